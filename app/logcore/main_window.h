@@ -1,0 +1,16 @@
+// The main window: the station's log book and the entry panel live here,
+// and every other window works on its grid and fields.
+#pragma once
+
+#include <QMainWindow>
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+};
+
+// The one main window of the process (null before it is created and after
+// it is destroyed).
+extern TForm1 *Form1;

@@ -1,0 +1,89 @@
+#include "platform/atomic_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+
+std::mutex g_faultMutex;
+AtomicWriteFault g_fault;
+
+bool FaultInjected(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    return g_fault && g_fault(path);
+}
+
+bool Fail(QString *error, const QString &what)
+{
+    if (error)
+        *error = what;
+    return false;
+}
+
+void SyncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void SetAtomicWriteFaultForTests(AtomicWriteFault hook)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_fault = std::move(hook);
+}
+
+bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error, const QString &tempSuffix)
+{
+    if (FaultInjected(path))
+        return Fail(error, QStringLiteral("fallo de escritura simulado"));
+
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = QFile::encodeName(path + tempSuffix);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            ::unlink(temp.constData());
+            return Fail(error, why);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(temp.constData());
+        return Fail(error, why);
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(temp.constData());
+        return Fail(error, why);
+    }
+    SyncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    return true;
+}
+
+} // namespace orv

@@ -1,0 +1,26 @@
+// Writes that could lose contacts or settings never touch the file in
+// place: the new content goes to a temporary file in the same folder, is
+// flushed to the disk, and then renamed over the old file in one step. A
+// crash at any moment leaves either the old file or the new one, whole.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace orv {
+
+// Writes data to path through path + tempSuffix. On failure the old file is
+// untouched, the temporary file is removed, and *error (when given) holds
+// the reason. tempSuffix must not be empty.
+bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
+                     const QString &tempSuffix = QStringLiteral(".tmp"));
+
+// Tests make chosen writes fail: while a hook is set, it is asked before
+// every atomic write and a true answer makes the write fail as an I/O error
+// would. Pass nullptr to remove it.
+using AtomicWriteFault = std::function<bool(const QString &path)>;
+void SetAtomicWriteFaultForTests(AtomicWriteFault hook);
+
+} // namespace orv

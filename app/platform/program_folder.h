@@ -1,0 +1,17 @@
+// Where the program keeps its files: config.ini, logs/, the reference
+// tables and the diagnostic logs all sit "next to the program".
+#pragma once
+
+#include <QString>
+
+namespace orv {
+
+// The program's folder with a trailing '/'. The ORV_HOME environment
+// variable overrides the executable's folder (tests give every case a
+// folder of its own).
+QString ProgramFolder();
+
+// ProgramFolder() + name.
+QString ProgramFile(const QString &name);
+
+} // namespace orv

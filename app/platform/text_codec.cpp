@@ -1,0 +1,178 @@
+#include "platform/text_codec.h"
+
+#include <QFile>
+
+#include <array>
+#include <unordered_map>
+
+namespace orv {
+
+namespace {
+
+// Unicode values of bytes 0x80..0x9F in Windows-1252; 0 marks the five
+// undefined positions, which decode to the same C1 control code point.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+const std::unordered_map<char16_t, unsigned char> &ReverseHigh()
+{
+    static const auto table = [] {
+        std::unordered_map<char16_t, unsigned char> m;
+        for (int i = 0; i < 32; ++i) {
+            const char16_t u = kHigh[size_t(i)] ? kHigh[size_t(i)] : char16_t(0x80 + i);
+            m[u] = static_cast<unsigned char>(0x80 + i);
+        }
+        return m;
+    }();
+    return table;
+}
+
+int EncodeChar(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    const auto &rev = ReverseHigh();
+    const auto it = rev.find(u);
+    return it == rev.end() ? -1 : it->second;
+}
+
+} // namespace
+
+QByteArray ToCp1252(const QString &text)
+{
+    QByteArray out;
+    out.resize(text.size());
+    char *p = out.data();
+    for (const QChar c : text) {
+        const int b = EncodeChar(c.unicode());
+        *p++ = char(b < 0 ? '?' : b);
+    }
+    return out;
+}
+
+bool FitsCp1252(const QString &text)
+{
+    for (const QChar c : text)
+        if (EncodeChar(c.unicode()) < 0)
+            return false;
+    return true;
+}
+
+QString FromCp1252(const char *data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    QChar *p = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80])
+            *p++ = QChar(kHigh[b - 0x80]);
+        else
+            *p++ = QChar(char16_t(b));
+    }
+    return out;
+}
+
+QString FromCp1252(const QByteArray &bytes)
+{
+    return FromCp1252(bytes.constData(), bytes.size());
+}
+
+QString DecodeText(const QByteArray &bytes, TextEncoding *found)
+{
+    TextEncoding enc = TextEncoding::Ansi;
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        enc = TextEncoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        enc = TextEncoding::Utf16LE;
+        const qsizetype n = (bytes.size() - 2) / 2;
+        text.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            text[i] = QChar(char16_t(uchar(bytes[2 + 2 * i]) | (uchar(bytes[3 + 2 * i]) << 8)));
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        enc = TextEncoding::Utf16BE;
+        const qsizetype n = (bytes.size() - 2) / 2;
+        text.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            text[i] = QChar(char16_t((uchar(bytes[2 + 2 * i]) << 8) | uchar(bytes[3 + 2 * i])));
+    } else {
+        text = FromCp1252(bytes);
+    }
+    if (found)
+        *found = enc;
+    return text;
+}
+
+QByteArray EncodeText(const QString &text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return ToCp1252(text);
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        const bool le = encoding == TextEncoding::Utf16LE;
+        QByteArray out;
+        out.reserve(2 + text.size() * 2);
+        out.append(le ? "\xFF\xFE" : "\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            out.append(le ? lo : hi);
+            out.append(le ? hi : lo);
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString JoinLinesCrLf(const QStringList &lines)
+{
+    QString out;
+    qsizetype total = 0;
+    for (const QString &l : lines)
+        total += l.size() + 2;
+    out.reserve(total);
+    for (const QString &l : lines) {
+        out += l;
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+bool ReadTextFile(const QString &path, QString *text, TextEncoding *found)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    *text = DecodeText(bytes, found);
+    return true;
+}
+
+} // namespace orv

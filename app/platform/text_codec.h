@@ -1,0 +1,35 @@
+// Text as the original program stores it: Windows-1252 ("the system's ANSI
+// code page") unless a byte-order mark says UTF-8 or UTF-16.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
+
+// Windows-1252 conversion. Characters the code page cannot hold become '?'.
+QByteArray ToCp1252(const QString &text);
+QString FromCp1252(const QByteArray &bytes);
+QString FromCp1252(const char *data, qsizetype size);
+// True when every character of the text has a Windows-1252 byte.
+bool FitsCp1252(const QString &text);
+
+// Decodes bytes honouring a UTF-8 or UTF-16 byte-order mark; without one the
+// bytes are Windows-1252. The encoding found is stored in *found.
+QString DecodeText(const QByteArray &bytes, TextEncoding *found = nullptr);
+// Encodes in the given encoding, writing the byte-order mark it implies.
+QByteArray EncodeText(const QString &text, TextEncoding encoding);
+
+// Splits text into lines; CR LF, LF and a lone CR each end a line. A final
+// line end does not produce an empty last line.
+QStringList SplitLines(const QString &text);
+// Joins lines with CR LF after every line, the last one included.
+QString JoinLinesCrLf(const QStringList &lines);
+
+// Reads a whole text file (see DecodeText). False when it cannot be read.
+bool ReadTextFile(const QString &path, QString *text, TextEncoding *found = nullptr);
+
+} // namespace orv

@@ -1,0 +1,2 @@
+// The codec's exports are added here.
+#include "brisa64.h"

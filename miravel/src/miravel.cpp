@@ -1,0 +1,2 @@
+// The report client's exports are added here.
+#include "miravel.h"

@@ -1,0 +1,62 @@
+// Shared helpers for the tests.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace orvtest {
+
+// Gives the test a program folder of its own: ORV_HOME points at a fresh
+// temporary folder for the fixture's lifetime.
+class TempHome {
+public:
+    TempHome()
+    {
+        old_ = qgetenv("ORV_HOME");
+        hadOld_ = qEnvironmentVariableIsSet("ORV_HOME");
+        qputenv("ORV_HOME", dir_.path().toLocal8Bit());
+    }
+    ~TempHome()
+    {
+        if (hadOld_)
+            qputenv("ORV_HOME", old_);
+        else
+            qunsetenv("ORV_HOME");
+    }
+    QString path() const { return dir_.path(); }
+    QString file(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+    bool hadOld_ = false;
+};
+
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline bool WriteAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(data) == data.size();
+}
+
+// The source tree (for golden files under tests/).
+inline QString SourceDir()
+{
+    return qEnvironmentVariable("ORV_SOURCE_DIR", QStringLiteral(ORV_SOURCE_DIR_DEFAULT));
+}
+
+} // namespace orvtest

@@ -1,0 +1,61 @@
+#include "platform/atomic_file.h"
+#include "platform/text_codec.h"
+
+#include "orv_test.h"
+
+#include <QFileInfo>
+
+using namespace orv;
+
+TEST(TextCodec, Cp1252RoundTripsEveryDefinedByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    EXPECT_EQ(ToCp1252(FromCp1252(all)), all);
+    EXPECT_EQ(FromCp1252(QByteArray("\x80\xF1\xD1")), QString::fromUtf8("€ñÑ"));
+    // Characters outside the code page become '?', never a multi-byte run.
+    EXPECT_EQ(ToCp1252(QString::fromUtf8("a\xE2\x98\x83" "b")), QByteArray("a?b"));
+    EXPECT_FALSE(FitsCp1252(QString::fromUtf8("\xE2\x98\x83")));
+    EXPECT_TRUE(FitsCp1252(QString::fromUtf8("España €")));
+}
+
+TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
+{
+    const QString text = QString::fromUtf8("Año=ñ\r\n");
+    for (TextEncoding enc : {TextEncoding::Ansi, TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+        TextEncoding found{};
+        const QByteArray bytes = EncodeText(text, enc);
+        EXPECT_EQ(DecodeText(bytes, &found), text);
+        EXPECT_EQ(found, enc);
+    }
+}
+
+TEST(TextCodec, SplitLinesAcceptsEveryLineEnd)
+{
+    EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
+    EXPECT_TRUE(SplitLines(QString()).isEmpty());
+    EXPECT_EQ(JoinLinesCrLf({"a", "b"}), QStringLiteral("a\r\nb\r\n"));
+}
+
+TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile)
+{
+    orvtest::TempHome home;
+    const QString path = home.file("x.lbk");
+    ASSERT_TRUE(WriteFileAtomic(path, "uno"));
+    EXPECT_EQ(orvtest::ReadAll(path), QByteArray("uno"));
+    ASSERT_TRUE(WriteFileAtomic(path, "dos"));
+    EXPECT_EQ(orvtest::ReadAll(path), QByteArray("dos"));
+
+    SetAtomicWriteFaultForTests([](const QString &) { return true; });
+    QString error;
+    EXPECT_FALSE(WriteFileAtomic(path, "tres", &error));
+    SetAtomicWriteFaultForTests(nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(orvtest::ReadAll(path), QByteArray("dos"));
+    EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+
+    // A folder that does not exist: the write fails and says so.
+    EXPECT_FALSE(WriteFileAtomic(home.file("no/such/dir/x"), "x", &error));
+}

@@ -1,0 +1,13 @@
+// Verb registry of orvtool. A verb file defines a function and registers it:
+//   static int run(const QStringList &args);   // args after the verb name
+//   static const OrvVerb reg("lookup", "CALL [BAND]", run);
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+struct OrvVerb {
+    using Fn = std::function<int(const QStringList &)>;
+    OrvVerb(const char *name, const char *usage, Fn fn);
+};
