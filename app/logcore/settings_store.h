@@ -1,0 +1,29 @@
+// config.ini: one flat "key=value" line per setting, next to the program.
+// Every window reads and writes its settings through leekey/grabakey; there
+// is no cache, so a value written is seen by the next read everywhere.
+#pragma once
+
+#include <QString>
+
+// Full path of config.ini in the program folder.
+QString RutaConfig();
+
+// The value stored under `nombre` exactly as written after the first "="
+// (not trimmed), or the empty text when the file, or the key, is missing or
+// the file cannot be read. Keys match trimmed, ignoring the case of A-Z; the
+// first matching line wins. `ruta` is accepted for the callers' sake and
+// ignored: the file is always RutaConfig().
+QString leekey(const QString &ruta, const QString &nombre);
+
+// Stores `dato` under `nombre`: replaces the first matching line (the key as
+// written here replaces the stored spelling) or appends a line; a new file
+// starts with "[section 1]". The file keeps the encoding it was read in and
+// is replaced atomically; when an existing file cannot be read nothing is
+// written, so the other settings are never lost. Reports nothing.
+void grabakey(const QString &ruta, const QString &nombre, const QString &dato);
+
+// The key of one config.ini line (text before the first "=", trimmed), or
+// the empty text when the line has no key (no "=", or "=" first).
+QString ConfigLineKey(const QString &line);
+// True when the line's key equals `nombre`, ignoring the case of A-Z only.
+bool ConfigKeyMatches(const QString &lineKey, const QString &nombre);
