@@ -1,12 +1,9 @@
-#include "logcore/main_window.h"
+#include "logcore/main_window_startup.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orv Desktop 64"));
-    TForm1 form;
-    form.show();
-    return app.exec();
+    return EjecutarPrograma(app);
 }
