@@ -325,9 +325,10 @@ QString BandaDeFrecuenciaMHz(const QString &mhz)
     const double valor = t.isEmpty() ? 0 : QLocale::c().toDouble(t, &ok);
     if (!ok || valor <= 0)
         return {};
-    const qint64 khz = qRound64(valor * 1000.0);
+    const double khz = valor * 1000.0;
+    const double tolerancia = 1e-6; // "7.042" is not exactly 7042 kHz in binary
     for (const auto &r : rangos)
-        if (khz >= r.desde && khz <= r.hasta)
+        if (khz >= r.desde - tolerancia && khz <= r.hasta + tolerancia)
             return QLatin1String(r.banda);
     return {};
 }

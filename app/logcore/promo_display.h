@@ -54,8 +54,8 @@ public:
 class TForm8 : public QDialog {
     Q_OBJECT
 public:
-    static const int kAnchoPlegado = 135;
-    static const int kAnchoDesplegado = 742;
+    static constexpr int kAnchoPlegado = 135;
+    static constexpr int kAnchoDesplegado = 742;
 
     TForm8();
     void FormCreate();

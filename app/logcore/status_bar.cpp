@@ -34,6 +34,31 @@ QString g_estilo = QStringLiteral("Windows");
 
 // ---------------------------------------------------------------- TStatusBar
 
+namespace {
+
+// A panel asks for its designed width and gives way when the window is
+// narrower than all the panels together.
+class TPanel : public QLabel {
+public:
+    explicit TPanel(int ancho, QWidget *parent) : QLabel(parent), ancho_(ancho)
+    {
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    void FijarAncho(int ancho)
+    {
+        ancho_ = ancho;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {ancho_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int ancho_;
+};
+
+} // namespace
+
 const QVector<int> &TStatusBar::AnchosDiseno()
 {
     static const QVector<int> anchos = {70, 105, 80, 170, 150, 70, 65, 100, 100, 175};
@@ -44,7 +69,7 @@ TStatusBar::TStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
     for (int i = 0; i < kPaneles; ++i) {
-        auto *l = new QLabel(this);
+        auto *l = new TPanel(AnchosDiseno()[i], this);
         l->setObjectName(QStringLiteral("Panel%1").arg(i));
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
@@ -52,9 +77,9 @@ TStatusBar::TStatusBar(QWidget *parent) : QStatusBar(parent)
             // Messages take what the other panels leave, at least 190
             // pixels; the layout keeps that as the bar resizes.
             l->setMinimumWidth(190);
+            l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             addWidget(l, 1);
         } else {
-            l->setFixedWidth(AnchosDiseno()[i]);
             addWidget(l);
         }
         paneles_.push_back(l);
@@ -80,7 +105,7 @@ int TStatusBar::PanelWidth(int i) const
 void TStatusBar::SetPanelWidth(int i, int ancho)
 {
     if (i >= 0 && i < paneles_.size() && i != 4)
-        paneles_[i]->setFixedWidth(ancho);
+        static_cast<TPanel *>(paneles_[i])->FijarAncho(ancho);
 }
 
 QVector<int> TStatusBar::PanelWidths() const

@@ -17,7 +17,7 @@ class QSystemTrayIcon;
 class TStatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    static const int kPaneles = 10;
+    static constexpr int kPaneles = 10;
     static const QVector<int> &AnchosDiseno(); // 70 105 80 170 150 70 65 100 100 175
 
     explicit TStatusBar(QWidget *parent = nullptr);

@@ -1,0 +1,138 @@
+// A whole program started in a temporary program folder, with the services
+// of other subsystems, the dialogs, the modal windows and the file dialogs
+// answered by the test.
+#pragma once
+
+#include "orv_test.h"
+
+#include "logcore/main_window.h"
+#include "logcore/main_window_services.h"
+#include "logcore/main_window_startup.h"
+#include "logcore/settings_store.h"
+#include "logcore/status_bar.h"
+#include "platform/dialogs.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <stdexcept>
+
+// Records the calls the shell makes into other subsystems.
+struct ServiciosGrabados : TServiciosPrograma {
+    QStringList llamadas;
+    bool hamqthCred = false, qrzCred = false;
+    QString claveHamQTH, claveQRZ;
+    QString token;
+    QString errorLogout;
+    bool esclavo = false;
+    bool tls = true;
+    QString fallaEn; // name of a call that throws
+
+    void Anotar(const QString &n)
+    {
+        llamadas << n;
+        if (n == fallaEn)
+            throw std::runtime_error("fallo en " + n.toStdString());
+    }
+    void InstalarAppException() override { Anotar(QStringLiteral("InstalarAppException")); }
+    void IniciarWatchdog() override { Anotar(QStringLiteral("IniciarWatchdog")); }
+    void SincroInit() override { Anotar(QStringLiteral("SincroInit")); }
+    bool CargarTls() override { return tls; }
+    void AppendKalvi64Log(const QString &t) override { Anotar(QStringLiteral("Kalvi64Log:") + t); }
+    bool HasHamQTHCredentials() override { return hamqthCred; }
+    bool HasQRZCredentials() override { return qrzCred; }
+    QString HamQTHLogin() override
+    {
+        Anotar(QStringLiteral("HamQTHLogin"));
+        return claveHamQTH;
+    }
+    QString QRZLogin() override
+    {
+        Anotar(QStringLiteral("QRZLogin"));
+        return claveQRZ;
+    }
+    void ArrancarModosDigitales() override { Anotar(QStringLiteral("ArrancarModosDigitales")); }
+    void CerrarServidoresEnlace() override { Anotar(QStringLiteral("CerrarServidoresEnlace")); }
+    void CerrarDxCluster() override { Anotar(QStringLiteral("CerrarDxCluster")); }
+    QString ClubToken() override { return token; }
+    QString ClubApiLogout(const QString &t) override
+    {
+        Anotar(QStringLiteral("ClubApiLogout:") + t);
+        return errorLogout;
+    }
+    void BorrarSesionClub() override
+    {
+        Anotar(QStringLiteral("BorrarSesionClub"));
+        token.clear();
+    }
+    void DetenerWatchdog() override { Anotar(QStringLiteral("DetenerWatchdog")); }
+    bool EsEsclavo() override { return esclavo; }
+    void GuardarLibroEnSegundoPlano() override { Anotar(QStringLiteral("GuardarLibroEnSegundoPlano")); }
+
+    QStringList Sin(const QString &prefijo) const
+    {
+        QStringList r;
+        for (const QString &l : llamadas)
+            if (!l.startsWith(prefijo))
+                r << l;
+        return r;
+    }
+};
+
+class ProgramaTest : public ::testing::Test {
+protected:
+    orvtest::TempHome home;
+    ServiciosGrabados serv;
+    orv::DialogRecorder rec{orv::BtnOk};
+    QList<QWidget *> modales;
+    QStringList urls;
+    QString archivoElegido;
+
+    void SetUp() override
+    {
+        SetServiciosForTests(&serv);
+        SetModalHookForTests([this](QWidget *w) {
+            modales << w;
+            return 0;
+        });
+        SetOpenUrlHookForTests([this](const QString &u) { urls << u; });
+        SetFileDialogHookForTests([this](const QString &, const QString &, bool) { return archivoElegido; });
+        SetArgumentosPrograma({});
+        ReiniciarLogCargadoForTests();
+    }
+    void TearDown() override
+    {
+        DestruirVentanasPrograma();
+        SetStartupFaultForTests(nullptr);
+        SetServiciosForTests(nullptr);
+        SetModalHookForTests(nullptr);
+        SetOpenUrlHookForTests(nullptr);
+        SetFileDialogHookForTests(nullptr);
+        AplicarEstiloVisual(false);
+    }
+    void Config(const QStringList &lineas)
+    {
+        orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
+                          (QStringList{QStringLiteral("[section 1]")} + lineas).join(QStringLiteral("\r\n")).toUtf8() +
+                              "\r\n");
+    }
+    // A station already set up, so the station window stays closed.
+    void ConfigCompleta(const QStringList &mas = {})
+    {
+        Config(QStringList{QStringLiteral("Callsign=EA1ABC"), QStringLiteral("Name=Pepe"),
+                           QStringLiteral("Locator=IN73dm"), QStringLiteral("Latitud=43.521"),
+                           QStringLiteral("Longitud=-5.708")} +
+               mas);
+    }
+    QString Clave(const QString &k) { return leekey(RutaConfig(), k); }
+    bool Arrancar()
+    {
+        const bool ok = CrearVentanasPrograma(0);
+        if (ok)
+            Form1->show();
+        return ok;
+    }
+    QByteArray ErrorLog() { return orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))); }
+};
