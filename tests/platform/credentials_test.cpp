@@ -12,35 +12,11 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray *value) : name_(name), had_(qEnvironmentVariableIsSet(name))
-    {
-        old_ = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
-
-const QByteArray kFile = "file";
+using orvtest::ScopedEnv;
 
 class Credentials : public ::testing::Test {
 protected:
-    ScopedEnv backend{"ORV_SECRETS", &kFile};
+    ScopedEnv backend{"ORV_SECRETS", QByteArray("file")};
     orvtest::TempHome home;
 
     static int Mode(const QString &path)
@@ -127,9 +103,9 @@ TEST_F(Credentials, FailedStoreLeavesConfigAndStoreAsTheyWere)
 // at once, without waiting for a time-out.
 TEST(CredentialsBackend, NoSessionBusMeansFile)
 {
-    ScopedEnv backend("ORV_SECRETS", nullptr);
-    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv backend("ORV_SECRETS", std::nullopt);
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     orvtest::TempHome home;
     EXPECT_EQ(orv::SecretBackendInUse(), orv::SecretBackend::File);
     ASSERT_TRUE(orv::GrabaSecreto(QStringLiteral("eQSLPass"), QStringLiteral("x1")));
@@ -143,7 +119,7 @@ TEST(CredentialsBackend, KeychainRoundTrip)
 {
     if (qEnvironmentVariable("ORV_TEST_KEYCHAIN") != QLatin1String("1"))
         GTEST_SKIP() << "sin ORV_TEST_KEYCHAIN=1";
-    ScopedEnv backend("ORV_SECRETS", nullptr);
+    ScopedEnv backend("ORV_SECRETS", std::nullopt);
     orvtest::TempHome home;
     ASSERT_EQ(orv::SecretBackendInUse(), orv::SecretBackend::Keychain);
     ASSERT_TRUE(orvtest::WriteAll(RutaConfig(), "NimbalogPass=n1mb\r\n"));
