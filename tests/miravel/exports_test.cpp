@@ -42,15 +42,9 @@ TEST(MiravelExports, MinimalExampleArrivesOnTheWire)
     EXPECT_EQ(Information(), u"Miravel 1.8 compatible (x64)");
     const uint32_t sentBefore = Stats().sent;
 
-    const std::u16string remote = List({{u"CALL", u"EA4XY"},
-                                        {u"MODE", u""},
-                                        {u"FREQ", u"14.074"},
-                                        {u"GRIDSQUARE", u""},
-                                        {u"QSO_DATE", u"20240501"},
-                                        {u"TIME_ON", u"123045"},
-                                        {u"SNR", u"-30"}});
+    const GoldenCase &example = GoldenExample("minimal.hex");
     const uint32_t before = uint32_t(::time(nullptr));
-    ASSERT_EQ(ReporterSeenCallsign(remote.c_str(), kLocal.c_str(), 9), 0);
+    ASSERT_EQ(ReporterSeenCallsign(List(example.remote).c_str(), List(example.local).c_str(), example.flags), 0);
     const uint32_t after = uint32_t(::time(nullptr));
     Bytes got = peer.Receive();
     const ParsedReport p = ParseReport(got);

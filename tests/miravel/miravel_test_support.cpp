@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace mvtest {
 
@@ -77,6 +78,49 @@ Bytes ReadGolden(const std::string &name)
             out.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
     }
     return out;
+}
+
+const std::vector<GoldenCase> &GoldenExamples()
+{
+    static const std::vector<GoldenCase> examples = {
+        {"minimal.hex",
+         {{u"CALL", u"EA4XY"},
+          {u"MODE", u""},
+          {u"FREQ", u"14.074"},
+          {u"GRIDSQUARE", u""},
+          {u"QSO_DATE", u"20240501"},
+          {u"TIME_ON", u"123045"},
+          {u"SNR", u"-30"}},
+         {{u"STATION_CALLSIGN", u"EA1ABC"}},
+         9},
+        {"full.hex",
+         {{u"call", u"EA1\u00d1O"},
+          {u"GRIDSQUARE,", u"IN73dm"},
+          {u"mode", u"FT8"},
+          {u"freq", u"7074000"},
+          {u"qso_date", u"20240501"},
+          {u"time_on", u"1230"},
+          {u"snr", u"+5"}},
+         {{u"station_callsign", u"EA4ZZ"},
+          {u"my_gridsquare", u"IN80do"},
+          {u"programid", u"OrvDesktop"},
+          {u"programversion", u" 1.2.3.4"},
+          {u"my_antenna", u" Dipolo 40m\r\n"}},
+         2},
+        {"defaults.hex",
+         {{u"CALL", u"K1ABC"}, {u"MODE", u"JS8"}},
+         {{u"STATION_CALLSIGN", u"EA4ZZ"}, {u"PROGRAMID", u"Prog"}, {u"MY_ANTENNA", u"Yagi \U0001F4E1"}},
+         0},
+    };
+    return examples;
+}
+
+const GoldenCase &GoldenExample(const std::string &file)
+{
+    for (const GoldenCase &c : GoldenExamples())
+        if (file == c.file)
+            return c;
+    throw std::invalid_argument(file);
 }
 
 UdpPeer::UdpPeer()

@@ -34,6 +34,15 @@ constexpr int64_t kGoldenUnix = 1714570000;
 constexpr int64_t kGoldenTickMs = 0x0ABCDEF1;
 constexpr uint32_t kGoldenPid = 4242;
 
+// The worked examples of the golden files: the lists that give each one.
+struct GoldenCase {
+    const char *file;
+    Pairs16 remote, local;
+    uint32_t flags;
+};
+const std::vector<GoldenCase> &GoldenExamples();
+const GoldenCase &GoldenExample(const std::string &file);
+
 class FakeEnvironment : public miravel::Environment {
 public:
     int64_t unix = kGoldenUnix;

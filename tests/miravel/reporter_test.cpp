@@ -32,12 +32,6 @@ const std::u16string kLocal = List({{u"STATION_CALLSIGN", u"EA4ZZ"}});
 
 // ---- golden messages -------------------------------------------------------
 
-struct GoldenCase {
-    const char *file;
-    Pairs16 remote, local;
-    uint32_t flags;
-};
-
 void PrintTo(const GoldenCase &c, std::ostream *os)
 {
     *os << c.file;
@@ -63,38 +57,11 @@ TEST_P(ReporterGolden, DatagramMatchesByteForByte)
     EXPECT_EQ(Stats(*reporter).lastSize, golden.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ReporterGolden,
-    ::testing::Values(
-        GoldenCase{"minimal.hex",
-                   {{u"CALL", u"EA4XY"},
-                    {u"MODE", u""},
-                    {u"FREQ", u"14.074"},
-                    {u"GRIDSQUARE", u""},
-                    {u"QSO_DATE", u"20240501"},
-                    {u"TIME_ON", u"123045"},
-                    {u"SNR", u"-30"}},
-                   {{u"STATION_CALLSIGN", u"EA1ABC"}},
-                   9},
-        GoldenCase{"full.hex",
-                   {{u"call", u"EA1\u00d1O"},
-                    {u"GRIDSQUARE,", u"IN73dm"},
-                    {u"mode", u"FT8"},
-                    {u"freq", u"7074000"},
-                    {u"qso_date", u"20240501"},
-                    {u"time_on", u"1230"},
-                    {u"snr", u"+5"}},
-                   {{u"station_callsign", u"EA4ZZ"},
-                    {u"my_gridsquare", u"IN80do"},
-                    {u"programid", u"OrvDesktop"},
-                    {u"programversion", u" 1.2.3.4"},
-                    {u"my_antenna", u" Dipolo 40m\r\n"}},
-                   2},
-        GoldenCase{"defaults.hex",
-                   {{u"CALL", u"K1ABC"}, {u"MODE", u"JS8"}},
-                   {{u"STATION_CALLSIGN", u"EA4ZZ"}, {u"PROGRAMID", u"Prog"}, {u"MY_ANTENNA", u"Yagi \U0001F4E1"}},
-                   0}),
-    [](const auto &info) { return std::string(info.param.file).substr(0, std::string(info.param.file).find('.')); });
+INSTANTIATE_TEST_SUITE_P(Examples, ReporterGolden, ::testing::ValuesIn(GoldenExamples()),
+                         [](const auto &info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
 
 // ---- framing over many inputs ------------------------------------------------
 

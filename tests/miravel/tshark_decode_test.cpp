@@ -111,19 +111,8 @@ TEST(MiravelCapture, AnalyserDecodesTheReportAsIpfix)
 
     UdpPeer peer;
     ASSERT_EQ(ReporterInitialize(u"127.0.0.1", peer.PortText().c_str()), 0);
-    const std::u16string remote = List({{u"CALL", u"EA1\u00d1O"},
-                                        {u"GRIDSQUARE", u"IN73dm"},
-                                        {u"MODE", u"FT8"},
-                                        {u"FREQ", u"7074000"},
-                                        {u"QSO_DATE", u"20240501"},
-                                        {u"TIME_ON", u"1230"},
-                                        {u"SNR", u"+5"}});
-    const std::u16string local = List({{u"STATION_CALLSIGN", u"EA4ZZ"},
-                                       {u"MY_GRIDSQUARE", u"IN80do"},
-                                       {u"PROGRAMID", u"OrvDesktop"},
-                                       {u"PROGRAMVERSION", u"1.2.3.4"},
-                                       {u"MY_ANTENNA", u"Dipolo 40m"}});
-    ASSERT_EQ(ReporterSeenCallsign(remote.c_str(), local.c_str(), 2), 0);
+    const GoldenCase &example = GoldenExample("full.hex");
+    ASSERT_EQ(ReporterSeenCallsign(List(example.remote).c_str(), List(example.local).c_str(), example.flags), 0);
     const Bytes datagram = peer.Receive();
     ReporterUninitialize();
     const ParsedReport p = ParseReport(datagram);
