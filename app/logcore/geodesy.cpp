@@ -255,6 +255,19 @@ QString LatLonToLocator(double lat, double lon)
     return loc;
 }
 
+double MeanBearing(double initial, double final_)
+{
+    const double diff = FloatModulo(final_ - initial + 540.0, 360.0) - 180.0;
+    if (diff == -180.0)
+        return (initial + final_) / 2; // opposite directions: no shorter arc
+    double mean = initial + diff / 2;
+    if (mean < 0)
+        mean += 360;
+    else if (mean > 360)
+        mean -= 360;
+    return mean;
+}
+
 TLaLoDegPoint StationPosition()
 {
     double lat = 0, lon = 0;
@@ -280,12 +293,7 @@ TDistanciaRumbos DistanciaYRumbos(const QString &locator)
 
     const double initial = RoundHalfEven(bearing.InitialBearing());
     const double final_ = RoundHalfEven(bearing.FinalBearing());
-    // Mean of two directions: halfway along the shorter arc between them, so
-    // 350 and 10 give 0, not 180.
-    const double diff = FloatModulo(final_ - initial + 540.0, 360.0) - 180.0;
-    double mean = FloatModulo(initial + diff / 2 + 360.0, 360.0);
-    if (mean >= 360)
-        mean -= 360;
+    const double mean = MeanBearing(initial, final_);
 
     const QString deg = QStringLiteral("\u00B0");
     out.Distancia = FormatGeneral(RoundHalfEven(km)) + QStringLiteral(" km");

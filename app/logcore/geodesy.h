@@ -58,6 +58,11 @@ bool maidenhead_to_latlong(const QString &mh, double &lat, double &lon);
 // Latitude 90 and longitude 180 stay in the last row and column (R, 9, x).
 QString LatLonToLocator(double lat, double lon);
 
+// Mean of two bearings in degrees: halfway along the shorter arc between
+// them, so 350 and 10 give 360 (north), not 180. Opposite directions have
+// no shorter arc and give their plain average.
+double MeanBearing(double initial, double final_);
+
 // The station position from config.ini keys "Latitud" and "Longitud"
 // (strict reading); 43.021, -5.958 when either is missing or unreadable.
 TLaLoDegPoint StationPosition();
