@@ -86,15 +86,15 @@ TClusterRow ParseClusterLine(const QString &line)
     return r;
 }
 
-bool ReadTable(const QString &path, QStringList *lines)
+// One row per line of the text, in order.
+template <class Row>
+void FillRows(std::vector<Row> &rows, const QString &text, Row (*parse)(const QString &))
 {
-    QString text;
-    if (!orv::ReadTextFile(path, &text)) {
-        TrazaError(QStringLiteral("No se pudo leer la tabla ") + path);
-        return false;
-    }
-    *lines = orv::SplitLines(text);
-    return true;
+    const QStringList lines = orv::SplitLines(text);
+    rows.clear();
+    rows.reserve(size_t(lines.size()) + 1);
+    for (const QString &line : lines)
+        rows.push_back(parse(line));
 }
 
 std::atomic<std::shared_ptr<const TReferenceTables>> &InstalledSlot()
@@ -143,15 +143,7 @@ TReferenceTables::TReferenceTables()
 
 void TReferenceTables::SetEntitiesText(const QString &text)
 {
-    SetEntitiesLines(orv::SplitLines(text));
-}
-
-void TReferenceTables::SetEntitiesLines(const QStringList &lines)
-{
-    entities_.clear();
-    entities_.reserve(size_t(std::max<qsizetype>(1, lines.size())));
-    for (const QString &line : lines)
-        entities_.push_back(ParseEntityLine(line));
+    FillRows(entities_, text, ParseEntityLine);
     if (entities_.empty())
         entities_.emplace_back();
     BuildEntityIndexes();
@@ -159,14 +151,7 @@ void TReferenceTables::SetEntitiesLines(const QStringList &lines)
 
 void TReferenceTables::SetDivisionsText(const QString &text)
 {
-    SetDivisionsLines(orv::SplitLines(text));
-}
-
-void TReferenceTables::SetDivisionsLines(const QStringList &lines)
-{
-    divisions_.clear();
-    for (const QString &line : lines)
-        divisions_.push_back(ParseDivisionLine(line));
+    FillRows(divisions_, text, ParseDivisionLine);
     if (divisions_.empty())
         divisions_.emplace_back();
     BuildDivisionIndex();
@@ -174,41 +159,33 @@ void TReferenceTables::SetDivisionsLines(const QStringList &lines)
 
 void TReferenceTables::SetClustersText(const QString &text)
 {
-    SetClustersLines(orv::SplitLines(text));
-}
-
-void TReferenceTables::SetClustersLines(const QStringList &lines)
-{
-    clusters_.clear();
-    for (const QString &line : lines)
-        clusters_.push_back(ParseClusterLine(line));
+    FillRows(clusters_, text, ParseClusterLine);
     clusters_.emplace_back(); // the table always ends with an empty row
 }
 
 bool TReferenceTables::LoadEntities(const QString &path)
 {
-    QStringList lines;
-    if (!ReadTable(path, &lines))
-        return false;
-    SetEntitiesLines(lines);
-    return true;
+    return LoadInto(path, &TReferenceTables::SetEntitiesText);
 }
 
 bool TReferenceTables::LoadDivisions(const QString &path)
 {
-    QStringList lines;
-    if (!ReadTable(path, &lines))
-        return false;
-    SetDivisionsLines(lines);
-    return true;
+    return LoadInto(path, &TReferenceTables::SetDivisionsText);
 }
 
 bool TReferenceTables::LoadClusters(const QString &path)
 {
-    QStringList lines;
-    if (!ReadTable(path, &lines))
+    return LoadInto(path, &TReferenceTables::SetClustersText);
+}
+
+bool TReferenceTables::LoadInto(const QString &path, void (TReferenceTables::*set)(const QString &))
+{
+    QString text;
+    if (!orv::ReadTextFile(path, &text)) {
+        TrazaError(QStringLiteral("No se pudo leer la tabla ") + path);
         return false;
-    SetClustersLines(lines);
+    }
+    (this->*set)(text);
     return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 #include <QWidget>
 
@@ -108,9 +107,7 @@ private:
     };
     using Index = std::unordered_map<std::u16string, int, KeyHash, std::equal_to<>>;
 
-    void SetEntitiesLines(const QStringList &lines);
-    void SetDivisionsLines(const QStringList &lines);
-    void SetClustersLines(const QStringList &lines);
+    bool LoadInto(const QString &path, void (TReferenceTables::*set)(const QString &));
     void BuildEntityIndexes();
     void BuildDivisionIndex();
 
