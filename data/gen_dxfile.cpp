@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Entity {
     std::string name, dxcc, cont, cq, itu, lat, lon, offset;
@@ -126,8 +127,8 @@ int main(int argc, char **argv)
             if (token.empty() || token.size() > 5)
                 continue;
             out << p.name << ':' << Clean(p.cq) << ':' << Clean(p.itu) << ':' << Clean(p.cont) << ':'
-                << Clean(p.lat) << ':' << Clean(p.lon) << ':' << Clean(p.offset) << ':' << Clean(p.dxcc) << ':'
-                << Clean(token) << ";\r\n";
+                << Clean(p.lat) << ':' << Clean(p.lon) << ':' << Clean(p.offset) << ':' << Clean(p.dxcc)
+                << ':' << Clean(token) << ";\r\n";
             ++rows;
         }
     }

@@ -5,7 +5,8 @@
 #include "logcore/orv_logs.h"
 #include "platform/clock.h"
 
-namespace {
+namespace
+{
 
 const QString kNA = QStringLiteral("N/A");
 
@@ -43,8 +44,9 @@ datosindi DatosDeIndicativo(const TReferenceTables &t, const QString &indicativo
     d.dxcc = r.dxcc;
     d.locator = v.locator;
     if (!v.coordsValid)
-        TrazaError(QStringLiteral("Coordenadas no validas en Form2.StringGrid1 fila ") + QString::number(row) +
-                   QStringLiteral(": lat='") + v.lati + QStringLiteral("' lon='") + v.longi + QLatin1Char('\''));
+        TrazaError(QStringLiteral("Coordenadas no validas en Form2.StringGrid1 fila ") +
+                   QString::number(row) + QStringLiteral(": lat='") + v.lati + QStringLiteral("' lon='") +
+                   v.longi + QLatin1Char('\''));
     return d;
 }
 

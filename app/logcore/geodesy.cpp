@@ -7,14 +7,16 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
 // WGS-84 as TBearing has it.
-namespace bearing {
+namespace bearing
+{
 constexpr double b = 6356752.3142;
 constexpr double f = 0.00335281066474;
 constexpr double eSqr = 0.00673949674227; // second eccentricity squared
@@ -24,7 +26,8 @@ constexpr int maxIter = 100;
 } // namespace bearing
 
 // WGS-84 as distVincenty has it.
-namespace vincenty {
+namespace vincenty
+{
 constexpr double a = 6378137.0;
 constexpr double b = 6356752.3142;
 constexpr double f = 0.0033528106647474805;
@@ -60,9 +63,10 @@ struct VincentyPair {
         else
             s.cos2SigmaM = s.cosSigma - 2 * sinU1 * sinU2 / s.cosSqAlpha;
         const double C = f / 16 * s.cosSqAlpha * (4 + f * (4 - 3 * s.cosSqAlpha));
-        s.next = L + (1 - C) * f * sinAlpha *
-                         (s.sigma + C * s.sinSigma *
-                                        (s.cos2SigmaM + C * s.cosSigma * (-1 + 2 * s.cos2SigmaM * s.cos2SigmaM)));
+        s.next =
+            L + (1 - C) * f * sinAlpha *
+                    (s.sigma + C * s.sinSigma *
+                                   (s.cos2SigmaM + C * s.cosSigma * (-1 + 2 * s.cos2SigmaM * s.cos2SigmaM)));
         return s;
     }
 
@@ -136,10 +140,12 @@ void TBearing::Calculate(const TLaLoDegPoint &p1, const TLaLoDegPoint &p2)
         sigma = std::atan2(sinSigma, cosSigma);
         const double sinAlpha = cosBeta1 * cosBeta2 * sinLambda0 / sinSigma;
         cosSqrAlpha = (1 + sinAlpha) * (1 - sinAlpha);
-        cos2Sigmam = std::fabs(cosSqrAlpha) < equatorial ? 0 : cosSigma - 2 * sinBeta1 * sinBeta2 / cosSqrAlpha;
+        cos2Sigmam =
+            std::fabs(cosSqrAlpha) < equatorial ? 0 : cosSigma - 2 * sinBeta1 * sinBeta2 / cosSqrAlpha;
         const double C1 = f / 16 * cosSqrAlpha * (4 + f * (4 - 3 * cosSqrAlpha));
         lambda = dLon + (1 - C1) * f * sinAlpha *
-                            (sigma + C1 * sinSigma * (cos2Sigmam + C1 * cosSigma * (2 * cos2Sigmam * cos2Sigmam - 1)));
+                            (sigma + C1 * sinSigma *
+                                         (cos2Sigmam + C1 * cosSigma * (2 * cos2Sigmam * cos2Sigmam - 1)));
     } while (n < maxIter && std::fabs(lambda - lambda0) > tolerance);
 
     const double uSqr = cosSqrAlpha * eSqr;
@@ -152,8 +158,10 @@ void TBearing::Calculate(const TLaLoDegPoint &p1, const TLaLoDegPoint &p2)
                           (cosSigma * (2 * CosSqr2Sigmam - 1) -
                            B1 / 6 * cos2Sigmam * (4 * sinSigma * sinSigma - 3) * (4 * CosSqr2Sigmam - 3)));
     const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
-    const double alpha1 = std::atan2(cosBeta2 * sinLambda, cosBeta1 * sinBeta2 - sinBeta1 * cosBeta2 * cosLambda);
-    const double alpha2 = std::atan2(cosBeta1 * sinLambda, cosBeta1 * sinBeta2 * cosLambda - sinBeta1 * cosBeta2);
+    const double alpha1 =
+        std::atan2(cosBeta2 * sinLambda, cosBeta1 * sinBeta2 - sinBeta1 * cosBeta2 * cosLambda);
+    const double alpha2 =
+        std::atan2(cosBeta1 * sinLambda, cosBeta1 * sinBeta2 * cosLambda - sinBeta1 * cosBeta2);
 
     TBearingData d;
     if (std::fabs(lambda - lambda0) > tolerance) {
@@ -217,8 +225,12 @@ bool maidenhead_to_latlong(const QString &mh, double &lat, double &lon)
     lon = 0;
     if (mh.size() != 4 && mh.size() != 6)
         return true;
-    const auto upper = [](QChar c) { return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 32) : c; };
-    const auto lower = [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 32) : c; };
+    const auto upper = [](QChar c) {
+        return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 32) : c;
+    };
+    const auto lower = [](QChar c) {
+        return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 32) : c;
+    };
     const QChar f1 = upper(mh[0]), f2 = upper(mh[1]), d3 = upper(mh[2]), d4 = upper(mh[3]);
     const QChar s5 = mh.size() == 6 ? lower(mh[4]) : QLatin1Char('a');
     const QChar s6 = mh.size() == 6 ? lower(mh[5]) : QLatin1Char('a');
@@ -230,8 +242,10 @@ bool maidenhead_to_latlong(const QString &mh, double &lat, double &lon)
     if (!inRange(f1, u'A', u'R') || !inRange(f2, u'A', u'R') || !inRange(d3, u'0', u'9') ||
         !inRange(d4, u'0', u'9') || !inRange(s5, u'a', u'x') || !inRange(s6, u'a', u'x'))
         return false;
-    lon = 20.0 * (f1.unicode() - u'A') + 2.0 * (d3.unicode() - u'0') + (s5.unicode() - u'a' + 0.5) / 12.0 - 180.0;
-    lat = 10.0 * (f2.unicode() - u'A') + 1.0 * (d4.unicode() - u'0') + (s6.unicode() - u'a' + 0.5) / 24.0 - 90.0;
+    lon = 20.0 * (f1.unicode() - u'A') + 2.0 * (d3.unicode() - u'0') + (s5.unicode() - u'a' + 0.5) / 12.0 -
+          180.0;
+    lat = 10.0 * (f2.unicode() - u'A') + 1.0 * (d4.unicode() - u'0') + (s6.unicode() - u'a' + 0.5) / 24.0 -
+          90.0;
     return true;
 }
 
@@ -289,7 +303,8 @@ TDistanciaRumbos DistanciaYRumbos(const QString &locator)
     TBearing bearing;
     bearing.Calculate(station, point);
     double azim = 0;
-    const double km = distVincenty(station.Latitude, station.Longitude, point.Latitude, point.Longitude, azim) / 1000;
+    const double km =
+        distVincenty(station.Latitude, station.Longitude, point.Latitude, point.Longitude, azim) / 1000;
 
     const double initial = RoundHalfEven(bearing.InitialBearing());
     const double final_ = RoundHalfEven(bearing.FinalBearing());

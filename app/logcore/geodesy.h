@@ -24,8 +24,9 @@ struct TBearingData {
 // calculation that fails (a non-finite result) keeps the values it had.
 // Nearly antipodal points, where Vincenty's iteration does not settle, are
 // solved by Karney's method instead.
-class TBearing {
-public:
+class TBearing
+{
+  public:
     void Calculate(const TLaLoDegPoint &p1, const TLaLoDegPoint &p2);
     double Distance() const { return data_.Distance; }
     double InitialBearing() const { return data_.InitialBearing; }
@@ -33,7 +34,7 @@ public:
     const TBearingData &Data() const { return data_; }
     int Iter() const { return iter_; }
 
-private:
+  private:
     TBearingData data_;
     int iter_ = 0;
 };

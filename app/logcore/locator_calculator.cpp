@@ -16,7 +16,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -127,7 +128,8 @@ void TForm54::Button5Click()
     CoordenadasDe(Edit4, Edit5, Edit6, Edit1, Edit2);
 }
 
-void TForm54::LocatorDe(QLineEdit *lat, QLineEdit *lon, QLineEdit *loc, QLineEdit *otherLat, QLineEdit *otherLon)
+void TForm54::LocatorDe(QLineEdit *lat, QLineEdit *lon, QLineEdit *loc, QLineEdit *otherLat,
+                        QLineEdit *otherLon)
 {
     if (lat->text().isEmpty() || lon->text().isEmpty()) {
         orv::ShowMessage(QStringLiteral("Las coordenadas no son correctas..."), this);

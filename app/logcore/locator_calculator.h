@@ -9,9 +9,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm54 : public QDialog {
+class TForm54 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm54(QWidget *parent = nullptr);
 
     // Point 1: latitude, longitude, locator; point 2 the same.
@@ -26,11 +27,12 @@ public:
     void Button4Click(); // locator of point 2
     void Button5Click(); // coordinates of point 2
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     void LocatorDe(QLineEdit *lat, QLineEdit *lon, QLineEdit *loc, QLineEdit *otherLat, QLineEdit *otherLon);
-    void CoordenadasDe(QLineEdit *lat, QLineEdit *lon, QLineEdit *loc, QLineEdit *otherLat, QLineEdit *otherLon);
+    void CoordenadasDe(QLineEdit *lat, QLineEdit *lon, QLineEdit *loc, QLineEdit *otherLat,
+                       QLineEdit *otherLon);
     void ActualizarResultado(QLineEdit *otherLat, QLineEdit *otherLon);
 };

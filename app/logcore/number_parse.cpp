@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Blanks and invisible spaces that pasted numbers carry.
 bool IsStraySpace(QChar c)

@@ -8,7 +8,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 QString RemoveBlanks(const QString &s)
 {
@@ -87,8 +88,7 @@ TClusterRow ParseClusterLine(const QString &line)
 }
 
 // One row per line of the text, in order.
-template <class Row>
-void FillRows(std::vector<Row> &rows, const QString &text, Row (*parse)(const QString &))
+template <class Row> void FillRows(std::vector<Row> &rows, const QString &text, Row (*parse)(const QString &))
 {
     const QStringList lines = orv::SplitLines(text);
     rows.clear();

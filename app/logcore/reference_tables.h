@@ -50,8 +50,9 @@ struct TClusterRow {
     QString campo2;
 };
 
-class TReferenceTables {
-public:
+class TReferenceTables
+{
+  public:
     // Each table starts with one empty row, as an unread file leaves it.
     TReferenceTables();
 
@@ -92,15 +93,15 @@ public:
     // local time minus UTC (sign flipped as text), the reference locator,
     // and whether the coordinates are readable and in range.
     struct EntityView {
-        QString lati;      // column 4, trimmed
-        QString longi;     // column 5 trimmed, sign flipped
-        QString huso;      // column 6, sign flipped
-        QString locator;   // empty when the coordinates are not valid
+        QString lati;    // column 4, trimmed
+        QString longi;   // column 5 trimmed, sign flipped
+        QString huso;    // column 6, sign flipped
+        QString locator; // empty when the coordinates are not valid
         bool coordsValid = false;
     };
     const EntityView &View(int row) const { return views_[size_t(row)]; }
 
-private:
+  private:
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
@@ -115,8 +116,8 @@ private:
     std::vector<TDivisionRow> divisions_;
     std::vector<TClusterRow> clusters_;
     std::vector<EntityView> views_;
-    Index prefixIndex_;   // folded prefix -> topmost row
-    Index nameIndex_;     // folded name without blanks -> topmost row
+    Index prefixIndex_;                 // folded prefix -> topmost row
+    Index nameIndex_;                   // folded name without blanks -> topmost row
     QHash<QString, int> divisionIndex_; // number -> last row
 };
 
@@ -137,13 +138,14 @@ void InstalarTablasReferencia(std::shared_ptr<const TReferenceTables> tablas);
 // The hidden reference window of the start-up sequence. Creating it loads
 // the three files of the program folder and installs them as the tables of
 // the process. It is never shown.
-class TForm2 : public QWidget {
+class TForm2 : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm2(QWidget *parent = nullptr);
     void FormCreate();
     std::shared_ptr<const TReferenceTables> Tablas() const { return tablas_; }
 
-private:
+  private:
     std::shared_ptr<const TReferenceTables> tablas_;
 };

@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
-class Calculator : public ::testing::Test {
-protected:
+class Calculator : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     orv::DialogRecorder rec{orv::BtnOk};
     TForm54 form;

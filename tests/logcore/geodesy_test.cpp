@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr double kRadToDeg = 57.29577951308232;
 
@@ -86,8 +87,8 @@ const LineCase kLines[] = {
      143.926495527777778, 54972.271, 306.868159750, 307.173631},
     {"IN80gh - FN31pr", 40.3125, -3.458333333333343, 41.72916666666666, -72.70833333333333, 5661410.705466,
      360 - 64.25870786927, 360 - 113.03366729793},
-    {"IO91wm - PM95vq", 51.52083333333334, -0.125, 35.6875, 139.79166666666669, 9584776.136486, 31.58210746983,
-     156.32262815603},
+    {"IO91wm - PM95vq", 51.52083333333334, -0.125, 35.6875, 139.79166666666669, 9584776.136486,
+     31.58210746983, 156.32262815603},
     {"JN62gt - JO51aa", 42.8125, 12.541666666666657, 51.02083333333334, 10.041666666666657, 932023.097355,
      360 - 10.88396779984, 360 - 12.71470958734},
     {"KM72 - QF56od", 32.02083333333333, 34.04166666666666, -33.854166666666664, 151.20833333333331,
@@ -140,8 +141,9 @@ TEST(Vincenty, EqualPointsAndMeridianAntipode)
     EXPECT_TRUE(std::isfinite(b.FinalBearing()));
 
     // Exactly opposite meridians: the line runs over the pole.
-    EXPECT_NEAR(distVincenty(43.02083333333334, -5.958333333333343, -43.979166666666664, 174.04166666666669, azim),
-                19897458.243323, 0.002);
+    EXPECT_NEAR(
+        distVincenty(43.02083333333334, -5.958333333333343, -43.979166666666664, 174.04166666666669, azim),
+        19897458.243323, 0.002);
 }
 
 TEST(Vincenty, FreshBearingIsZero)
@@ -161,8 +163,9 @@ TEST(Bearings, MeanTakesTheShorterArc)
     EXPECT_EQ(MeanBearing(0, 180), 90);
 }
 
-class StationTexts : public ::testing::Test {
-protected:
+class StationTexts : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     void SetStation(const char *lat, const char *lon)
     {
@@ -217,19 +220,26 @@ TEST_F(StationTexts, DistanciaYRumbosRefusesWhatIsNoLocator)
 TEST(DistanceKm, FromLocatorToTextPosition)
 {
     // IO91wm to FN31pr's coordinates as the station window shows them.
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("  IN80gh "), QStringLiteral("41.729"), QStringLiteral("-72.708")),
+    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("  IN80gh "), QStringLiteral("41.729"),
+                                    QStringLiteral("-72.708")),
               QStringLiteral("5661 Km"));
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("in80GH"), QStringLiteral("41,729"), QStringLiteral("-72,708")),
-              QStringLiteral("5661 Km"));
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("IN73"), QStringLiteral("43.021"), QStringLiteral("-5.958")),
-              QStringLiteral("0 Km"));
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("IN80gh"), QStringLiteral("norte"), QStringLiteral("-72.708")),
+    EXPECT_EQ(
+        DistanceKmFromLocator(QStringLiteral("in80GH"), QStringLiteral("41,729"), QStringLiteral("-72,708")),
+        QStringLiteral("5661 Km"));
+    EXPECT_EQ(
+        DistanceKmFromLocator(QStringLiteral("IN73"), QStringLiteral("43.021"), QStringLiteral("-5.958")),
+        QStringLiteral("0 Km"));
+    EXPECT_EQ(
+        DistanceKmFromLocator(QStringLiteral("IN80gh"), QStringLiteral("norte"), QStringLiteral("-72.708")),
+        QString());
+    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("IN80gh"), QStringLiteral("41.729"), QString()),
               QString());
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("IN80gh"), QStringLiteral("41.729"), QString()), QString());
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("IN80g"), QStringLiteral("41.729"), QStringLiteral("-72.708")),
-              QString());
-    EXPECT_EQ(DistanceKmFromLocator(QStringLiteral("INx0gh"), QStringLiteral("41.729"), QStringLiteral("-72.708")),
-              QString());
+    EXPECT_EQ(
+        DistanceKmFromLocator(QStringLiteral("IN80g"), QStringLiteral("41.729"), QStringLiteral("-72.708")),
+        QString());
+    EXPECT_EQ(
+        DistanceKmFromLocator(QStringLiteral("INx0gh"), QStringLiteral("41.729"), QStringLiteral("-72.708")),
+        QString());
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
-namespace {
+namespace
+{
 
 QString BinDir()
 {
@@ -18,14 +19,15 @@ QString BinDir()
     return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
 }
 
-class GeneratedTables : public ::testing::Test {
-protected:
+class GeneratedTables : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { tables_ = TReferenceTables::LoadFromFolder(BinDir()); }
     static void TearDownTestSuite() { tables_.reset(); }
     const TReferenceTables &t() const { return *tables_; }
     orvtest::TempHome home; // diagnostic lines stay out of the build folder
 
-private:
+  private:
     static inline std::shared_ptr<TReferenceTables> tables_;
 };
 
@@ -86,8 +88,16 @@ datosindi ScanEntity(const TReferenceTables &t, const QString &call)
             if (rows[i].prefijo.compare(key, Qt::CaseInsensitive) != 0)
                 continue;
             const TEntityRow &r = rows[i];
-            datosindi d{r.prefijo, r.nombre,   r.itu, r.cq, r.conti, QString(), r.lati.trimmed(),
-                        FlipSignText(r.longi.trimmed()), FlipSignText(r.huso), r.dxcc};
+            datosindi d{r.prefijo,
+                        r.nombre,
+                        r.itu,
+                        r.cq,
+                        r.conti,
+                        QString(),
+                        r.lati.trimmed(),
+                        FlipSignText(r.longi.trimmed()),
+                        FlipSignText(r.huso),
+                        r.dxcc};
             const double lat = ParseLooseFloatDef(d.lati, 999), lon = ParseLooseFloatDef(d.longi, 999);
             if (lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180)
                 d.locator = LatLonToLocator(lat, lon);
@@ -101,9 +111,16 @@ TEST_F(GeneratedTables, IndexGivesWhatTheScanGives)
 {
     QFile scp(QStringLiteral("/usr/share/hamradio-files/MASTER.SCP"));
     ASSERT_TRUE(scp.open(QIODevice::ReadOnly));
-    QStringList calls = {QString(), QStringLiteral("E"), QStringLiteral("ea"), QStringLiteral("ea1abc"),
-                         QStringLiteral("EA8/G4ABC"), QStringLiteral("G4ABC/EA8"), QStringLiteral("ZZZZZZ"),
-                         QStringLiteral("\u00D1A1AA"), QStringLiteral("3D2/R"), QStringLiteral("VP8/LU1ZA")};
+    QStringList calls = {QString(),
+                         QStringLiteral("E"),
+                         QStringLiteral("ea"),
+                         QStringLiteral("ea1abc"),
+                         QStringLiteral("EA8/G4ABC"),
+                         QStringLiteral("G4ABC/EA8"),
+                         QStringLiteral("ZZZZZZ"),
+                         QStringLiteral("\u00D1A1AA"),
+                         QStringLiteral("3D2/R"),
+                         QStringLiteral("VP8/LU1ZA")};
     int n = 0;
     while (!scp.atEnd()) {
         const QString line = QString::fromLatin1(scp.readLine()).trimmed();

@@ -15,8 +15,8 @@ inline void PrintTo(const QString &s, std::ostream *os)
 inline void PrintTo(const datosindi &d, std::ostream *os)
 {
     *os << '{';
-    for (const QString *s : {&d.prefijo, &d.nombre, &d.itu, &d.cq, &d.conti, &d.locator, &d.lati, &d.longi, &d.huso,
-                             &d.dxcc})
+    for (const QString *s :
+         {&d.prefijo, &d.nombre, &d.itu, &d.cq, &d.conti, &d.locator, &d.lati, &d.longi, &d.huso, &d.dxcc})
         *os << '"' << s->toStdString() << "\" ";
     *os << '}';
 }

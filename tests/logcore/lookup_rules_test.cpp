@@ -6,7 +6,8 @@
 #include "lookup_print.h"
 #include "orv_test.h"
 
-namespace {
+namespace
+{
 
 const char kEntities[] = "Spain:14:37:EU:40.32:3.43:-1.0:281:EA;\r\n"
                          "Galicia Test:14:37:EU:42.80:8.00:-1.0:281:EA1;\r\n"
@@ -26,8 +27,9 @@ const char kDivisions[] = "14,France,EU,JN16aa\r\n"
                           "0,ZeroDivision,AF,JJ00aa\r\n"
                           "7,BrokenLocator,EU,JNx1aa\r\n";
 
-class LookupRules : public ::testing::Test {
-protected:
+class LookupRules : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home; // the error log lands here
     TReferenceTables t;
     void SetUp() override
@@ -59,16 +61,18 @@ TEST_F(LookupRules, LongestPrefixWinsThenTopmostRow)
     EXPECT_EQ(DatosDeIndicativo(t, QStringLiteral("DUP1X")).nombre, QStringLiteral("First Dup"));
     // Only the first five characters are looked at: a portable suffix is
     // never seen, a leading designator is part of the prefix.
-    EXPECT_EQ(DatosDeIndicativo(t, QStringLiteral("DL1ABC/EA8")).nombre, QStringLiteral("Fed. Rep. of Germany"));
+    EXPECT_EQ(DatosDeIndicativo(t, QStringLiteral("DL1ABC/EA8")).nombre,
+              QStringLiteral("Fed. Rep. of Germany"));
     EXPECT_EQ(DatosDeIndicativo(t, QStringLiteral("EA1/DL1ABC")).nombre, QStringLiteral("Galicia Test"));
 }
 
 TEST_F(LookupRules, FoundRowGivesEveryField)
 {
     const datosindi d = DatosDeIndicativo(t, QStringLiteral("EA4ABC"));
-    EXPECT_EQ(d, (datosindi{QStringLiteral("EA"), QStringLiteral("Spain"), QStringLiteral("37"), QStringLiteral("14"),
-                            QStringLiteral("EU"), QStringLiteral("IN80gh"), QStringLiteral("40.32"),
-                            QStringLiteral("-3.43"), QStringLiteral("1.0"), QStringLiteral("281")}));
+    EXPECT_EQ(d, (datosindi{QStringLiteral("EA"), QStringLiteral("Spain"), QStringLiteral("37"),
+                            QStringLiteral("14"), QStringLiteral("EU"), QStringLiteral("IN80gh"),
+                            QStringLiteral("40.32"), QStringLiteral("-3.43"), QStringLiteral("1.0"),
+                            QStringLiteral("281")}));
 }
 
 TEST_F(LookupRules, UnknownAndEmptyCalls)
@@ -79,7 +83,8 @@ TEST_F(LookupRules, UnknownAndEmptyCalls)
     // An empty line in the file is a row with an empty prefix, which the
     // empty call finds; its unreadable coordinates are reported.
     TReferenceTables withEmpty;
-    withEmpty.SetEntitiesText(QStringLiteral("Spain:14:37:EU:40.32:3.43:-1.0:281:EA;\n\nX:1:1:EU:0:0:0:1:X;"));
+    withEmpty.SetEntitiesText(
+        QStringLiteral("Spain:14:37:EU:40.32:3.43:-1.0:281:EA;\n\nX:1:1:EU:0:0:0:1:X;"));
     ASSERT_EQ(withEmpty.Entidades().size(), 3u);
     const datosindi empty = DatosDeIndicativo(withEmpty, QString());
     EXPECT_EQ(empty.prefijo, QString());
@@ -111,7 +116,8 @@ TEST_F(LookupRules, CoordinatesOutOfRangeGiveNoLocatorAndOneLinePerLookup)
     EXPECT_EQ(DatosDeIndicativo(t, QStringLiteral("POL2")).locator, QString());
     EXPECT_EQ(ErrorLines(), 2);
     const QByteArray log = orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log")));
-    EXPECT_TRUE(log.contains("Coordenadas no validas en Form2.StringGrid1 fila 7: lat='95' lon='-0'")) << log.data();
+    EXPECT_TRUE(log.contains("Coordenadas no validas en Form2.StringGrid1 fila 7: lat='95' lon='-0'"))
+        << log.data();
 
     // Latitude 90 is valid.
     EXPECT_EQ(DatosDeIndicativo(t, QStringLiteral("NPL1")).locator, QStringLiteral("JR09ax"));
@@ -121,9 +127,9 @@ TEST_F(LookupRules, CoordinatesOutOfRangeGiveNoLocatorAndOneLinePerLookup)
 TEST_F(LookupRules, CbDivisionMissing)
 {
     const datosindi d = DatosCBDeIndicativo(t, QStringLiteral("30AT001"));
-    EXPECT_EQ(d, (datosindi{QStringLiteral("30"), QStringLiteral("N/A"), QStringLiteral("N/A"), QStringLiteral("N/A"),
-                            QStringLiteral("N/A"), QString(), QStringLiteral("0"), QStringLiteral("0"), QString(),
-                            QStringLiteral("30")}));
+    EXPECT_EQ(d, (datosindi{QStringLiteral("30"), QStringLiteral("N/A"), QStringLiteral("N/A"),
+                            QStringLiteral("N/A"), QStringLiteral("N/A"), QString(), QStringLiteral("0"),
+                            QStringLiteral("0"), QString(), QStringLiteral("30")}));
 }
 
 TEST_F(LookupRules, CbLastRowWinsAndEntityDataByName)
@@ -144,8 +150,8 @@ TEST_F(LookupRules, CbLastRowWinsAndEntityDataByName)
 
 TEST_F(LookupRules, CbDivisionNumbers)
 {
-    const std::pair<const char *, int> cases[] = {{"14ABC", 14}, {"1A", 1},    {"AB1", 0},  {"123ABC", 123},
-                                                  {"1234", 123}, {"030X", 30}, {"", 0},     {"9", 9}};
+    const std::pair<const char *, int> cases[] = {{"14ABC", 14}, {"1A", 1},    {"AB1", 0}, {"123ABC", 123},
+                                                  {"1234", 123}, {"030X", 30}, {"", 0},    {"9", 9}};
     for (const auto &[call, n] : cases)
         EXPECT_EQ(NumeroDivisionDeIndicativo(QString::fromLatin1(call)), n) << call;
 
@@ -164,8 +170,9 @@ TEST_F(LookupRules, CbDivisionWithBrokenLocator)
     EXPECT_EQ(d.lati, QString());
 }
 
-class PanelTexts : public LookupRules {
-protected:
+class PanelTexts : public LookupRules
+{
+  protected:
     orv::ManualClock clock;
     void SetUp() override
     {
@@ -186,10 +193,10 @@ TEST_F(PanelTexts, LocalTimeFollowsTheOffset)
         const char *expected;
     };
     const Case cases[] = {
-        {12, 0, "5.5", "17:30"},  // half-hour zones show their real time
-        {12, 0, "4.5", "16:30"},  {12, 0, "-3.5", "08:30"}, {12, 0, "9.5", "21:30"},
-        {23, 30, "2", "01:30"},   {0, 15, "-1", "23:15"},   {12, 0, "-", "12:00"},
-        {12, 0, "abc", "12:00"},  {12, 0, "5,75", "17:45"}, {20, 10, "12.75", "08:55"},
+        {12, 0, "5.5", "17:30"}, // half-hour zones show their real time
+        {12, 0, "4.5", "16:30"}, {12, 0, "-3.5", "08:30"}, {12, 0, "9.5", "21:30"},
+        {23, 30, "2", "01:30"},  {0, 15, "-1", "23:15"},   {12, 0, "-", "12:00"},
+        {12, 0, "abc", "12:00"}, {12, 0, "5,75", "17:45"}, {20, 10, "12.75", "08:55"},
     };
     for (const Case &c : cases) {
         clock.utc = QDateTime(QDate(2024, 3, 1), QTime(c.h, c.m), Qt::UTC);
@@ -214,7 +221,8 @@ TEST_F(PanelTexts, EntityPanel)
 
 TEST_F(PanelTexts, RowLocatorWinsOverTheEntity)
 {
-    const TContactoActual p = damedatos(t, QStringLiteral("EA4ABC"), QStringLiteral("20M"), QStringLiteral(" fn31pr "));
+    const TContactoActual p =
+        damedatos(t, QStringLiteral("EA4ABC"), QStringLiteral("20M"), QStringLiteral(" fn31pr "));
     EXPECT_EQ(p.Label6, QStringLiteral("FN31PR"));
     EXPECT_EQ(p.Label7, QStringLiteral("5661 km"));
     EXPECT_EQ(p.Label8, QStringLiteral("296\u00B0"));
@@ -228,8 +236,8 @@ TEST_F(PanelTexts, RowLocatorWinsOverTheEntity)
 TEST_F(PanelTexts, UnknownCallShowsDashesEverywhere)
 {
     const TContactoActual p = damedatos(t, QStringLiteral("ZZ9ZZ"), QStringLiteral("20M"));
-    for (const QString *s : {&p.Label1, &p.Label2, &p.Label3, &p.Label4, &p.Label5, &p.Label22, &p.Label28, &p.Label6,
-                             &p.Label7, &p.Label8, &p.Label24, &p.Label26})
+    for (const QString *s : {&p.Label1, &p.Label2, &p.Label3, &p.Label4, &p.Label5, &p.Label22, &p.Label28,
+                             &p.Label6, &p.Label7, &p.Label8, &p.Label24, &p.Label26})
         EXPECT_EQ(*s, QStringLiteral("--"));
 }
 
@@ -262,8 +270,9 @@ TEST_F(PanelTexts, CbPanelOnlyForUpperCase11M)
 }
 
 // The lookups handed to the FT8/FT4 window read the installed tables.
-class PaisFuncs : public LookupRules {
-protected:
+class PaisFuncs : public LookupRules
+{
+  protected:
     void SetUp() override
     {
         LookupRules::SetUp();

@@ -5,7 +5,8 @@
 #include "lookup_print.h"
 #include "orv_test.h"
 
-namespace {
+namespace
+{
 
 TEST(ReferenceFiles, EntityLineSplitting)
 {
@@ -67,9 +68,11 @@ TEST(ReferenceFiles, EncodingsAndLineEnds)
     orvtest::TempHome home;
     // Windows-1252 without a mark, UTF-8 with one.
     ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("dxfile.dat")),
-                                  QByteArray("Espa\xF1" "a:14:37:EU:40.32:3.43:-1.0:281:EA;\r\nX:1:1:EU:0:0:0:1:X;")));
-    ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("divisiones.csv")),
-                                  QByteArray("\xEF\xBB\xBF" "30,Espa\xC3\xB1" "a,EU,IN80gh\r")));
+                                  QByteArray("Espa\xF1"
+                                             "a:14:37:EU:40.32:3.43:-1.0:281:EA;\r\nX:1:1:EU:0:0:0:1:X;")));
+    ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("divisiones.csv")), QByteArray("\xEF\xBB\xBF"
+                                                                                          "30,Espa\xC3\xB1"
+                                                                                          "a,EU,IN80gh\r")));
     ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("dxclist.qdx")), QByteArray("A;b;c;\rD;e;f;\r")));
     const auto t = TReferenceTables::LoadFromFolder(home.path());
     ASSERT_EQ(t->Entidades().size(), 2u);
@@ -95,7 +98,8 @@ TEST(ReferenceFiles, AMissingFileLeavesTheOthersLoaded)
 TEST(ReferenceFiles, Form2LoadsTheProgramFolderForEveryReader)
 {
     orvtest::TempHome home;
-    ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("dxfile.dat")), "Spain:14:37:EU:40.32:3.43:-1.0:281:EA;\r\n"));
+    ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("dxfile.dat")),
+                                  "Spain:14:37:EU:40.32:3.43:-1.0:281:EA;\r\n"));
     {
         TForm2 form;
         EXPECT_FALSE(form.isVisible());

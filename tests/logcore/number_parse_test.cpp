@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct LooseCase {
     const char16_t *text;
@@ -17,11 +18,11 @@ TEST(NumberParse, ParseLooseFloatDefAcceptsWhatOperatorsType)
         {u"7.042", 7.042},
         {u"7,042", 7.042},
         {u"  14.070\t", 14.07},
-        {u"1\u00A0234,5", 1234.5},       // no-break space as thousands gap
+        {u"1\u00A0234,5", 1234.5}, // no-break space as thousands gap
         {u"1\u202F234\u2007\u2009,5", 1234.5},
-        {u"\u22123.5", -3.5},            // typographic minus
+        {u"\u22123.5", -3.5}, // typographic minus
         {u"-5.958", -5.958},
-        {u"--1", 1},                      // the sign comes off once, the rest reads -1
+        {u"--1", 1}, // the sign comes off once, the rest reads -1
         {u"\r\n27.405\r\n", 27.405},
         {u"-", NAN},
         {u"", NAN},
@@ -45,9 +46,18 @@ TEST(NumberParse, ParseLooseFloatDefAcceptsWhatOperatorsType)
 TEST(NumberParse, CleanDecimalTextKeepsOnlyPlainDecimals)
 {
     const std::pair<const char16_t *, const char16_t *> cases[] = {
-        {u"7,042", u"7.042"},      {u" 14 070 ", u"14070"}, {u"28.5\u00A0", u"28.5"}, {u"5", u"5"},
-        {u".5", u""},              {u"5.", u""},            {u"1.2.3", u""},          {u"-5", u""},
-        {u"\u22125", u""},         {u"", u""},              {u"abc", u""},            {u".", u""},
+        {u"7,042", u"7.042"},
+        {u" 14 070 ", u"14070"},
+        {u"28.5\u00A0", u"28.5"},
+        {u"5", u"5"},
+        {u".5", u""},
+        {u"5.", u""},
+        {u"1.2.3", u""},
+        {u"-5", u""},
+        {u"\u22125", u""},
+        {u"", u""},
+        {u"abc", u""},
+        {u".", u""},
     };
     for (const auto &[in, out] : cases) {
         const QString t = QString::fromUtf16(in);
@@ -102,8 +112,8 @@ TEST(NumberParse, RoundHalfEvenAndGeneralFormat)
 TEST(NumberParse, CoordinateText)
 {
     const std::pair<double, const char *> cases[] = {
-        {43.0208, "43.021"},  {-5.95833, "-5.958"}, {123.4583, "123.460"}, {0, "0.000"},
-        {-179.9583, "-179.960"}, {0.5, "0.500"},    {89.99999, "90.000"},  {12345.678, "12346.000"},
+        {43.0208, "43.021"},     {-5.95833, "-5.958"}, {123.4583, "123.460"}, {0, "0.000"},
+        {-179.9583, "-179.960"}, {0.5, "0.500"},       {89.99999, "90.000"},  {12345.678, "12346.000"},
     };
     for (const auto &[x, text] : cases)
         EXPECT_EQ(CoordText(x), QString::fromLatin1(text)) << x;

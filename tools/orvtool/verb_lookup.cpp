@@ -16,8 +16,10 @@ static int run(const QStringList &args)
     }
     const auto tablas = TReferenceTables::LoadFromFolder(orv::ProgramFolder());
     const bool cb = args.size() == 2 && args.at(1) == QLatin1String("11M");
-    const datosindi d = cb ? DatosCBDeIndicativo(*tablas, args.at(0)) : DatosDeIndicativo(*tablas, args.at(0));
-    const QStringList fields = {d.prefijo, d.nombre, d.itu, d.cq, d.conti, d.locator, d.lati, d.longi, d.huso, d.dxcc};
+    const datosindi d =
+        cb ? DatosCBDeIndicativo(*tablas, args.at(0)) : DatosDeIndicativo(*tablas, args.at(0));
+    const QStringList fields = {d.prefijo, d.nombre, d.itu,   d.cq,   d.conti,
+                                d.locator, d.lati,   d.longi, d.huso, d.dxcc};
     std::printf("%s\n", fields.join(QLatin1Char('|')).toUtf8().constData());
     return 0;
 }
