@@ -59,16 +59,6 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &path)
     return names;
 }
 
-// Our own symbols: everything but what the toolchain adds on its own.
-std::set<std::string> OwnSymbols(const std::set<std::string> &all)
-{
-    std::set<std::string> own;
-    for (const std::string &s : all)
-        if (s.rfind("_", 0) != 0 && s.find('@') == std::string::npos)
-            own.insert(s);
-    return own;
-}
-
 std::vector<int16_t> EncodeWith(const Library &lib, const char *msg, int protocol)
 {
     auto encode = lib.bind<ft8d_encode_fn>("ft8d_encode");
@@ -84,8 +74,8 @@ TEST(SharedLibraries, ExportExactlyTheirFunctions)
 {
     std::set<std::string> full = kCommonExports;
     full.insert(kFullOnly.begin(), kFullOnly.end());
-    EXPECT_EQ(OwnSymbols(DefinedDynamicSymbols(BRISA64_LIBRARY)), full);
-    EXPECT_EQ(OwnSymbols(DefinedDynamicSymbols(BRISA64X_LIBRARY)), kCommonExports);
+    EXPECT_EQ(DefinedDynamicSymbols(BRISA64_LIBRARY), full);
+    EXPECT_EQ(DefinedDynamicSymbols(BRISA64X_LIBRARY), kCommonExports);
 }
 
 TEST(SharedLibraries, BindByName)

@@ -5,6 +5,7 @@
 #include <complex>
 #include <vector>
 
+#include "ftx_encode.h"
 #include "gfsk.h"
 #include "test_util.h"
 
@@ -110,4 +111,37 @@ TEST(Waveform, AllZeroPayloadIsA1000HzToneBetweenCostasBlocks)
     const int first = 8 * 1920, n = 27 * 1920;
     EXPECT_NEAR(Amplitude(out, first, n, 1000), kPeak, kPeak * 0.001);
     EXPECT_LT(Amplitude(out, first, n, 1006.25), kPeak * 0.001);
+}
+
+TEST(Waveform, EverySymbolSoundsItsToneInItsOwnPeriod)
+{
+    // Strongest of the tone frequencies over the middle half of each symbol
+    // period, counted from the first sample.
+    struct Case {
+        int protocol, num_symbols, sps, tones;
+    } cases[] = {{1, FT8_NUM_SYMBOLS, 1920, 8}, {0, FT4_NUM_SYMBOLS, 576, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.protocol);
+        payload77 p{};
+        ASSERT_EQ(ftx_message_encode(&p, nullptr, "K1ABC EA1ABC R-08"), 0);
+        std::vector<uint8_t> tones(c.num_symbols);
+        if (c.protocol)
+            ft8_encode(p.payload, tones.data());
+        else
+            ft4_encode(p.payload, tones.data());
+        const auto audio = Render("K1ABC EA1ABC R-08", c.protocol, 1200);
+        const double spacing = 12000.0 / c.sps;
+        for (int s = 0; s < c.num_symbols; ++s) {
+            int best = -1;
+            double best_amp = 0;
+            for (int t = 0; t < c.tones; ++t) {
+                const double a = Amplitude(audio, s * c.sps + c.sps / 4, c.sps / 2, 1200 + spacing * t);
+                if (a > best_amp) {
+                    best_amp = a;
+                    best = t;
+                }
+            }
+            EXPECT_EQ(best, tones[s]) << "symbol " << s;
+        }
+    }
 }
