@@ -51,24 +51,23 @@ TEST(ProtocolTables, ParityCheckListsAreTransposesOfEachOther)
     EXPECT_EQ(edges, FTX_LDPC_N * FTX_LDPC_BIT_WEIGHT);
 }
 
+// One of our tables against its published list, entry by entry.
+void ExpectSameTable(const uint8_t *ours, size_t size, const std::vector<int> &published, const char *name)
+{
+    ASSERT_EQ(published.size(), size) << name;
+    for (size_t i = 0; i < size; ++i)
+        EXPECT_EQ(ours[i], published[i]) << name << " entry " << i;
+}
+
 TEST(ProtocolTables, SynchronisationGrayAndScrambling)
 {
-    ASSERT_EQ(ftxref::kFt8Costas.size(), static_cast<size_t>(FT8_COSTAS_LENGTH));
-    for (int k = 0; k < FT8_COSTAS_LENGTH; ++k)
-        EXPECT_EQ(kFt8Costas[k], ftxref::kFt8Costas[k]);
-    ASSERT_EQ(ftxref::kFt8GrayMap.size(), static_cast<size_t>(FT8_TONES));
-    for (int k = 0; k < FT8_TONES; ++k)
-        EXPECT_EQ(kFt8GrayMap[k], ftxref::kFt8GrayMap[k]);
+    ExpectSameTable(kFt8Costas, FT8_COSTAS_LENGTH, ftxref::kFt8Costas, "FT8 Costas");
+    ExpectSameTable(kFt8GrayMap, FT8_TONES, ftxref::kFt8GrayMap, "FT8 Gray map");
     ASSERT_EQ(ftxref::kFt4Costas.size(), static_cast<size_t>(FT4_COSTAS_BLOCKS));
     for (int m = 0; m < FT4_COSTAS_BLOCKS; ++m)
-        for (int k = 0; k < FT4_COSTAS_LENGTH; ++k)
-            EXPECT_EQ(kFt4Costas[m][k], ftxref::kFt4Costas[m][k]);
-    ASSERT_EQ(ftxref::kFt4GrayMap.size(), static_cast<size_t>(FT4_TONES));
-    for (int k = 0; k < FT4_TONES; ++k)
-        EXPECT_EQ(kFt4GrayMap[k], ftxref::kFt4GrayMap[k]);
-    ASSERT_EQ(ftxref::kFt4ScramblingBytes.size(), static_cast<size_t>(FTX_PAYLOAD_BYTES));
-    for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)
-        EXPECT_EQ(kFt4Scrambling[i], ftxref::kFt4ScramblingBytes[i]);
+        ExpectSameTable(kFt4Costas[m], FT4_COSTAS_LENGTH, ftxref::kFt4Costas[m], "FT4 Costas");
+    ExpectSameTable(kFt4GrayMap, FT4_TONES, ftxref::kFt4GrayMap, "FT4 Gray map");
+    ExpectSameTable(kFt4Scrambling, FTX_PAYLOAD_BYTES, ftxref::kFt4ScramblingBytes, "FT4 scrambling");
     // The bit list and the byte list of the scrambling sequence agree, and
     // nothing is scrambled past the 77 payload bits.
     ASSERT_EQ(ftxref::kFt4ScramblingBits.size(), static_cast<size_t>(FTX_PAYLOAD_BITS));
