@@ -189,7 +189,16 @@ private:
                 pending_.erase(pending_.begin());
                 busy_ = true;
             }
-            Write(std::move(job));
+            const QString path = job.path;
+            try {
+                Write(std::move(job));
+            } catch (const std::exception &e) {
+                // Out of memory while encoding, say: the thread must live on
+                // for the next save, and the operator must hear of this one.
+                const QString why = QString::fromLocal8Bit(e.what());
+                TrazaError(QStringLiteral("Tguardando: error (%1): %2").arg(ShortName(path), why));
+                ReportBackgroundFailure(path, why);
+            }
             {
                 std::lock_guard<std::mutex> lock(m_);
                 busy_ = false;

@@ -28,8 +28,10 @@ QString ExpectedCell(int contact, int col)
     return QStringLiteral("c%1ñ%2").arg(contact).arg(col);
 }
 
-// Runs the helper for about delayMs, kills it, and returns the highest
-// contact count it reported as saved (0 when none).
+// Runs the helper until its first save is on disk, lets it go on for
+// delayMs, kills it, and returns the highest contact count it reported as
+// saved (0 when none). Waiting for the first save keeps the kill among the
+// saves however slow the machine (or a sanitizer build) starts the helper.
 int RunAndKill(const QByteArray &helper, const QByteArray &file, const char *mode, int delayMs)
 {
     int fds[2];
@@ -61,6 +63,9 @@ int RunAndKill(const QByteArray &helper, const QByteArray &file, const char *mod
     };
     QElapsedTimer clock;
     clock.start();
+    while (!out.contains('\n') && clock.elapsed() < 30000)
+        readSome(100);
+    clock.restart();
     while (clock.elapsed() < delayMs)
         readSome(int(std::max<qint64>(1, delayMs - clock.elapsed())));
     kill(pid, SIGKILL);
@@ -95,17 +100,13 @@ TEST(LbkCrash, AKillDuringSavesLeavesALoadableBookWithEverySavedContact)
     SCOPED_TRACE(testing::Message() << "seed " << seed);
 
     int savedSoFar = 0;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const char *mode = round % 2 ? "background" : "sync";
-        const int delayMs = 60 + int(rng.bounded(240));
+        const int delayMs = int(rng.bounded(200));
         const int saved = RunAndKill(helper, QFile::encodeName(path), mode, delayMs);
         SCOPED_TRACE(testing::Message() << "round " << round << " " << mode << " after " << delayMs << " ms");
-        ASSERT_GE(saved, 0);
+        ASSERT_GT(saved, 3000) << "the helper never saved";
         savedSoFar = std::max(savedSoFar, saved);
-        if (!QFile::exists(path)) {
-            ASSERT_EQ(savedSoFar, 0);
-            continue;
-        }
 
         TStringGrid grid;
         ASSERT_NO_THROW(LoadStringGrid(grid, path, false));
@@ -118,5 +119,4 @@ TEST(LbkCrash, AKillDuringSavesLeavesALoadableBookWithEverySavedContact)
             for (int c = 0; c < kLogColumns; ++c)
                 ASSERT_EQ(grid.Cells(c, r), ExpectedCell(r, c)) << "contact " << r << " column " << c;
     }
-    EXPECT_GT(savedSoFar, 3000);
 }

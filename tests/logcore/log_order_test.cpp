@@ -31,6 +31,15 @@ void LogWithColumn(TStringGrid &grid, int col, const QStringList &values)
     grid.SetCell(kColNumeral, grid.RowCount() - 1, QStringLiteral(">>"));
 }
 
+// The value labels of the statistics panel.
+struct StatsPanel {
+    QLabel l37, l34, l42, l44, l46, l61, l64, l65, l57, l58, l59;
+    EtiquetasEstadisticas Labels()
+    {
+        return {&l37, &l34, &l42, &l44, &l46, &l61, &l64, &l65, &l57, &l58, &l59};
+    }
+};
+
 class LocaleScope {
 public:
     explicit LocaleScope(const QLocale &l) { QLocale::setDefault(l); }
@@ -228,32 +237,23 @@ TEST(LogStats, DistinctValuesIgnoreCaseAndCountTheEmptyValue)
     EXPECT_EQ(r.zonasITU, 3);
     EXPECT_EQ(r.contactos, 4);
 
-    QLabel l37, l34, l42, l44, l46;
-    EtiquetasEstadisticas labels;
-    labels.Label37 = &l37;
-    labels.Label34 = &l34;
-    labels.Label42 = &l42;
-    labels.Label44 = &l44;
-    labels.Label46 = &l46;
-    MostrarEstadisticas(r, labels);
-    EXPECT_EQ(QStringList({l37.text(), l34.text(), l42.text(), l44.text(), l46.text()}),
+    StatsPanel panel;
+    MostrarEstadisticas(r, panel.Labels());
+    EXPECT_EQ(QStringList({panel.l37.text(), panel.l34.text(), panel.l42.text(), panel.l44.text(), panel.l46.text()}),
               QStringList({"4", "3", "2", "2", "3"}));
-    LimpiarEstadisticas(labels);
-    EXPECT_EQ(l34.text(), QStringLiteral("--"));
+    EXPECT_EQ(panel.l61.text(), QString()); // the card counters are dameconfirmados'
+    LimpiarEstadisticas(panel.Labels());
+    EXPECT_EQ(panel.l34.text(), QStringLiteral("--"));
+    EXPECT_EQ(panel.l59.text(), QStringLiteral("--"));
 }
 
 TEST(LogStats, ConfirmedAndSentCounters)
 {
-    QLabel l61, l64, l65, l57, l58, l59;
-    EtiquetasEstadisticas labels;
-    labels.Label61 = &l61;
-    labels.Label64 = &l64;
-    labels.Label65 = &l65;
-    labels.Label57 = &l57;
-    labels.Label58 = &l58;
-    labels.Label59 = &l59;
+    StatsPanel panel;
+    const EtiquetasEstadisticas labels = panel.Labels();
     const auto texts = [&] {
-        return QStringList({l59.text(), l58.text(), l57.text(), l65.text(), l64.text(), l61.text()});
+        return QStringList({panel.l59.text(), panel.l58.text(), panel.l57.text(), panel.l65.text(),
+                            panel.l64.text(), panel.l61.text()});
     };
     LimpiarEstadisticas(labels);
 

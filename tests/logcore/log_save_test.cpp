@@ -65,12 +65,33 @@ void FailWrites(const QString &path, int n)
     orv::SetAtomicWriteFaultForTests([path, left](const QString &p) { return p == path && (*left)-- > 0; });
 }
 
-// Until the saver has taken its first save (and waits in the hook).
-void WaitTaken(const std::atomic<int> &taken)
-{
-    while (taken.load() == 0)
-        std::this_thread::yield();
-}
+// Holds the first save the background saver takes just before it waits
+// for the write lock, until Release(); later saves pass straight through.
+class HoldFirstSave {
+public:
+    HoldFirstSave() : released_(release_.get_future().share())
+    {
+        SetTguardandoBeforeLockHookForTests([this](const QString &) {
+            if (taken_++ == 0)
+                released_.wait();
+        });
+    }
+    ~HoldFirstSave() { SetTguardandoBeforeLockHookForTests(nullptr); }
+    // Until the saver holds its first save.
+    void WaitTaken() const
+    {
+        while (taken_.load() == 0)
+            std::this_thread::yield();
+    }
+    void Release() { release_.set_value(); }
+    // Saves that reached the hook (generation still current).
+    int Taken() const { return taken_.load(); }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    std::atomic<int> taken_{0};
+};
 
 void Drain()
 {
@@ -78,13 +99,18 @@ void Drain()
     QCoreApplication::processEvents(); // reports queued to the UI thread
 }
 
-} // namespace
-
-TEST(LogSave, SynchronousSaveTriesFiveTimesThenRaisesAndKeepsTheOldFile)
-{
+// A program folder of its own, the savers' hooks, and the book's path.
+class LogSave : public ::testing::Test {
+protected:
     orvtest::TempHome home;
     SaverHooks hooks;
     const QString path = home.file(QStringLiteral("libro.lbk"));
+};
+
+} // namespace
+
+TEST_F(LogSave, SynchronousSaveTriesFiveTimesThenRaisesAndKeepsTheOldFile)
+{
     ASSERT_TRUE(orvtest::WriteAll(path, "anterior"));
     TStringGrid grid;
     logtest::FillLog(grid, {{{kColDistintivo, "EA4ABC"}}});
@@ -103,11 +129,8 @@ TEST(LogSave, SynchronousSaveTriesFiveTimesThenRaisesAndKeepsTheOldFile)
                            QStringLiteral("Guardar log: se abandona tras 5 intentos (libro.lbk)")}));
 }
 
-TEST(LogSave, AShortFailureIsCoveredByTheRetries)
+TEST_F(LogSave, AShortFailureIsCoveredByTheRetries)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
-    const QString path = home.file(QStringLiteral("libro.lbk"));
     TStringGrid grid;
     logtest::FillLog(grid, {{{kColDistintivo, "EA4ABC"}}, {{kColDistintivo, "EA4XYZ"}}});
 
@@ -123,11 +146,8 @@ TEST(LogSave, AShortFailureIsCoveredByTheRetries)
     EXPECT_EQ(LogLines(home, QStringLiteral("Orv_error.log")).filter(QStringLiteral("Tguardando: intento")).size(), 4);
 }
 
-TEST(LogSave, ABackgroundSaveThatGivesUpIsReportedToTheOperator)
+TEST_F(LogSave, ABackgroundSaveThatGivesUpIsReportedToTheOperator)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
-    const QString path = home.file(QStringLiteral("libro.lbk"));
     TStringGrid grid;
     logtest::FillLog(grid, {{{kColDistintivo, "EA4ABC"}}});
     FailWrites(path, 100);
@@ -152,10 +172,8 @@ TEST(LogSave, ABackgroundSaveThatGivesUpIsReportedToTheOperator)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST(LogSave, ABlankFileNameIsOnlyTraced)
+TEST_F(LogSave, ABlankFileNameIsOnlyTraced)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
     TStringGrid grid;
     PrepararRejillaLog(grid);
     EXPECT_NO_THROW(SaveStringGrid(grid, QStringLiteral("   ")));
@@ -168,49 +186,35 @@ TEST(LogSave, ABlankFileNameIsOnlyTraced)
 
 // Additions in quick succession: while one save waits, later ones pile up;
 // the newest of them must still reach the disk.
-TEST(LogSave, TheNewestBackgroundCopyAlwaysReachesTheDisk)
+TEST_F(LogSave, TheNewestBackgroundCopyAlwaysReachesTheDisk)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
-    const QString path = home.file(QStringLiteral("libro.lbk"));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> taken{0};
-    SetTguardandoBeforeLockHookForTests([&](const QString &) {
-        if (taken++ == 0)
-            released.wait();
-    });
+    HoldFirstSave hold;
 
     TStringGrid grid;
     logtest::NumberedLog(grid, 1);
     Tguardando(grid, path); // taken by the saver, held before the lock
-    WaitTaken(taken);
+    hold.WaitTaken();
     for (int n = 2; n <= 4; ++n) {
         logtest::NumberedLog(grid, n);
         Tguardando(grid, path); // waiting; each replaces the previous
     }
-    release.set_value();
+    hold.Release();
     Drain();
 
     EXPECT_EQ(ContactsInFile(path), 4);
-    EXPECT_EQ(taken.load(), 2); // copies 2 and 3 were superseded, never written
+    EXPECT_EQ(hold.Taken(), 2); // copies 2 and 3 were superseded, never written
     EXPECT_TRUE(LogLines(home, QStringLiteral("Orv_error.log")).isEmpty());
 }
 
-TEST(LogSave, TheBackgroundCopyIsTakenWhenTheSaveIsAskedFor)
+TEST_F(LogSave, TheBackgroundCopyIsTakenWhenTheSaveIsAskedFor)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
-    const QString path = home.file(QStringLiteral("libro.lbk"));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    SetTguardandoBeforeLockHookForTests([released](const QString &) { released.wait(); });
+    HoldFirstSave hold;
 
     TStringGrid grid;
     logtest::FillLog(grid, {{{kColDistintivo, "EA4ABC"}}});
     Tguardando(grid, path);
     grid.SetCell(kColDistintivo, 1, QStringLiteral("CAMBIADO"));
-    release.set_value();
+    hold.Release();
     Drain();
 
     TStringGrid saved;
@@ -219,21 +223,16 @@ TEST(LogSave, TheBackgroundCopyIsTakenWhenTheSaveIsAskedFor)
     EXPECT_EQ(grid.Cells(kColDistintivo, 1), QStringLiteral("CAMBIADO"));
 }
 
-TEST(LogSave, AnOlderBackgroundCopyNeverOverwritesANewerSave)
+TEST_F(LogSave, AnOlderBackgroundCopyNeverOverwritesANewerSave)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
-    const QString path = home.file(QStringLiteral("libro.lbk"));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    SetTguardandoBeforeLockHookForTests([released](const QString &) { released.wait(); });
+    HoldFirstSave hold;
 
     TStringGrid grid;
     logtest::NumberedLog(grid, 1);
     Tguardando(grid, path);
     logtest::NumberedLog(grid, 2);
     SaveStringGrid(grid, path); // a QSL mark, say: saved at once
-    release.set_value();
+    hold.Release();
     Drain();
 
     EXPECT_EQ(ContactsInFile(path), 2);
@@ -243,10 +242,8 @@ TEST(LogSave, AnOlderBackgroundCopyNeverOverwritesANewerSave)
 
 // Opening another log book (BorraLog, then LoadStringGrid) while saves of
 // the previous one are under way: none of them is written anywhere.
-TEST(LogSave, SavesOfAnEarlierGenerationAreDropped)
+TEST_F(LogSave, SavesOfAnEarlierGenerationAreDropped)
 {
-    orvtest::TempHome home;
-    SaverHooks hooks;
     const QString bookA = home.file(QStringLiteral("a.lbk"));
     const QString bookB = home.file(QStringLiteral("b.lbk"));
     TStringGrid grid;
@@ -258,19 +255,13 @@ TEST(LogSave, SavesOfAnEarlierGenerationAreDropped)
     const QByteArray fileB = orvtest::ReadAll(bookB);
 
     logtest::FillLog(grid, {{{kColDistintivo, "EA4ABC"}}, {{kColDistintivo, "G4AAA"}}});
-    std::promise<void> opened;
-    std::shared_future<void> bookOpened = opened.get_future().share();
-    std::atomic<int> taken{0};
-    SetTguardandoBeforeLockHookForTests([&](const QString &) {
-        if (taken++ == 0)
-            bookOpened.wait();
-    });
+    HoldFirstSave hold;
     Tguardando(grid, bookA); // taken: waits before the lock
-    WaitTaken(taken);
+    hold.WaitTaken();
     Tguardando(grid, bookA); // waiting in the queue
     BorraLog(grid, ColumnasVisiblesPorDefecto());
     LoadStringGrid(grid, bookB, false);
-    opened.set_value();
+    hold.Release();
     Drain();
 
     EXPECT_EQ(orvtest::ReadAll(bookA), fileA);
@@ -280,7 +271,7 @@ TEST(LogSave, SavesOfAnEarlierGenerationAreDropped)
                            QStringLiteral("Tguardando: descartado, la rejilla cambio de generacion")}));
 }
 
-TEST(LogSave, BorraLogLeavesTitlesAndAnEmptyEntryRow)
+TEST_F(LogSave, BorraLogLeavesTitlesAndAnEmptyEntryRow)
 {
     TStringGrid grid;
     logtest::NumberedLog(grid, 3);
@@ -298,7 +289,7 @@ TEST(LogSave, BorraLogLeavesTitlesAndAnEmptyEntryRow)
     EXPECT_EQ(grid.ColWidths(kColFrecuencia), -1);
 }
 
-TEST(LogSave, DeleteRow)
+TEST_F(LogSave, DeleteRow)
 {
     struct Case {
         const char *name;
