@@ -95,13 +95,12 @@ void NoteWritten(const QString &key, uint64_t serial)
         stored = serial;
 }
 
-void ReportBackgroundFailure(const QString &path, const QString &error)
+// `what` says why, e.g. "tras 5 intentos: <system text>".
+void ReportBackgroundFailure(const QString &path, const QString &what)
 {
-    const QString text = QStringLiteral("No se pudo guardar el log %1 tras %2 intentos: %3\n"
+    const QString text = QStringLiteral("No se pudo guardar el log %1 %2\n"
                                         "Los últimos cambios todavía no están en el disco.")
-                             .arg(ShortName(path))
-                             .arg(kTries)
-                             .arg(error);
+                             .arg(ShortName(path), what);
     orv::RunOnUiThread([text] {
         std::function<void(const QString &)> handler;
         {
@@ -174,7 +173,14 @@ public:
     }
 
 private:
-    BackgroundSaver() : thread_([this] { Run(); }) {}
+    BackgroundSaver()
+    {
+        // What the worker uses must outlive it: statics built before the
+        // saver are destroyed after it, when the exit drains the queue.
+        LogFileWriteLock();
+        WrittenSerials();
+        thread_ = std::thread([this] { Run(); });
+    }
 
     void Run()
     {
@@ -197,7 +203,7 @@ private:
                 // for the next save, and the operator must hear of this one.
                 const QString why = QString::fromLocal8Bit(e.what());
                 TrazaError(QStringLiteral("Tguardando: error (%1): %2").arg(ShortName(path), why));
-                ReportBackgroundFailure(path, why);
+                ReportBackgroundFailure(path, QStringLiteral("(%1)").arg(why));
             }
             {
                 std::lock_guard<std::mutex> lock(m_);
@@ -243,7 +249,7 @@ private:
                 return;
             }
         }
-        ReportBackgroundFailure(job.path, error);
+        ReportBackgroundFailure(job.path, QStringLiteral("tras %1 intentos: %2").arg(kTries).arg(error));
     }
 
     std::mutex m_;
