@@ -90,7 +90,7 @@ TEST(LbkCrash, AKillDuringSavesLeavesALoadableBookWithEverySavedContact)
 {
     orvtest::TempHome home;
     // The helper is built into the program folder, beside this test.
-    const QString binDir = qEnvironmentVariable("ORV_BIN_DIR", QCoreApplication::applicationDirPath());
+    const QString binDir = orvtest::BinDir();
     const QByteArray helper = QFile::encodeName(binDir + QStringLiteral("/lbk_save_loop"));
     ASSERT_TRUE(QFile::exists(QFile::decodeName(helper))) << helper.constData();
     const QString path = home.file(QStringLiteral("campo.lbk"));
