@@ -1,9 +1,10 @@
+#include "logcore/diagnostics.h"
 #include "logcore/main_window_startup.h"
-
-#include <QApplication>
+#include "logcore/orv_application.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    OrvApplication app(argc, argv);
+    InstallTerminateHandler();
     return EjecutarPrograma(app);
 }

@@ -2,8 +2,10 @@
 // panel, log grid and status bar, built in code with the controls' names.
 #include "logcore/main_window.h"
 
-#include "logcore/placeholders.h"
+#include "logcore/diagnostics.h"
+#include "logcore/log_grid_view.h"
 #include "logcore/status_bar.h"
+#include "logcore/watchdog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -112,6 +114,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
+    // The heartbeat is armed by the entry panel's clock; until then the
+    // watchdog only waits.
+    DesarmarLatidoUI();
+    watchdog_ = std::make_unique<TWatchdogThread>();
+    watchdog_->Start();
     setWindowTitle(NombreAplicacion());
     resize(1280, 800);
 
@@ -126,8 +133,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     arriba->addWidget(ConstruirPanelContacto(), 2);
     vbox->addLayout(arriba);
 
-    StringGrid1 = new TLogGridStandIn(central);
-    vbox->addWidget(StringGrid1, 1);
+    StringGrid1View = new TStringGridView(&StringGrid1, central);
+    StringGrid1View->setObjectName(QStringLiteral("StringGrid1"));
+    vbox->addWidget(StringGrid1View, 1);
 
     StringGrid2 = new QTableWidget(3, 9, central);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
@@ -167,12 +175,21 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     }
 
     ConectarComandos();
+    SetMarcarLogCargadoHook([this] { ActualizarBotonesLog(); });
+    SetEntryContextProvider([this] {
+        return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text()};
+    });
 }
 
 TForm1::~TForm1()
 {
-    if (Form1 == this)
+    if (watchdog_)
+        watchdog_->Stop();
+    if (Form1 == this) {
+        SetMarcarLogCargadoHook(nullptr);
+        SetEntryContextProvider(nullptr);
         Form1 = nullptr;
+    }
 }
 
 void TForm1::ConstruirMenus()

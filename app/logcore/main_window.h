@@ -6,9 +6,13 @@
 // (status_bar.cpp).
 #pragma once
 
+#include "logcore/log_save.h"
+
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
+
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -25,7 +29,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TStatusBar;
-class TLogGridStandIn;
+class TStringGridView;
+class TWatchdogThread;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -46,6 +51,7 @@ public:
     // ends: settings and log book saved, services closed.
     void CerrarPorSesion();
     bool PrimeraMuestraHecha() const { return formShowDone_; }
+    bool WatchdogEnMarcha() const { return watchdog_ != nullptr; }
 
     // --- Status bar, tray, styles (status_bar.cpp) ---
     void EstadoPanel(int APanel, const QString &Texto);
@@ -53,7 +59,6 @@ public:
     void AjustarPanelEstado();
     void MensajeTray(QSystemTrayIcon *TrayIcon, const QString &titulo, const QString &mensaje);
     void Timer3Timer();
-    void MarcarLogCargado();
     void ActualizarBotonesLog();
     void ActualizarMarcasEstilo();
     void MostrarServiciosExternosEQSL();
@@ -112,6 +117,10 @@ public:
     void ConfigurarKartelo1Click();
     void UsarCdigoICAO1Click();
     void UsarCdigoColoquial1Click();
+    void Button1Click();
+    void VerenContactoActual1Click();
+    // Fills the "Contacto Actual" labels for a callsign on a band.
+    void damedatos(const QString &indi, const QString &banda);
 
     // --- Public fields other windows read and write ---
     bool FHamQTHOn = false;
@@ -123,9 +132,14 @@ public:
     int conexion_orv = 0;
     int FLastRowInfo = -1;
 
+    // The open log book: the log grid and its contact file's path.
+    LogBookState Libro;
+    TStringGrid &StringGrid1 = Libro.StringGrid1;
+    QString &ArchivoLogActual = Libro.ArchivoLogActual;
+
     // --- Controls ---
-    // Log grid and contest table.
-    TLogGridStandIn *StringGrid1 = nullptr;
+    // Log grid (its view) and contest table.
+    TStringGridView *StringGrid1View = nullptr;
     QTableWidget *StringGrid2 = nullptr;
     // Entry panel.
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
@@ -225,12 +239,10 @@ private:
     bool cerrando_ = false;
     QImage FGlifoNormalFT8, FGlifoGrisFT8, FGlifoNormalDigi, FGlifoGrisDigi, FGlifoNormalEQSL, FGlifoGrisEQSL;
     bool glifosHechos_ = false;
+    // Watches the UI heartbeat from creation until the close stops it.
+    std::unique_ptr<TWatchdogThread> watchdog_;
 };
 
 // The one main window of the process (null before it is created and after
 // it is destroyed).
 extern TForm1 *Form1;
-
-// The process-wide log-loaded flag: false until a log book is loaded.
-bool LogCargado();
-void ReiniciarLogCargadoForTests();

@@ -2,6 +2,10 @@
 // a few save the open log book first, refuse to run on a slave station, or
 // open a web page.
 #include "logcore/about_box.h"
+#include "logcore/callsign_lookup.h"
+#include "logcore/diagnostics.h"
+#include "logcore/log_grid_view.h"
+#include "logcore/log_stats.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
 #include "logcore/main_window_startup.h"
@@ -87,6 +91,7 @@ void TForm1::ConectarComandos()
         {PSKRTTY1, &TForm1::PSKRTTY1Click},
         {Etiquetartodoellibroactual2, &TForm1::Etiquetartodoellibroactual2Click},
         {AbrirColadeImpresin1, &TForm1::AbrirColadeImpresin1Click},
+        {VerenContactoActual1, &TForm1::VerenContactoActual1Click},
     };
     for (const auto &a : acciones)
         connect(a.accion, &QAction::triggered, this, a.manejador);
@@ -107,9 +112,10 @@ void TForm1::ConectarComandos()
 
     connect(General1, &QMenu::aboutToShow, this, &TForm1::General1Click);
     connect(StatusBar1, &TStatusBar::DobleClic, this, &TForm1::StatusBar1DblClick);
-    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(p)); });
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    StringGrid1View->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid1View, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(StringGrid1View->viewport()->mapToGlobal(p)); });
 }
 
 bool TForm1::EsclavoRehusa()
@@ -122,7 +128,7 @@ bool TForm1::EsclavoRehusa()
 
 QString TForm1::IndicativoFilaSeleccionada() const
 {
-    return StringGrid1->Cell(1, StringGrid1->SelectedRow());
+    return StringGrid1.Cells(kColDistintivo, StringGrid1.Row());
 }
 
 void TForm1::MostrarServiciosExternos()
@@ -138,7 +144,12 @@ void TForm1::MostrarServiciosExternos()
 
 void TForm1::General1Click()
 {
-    GuardarLibroAbierto();
+    // A failed save is the exception hook's business; the menu still opens.
+    try {
+        GuardarLibroAbierto();
+    } catch (const std::exception &e) {
+        AppException(this, e);
+    }
 }
 
 void TForm1::Expedicin1Click()
@@ -147,7 +158,8 @@ void TForm1::Expedicin1Click()
         orv::ShowMessage(QStringLiteral("Antes tienes que desconectarte del Master..."), this);
         return;
     }
-    Servicios().GuardarLibroEnSegundoPlano();
+    if (!ArchivoLogActual.isEmpty())
+        Libro.GuardarEnSegundoPlano();
     MostrarModal(Form19);
 }
 
@@ -260,7 +272,7 @@ void TForm1::FT8FT41Click()
         Form59->raise();
         Form59->activateWindow();
     } catch (const std::exception &e) {
-        const QString texto = NombreClaseExcepcion(e) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        const QString texto = ExceptionClassName(e) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
         TrazaArranque(QStringLiteral("EXCEPCION ") + texto);
         orv::ShowMessage(QStringLiteral("No se pudo abrir FT8/FT4: ") + texto, this);
     }
@@ -440,4 +452,37 @@ void TForm1::AccesoeQSL1Click()
 void TForm1::AccesoaeQSLcc1Click()
 {
     MostrarServiciosExternosEQSL();
+}
+
+// ------------------------------------------------------ Log grid and panel
+
+void TForm1::Button1Click()
+{
+    EtiquetasEstadisticas e;
+    e.Label37 = Label37;
+    e.Label34 = Label34;
+    e.Label42 = Label42;
+    e.Label44 = Label44;
+    e.Label46 = Label46;
+    MostrarEstadisticas(EstadisticasLog(StringGrid1), e);
+}
+
+void TForm1::damedatos(const QString &indi, const QString &banda)
+{
+    const TContactoActual c =
+        ::damedatos(indi, banda, StringGrid1.Cells(kColLocator, StringGrid1.Row()));
+    const struct {
+        QLabel *label;
+        const QString &texto;
+    } campos[] = {{Label1, c.Label1}, {Label2, c.Label2},   {Label3, c.Label3},   {Label4, c.Label4},
+                  {Label5, c.Label5}, {Label22, c.Label22}, {Label28, c.Label28}, {Label6, c.Label6},
+                  {Label7, c.Label7}, {Label8, c.Label8},   {Label24, c.Label24}, {Label26, c.Label26}};
+    for (const auto &f : campos)
+        f.label->setText(f.texto);
+}
+
+void TForm1::VerenContactoActual1Click()
+{
+    const int fila = StringGrid1.Row();
+    damedatos(StringGrid1.Cells(kColDistintivo, fila), StringGrid1.Cells(kColBanda, fila));
 }

@@ -1,9 +1,6 @@
 #include "logcore/main_window_services.h"
 
-#include "logcore/main_window.h"
-#include "logcore/orv_logs.h"
 #include "logcore/placeholders.h"
-#include "platform/program_folder.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -12,11 +9,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
 
 namespace {
 
@@ -25,13 +17,6 @@ TServiciosPrograma *g_servicios = &g_propios;
 ModalHook g_modalHook;
 OpenUrlHook g_openUrlHook;
 FileDialogHook g_fileHook;
-
-QString Demangle(const char *name)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> buf(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-    return QString::fromLatin1(status == 0 && buf ? buf.get() : name);
-}
 
 } // namespace
 
@@ -113,30 +98,4 @@ QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QStrin
 void SetFileDialogHookForTests(FileDialogHook hook)
 {
     g_fileHook = std::move(hook);
-}
-
-QString NombreClaseExcepcion(const std::exception &e)
-{
-    return Demangle(typeid(e).name());
-}
-
-QString NombreClaseExcepcionActual()
-{
-    const std::type_info *t = abi::__cxa_current_exception_type();
-    return t ? Demangle(t->name()) : QStringLiteral("desconocida");
-}
-
-void RegistrarExcepcion(const QString &clase, const QString &mensaje, const QString &contexto)
-{
-    TrazaError(contexto + QStringLiteral("  [") + clase + QStringLiteral("] ") + mensaje);
-}
-
-void RegistrarExcepcion(const std::exception &e, const QString &contexto)
-{
-    RegistrarExcepcion(NombreClaseExcepcion(e), QString::fromLocal8Bit(e.what()), contexto);
-}
-
-void ExcepcionNoControlada(const QString &clase, const QString &mensaje)
-{
-    RegistrarExcepcion(clase, mensaje, QStringLiteral("AppException"));
 }

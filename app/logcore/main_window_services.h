@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 
 class QWidget;
@@ -17,9 +16,7 @@ public:
     virtual ~TServiciosPrograma() = default;
 
     // Start-up (main window creation).
-    virtual void InstalarAppException() {}
     virtual void SincroInit() {}
-    virtual void IniciarWatchdog() {}
     // True when the TLS layer the HTTPS clients use is available.
     virtual bool CargarTls();
 
@@ -47,13 +44,10 @@ public:
     // Logs out; returns an error text or empty on success.
     virtual QString ClubApiLogout(const QString &) { return {}; }
     virtual void BorrarSesionClub() {}
-    virtual void DetenerWatchdog() {}
 
     // True while this station is a slave of the LAN sync (its sync client
     // socket is connected).
     virtual bool EsEsclavo() { return false; }
-    // Starts a background save of the open log book.
-    virtual void GuardarLibroEnSegundoPlano() {}
     // Empties the ADIF and Cabrillo import review windows.
     virtual void LimpiarImportacionAdif() {}
     virtual void LimpiarImportacionCabrillo() {}
@@ -88,16 +82,3 @@ QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QStrin
                              const QString &extension);
 using FileDialogHook = std::function<QString(const QString &titulo, const QString &filtro, bool guardar)>;
 void SetFileDialogHookForTests(FileDialogHook hook);
-
-// The class name of an exception as the diagnostic lines show it
-// ("std::runtime_error").
-QString NombreClaseExcepcion(const std::exception &e);
-QString NombreClaseExcepcionActual(); // inside a catch (...) block
-
-// One exception line into Orv_error.log: time stamp, two blanks, the
-// context, "  [", the class name, "] ", the message.
-void RegistrarExcepcion(const QString &clase, const QString &mensaje, const QString &contexto);
-void RegistrarExcepcion(const std::exception &e, const QString &contexto);
-// The application-wide handler for an exception no handler caught: logged,
-// nothing shown, the program carries on.
-void ExcepcionNoControlada(const QString &clase, const QString &mensaje);

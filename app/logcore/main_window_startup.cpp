@@ -4,8 +4,11 @@
 #include "logcore/main_window_startup.h"
 
 #include "logcore/about_box.h"
+#include "logcore/diagnostics.h"
+#include "logcore/log_grid_view.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
+#include "logcore/number_parse.h"
 #include "logcore/orv_logs.h"
 #include "logcore/placeholders.h"
 #include "logcore/promo_display.h"
@@ -13,6 +16,7 @@
 #include "logcore/splash.h"
 #include "logcore/station_info.h"
 #include "logcore/status_bar.h"
+#include "logcore/watchdog.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -36,6 +40,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cxxabi.h>
+
 #include <csignal>
 #include <locale>
 #include <stdexcept>
@@ -56,6 +62,18 @@ StartupFaultHook g_startupFault;
 QStringList g_argumentos;
 bool g_argumentosFijados = false;
 
+QString ClaseExcepcionActual()
+{
+    const std::type_info *t = abi::__cxa_current_exception_type();
+    if (!t)
+        return QStringLiteral("excepción desconocida");
+    int status = 0;
+    char *nombre = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+    const QString r = QString::fromLatin1(status == 0 && nombre ? nombre : t->name());
+    std::free(nombre);
+    return r;
+}
+
 template <class T> void Crear(T *&global, const char *nombre)
 {
     const QString n = QLatin1String(nombre);
@@ -63,16 +81,20 @@ template <class T> void Crear(T *&global, const char *nombre)
         g_startupFault(n);
     global = new T;
     g_ventanas.push_back({global, n, [&global] { global = nullptr; }});
-    if constexpr (requires { global->FormCreate(); }) {
-        // A failing creation handler is the exception hook's business; the
-        // window exists and the start-up goes on.
-        try {
-            global->FormCreate();
-        } catch (const std::exception &e) {
-            ExcepcionNoControlada(NombreClaseExcepcion(e), QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            ExcepcionNoControlada(NombreClaseExcepcionActual(), QString());
-        }
+}
+
+// For the windows whose creation handler runs apart from their building:
+// a failing handler is the exception hook's business; the window exists
+// and the start-up goes on.
+template <class T> void CrearYFormCreate(T *&global, const char *nombre)
+{
+    Crear(global, nombre);
+    try {
+        global->FormCreate();
+    } catch (const std::exception &e) {
+        AppException(global, e);
+    } catch (...) {
+        AppExceptionActual(global);
     }
 }
 
@@ -167,7 +189,7 @@ void RegistrarVentanaTardia(QWidget *ventana, std::function<void()> olvidar)
 bool CrearVentanasPrograma(int pausaMs)
 {
     try {
-        Crear(Form1, "Form1");
+        CrearYFormCreate(Form1, "Form1");
         Crear(Form46, "Form46");
         Crear(Form47, "Form47");
         Crear(Form48, "Form48");
@@ -192,13 +214,13 @@ bool CrearVentanasPrograma(int pausaMs)
 
         Paso(15, QStringLiteral("Cargando Ventanas"));
         Crear(Form2, "Form2");
-        Crear(Form3, "Form3");
+        CrearYFormCreate(Form3, "Form3");
         Crear(Form4, "Form4");
         Crear(Form5, "Form5");
         Crear(Form6, "Form6");
         Paso(30, QStringLiteral("Cargando DX CLúster"));
         Crear(Form7, "Form7");
-        Crear(Form8, "Form8");
+        CrearYFormCreate(Form8, "Form8");
         Crear(Form9, "Form9");
         Crear(Form10, "Form10");
         Crear(Form11_64, "Form11_64");
@@ -240,9 +262,9 @@ bool CrearVentanasPrograma(int pausaMs)
         Form36 = nullptr;
         return true;
     } catch (const std::exception &e) {
-        EscribirErrorArranque(NombreClaseExcepcion(e), QString::fromLocal8Bit(e.what()));
+        EscribirErrorArranque(ExceptionClassName(e), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        EscribirErrorArranque(NombreClaseExcepcionActual(), QString());
+        EscribirErrorArranque(ClaseExcepcionActual(), QString());
     }
     return false;
 }
@@ -277,20 +299,6 @@ int EjecutarPrograma(QApplication &app)
 
 // ------------------------------------------------------- Helpers of the shell
 
-QStringList TitulosLog()
-{
-    return {QStringLiteral("Numeral"),     QStringLiteral("Distintivo"),  QStringLiteral("UTC"),
-            QStringLiteral("Fecha"),       QStringLiteral("Banda"),       QStringLiteral("Modo"),
-            QStringLiteral("RST E."),      QStringLiteral("RST R."),      QStringLiteral("DXCC"),
-            QStringLiteral("Cont."),       QStringLiteral("CQ"),          QStringLiteral("ITU"),
-            QStringLiteral("Operador"),    QStringLiteral("UNIX"),        QStringLiteral("QSL Env"),
-            QStringLiteral("QSL Rec"),     QStringLiteral("QSL Vía"),     QStringLiteral("eQSL En."),
-            QStringLiteral("eQSL Rc."),    QStringLiteral("Nombre"),      QStringLiteral("Dirección 1"),
-            QStringLiteral("Dirección 2"), QStringLiteral("C.P."),        QStringLiteral("País"),
-            QStringLiteral("Locator"),     QStringLiteral("Email"),       QStringLiteral("QSL info"),
-            QStringLiteral("Comentarios"), QStringLiteral("Diplomas"),    QStringLiteral("Frecuencia")};
-}
-
 QString BandaDeFrecuenciaMHz(const QString &mhz)
 {
     static const struct {
@@ -317,13 +325,8 @@ QString BandaDeFrecuenciaMHz(const QString &mhz)
                   {10000000, 10500000, "3CM"},
                   {24000000, 24250000, "1.5CM"},
                   {47000000, 47200000, "6MM"}};
-    QString t = mhz.trimmed();
-    for (QChar c : {QChar(0x00A0), QChar(0x202F), QChar(0x2007), QChar(0x2009), QChar(' '), QChar('\t')})
-        t.remove(c);
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double valor = t.isEmpty() ? 0 : QLocale::c().toDouble(t, &ok);
-    if (!ok || valor <= 0)
+    const double valor = ParseLooseFloatDef(mhz, -1);
+    if (valor <= 0)
         return {};
     const double khz = valor * 1000.0;
     const double tolerancia = 1e-6; // "7.042" is not exactly 7042 kHz in binary
@@ -337,8 +340,8 @@ QString BandaDeFrecuenciaMHz(const QString &mhz)
 
 void TForm1::FormCreate()
 {
-    Servicios().InstalarAppException();
-    Servicios().IniciarWatchdog();
+    // The exception hook is the application object's (every event goes
+    // through it) and the watchdog started with the window itself.
     FLastRowInfo = -1;
     try {
         try {
@@ -355,9 +358,7 @@ void TForm1::FormCreate()
             StringGrid2->setItem(r, 0, new QTableWidgetItem(QLatin1String(columna0[r])));
             StringGrid2->setItem(r, 8, new QTableWidgetItem(QLatin1String(columna8[r])));
         }
-        const QStringList titulos = TitulosLog();
-        for (int c = 0; c < titulos.size(); ++c)
-            StringGrid1->SetCell(c, 0, titulos[c]);
+        PonerTitulosLog(StringGrid1);
 
         EstadoPanel(5, QStringLiteral("API: OFF"));
         EstadoPanel(6, EnvaUDP23341->isChecked() ? QStringLiteral("UDP: ON") : QStringLiteral("UDP: OFF"));
@@ -367,7 +368,7 @@ void TForm1::FormCreate()
         AplicarEstiloInicial();
         ActualizarMarcasEstilo();
     } catch (const std::exception &e) {
-        RegistrarExcepcion(e, QStringLiteral("FormCreate"));
+        RegistrarError(e, QStringLiteral("FormCreate"));
     }
 }
 
@@ -385,14 +386,11 @@ void TForm1::LeerAjustesCreacion()
         Edit4->setText(lastFreq);
     bool ok = false;
     const int tamano = leekey(ini, QStringLiteral("TamanoGrid")).trimmed().toInt(&ok);
-    if (ok && tamano > 0) {
-        QFont f = StringGrid1->font();
-        f.setPointSize(tamano);
-        StringGrid1->setFont(f);
-    }
+    if (ok && tamano > 0)
+        StringGrid1.SetFontSize(tamano);
     const int alto = leekey(ini, QStringLiteral("AltoGrid")).trimmed().toInt(&ok);
     if (ok && alto > 0)
-        StringGrid1->verticalHeader()->setDefaultSectionSize(alto);
+        StringGrid1.SetDefaultRowHeight(alto);
     DatosdeQRZcom1->setChecked(leekey(ini, QStringLiteral("VerQRZ")) == QLatin1String("TRUE"));
     DatosdeQRZcom2->setChecked(leekey(ini, QStringLiteral("VerQRZ2")) == QLatin1String("TRUE"));
     DatosdeMyeQSL1->setChecked(leekey(ini, QStringLiteral("VerMyeQSL")) == QLatin1String("TRUE"));
@@ -484,7 +482,7 @@ void TForm1::FormShow()
         ActualizarBotonesLog();
         Servicios().AppendKalvi64Log(QStringLiteral("FormShow fin"));
     } catch (const std::exception &e) {
-        ExcepcionNoControlada(NombreClaseExcepcion(e), QString::fromLocal8Bit(e.what()));
+        AppException(this, e);
     }
 }
 
@@ -548,11 +546,11 @@ void TForm1::LoginAutomatico(bool hamqth)
 
 void TForm1::AjustarFrecuenciaUltimoContacto()
 {
-    const int filas = StringGrid1->RowCount();
+    const int filas = StringGrid1.RowCount();
     if (filas <= 2)
         return;
     // The grid keeps the frequency as MHz text ("7.042").
-    const QString frecuencia = StringGrid1->Cell(29, filas - 2);
+    const QString frecuencia = StringGrid1.Cells(kColFrecuencia, filas - 2);
     const QString banda = BandaDeFrecuenciaMHz(frecuencia);
     if (!banda.isEmpty()) {
         const int pos = ComboBox1->findText(banda);
@@ -615,8 +613,8 @@ void TForm1::GuardarAjustesVentana()
 
 void TForm1::GuardarLibroAbierto()
 {
-    if (StringGrid1->RowCount() > 2)
-        SaveStringGrid(StringGrid1, RutaLibroAbierto);
+    if (StringGrid1.RowCount() > 2)
+        SaveStringGrid(StringGrid1, ArchivoLogActual);
 }
 
 void TForm1::CerrarServicios()
@@ -636,15 +634,20 @@ void TForm1::CerrarServicios()
                 TrazaError(QStringLiteral("Orv logout al cerrar: ") + error);
             s.BorrarSesionClub();
         },
-        [&s] { s.DetenerWatchdog(); },
+        [this] {
+            if (watchdog_) {
+                watchdog_->Stop();
+                watchdog_.reset();
+            }
+        },
     };
     for (const auto &paso : pasos) {
         try {
             paso();
         } catch (const std::exception &e) {
-            RegistrarExcepcion(e, QStringLiteral("FormCloseQuery"));
+            RegistrarError(e, QStringLiteral("FormCloseQuery"));
         } catch (...) {
-            RegistrarExcepcion(NombreClaseExcepcionActual(), QString(), QStringLiteral("FormCloseQuery"));
+            RegistrarErrorActual(QStringLiteral("FormCloseQuery"));
         }
     }
 }
@@ -655,7 +658,7 @@ bool TForm1::FormCloseQuery()
         GuardarAjustesVentana();
         GuardarLibroAbierto();
     } catch (const std::exception &e) {
-        RegistrarExcepcion(e, QStringLiteral("FormCloseQuery"));
+        RegistrarError(e, QStringLiteral("FormCloseQuery"));
     }
     if (!orv::AskYesNo(QStringLiteral("De verdad quieres salir?"), this))
         return false;
@@ -669,7 +672,7 @@ void TForm1::CerrarPorSesion()
         GuardarAjustesVentana();
         GuardarLibroAbierto();
     } catch (const std::exception &e) {
-        RegistrarExcepcion(e, QStringLiteral("FormCloseQuery"));
+        RegistrarError(e, QStringLiteral("FormCloseQuery"));
     }
     CerrarServicios();
     cerrando_ = true;

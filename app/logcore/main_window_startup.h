@@ -44,6 +44,3 @@ void EscribirErrorArranque(const QString &clase, const QString &mensaje);
 // The band of a frequency given as MHz text ("7.042", "7,042"): the ranges
 // of the log's bands in kHz, bounds included; empty outside every range.
 QString BandaDeFrecuenciaMHz(const QString &mhz);
-
-// The 30 column titles of the log grid.
-QStringList TitulosLog();

@@ -1,5 +1,8 @@
 #include "logcore/placeholders.h"
 
+TForm2 *Form2 = nullptr;
+TForm54 *Form54 = nullptr;
+
 TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &caption)
 {
     setObjectName(objectName);
@@ -21,8 +24,6 @@ ORV_VENTANA_PENDIENTE_DEF(TForm35, Form35, "Form35", "Estadísticas CB27")
 ORV_VENTANA_PENDIENTE_DEF(TForm37, Form37, "Form37", "Columnas visibles")
 ORV_VENTANA_PENDIENTE_DEF(TForm48, Form48, "Form48", "Bandas")
 ORV_VENTANA_PENDIENTE_DEF(TForm49, Form49, "Form49", "Modo")
-ORV_VENTANA_PENDIENTE_DEF(TForm2, Form2, "Form2", "Form2")
-ORV_VENTANA_PENDIENTE_DEF(TForm54, Form54, "Form54", "Locator Calculator 1.0")
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
 ORV_VENTANA_PENDIENTE_DEF(TForm6, Form6, "Form6", "Importar desde ADIF")
 ORV_VENTANA_PENDIENTE_DEF(TForm9, Form9, "Form9", "Exportar Log")
@@ -60,62 +61,3 @@ ORV_VENTANA_PENDIENTE_DEF(TForm55, Form55, "Form55", "Configuración Correo")
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")
 ORV_VENTANA_PENDIENTE_DEF(TForm52, Form52, "Form52", "Info")
 
-#include "platform/atomic_file.h"
-#include "platform/text_codec.h"
-
-#include <QHeaderView>
-
-QString RutaLibroAbierto;
-
-TLogGridStandIn::TLogGridStandIn(QWidget *parent) : QTableWidget(1, 30, parent)
-{
-    setObjectName(QStringLiteral("StringGrid1"));
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    verticalHeader()->setVisible(false);
-    verticalHeader()->setDefaultSectionSize(18);
-    horizontalHeader()->setDefaultSectionSize(90);
-}
-
-void TLogGridStandIn::SetRowCount(int n)
-{
-    setRowCount(qMax(1, n - 1));
-}
-
-QString TLogGridStandIn::Cell(int col, int row) const
-{
-    if (row == 0) {
-        const QTableWidgetItem *h = horizontalHeaderItem(col);
-        return h ? h->text() : QString();
-    }
-    const QTableWidgetItem *it = item(row - 1, col);
-    return it ? it->text() : QString();
-}
-
-void TLogGridStandIn::SetCell(int col, int row, const QString &text)
-{
-    if (row == 0) {
-        setHorizontalHeaderItem(col, new QTableWidgetItem(text));
-        return;
-    }
-    if (QTableWidgetItem *it = item(row - 1, col))
-        it->setText(text);
-    else
-        setItem(row - 1, col, new QTableWidgetItem(text));
-}
-
-bool SaveStringGrid(TLogGridStandIn *grid, const QString &ruta)
-{
-    if (!grid || ruta.isEmpty())
-        return false;
-    QStringList lines;
-    const int cols = grid->ColCount();
-    const int rows = grid->RowCount();
-    lines << QString::number(cols) << QString::number(rows) << QString::number(cols - 1);
-    for (int c = 0; c < cols; ++c)
-        lines << QString::number(grid->isColumnHidden(c) ? -1 : grid->columnWidth(c));
-    for (int c = 0; c < cols; ++c)
-        for (int r = 0; r < rows; ++r)
-            lines << grid->Cell(c, r);
-    return orv::WriteFileAtomic(ruta, orv::ToCp1252(orv::JoinLinesCrLf(lines)));
-}

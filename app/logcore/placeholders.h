@@ -4,8 +4,16 @@
 // that owns a window replaces its line here with the real class.
 #pragma once
 
+#include "logcore/locator_calculator.h"
+#include "logcore/reference_tables.h"
+
 #include <QDialog>
 #include <QString>
+
+// The reference tables window and the locator calculator, created at
+// start-up like the others.
+extern TForm2 *Form2;
+extern TForm54 *Form54;
 
 // An empty window that stands for one of the program's windows until its
 // subsystem fills it.
@@ -32,9 +40,6 @@ ORV_VENTANA_PENDIENTE(TForm35, Form35)
 ORV_VENTANA_PENDIENTE(TForm37, Form37)
 ORV_VENTANA_PENDIENTE(TForm48, Form48)
 ORV_VENTANA_PENDIENTE(TForm49, Form49)
-// Reference tables and the locator calculator.
-ORV_VENTANA_PENDIENTE(TForm2, Form2)
-ORV_VENTANA_PENDIENTE(TForm54, Form54)
 // Station link.
 ORV_VENTANA_PENDIENTE(TForm50, Form50)
 // Import and export.
@@ -79,23 +84,3 @@ ORV_VENTANA_PENDIENTE(TForm55, Form55)
 ORV_VENTANA_PENDIENTE(TForm46, Form46)
 ORV_VENTANA_PENDIENTE(TForm52, Form52)
 
-// The log grid until its own class lands: row 0 holds the 30 titles (shown
-// as the header), the last row is the entry row.
-#include <QTableWidget>
-
-class TLogGridStandIn : public QTableWidget {
-public:
-    explicit TLogGridStandIn(QWidget *parent = nullptr);
-    int RowCount() const { return rowCount() + 1; }
-    void SetRowCount(int n);
-    int ColCount() const { return columnCount(); }
-    QString Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString &text);
-    // The selected row (the entry row when nothing is selected).
-    int SelectedRow() const { return currentRow() >= 0 ? currentRow() + 1 : RowCount() - 1; }
-};
-
-// The open log book's contact file ("" while none is open).
-extern QString RutaLibroAbierto;
-// Writes the grid to the contact file (the .lbk layout); false on failure.
-bool SaveStringGrid(TLogGridStandIn *grid, const QString &ruta);

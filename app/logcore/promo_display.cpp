@@ -1,5 +1,6 @@
 #include "logcore/promo_display.h"
 
+#include "logcore/diagnostics.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
 #include "logcore/placeholders.h"
@@ -21,6 +22,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 TForm7 *Form7 = nullptr;
 TForm8 *Form8 = nullptr;
@@ -68,6 +71,13 @@ const char *const kMacrosBase[7] = {
     "<CALL> DE <MYCALL>"};
 const char *const kBotonesBase[7] = {"CQ", "Responder", "Nombre", "Despedida", "Personal 1", "Personal 2",
                                      "Personal 3"};
+
+// A file the panel could not read or write goes to the exception hook, as
+// any failure of a handler does.
+void Fallo(QObject *origen, const QString &texto)
+{
+    AppException(origen, std::runtime_error(texto.toStdString()));
+}
 
 } // namespace
 
@@ -261,15 +271,14 @@ bool TForm8::CargarArchivo(const QString &ruta)
     QString texto;
     orv::TextEncoding cod = orv::TextEncoding::Ansi;
     if (!orv::ReadTextFile(ruta, &texto, &cod)) {
-        ExcepcionNoControlada(QStringLiteral("EFOpenError"), QStringLiteral("No se puede abrir el fichero ") + ruta);
+        Fallo(this, QStringLiteral("No se puede abrir el fichero ") + ruta);
         return false;
     }
     codificacion_ = cod;
     const QStringList lineas = orv::SplitLines(texto);
     for (int i = 1; i <= 14; ++i) {
         if (i > lineas.size()) {
-            ExcepcionNoControlada(QStringLiteral("EStringListError"),
-                                  QStringLiteral("Faltan líneas en el fichero ") + ruta);
+            Fallo(this, QStringLiteral("Faltan líneas en el fichero ") + ruta);
             return false;
         }
         Edit[i]->setText(lineas[i - 1]);
@@ -285,8 +294,7 @@ bool TForm8::GuardarArchivo(const QString &ruta)
         lineas << Edit[i]->text();
     QString error;
     if (!orv::WriteFileAtomic(ruta, orv::EncodeText(orv::JoinLinesCrLf(lineas), codificacion_), &error)) {
-        ExcepcionNoControlada(QStringLiteral("EFCreateError"),
-                              QStringLiteral("No se puede escribir el fichero ") + ruta + QStringLiteral(": ") + error);
+        Fallo(this, QStringLiteral("No se puede escribir el fichero ") + ruta + QStringLiteral(": ") + error);
         return false;
     }
     return true;

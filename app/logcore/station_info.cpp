@@ -1,6 +1,9 @@
 #include "logcore/station_info.h"
 
+#include "logcore/diagnostics.h"
+#include "logcore/geodesy.h"
 #include "logcore/main_window.h"
+#include "logcore/number_parse.h"
 #include "logcore/main_window_services.h"
 #include "logcore/settings_store.h"
 #include "logcore/status_bar.h"
@@ -19,7 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <stdexcept>
 
 TForm3 *Form3 = nullptr;
 
@@ -49,37 +52,6 @@ QLineEdit *Campo(QWidget *padre, const char *nombre, bool mayusculas = false, in
 }
 
 } // namespace
-
-bool LocatorALatLon(const QString &locator, double *lat, double *lon)
-{
-    *lat = 0;
-    *lon = 0;
-    if (locator.size() != 4 && locator.size() != 6)
-        return false;
-    const QString campo = locator.left(4).toUpper();
-    const QString sub = locator.size() == 6 ? locator.mid(4, 2).toLower() : QStringLiteral("aa");
-    if (!campo[2].isDigit() || !campo[3].isDigit() || campo[2].unicode() > '9' || campo[3].unicode() > '9')
-        return false;
-    const int f1 = campo[0].unicode() - 'A', f2 = campo[1].unicode() - 'A';
-    const int d3 = campo[2].unicode() - '0', d4 = campo[3].unicode() - '0';
-    const int s5 = sub[0].unicode() - 'a', s6 = sub[1].unicode() - 'a';
-    *lon = 20.0 * f1 + 2.0 * d3 + (s5 + 0.5) / 12.0 - 180.0;
-    *lat = 10.0 * f2 + d4 + (s6 + 0.5) / 24.0 - 90.0;
-    return true;
-}
-
-QString TextoCoordenada(double grados)
-{
-    const double a = std::fabs(grados);
-    const int enteros = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 0;
-    const int decimales = qBound(0, 5 - enteros, 3);
-    const double escala = std::pow(10.0, decimales);
-    const double redondeado = std::round(grados * escala) / escala;
-    QString t = QString::number(redondeado, 'f', 3);
-    if (t == QLatin1String("-0.000"))
-        t = QStringLiteral("0.000");
-    return t;
-}
 
 TForm3::TForm3() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -184,13 +156,14 @@ bool TForm3::RellenarPosicion()
     double lat = 0, lon = 0;
     Edit13->clear();
     Edit14->clear();
-    if (!LocatorALatLon(Edit7->text(), &lat, &lon)) {
-        ExcepcionNoControlada(QStringLiteral("EConvertError"),
-                              QStringLiteral("'") + Edit7->text() + QStringLiteral("' no es un locator válido"));
+    if (!maidenhead_to_latlong(Edit7->text(), lat, lon)) {
+        AppException(this, std::invalid_argument(
+                               (QStringLiteral("'") + Edit7->text() + QStringLiteral("' no es un locator válido"))
+                                   .toStdString()));
         return false;
     }
-    Edit13->setText(TextoCoordenada(lat));
-    Edit14->setText(TextoCoordenada(lon));
+    Edit13->setText(CoordText(lat));
+    Edit14->setText(CoordText(lon));
     return true;
 }
 

@@ -67,10 +67,3 @@ private:
 
 extern TForm3 *Form3;
 
-// The point of a 4- or 6-character Maidenhead locator (the centre of its
-// subsquare; a 4-character locator counts as subsquare "aa"). False when the
-// locator is not one, or its third and fourth characters are not digits.
-bool LocatorALatLon(const QString &locator, double *lat, double *lon);
-// A coordinate as the station window writes it: five significant digits,
-// at most three decimals, always written with three ("43.021").
-QString TextoCoordenada(double grados);

@@ -2,6 +2,7 @@
 // toolbar glyphs, the two visual styles and the station logo.
 #include "logcore/status_bar.h"
 
+#include "logcore/diagnostics.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
 #include "logcore/placeholders.h"
@@ -19,15 +20,17 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
+#include <stdexcept>
+
 namespace {
 
-bool g_logCargado = false;
 QString g_estilo = QStringLiteral("Windows");
 
 } // namespace
@@ -267,16 +270,6 @@ void AplicarEstiloVisual(bool carbon)
     QApplication::setPalette(p);
 }
 
-bool LogCargado()
-{
-    return g_logCargado;
-}
-
-void ReiniciarLogCargadoForTests()
-{
-    g_logCargado = false;
-}
-
 // ------------------------------------------------------ Main window members
 
 void TForm1::EstadoPanel(int APanel, const QString &Texto)
@@ -327,12 +320,6 @@ void TForm1::Timer3Timer()
         t->hide();
 }
 
-void TForm1::MarcarLogCargado()
-{
-    g_logCargado = true;
-    ActualizarBotonesLog();
-}
-
 void TForm1::ActualizarBotonesLog()
 {
     if (!glifosHechos_ && SpeedButtonFT8 && SpeedButton5 && SpeedButton2) {
@@ -354,7 +341,7 @@ void TForm1::ActualizarBotonesLog()
     for (const auto &b : botones) {
         if (!b.boton)
             continue;
-        const QImage &glifo = g_logCargado ? b.normal : b.gris;
+        const QImage &glifo = LogCargado() ? b.normal : b.gris;
         if (!glifo.isNull())
             b.boton->setIcon(QIcon(QPixmap::fromImage(glifo)));
         b.boton->setEnabled(true);
@@ -408,7 +395,7 @@ void TForm1::Image1DblClick()
     grabakey(RutaConfig(), QStringLiteral("Logo"), ruta);
     const QString guardada = leekey(RutaConfig(), QStringLiteral("Logo"));
     if (!CargarLogo(guardada))
-        ExcepcionNoControlada(QStringLiteral("ErrorImagen"), QStringLiteral("No se puede leer la imagen ") + guardada);
+        AppException(this, std::runtime_error((QStringLiteral("No se puede leer la imagen ") + guardada).toStdString()));
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace orvtest {
 
 // Gives the test a program folder of its own: ORV_HOME points at a fresh
@@ -37,6 +39,34 @@ private:
     bool hadOld_ = false;
 };
 
+// Sets (or, given std::nullopt, removes) an environment variable for the
+// object's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, std::optional<QByteArray> value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
 inline QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
@@ -57,6 +87,12 @@ inline bool WriteAll(const QString &path, const QByteArray &data)
 inline QString SourceDir()
 {
     return qEnvironmentVariable("ORV_SOURCE_DIR", QStringLiteral(ORV_SOURCE_DIR_DEFAULT));
+}
+
+// Where the build puts the program, its libraries and its data files.
+inline QString BinDir()
+{
+    return qEnvironmentVariable("ORV_BIN_DIR", QStringLiteral(ORV_BIN_DIR_DEFAULT));
 }
 
 } // namespace orvtest

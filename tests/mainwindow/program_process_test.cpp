@@ -10,7 +10,7 @@
 
 TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
 {
-    const QString programa = QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath("OrvDesktop");
+    const QString programa = QDir(orvtest::BinDir()).filePath("OrvDesktop");
     if (!QFile::exists(programa))
         GTEST_SKIP() << "OrvDesktop not built at " << programa.toStdString();
     orvtest::TempHome home;
@@ -28,7 +28,12 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(home.file("Orv_error.log"))) << orvtest::ReadAll(home.file("Orv_error.log")).toStdString();
+    // The only lines are the reference tables' reports of their missing
+    // files: nothing from the start-up or the close.
+    const QList<QByteArray> lineas = orvtest::ReadAll(home.file("Orv_error.log")).split('\n');
+    for (const QByteArray &l : lineas)
+        EXPECT_TRUE(l.isEmpty() || l.contains("No se pudo leer la tabla")) << l.toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("Orv_stack.log")));
     EXPECT_FALSE(QFile::exists(home.file("Orv_start_error.log")));
     const QByteArray ini = orvtest::ReadAll(home.file("config.ini"));
     EXPECT_TRUE(ini.contains("VerQRZ=FALSE\r\n"));

@@ -5,6 +5,7 @@
 
 #include "orv_test.h"
 
+#include "logcore/log_save.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
 #include "logcore/main_window_startup.h"
@@ -13,6 +14,8 @@
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QWidget>
 
@@ -36,10 +39,14 @@ struct ServiciosGrabados : TServiciosPrograma {
         if (n == fallaEn)
             throw std::runtime_error("fallo en " + n.toStdString());
     }
-    void InstalarAppException() override { Anotar(QStringLiteral("InstalarAppException")); }
-    void IniciarWatchdog() override { Anotar(QStringLiteral("IniciarWatchdog")); }
     void SincroInit() override { Anotar(QStringLiteral("SincroInit")); }
-    bool CargarTls() override { return tls; }
+    bool tlsFalla = false;
+    bool CargarTls() override
+    {
+        if (tlsFalla)
+            throw std::runtime_error("sin TLS");
+        return tls;
+    }
     void AppendKalvi64Log(const QString &t) override { Anotar(QStringLiteral("Kalvi64Log:") + t); }
     bool HasHamQTHCredentials() override { return hamqthCred; }
     bool HasQRZCredentials() override { return qrzCred; }
@@ -67,9 +74,7 @@ struct ServiciosGrabados : TServiciosPrograma {
         Anotar(QStringLiteral("BorrarSesionClub"));
         token.clear();
     }
-    void DetenerWatchdog() override { Anotar(QStringLiteral("DetenerWatchdog")); }
     bool EsEsclavo() override { return esclavo; }
-    void GuardarLibroEnSegundoPlano() override { Anotar(QStringLiteral("GuardarLibroEnSegundoPlano")); }
 
     QStringList Sin(const QString &prefijo) const
     {
@@ -92,6 +97,9 @@ protected:
 
     void SetUp() override
     {
+        // The reference tables ship beside the program.
+        for (const char *f : {"dxfile.dat", "divisiones.csv", "dxclist.qdx"})
+            QFile::link(QDir(orvtest::BinDir()).filePath(QLatin1String(f)), home.file(QLatin1String(f)));
         SetServiciosForTests(&serv);
         SetModalHookForTests([this](QWidget *w) {
             modales << w;
@@ -100,7 +108,6 @@ protected:
         SetOpenUrlHookForTests([this](const QString &u) { urls << u; });
         SetFileDialogHookForTests([this](const QString &, const QString &, bool) { return archivoElegido; });
         SetArgumentosPrograma({});
-        ReiniciarLogCargadoForTests();
     }
     void TearDown() override
     {

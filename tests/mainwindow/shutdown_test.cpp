@@ -21,18 +21,13 @@ protected:
     {
         QDir(home.path()).mkpath("logs");
         libro = home.file("logs/prueba.lbk");
-        RutaLibroAbierto = libro;
-        TLogGridStandIn *g = Form1->StringGrid1;
-        g->SetRowCount(3);
-        g->SetCell(0, 1, "00001");
-        g->SetCell(1, 1, "EA3XYZ");
-        g->SetCell(29, 1, "7.042");
-        g->SetCell(0, 2, ">>");
-    }
-    void TearDown() override
-    {
-        RutaLibroAbierto.clear();
-        ProgramaTest::TearDown();
+        Form1->ArchivoLogActual = libro;
+        TStringGrid &g = Form1->StringGrid1;
+        g.SetRowCount(3);
+        g.SetCell(kColNumeral, 1, "00001");
+        g.SetCell(kColDistintivo, 1, "EA3XYZ");
+        g.SetCell(kColFrecuencia, 1, "7.042");
+        g.SetCell(kColNumeral, 2, ">>");
     }
 };
 
@@ -64,7 +59,8 @@ TEST_F(CierreTest, NoKeepsRunningWithBookAndGeometrySavedThenYesClosesInOrder)
     Form1->close();
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster", "ClubApiLogout:TOKEN-CLUB",
-                                          "BorrarSesionClub", "DetenerWatchdog"}));
+                                          "BorrarSesionClub"}));
+    EXPECT_FALSE(Form1->WatchdogEnMarcha());
     EXPECT_TRUE(ErrorLog().isEmpty());
 }
 
@@ -76,7 +72,8 @@ TEST_F(CierreTest, NoClubSessionMeansNoLogout)
     rec.answer = orv::BtnYes;
     Form1->Salir1->trigger();
     EXPECT_FALSE(Form1->isVisible());
-    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster", "DetenerWatchdog"}));
+    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster"}));
+    EXPECT_FALSE(Form1->WatchdogEnMarcha());
 }
 
 TEST_F(CierreTest, FailureWhileClosingServersStillLetsTheProgramQuit)
@@ -88,7 +85,8 @@ TEST_F(CierreTest, FailureWhileClosingServersStillLetsTheProgramQuit)
     rec.answer = orv::BtnYes;
     Form1->close();
     EXPECT_FALSE(Form1->isVisible());
-    EXPECT_TRUE(serv.llamadas.contains("DetenerWatchdog")) << "the watchdog is stopped all the same";
+    EXPECT_TRUE(serv.llamadas.contains("CerrarDxCluster"));
+    EXPECT_FALSE(Form1->WatchdogEnMarcha()) << "the watchdog is stopped all the same";
     EXPECT_TRUE(ErrorLog().contains("FormCloseQuery  [std::runtime_error] fallo en CerrarServidoresEnlace"));
 }
 

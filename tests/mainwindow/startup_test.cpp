@@ -31,8 +31,8 @@ TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
     EXPECT_TRUE(Form1->PrimeraMuestraHecha());
     EXPECT_EQ(Form33->windowTitle(), QStringLiteral("DX Clúster"));
     // The watchdog and the station link start inside the main window's creation.
-    EXPECT_EQ(serv.llamadas.mid(0, 3),
-              (QStringList{"InstalarAppException", "IniciarWatchdog", "SincroInit"}));
+    EXPECT_TRUE(Form1->WatchdogEnMarcha());
+    EXPECT_EQ(serv.llamadas.value(0), "SincroInit");
     EXPECT_TRUE(ErrorLog().isEmpty());
 }
 
@@ -114,8 +114,8 @@ TEST_F(ProgramaTest, EmptyConfigGivesTheDesignedDefaults)
     for (int i = 0; i < paneles.size(); ++i)
         EXPECT_EQ(Form1->PanelTexto(i), paneles[i]) << i;
     EXPECT_EQ(Form1->windowTitle(), "Orv Desktop 64" + GetAppVersion() + " (Beta) Pendral");
-    EXPECT_EQ(Form1->StringGrid1->Cell(0, 0), "Numeral");
-    EXPECT_EQ(Form1->StringGrid1->Cell(29, 0), "Frecuencia");
+    EXPECT_EQ(Form1->StringGrid1.Cells(0, 0), "Numeral");
+    EXPECT_EQ(Form1->StringGrid1.Cells(29, 0), "Frecuencia");
     EXPECT_EQ(Form1->FLastRowInfo, -1);
     EXPECT_EQ(Form1->esmgm, 0);
     EXPECT_EQ(Form1->conexion_orv, 0);
@@ -205,7 +205,7 @@ TEST_F(ProgramaTest, TlsMissingIsReportedAndStartUpGoesOn)
     serv.tls = false;
     ASSERT_TRUE(Arrancar());
     EXPECT_TRUE(rec.texts().contains("Error cargando OpenSSL..."));
-    EXPECT_EQ(Form1->StringGrid1->Cell(1, 0), "Distintivo");
+    EXPECT_EQ(Form1->StringGrid1.Cells(1, 0), "Distintivo");
 }
 
 TEST_F(ProgramaTest, ExceptionDuringStartUpWritesOneLineStartErrorLog)
@@ -226,14 +226,21 @@ TEST_F(ProgramaTest, ExceptionInsideCreationHandlerIsLoggedAndStartUpGoesOn)
     ConfigCompleta();
     serv.fallaEn = "SincroInit"; // swallowed: the station link may fail
     ASSERT_TRUE(Arrancar());
-    EXPECT_EQ(Form1->StringGrid1->Cell(0, 0), "Numeral");
+    EXPECT_EQ(Form1->StringGrid1.Cells(0, 0), "Numeral");
     DestruirVentanasPrograma();
 
-    serv.fallaEn = "IniciarWatchdog"; // outside the guarded steps: the hook logs it
+    // A failure in the guarded steps ends them and is logged; the program
+    // starts anyway.
+    serv.fallaEn = "Kalvi64Log:FormShow inicio, param=";
+    serv.tlsFalla = true;
     ASSERT_TRUE(Arrancar());
     EXPECT_EQ(OrdenCreacionVentanas().size(), 52);
-    EXPECT_TRUE(ErrorLog().contains("AppException  [std::runtime_error] fallo en IniciarWatchdog"))
+    EXPECT_EQ(Form1->windowTitle(), "Orv Desktop 64") << "the caption comes after the failing step";
+    EXPECT_TRUE(ErrorLog().contains("  FormCreate  [std::runtime_error] sin TLS\r\n")) << ErrorLog().toStdString();
+    // An exception in the first show goes to the exception hook and ends it.
+    EXPECT_TRUE(ErrorLog().contains("AppException [") && ErrorLog().contains("[std::runtime_error] fallo en Kalvi64Log"))
         << ErrorLog().toStdString();
+    EXPECT_TRUE(Form1->PanelTexto(0).isEmpty()) << "the rest of the first show did not run";
 }
 
 TEST_F(ProgramaTest, StoredGeometryIsUsedOnlyWhenValid)
@@ -265,9 +272,9 @@ TEST_F(ProgramaTest, LastContactFrequencyInMHzSelectsItsBand)
 {
     ConfigCompleta();
     ASSERT_TRUE(CrearVentanasPrograma(0));
-    Form1->StringGrid1->SetRowCount(3);
-    Form1->StringGrid1->SetCell(1, 1, "EA3XYZ");
-    Form1->StringGrid1->SetCell(29, 1, "14.070");
+    Form1->StringGrid1.SetRowCount(3);
+    Form1->StringGrid1.SetCell(kColDistintivo, 1, "EA3XYZ");
+    Form1->StringGrid1.SetCell(kColFrecuencia, 1, "14.070");
     Form1->show();
     EXPECT_EQ(Form1->ComboBox1->currentText(), "20M");
     EXPECT_EQ(Form1->Edit4->text(), "14.070");

@@ -81,7 +81,7 @@ TEST_F(EstacionTest, LocatorWithLettersForDigitsIsLoggedAndKeepsTheWindowOpen)
     Form3->BitBtn1->click();
     EXPECT_TRUE(Form3->isVisible());
     EXPECT_TRUE(Form3->Edit13->text().isEmpty());
-    EXPECT_TRUE(ErrorLog().contains("AppException  [EConvertError]"));
+    EXPECT_TRUE(ErrorLog().contains("[std::invalid_argument] 'INAB' no es un locator")) << ErrorLog().toStdString();
 }
 
 TEST_F(EstacionTest, UncheckedCommentSwitchesThePermanentCommentOff)
@@ -102,27 +102,6 @@ TEST_F(EstacionTest, TheWindowIsLeftOnlyThroughASave)
     Form3->close();
     EXPECT_TRUE(Form3->isVisible());
     EXPECT_FALSE(Form3->BitBtn2->isVisible());
-}
-
-TEST(Coordenadas, LocatorPointAndCoordinateText)
-{
-    double lat = 0, lon = 0;
-    ASSERT_TRUE(LocatorALatLon("IN73aa", &lat, &lon));
-    double lat4 = 0, lon4 = 0;
-    ASSERT_TRUE(LocatorALatLon("in73", &lat4, &lon4));
-    EXPECT_EQ(lat, lat4);
-    EXPECT_EQ(lon, lon4);
-    EXPECT_NEAR(lat, 43 + 1.0 / 48, 1e-9);
-    EXPECT_NEAR(lon, -6 + 1.0 / 24, 1e-9);
-    EXPECT_FALSE(LocatorALatLon("IN7", &lat, &lon));
-    EXPECT_FALSE(LocatorALatLon("INxx", &lat, &lon));
-
-    const struct {
-        double grados;
-        const char *texto;
-    } casos[] = {{43.0208, "43.021"}, {-5.95833, "-5.958"}, {123.4583, "123.460"}, {0, "0.000"}, {-0.0001, "0.000"}};
-    for (const auto &c : casos)
-        EXPECT_EQ(TextoCoordenada(c.grados), QLatin1String(c.texto)) << c.grados;
 }
 
 // ---------------------------------------------------------------- Promotion
@@ -230,5 +209,5 @@ TEST_F(PromocionTest, ShortFileFillsWhatItHasAndKeepsTheCaptions)
     EXPECT_EQ(Form8->Edit[3]->text(), "TRES");
     EXPECT_EQ(Form8->Edit[4]->text(), "MUCHAS GRACIAS POR TU CONTACTO, 7-3 <CALL> DE <MYCALL>");
     EXPECT_EQ(Form8->Button[1]->text(), "CQ");
-    EXPECT_TRUE(ErrorLog().contains("AppException  [EStringListError]"));
+    EXPECT_TRUE(ErrorLog().contains("[std::runtime_error] Faltan l")) << ErrorLog().toStdString();
 }

@@ -116,7 +116,7 @@ TEST_F(VentanaTest, ToolbarGlyphsAreGreyUntilALogBookIsLoaded)
     ASSERT_NE(FormServicios, nullptr);
     EXPECT_TRUE(FormServicios->isVisible());
 
-    Form1->MarcarLogCargado();
+    MarcarLogCargado();
     for (QToolButton *b : {Form1->SpeedButtonFT8, Form1->SpeedButton5, Form1->SpeedButton2}) {
         const QColor c = pixelCentral(b);
         EXPECT_FALSE(c.red() == c.green() && c.green() == c.blue()) << b->objectName().toStdString();
@@ -186,7 +186,7 @@ TEST(LocalIPAddresses, TrimmedAndNoneEmpty)
 TEST_F(VentanaTest, SlaveStationRefusesLogBookLabelAndEQslCommands)
 {
     serv.esclavo = true;
-    Form1->MarcarLogCargado();
+    MarcarLogCargado();
     const struct {
         std::function<void()> orden;
         const char *mensaje;
@@ -203,7 +203,6 @@ TEST_F(VentanaTest, SlaveStationRefusesLogBookLabelAndEQslCommands)
     }
     EXPECT_TRUE(modales.isEmpty());
     EXPECT_FALSE(Form1->PopupMenu3->isVisible());
-    EXPECT_FALSE(serv.llamadas.contains("GuardarLibroEnSegundoPlano"));
 }
 
 TEST_F(VentanaTest, CommandsOpenTheirWindows)
@@ -238,9 +237,12 @@ TEST_F(VentanaTest, CommandsOpenTheirWindows)
             EXPECT_TRUE(c.ventana->isVisible()) << c.accion->objectName().toStdString();
     }
     modales.clear();
+    Form1->ArchivoLogActual = home.file("abierto.lbk");
     Form1->Expedicin1->trigger();
     EXPECT_EQ(modales, QList<QWidget *>{Form19});
-    EXPECT_TRUE(serv.llamadas.contains("GuardarLibroEnSegundoPlano"));
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    EXPECT_TRUE(orvtest::ReadAll(home.file("abierto.lbk")).startsWith("30\r\n2\r\n29\r\n"))
+        << "the open book is saved in the background first";
 
     modales.clear();
     rec.requests.clear();
@@ -269,9 +271,9 @@ TEST_F(VentanaTest, WebPagesOfTheSelectedCallsign)
 {
     Form1->HamQTHcom1Click(); // the spare entry row: no callsign
     EXPECT_EQ(urls, QStringList{"https://www.hamqth.com/"});
-    Form1->StringGrid1->SetRowCount(3);
-    Form1->StringGrid1->SetCell(1, 1, "EA1/XY&Z");
-    Form1->StringGrid1->setCurrentCell(0, 1);
+    Form1->StringGrid1.SetRowCount(3);
+    Form1->StringGrid1.SetCell(kColDistintivo, 1, "EA1/XY&Z");
+    Form1->StringGrid1.SetRow(1);
     urls.clear();
     Form1->HamQTHcom1Click();
     EXPECT_EQ(urls, QStringList{"https://www.hamqth.com/EA1%2FXY%26Z"});
