@@ -480,6 +480,12 @@ void TForm1::FormShow()
 
         AjustarPanelEstado();
         ActualizarBotonesLog();
+        // A station window still waiting for the first run's data stays in
+        // front of the main window.
+        if (Form3 && Form3->isVisible()) {
+            Form3->raise();
+            Form3->activateWindow();
+        }
         Servicios().AppendKalvi64Log(QStringLiteral("FormShow fin"));
     } catch (const std::exception &e) {
         AppException(this, e);
