@@ -29,6 +29,18 @@ void guarded_void(F &&body) noexcept
     }
 }
 
+// Packs with the given packer, then renders; -1 when either refuses.
+template <typename Pack>
+int32_t encode_audio(Pack &&pack, int32_t protocol, int16_t *outbuf, int32_t maxsamples, int32_t freq) noexcept
+{
+    return guarded<int32_t>(-1, [&] {
+        payload77 payload{};
+        if (pack(&payload) != FTX_MESSAGE_RC_OK)
+            return -1;
+        return render_tones_gfsk(&payload, protocol, outbuf, maxsamples, freq);
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -71,12 +83,8 @@ BRISA64_API int32_t ft8d_encode(const char *msg, int32_t protocol, int16_t *outb
 {
     if (!msg || !outbuf || maxsamples <= 0)
         return -1;
-    return guarded<int32_t>(-1, [&] {
-        payload77 payload{};
-        if (ftx_message_encode(&payload, &kCallCacheHooks, msg) != FTX_MESSAGE_RC_OK)
-            return -1;
-        return render_tones_gfsk(&payload, protocol, outbuf, maxsamples, freq);
-    });
+    return encode_audio([&](payload77 *p) { return ftx_message_encode(p, &kCallCacheHooks, msg); }, protocol, outbuf,
+                        maxsamples, freq);
 }
 
 BRISA64_API int32_t ft8d_encode_free(const char *msg, int32_t protocol, int16_t *outbuf, int32_t maxsamples,
@@ -84,12 +92,8 @@ BRISA64_API int32_t ft8d_encode_free(const char *msg, int32_t protocol, int16_t 
 {
     if (!msg || !outbuf || maxsamples <= 0)
         return -1;
-    return guarded<int32_t>(-1, [&] {
-        payload77 payload{};
-        if (ftx_message_encode_free(&payload, msg) != FTX_MESSAGE_RC_OK)
-            return -1;
-        return render_tones_gfsk(&payload, protocol, outbuf, maxsamples, freq);
-    });
+    return encode_audio([&](payload77 *p) { return ftx_message_encode_free(p, msg); }, protocol, outbuf, maxsamples,
+                        freq);
 }
 
 #if !BRISA64_DEEP
@@ -98,12 +102,9 @@ BRISA64_API int32_t ft8d_encode_nonstd(const char *call_to, const char *call_de,
 {
     if (!call_to || !call_de || !extra || !outbuf || maxsamples <= 0)
         return -1;
-    return guarded<int32_t>(-1, [&] {
-        payload77 payload{};
-        if (ftx_message_encode_nonstd(&payload, &kCallCacheHooks, call_to, call_de, extra) != FTX_MESSAGE_RC_OK)
-            return -1;
-        return render_tones_gfsk(&payload, protocol, outbuf, maxsamples, freq);
-    });
+    return encode_audio(
+        [&](payload77 *p) { return ftx_message_encode_nonstd(p, &kCallCacheHooks, call_to, call_de, extra); },
+        protocol, outbuf, maxsamples, freq);
 }
 
 BRISA64_API int32_t ft8d_set_sic(int32_t enabled)

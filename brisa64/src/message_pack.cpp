@@ -111,6 +111,17 @@ uint32_t encode_g15(const char *extra, uint8_t *r_flag)
     return static_cast<uint32_t>(kReportZero + report);
 }
 
+// The forms with i3 = 0: 71 bits of content, then n3 and i3.
+int pack_i3_zero(payload77 *msg, uint128 t71, uint8_t n3)
+{
+    std::memset(msg->payload, 0, sizeof msg->payload);
+    BitWriter w(msg->payload);
+    w.put(t71, 71);
+    w.put(n3, 3);
+    w.put(0, 3);
+    return FTX_MESSAGE_RC_OK;
+}
+
 } // namespace
 
 int cq_target_value(const char *text)
@@ -325,12 +336,7 @@ int ftx_message_encode_free(payload77 *msg, const char *text)
             return FTX_MESSAGE_RC_ERROR_TYPE;
         t71 = t71 * 42 + static_cast<uint128>(j);
     }
-    std::memset(msg->payload, 0, sizeof msg->payload);
-    BitWriter w(msg->payload);
-    w.put(t71, 71);
-    w.put(0, 3); // n3
-    w.put(0, 3); // i3
-    return FTX_MESSAGE_RC_OK;
+    return pack_i3_zero(msg, t71, 0);
 }
 
 int ftx_message_encode_telemetry(payload77 *msg, const uint8_t telemetry[9])
@@ -340,12 +346,7 @@ int ftx_message_encode_telemetry(payload77 *msg, const uint8_t telemetry[9])
     uint128 t71 = 0;
     for (int i = 0; i < 9; ++i)
         t71 = (t71 << 8) | telemetry[i];
-    std::memset(msg->payload, 0, sizeof msg->payload);
-    BitWriter w(msg->payload);
-    w.put(t71, 71);
-    w.put(5, 3); // n3
-    w.put(0, 3); // i3
-    return FTX_MESSAGE_RC_OK;
+    return pack_i3_zero(msg, t71, 5);
 }
 
 int ftx_message_encode(payload77 *msg, const call_hash_hooks *hooks, const char *text)
