@@ -187,7 +187,8 @@ std::string RandomMessage(std::mt19937_64 &rng)
     auto letter = [&] { return static_cast<char>('A' + rng() % 26); };
     auto digit = [&] { return static_cast<char>('0' + rng() % 10); };
     auto call = [&] {
-        std::string c{letter(), letter(), digit(), letter(), letter()};
+        // No leading Q: "Q" and a letter is how the "3X" prefix travels.
+        std::string c{static_cast<char>('A' + rng() % 16), letter(), digit(), letter(), letter()};
         if (rng() % 2)
             c.push_back(letter());
         return c;
