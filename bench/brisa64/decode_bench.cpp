@@ -72,14 +72,14 @@ int sensitivity(int argc, char **argv, Build *builds)
                     ftsim::Slot slot;
                     slot.ft8 = ft8;
                     slot.seed = rng();
-                    slot.signals.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
+                    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
                     std::vector<int16_t> audio;
                     std::string err;
                     if (!ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err)) {
                         std::fprintf(stderr, "%s\n", err.c_str());
                         return 1;
                     }
-                    if (contains(ftsim::DecodeAudio(builds[b].codec, ft8, audio), slot.signals[0].text))
+                    if (contains(ftsim::DecodeAudio(builds[b].codec, ft8, audio), slot.transmissions[0].text))
                         ++ok;
                 }
                 const double p = static_cast<double>(ok) / trials;
@@ -108,14 +108,14 @@ ftsim::Slot crowded_slot(std::mt19937_64 &rng, bool ft8, int count)
     slot.seed = rng();
     std::uniform_real_distribution<float> snr(-20.0f, 10.0f);
     for (int i = 0; i < count; ++i)
-        slot.signals.push_back(random_signal(rng, ft8, snr(rng)));
+        slot.transmissions.push_back(random_signal(rng, ft8, snr(rng)));
     return slot;
 }
 
 int count_found(const std::string &decodes, const ftsim::Slot &slot)
 {
     int found = 0;
-    for (const auto &s : slot.signals)
+    for (const auto &s : slot.transmissions)
         found += contains(decodes, s.text) ? 1 : 0;
     return found;
 }

@@ -45,7 +45,7 @@ TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
         slot.ft8 = ft8;
         slot.seed = rng();
         for (int i = 0; i < 10; ++i)
-            slot.signals.push_back({ftsim::RandomMessage(rng), snr(rng), dt(rng), (ft8 ? 400.0f : 350.0f) + (ft8 ? 230.0f : 210.0f) * i});
+            slot.transmissions.push_back({ftsim::RandomMessage(rng), snr(rng), dt(rng), (ft8 ? 400.0f : 350.0f) + (ft8 ? 230.0f : 210.0f) * i});
         std::vector<int16_t> audio;
         std::string error;
         ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
@@ -61,7 +61,7 @@ TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
         const float symbol = ft8 ? 0.16f : 0.048f;
         const float dt_tol = 1.5f * GetParam().dt_step * symbol + 0.005f;
         const float f_tol = 0.5f / symbol + 0.6f;
-        for (const auto &s : slot.signals) {
+        for (const auto &s : slot.transmissions) {
             SCOPED_TRACE(s.text);
             const auto it = by_text.find(s.text);
             ASSERT_NE(it, by_text.end());
@@ -76,7 +76,7 @@ TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
 TEST_P(SlotTest, SignalStartingBeforeTheFirstSampleDecodes)
 {
     ftsim::Slot slot;
-    slot.signals.push_back({"CQ Q1ABC FN42", 0.0f, -1.0f, 1500.0f});
+    slot.transmissions.push_back({"CQ Q1ABC FN42", 0.0f, -1.0f, 1500.0f});
     std::vector<int16_t> audio;
     ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
     const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, true, audio));
@@ -93,7 +93,7 @@ TEST_P(SlotTest, AllZeroPayloadDecodesInFt4Only)
         SCOPED_TRACE(ft8 ? "FT8" : "FT4");
         ftsim::Slot slot;
         slot.ft8 = ft8;
-        slot.signals.push_back({"", 10.0f, 0.3f, 1200.0f});
+        slot.transmissions.push_back({"", 10.0f, 0.3f, 1200.0f});
         std::vector<int16_t> audio;
         ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode_free, audio, nullptr));
         int lines = -1;

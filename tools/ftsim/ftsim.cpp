@@ -152,7 +152,7 @@ bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &a
     std::vector<int16_t> tx(static_cast<size_t>(tx_len));
     // Power of the noise inside 2500 Hz of the 6000 Hz it spreads over.
     const double noise_power_2500 = static_cast<double>(slot.noise_rms) * slot.noise_rms * 2500.0 / 6000.0;
-    for (const Signal &sig : slot.signals) {
+    for (const Signal &sig : slot.transmissions) {
         const int got = encode(sig.text.c_str(), slot.ft8 ? 1 : 0, tx.data(), tx_len, static_cast<int32_t>(std::lround(sig.freq)));
         if (got != tx_len)
             return fail(error, "no se puede codificar \"" + sig.text + "\"");

@@ -56,7 +56,7 @@ struct Signal {
 
 struct Slot {
     bool ft8 = true;
-    std::vector<Signal> signals;
+    std::vector<Signal> transmissions;
     uint64_t seed = 1;
     bool noise = true;        // add white Gaussian noise
     float noise_rms = 1000;   // of 32768 before any scaling down
