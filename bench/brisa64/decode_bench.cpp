@@ -1,5 +1,5 @@
 // Receive benchmarks of both codec builds, run by hand (never in CI):
-//   brisa64_decode_bench sensitivity [--trials N] [--seed S]
+//   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB]
 //   brisa64_decode_bench crowded [--slots N] [--seed S]
 //   brisa64_decode_bench time [--repeat N]
 // Signals come from the codec's own encoder plus white Gaussian noise
@@ -59,13 +59,15 @@ int sensitivity(int argc, char **argv, Build *builds)
 {
     const int trials = arg_int(argc, argv, "--trials", 50);
     const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 1));
+    const int from = arg_int(argc, argv, "--from", -26);
+    const int to = arg_int(argc, argv, "--to", -14);
     std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency\n", trials);
     for (bool ft8 : {true, false}) {
         for (int b = 0; b < 2; ++b) {
             std::printf("\n%s %s\n  SNR dB  decoded  probability\n", ft8 ? "FT8" : "FT4", builds[b].name);
             double prev_p = -1, prev_snr = 0, half = 0;
             bool have_half = false;
-            for (int snr = -26; snr <= -14; ++snr) {
+            for (int snr = from; snr <= to; ++snr) {
                 std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u + (ft8 ? 1 : 2));
                 int ok = 0;
                 for (int t = 0; t < trials; ++t) {
@@ -95,7 +97,7 @@ int sensitivity(int argc, char **argv, Build *builds)
             if (have_half)
                 std::printf("  50 %% decodes at %.1f dB\n", half);
             else
-                std::printf("  50 %% point outside -26..-14 dB\n");
+                std::printf("  50 %% point outside %d..%d dB\n", from, to);
         }
     }
     return 0;
@@ -197,6 +199,6 @@ int main(int argc, char **argv)
         return crowded(argc, argv, builds);
     if (mode == "time")
         return timing(argc, argv, builds);
-    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--slots N] [--repeat N] [--seed S]\n");
+    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to DB] [--slots N] [--repeat N] [--seed S]\n");
     return 2;
 }
