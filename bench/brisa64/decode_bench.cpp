@@ -40,6 +40,17 @@ int arg_int(int argc, char **argv, const char *name, int fallback)
     return fallback;
 }
 
+// Renders a slot with Brisa64's encoder; false (with the message printed)
+// when a text cannot be encoded.
+bool render(const ftsim::Slot &slot, const Build *builds, std::vector<int16_t> &audio)
+{
+    std::string err;
+    if (ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err))
+        return true;
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return false;
+}
+
 bool contains(const std::string &decodes, const std::string &text)
 {
     for (const auto &d : ftsim::ParseDecodes(decodes))
@@ -76,11 +87,8 @@ int sensitivity(int argc, char **argv, Build *builds)
                     slot.seed = rng();
                     slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
                     std::vector<int16_t> audio;
-                    std::string err;
-                    if (!ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err)) {
-                        std::fprintf(stderr, "%s\n", err.c_str());
+                    if (!render(slot, builds, audio))
                         return 1;
-                    }
                     if (contains(ftsim::DecodeAudio(builds[b].codec, ft8, audio), slot.transmissions[0].text))
                         ++ok;
                 }
@@ -132,11 +140,8 @@ int crowded(int argc, char **argv, Build *builds)
     for (int n = 0; n < slots; ++n) {
         const ftsim::Slot slot = crowded_slot(rng, true, 40);
         std::vector<int16_t> audio;
-        std::string err;
-        if (!ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err)) {
-            std::fprintf(stderr, "%s\n", err.c_str());
+        if (!render(slot, builds, audio))
             return 1;
-        }
         int lines[3];
         builds[0].codec.set_sic(1);
         const int sic = count_found(ftsim::DecodeAudio(builds[0].codec, true, audio, &lines[0]), slot);
@@ -162,11 +167,8 @@ int timing(int argc, char **argv, Build *builds)
     for (bool ft8 : {true, false}) {
         const ftsim::Slot slot = crowded_slot(rng, ft8, 40);
         std::vector<int16_t> audio;
-        std::string err;
-        if (!ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err)) {
-            std::fprintf(stderr, "%s\n", err.c_str());
+        if (!render(slot, builds, audio))
             return 1;
-        }
         for (int b = 0; b < 2; ++b) {
             double best = 1e9, sum = 0;
             int lines = 0;
