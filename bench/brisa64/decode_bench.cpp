@@ -1,5 +1,5 @@
 // Receive benchmarks of both codec builds, run by hand (never in CI):
-//   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB]
+//   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB] [--only ft8|ft4]
 //   brisa64_decode_bench crowded [--slots N] [--seed S]
 //   brisa64_decode_bench time [--repeat N]
 // Signals come from the codec's own encoder plus white Gaussian noise
@@ -51,6 +51,14 @@ bool render(const ftsim::Slot &slot, const Build *builds, std::vector<int16_t> &
     return false;
 }
 
+const char *arg_str(int argc, char **argv, const char *name, const char *fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return fallback;
+}
+
 bool contains(const std::string &decodes, const std::string &text)
 {
     for (const auto &d : ftsim::ParseDecodes(decodes))
@@ -61,7 +69,9 @@ bool contains(const std::string &decodes, const std::string &text)
 
 ftsim::Signal random_signal(std::mt19937_64 &rng, bool ft8, float snr)
 {
-    std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 1.0f);
+    // The search covers first symbols up to 19 blocks in: about 3 s for FT8
+    // but only about 0.9 s for FT4.
+    std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 0.8f);
     std::uniform_real_distribution<float> freq(300.0f, ft8 ? 2700.0f : 2500.0f);
     return {ftsim::RandomMessage(rng), snr, dt(rng), freq(rng)};
 }
@@ -73,7 +83,10 @@ int sensitivity(int argc, char **argv, Build *builds)
     const int from = arg_int(argc, argv, "--from", -26);
     const int to = arg_int(argc, argv, "--to", -14);
     std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency\n", trials);
+    const std::string only = arg_str(argc, argv, "--only", "");
     for (bool ft8 : {true, false}) {
+        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+            continue;
         for (int b = 0; b < 2; ++b) {
             std::printf("\n%s %s\n  SNR dB  decoded  probability\n", ft8 ? "FT8" : "FT4", builds[b].name);
             double prev_p = -1, prev_snr = 0, half = 0;
@@ -201,6 +214,6 @@ int main(int argc, char **argv)
         return crowded(argc, argv, builds);
     if (mode == "time")
         return timing(argc, argv, builds);
-    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to DB] [--slots N] [--repeat N] [--seed S]\n");
+    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to DB] [--only ft8|ft4] [--slots N] [--repeat N] [--seed S]\n");
     return 2;
 }

@@ -39,7 +39,7 @@ TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
     for (bool ft8 : {true, false}) {
         SCOPED_TRACE(ft8 ? "FT8" : "FT4");
         std::mt19937_64 rng(ft8 ? 21 : 22);
-        std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 1.0f);
+        std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 0.8f);
         std::uniform_real_distribution<float> snr(-8.0f, 4.0f);
         ftsim::Slot slot;
         slot.ft8 = ft8;

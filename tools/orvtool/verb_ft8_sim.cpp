@@ -70,7 +70,7 @@ int run(const QStringList &args)
 
     std::mt19937_64 rng(slot.seed);
     std::uniform_real_distribution<float> snr(snr_min, snr_max);
-    std::uniform_real_distribution<float> dt(0.0f, slot.ft8 ? 2.0f : 1.0f);
+    std::uniform_real_distribution<float> dt(0.0f, slot.ft8 ? 2.0f : 0.8f);
     std::uniform_real_distribution<float> freq(300.0f, slot.ft8 ? 2700.0f : 2500.0f);
     for (int i = 0; i < random_count; ++i)
         slot.transmissions.push_back({ftsim::RandomMessage(rng), snr(rng), dt(rng), freq(rng)});
