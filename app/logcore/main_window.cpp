@@ -4,6 +4,7 @@
 
 #include "logcore/diagnostics.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/main_window_services.h"
 #include "logcore/status_bar.h"
 #include "logcore/watchdog.h"
 
@@ -80,24 +81,32 @@ QLineEdit *NuevoCampo(QWidget *padre, const char *nombre, int maximo = 0)
     return e;
 }
 
-// Upper-case fields of the window: what is typed turns to capitals.
-void Mayusculas(QLineEdit *e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        }
-    });
-}
-
 QLabel *NuevaEtiqueta(QWidget *padre, const char *nombre, const QString &texto)
 {
     auto *l = new QLabel(texto, padre);
     l->setObjectName(QLatin1String(nombre));
     return l;
+}
+
+struct EtiquetaPanel {
+    QLabel **label;
+    const char *nombre;
+    const char *titulo;
+};
+
+// A panel of "title: value" pairs, `filas` pairs per column from grid
+// column `col0` on; the values start as "--".
+void LlenarPanelEtiquetas(QWidget *padre, QGridLayout *g, int filas, std::initializer_list<EtiquetaPanel> campos,
+                          int col0 = 0)
+{
+    int i = 0;
+    for (const EtiquetaPanel &c : campos) {
+        *c.label = NuevaEtiqueta(padre, c.nombre, QStringLiteral("--"));
+        const int fila = i % filas, col = col0 + (i / filas) * 2;
+        g->addWidget(new QLabel(QString::fromUtf8(c.titulo), padre), fila, col);
+        g->addWidget(*c.label, fila, col + 1);
+        ++i;
+    }
 }
 
 QAction *NuevaAccion(QMenu *menu, const char *nombre, const QString &texto, bool marcable = false)
@@ -397,7 +406,7 @@ QWidget *TForm1::ConstruirPanelEntrada()
     Edit5 = NuevoCampo(caja, "Edit5");
     Edit6 = NuevoCampo(caja, "Edit6");
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
-        Mayusculas(e);
+        ForzarMayusculas(e);
     Edit2->setText(QStringLiteral("59"));
     Edit3->setText(QStringLiteral("59"));
     Edit4->setText(QStringLiteral("00000"));
@@ -510,48 +519,33 @@ QWidget *TForm1::ConstruirPanelContacto()
     contacto->setObjectName(QStringLiteral("GroupBox1"));
     auto *g = new QGridLayout(contacto);
     g->setVerticalSpacing(1);
-    const struct {
-        QLabel **label;
-        const char *nombre;
-        const char *titulo;
-    } campos[] = {{&Label1, "Label1", "Prefijo:"},        {&Label2, "Label2", "Nombre:"},
-                  {&Label22, "Label22", "DXCC:"},         {&Label5, "Label5", "Continente:"},
-                  {&Label4, "Label4", "Zona CQ:"},        {&Label3, "Label3", "Zona ITU:"},
-                  {&Label28, "Label28", "Hora Local:"},   {&Label6, "Label6", "Locator:"},
-                  {&Label7, "Label7", "Distancia:"},      {&Label8, "Label8", "Or. Inicial:"},
-                  {&Label24, "Label24", "Or. Final:"},    {&Label26, "Label26", "Or. Media:"}};
-    int i = 0;
-    for (const auto &c : campos) {
-        *c.label = NuevaEtiqueta(contacto, c.nombre, QStringLiteral("--"));
-        const int fila = i % 6, col = (i / 6) * 2;
-        g->addWidget(new QLabel(QString::fromUtf8(c.titulo), contacto), fila, col);
-        g->addWidget(*c.label, fila, col + 1);
-        ++i;
-    }
+    LlenarPanelEtiquetas(contacto, g, 6,
+                         {{&Label1, "Label1", "Prefijo:"},      {&Label2, "Label2", "Nombre:"},
+                          {&Label22, "Label22", "DXCC:"},       {&Label5, "Label5", "Continente:"},
+                          {&Label4, "Label4", "Zona CQ:"},      {&Label3, "Label3", "Zona ITU:"},
+                          {&Label28, "Label28", "Hora Local:"}, {&Label6, "Label6", "Locator:"},
+                          {&Label7, "Label7", "Distancia:"},    {&Label8, "Label8", "Or. Inicial:"},
+                          {&Label24, "Label24", "Or. Final:"},  {&Label26, "Label26", "Or. Media:"}});
     h->addWidget(contacto, 3);
 
     auto *estad = new QGroupBox(QStringLiteral("Estadísticas"), marco);
     estad->setObjectName(QStringLiteral("GroupBox2"));
     auto *s = new QGridLayout(estad);
     s->setVerticalSpacing(1);
-    const struct {
-        QLabel **label;
-        const char *nombre;
-        const char *titulo;
-    } stats[] = {{&Label37, "Label37", "Contactos:"},   {&Label34, "Label34", "DXCCs:"},
-                 {&Label42, "Label42", "Continentes:"}, {&Label44, "Label44", "Zonas CQ:"},
-                 {&Label46, "Label46", "Zonas ITU:"},   {&Label61, "Label61", "Enviados:"},
-                 {&Label64, "Label64", "Digital:"},     {&Label65, "Label65", "Tarjeta:"},
-                 {&Label57, "Label57", "Confirmados:"}, {&Label58, "Label58", "Digital:"},
-                 {&Label59, "Label59", "Tarjeta:"}};
-    i = 0;
-    for (const auto &c : stats) {
-        *c.label = NuevaEtiqueta(estad, c.nombre, QStringLiteral("--"));
-        const int fila = i < 5 ? i : i - 5, col = i < 5 ? 0 : 2;
-        s->addWidget(new QLabel(QString::fromUtf8(c.titulo), estad), fila, col);
-        s->addWidget(*c.label, fila, col + 1);
-        ++i;
-    }
+    LlenarPanelEtiquetas(estad, s, 5,
+                         {{&Label37, "Label37", "Contactos:"},
+                          {&Label34, "Label34", "DXCCs:"},
+                          {&Label42, "Label42", "Continentes:"},
+                          {&Label44, "Label44", "Zonas CQ:"},
+                          {&Label46, "Label46", "Zonas ITU:"}});
+    LlenarPanelEtiquetas(estad, s, 6,
+                         {{&Label61, "Label61", "Enviados:"},
+                          {&Label64, "Label64", "Digital:"},
+                          {&Label65, "Label65", "Tarjeta:"},
+                          {&Label57, "Label57", "Confirmados:"},
+                          {&Label58, "Label58", "Digital:"},
+                          {&Label59, "Label59", "Tarjeta:"}},
+                         2);
     Button1 = new QPushButton(estad);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setVisible(false);

@@ -230,6 +230,7 @@ private:
     void AjustarFrecuenciaUltimoContacto();
     void GuardarAjustesVentana();
     void GuardarLibroAbierto();
+    void GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
     void MostrarServiciosExternos();

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSslSocket>
 #include <QUrl>
 #include <QWidget>
@@ -57,6 +58,18 @@ int MostrarModal(QWidget *ventana)
 void SetModalHookForTests(ModalHook hook)
 {
     g_modalHook = std::move(hook);
+}
+
+void ForzarMayusculas(QLineEdit *campo)
+{
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString &t) {
+        const QString up = t.toUpper();
+        if (up == t)
+            return;
+        const int pos = campo->cursorPosition();
+        campo->setText(up);
+        campo->setCursorPosition(pos);
+    });
 }
 
 void AbrirEnSistema(const QString &direccion)

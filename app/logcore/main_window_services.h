@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 class TServiciosPrograma {
@@ -68,6 +69,10 @@ void SetServiciosForTests(TServiciosPrograma *servicios);
 int MostrarModal(QWidget *ventana);
 using ModalHook = std::function<int(QWidget *)>;
 void SetModalHookForTests(ModalHook hook);
+
+// Turns what the operator types into the field into capitals, keeping the
+// caret where it was.
+void ForzarMayusculas(QLineEdit *campo);
 
 // Opens a web address or a file with the desktop's default program; a
 // failure is not reported. Tests install a hook to see the addresses.

@@ -658,7 +658,7 @@ void TForm1::CerrarServicios()
     }
 }
 
-bool TForm1::FormCloseQuery()
+void TForm1::GuardarAntesDeCerrar()
 {
     try {
         GuardarAjustesVentana();
@@ -666,6 +666,11 @@ bool TForm1::FormCloseQuery()
     } catch (const std::exception &e) {
         RegistrarError(e, QStringLiteral("FormCloseQuery"));
     }
+}
+
+bool TForm1::FormCloseQuery()
+{
+    GuardarAntesDeCerrar();
     if (!orv::AskYesNo(QStringLiteral("De verdad quieres salir?"), this))
         return false;
     CerrarServicios();
@@ -674,12 +679,7 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::CerrarPorSesion()
 {
-    try {
-        GuardarAjustesVentana();
-        GuardarLibroAbierto();
-    } catch (const std::exception &e) {
-        RegistrarError(e, QStringLiteral("FormCloseQuery"));
-    }
+    GuardarAntesDeCerrar();
     CerrarServicios();
     cerrando_ = true;
     close();

@@ -208,14 +208,7 @@ TForm8::TForm8() : QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
         Edit[i]->setText(QString::fromUtf8(kMacrosBase[i - 1]));
         Edit[i + 7]->setText(QStringLiteral("Edit%1").arg(i + 7));
         // Macro texts are shown and stored in capitals.
-        QLineEdit *e = Edit[i];
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            if (t != t.toUpper()) {
-                const int pos = e->cursorPosition();
-                e->setText(t.toUpper());
-                e->setCursorPosition(pos);
-            }
-        });
+        ForzarMayusculas(Edit[i]);
         g->addWidget(Edit[i], i, 0);
         g->addWidget(Edit[i + 7], i, 1);
     }

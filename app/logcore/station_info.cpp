@@ -40,14 +40,7 @@ QLineEdit *Campo(QWidget *padre, const char *nombre, bool mayusculas = false, in
     if (maximo > 0)
         e->setMaxLength(maximo);
     if (mayusculas)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            const QString up = t.toUpper();
-            if (up != t) {
-                const int pos = e->cursorPosition();
-                e->setText(up);
-                e->setCursorPosition(pos);
-            }
-        });
+        ForzarMayusculas(e);
     return e;
 }
 

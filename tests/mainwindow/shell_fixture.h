@@ -143,3 +143,16 @@ protected:
     }
     QByteArray ErrorLog() { return orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))); }
 };
+
+// A program already started with a station set up, dialogs recorded from
+// here on.
+class ArrancadoTest : public ProgramaTest {
+protected:
+    void SetUp() override
+    {
+        ProgramaTest::SetUp();
+        ConfigCompleta();
+        ASSERT_TRUE(Arrancar());
+        rec.requests.clear();
+    }
+};

@@ -14,14 +14,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-class EstacionTest : public ProgramaTest {
+class EstacionTest : public ArrancadoTest {
 protected:
     void SetUp() override
     {
-        ProgramaTest::SetUp();
-        ConfigCompleta();
-        ASSERT_TRUE(Arrancar());
-        rec.requests.clear();
+        ArrancadoTest::SetUp();
         Form3->show();
     }
     static bool Rojo(QLineEdit *e) { return e->styleSheet().contains("red"); }

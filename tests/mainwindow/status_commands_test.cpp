@@ -17,16 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-class VentanaTest : public ProgramaTest {
-protected:
-    void SetUp() override
-    {
-        ProgramaTest::SetUp();
-        ConfigCompleta();
-        ASSERT_TRUE(Arrancar());
-        rec.requests.clear();
-    }
-};
+using VentanaTest = ArrancadoTest;
 
 TEST_F(VentanaTest, EstadoPanelKeepsServiceFlagsInStep)
 {
