@@ -3,6 +3,7 @@
 #include "logcore/main_window.h"
 
 #include "logcore/diagnostics.h"
+#include "logcore/entry_panel.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/main_window_services.h"
 #include "logcore/status_bar.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -36,11 +36,6 @@ TForm1 *Form1 = nullptr;
 QString TForm1::ArchivoImportacion;
 
 namespace {
-
-const char *const kBandas[] = {"160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M", "12M", "11M", "10M",
-                               "6M", "4M", "2M", "70CM", "23CM", "13CM", "6CM", "3CM", "1.5CM", "6MM"};
-const char *const kModos[] = {"SSB", "CW", "AM", "FM", "RTTY", "PSK", "ROS", "SSTV", "FT4", "FT8", "FT2",
-                              "DVOICE", "OTRO"};
 
 // A toolbar glyph: a rounded tile in the button's colour with a short mark.
 QImage DibujarGlifo(const QColor &color, const QString &marca)
@@ -184,6 +179,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     }
 
     ConectarComandos();
+    ConectarPanelEntrada();
+    ConectarComandosRejilla();
     SetMarcarLogCargadoHook([this] { ActualizarBotonesLog(); });
     SetEntryContextProvider([this] {
         return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text()};
@@ -192,6 +189,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    // A frequency typed in the last second still reaches config.ini.
+    GuardarUltimaFrecuencia();
     if (watchdog_)
         watchdog_->Stop();
     if (Form1 == this) {
@@ -316,17 +315,38 @@ void TForm1::ConstruirMenus()
     // Row menu of the log grid.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ImportarADIF1 = NuevaAccion(PopupMenu1, "ImportarADIF1", QStringLiteral("&Editar QSO"));
+    ImportarCabrillo1 = NuevaAccion(PopupMenu1, "ImportarCabrillo1", QStringLiteral("Eli&minar QSO"));
+    PopupMenu1->addSeparator();
+    DescargarInfoQRZcom1 =
+        NuevaAccion(PopupMenu1, "DescargarInfoQRZcom1", QStringLiteral("Descargar Info QRZ.com"));
+    DescargarInfo1 = NuevaAccion(PopupMenu1, "DescargarInfo1", QStringLiteral("Descargar Info HamQTH"));
+    PopupMenu1->addSeparator();
+    EnviarleeQSL1 = NuevaAccion(PopupMenu1, "EnviarleeQSL1", QStringLiteral("Enviarle e&QSL"));
+    EnviarleMyeQSL1 = NuevaAccion(PopupMenu1, "EnviarleMyeQSL1", QStringLiteral("Enviarle &MyeQSL"));
+    eQSLEnviada1 = NuevaAccion(PopupMenu1, "eQSLEnviada1", QStringLiteral("eQSL Enviada"));
+    eQSLRecibida1 = NuevaAccion(PopupMenu1, "eQSLRecibida1", QStringLiteral("eQSL Recibida"));
+    PopupMenu1->addSeparator();
+    QSLEnviada1 = NuevaAccion(PopupMenu1, "QSLEnviada1", QStringLiteral("QSL Enviada"));
+    QSLRecibida1 = NuevaAccion(PopupMenu1, "QSLRecibida1", QStringLiteral("QSL Recibida"));
     VerenContactoActual1 = NuevaAccion(PopupMenu1, "VerenContactoActual1",
                                        QStringLiteral("&Ver en \"Contacto Actual\""));
     VerenContactoActual1->setVisible(false);
     VerenContactoActual1->setEnabled(false);
-    HamQTHcom1 = NuevaAccion(PopupMenu1, "HamQTHcom1", QStringLiteral("Ver en &HamQTH.com"));
-    HamQTHcom1->setEnabled(false);
-    VerenMyeQSL1 = NuevaAccion(PopupMenu1, "VerenMyeQSL1", QStringLiteral("Ver en M&yeQSL"));
     PopupMenu1->addSeparator();
-    ImprimirQSL1 = NuevaAccion(PopupMenu1, "ImprimirQSL1", QStringLiteral("Confirmar/Imprimir QSL"));
     EnviaraColadeImpresin1 =
         NuevaAccion(PopupMenu1, "EnviaraColadeImpresin1", QStringLiteral("Enviar a Cola de &Impresión"));
+    ImprimirQSL1 = NuevaAccion(PopupMenu1, "ImprimirQSL1", QStringLiteral("Confirmar/Imprimir QSL"));
+    PopupMenu1->addSeparator();
+    QRZcom1 = NuevaAccion(PopupMenu1, "QRZcom1", QStringLiteral("Ver en QR&Z.com"));
+    HamQTHcom1 = NuevaAccion(PopupMenu1, "HamQTHcom1", QStringLiteral("Ver en &HamQTH.com"));
+    VerenMyeQSL1 = NuevaAccion(PopupMenu1, "VerenMyeQSL1", QStringLiteral("Ver en M&yeQSL"));
+    for (QAction *a : {EnviarleeQSL1, EnviarleMyeQSL1, eQSLEnviada1, eQSLRecibida1, QSLEnviada1, QSLRecibida1,
+                       QRZcom1, HamQTHcom1, VerenMyeQSL1})
+        a->setEnabled(false);
+    PopupMenu1->addSeparator();
+    amaoLog1 = PopupMenu1->addMenu(QStringLiteral("Tamaño Log"));
+    amaoLog1->setObjectName(QStringLiteral("amaoLog1"));
     VerColumnasenelLog1 = NuevaAccion(PopupMenu1, "VerColumnasenelLog1", QStringLiteral("Ver &Columnas en el Log"));
 
     // Add options.
@@ -420,13 +440,11 @@ QWidget *TForm1::ConstruirPanelEntrada()
     ComboBox1 = new QComboBox(caja);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
-    for (const char *b : kBandas)
-        ComboBox1->addItem(QLatin1String(b));
+    ComboBox1->addItems(ListaBandasPanel());
     ComboBox1->setCurrentIndex(3);
     ComboBox2 = new QComboBox(caja);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    for (const char *m : kModos)
-        ComboBox2->addItem(QLatin1String(m));
+    ComboBox2->addItems(ListaModosPanel());
     ComboBox2->setMaxVisibleItems(20);
     ComboBox2->setCurrentIndex(0);
     ComboBox3 = new QComboBox(caja);
@@ -461,9 +479,21 @@ QWidget *TForm1::ConstruirPanelEntrada()
     Label33->setFont(reloj);
     Label39 = NuevaEtiqueta(caja, "Label39", QStringLiteral("QSO Añadido"));
     Label39->setVisible(false);
-    ListBox1 = new QListWidget(caja);
+    ListBox1 = new TListaIndicativos(caja);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setMaximumHeight(70);
+    // Guide lines under the fields: the path Enter takes from the callsign.
+    const struct {
+        QFrame **linea;
+        const char *nombre;
+    } lineas[] = {{&Shape2, "Shape2"}, {&Shape5, "Shape5"}, {&Shape6, "Shape6"},
+                  {&Shape7, "Shape7"}, {&Shape8, "Shape8"}, {&Shape9, "Shape9"}};
+    for (const auto &l : lineas) {
+        *l.linea = new QFrame(caja);
+        (*l.linea)->setObjectName(QLatin1String(l.nombre));
+        (*l.linea)->setFixedHeight(3);
+        (*l.linea)->setAutoFillBackground(true);
+    }
 
     int fila = 0;
     g->addWidget(new QLabel(QStringLiteral("Distintivo"), caja), fila, 0);
@@ -486,6 +516,14 @@ QWidget *TForm1::ConstruirPanelEntrada()
     g->addWidget(ComboBox1, fila, 5);
     g->addWidget(ComboBox2, fila, 6);
     ++fila;
+    // Enter from the callsign: Shape2, 8 and 9 under the reports and the
+    // exchange (step by step), Shape5 under the callsign and Shape6 and 7
+    // beside the add button (straight to the add).
+    g->addWidget(Shape5, fila, 0);
+    g->addWidget(Shape2, fila, 1);
+    g->addWidget(Shape8, fila, 2);
+    g->addWidget(Shape9, fila, 3);
+    ++fila;
     g->addWidget(new QLabel(QStringLiteral("Operador"), caja), fila, 0);
     g->addWidget(new QLabel(QStringLiteral("Hora"), caja), fila, 1);
     g->addWidget(new QLabel(QStringLiteral("Fecha"), caja), fila, 2);
@@ -498,6 +536,10 @@ QWidget *TForm1::ConstruirPanelEntrada()
     g->addWidget(Edit6, fila, 4);
     auto *botones = new QHBoxLayout;
     botones->addWidget(CheckBox2);
+    auto *atajo = new QVBoxLayout;
+    atajo->addWidget(Shape6);
+    atajo->addWidget(Shape7);
+    botones->addLayout(atajo);
     botones->addWidget(SpeedButton1, 1);
     botones->addWidget(SpeedButton8);
     g->addLayout(botones, fila, 5, 1, 3);

@@ -2,8 +2,9 @@
 // and every other window works on its grid and fields. The class spans
 // several files, one per concern: the layout (main_window.cpp), start-up and
 // shutdown (main_window_startup.cpp), the menu and toolbar commands
-// (main_window_commands.cpp) and the status bar, tray and styles
-// (status_bar.cpp).
+// (main_window_commands.cpp), the status bar, tray and styles
+// (status_bar.cpp), the contact entry panel (entry_panel.cpp) and the
+// commands on logged contacts (grid_commands.cpp).
 #pragma once
 
 #include "logcore/log_save.h"
@@ -17,9 +18,10 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
+class QPoint;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,8 +30,12 @@ class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TIndiceIndicativos;
+class TListaIndicativos;
 class TStatusBar;
 class TStringGridView;
+struct TContactoActual;
+struct TEntradaQSO;
 class TWatchdogThread;
 
 class TForm1 : public QMainWindow {
@@ -121,6 +127,61 @@ public:
     void VerenContactoActual1Click();
     // Fills the "Contacto Actual" labels for a callsign on a band.
     void damedatos(const QString &indi, const QString &banda);
+    // Writes the texts of one lookup into the "Contacto Actual" labels.
+    void MostrarContactoActual(const TContactoActual &c);
+
+    // --- Contact entry panel (entry_panel.cpp) ---
+    void Edit1Change();
+    void Edit1Enter();
+    void Edit1KeyPress(QChar &Key);
+    void Edit2Change();
+    void Edit2KeyPress(QChar &Key);
+    void Edit3Change();
+    void Edit3KeyPress(QChar &Key);
+    void Edit4Change();
+    void Edit4Exit();
+    void Edit4KeyPress(QChar &Key);
+    void Edit5KeyPress(QChar &Key);
+    void Edit6Change();
+    void Edit6Enter();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void EnviarNimbalog1Click();
+    void EnviareQSL1Click();
+    void EnviarMyeQSL1Click();
+    void EnviaralDXClster1Click();
+    void ActivarComentario1Click();
+    // Band from the frequency field.
+    void CambioBanda();
+    // Duplicate mark and call list for a typed callsign.
+    void compruebapartereves(const QString &indi);
+    // Call list for the search text.
+    void compruebabuscar(const QString &indi);
+    // Call list of the rows whose callsign equals the text.
+    void Busca(const QString &indi);
+    // Parks the entry panel (forzar: even with a blank callsign field) and
+    // puts a parked panel back.
+    void GuardarEntradaQSO(TEntradaQSO &entrada, bool forzar);
+    void RestaurarEntradaQSO(const TEntradaQSO &entrada);
+    // Writes a pending "LastFreq" into config.ini now.
+    void GuardarUltimaFrecuencia();
+
+    // --- Commands on logged contacts (grid_commands.cpp) ---
+    void StringGrid1SelectCell(int ARow);
+    void StringGrid1DblClick();
+    // Right button released at `pos` (viewport coordinates of the grid).
+    void StringGrid1MouseUp(const QPoint &pos);
+    void ImportarADIF1Click();
+    void ImportarCabrillo1Click();
+    void QSLEnviada1Click();
+    void QSLRecibida1Click();
+    void QRZcom1Click();
+    void RecalcularPuntos1Click();
+    void ListBox1DblClick();
 
     // --- Public fields other windows read and write ---
     bool FHamQTHOn = false;
@@ -131,6 +192,11 @@ public:
     int esmgm = 0;
     int conexion_orv = 0;
     int FLastRowInfo = -1;
+    // Owned by the add transaction and the station link; the grid commands
+    // read them.
+    bool FAltaEnCurso = false;
+    bool FSincroResincronizando = false;
+    bool FProcesandoRemoto = false;
 
     // The open log book: the log grid and its contact file's path.
     LogBookState Libro;
@@ -150,7 +216,10 @@ public:
     QPushButton *SpeedButton1 = nullptr;
     QToolButton *SpeedButton8 = nullptr;
     QLabel *Label33 = nullptr, *Label39 = nullptr;
-    QListWidget *ListBox1 = nullptr;
+    TListaIndicativos *ListBox1 = nullptr;
+    // Guide lines of the Enter path.
+    QFrame *Shape2 = nullptr, *Shape5 = nullptr, *Shape6 = nullptr, *Shape7 = nullptr, *Shape8 = nullptr,
+           *Shape9 = nullptr;
     // "Contacto Actual".
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label22 = nullptr, *Label24 = nullptr,
@@ -198,6 +267,11 @@ public:
             *CopiasNube1 = nullptr, *CopiaLocal1 = nullptr, *RestaurarCopiaLocal1 = nullptr;
     QAction *Acercade1 = nullptr, *ElOrv1 = nullptr;
     // Row menu of the log grid.
+    QAction *ImportarADIF1 = nullptr, *ImportarCabrillo1 = nullptr, *DescargarInfoQRZcom1 = nullptr,
+            *DescargarInfo1 = nullptr, *EnviarleeQSL1 = nullptr, *EnviarleMyeQSL1 = nullptr,
+            *eQSLEnviada1 = nullptr, *eQSLRecibida1 = nullptr, *QSLEnviada1 = nullptr, *QSLRecibida1 = nullptr,
+            *QRZcom1 = nullptr;
+    QMenu *amaoLog1 = nullptr;
     QAction *VerenContactoActual1 = nullptr, *HamQTHcom1 = nullptr, *VerenMyeQSL1 = nullptr,
             *ImprimirQSL1 = nullptr, *VerColumnasenelLog1 = nullptr;
     // Add options.
@@ -223,6 +297,12 @@ private:
     QWidget *ConstruirPanelContacto();
     void ConstruirBarraEstado();
     void ConectarComandos();
+    void ConectarPanelEntrada();
+    void ConectarComandosRejilla();
+    void ReiniciarBotonAnadir();
+    void MarcarComboCambiado();
+    void MarcaQSL(int columna);
+    void ActualizarConfirmados();
     void LeerAjustesCreacion();
     void AplicarEstiloInicial();
     void ColocarVentana();
@@ -242,6 +322,12 @@ private:
     bool glifosHechos_ = false;
     // Watches the UI heartbeat from creation until the close stops it.
     std::unique_ptr<TWatchdogThread> watchdog_;
+    // Callsign, band and mode of every log row, for the duplicate mark.
+    std::unique_ptr<TIndiceIndicativos> indiceIndicativos_;
+    // "LastFreq" waits here for a quiet moment of the frequency field.
+    QTimer *temporizadorFrecuencia_ = nullptr;
+    QString frecuenciaPendiente_;
+    bool hayFrecuenciaPendiente_ = false;
 };
 
 // The one main window of the process (null before it is created and after

@@ -113,9 +113,6 @@ void TForm1::ConectarComandos()
     connect(General1, &QMenu::aboutToShow, this, &TForm1::General1Click);
     connect(StatusBar1, &TStatusBar::DobleClic, this, &TForm1::StatusBar1DblClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    StringGrid1View->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1View, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(StringGrid1View->viewport()->mapToGlobal(p)); });
 }
 
 bool TForm1::EsclavoRehusa()
@@ -469,8 +466,11 @@ void TForm1::Button1Click()
 
 void TForm1::damedatos(const QString &indi, const QString &banda)
 {
-    const TContactoActual c =
-        ::damedatos(indi, banda, StringGrid1.Cells(kColLocator, StringGrid1.Row()));
+    MostrarContactoActual(::damedatos(indi, banda, StringGrid1.Cells(kColLocator, StringGrid1.Row())));
+}
+
+void TForm1::MostrarContactoActual(const TContactoActual &c)
+{
     const struct {
         QLabel *label;
         const QString &texto;

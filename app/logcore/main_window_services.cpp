@@ -32,6 +32,20 @@ void TServiciosPrograma::ArrancarModosDigitales()
         Form11_64->show();
 }
 
+void TServiciosPrograma::EditarContacto(const TDatosEditor &, int)
+{
+    MostrarModal(Form5);
+}
+
+void TServiciosPrograma::MostrarQSOsCon(const QString &titulo, const QList<QStringList> &)
+{
+    if (!Form17)
+        return;
+    Form17->setWindowTitle(titulo);
+    Form17->show();
+    Form17->raise();
+}
+
 TServiciosPrograma &Servicios()
 {
     return *g_servicios;

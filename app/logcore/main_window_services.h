@@ -5,12 +5,15 @@
 // each subsystem fills in its calls here as it lands.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QLineEdit;
 class QWidget;
+struct TDatosEditor;
 
 class TServiciosPrograma {
 public:
@@ -56,6 +59,33 @@ public:
     // panel connects.
     virtual bool InterfazEsCat() { return false; }
     virtual void ConectarPanelRig() {}
+    // True while the rig panel is linked to the radio (it then drives the
+    // entry panel's frequency).
+    virtual bool RigConectado() { return false; }
+
+    // Station link, for the deletion of a contact.
+    // True while "Sincronizar" is ticked: changes go to the other stations.
+    virtual bool SincronizacionActiva() { return false; }
+    // Records the tombstone of a deleted contact (its QSO key).
+    virtual void AnotarTumba(const QString &) {}
+    // The duplicate key of a command text, and marking it seen so that its
+    // echo from the other stations is ignored.
+    virtual QString ClaveMensaje(const QString &texto) { return QStringLiteral("R|") + texto; }
+    virtual void AnotarMensajeVisto(const QString &) {}
+    // Queues a command text to the other stations (not waiting for it).
+    virtual void SincroEncolar(const QString &) {}
+
+    // Contest: the score panel is shown; recount the score from the log.
+    virtual bool PanelConcursoVisible() { return false; }
+    virtual void RecalcularConcursoDesdeLog() {}
+
+    // The contact editor, shown modally on a log row with the row's fields;
+    // it writes the contact back itself. By default the editor window is
+    // shown as it is.
+    virtual void EditarContacto(const TDatosEditor &datos, int fila);
+    // The calls window: its caption and its list (one line per contact:
+    // callsign, date, time, band, mode, log row), shown without waiting.
+    virtual void MostrarQSOsCon(const QString &titulo, const QList<QStringList> &filas);
 };
 
 // The services in force (the program's own unless a test replaced them).
