@@ -40,8 +40,11 @@ struct BandaFrecuencia {
     const char *frecuencia;
 };
 
+// Each default lies inside its own band of the table below, so leaving the
+// field with it keeps the band (60M included: 5.357 MHz, inside the band's
+// 5.2 to 5.5 MHz).
 const BandaFrecuencia kFrecuenciaPorDefecto[] = {
-    {"160M", "1.870"},    {"80M", "3.580"},     {"60M", "5.868"},      {"40M", "7.042"},    {"30M", "10.140"},
+    {"160M", "1.870"},    {"80M", "3.580"},     {"60M", "5.357"},      {"40M", "7.042"},    {"30M", "10.140"},
     {"20M", "14.070"},    {"17M", "18.100"},    {"15M", "21.070"},     {"12M", "24.910"},   {"11M", "27.165"},
     {"10M", "28.120"},    {"6M", "51.000"},     {"4M", "70.150"},      {"2M", "145.500"},   {"70CM", "435.000"},
     {"23CM", "1272.000"}, {"13CM", "2320.000"},
@@ -824,6 +827,12 @@ void TForm1::CambioBanda()
         orv::ShowMessage(TextoFrecuenciaFueraDeBanda(), this);
         Edit4->setFocus(Qt::OtherFocusReason);
         Edit4->selectAll();
+        // Left through the focus, the field clears its selection once this
+        // handler returns: select again right after.
+        QTimer::singleShot(0, Edit4, [e = Edit4] {
+            if (e->hasFocus())
+                e->selectAll();
+        });
         return;
     }
 }
