@@ -283,7 +283,6 @@ bool InterpretarCabecera(const QStringList &lines, CuentaOperadores cuenta, Ajus
         a.distritosEa = lines[LineaCab::DistritosEa] == QLatin1String("1") ? 1 : 0;
         const QString l91 = lines[LineaCab::MultiEa];
         a.multiEa = QString::compare(l91, QStringLiteral("0")) <= 0 ? QStringLiteral("0") : l91;
-        CargarTablaPuntos(lines, a.tabla);
     }
     BandasDeCabecera(lines, &a.bandas, &a.bandaSeleccionada);
     a.fc = LineaCab::Factor < lines.size() ? LeerFactor(lines[LineaCab::Factor]) : 0.0;

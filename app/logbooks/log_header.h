@@ -120,7 +120,6 @@ struct AjustesCabecera {
     bool esConcurso = false;        // contest switch "Si" and a complete contest
     int distritosEa = 0;            // line 90 exactly "1"
     QString multiEa;                // line 91, "0" when it sorts at or before "0"
-    TablaPuntos tabla;              // loaded only for a contest
     QStringList bandas;             // the band selector's items
     int bandaSeleccionada = 0;
     double fc = 0;                  // line 84

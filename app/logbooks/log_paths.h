@@ -31,5 +31,6 @@ QString BuscarEnLogs(const QString &fichero);
 // sorted alphabetically without regard to case.
 QStringList ListarCabeceras();
 
-// True when both paths name the same existing file (links resolved).
+// True when both paths name the same existing file (links, hard links and
+// other spellings of its path included).
 bool MismoFichero(const QString &a, const QString &b);

@@ -227,14 +227,19 @@ TEST(LogHeaderReading, ContestHeaderSetsEveryContestValue)
     EXPECT_EQ(a.distritosEa, 1);
     EXPECT_EQ(a.multiEa, "2");
     EXPECT_DOUBLE_EQ(a.fc, 1.5);
-    EXPECT_EQ(a.tabla.at(1, 0), "40M");
-    EXPECT_EQ(a.tabla.at(3, 0), "--");
-    EXPECT_EQ(a.tabla.at(1, 1), "10");
-    EXPECT_EQ(a.tabla.at(8, 1), "14");
-    EXPECT_EQ(a.tabla.at(8, 2), "5");
     EXPECT_EQ(a.operadores, (QStringList{"EA4ABC", "EA4XYZ"}));
 
-    TablaPuntos t = a.tabla;
+    TablaPuntos t;
+    t.at(0, 0) = "B"; // the fixed labels are not stored and stay
+    t.at(8, 0) = "T";
+    CargarTablaPuntos(ContestHeader(), t);
+    EXPECT_EQ(t.at(1, 0), "40M");
+    EXPECT_EQ(t.at(3, 0), "--");
+    EXPECT_EQ(t.at(1, 1), "10");
+    EXPECT_EQ(t.at(8, 1), "14");
+    EXPECT_EQ(t.at(8, 2), "5");
+    EXPECT_EQ(t.at(0, 0), "B");
+    EXPECT_EQ(t.at(8, 0), "T");
     OrdenarTablaPuntos(t);
     EXPECT_EQ(t.at(2, 0), "20M");
     EXPECT_EQ(t.at(2, 1), "4");
@@ -320,7 +325,6 @@ TEST(LogHeaderReading, NonContestLeavesContestValuesUnset)
     EXPECT_FALSE(a.esConcurso);
     EXPECT_EQ(a.multiEa, "");
     EXPECT_EQ(a.distritosEa, 0);
-    EXPECT_EQ(a.tabla.at(1, 0), "");
     EXPECT_EQ(a.intercambio, "numeral"); // the exchange is taken always
 }
 
