@@ -107,6 +107,28 @@ inline bool Decode(const QByteArray &bytes, Rows *rows)
 
 } // namespace fakelbk
 
+// A current non-contest header: name, DME 28079, callsign, operators, the
+// standard band list.
+inline QStringList BookHeader(const QString &name, const QString &call, const QStringList &operators)
+{
+    QStringList l = CabeceraVacia();
+    l[0] = name;
+    l[1] = "28079";
+    l[2] = call;
+    l[3] = QString::number(operators.size());
+    for (int i = 0; i < operators.size(); ++i)
+        l[4 + i] = operators[i];
+    l[14] = "No";
+    for (int i = 15; i <= 18; ++i)
+        l[i] = "0";
+    l[19] = l[20] = "";
+    l[21] = l[22] = l[23] = l[24] = "0";
+    for (int i = 0; i < 21; ++i)
+        l[52 + i] = BandasEstandar()[i];
+    l[90] = l[91] = "0";
+    return l;
+}
+
 class FakeHost : public LogBookHost {
 public:
     CamposLibro campos;
