@@ -1,10 +1,11 @@
+#include "logcore/diagnostics.h"
 #include "logcore/main_window.h"
-
-#include <QApplication>
+#include "logcore/orv_application.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    OrvApplication app(argc, argv);
+    InstallTerminateHandler();
     QApplication::setApplicationName(QStringLiteral("Orv Desktop 64"));
     TForm1 form;
     form.show();

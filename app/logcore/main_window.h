@@ -4,11 +4,19 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class TWatchdogThread;
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
+
+private:
+    // Watches the UI heartbeat from creation to destruction.
+    std::unique_ptr<TWatchdogThread> watchdog_;
 };
 
 // The one main window of the process (null before it is created and after

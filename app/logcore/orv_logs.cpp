@@ -41,16 +41,33 @@ void RotateLogFile(const QString &path, int limitMiB)
     RotateLocked(path, limitMiB);
 }
 
+static bool AppendLocked(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = orv::ToCp1252(text);
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
 bool AppendLogText(const QString &path, const QString &text, int limitMiB)
 {
     try {
         std::lock_guard<std::mutex> lock(g_logMutex);
         RotateLocked(path, limitMiB);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
-        const QByteArray bytes = orv::ToCp1252(text);
-        return f.write(bytes) == bytes.size();
+        return AppendLocked(path, text);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool AppendLogTextOrRestart(const QString &path, const QString &text, qint64 limitBytes)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        if (LogFileSize(path) > limitBytes)
+            QFile::remove(path);
+        return AppendLocked(path, text);
     } catch (...) {
         return false;
     }

@@ -17,6 +17,10 @@ void RotateLogFile(const QString &path, int limitMiB);
 // caller supplies the line end. True when written. Appends from different
 // threads never interleave.
 bool AppendLogText(const QString &path, const QString &text, int limitMiB);
+// For logs that start over instead of keeping an ".old": deletes the file
+// when it is larger than limitBytes, then appends the text like
+// AppendLogText (same lock, so a block of lines is never split).
+bool AppendLogTextOrRestart(const QString &path, const QString &text, qint64 limitBytes);
 
 // "yyyy-mm-dd hh:nn:ss  texto" into Orv_error.log (1 MiB).
 void TrazaError(const QString &texto);

@@ -46,14 +46,18 @@ void SetAtomicWriteFaultForTests(AtomicWriteFault hook)
     g_fault = std::move(hook);
 }
 
-bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error, const QString &tempSuffix)
+bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error, const QString &tempSuffix,
+                     int mode)
 {
     if (FaultInjected(path))
         return Fail(error, QStringLiteral("fallo de escritura simulado"));
 
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = QFile::encodeName(path + tempSuffix);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A leftover temporary file would keep its old permission bits (and could
+    // be a link planted elsewhere): start from a fresh file every time.
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
 

@@ -13,9 +13,11 @@ namespace orv {
 
 // Writes data to path through path + tempSuffix. On failure the old file is
 // untouched, the temporary file is removed, and *error (when given) holds
-// the reason. tempSuffix must not be empty.
+// the reason. tempSuffix must not be empty. The new file gets the
+// permission bits `mode` (less the umask) whatever a stale temporary file or
+// the old file had: 0600 keeps a file of secrets readable by its owner alone.
 bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
-                     const QString &tempSuffix = QStringLiteral(".tmp"));
+                     const QString &tempSuffix = QStringLiteral(".tmp"), int mode = 0644);
 
 // Tests make chosen writes fail: while a hook is set, it is asked before
 // every atomic write and a true answer makes the write fail as an I/O error

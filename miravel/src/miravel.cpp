@@ -1,2 +1,0 @@
-// The report client's exports are added here.
-#include "miravel.h"
