@@ -4,6 +4,21 @@ namespace {
 LogBookHost *g_host = nullptr;
 }
 
+void TomarValoresConcurso(CamposLibro &c, const ValoresConcurso &v)
+{
+    c.puntosea = v.puntosEa;
+    c.puntosdx = v.puntosDx;
+    c.multidx = v.multiDx;
+    c.multimatricula = v.multiMatricula;
+    c.indicativomulti = v.indicativoMulti;
+    c.indicativopuntos = v.indicativoPuntos;
+    c.multioperador = v.multiOperador;
+    c.multibanda = v.multiBanda;
+    c.distritos = v.distritos;
+    c.distritosea = v.distritosEa;
+    c.multiea = v.multiEa;
+}
+
 LogBookHost *Anfitrion()
 {
     return g_host;

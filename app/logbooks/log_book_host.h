@@ -23,6 +23,9 @@ struct CamposLibro {
     int progresivo = 1;
 };
 
+// The main window's contest fields take the rules of a log book.
+void TomarValoresConcurso(CamposLibro &campos, const ValoresConcurso &valores);
+
 // Menu items of the main window that opening or creating a log book enables,
 // ticks or reads.
 enum class MenuLibro {

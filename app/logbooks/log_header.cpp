@@ -139,7 +139,7 @@ QString DelphiExponent(QString s)
     return s.left(m.capturedStart()) + QStringLiteral("E") + sign + m.captured(2);
 }
 
-QString Flag(bool on)
+QString Flag(int on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -250,16 +250,18 @@ bool InterpretarCabecera(const QStringList &lines, CuentaOperadores cuenta, Ajus
     a.dme = lines[LineaCab::Dme];
     a.indicativo = lines[LineaCab::Indicativo];
     a.concurso = QString(lines[LineaCab::Concurso]).remove(QLatin1Char(' '));
-    a.puntosEa = lines[LineaCab::PuntosEa];
-    a.puntosDx = lines[LineaCab::PuntosDx];
-    a.multiDx = lines[LineaCab::MultiDx];
-    a.multiMatricula = lines[LineaCab::MultiMatricula];
-    a.indicativoMulti = lines[LineaCab::IndicativoMulti];
+    const auto flag = [&lines](int i) { return lines[i] == QLatin1String("1") ? 1 : 0; };
+    ValoresConcurso &v = a.valores;
+    v.puntosEa = lines[LineaCab::PuntosEa];
+    v.puntosDx = lines[LineaCab::PuntosDx];
+    v.multiDx = lines[LineaCab::MultiDx];
+    v.multiMatricula = lines[LineaCab::MultiMatricula];
+    v.indicativoMulti = lines[LineaCab::IndicativoMulti];
     a.intercambio = lines[LineaCab::Intercambio];
-    a.indicativoPuntos = lines[LineaCab::IndicativoPuntos];
-    a.operador = lines[LineaCab::MultiOperador] == QLatin1String("1") ? 1 : 0;
-    a.banda = lines[LineaCab::MultiBanda] == QLatin1String("1") ? 1 : 0;
-    a.distritos = lines[LineaCab::MultiDistritos] == QLatin1String("1") ? 1 : 0;
+    v.indicativoPuntos = lines[LineaCab::IndicativoPuntos];
+    v.multiOperador = flag(LineaCab::MultiOperador);
+    v.multiBanda = flag(LineaCab::MultiBanda);
+    v.distritos = flag(LineaCab::MultiDistritos);
 
     bool ok = false;
     int n = lines[LineaCab::NumOperadores].trimmed().toInt(&ok);
@@ -280,9 +282,9 @@ bool InterpretarCabecera(const QStringList &lines, CuentaOperadores cuenta, Ajus
 
     a.esConcurso = a.concurso == QLatin1String("Si") && ConcursoCompleto(lines);
     if (a.esConcurso) {
-        a.distritosEa = lines[LineaCab::DistritosEa] == QLatin1String("1") ? 1 : 0;
+        v.distritosEa = flag(LineaCab::DistritosEa);
         const QString l91 = lines[LineaCab::MultiEa];
-        a.multiEa = QString::compare(l91, QStringLiteral("0")) <= 0 ? QStringLiteral("0") : l91;
+        v.multiEa = QString::compare(l91, QStringLiteral("0")) <= 0 ? QStringLiteral("0") : l91;
     }
     BandasDeCabecera(lines, &a.bandas, &a.bandaSeleccionada);
     a.fc = LineaCab::Factor < lines.size() ? LeerFactor(lines[LineaCab::Factor]) : 0.0;
@@ -306,16 +308,17 @@ QStringList ComponerCabecera(const DatosLibroNuevo &d)
     for (int i = 0; i < n; ++i)
         lines[LineaCab::PrimerOperador + i] = d.operadores[i].isEmpty() ? LineaLibre() : d.operadores[i];
     lines[LineaCab::Concurso] = d.concurso;
-    lines[LineaCab::PuntosEa] = d.puntosEa;
-    lines[LineaCab::PuntosDx] = d.puntosDx;
-    lines[LineaCab::MultiDx] = d.multiDx;
-    lines[LineaCab::MultiMatricula] = d.multiMatricula;
-    lines[LineaCab::IndicativoMulti] = d.indicativoMulti;
+    const ValoresConcurso &v = d.valores;
+    lines[LineaCab::PuntosEa] = v.puntosEa;
+    lines[LineaCab::PuntosDx] = v.puntosDx;
+    lines[LineaCab::MultiDx] = v.multiDx;
+    lines[LineaCab::MultiMatricula] = v.multiMatricula;
+    lines[LineaCab::IndicativoMulti] = v.indicativoMulti;
     lines[LineaCab::Intercambio] = IntercambioDe(d);
-    lines[LineaCab::IndicativoPuntos] = d.indicativoPuntos;
-    lines[LineaCab::MultiOperador] = Flag(d.multiOperador);
-    lines[LineaCab::MultiBanda] = Flag(d.multiBanda);
-    lines[LineaCab::MultiDistritos] = Flag(d.multiDistritos);
+    lines[LineaCab::IndicativoPuntos] = v.indicativoPuntos;
+    lines[LineaCab::MultiOperador] = Flag(v.multiOperador);
+    lines[LineaCab::MultiBanda] = Flag(v.multiBanda);
+    lines[LineaCab::MultiDistritos] = Flag(v.distritos);
     for (int i = 0; i < LineaCab::NumBandas; ++i) {
         const QString b = i < d.bandas.size() ? d.bandas[i] : QString();
         lines[LineaCab::PrimeraBanda + i] = b.isEmpty() ? LineaLibre() : b;
@@ -325,7 +328,7 @@ QStringList ComponerCabecera(const DatosLibroNuevo &d)
         lines[LineaCab::PrimerModo + i] = m.isEmpty() ? LineaLibre() : m;
     }
     lines[LineaCab::Factor] = TextoFactor(d.fc);
-    lines[LineaCab::DistritosEa] = Flag(d.multiDistritosEa);
-    lines[LineaCab::MultiEa] = d.multiEa;
+    lines[LineaCab::DistritosEa] = Flag(v.distritosEa);
+    lines[LineaCab::MultiEa] = v.multiEa;
     return lines;
 }

@@ -109,17 +109,26 @@ void VaciarTablaPuntos(TablaPuntos &tabla);
 // keeps the last score with the log book).
 void GuardarTablaPuntos(const TablaPuntos &tabla, QStringList &lines);
 
+// The contest rules of a log book (header lines 15-24, 90 and 91) in the
+// form the main window's contest fields take them.
+struct ValoresConcurso {
+    QString puntosEa, puntosDx, multiDx, multiMatricula, indicativoMulti, indicativoPuntos;
+    int multiOperador = 0, multiBanda = 0, distritos = 0, distritosEa = 0; // 1 or 0
+    QString multiEa;
+};
+
 // What the readers take from a header. Built without touching any window,
 // so a header that cannot be applied is refused before anything changes.
 struct AjustesCabecera {
     QString nombre, dme, indicativo;
     QString concurso;               // line 14 with every blank removed
-    QString puntosEa, puntosDx, multiDx, multiMatricula, indicativoMulti, intercambio, indicativoPuntos;
-    int operador = 0, banda = 0, distritos = 0; // lines 22-24 exactly "1"
+    QString intercambio;            // line 20
+    // Lines 15-24 always (the flags are lines 22-24 exactly "1"); line 90
+    // exactly "1" and line 91 ("0" when it sorts at or before "0") only for
+    // a contest.
+    ValoresConcurso valores;
     QStringList operadores;         // lines 4..3+n
     bool esConcurso = false;        // contest switch "Si" and a complete contest
-    int distritosEa = 0;            // line 90 exactly "1"
-    QString multiEa;                // line 91, "0" when it sorts at or before "0"
     QStringList bandas;             // the band selector's items
     int bandaSeleccionada = 0;
     double fc = 0;                  // line 84
@@ -146,11 +155,9 @@ struct DatosLibroNuevo {
     QString nombre, dme, indicativo;
     QStringList operadores;          // at most 10 are stored
     QString concurso = QStringLiteral("No");
-    QString puntosEa, puntosDx, multiDx, multiMatricula, indicativoMulti, indicativoPuntos;
+    ValoresConcurso valores;
     bool numeral = false;            // the exchange is the serial number
     QString intercambio;
-    bool multiOperador = false, multiBanda = false, multiDistritos = false, multiDistritosEa = false;
-    QString multiEa;
     QStringList bandas;              // lines 52-72 (the first 21)
     QStringList modos;               // lines 74-83 (the first 10)
     double fc = 0;

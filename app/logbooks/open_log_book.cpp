@@ -136,17 +136,7 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     if (a.esConcurso) {
         host.SetPanelConcurso(true);
         host.SetMenuActivo(MenuLibro::RecalcularPuntos, true);
-        campos.puntosea = a.puntosEa;
-        campos.puntosdx = a.puntosDx;
-        campos.multidx = a.multiDx;
-        campos.multimatricula = a.multiMatricula;
-        campos.indicativomulti = a.indicativoMulti;
-        campos.indicativopuntos = a.indicativoPuntos;
-        campos.multioperador = a.operador;
-        campos.multibanda = a.banda;
-        campos.distritos = a.distritos;
-        campos.distritosea = a.distritosEa;
-        campos.multiea = a.multiEa;
+        TomarValoresConcurso(campos, a.valores);
         TablaPuntos tabla = host.TablaConcurso();
         CargarTablaPuntos(lines, tabla);
         host.SetTablaConcurso(tabla);

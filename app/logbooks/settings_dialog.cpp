@@ -430,16 +430,17 @@ void TForm4::AplicarCabecera(const QStringList &lines, const AjustesCabecera &a,
     Edit2->setText(a.dme);
     Edit3->setText(a.indicativo);
     SetSelector(ComboBox1, a.concurso);
-    SetSelector(ComboBox2, a.puntosEa);
-    SetSelector(ComboBox3, a.puntosDx);
-    SetSelector(ComboBox4, a.multiDx);
-    SetSelector(ComboBox5, a.multiMatricula);
-    Edit4->setText(a.indicativoMulti);
+    const ValoresConcurso &v = a.valores;
+    SetSelector(ComboBox2, v.puntosEa);
+    SetSelector(ComboBox3, v.puntosDx);
+    SetSelector(ComboBox4, v.multiDx);
+    SetSelector(ComboBox5, v.multiMatricula);
+    Edit4->setText(v.indicativoMulti);
     Edit5->setText(a.intercambio);
-    SetSelector(ComboBox6, a.indicativoPuntos);
-    operador = a.operador;
-    banda = a.banda;
-    distritos = a.distritos;
+    SetSelector(ComboBox6, v.indicativoPuntos);
+    operador = v.multiOperador;
+    banda = v.multiBanda;
+    distritos = v.distritos;
     habi = a.esConcurso ? 1 : 0;
     SetItems(ListBox1, a.operadores);
     Label6->setText(ruta);
@@ -494,19 +495,20 @@ DatosLibroNuevo TForm4::DatosDelFormulario() const
     d.indicativo = Edit3->text();
     d.operadores = Items(ListBox1);
     d.concurso = ComboBox1->currentText();
-    d.puntosEa = ComboBox2->currentText();
-    d.puntosDx = ComboBox3->currentText();
-    d.multiDx = ComboBox4->currentText();
-    d.multiMatricula = ComboBox5->currentText();
-    d.indicativoMulti = Edit4->text();
-    d.indicativoPuntos = ComboBox6->currentText();
+    ValoresConcurso &v = d.valores;
+    v.puntosEa = ComboBox2->currentText();
+    v.puntosDx = ComboBox3->currentText();
+    v.multiDx = ComboBox4->currentText();
+    v.multiMatricula = ComboBox5->currentText();
+    v.indicativoMulti = Edit4->text();
+    v.indicativoPuntos = ComboBox6->currentText();
     d.numeral = CheckBox5->isChecked();
     d.intercambio = Edit5->text();
-    d.multiOperador = CheckBox1->isChecked();
-    d.multiBanda = CheckBox2->isChecked();
-    d.multiDistritos = CheckBox3->isChecked();
-    d.multiDistritosEa = CheckBox4->isChecked();
-    d.multiEa = ComboBox7->currentText();
+    v.multiOperador = CheckBox1->isChecked() ? 1 : 0;
+    v.multiBanda = CheckBox2->isChecked() ? 1 : 0;
+    v.distritos = CheckBox3->isChecked() ? 1 : 0;
+    v.distritosEa = CheckBox4->isChecked() ? 1 : 0;
+    v.multiEa = ComboBox7->currentText();
     // A contest whose definition was imported keeps the bands and modes the
     // import put into the main window; every other log book starts with the
     // standard lists.
@@ -566,18 +568,8 @@ void TForm4::AplicarCreacion(const DatosLibroNuevo &d, const QStringList &lines,
         host.SetTextoPuntos(QStringLiteral("PUNTOS: 000"));
 
     CamposLibro c = host.Campos();
-    c.puntosea = d.puntosEa;
-    c.puntosdx = d.puntosDx;
-    c.multidx = d.multiDx;
-    c.multiea = d.multiEa;
-    c.multimatricula = d.multiMatricula;
-    c.indicativomulti = d.indicativoMulti;
-    c.indicativopuntos = d.indicativoPuntos;
+    TomarValoresConcurso(c, d.valores);
     c.intercambio = intercambio;
-    c.multioperador = d.multiOperador ? 1 : 0;
-    c.multibanda = d.multiBanda ? 1 : 0;
-    c.distritos = d.multiDistritos ? 1 : 0;
-    c.distritosea = d.multiDistritosEa ? 1 : 0;
     c.progresivo = CalcularProgresivo({});
     host.SetCampos(c);
 

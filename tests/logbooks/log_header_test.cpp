@@ -215,17 +215,17 @@ TEST(LogHeaderReading, ContestHeaderSetsEveryContestValue)
 {
     const AjustesCabecera a = Interpret(ContestHeader());
     EXPECT_TRUE(a.esConcurso);
-    EXPECT_EQ(a.puntosEa, "2");
-    EXPECT_EQ(a.puntosDx, "1");
-    EXPECT_EQ(a.multiDx, "3");
-    EXPECT_EQ(a.multiMatricula, "1");
+    EXPECT_EQ(a.valores.puntosEa, "2");
+    EXPECT_EQ(a.valores.puntosDx, "1");
+    EXPECT_EQ(a.valores.multiDx, "3");
+    EXPECT_EQ(a.valores.multiMatricula, "1");
     EXPECT_EQ(a.intercambio, "numeral");
-    EXPECT_EQ(a.indicativoPuntos, "0");
-    EXPECT_EQ(a.operador, 1);
-    EXPECT_EQ(a.banda, 0);
-    EXPECT_EQ(a.distritos, 1);
-    EXPECT_EQ(a.distritosEa, 1);
-    EXPECT_EQ(a.multiEa, "2");
+    EXPECT_EQ(a.valores.indicativoPuntos, "0");
+    EXPECT_EQ(a.valores.multiOperador, 1);
+    EXPECT_EQ(a.valores.multiBanda, 0);
+    EXPECT_EQ(a.valores.distritos, 1);
+    EXPECT_EQ(a.valores.distritosEa, 1);
+    EXPECT_EQ(a.valores.multiEa, "2");
     EXPECT_DOUBLE_EQ(a.fc, 1.5);
     EXPECT_EQ(a.operadores, (QStringList{"EA4ABC", "EA4XYZ"}));
 
@@ -258,11 +258,11 @@ TEST(LogHeaderReading, RulesTable)
     };
     const Case cases[] = {
         {"line 91 '--' gives 0", [](QStringList &l) { l[91] = "--"; },
-         [](const AjustesCabecera &a) { EXPECT_EQ(a.multiEa, "0"); }},
+         [](const AjustesCabecera &a) { EXPECT_EQ(a.valores.multiEa, "0"); }},
         {"line 91 empty gives 0", [](QStringList &l) { l[91] = ""; },
-         [](const AjustesCabecera &a) { EXPECT_EQ(a.multiEa, "0"); }},
+         [](const AjustesCabecera &a) { EXPECT_EQ(a.valores.multiEa, "0"); }},
         {"line 91 '00' sorts after 0", [](QStringList &l) { l[91] = "00"; },
-         [](const AjustesCabecera &a) { EXPECT_EQ(a.multiEa, "00"); }},
+         [](const AjustesCabecera &a) { EXPECT_EQ(a.valores.multiEa, "00"); }},
         {"line 84 '--' gives 0", [](QStringList &l) { l[84] = "--"; },
          [](const AjustesCabecera &a) { EXPECT_EQ(a.fc, 0.0); }},
         {"line 84 with comma is not a number", [](QStringList &l) { l[84] = "1,5"; },
@@ -300,9 +300,9 @@ TEST(LogHeaderReading, RulesTable)
              l[24] = "2";
          },
          [](const AjustesCabecera &a) {
-             EXPECT_EQ(a.operador, 0);
-             EXPECT_EQ(a.banda, 1);
-             EXPECT_EQ(a.distritos, 0);
+             EXPECT_EQ(a.valores.multiOperador, 0);
+             EXPECT_EQ(a.valores.multiBanda, 1);
+             EXPECT_EQ(a.valores.distritos, 0);
          }},
         {"operator count above ten reads ten", [](QStringList &l) { l[3] = "40"; },
          [](const AjustesCabecera &a) { EXPECT_EQ(a.operadores.size(), 10); }},
@@ -323,8 +323,8 @@ TEST(LogHeaderReading, NonContestLeavesContestValuesUnset)
     l[14] = "No";
     const AjustesCabecera a = Interpret(l);
     EXPECT_FALSE(a.esConcurso);
-    EXPECT_EQ(a.multiEa, "");
-    EXPECT_EQ(a.distritosEa, 0);
+    EXPECT_EQ(a.valores.multiEa, "");
+    EXPECT_EQ(a.valores.distritosEa, 0);
     EXPECT_EQ(a.intercambio, "numeral"); // the exchange is taken always
 }
 
