@@ -91,6 +91,8 @@ public:
     virtual bool GuardarLogVacio(const QString &ruta, QString *error) = 0;
     virtual int FilasLog() const = 0;
     virtual QString CeldaLog(int col, int row) const = 0;
+    // A column past the grid's last one widens the grid (old contact files
+    // may have fewer than 30 columns).
     virtual void SetCeldaLog(int col, int row, const QString &texto) = 0;
     virtual void SeleccionarFila(int row) = 0;
     virtual QString ArchivoLogActual() const = 0;
@@ -109,7 +111,8 @@ public:
     // --- Other subsystems ---
     virtual bool RigConectado() const = 0;
     // The external-program interface (TCP server and UDP listener): true
-    // when both started, else false with *error; Desactivar stops both.
+    // when both are listening (already running counts), else false with
+    // *error; Desactivar stops both.
     virtual bool ActivarApi(QString *error) = 0;
     virtual void DesactivarApi() = 0;
     // Ends the station link when another log book is opened from the

@@ -167,8 +167,7 @@ void TForm19::SpeedButton2Click()
     // the entry or of the log book says.
     const LogBookHost *host = Anfitrion();
     const bool enUso = (Form4 && MismoFichero(header, Form4->RutaCabecera())) ||
-                       (host && (MismoFichero(contacts, host->ArchivoLogActual()) ||
-                                 MismoFichero(header, host->ArchivoLogActual())));
+                       (host && MismoFichero(contacts, host->ArchivoLogActual()));
     if (enUso) {
         orv::ShowMessage(QStringLiteral("No puedes eliminar el log porque lo estas utilizando..."), this);
         return;
