@@ -204,7 +204,7 @@ void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool 
     // Old contact files carry the frequency title in the first contact row.
     if (host.CeldaLog(kColFrecuencia, 1) == QLatin1String("Frecuencia"))
         host.SetCeldaLog(kColFrecuencia, 1, QString());
-    if (host.CeldaLog(kColFrecuencia, 0).isEmpty())
+    if (rows > 0 && host.CeldaLog(kColFrecuencia, 0).isEmpty())
         host.SetCeldaLog(kColFrecuencia, 0, QStringLiteral("Frecuencia"));
 
     campos.fc = LineaCab::Factor < cabecera.size() ? LeerFactor(cabecera[LineaCab::Factor]) : 0.0;
@@ -220,7 +220,9 @@ void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool 
         host.RecalcularConcursoDesdeLog();
 
     if (rows < 3) {
-        host.SeleccionarFila(rows - 1);
+        // The entry row; a damaged file may have left no row to select.
+        if (rows == 2)
+            host.SeleccionarFila(1);
     } else {
         host.SeleccionarFila(last);
         host.SetFrecuencia(QString(host.CeldaLog(kColFrecuencia, last)).remove(QLatin1Char(',')).left(8));

@@ -60,7 +60,7 @@ TEST_F(AbreLogTest, NamesOutsideTheLogsFolderAreRefused)
 TEST_F(AbreLogTest, RefusedOpenKeepsThePreviousLogBook)
 {
     OpenGood();
-    const fakelbk::Rows grid = host.grid;
+    const QList<GridRow> grid = host.grid.Snapshot().rows;
     const QByteArray onDisk = orvtest::ReadAll(logs("BUENO.lbk"));
 
     WriteBook("ROTO", BookHeader("ROTO", "EA4KO", {}), fakelbk::EmptyLog());
@@ -73,7 +73,7 @@ TEST_F(AbreLogTest, RefusedOpenKeepsThePreviousLogBook)
         EXPECT_EQ(host.archivo, logs("BUENO.lbk"));
         EXPECT_EQ(form4->Label6->text(), logs("BUENO.lbh"));
         EXPECT_EQ(form4->Edit1->text(), "BUENO");
-        EXPECT_EQ(host.grid, grid);
+        EXPECT_EQ(host.grid.Snapshot().rows, grid);
     }
     EXPECT_EQ(orvtest::ReadAll(logs("BUENO.lbk")), onDisk);
 }

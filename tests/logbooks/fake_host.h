@@ -2,10 +2,15 @@
 // log-book windows and AbreLog write into it and the tests read it back.
 #pragma once
 
+#include "logbooks/log_book_contacts.h"
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
 #include "logbooks/log_header.h"
 #include "logbooks/settings_dialog.h"
+#include "logcore/lbk_file.h"
+#include "logcore/log_columns.h"
+#include "logcore/log_grid.h"
+#include "logcore/log_save.h"
 
 #include "orv_test.h"
 
@@ -17,92 +22,42 @@
 #include <map>
 #include <memory>
 
-// A minimal contact-file codec for the fake: the layout of the real file
-// (counts, widths, cells column by column), strict about its numbers.
+// Log grids and contact files for the cases.
 namespace fakelbk {
 
-inline QStringList Titles()
+// The log grid of an empty log book.
+inline TStringGrid EmptyLog()
 {
-    return {"Numeral",  "Distintivo", "UTC",         "Fecha",       "Banda",   "Modo",      "RST E.",   "RST R.",
-            "DXCC",     "Cont.",      "CQ",          "ITU",         "Operador", "UNIX",     "QSL Env",  "QSL Rec",
-            "QSL Vía",  "eQSL En.",   "eQSL Rc.",    "Nombre",      "Dirección 1", "Dirección 2", "C.P.", "País",
-            "Locator",  "Email",      "QSL info",    "Comentarios", "Diplomas", "Frecuencia"};
-}
-
-using Rows = QList<QStringList>; // rows[row][col]
-
-inline Rows EmptyLog()
-{
-    return {Titles(), QStringList(30)};
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    return g;
 }
 
 // A log with one contact per row given as {numeral, call, band, mode,
 // operator, frequency}.
-inline Rows LogWith(const QList<QStringList> &contacts)
+inline TStringGrid LogWith(const QList<QStringList> &contacts)
 {
-    Rows rows{Titles()};
-    for (const QStringList &c : contacts) {
-        QStringList r(30);
-        r[0] = c.value(0);
-        r[1] = c.value(1);
-        r[4] = c.value(2);
-        r[5] = c.value(3);
-        r[12] = c.value(4);
-        r[29] = c.value(5);
-        rows << r;
+    TStringGrid g = EmptyLog();
+    g.SetRowCount(int(contacts.size()) + 2);
+    for (int i = 0; i < contacts.size(); ++i) {
+        const QStringList &c = contacts[i];
+        const int cols[] = {kColNumeral, kColDistintivo, kColBanda, kColModo, kColOperador, kColFrecuencia};
+        for (int k = 0; k < 6; ++k)
+            g.SetCell(cols[k], i + 1, c.value(k));
     }
-    rows << QStringList(30);
-    return rows;
+    return g;
 }
 
-inline QByteArray Encode(const Rows &rows)
+inline QByteArray Encode(const TStringGrid &g)
 {
-    const int cols = rows.isEmpty() ? 0 : int(rows[0].size());
-    QStringList lines{QString::number(cols), QString::number(rows.size()), QString::number(cols - 1)};
-    for (int c = 0; c < cols; ++c)
-        lines << "100";
-    for (int c = 0; c < cols; ++c)
-        for (const QStringList &r : rows)
-            lines << r.value(c);
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
+    return EncodeLbk(g.Snapshot());
 }
 
-inline bool Decode(const QByteArray &bytes, Rows *rows)
+// The rows of a contact file; empty when it cannot be read.
+inline QList<GridRow> Decode(const QString &path)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
-    int i = 0;
-    const auto next = [&](QString *s) {
-        if (i >= lines.size())
-            return false;
-        *s = QString::fromLatin1(lines[i++]).remove('\r');
-        return true;
-    };
-    QString s;
-    bool ok1 = false, ok2 = false, ok3 = false;
-    if (!next(&s))
-        return false;
-    const int cols = s.toInt(&ok1);
-    if (!next(&s))
-        return false;
-    const int nrows = s.toInt(&ok2);
-    if (!next(&s))
-        return false;
-    s.toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || cols < 0 || nrows < 0)
-        return false;
-    for (int c = 0; c < cols; ++c)
-        if (!next(&s))
-            return false;
-    Rows out(nrows, QStringList(cols));
-    for (int c = 0; c < cols; ++c)
-        for (int r = 0; r < nrows; ++r)
-            if (!next(&out[r][c]))
-                return false;
-    *rows = out;
-    return true;
+    TStringGrid g(0, 0);
+    return ReadLbkFile(path, g).ok ? g.Snapshot().rows : QList<GridRow>();
 }
 
 } // namespace fakelbk
@@ -145,8 +100,8 @@ public:
     bool intercambioActivo = false, panelEntrada = false, orden = false;
     int enfocado = 0;
     QString etqNombre, etqIndicativo, etqDme, titulo = "Orv Desktop 64";
-    fakelbk::Rows grid = fakelbk::EmptyLog();
-    fakelbk::Rows pendiente;
+    TStringGrid grid = fakelbk::EmptyLog();
+    ContactosAparte aparte;
     QString archivo;
     int cargado = 0, estadisticas = 0, confirmados = 0, recuentos = 0, borrados = 0;
     int fila = 1;
@@ -215,39 +170,31 @@ public:
     void SetTitulo(const QString &t) override { titulo = t; }
     QString VersionAplicacion() const override { return " 1.2.3.4"; }
 
-    bool LeerContactos(const QString &ruta, QString *error) override
-    {
-        QFile f(ruta);
-        if (!f.open(QIODevice::ReadOnly) || !fakelbk::Decode(f.readAll(), &pendiente)) {
-            *error = "fichero de contactos dañado";
-            return false;
-        }
-        return true;
-    }
+    bool LeerContactos(const QString &ruta, QString *error) override { return aparte.Leer(ruta, grid, error); }
     void InstalarContactos() override
     {
-        grid = pendiente;
+        aparte.Instalar(grid);
         ++cargado;
     }
     void BorraLog() override
     {
-        grid = fakelbk::EmptyLog();
+        ::BorraLog(grid, ColumnasVisiblesPorDefecto());
         operador = operadores.value(0);
         ++borrados;
     }
     bool GuardarLogVacio(const QString &ruta, QString *error) override
     {
         vacios << ruta;
-        if (!orvtest::WriteAll(ruta, fakelbk::Encode(fakelbk::EmptyLog()))) {
-            *error = "no se puede escribir";
-            return false;
-        }
-        return true;
+        return EscribirLogVacio(ruta, grid, ColumnasVisiblesPorDefecto(), error);
     }
-    int FilasLog() const override { return int(grid.size()); }
-    QString CeldaLog(int c, int r) const override { return r < grid.size() ? grid[r].value(c) : QString(); }
-    void SetCeldaLog(int c, int r, const QString &t) override { grid[r][c] = t; }
-    void SeleccionarFila(int r) override { fila = r; }
+    int FilasLog() const override { return grid.RowCount(); }
+    QString CeldaLog(int c, int r) const override { return grid.Cells(c, r); }
+    void SetCeldaLog(int c, int r, const QString &t) override { PonerCeldaLog(grid, c, r, t); }
+    void SeleccionarFila(int r) override
+    {
+        grid.SetRow(r);
+        fila = r;
+    }
     QString ArchivoLogActual() const override { return archivo; }
     void SetArchivoLogActual(const QString &r) override { archivo = r; }
     void MarcarLogCargado() override { ++cargado; }
@@ -287,7 +234,7 @@ struct LogBookFixture : ::testing::Test {
 
     QString logs(const QString &name) const { return home.file("logs/" + name); }
     // Writes a log book's two files.
-    void WriteBook(const QString &name, const QStringList &header, const fakelbk::Rows &rows)
+    void WriteBook(const QString &name, const QStringList &header, const TStringGrid &rows)
     {
         QDir().mkpath(home.file("logs"));
         ASSERT_TRUE(orvtest::WriteAll(logs(name + ".lbh"), (header.join("\r\n") + "\r\n").toLatin1()));

@@ -116,7 +116,7 @@ TEST_F(LogBookWindow, OpenFillsTheSettingsAndTheMainWindow)
 
     // The main window.
     EXPECT_EQ(host.archivo, logs("DX.lbk"));
-    EXPECT_EQ(host.grid.size(), 5);
+    EXPECT_EQ(host.grid.RowCount(), 5);
     EXPECT_EQ(host.etqNombre, "DX EXPEDICION");
     EXPECT_EQ(host.etqIndicativo, "EA4DX");
     EXPECT_EQ(host.etqDme, "DME: 28079");
@@ -220,7 +220,7 @@ TEST_F(LogBookWindow, RefusedOpensLeaveThePreviousLogBookUntouched)
     ASSERT_TRUE(Open("BUENO.lbh"));
     const QByteArray goodHeader = orvtest::ReadAll(logs("BUENO.lbh"));
     const QByteArray goodLog = orvtest::ReadAll(logs("BUENO.lbk"));
-    const fakelbk::Rows gridBefore = host.grid;
+    const QList<GridRow> gridBefore = host.grid.Snapshot().rows;
     const QStringList memoBefore = form4->Memo1;
 
     // A damaged contact file, a header whose operator count is not a
@@ -247,7 +247,7 @@ TEST_F(LogBookWindow, RefusedOpensLeaveThePreviousLogBookUntouched)
         EXPECT_EQ(form4->Label6->text(), logs("BUENO.lbh"));
         EXPECT_EQ(form4->Memo1, memoBefore);
         EXPECT_EQ(form4->Edit3->text(), "EA4OK");
-        EXPECT_EQ(host.grid, gridBefore);
+        EXPECT_EQ(host.grid.Snapshot().rows, gridBefore);
         EXPECT_EQ(host.etqIndicativo, "EA4OK");
         EXPECT_EQ(host.enlaceTerminado, 1);
     }
@@ -307,15 +307,15 @@ TEST_F(LogBookWindow, OpenRefreshRulesForFrequencyOperatorAndTitles)
 {
     // No operators, a rig connected, an old contact file with the frequency
     // title in its first row.
-    fakelbk::Rows rows = fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "ea4op", "Frecuencia"},
+    TStringGrid rows = fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "ea4op", "Frecuencia"},
                                           {"00002", "EA1B", "15M", "FT8", "ea4op", "21.074123456"}});
-    rows[0][29] = "";
+    rows.SetCell(29, 0, "");
     WriteBook("RIG", BookHeader("RIG", "EA4R", {}), rows);
     host.rig = true;
     host.frecuencia = "14.000";
     ASSERT_TRUE(Open("RIG.lbh"));
-    EXPECT_EQ(host.grid[0][29], "Frecuencia");
-    EXPECT_EQ(host.grid[1][29], "");
+    EXPECT_EQ(host.grid.Cells(29, 0), "Frecuencia");
+    EXPECT_EQ(host.grid.Cells(29, 1), "");
     EXPECT_EQ(host.frecuencia, "21.07412"); // from the last contact only
     EXPECT_EQ(host.operador, "EA4OP");
     EXPECT_TRUE(host.orden);                // two contacts
@@ -376,4 +376,16 @@ TEST(LogBookNumbering, DefaultFrequencies)
         {"13CM", "2320.000"}, {"6CM", ""}, {"6MM", ""}, {"40m", ""}, {"", ""}};
     for (const auto &[band, mhz] : cases)
         EXPECT_EQ(FrecuenciaPorDefecto(band), QString(mhz)) << band;
+}
+
+TEST_F(LogBookWindow, ContactFileWithoutAnEntryRowOpensWithAWarning)
+{
+    TStringGrid one = fakelbk::EmptyLog();
+    one.SetRowCount(1);
+    WriteBook("UNO", BookHeader("UNO", "EA4U", {}), one);
+    orv::DialogRecorder rec(orv::BtnOk);
+    ASSERT_TRUE(Open("UNO.lbh"));
+    EXPECT_EQ(rec.texts(), QStringList{"Este log contiene errores..."});
+    EXPECT_EQ(host.grid.RowCount(), 1);
+    EXPECT_EQ(host.archivo, logs("UNO.lbk"));
 }

@@ -90,9 +90,13 @@ TEST_F(CreateLogBook, NewLogBookMatchesTheGoldenHeaderAndBecomesTheOpenOne)
     const QByteArray golden = orvtest::ReadAll(orvtest::SourceDir() + "/tests/logbooks/golden/PRUEBA.lbh");
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(orvtest::ReadAll(logs("PRUEBA.lbh")), golden);
-    fakelbk::Rows rows;
-    ASSERT_TRUE(fakelbk::Decode(orvtest::ReadAll(logs("PRUEBA.lbk")), &rows));
-    EXPECT_EQ(rows.size(), 2);
+    const QByteArray lbk = orvtest::ReadAll(logs("PRUEBA.lbk"));
+    EXPECT_EQ(lbk.count("\r\n"), 93);
+    EXPECT_TRUE(lbk.startsWith("30\r\n2\r\n29\r\n"));
+    const QList<GridRow> rows = fakelbk::Decode(logs("PRUEBA.lbk"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], TitulosLog());
+    EXPECT_EQ(rows[1], GridRow(30));
     EXPECT_EQ(host.vacios, QStringList{logs("PRUEBA.lbk")});
 
     // The new log book is the open one, everywhere.
@@ -205,9 +209,7 @@ TEST_F(CreateLogBook, ExistingNameAsksAndYesReplacesBothFiles)
     orv::DialogRecorder yes(orv::BtnYes);
     form4->SpeedButton1Click();
     EXPECT_EQ(HeaderOnDisk("VIEJO")[2], "EA4ABC");
-    fakelbk::Rows rows;
-    ASSERT_TRUE(fakelbk::Decode(orvtest::ReadAll(logs("VIEJO.lbk")), &rows));
-    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(fakelbk::Decode(logs("VIEJO.lbk")).size(), 2);
 }
 
 TEST_F(CreateLogBook, ContestWithSerialNumbersAndSwitchedBackValues)
