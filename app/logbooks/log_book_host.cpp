@@ -1,5 +1,8 @@
 #include "logbooks/log_book_host.h"
 
+#include "logbooks/main_window_host.h"
+#include "logcore/main_window.h"
+
 namespace {
 LogBookHost *g_host = nullptr;
 }
@@ -21,7 +24,12 @@ void TomarValoresConcurso(CamposLibro &c, const ValoresConcurso &v)
 
 LogBookHost *Anfitrion()
 {
-    return g_host;
+    if (g_host)
+        return g_host;
+    if (!Form1)
+        return nullptr;
+    static MainWindowHost mainWindow;
+    return &mainWindow;
 }
 
 void SetLogBookHost(LogBookHost *host)

@@ -74,8 +74,6 @@ public:
     // Label49 (log-book name), Label40 (callsign), Label50 ("DME: ...").
     virtual void SetEtiquetasLibro(const QString &nombre, const QString &indicativo, const QString &dme) = 0;
     virtual void SetTitulo(const QString &titulo) = 0;
-    // GetAppVersion: a blank and the four version numbers.
-    virtual QString VersionAplicacion() const = 0;
 
     // --- Log grid and contact file ---
     // Reads a contact file completely and keeps it aside; nothing shown
@@ -127,7 +125,8 @@ public:
     virtual void DescargaMaster() = 0;
 };
 
-// The host in force (null until the main window installs one).
+// The host in force: the one installed, else the main window's own
+// (MainWindowHost) while the main window exists, else null.
 LogBookHost *Anfitrion();
 // Installs the host; nullptr removes it. The caller keeps ownership.
 void SetLogBookHost(LogBookHost *host);

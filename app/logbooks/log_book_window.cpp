@@ -63,6 +63,13 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
     Button4 = new QPushButton(QStringLiteral("Importa Master"), this);
     Button4->setVisible(false);
 
+    const std::pair<QObject *, const char *> names[] = {
+        {Label1, "Label1"},           {ListBox1, "ListBox1"}, {FileListBox1, "FileListBox1"},
+        {SpeedButton3, "SpeedButton3"}, {SpeedButton1, "SpeedButton1"}, {Button2, "Button2"},
+        {Button3, "Button3"},         {SpeedButton2, "SpeedButton2"}, {Button4, "Button4"}};
+    for (const auto &[o, name] : names)
+        o->setObjectName(QLatin1String(name));
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(5000);
     TrayIcon1 = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon), this);

@@ -7,6 +7,7 @@
 #include "logbooks/settings_dialog.h"
 #include "logcore/orv_logs.h"
 #include "logcore/settings_store.h"
+#include "logcore/status_bar.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>
@@ -77,9 +78,9 @@ int CalcularProgresivo(const QStringList &numerales)
     return next;
 }
 
-QString TituloConLibro(const QString &version, const QString &rutaContactos)
+QString TituloConLibro(const QString &rutaContactos)
 {
-    return QStringLiteral("Orv Desktop 64") + version + QStringLiteral(" (Beta) Pendral [") +
+    return NombreAplicacion() + GetAppVersion() + QStringLiteral(" (Beta) Pendral [") +
            QFileInfo(rutaContactos).fileName().chopped(4) + QStringLiteral("]");
 }
 
@@ -167,7 +168,7 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     host.ActualizarEstadisticas();
     for (MenuLibro m : {MenuLibro::ProcesarLog, MenuLibro::ModosDigitales, MenuLibro::PromocionRadio})
         host.SetMenuActivo(m, true);
-    host.SetTitulo(TituloConLibro(host.VersionAplicacion(), rutaLbk));
+    host.SetTitulo(TituloConLibro(rutaLbk));
     host.SetMenuActivo(MenuLibro::PermitirApi, true);
     host.SetMenuActivo(MenuLibro::Sincronizar, true);
     IniciarApiSiProcede(host, qsoExterno);

@@ -24,9 +24,10 @@ QString FrecuenciaPorDefecto(const QString &banda);
 // `numerales` holds column 0 of the contact rows in grid order.
 int CalcularProgresivo(const QStringList &numerales);
 
-// "Orv Desktop 64" + version + " (Beta) Pendral [" + the contact file's
-// name without its extension + "]".
-QString TituloConLibro(const QString &version, const QString &rutaContactos);
+// The main window's caption while a log book is open: the program's name
+// and version + " (Beta) Pendral [" + the contact file's name without its
+// extension + "]".
+QString TituloConLibro(const QString &rutaContactos);
 
 // Starts the external-program interface after an open or a creation when
 // the setting QSOExterno is exactly "TRUE": status panel 5, the menu tick,

@@ -178,6 +178,17 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     Label6 = new QLabel(QStringLiteral("---"), this);
     Label6->setVisible(false);
 
+    const std::pair<QWidget *, const char *> names[] = {
+        {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},         {Edit4, "Edit4"},
+        {Edit5, "Edit5"},         {ListBox1, "ListBox1"},   {Button1, "Button1"},     {Button2, "Button2"},
+        {ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"}, {ComboBox3, "ComboBox3"}, {ComboBox4, "ComboBox4"},
+        {ComboBox5, "ComboBox5"}, {ComboBox6, "ComboBox6"}, {ComboBox7, "ComboBox7"}, {CheckBox1, "CheckBox1"},
+        {CheckBox2, "CheckBox2"}, {CheckBox3, "CheckBox3"}, {CheckBox4, "CheckBox4"}, {CheckBox5, "CheckBox5"},
+        {SpeedButton1, "SpeedButton1"}, {SpeedButton2, "SpeedButton2"}, {SpeedButton4, "SpeedButton4"},
+        {SpeedButton5, "SpeedButton5"}, {Label6, "Label6"}};
+    for (const auto &[w, name] : names)
+        w->setObjectName(QLatin1String(name));
+
     // Layout: identity on the left, operators on the right, contest below.
     auto *ident = new QGridLayout;
     ident->addWidget(new QLabel(QStringLiteral("Nombre del Log o del concurso"), this), 0, 0);
@@ -596,7 +607,7 @@ void TForm4::AplicarCreacion(const DatosLibroNuevo &d, const QStringList &lines,
     host.MarcarLogCargado();
     for (MenuLibro m : {MenuLibro::ProcesarLog, MenuLibro::ModosDigitales, MenuLibro::PromocionRadio})
         host.SetMenuActivo(m, true);
-    host.SetTitulo(TituloConLibro(host.VersionAplicacion(), RutaContactosDe(ruta)));
+    host.SetTitulo(TituloConLibro(RutaContactosDe(ruta)));
 
     // A contest ends with the exchange field open (its exchange or serial
     // number is always set by then), any other log book with it closed.

@@ -2,6 +2,8 @@
 // link, without the log-book window.
 #include "fake_host.h"
 
+#include "logcore/status_bar.h"
+
 #include "logbooks/open_log_book.h"
 
 #include <QLabel>
@@ -38,7 +40,7 @@ TEST_F(AbreLogTest, FillsTheListsAndTheSerialNumber)
     EXPECT_EQ(host.archivo, logs("BUENO.lbk"));
     EXPECT_EQ(form4->Label6->text(), logs("BUENO.lbh"));
     EXPECT_EQ(form4->limpio, 1);
-    EXPECT_EQ(host.titulo, "Orv Desktop 64 1.2.3.4 (Beta) Pendral [BUENO]");
+    EXPECT_EQ(host.titulo, QString("Orv Desktop 64") + GetAppVersion() + " (Beta) Pendral [BUENO]");
     EXPECT_EQ(host.enlaceTerminado, 0); // the link's own callers keep it
 }
 

@@ -168,7 +168,6 @@ public:
         etqDme = d;
     }
     void SetTitulo(const QString &t) override { titulo = t; }
-    QString VersionAplicacion() const override { return " 1.2.3.4"; }
 
     bool LeerContactos(const QString &ruta, QString *error) override { return aparte.Leer(ruta, grid, error); }
     void InstalarContactos() override

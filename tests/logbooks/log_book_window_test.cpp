@@ -2,6 +2,8 @@
 // window, deleting one, and the imports.
 #include "fake_host.h"
 
+#include "logcore/status_bar.h"
+
 #include "logbooks/open_log_book.h"
 #include "platform/dialogs.h"
 
@@ -120,7 +122,7 @@ TEST_F(LogBookWindow, OpenFillsTheSettingsAndTheMainWindow)
     EXPECT_EQ(host.etqNombre, "DX EXPEDICION");
     EXPECT_EQ(host.etqIndicativo, "EA4DX");
     EXPECT_EQ(host.etqDme, "DME: 28079");
-    EXPECT_EQ(host.titulo, "Orv Desktop 64 1.2.3.4 (Beta) Pendral [DX]");
+    EXPECT_EQ(host.titulo, QString("Orv Desktop 64") + GetAppVersion() + " (Beta) Pendral [DX]");
     EXPECT_EQ(host.bandas, (QStringList{"20M", "40M"}));
     EXPECT_EQ(host.banda, "40M");          // the last contact's band
     EXPECT_EQ(host.modos, ModosEstandar());

@@ -2,6 +2,8 @@
 // window's "C&rear nuevo log", and the dialog's own controls.
 #include "fake_host.h"
 
+#include "logcore/status_bar.h"
+
 #include "logbooks/log_paths.h"
 #include "logcore/settings_store.h"
 #include "platform/atomic_file.h"
@@ -107,7 +109,7 @@ TEST_F(CreateLogBook, NewLogBookMatchesTheGoldenHeaderAndBecomesTheOpenOne)
     EXPECT_EQ(host.etqIndicativo, "EA4ABC");
     EXPECT_EQ(host.etqDme, "DME: 28079");
     EXPECT_EQ(host.operadores, (QStringList{"EA4ABC", "EA4XYZ"}));
-    EXPECT_EQ(host.titulo, "Orv Desktop 64 1.2.3.4 (Beta) Pendral [PRUEBA]");
+    EXPECT_EQ(host.titulo, QString("Orv Desktop 64") + GetAppVersion() + " (Beta) Pendral [PRUEBA]");
     EXPECT_EQ(host.bandas, BandasEstandar());
     EXPECT_EQ(host.banda, "40M");
     EXPECT_EQ(host.modos, ModosEstandar());
