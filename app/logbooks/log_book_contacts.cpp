@@ -33,7 +33,8 @@ void ContactosAparte::Instalar(TStringGrid &log)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool EscribirLogVacio(const QString &ruta, const TStringGrid &log, const ColumnasVisibles &visibles, QString *error)
+bool EscribirLogVacio(const QString &ruta, const TStringGrid &log, const ColumnasVisibles &visibles,
+                      QString *error)
 {
     TStringGrid empty(log);
     empty.SetRowCount(2);

@@ -9,8 +9,9 @@
 
 #include <QString>
 
-class ContactosAparte {
-public:
+class ContactosAparte
+{
+  public:
     // Reads the contact file into the aside grid (column widths the file
     // lacks take the log grid's default). False with *error (Spanish) when
     // it cannot be read or is not a contact file; the log grid is untouched.
@@ -22,7 +23,7 @@ public:
     // background save of the log book that was open.
     void Instalar(TStringGrid &log);
 
-private:
+  private:
     TStringGrid aparte_{0, 0};
     bool sinFijas_ = false;
 };

@@ -3,7 +3,8 @@
 #include "logbooks/main_window_host.h"
 #include "logcore/main_window.h"
 
-namespace {
+namespace
+{
 LogBookHost *g_host = nullptr;
 }
 

@@ -29,17 +29,18 @@ void TomarValoresConcurso(CamposLibro &campos, const ValoresConcurso &valores);
 // Menu items of the main window that opening or creating a log book enables,
 // ticks or reads.
 enum class MenuLibro {
-    ProcesarLog,       // "&Procesar Log" (IntercambiodeLog1)
-    ModosDigitales,    // "&Modos Digitales" (ModosDigitales1)
-    PromocionRadio,    // "Promoción Radio" (PromocinRadio1)
-    PermitirApi,       // "Permitir acceso API" (PermitirQSOExterno1)
-    Sincronizar,       // "Sincronizar" (Sincronizar1)
-    Master,            // "Master" (Master1)
-    RecalcularPuntos,  // "Recalcular Puntos" (RecalcularPuntos1)
+    ProcesarLog,      // "&Procesar Log" (IntercambiodeLog1)
+    ModosDigitales,   // "&Modos Digitales" (ModosDigitales1)
+    PromocionRadio,   // "Promoción Radio" (PromocinRadio1)
+    PermitirApi,      // "Permitir acceso API" (PermitirQSOExterno1)
+    Sincronizar,      // "Sincronizar" (Sincronizar1)
+    Master,           // "Master" (Master1)
+    RecalcularPuntos, // "Recalcular Puntos" (RecalcularPuntos1)
 };
 
-class LogBookHost {
-public:
+class LogBookHost
+{
+  public:
     virtual ~LogBookHost() = default;
 
     // --- Contest fields and display ---
@@ -66,11 +67,11 @@ public:
     virtual void SetOperadores(const QStringList &operadores) = 0;
     virtual QString OperadorActual() const = 0;
     virtual void SetOperadorActual(const QString &operador) = 0;
-    virtual void SetFrecuencia(const QString &mhz) = 0;      // Edit4
-    virtual void SetIntercambioActivo(bool activo) = 0;      // Edit5
-    virtual void SetPanelEntradaActivo(bool activo) = 0;     // Panel3
-    virtual void SetOrdenActivo(bool activo) = 0;            // ComboBox4, ComboBox5
-    virtual void EnfocarIndicativo() = 0;                    // Edit1
+    virtual void SetFrecuencia(const QString &mhz) = 0;  // Edit4
+    virtual void SetIntercambioActivo(bool activo) = 0;  // Edit5
+    virtual void SetPanelEntradaActivo(bool activo) = 0; // Panel3
+    virtual void SetOrdenActivo(bool activo) = 0;        // ComboBox4, ComboBox5
+    virtual void EnfocarIndicativo() = 0;                // Edit1
     // Label49 (log-book name), Label40 (callsign), Label50 ("DME: ...").
     virtual void SetEtiquetasLibro(const QString &nombre, const QString &indicativo, const QString &dme) = 0;
     virtual void SetTitulo(const QString &titulo) = 0;

@@ -22,7 +22,8 @@
 
 TForm19 *Form19 = nullptr;
 
-namespace {
+namespace
+{
 
 // The selected entry of the list, or the empty text.
 QString Seleccion(const QListWidget *list)
@@ -32,8 +33,9 @@ QString Seleccion(const QListWidget *list)
 }
 
 // Hourglass while a long step runs.
-class CursorEspera {
-public:
+class CursorEspera
+{
+  public:
     CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
     CursorEspera(const CursorEspera &) = delete;
@@ -63,10 +65,15 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
     Button4 = new QPushButton(QStringLiteral("Importa Master"), this);
     Button4->setVisible(false);
 
-    const std::pair<QObject *, const char *> names[] = {
-        {Label1, "Label1"},           {ListBox1, "ListBox1"}, {FileListBox1, "FileListBox1"},
-        {SpeedButton3, "SpeedButton3"}, {SpeedButton1, "SpeedButton1"}, {Button2, "Button2"},
-        {Button3, "Button3"},         {SpeedButton2, "SpeedButton2"}, {Button4, "Button4"}};
+    const std::pair<QObject *, const char *> names[] = {{Label1, "Label1"},
+                                                        {ListBox1, "ListBox1"},
+                                                        {FileListBox1, "FileListBox1"},
+                                                        {SpeedButton3, "SpeedButton3"},
+                                                        {SpeedButton1, "SpeedButton1"},
+                                                        {Button2, "Button2"},
+                                                        {Button3, "Button3"},
+                                                        {SpeedButton2, "SpeedButton2"},
+                                                        {Button4, "Button4"}};
     for (const auto &[o, name] : names)
         o->setObjectName(QLatin1String(name));
 
@@ -179,7 +186,8 @@ void TForm19::SpeedButton2Click()
         orv::ShowMessage(QStringLiteral("No puedes eliminar el log porque lo estas utilizando..."), this);
         return;
     }
-    if (!orv::AskYesNo(QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."), this))
+    if (!orv::AskYesNo(QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."),
+                       this))
         return;
     QStringList failed;
     for (const QString &path : {header, contacts})
@@ -187,7 +195,8 @@ void TForm19::SpeedButton2Click()
             failed << QFileInfo(path).fileName();
     if (!failed.isEmpty()) {
         TrazaError(QStringLiteral("Eliminar log: no se pudo borrar ") + failed.join(QStringLiteral(", ")));
-        orv::ShowWarning(QStringLiteral("No se ha podido eliminar: ") + failed.join(QStringLiteral(", ")), this);
+        orv::ShowWarning(QStringLiteral("No se ha podido eliminar: ") + failed.join(QStringLiteral(", ")),
+                         this);
     }
     ActualizarListas();
     if (Seleccion(ListBox1).isEmpty())
@@ -228,9 +237,10 @@ void TForm19::Button3Click()
 
 void TForm19::Button4Click()
 {
-    orv::ShowMessage(QStringLiteral("Vas a descargar y abrir un LOG desde un Master pero los cambios y nuevos QSOs "
-                                    "solo se guardarán en este terminal"),
-                     this);
+    orv::ShowMessage(
+        QStringLiteral("Vas a descargar y abrir un LOG desde un Master pero los cambios y nuevos QSOs "
+                       "solo se guardarán en este terminal"),
+        this);
     {
         CursorEspera espera;
         if (LogBookHost *host = Anfitrion())

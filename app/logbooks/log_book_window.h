@@ -14,9 +14,10 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
 
-class TForm19 : public QDialog {
+class TForm19 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm19(QWidget *parent = nullptr);
     ~TForm19() override;
 
@@ -49,10 +50,10 @@ public:
     // writing log books.
     void ActualizarListas();
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-public slots:
+  public slots:
     void done(int result) override;
 };
 

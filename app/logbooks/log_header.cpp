@@ -16,11 +16,11 @@ QString LineaLibre()
 const QStringList &BandasEstandar()
 {
     static const QStringList bandas = {
-        QStringLiteral("160M"), QStringLiteral("80M"),  QStringLiteral("60M"),   QStringLiteral("40M"),
-        QStringLiteral("30M"),  QStringLiteral("20M"),  QStringLiteral("17M"),   QStringLiteral("15M"),
-        QStringLiteral("12M"),  QStringLiteral("11M"),  QStringLiteral("10M"),   QStringLiteral("6M"),
-        QStringLiteral("4M"),   QStringLiteral("2M"),   QStringLiteral("70CM"),  QStringLiteral("23CM"),
-        QStringLiteral("13CM"), QStringLiteral("6CM"),  QStringLiteral("3CM"),   QStringLiteral("1.5CM"),
+        QStringLiteral("160M"), QStringLiteral("80M"), QStringLiteral("60M"),  QStringLiteral("40M"),
+        QStringLiteral("30M"),  QStringLiteral("20M"), QStringLiteral("17M"),  QStringLiteral("15M"),
+        QStringLiteral("12M"),  QStringLiteral("11M"), QStringLiteral("10M"),  QStringLiteral("6M"),
+        QStringLiteral("4M"),   QStringLiteral("2M"),  QStringLiteral("70CM"), QStringLiteral("23CM"),
+        QStringLiteral("13CM"), QStringLiteral("6CM"), QStringLiteral("3CM"),  QStringLiteral("1.5CM"),
         QStringLiteral("6MM")};
     return bandas;
 }
@@ -28,9 +28,9 @@ const QStringList &BandasEstandar()
 const QStringList &ModosEstandar()
 {
     static const QStringList modos = {
-        QStringLiteral("SSB"), QStringLiteral("CW"),  QStringLiteral("AM"),  QStringLiteral("FM"),
+        QStringLiteral("SSB"),  QStringLiteral("CW"),  QStringLiteral("AM"),  QStringLiteral("FM"),
         QStringLiteral("RTTY"), QStringLiteral("PSK"), QStringLiteral("ROS"), QStringLiteral("SSTV"),
-        QStringLiteral("FT4"), QStringLiteral("FT8"), QStringLiteral("FT2"), QStringLiteral("DIGITALVOICE"),
+        QStringLiteral("FT4"),  QStringLiteral("FT8"), QStringLiteral("FT2"), QStringLiteral("DIGITALVOICE"),
         QStringLiteral("OTRO")};
     return modos;
 }
@@ -112,7 +112,8 @@ void ActualizarCabecera(QStringList &lines, const QString &nombre, bool concurso
     lines[LineaCab::MultiEa] = QStringLiteral("0");
 }
 
-namespace {
+namespace
+{
 
 bool HoldsBand(const QString &line)
 {
@@ -155,7 +156,8 @@ bool ConcursoCompleto(const QStringList &lines)
     for (int i = LineaCab::PuntosEa; i <= LineaCab::MultiMatricula; ++i)
         if (lines[i].trimmed().isEmpty())
             return false;
-    return AnyBand(lines, LineaCab::TablaBandas, 7) || AnyBand(lines, LineaCab::PrimeraBanda, LineaCab::NumBandas);
+    return AnyBand(lines, LineaCab::TablaBandas, 7) ||
+           AnyBand(lines, LineaCab::PrimeraBanda, LineaCab::NumBandas);
 }
 
 QString TextoFactor(double fc)
@@ -235,7 +237,8 @@ void BandasDeCabecera(const QStringList &lines, QStringList *bandas, int *selecc
     }
 }
 
-bool InterpretarCabecera(const QStringList &lines, CuentaOperadores cuenta, AjustesCabecera *out, QString *error)
+bool InterpretarCabecera(const QStringList &lines, CuentaOperadores cuenta, AjustesCabecera *out,
+                         QString *error)
 {
     // Every reader needs the settings lines and the band list; the score
     // table, the factor and the district lines are read only when present.

@@ -17,7 +17,8 @@ constexpr int kLineasCabecera = 101;
 constexpr int kLineasCabeceraActual = 92;
 
 // Positions of the lines the program reads or writes.
-namespace LineaCab {
+namespace LineaCab
+{
 constexpr int Nombre = 0;
 constexpr int Dme = 1;
 constexpr int Indicativo = 2;
@@ -35,12 +36,12 @@ constexpr int IndicativoPuntos = 21;
 constexpr int MultiOperador = 22;
 constexpr int MultiBanda = 23;
 constexpr int MultiDistritos = 24;
-constexpr int TablaBandas = 26;   // score table row 0, columns 1..7
-constexpr int TablaPuntos = 34;   // row 1, columns 1..8
-constexpr int TablaMultis = 43;   // row 2, columns 1..8
-constexpr int PrimeraBanda = 52;  // band list, 21 lines
+constexpr int TablaBandas = 26;  // score table row 0, columns 1..7
+constexpr int TablaPuntos = 34;  // row 1, columns 1..8
+constexpr int TablaMultis = 43;  // row 2, columns 1..8
+constexpr int PrimeraBanda = 52; // band list, 21 lines
 constexpr int NumBandas = 21;
-constexpr int PrimerModo = 74;    // first ten modes
+constexpr int PrimerModo = 74; // first ten modes
 constexpr int NumModos = 10;
 constexpr int Factor = 84;
 constexpr int DistritosEa = 90;
@@ -121,17 +122,17 @@ struct ValoresConcurso {
 // so a header that cannot be applied is refused before anything changes.
 struct AjustesCabecera {
     QString nombre, dme, indicativo;
-    QString concurso;               // line 14 with every blank removed
-    QString intercambio;            // line 20
+    QString concurso;    // line 14 with every blank removed
+    QString intercambio; // line 20
     // Lines 15-24 always (the flags are lines 22-24 exactly "1"); line 90
     // exactly "1" and line 91 ("0" when it sorts at or before "0") only for
     // a contest.
     ValoresConcurso valores;
-    QStringList operadores;         // lines 4..3+n
-    bool esConcurso = false;        // contest switch "Si" and a complete contest
-    QStringList bandas;             // the band selector's items
+    QStringList operadores;  // lines 4..3+n
+    bool esConcurso = false; // contest switch "Si" and a complete contest
+    QStringList bandas;      // the band selector's items
     int bandaSeleccionada = 0;
-    double fc = 0;                  // line 84
+    double fc = 0; // line 84
 };
 
 // How a reader treats a line-3 operator count that is not a whole number:
@@ -153,13 +154,13 @@ void BandasDeCabecera(const QStringList &lines, QStringList *bandas, int *selecc
 // them.
 struct DatosLibroNuevo {
     QString nombre, dme, indicativo;
-    QStringList operadores;          // at most 10 are stored
+    QStringList operadores; // at most 10 are stored
     QString concurso = QStringLiteral("No");
     ValoresConcurso valores;
-    bool numeral = false;            // the exchange is the serial number
+    bool numeral = false; // the exchange is the serial number
     QString intercambio;
-    QStringList bandas;              // lines 52-72 (the first 21)
-    QStringList modos;               // lines 74-83 (the first 10)
+    QStringList bandas; // lines 52-72 (the first 21)
+    QStringList modos;  // lines 74-83 (the first 10)
     double fc = 0;
 };
 

@@ -13,7 +13,8 @@
 #include <QMenu>
 #include <QTableWidget>
 
-namespace {
+namespace
+{
 
 EtiquetasEstadisticas Estadisticas(const TForm1 &w)
 {
@@ -65,6 +66,14 @@ void Elegir(QComboBox *c, const QString &texto)
         c->setCurrentIndex(i);
     else if (c->isEditable())
         c->setEditText(texto);
+}
+
+QStringList Elementos(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
 }
 
 void Llenar(QComboBox *c, const QStringList &items, int seleccion)
@@ -127,11 +136,7 @@ void MainWindowHost::RecalcularConcursoDesdeLog() {}
 
 QStringList MainWindowHost::ListaBandas() const
 {
-    QStringList out;
-    if (Form1)
-        for (int i = 0; i < Form1->ComboBox1->count(); ++i)
-            out << Form1->ComboBox1->itemText(i);
-    return out;
+    return Form1 ? Elementos(Form1->ComboBox1) : QStringList();
 }
 
 void MainWindowHost::SetListaBandas(const QStringList &items, int seleccion)
@@ -153,11 +158,7 @@ void MainWindowHost::SetBandaActual(const QString &banda)
 
 QStringList MainWindowHost::ListaModos() const
 {
-    QStringList out;
-    if (Form1)
-        for (int i = 0; i < Form1->ComboBox2->count(); ++i)
-            out << Form1->ComboBox2->itemText(i);
-    return out;
+    return Form1 ? Elementos(Form1->ComboBox2) : QStringList();
 }
 
 void MainWindowHost::SetListaModos(const QStringList &items, int seleccion)
@@ -246,8 +247,9 @@ void MainWindowHost::BorraLog()
     ::BorraLog(Form1->StringGrid1, LeerColumnasVisibles());
     Form1->ComboBox3->setCurrentIndex(Form1->ComboBox3->count() > 0 ? 0 : -1);
     LimpiarEstadisticas(Estadisticas(*Form1));
-    for (QLabel *l : {Form1->Label2, Form1->Label4, Form1->Label5, Form1->Label22, Form1->Label7, Form1->Label8,
-                      Form1->Label24, Form1->Label26, Form1->Label28, Form1->Label1, Form1->Label3, Form1->Label6})
+    for (QLabel *l :
+         {Form1->Label2, Form1->Label4, Form1->Label5, Form1->Label22, Form1->Label7, Form1->Label8,
+          Form1->Label24, Form1->Label26, Form1->Label28, Form1->Label1, Form1->Label3, Form1->Label6})
         if (l)
             l->setText(QStringLiteral("--"));
 }

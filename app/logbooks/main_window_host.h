@@ -18,8 +18,9 @@
 #include "logbooks/log_book_contacts.h"
 #include "logbooks/log_book_host.h"
 
-class MainWindowHost : public LogBookHost {
-public:
+class MainWindowHost : public LogBookHost
+{
+  public:
     CamposLibro Campos() const override;
     void SetCampos(const CamposLibro &campos) override;
     void SetPanelConcurso(bool visible) override;
@@ -73,7 +74,7 @@ public:
     void RecuperarCopiaSeguridad() override;
     void DescargaMaster() override;
 
-private:
+  private:
     CamposLibro campos_;
     QString textoPuntos_ = QStringLiteral("000");
     ContactosAparte aparte_;

@@ -18,7 +18,8 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
 // Columns of the log grid the open reads.
 constexpr int kColNumero = 0;
@@ -56,9 +57,9 @@ QStringList Operadores(const TForm4 &form)
 QString FrecuenciaPorDefecto(const QString &banda)
 {
     static const std::pair<const char *, const char *> table[] = {
-        {"160M", "1.870"},   {"80M", "3.580"},   {"60M", "5.868"},     {"40M", "7.042"},     {"30M", "10.140"},
-        {"20M", "14.070"},   {"17M", "18.100"},  {"15M", "21.070"},    {"12M", "24.910"},    {"11M", "27.165"},
-        {"10M", "28.120"},   {"6M", "51.000"},   {"4M", "70.150"},     {"2M", "145.500"},    {"70CM", "435.000"},
+        {"160M", "1.870"},    {"80M", "3.580"},    {"60M", "5.868"},  {"40M", "7.042"},  {"30M", "10.140"},
+        {"20M", "14.070"},    {"17M", "18.100"},   {"15M", "21.070"}, {"12M", "24.910"}, {"11M", "27.165"},
+        {"10M", "28.120"},    {"6M", "51.000"},    {"4M", "70.150"},  {"2M", "145.500"}, {"70CM", "435.000"},
         {"23CM", "1272.000"}, {"13CM", "2320.000"}};
     for (const auto &[band, mhz] : table)
         if (banda == QLatin1String(band))
@@ -92,8 +93,9 @@ void IniciarApiSiProcede(LogBookHost &host, const QString &qsoExterno)
     if (host.ActivarApi(&err)) {
         host.SetPanelEstado(5, QStringLiteral("API: ON"));
         host.SetMenuMarcado(MenuLibro::PermitirApi, true);
-        host.MensajeTray(Form19 ? Form19->TrayIcon1 : nullptr, QStringLiteral("OrvDesktop (conexiones)"),
-                         QStringLiteral("API activado, ahora puede recibir datos desde un software externo..."));
+        host.MensajeTray(
+            Form19 ? Form19->TrayIcon1 : nullptr, QStringLiteral("OrvDesktop (conexiones)"),
+            QStringLiteral("API activado, ahora puede recibir datos desde un software externo..."));
         if (Form19)
             Form19->Timer1->start();
         return;
@@ -107,7 +109,8 @@ void IniciarApiSiProcede(LogBookHost &host, const QString &qsoExterno)
     host.SetMenuMarcado(MenuLibro::PermitirApi, false);
 }
 
-bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesApertura &opciones, QString *error)
+bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesApertura &opciones,
+                QString *error)
 {
     if (!Form4)
         return Falla(error, QStringLiteral("la ventana de configuración del log no existe."));

@@ -26,7 +26,8 @@
 
 TForm4 *Form4 = nullptr;
 
-namespace {
+namespace
+{
 
 std::mutex g_inputMutex;
 TForm4::InputHook g_inputHook;
@@ -178,14 +179,31 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     Label6 = new QLabel(QStringLiteral("---"), this);
     Label6->setVisible(false);
 
-    const std::pair<QWidget *, const char *> names[] = {
-        {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},         {Edit4, "Edit4"},
-        {Edit5, "Edit5"},         {ListBox1, "ListBox1"},   {Button1, "Button1"},     {Button2, "Button2"},
-        {ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"}, {ComboBox3, "ComboBox3"}, {ComboBox4, "ComboBox4"},
-        {ComboBox5, "ComboBox5"}, {ComboBox6, "ComboBox6"}, {ComboBox7, "ComboBox7"}, {CheckBox1, "CheckBox1"},
-        {CheckBox2, "CheckBox2"}, {CheckBox3, "CheckBox3"}, {CheckBox4, "CheckBox4"}, {CheckBox5, "CheckBox5"},
-        {SpeedButton1, "SpeedButton1"}, {SpeedButton2, "SpeedButton2"}, {SpeedButton4, "SpeedButton4"},
-        {SpeedButton5, "SpeedButton5"}, {Label6, "Label6"}};
+    const std::pair<QWidget *, const char *> names[] = {{Edit1, "Edit1"},
+                                                        {Edit2, "Edit2"},
+                                                        {Edit3, "Edit3"},
+                                                        {Edit4, "Edit4"},
+                                                        {Edit5, "Edit5"},
+                                                        {ListBox1, "ListBox1"},
+                                                        {Button1, "Button1"},
+                                                        {Button2, "Button2"},
+                                                        {ComboBox1, "ComboBox1"},
+                                                        {ComboBox2, "ComboBox2"},
+                                                        {ComboBox3, "ComboBox3"},
+                                                        {ComboBox4, "ComboBox4"},
+                                                        {ComboBox5, "ComboBox5"},
+                                                        {ComboBox6, "ComboBox6"},
+                                                        {ComboBox7, "ComboBox7"},
+                                                        {CheckBox1, "CheckBox1"},
+                                                        {CheckBox2, "CheckBox2"},
+                                                        {CheckBox3, "CheckBox3"},
+                                                        {CheckBox4, "CheckBox4"},
+                                                        {CheckBox5, "CheckBox5"},
+                                                        {SpeedButton1, "SpeedButton1"},
+                                                        {SpeedButton2, "SpeedButton2"},
+                                                        {SpeedButton4, "SpeedButton4"},
+                                                        {SpeedButton5, "SpeedButton5"},
+                                                        {Label6, "Label6"}};
     for (const auto &[w, name] : names)
         w->setObjectName(QLatin1String(name));
 
@@ -254,8 +272,8 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
 
     // Every tick box starts disabled, as do the contest controls.
     for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6,
-                                                       ComboBox7, Edit4, Edit5, CheckBox1, CheckBox2, CheckBox3,
-                                                       CheckBox4, CheckBox5})
+                                                       ComboBox7, Edit4, Edit5, CheckBox1, CheckBox2,
+                                                       CheckBox3, CheckBox4, CheckBox5})
         w->setEnabled(false);
 
     FormCreate();
@@ -297,9 +315,9 @@ void TForm4::FormShow()
         c->setCurrentIndex(0);
     for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4})
         c->setChecked(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6,
-                                                       Edit4, Edit5, CheckBox1, CheckBox2, CheckBox3, CheckBox4,
-                                                       CheckBox5})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, Edit4, Edit5,
+                                          CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
         w->setEnabled(false);
     for (QLineEdit *e : {Edit5, Edit1, Edit2, Edit3})
         e->clear();
@@ -310,8 +328,9 @@ void TForm4::ComboBox1Change()
 {
     const bool on = ComboBox1->currentText() == QLatin1String("Si");
     SpeedButton5->setEnabled(on);
-    for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, Edit4,
-                                                       CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, Edit4,
+                                          CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
         w->setEnabled(on);
     ComboBox7->setEnabled(on && CheckBox4->isChecked());
     Edit5->setEnabled(on && !CheckBox5->isChecked());
@@ -348,7 +367,8 @@ void TForm4::Button2Click()
     QListWidgetItem *item = ListBox1->currentItem();
     if (!item || !item->isSelected())
         return;
-    if (orv::AskYesNo(QStringLiteral("¿De verdad quieres borrar a ") + item->text() + QStringLiteral(" de la lista?"),
+    if (orv::AskYesNo(QStringLiteral("¿De verdad quieres borrar a ") + item->text() +
+                          QStringLiteral(" de la lista?"),
                       this))
         delete ListBox1->takeItem(ListBox1->row(item));
 }
@@ -382,7 +402,8 @@ TForm4::EstadoFormulario TForm4::Capturar() const
     for (int i = 0; i < 5; ++i)
         e.edit[i] = edits[i]->text();
     e.operadores = Items(ListBox1);
-    const QComboBox *combos[7] = {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7};
+    const QComboBox *combos[7] = {ComboBox1, ComboBox2, ComboBox3, ComboBox4,
+                                  ComboBox5, ComboBox6, ComboBox7};
     for (int i = 0; i < 7; ++i)
         e.combo[i] = combos[i]->currentIndex();
     const QCheckBox *checks[5] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
@@ -463,8 +484,9 @@ bool TForm4::ComprobarAntesDeCrear()
     const QString fichero = nombre + QStringLiteral(".lbh");
     for (const QString &entry : ListarCabeceras())
         if (entry == fichero &&
-            !orv::AskYesNo(QStringLiteral("Ya existe un Log con este nombre y se eliminará.\n¿Quiéres continuar?..."),
-                           this))
+            !orv::AskYesNo(
+                QStringLiteral("Ya existe un Log con este nombre y se eliminará.\n¿Quiéres continuar?..."),
+                this))
             return false;
     if (nombre.size() <= 2) {
         orv::ShowMessage(QStringLiteral("Tienes que darle un nombre al Log o al concurso..."), this);
@@ -476,23 +498,29 @@ bool TForm4::ComprobarAntesDeCrear()
         return false;
     }
     if (Edit3->text().size() <= 3 &&
-        !orv::AskYesNo(QStringLiteral("No has escrito un indicativo correcto.\n¿Quieres continuar guardando sin ello?"),
-                       this))
+        !orv::AskYesNo(
+            QStringLiteral("No has escrito un indicativo correcto.\n¿Quieres continuar guardando sin ello?"),
+            this))
         return false;
-    if (ComboBox1->currentText() == QLatin1String("Si") && Edit5->text().isEmpty() && !CheckBox5->isChecked()) {
-        orv::AskDialog({orv::DialogKind::Question, QString(),
-                        QStringLiteral("No has introducido ningún Intercambio...\nEs necesario un intercambio, "
-                                       "normalmente la matrícula de tu provincia."),
-                        orv::BtnOk, orv::BtnOk},
-                       this);
+    if (ComboBox1->currentText() == QLatin1String("Si") && Edit5->text().isEmpty() &&
+        !CheckBox5->isChecked()) {
+        orv::AskDialog(
+            {orv::DialogKind::Question, QString(),
+             QStringLiteral("No has introducido ningún Intercambio...\nEs necesario un intercambio, "
+                            "normalmente la matrícula de tu provincia."),
+             orv::BtnOk, orv::BtnOk},
+            this);
         return false;
     }
     if (!IsWholeNumber(Edit2->text()) &&
         !orv::AskYesNo(
-            QStringLiteral("No has escrito un Municipio (DME) correcto. \n¿Quieres continuar guardando sin ello?"), this))
+            QStringLiteral(
+                "No has escrito un Municipio (DME) correcto. \n¿Quieres continuar guardando sin ello?"),
+            this))
         return false;
     if (ListBox1->count() == 0 &&
-        !orv::AskYesNo(QStringLiteral("No has añadido operadores.\n ¿Quieres continuar guardando sin ello?"), this))
+        !orv::AskYesNo(QStringLiteral("No has añadido operadores.\n ¿Quieres continuar guardando sin ello?"),
+                       this))
         return false;
     return true;
 }

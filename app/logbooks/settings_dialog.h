@@ -29,9 +29,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class TForm4 : public QDialog {
+class TForm4 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm4(QWidget *parent = nullptr);
     ~TForm4() override;
 
@@ -44,26 +45,26 @@ public:
     int importar = 0;  // a contest definition was imported into the dialog
 
     // --- Controls ---
-    QLineEdit *Edit1 = nullptr; // name (upper case), also the file name
-    QLineEdit *Edit2 = nullptr; // DME, at most 5 characters
-    QLineEdit *Edit3 = nullptr; // station callsign (upper case)
-    QLineEdit *Edit4 = nullptr; // special multiplier callsign (hidden)
-    QLineEdit *Edit5 = nullptr; // exchange (upper case)
-    QListWidget *ListBox1 = nullptr; // operators, at most 10, sorted
-    QPushButton *Button1 = nullptr;  // "+"
-    QPushButton *Button2 = nullptr;  // "-"
-    QComboBox *ComboBox1 = nullptr;  // contest "No" / "Si"
-    QComboBox *ComboBox2 = nullptr;  // "Puntos EA" 0-3
-    QComboBox *ComboBox3 = nullptr;  // "Puntos DX" 0-3
-    QComboBox *ComboBox4 = nullptr;  // "Multip. DX" 0-4
-    QComboBox *ComboBox5 = nullptr;  // "Mu.Matrícula" 0-3
-    QComboBox *ComboBox6 = nullptr;  // special callsign points 0-3 (hidden)
-    QComboBox *ComboBox7 = nullptr;  // "Multip. EA" 0-3
-    QCheckBox *CheckBox1 = nullptr;  // "Multi-Operador"
-    QCheckBox *CheckBox2 = nullptr;  // "Multi-Banda"
-    QCheckBox *CheckBox3 = nullptr;  // "Multi-Distritos"
-    QCheckBox *CheckBox4 = nullptr;  // "Multi-Distritos EA"
-    QCheckBox *CheckBox5 = nullptr;  // "Numeral"
+    QLineEdit *Edit1 = nullptr;          // name (upper case), also the file name
+    QLineEdit *Edit2 = nullptr;          // DME, at most 5 characters
+    QLineEdit *Edit3 = nullptr;          // station callsign (upper case)
+    QLineEdit *Edit4 = nullptr;          // special multiplier callsign (hidden)
+    QLineEdit *Edit5 = nullptr;          // exchange (upper case)
+    QListWidget *ListBox1 = nullptr;     // operators, at most 10, sorted
+    QPushButton *Button1 = nullptr;      // "+"
+    QPushButton *Button2 = nullptr;      // "-"
+    QComboBox *ComboBox1 = nullptr;      // contest "No" / "Si"
+    QComboBox *ComboBox2 = nullptr;      // "Puntos EA" 0-3
+    QComboBox *ComboBox3 = nullptr;      // "Puntos DX" 0-3
+    QComboBox *ComboBox4 = nullptr;      // "Multip. DX" 0-4
+    QComboBox *ComboBox5 = nullptr;      // "Mu.Matrícula" 0-3
+    QComboBox *ComboBox6 = nullptr;      // special callsign points 0-3 (hidden)
+    QComboBox *ComboBox7 = nullptr;      // "Multip. EA" 0-3
+    QCheckBox *CheckBox1 = nullptr;      // "Multi-Operador"
+    QCheckBox *CheckBox2 = nullptr;      // "Multi-Banda"
+    QCheckBox *CheckBox3 = nullptr;      // "Multi-Distritos"
+    QCheckBox *CheckBox4 = nullptr;      // "Multi-Distritos EA"
+    QCheckBox *CheckBox5 = nullptr;      // "Numeral"
     QPushButton *SpeedButton1 = nullptr; // "C&rear"
     QPushButton *SpeedButton2 = nullptr; // "&Cancelar"
     QPushButton *SpeedButton4 = nullptr; // "Importar Concurso"
@@ -108,13 +109,13 @@ public:
     using InputHook = std::function<std::optional<QString>(const QString &titulo, const QString &texto)>;
     static void SetInputHookForTests(InputHook hook);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     struct EstadoFormulario;
     EstadoFormulario Capturar() const;
     void Restaurar(const EstadoFormulario &e);

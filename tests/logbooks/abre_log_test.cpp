@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-namespace {
+namespace
+{
 
 struct AbreLogTest : LogBookFixture {
     void OpenGood()
@@ -48,7 +49,8 @@ TEST_F(AbreLogTest, NamesOutsideTheLogsFolderAreRefused)
 {
     OpenGood();
     QDir().mkpath(home.file("fuera"));
-    ASSERT_TRUE(orvtest::WriteAll(home.file("FUERA.lbh"), BookHeader("F", "EA4F", {}).join("\r\n").toLatin1()));
+    ASSERT_TRUE(
+        orvtest::WriteAll(home.file("FUERA.lbh"), BookHeader("F", "EA4F", {}).join("\r\n").toLatin1()));
     ASSERT_TRUE(orvtest::WriteAll(home.file("FUERA.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
     for (const QString name : {"../FUERA", "fuera/../../FUERA", "..", ".oculto", "A\\B"}) {
         QString err;

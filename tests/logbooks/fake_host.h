@@ -22,8 +22,20 @@
 #include <map>
 #include <memory>
 
+// Selects an entry of the log-book window's list; false when it is not
+// listed.
+inline bool SelectEntry(TForm19 &window, const QString &entry)
+{
+    const auto items = window.ListBox1->findItems(entry, Qt::MatchExactly);
+    if (items.isEmpty())
+        return false;
+    window.ListBox1->setCurrentItem(items[0]);
+    return true;
+}
+
 // Log grids and contact files for the cases.
-namespace fakelbk {
+namespace fakelbk
+{
 
 // The log grid of an empty log book.
 inline TStringGrid EmptyLog()
@@ -84,15 +96,17 @@ inline QStringList BookHeader(const QString &name, const QString &call, const QS
     return l;
 }
 
-class FakeHost : public LogBookHost {
-public:
+class FakeHost : public LogBookHost
+{
+  public:
     CamposLibro campos;
     bool panelConcurso = false;
     QString textoPuntos = "000";
     TablaPuntos tabla;
     QStringList bandas = BandasEstandar();
     QString banda = "40M";
-    QStringList modos = {"SSB", "CW", "AM", "FM", "RTTY", "PSK", "ROS", "SSTV", "FT4", "FT8", "FT2", "DVOICE", "OTRO"};
+    QStringList modos = {"SSB",  "CW",  "AM",  "FM",  "RTTY",   "PSK", "ROS",
+                         "SSTV", "FT4", "FT8", "FT2", "DVOICE", "OTRO"};
     QString modo = "SSB";
     QStringList operadores;
     QString operador;
@@ -169,7 +183,10 @@ public:
     }
     void SetTitulo(const QString &t) override { titulo = t; }
 
-    bool LeerContactos(const QString &ruta, QString *error) override { return aparte.Leer(ruta, grid, error); }
+    bool LeerContactos(const QString &ruta, QString *error) override
+    {
+        return aparte.Leer(ruta, grid, error);
+    }
     void InstalarContactos() override
     {
         aparte.Instalar(grid);
@@ -205,7 +222,8 @@ public:
     void SetPanelEstado(int p, const QString &t) override { paneles[p] = t; }
     void MensajeTray(QSystemTrayIcon *icono, const QString &titulo_, const QString &mensaje) override
     {
-        bandejas << QString("%1|%2|%3").arg(icono == (Form19 ? Form19->TrayIcon1 : nullptr)).arg(titulo_, mensaje);
+        bandejas
+            << QString("%1|%2|%3").arg(icono == (Form19 ? Form19->TrayIcon1 : nullptr)).arg(titulo_, mensaje);
     }
 
     bool RigConectado() const override { return rig; }
@@ -239,13 +257,5 @@ struct LogBookFixture : ::testing::Test {
         ASSERT_TRUE(orvtest::WriteAll(logs(name + ".lbh"), (header.join("\r\n") + "\r\n").toLatin1()));
         ASSERT_TRUE(orvtest::WriteAll(logs(name + ".lbk"), fakelbk::Encode(rows)));
     }
-    // Selects an entry of the log-book window's list.
-    bool Select(const QString &entry)
-    {
-        const auto items = form19->ListBox1->findItems(entry, Qt::MatchExactly);
-        if (items.isEmpty())
-            return false;
-        form19->ListBox1->setCurrentItem(items[0]);
-        return true;
-    }
+    bool Select(const QString &entry) { return SelectEntry(*form19, entry); }
 };

@@ -16,7 +16,8 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 QStringList Items(const QListWidget *l)
 {
@@ -124,10 +125,10 @@ TEST_F(LogBookWindow, OpenFillsTheSettingsAndTheMainWindow)
     EXPECT_EQ(host.etqDme, "DME: 28079");
     EXPECT_EQ(host.titulo, QString("Orv Desktop 64") + GetAppVersion() + " (Beta) Pendral [DX]");
     EXPECT_EQ(host.bandas, (QStringList{"20M", "40M"}));
-    EXPECT_EQ(host.banda, "40M");          // the last contact's band
+    EXPECT_EQ(host.banda, "40M"); // the last contact's band
     EXPECT_EQ(host.modos, ModosEstandar());
-    EXPECT_EQ(host.modo, "CW");            // the last contact's mode
-    EXPECT_EQ(host.frecuencia, "7042.5");  // commas removed, at most 8 characters
+    EXPECT_EQ(host.modo, "CW");           // the last contact's mode
+    EXPECT_EQ(host.frecuencia, "7042.5"); // commas removed, at most 8 characters
     EXPECT_EQ(host.operadores, (QStringList{"EA4AB", "EA4OP"}));
     EXPECT_EQ(host.operador, "EA4AB");
     EXPECT_EQ(host.campos.progresivo, 5);
@@ -198,7 +199,12 @@ TEST_F(LogBookWindow, OpenOfACompleteContest)
 TEST_F(LogBookWindow, OldHeaderIsUpgradedInMemoryAndTheFileKeptAsItWas)
 {
     QStringList old;
-    old << "VIEJO" << "12345" << "EA4OLD" << "2" << "EA4OP1" << "EA4OP2";
+    old << "VIEJO"
+        << "12345"
+        << "EA4OLD"
+        << "2"
+        << "EA4OP1"
+        << "EA4OP2";
     while (old.size() < 91)
         old << "x";
     WriteBook("VIEJO", old, fakelbk::EmptyLog());
@@ -293,7 +299,8 @@ TEST_F(LogBookWindow, DeleteRefusesTheOpenLogBookUnderAnyName)
         orv::DialogRecorder no(orv::BtnNo);
         ASSERT_TRUE(Select("OTRO.lbh"));
         form19->SpeedButton2Click();
-        EXPECT_EQ(no.texts(), QStringList{"Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."});
+        EXPECT_EQ(no.texts(),
+                  QStringList{"Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."});
     }
     EXPECT_TRUE(QFile::exists(logs("OTRO.lbh")));
     orv::DialogRecorder yes(orv::BtnYes);
@@ -310,7 +317,7 @@ TEST_F(LogBookWindow, OpenRefreshRulesForFrequencyOperatorAndTitles)
     // No operators, a rig connected, an old contact file with the frequency
     // title in its first row.
     TStringGrid rows = fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "ea4op", "Frecuencia"},
-                                          {"00002", "EA1B", "15M", "FT8", "ea4op", "21.074123456"}});
+                                         {"00002", "EA1B", "15M", "FT8", "ea4op", "21.074123456"}});
     rows.SetCell(29, 0, "");
     WriteBook("RIG", BookHeader("RIG", "EA4R", {}), rows);
     host.rig = true;
@@ -320,7 +327,7 @@ TEST_F(LogBookWindow, OpenRefreshRulesForFrequencyOperatorAndTitles)
     EXPECT_EQ(host.grid.Cells(29, 1), "");
     EXPECT_EQ(host.frecuencia, "21.07412"); // from the last contact only
     EXPECT_EQ(host.operador, "EA4OP");
-    EXPECT_TRUE(host.orden);                // two contacts
+    EXPECT_TRUE(host.orden); // two contacts
     EXPECT_EQ(host.banda, "15M");
 
     // Without contacts or operators the selector stays empty: the title
@@ -349,8 +356,9 @@ TEST_F(LogBookWindow, ImportButtonsHandOverAndRefillTheList)
     orv::DialogRecorder rec(orv::BtnOk);
     form19->Button4Click();
     EXPECT_EQ(host.master, 1);
-    EXPECT_EQ(rec.texts(), QStringList{"Vas a descargar y abrir un LOG desde un Master pero los cambios y nuevos "
-                                       "QSOs solo se guardarán en este terminal"});
+    EXPECT_EQ(rec.texts(),
+              QStringList{"Vas a descargar y abrir un LOG desde un Master pero los cambios y nuevos "
+                          "QSOs solo se guardarán en este terminal"});
     EXPECT_FALSE(form19->isVisible());
 }
 
@@ -374,8 +382,8 @@ TEST(LogBookNumbering, NextSerialNumberAfterAnOpen)
 TEST(LogBookNumbering, DefaultFrequencies)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"160M", "1.870"}, {"40M", "7.042"}, {"11M", "27.165"}, {"2M", "145.500"},
-        {"13CM", "2320.000"}, {"6CM", ""}, {"6MM", ""}, {"40m", ""}, {"", ""}};
+        {"160M", "1.870"}, {"40M", "7.042"}, {"11M", "27.165"}, {"2M", "145.500"}, {"13CM", "2320.000"},
+        {"6CM", ""},       {"6MM", ""},      {"40m", ""},       {"", ""}};
     for (const auto &[band, mhz] : cases)
         EXPECT_EQ(FrecuenciaPorDefecto(band), QString(mhz)) << band;
 }

@@ -8,7 +8,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 
 // A current header whose lines the cases below change one by one.
 QStringList BaseHeader()
@@ -81,7 +82,8 @@ TEST(LogHeaderFile, WritesCp1252WithCrLfAndReadsItBack)
     ASSERT_TRUE(EscribirCabecera(path, lines, &err)) << err.toStdString();
 
     const QByteArray bytes = orvtest::ReadAll(path);
-    EXPECT_TRUE(bytes.startsWith("ESPA\xD1" "A \x80\r\n28079\r\n"));
+    EXPECT_TRUE(bytes.startsWith("ESPA\xD1"
+                                 "A \x80\r\n28079\r\n"));
     EXPECT_TRUE(bytes.endsWith("--\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), 101);
     EXPECT_EQ(bytes.count('\n'), 101);
@@ -125,10 +127,10 @@ TEST(LogHeaderUpgrade, OldHeaderKeepsItsFirstFiveLinesAndGetsTheDefaults)
     ASSERT_EQ(old.size(), 101);
     EXPECT_EQ(old.mid(0, 5), (QStringList{"L0", "L1", "L2", "3", "L4"}));
     const std::map<int, QString> expected = {
-        {14, "No"}, {15, "2"},  {16, "1"},  {17, "1"},  {18, "1"},  {19, "1"},  {20, ""},   {21, "0"},
-        {22, "0"},  {23, "1"},  {24, "1"},  {25, "1"},  {26, "80M"}, {27, "40M"}, {28, "20M"}, {29, "15M"},
-        {30, "10M"}, {31, ""},  {32, ""},   {52, "80M"}, {53, "40M"}, {54, "20M"}, {55, "15M"}, {56, "10M"},
-        {90, "0"},  {91, "0"}};
+        {14, "No"},  {15, "2"},   {16, "1"},   {17, "1"}, {18, "1"}, {19, "1"},   {20, ""},
+        {21, "0"},   {22, "0"},   {23, "1"},   {24, "1"}, {25, "1"}, {26, "80M"}, {27, "40M"},
+        {28, "20M"}, {29, "15M"}, {30, "10M"}, {31, ""},  {32, ""},  {52, "80M"}, {53, "40M"},
+        {54, "20M"}, {55, "15M"}, {56, "10M"}, {90, "0"}, {91, "0"}};
     for (int i = 5; i < 101; ++i) {
         QString want = "--";
         if (expected.count(i))
@@ -349,8 +351,13 @@ TEST(LogHeaderReading, BadOperatorCountAndShortHeaders)
 
 TEST(LogHeaderFactor, TextAndBack)
 {
-    const std::pair<double, const char *> cases[] = {
-        {0, "--"}, {2, "2"}, {1.5, "1.5"}, {0.1, "0.1"}, {-3.25, "-3.25"}, {1e20, "1E20"}, {123456.789, "123456.789"}};
+    const std::pair<double, const char *> cases[] = {{0, "--"},
+                                                     {2, "2"},
+                                                     {1.5, "1.5"},
+                                                     {0.1, "0.1"},
+                                                     {-3.25, "-3.25"},
+                                                     {1e20, "1E20"},
+                                                     {123456.789, "123456.789"}};
     for (const auto &[v, text] : cases) {
         EXPECT_EQ(TextoFactor(v), QString(text)) << v;
         if (v != 0) {
@@ -420,9 +427,9 @@ TEST(LogHeaderCompose, ExchangeOperatorsAndLists)
 TEST(LogPaths, NamesThatAreNotPlainFileNamesAreRefused)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"PRUEBA", true},    {"CQ WW 2024", true},  {"", false},       {"  ", false},   {"../X", false},
-        {"A/B", false},      {"A\\B", false},       {"..", false},     {".oculto", false}, {"A..B", false},
-        {"EA-2024.1", true},
+        {"PRUEBA", true},   {"CQ WW 2024", true}, {"", false},         {"  ", false},
+        {"../X", false},    {"A/B", false},       {"A\\B", false},     {"..", false},
+        {".oculto", false}, {"A..B", false},      {"EA-2024.1", true},
     };
     for (const auto &[name, ok] : cases) {
         QString msg;

@@ -1,7 +1,7 @@
 // The log-book windows on the program's own main window: create, open, a
 // refused open and a refused delete, seen in the main window's grid,
 // selectors and caption.
-#include "orv_test.h"
+#include "fake_host.h"
 
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
@@ -20,7 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-namespace {
+namespace
+{
 
 QStringList Items(const QComboBox *c)
 {
@@ -30,22 +31,16 @@ QStringList Items(const QComboBox *c)
     return out;
 }
 
-class RealMainWindow : public ::testing::Test {
-protected:
+class RealMainWindow : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     std::unique_ptr<TForm1> form1 = std::make_unique<TForm1>();
     std::unique_ptr<TForm4> form4 = std::make_unique<TForm4>();
     std::unique_ptr<TForm19> form19 = std::make_unique<TForm19>();
 
     QString logs(const QString &f) const { return home.file("logs/" + f); }
-    bool Select(const QString &entry)
-    {
-        const auto items = form19->ListBox1->findItems(entry, Qt::MatchExactly);
-        if (items.isEmpty())
-            return false;
-        form19->ListBox1->setCurrentItem(items[0]);
-        return true;
-    }
+    bool Select(const QString &entry) { return SelectEntry(*form19, entry); }
     void TearDown() override
     {
         form4->hide();
@@ -59,7 +54,8 @@ TEST_F(RealMainWindow, CreateOpenAndRefusalsReachTheMainWindow)
 {
     ASSERT_NE(Anfitrion(), nullptr);
     orv::DialogRecorder rec(orv::BtnYes);
-    TForm4::SetInputHookForTests([](const QString &, const QString &) { return std::optional<QString>("EA4XYZ"); });
+    TForm4::SetInputHookForTests(
+        [](const QString &, const QString &) { return std::optional<QString>("EA4XYZ"); });
     form19->show();
     form19->SpeedButton3Click();
     form4->Edit1->setText("PRUEBA");

@@ -19,12 +19,14 @@
 
 #include <deque>
 
-namespace {
+namespace
+{
 
 // Answers the operator input box with the given texts, in order; an empty
 // optional cancels.
-class InputAnswers {
-public:
+class InputAnswers
+{
+  public:
     explicit InputAnswers(std::deque<std::optional<QString>> answers) : answers_(std::move(answers))
     {
         TForm4::SetInputHookForTests([this](const QString &title, const QString &prompt) {
@@ -39,7 +41,7 @@ public:
     ~InputAnswers() { TForm4::SetInputHookForTests(nullptr); }
     QStringList titles;
 
-private:
+  private:
     std::deque<std::optional<QString>> answers_;
 };
 
@@ -149,29 +151,101 @@ TEST_F(CreateLogBook, ChecksRunInOrderAndRefuseWithNothingWritten)
         QStringList ops;
         bool contest;
         QString exchange;
-        int answer;            // to every question
+        int answer; // to every question
         bool created;
-        QString firstMessage;  // start of the first dialog text
+        QString firstMessage; // start of the first dialog text
     };
     const Case cases[] = {
-        {"name of 2", "AB", "1", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, false,
+        {"name of 2",
+         "AB",
+         "1",
+         "EA4ABC",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnYes,
+         false,
          "Tienes que darle un nombre"},
         {"name of 3", "ABC", "1", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, true, ""},
-        {"name with a folder", "../FUERA", "1", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, false,
+        {"name with a folder",
+         "../FUERA",
+         "1",
+         "EA4ABC",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnYes,
+         false,
          "El nombre del log no puede contener «/»"},
-        {"name with a dot first", ".OCULTO", "1", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, false,
+        {"name with a dot first",
+         ".OCULTO",
+         "1",
+         "EA4ABC",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnYes,
+         false,
          "El nombre del log no puede empezar"},
-        {"short callsign, No", "LOG1", "1", "EA4", {"EA4XYZ"}, false, "", orv::BtnNo, false,
+        {"short callsign, No",
+         "LOG1",
+         "1",
+         "EA4",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnNo,
+         false,
          "No has escrito un indicativo correcto."},
-        {"short callsign, Yes", "LOG2", "1", "EA4", {"EA4XYZ"}, false, "", orv::BtnYes, true,
+        {"short callsign, Yes",
+         "LOG2",
+         "1",
+         "EA4",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnYes,
+         true,
          "No has escrito un indicativo correcto."},
-        {"contest without exchange", "LOG3", "1", "EA4ABC", {"EA4XYZ"}, true, "", orv::BtnYes, false,
+        {"contest without exchange",
+         "LOG3",
+         "1",
+         "EA4ABC",
+         {"EA4XYZ"},
+         true,
+         "",
+         orv::BtnYes,
+         false,
          "No has introducido ningún Intercambio..."},
-        {"DME not a number, No", "LOG4", "28O79", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnNo, false,
+        {"DME not a number, No",
+         "LOG4",
+         "28O79",
+         "EA4ABC",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnNo,
+         false,
          "No has escrito un Municipio (DME) correcto."},
-        {"empty DME, Yes", "LOG5", "", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, true,
+        {"empty DME, Yes",
+         "LOG5",
+         "",
+         "EA4ABC",
+         {"EA4XYZ"},
+         false,
+         "",
+         orv::BtnYes,
+         true,
          "No has escrito un Municipio (DME) correcto."},
-        {"no operators, No", "LOG6", "1", "EA4ABC", {}, false, "", orv::BtnNo, false,
+        {"no operators, No",
+         "LOG6",
+         "1",
+         "EA4ABC",
+         {},
+         false,
+         "",
+         orv::BtnNo,
+         false,
          "No has añadido operadores."},
         {"contest with exchange", "LOG7", "1", "EA4ABC", {"EA4XYZ"}, true, "M", orv::BtnYes, true, ""},
     };
@@ -188,7 +262,8 @@ TEST_F(CreateLogBook, ChecksRunInOrderAndRefuseWithNothingWritten)
             EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join('\n').toStdString();
         } else {
             ASSERT_FALSE(rec.requests.isEmpty()) << "no dialog";
-            EXPECT_TRUE(rec.requests[0].text.startsWith(c.firstMessage)) << rec.requests[0].text.toStdString();
+            EXPECT_TRUE(rec.requests[0].text.startsWith(c.firstMessage))
+                << rec.requests[0].text.toStdString();
         }
         form4->reject();
     }
@@ -352,8 +427,9 @@ TEST_F(CreateLogBook, ApiStartsWhenTheSettingAsksForItAndReportsAFailure)
     EXPECT_EQ(host.paneles[5], "API: ON");
     EXPECT_TRUE(host.marcado[MenuLibro::PermitirApi]);
     ASSERT_EQ(host.bandejas.size(), 1);
-    EXPECT_EQ(host.bandejas[0],
-              "1|OrvDesktop (conexiones)|API activado, ahora puede recibir datos desde un software externo...");
+    EXPECT_EQ(
+        host.bandejas[0],
+        "1|OrvDesktop (conexiones)|API activado, ahora puede recibir datos desde un software externo...");
     EXPECT_TRUE(form19->Timer1->isActive());
     form19->Timer1Timer();
     EXPECT_FALSE(form19->Timer1->isActive());

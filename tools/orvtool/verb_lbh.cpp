@@ -39,8 +39,8 @@ static int run(const QStringList &args)
         << "operadores: " << a.operadores.join(QStringLiteral(", ")) << "\n"
         << "concurso: " << a.concurso << (a.esConcurso ? " (completo)" : "") << "\n"
         << "intercambio: " << a.intercambio << "\n"
-        << "puntos EA/DX: " << v.puntosEa << "/" << v.puntosDx << "  multip. DX/matricula: " << v.multiDx << "/"
-        << v.multiMatricula << "\n"
+        << "puntos EA/DX: " << v.puntosEa << "/" << v.puntosDx << "  multip. DX/matricula: " << v.multiDx
+        << "/" << v.multiMatricula << "\n"
         << "bandas: " << a.bandas.join(QStringLiteral(" ")) << "  (seleccionada "
         << a.bandas.value(a.bandaSeleccionada) << ")\n"
         << "factor: " << TextoFactor(a.fc) << "\n";
