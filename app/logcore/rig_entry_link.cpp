@@ -6,7 +6,27 @@
 
 namespace {
 TEnlaceVentanaPrincipal *g_enlace = nullptr;
+
+void MensajeTrayPorDefecto(QSystemTrayIcon *icon, const QString &titulo, const QString &mensaje)
+{
+    if (!icon)
+        return;
+    icon->show();
+    icon->showMessage(titulo, mensaje, QSystemTrayIcon::Information, 5000);
 }
+
+void TraerPorDefecto()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("Form1")) {
+            w->showMaximized();
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    }
+}
+} // namespace
 
 TEnlaceVentanaPrincipal *EnlaceVentanaPrincipal()
 {
@@ -20,20 +40,26 @@ void SetEnlaceVentanaPrincipal(TEnlaceVentanaPrincipal *enlace)
 
 void TEnlaceVentanaPrincipal::MensajeTray(QSystemTrayIcon *icon, const QString &titulo, const QString &mensaje)
 {
-    if (!icon)
-        return;
-    icon->show();
-    icon->showMessage(titulo, mensaje, QSystemTrayIcon::Information, 5000);
+    MensajeTrayPorDefecto(icon, titulo, mensaje);
 }
 
 void TEnlaceVentanaPrincipal::TraerVentanaPrincipal()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("Form1")) {
-            w->showMaximized();
-            w->raise();
-            w->activateWindow();
-            return;
-        }
-    }
+    TraerPorDefecto();
+}
+
+void EnlaceMensajeTray(QSystemTrayIcon *icon, const QString &titulo, const QString &mensaje)
+{
+    if (g_enlace)
+        g_enlace->MensajeTray(icon, titulo, mensaje);
+    else
+        MensajeTrayPorDefecto(icon, titulo, mensaje);
+}
+
+void EnlaceTraerVentanaPrincipal()
+{
+    if (g_enlace)
+        g_enlace->TraerVentanaPrincipal();
+    else
+        TraerPorDefecto();
 }

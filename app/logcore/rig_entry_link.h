@@ -39,3 +39,8 @@ public:
 // keeps ownership.
 TEnlaceVentanaPrincipal *EnlaceVentanaPrincipal();
 void SetEnlaceVentanaPrincipal(TEnlaceVentanaPrincipal *enlace);
+
+// MensajeTray and TraerVentanaPrincipal of the link in force, or their
+// default behaviour while none is installed.
+void EnlaceMensajeTray(QSystemTrayIcon *icon, const QString &titulo, const QString &mensaje);
+void EnlaceTraerVentanaPrincipal();
