@@ -4,7 +4,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-namespace {
+namespace
+{
 TEnlaceVentanaPrincipal *g_enlace = nullptr;
 
 void MensajeTrayPorDefecto(QSystemTrayIcon *icon, const QString &titulo, const QString &mensaje)
@@ -38,7 +39,8 @@ void SetEnlaceVentanaPrincipal(TEnlaceVentanaPrincipal *enlace)
     g_enlace = enlace;
 }
 
-void TEnlaceVentanaPrincipal::MensajeTray(QSystemTrayIcon *icon, const QString &titulo, const QString &mensaje)
+void TEnlaceVentanaPrincipal::MensajeTray(QSystemTrayIcon *icon, const QString &titulo,
+                                          const QString &mensaje)
 {
     MensajeTrayPorDefecto(icon, titulo, mensaje);
 }

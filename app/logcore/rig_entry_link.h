@@ -9,8 +9,9 @@
 
 class QSystemTrayIcon;
 
-class TEnlaceVentanaPrincipal {
-public:
+class TEnlaceVentanaPrincipal
+{
+  public:
     virtual ~TEnlaceVentanaPrincipal() = default;
 
     // Entry panel: frequency field Edit4 (MHz text), band field ComboBox1,

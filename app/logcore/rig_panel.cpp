@@ -3,7 +3,7 @@
 #include "logcore/diagnostics.h"
 #include "logcore/number_parse.h"
 #include "logcore/rig_entry_link.h"
-#include "logcore/settings_store.h"
+#include "logcore/window_place.h"
 #include "platform/dialogs.h"
 
 #include <QCloseEvent>
@@ -25,7 +25,8 @@ TForm13 *Form13 = nullptr;
 
 // ------------------------------------------------------------- band tables
 
-namespace {
+namespace
+{
 
 TVentanaDial V(const char *banda, qint64 desde, qint64 hasta, const char *min, const char *max)
 {
@@ -42,13 +43,13 @@ constexpr int kBarraAncho = kBarraDer - kBarraIzq;
 const std::vector<TVentanaDial> &VentanasSondeo()
 {
     static const std::vector<TVentanaDial> t = {
-        V("160M", 1800000, 2000000, "1800", "2000"),       V("80M", 3500000, 3900000, "3500", "3900"),
-        V("60M", 5200000, 5500000, "5200", "5500"),        V("40M", 7000000, 7300000, "7000", "7300"),
-        V("30M", 10100000, 10150000, "10100", "10150"),    V("20M", 14000000, 14350000, "14000", "14350"),
-        V("17M", 18068000, 18168000, "18068", "18168"),    V("15M", 21000000, 21450000, "21000", "21450"),
-        V("12M", 24890000, 24990000, "24890", "24990"),    V("11M", 26500000, 27999999, "26500", "27999"),
-        V("10M", 28000000, 29700000, "28000", "29700"),    V("6M", 50000000, 54000000, "50", "54"),
-        V("2M", 144000000, 146000000, "144", "146"),       V("70CM", 430000000, 440000000, "430", "440"),
+        V("160M", 1800000, 2000000, "1800", "2000"),    V("80M", 3500000, 3900000, "3500", "3900"),
+        V("60M", 5200000, 5500000, "5200", "5500"),     V("40M", 7000000, 7300000, "7000", "7300"),
+        V("30M", 10100000, 10150000, "10100", "10150"), V("20M", 14000000, 14350000, "14000", "14350"),
+        V("17M", 18068000, 18168000, "18068", "18168"), V("15M", 21000000, 21450000, "21000", "21450"),
+        V("12M", 24890000, 24990000, "24890", "24990"), V("11M", 26500000, 27999999, "26500", "27999"),
+        V("10M", 28000000, 29700000, "28000", "29700"), V("6M", 50000000, 54000000, "50", "54"),
+        V("2M", 144000000, 146000000, "144", "146"),    V("70CM", 430000000, 440000000, "430", "440"),
     };
     return t;
 }
@@ -127,19 +128,20 @@ QString RigModeName(int mode)
     }
 }
 
-namespace {
+namespace
+{
 // Digits of the MHz part of a frequency on each band.
 int DigitosMhz(const QString &bandaMayus)
 {
     static const QHash<QString, int> t = {
-        {QStringLiteral("160M"), 1},  {QStringLiteral("80M"), 1},   {QStringLiteral("60M"), 1},
-        {QStringLiteral("40M"), 1},   {QStringLiteral("30M"), 2},   {QStringLiteral("20M"), 2},
-        {QStringLiteral("17M"), 2},   {QStringLiteral("15M"), 2},   {QStringLiteral("12M"), 2},
-        {QStringLiteral("11M"), 2},   {QStringLiteral("10M"), 2},   {QStringLiteral("6M"), 2},
-        {QStringLiteral("4M"), 2},    {QStringLiteral("2M"), 3},    {QStringLiteral("1.25M"), 3},
-        {QStringLiteral("70CM"), 3},  {QStringLiteral("33CM"), 3},  {QStringLiteral("23CM"), 4},
-        {QStringLiteral("13CM"), 4},  {QStringLiteral("9CM"), 4},   {QStringLiteral("6CM"), 4},
-        {QStringLiteral("3CM"), 5},   {QStringLiteral("1.5CM"), 5}, {QStringLiteral("6MM"), 5},
+        {QStringLiteral("160M"), 1}, {QStringLiteral("80M"), 1},   {QStringLiteral("60M"), 1},
+        {QStringLiteral("40M"), 1},  {QStringLiteral("30M"), 2},   {QStringLiteral("20M"), 2},
+        {QStringLiteral("17M"), 2},  {QStringLiteral("15M"), 2},   {QStringLiteral("12M"), 2},
+        {QStringLiteral("11M"), 2},  {QStringLiteral("10M"), 2},   {QStringLiteral("6M"), 2},
+        {QStringLiteral("4M"), 2},   {QStringLiteral("2M"), 3},    {QStringLiteral("1.25M"), 3},
+        {QStringLiteral("70CM"), 3}, {QStringLiteral("33CM"), 3},  {QStringLiteral("23CM"), 4},
+        {QStringLiteral("13CM"), 4}, {QStringLiteral("9CM"), 4},   {QStringLiteral("6CM"), 4},
+        {QStringLiteral("3CM"), 5},  {QStringLiteral("1.5CM"), 5}, {QStringLiteral("6MM"), 5},
     };
     return t.value(bandaMayus, 0);
 }
@@ -201,7 +203,8 @@ void FijarSeparadorDecimalPunto()
 
 // ------------------------------------------------------------------ window
 
-namespace {
+namespace
+{
 QToolButton *Boton(QWidget *padre, const QString &nombre, const QString &texto, const QRect &geo)
 {
     auto *b = new QToolButton(padre);
@@ -264,7 +267,8 @@ TForm13::TForm13(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     SpeedButton18 = Boton(this, QStringLiteral("SpeedButton18"), QStringLiteral("<<"), QRect(8, 100, 30, 24));
     SpeedButton16 = Boton(this, QStringLiteral("SpeedButton16"), QStringLiteral("<"), QRect(40, 100, 30, 24));
     SpeedButton17 = Boton(this, QStringLiteral("SpeedButton17"), QStringLiteral(">"), QRect(72, 100, 30, 24));
-    SpeedButton19 = Boton(this, QStringLiteral("SpeedButton19"), QStringLiteral(">>"), QRect(104, 100, 30, 24));
+    SpeedButton19 =
+        Boton(this, QStringLiteral("SpeedButton19"), QStringLiteral(">>"), QRect(104, 100, 30, 24));
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { PasoClick(-100); });
     connect(SpeedButton17, &QToolButton::clicked, this, [this] { PasoClick(100); });
     connect(SpeedButton18, &QToolButton::clicked, this, [this] { PasoClick(-2500); });
@@ -287,7 +291,8 @@ TForm13::TForm13(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     // Band buttons, two rows of seven.
     int i = 0;
     for (const TBotonBanda &b : BotonesBanda()) {
-        QToolButton *btn = Boton(this, b.boton, b.ventana.banda, QRect(8 + (i % 7) * 60, 132 + (i / 7) * 28, 58, 26));
+        QToolButton *btn =
+            Boton(this, b.boton, b.ventana.banda, QRect(8 + (i % 7) * 60, 132 + (i / 7) * 28, 58, 26));
         ++i;
         connect(btn, &QToolButton::clicked, this, [this, b] { BandaClick(b); });
     }
@@ -345,12 +350,8 @@ void TForm13::showEvent(QShowEvent *e)
 
 void TForm13::FormShow()
 {
-    // A position never stored (or not a number) keeps the creation place.
-    bool okTop = false, okLeft = false;
-    const int top = leekey(QString(), QStringLiteral("CatTop")).trimmed().toInt(&okTop);
-    const int left = leekey(QString(), QStringLiteral("CatLeft")).trimmed().toInt(&okLeft);
-    if (okTop && okLeft)
-        move(left, top);
+    // A place never stored keeps the creation place.
+    RestaurarPosicion(this, QStringLiteral("CatLeft"), QStringLiteral("CatTop"));
 }
 
 void TForm13::closeEvent(QCloseEvent *e)
@@ -362,8 +363,7 @@ void TForm13::closeEvent(QCloseEvent *e)
 
 void TForm13::FormCloseQuery()
 {
-    grabakey(QString(), QStringLiteral("CatLeft"), QString::number(x()));
-    grabakey(QString(), QStringLiteral("CatTop"), QString::number(y()));
+    GuardarPosicion(this, QStringLiteral("CatLeft"), QStringLiteral("CatTop"));
     if (TEnlaceVentanaPrincipal *m = EnlaceVentanaPrincipal())
         m->HabilitarFrecuenciaYBanda(true);
 }

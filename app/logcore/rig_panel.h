@@ -37,7 +37,10 @@ const std::vector<TVentanaDial> &VentanasSondeo();
 // its edges in whole kHz.
 TVentanaDial VentanaDeFrecuencia(qint64 hz);
 // True when the window is one of the bands (not "OUT").
-inline bool EsBanda(const TVentanaDial &v) { return v.banda != QLatin1String("OUT"); }
+inline bool EsBanda(const TVentanaDial &v)
+{
+    return v.banda != QLatin1String("OUT");
+}
 
 // One band button: its control name, window and the band memory's start.
 struct TBotonBanda {
@@ -80,9 +83,10 @@ void FijarSeparadorDecimalPunto();
 
 // ------------------------------------------------------------------ window
 
-class TForm13 : public QWidget {
+class TForm13 : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm13(QWidget *parent = nullptr);
     ~TForm13() override;
 
@@ -116,35 +120,36 @@ public:
 
     // Controls.
     QToolButton *conecta = nullptr;
-    QLabel *Panel1 = nullptr; // frequency, kHz
-    QLabel *Label1 = nullptr; // mode
-    QLabel *Label7 = nullptr; // band
+    QLabel *Panel1 = nullptr;                     // frequency, kHz
+    QLabel *Label1 = nullptr;                     // mode
+    QLabel *Label7 = nullptr;                     // band
     QLabel *Label9 = nullptr, *Label10 = nullptr; // window edges
-    QFrame *Shape3 = nullptr; // bar
-    QFrame *Shape4 = nullptr; // pointer
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
-                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
-    QToolButton *SpeedButton8 = nullptr, *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton11 = nullptr,
-                *SpeedButton12 = nullptr, *SpeedButton13 = nullptr, *SpeedButton14 = nullptr,
-                *SpeedButton15 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr,
-                *SpeedButton22 = nullptr, *SpeedButton23 = nullptr, *SpeedButton24 = nullptr,
-                *SpeedButton25 = nullptr;
+    QFrame *Shape3 = nullptr;                     // bar
+    QFrame *Shape4 = nullptr;                     // pointer
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
+                *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr,
+                *SpeedButton7 = nullptr;
+    QToolButton *SpeedButton8 = nullptr, *SpeedButton9 = nullptr, *SpeedButton10 = nullptr,
+                *SpeedButton11 = nullptr, *SpeedButton12 = nullptr, *SpeedButton13 = nullptr,
+                *SpeedButton14 = nullptr, *SpeedButton15 = nullptr, *SpeedButton20 = nullptr,
+                *SpeedButton21 = nullptr, *SpeedButton22 = nullptr, *SpeedButton23 = nullptr,
+                *SpeedButton24 = nullptr, *SpeedButton25 = nullptr;
     QToolButton *SpeedButton16 = nullptr, *SpeedButton17 = nullptr, *SpeedButton18 = nullptr,
                 *SpeedButton19 = nullptr;
     QTimer *Timer1 = nullptr; // poll, 100 ms
     QTimer *Timer2 = nullptr; // connect time-out, 10 s
 
-signals:
+  signals:
     // The polled frequency moved from one non-zero value to another (the
     // digital modes window clears its SmartScan hits then).
     void FrecuenciaCambiada(qint64 anterior, qint64 nueva);
 
-protected:
+  protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *obj, QEvent *e) override;
 
-private:
+  private:
     void FormShow();
     void FormCloseQuery();
     void FormClose();

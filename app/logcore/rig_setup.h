@@ -12,9 +12,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class TRigSetup : public QDialog {
+class TRigSetup : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TRigSetup(QWidget *parent = nullptr);
 
     // Fills the fields from config.ini.

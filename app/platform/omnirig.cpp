@@ -14,7 +14,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 constexpr int kPollMs = 100;
 
@@ -41,8 +42,9 @@ void QuietHamlib()
     std::call_once(once, [] { rig_set_debug(RIG_DEBUG_NONE); });
 }
 
-class HamlibBackend final : public TRigBackend {
-public:
+class HamlibBackend final : public TRigBackend
+{
+  public:
     explicit HamlibBackend(TRigConfig cfg) : cfg_(std::move(cfg)) {}
     ~HamlibBackend() override { Close(); }
 
@@ -58,7 +60,8 @@ public:
         if (!port.isEmpty())
             rig_set_conf(rig_, rig_token_lookup(rig_, "rig_pathname"), port.constData());
         if (cfg_.velocidad > 0 && rig_->caps->port_type == RIG_PORT_SERIAL)
-            rig_set_conf(rig_, rig_token_lookup(rig_, "serial_speed"), QByteArray::number(cfg_.velocidad).constData());
+            rig_set_conf(rig_, rig_token_lookup(rig_, "serial_speed"),
+                         QByteArray::number(cfg_.velocidad).constData());
         const int rc = rig_open(rig_);
         if (rc != RIG_OK) {
             *error = HamlibError("abrir", rc);
@@ -145,7 +148,7 @@ public:
         return true;
     }
 
-private:
+  private:
     TRigConfig cfg_;
     RIG *rig_ = nullptr;
 };
@@ -153,8 +156,8 @@ private:
 int ModelCallback(const rig_caps *caps, rig_ptr_t data)
 {
     auto *list = static_cast<QList<QPair<int, QString>> *>(data);
-    list->append({int(caps->rig_model),
-                  QStringLiteral("%1 %2").arg(QString::fromLatin1(caps->mfg_name), QString::fromLatin1(caps->model_name))});
+    list->append({int(caps->rig_model), QStringLiteral("%1 %2").arg(QString::fromLatin1(caps->mfg_name),
+                                                                    QString::fromLatin1(caps->model_name))});
     return 1; // go on
 }
 
@@ -195,16 +198,17 @@ void SetRigBackendFactoryForTests(RigBackendFactory factory)
     Factory() = std::move(factory);
 }
 
-namespace {
+namespace
+{
 struct ModeName {
     const char *hamlib;
     int pm;
 };
 // First entry of a flag is the name written for it.
 constexpr ModeName kModes[] = {
-    {"CW", PM_CW_U},      {"CWR", PM_CW_L},     {"USB", PM_SSB_U}, {"LSB", PM_SSB_L},  {"PKTUSB", PM_DIG_U},
-    {"PKTLSB", PM_DIG_L}, {"AM", PM_AM},        {"FM", PM_FM},     {"AMS", PM_AM},     {"SAM", PM_AM},
-    {"PKTFM", PM_FM},     {"WFM", PM_FM},
+    {"CW", PM_CW_U},      {"CWR", PM_CW_L},     {"USB", PM_SSB_U}, {"LSB", PM_SSB_L},
+    {"PKTUSB", PM_DIG_U}, {"PKTLSB", PM_DIG_L}, {"AM", PM_AM},     {"FM", PM_FM},
+    {"AMS", PM_AM},       {"SAM", PM_AM},       {"PKTFM", PM_FM},  {"WFM", PM_FM},
 };
 } // namespace
 
@@ -246,8 +250,9 @@ struct TRigLink {
     TOmniRigX *client = nullptr;
 };
 
-class TRigWorker : public QObject {
-public:
+class TRigWorker : public QObject
+{
+  public:
     TRigWorker(std::shared_ptr<TRigLink> link, QThread *thread) : link_(std::move(link)), thread_(thread)
     {
         ++g_liveWorkers;
@@ -314,14 +319,15 @@ public:
     // Set from the UI thread when the client goes; read by a blocked open.
     std::atomic<bool> stopped_{false};
 
-private:
+  private:
     void Post(std::function<void(TOmniRigX &)> fn)
     {
         QMutexLocker lock(&link_->mutex);
         TOmniRigX *c = link_->client;
         if (!c)
             return;
-        QMetaObject::invokeMethod(c, [c, fn = std::move(fn)] { fn(*c); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [c, fn = std::move(fn)] { fn(*c); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<TRigLink> link_;
@@ -373,7 +379,8 @@ int TRigX::Mode() const
 void TRigX::SetMode(int pm)
 {
     CheckOnline();
-    owner_->Queue([pm](TRigWorker &w) { w.Write([pm](TRigBackend &b, QString *e) { return b.SetMode(pm, e); }); });
+    owner_->Queue(
+        [pm](TRigWorker &w) { w.Write([pm](TRigBackend &b, QString *e) { return b.SetMode(pm, e); }); });
 }
 
 void TRigX::SetTx(int pm)
@@ -383,7 +390,8 @@ void TRigX::SetTx(int pm)
     CheckOnline();
     tx_ = pm;
     const bool tx = pm == PM_TX;
-    owner_->Queue([tx](TRigWorker &w) { w.Write([tx](TRigBackend &b, QString *e) { return b.SetPtt(tx, e); }); });
+    owner_->Queue(
+        [tx](TRigWorker &w) { w.Write([tx](TRigBackend &b, QString *e) { return b.SetPtt(tx, e); }); });
 }
 
 void TRigX::SetSimplexMode(qint64 hz)
@@ -391,7 +399,8 @@ void TRigX::SetSimplexMode(qint64 hz)
     if (hz <= 0)
         throw ERigError(QStringLiteral("Frecuencia no válida: %1 Hz").arg(hz));
     CheckOnline();
-    owner_->Queue([hz](TRigWorker &w) { w.Write([hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); }); });
+    owner_->Queue(
+        [hz](TRigWorker &w) { w.Write([hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); }); });
 }
 
 // --------------------------------------------------------------- TOmniRigX
@@ -408,7 +417,8 @@ TOmniRigX::~TOmniRigX()
     }
     worker_->stopped_ = true;
     TRigWorker *w = worker_;
-    QMetaObject::invokeMethod(w, [w] { w->Stop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w] { w->Stop(); }, Qt::QueuedConnection);
 }
 
 void TOmniRigX::Connect()
@@ -431,7 +441,8 @@ void TOmniRigX::Connect(const TRigConfig &cfg)
     connecting_ = true;
     thread->start();
     TRigWorker *w = worker_;
-    QMetaObject::invokeMethod(w, [w, cfg] { w->Open(cfg); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w, cfg] { w->Open(cfg); }, Qt::QueuedConnection);
 }
 
 int TOmniRigX::LiveWorkers()
@@ -444,7 +455,8 @@ void TOmniRigX::Queue(std::function<void(TRigWorker &)> job)
     if (!worker_)
         return;
     TRigWorker *w = worker_;
-    QMetaObject::invokeMethod(w, [w, job = std::move(job)] { job(*w); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w, job = std::move(job)] { job(*w); }, Qt::QueuedConnection);
 }
 
 void TOmniRigX::OnOpened(bool ok, const QString &error)

@@ -45,16 +45,17 @@ constexpr int ST_NOTRESPONDING = 3;
 constexpr int ST_ONLINE = 4;
 
 // A failed rig call; what() is the reason in Spanish.
-class ERigError : public std::runtime_error {
-public:
+class ERigError : public std::runtime_error
+{
+  public:
     explicit ERigError(const QString &msg) : std::runtime_error(msg.toStdString()) {}
 };
 
 // The radio as config.ini names it.
 struct TRigConfig {
-    int modelo = 2;                                  // Hamlib model number
+    int modelo = 2;                                    // Hamlib model number
     QString puerto = QStringLiteral("127.0.0.1:4532"); // device, or host:port
-    int velocidad = 0;                               // serial speed; 0 = the model's own
+    int velocidad = 0;                                 // serial speed; 0 = the model's own
     bool operator==(const TRigConfig &) const = default;
 };
 // The settings as stored; a missing or unreadable value takes its default.
@@ -63,8 +64,9 @@ void GrabaConfigRig(const TRigConfig &cfg);
 
 // One radio, as the worker thread drives it. Every call may block for as
 // long as the radio takes to answer; none is ever made on the UI thread.
-class TRigBackend {
-public:
+class TRigBackend
+{
+  public:
     virtual ~TRigBackend() = default;
     virtual bool Open(QString *error) = 0;
     virtual void Close() = 0;
@@ -97,8 +99,9 @@ class TRigWorker;
 struct TRigLink;
 
 // Rig 1 of the client (IRigX). Lives as long as its TOmniRigX.
-class TRigX {
-public:
+class TRigX
+{
+  public:
     // ST_* value.
     int Status() const { return status_; }
     QString StatusStr() const;
@@ -114,7 +117,7 @@ public:
     // The reason of the last failed call, empty while none failed.
     QString LastError() const { return lastError_; }
 
-private:
+  private:
     friend class TOmniRigX;
     explicit TRigX(TOmniRigX *owner) : owner_(owner) {}
     void CheckOnline() const;
@@ -127,9 +130,10 @@ private:
     QString lastError_;
 };
 
-class TOmniRigX : public QObject {
+class TOmniRigX : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TOmniRigX(QObject *owner = nullptr);
     // Returns at once; a radio call still under way finishes on the worker
     // thread, which then closes the radio and ends by itself.
@@ -147,13 +151,13 @@ public:
     // Worker threads still alive, this client's and abandoned ones.
     static int LiveWorkers();
 
-signals:
+  signals:
     void ConnectFinished(bool ok, const QString &error);
     void RigTypeChange(int RigNumber);
     void StatusChange(int RigNumber);
     void ParamsChange(int RigNumber, int Params);
 
-private:
+  private:
     friend class TRigX;
     friend class TRigWorker;
     void Queue(std::function<void(TRigWorker &)> job);

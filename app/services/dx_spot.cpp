@@ -3,7 +3,8 @@
 #include "logcore/number_parse.h"
 #include "platform/text_codec.h"
 
-namespace {
+namespace
+{
 
 QString SinBlancos(QString s)
 {
@@ -18,19 +19,19 @@ struct RangoKhz {
 
 // The list's band filter, item 1 to 14.
 constexpr RangoKhz kFiltro[] = {
-    {"160M", 1810, 2700},     {"80M", 3500, 3800},      {"60M", 5351, 5367},   {"40M", 7000, 7200},
-    {"30M", 10000, 10150},    {"20M", 14000, 14350},    {"17M", 18068, 18168}, {"15M", 21000, 21450},
-    {"12M", 24890, 24990},    {"10M", 28000, 29700},    {"6M", 50000, 52000},  {"4M", 70150, 70200},
-    {"2M", 144000, 146000},   {"70CM", 430000, 440000},
+    {"160M", 1810, 2700},   {"80M", 3500, 3800},      {"60M", 5351, 5367},   {"40M", 7000, 7200},
+    {"30M", 10000, 10150},  {"20M", 14000, 14350},    {"17M", 18068, 18168}, {"15M", 21000, 21450},
+    {"12M", 24890, 24990},  {"10M", 28000, 29700},    {"6M", 50000, 52000},  {"4M", 70150, 70200},
+    {"2M", 144000, 146000}, {"70CM", 430000, 440000},
 };
 
 // The band a spot is on. The 12 m band runs to 24990 kHz like in every
 // other band table of the program.
 constexpr RangoKhz kBandas[] = {
-    {"160M", 1810, 2000},       {"80M", 3500, 3800},        {"60M", 5250, 5410},     {"40M", 7000, 7200},
-    {"30M", 10100, 10150},      {"20M", 14000, 14350},      {"17M", 18068, 18168},   {"15M", 21000, 21450},
-    {"12M", 24890, 24990},      {"11M", 26000, 27999},      {"10M", 28000, 29700},   {"6M", 50000, 52000},
-    {"4M", 70150, 70200},       {"2M", 144000, 146000},     {"70CM", 430000, 440000}, {"23CM", 1240000, 1300000},
+    {"160M", 1810, 2000},       {"80M", 3500, 3800},    {"60M", 5250, 5410},      {"40M", 7000, 7200},
+    {"30M", 10100, 10150},      {"20M", 14000, 14350},  {"17M", 18068, 18168},    {"15M", 21000, 21450},
+    {"12M", 24890, 24990},      {"11M", 26000, 27999},  {"10M", 28000, 29700},    {"6M", 50000, 52000},
+    {"4M", 70150, 70200},       {"2M", 144000, 146000}, {"70CM", 430000, 440000}, {"23CM", 1240000, 1300000},
     {"13CM", 2300000, 2400000},
 };
 
@@ -97,9 +98,9 @@ QString TDxLineSplitter::Pending() const
 const QStringList &BandasFiltroCluster()
 {
     static const QStringList l = {
-        QStringLiteral("TODAS"), QStringLiteral("160M"), QStringLiteral("80M"), QStringLiteral("60M"),
-        QStringLiteral("40M"),   QStringLiteral("30M"),  QStringLiteral("20M"), QStringLiteral("17M"),
-        QStringLiteral("15M"),   QStringLiteral("12M"),  QStringLiteral("10M"), QStringLiteral("6M"),
+        QStringLiteral("TODAS"), QStringLiteral("160M"), QStringLiteral("80M"),  QStringLiteral("60M"),
+        QStringLiteral("40M"),   QStringLiteral("30M"),  QStringLiteral("20M"),  QStringLiteral("17M"),
+        QStringLiteral("15M"),   QStringLiteral("12M"),  QStringLiteral("10M"),  QStringLiteral("6M"),
         QStringLiteral("4M"),    QStringLiteral("2M"),   QStringLiteral("70CM"),
     };
     return l;
@@ -108,9 +109,9 @@ const QStringList &BandasFiltroCluster()
 const QStringList &ModosFiltroCluster()
 {
     static const QStringList l = {
-        QStringLiteral("TODOS"), QStringLiteral("SSB"),  QStringLiteral("CW"),   QStringLiteral("AM"),
-        QStringLiteral("FM"),    QStringLiteral("RTTY"), QStringLiteral("PSK"),  QStringLiteral("ROS"),
-        QStringLiteral("SSTV"),  QStringLiteral("FT4"),  QStringLiteral("FT8"),  QStringLiteral("FT2"),
+        QStringLiteral("TODOS"),        QStringLiteral("SSB"),  QStringLiteral("CW"),  QStringLiteral("AM"),
+        QStringLiteral("FM"),           QStringLiteral("RTTY"), QStringLiteral("PSK"), QStringLiteral("ROS"),
+        QStringLiteral("SSTV"),         QStringLiteral("FT4"),  QStringLiteral("FT8"), QStringLiteral("FT2"),
         QStringLiteral("DIGITALVOICE"),
     };
     return l;
@@ -141,5 +142,8 @@ QString BandOfKhz(const QString &khz)
 QString LineaSpotAlta(qint64 hz, const QString &indicativo)
 {
     const qint64 decimas = (hz + 50) / 100;
-    return QStringLiteral("DX %1.%2 %3 TU QSO. 73 by Orv Desktop\r\n").arg(decimas / 10).arg(decimas % 10).arg(indicativo);
+    return QStringLiteral("DX %1.%2 %3 TU QSO. 73 by Orv Desktop\r\n")
+        .arg(decimas / 10)
+        .arg(decimas % 10)
+        .arg(indicativo);
 }

@@ -34,8 +34,9 @@ QByteArray RespuestaLogin(const QString &usuario, const QString &clave);
 // The node's byte stream cut into lines: a line ends at LF (a CR before it
 // is dropped), wherever the reads happened to split the stream. Text is
 // Windows-1252.
-class TDxLineSplitter {
-public:
+class TDxLineSplitter
+{
+  public:
     // Adds one read; the lines it completed, in order.
     QStringList Feed(const QByteArray &bytes);
     // Text after the last line end (a prompt waiting for an answer).
@@ -44,7 +45,7 @@ public:
     // A line longer than this without a line end is thrown away.
     static constexpr int kMaxLine = 4096;
 
-private:
+  private:
     QByteArray pending_;
 };
 

@@ -7,6 +7,7 @@
 #include "logcore/rig_entry_link.h"
 #include "logcore/rig_panel.h"
 #include "logcore/settings_store.h"
+#include "logcore/window_place.h"
 #include "platform/credentials.h"
 #include "platform/text_codec.h"
 
@@ -31,11 +32,12 @@
 
 TForm33 *Form33 = nullptr;
 
-namespace {
+namespace
+{
 
 const int kAnchos[TSpotGrid::kColumnas] = {107, 61, 105, 202, 51, 80, 34, 35};
-const char *const kTitulos[TSpotGrid::kColumnas] = {"DX Spot", "UTC",  "Frec.", "Comentario",
-                                                    "DXCC",    "Quien", "Ent.", "Ban."};
+const char *const kTitulos[TSpotGrid::kColumnas] = {"DX Spot", "UTC",   "Frec.", "Comentario",
+                                                    "DXCC",    "Quien", "Ent.",  "Ban."};
 constexpr int kColEnt = 6;
 constexpr int kColBan = 7;
 
@@ -45,8 +47,9 @@ enum { ProgresoNormal, ProgresoPausa, ProgresoError };
 
 // Columns 6 and 7 are red for "NO" and lime for anything else, in the
 // selected row too; the text sits 2 px in from the cell's corner.
-class TMarcasDelegate : public QStyledItemDelegate {
-public:
+class TMarcasDelegate : public QStyledItemDelegate
+{
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) const override
     {
@@ -65,13 +68,17 @@ public:
 
 // ---------------------------------------------------------------- the list
 
-class TSpotModel : public QAbstractTableModel {
-public:
+class TSpotModel : public QAbstractTableModel
+{
+  public:
     using Fila = std::array<QString, TSpotGrid::kColumnas>;
     TSpotModel(QObject *parent) : QAbstractTableModel(parent), filas_(1) {}
 
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(filas_.size()); }
-    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : TSpotGrid::kColumnas; }
+    int columnCount(const QModelIndex &p = {}) const override
+    {
+        return p.isValid() ? 0 : TSpotGrid::kColumnas;
+    }
     QVariant data(const QModelIndex &i, int role) const override
     {
         if (role != Qt::DisplayRole || !i.isValid())
@@ -109,7 +116,7 @@ public:
         endRemoveRows();
     }
 
-private:
+  private:
     std::vector<Fila> filas_;
 };
 
@@ -179,7 +186,8 @@ void TSpotGrid::SetRow(int row)
 
 // ---------------------------------------------------------------- window
 
-TForm33::TForm33(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+TForm33::TForm33(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form33"));
     setWindowTitle(QStringLiteral("DX Clúster"));
@@ -274,7 +282,8 @@ TForm33::TForm33(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(StringGrid1, &QTableView::clicked, this, [this] { StringGrid1Click(); });
     connect(StringGrid1, &QTableView::doubleClicked, this, [this] { StringGrid1DblClick(); });
-    connect(ScrollBar1, &QScrollBar::actionTriggered, this, [this] { ScrollBar1Scroll(ScrollBar1->sliderPosition()); });
+    connect(ScrollBar1, &QScrollBar::actionTriggered, this,
+            [this] { ScrollBar1Scroll(ScrollBar1->sliderPosition()); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(); });
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -322,11 +331,7 @@ void TForm33::showEvent(QShowEvent *e)
 
 void TForm33::FormShow()
 {
-    bool okTop = false, okLeft = false;
-    const int top = leekey(QString(), QStringLiteral("SpotTop")).trimmed().toInt(&okTop);
-    const int left = leekey(QString(), QStringLiteral("SpotLeft")).trimmed().toInt(&okLeft);
-    if (okTop && okLeft)
-        move(left, top);
+    RestaurarPosicion(this, QStringLiteral("SpotLeft"), QStringLiteral("SpotTop"));
     cargalistadx();
 }
 
@@ -339,8 +344,7 @@ void TForm33::closeEvent(QCloseEvent *e)
 void TForm33::FormCloseQuery()
 {
     // Closing only hides the window: spots keep arriving as balloons.
-    grabakey(QString(), QStringLiteral("SpotLeft"), QString::number(x()));
-    grabakey(QString(), QStringLiteral("SpotTop"), QString::number(y()));
+    GuardarPosicion(this, QStringLiteral("SpotLeft"), QStringLiteral("SpotTop"));
 }
 
 void TForm33::cargalistadx()
@@ -366,12 +370,14 @@ void TForm33::EstadoProgreso(int estado)
     case ProgresoPausa:
         ProgressBar2->setRange(0, 1);
         ProgressBar2->setValue(1);
-        ProgressBar2->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(255,255,0); }"));
+        ProgressBar2->setStyleSheet(
+            QStringLiteral("QProgressBar::chunk { background-color: rgb(255,255,0); }"));
         break;
     default:
         ProgressBar2->setRange(0, 1);
         ProgressBar2->setValue(1);
-        ProgressBar2->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(255,0,0); }"));
+        ProgressBar2->setStyleSheet(
+            QStringLiteral("QProgressBar::chunk { background-color: rgb(255,0,0); }"));
         break;
     }
 }
@@ -412,9 +418,7 @@ void TForm33::SpeedButton1Click()
     if (!ok || puerto <= 0 || puerto > 65535)
         puerto = 8000;
     if (host.isEmpty()) {
-        Label6->setStyleSheet(QStringLiteral("color: red;"));
-        Label6->setText(QStringLiteral("DX Clúster sin configurar (falta el servidor DXClusterHost)"));
-        Label6->show();
+        MostrarEstado("red", QStringLiteral("DX Clúster sin configurar (falta el servidor DXClusterHost)"));
         EstadoProgreso(ProgresoError);
         return;
     }
@@ -424,33 +428,38 @@ void TForm33::SpeedButton1Click()
     telnetConnecting();
 }
 
+void TForm33::MostrarEstado(const char *color, const QString &texto)
+{
+    Label6->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    Label6->setText(texto);
+    Label6->show();
+}
+
 void TForm33::telnetConnecting()
 {
     SpeedButton1->setText(QStringLiteral("&Desconectar"));
     TrayIcon1->show();
-    Label6->setStyleSheet(QStringLiteral("color: green;"));
-    Label6->setText(QStringLiteral("Recibiendo datos..."));
-    Label6->show();
+    MostrarEstado("green", QStringLiteral("Recibiendo datos..."));
     EstadoProgreso(ProgresoNormal);
 }
 
 void TForm33::telnetConnected()
 {
     huboConexion_ = true;
-    EnlaceMensajeTray(TrayIcon1, kTituloConexiones, QStringLiteral("Conexión al cluster realizada correctamente..."));
+    EnlaceMensajeTray(TrayIcon1, kTituloConexiones,
+                      QStringLiteral("Conexión al cluster realizada correctamente..."));
 }
 
 void TForm33::telnetDisconnect()
 {
     SpeedButton1->setText(QStringLiteral("&Conectar"));
     TrayIcon1->hide();
-    Label6->setStyleSheet(QStringLiteral("color: red;"));
-    Label6->setText(QStringLiteral("Error en conexión"));
-    Label6->show();
+    MostrarEstado("red", QStringLiteral("Error en conexión"));
     EstadoProgreso(ProgresoPausa);
-    EnlaceMensajeTray(TrayIcon1, kTituloConexiones,
-                      QStringLiteral("Se ha perdido la conexión al cluster, comprueba tu configuración o tu conexión a "
-                                     "Internet..."));
+    EnlaceMensajeTray(
+        TrayIcon1, kTituloConexiones,
+        QStringLiteral("Se ha perdido la conexión al cluster, comprueba tu configuración o tu conexión a "
+                       "Internet..."));
     Timer1->start();
     if (cerrando_) {
         Label6->hide();

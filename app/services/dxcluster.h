@@ -31,9 +31,10 @@ class TSpotModel;
 
 // The spot list StringGrid1: 8 text columns; the last row is always the
 // empty row the next spot goes into, so n spots make n + 1 rows.
-class TSpotGrid : public QTableView {
+class TSpotGrid : public QTableView
+{
     Q_OBJECT
-public:
+  public:
     explicit TSpotGrid(QWidget *parent = nullptr);
     ~TSpotGrid() override;
 
@@ -50,13 +51,14 @@ public:
 
     static constexpr int kColumnas = 8;
 
-private:
+  private:
     TSpotModel *model_;
 };
 
-class TForm33 : public QDialog {
+class TForm33 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm33(QWidget *parent = nullptr);
     ~TForm33() override;
 
@@ -105,11 +107,11 @@ public:
     QString BalloonHint;
     int BalloonCount = 0;
 
-protected:
+  protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
-private:
+  private:
     void FormShow();
     void FormCloseQuery();
     void telnetConnecting();
@@ -123,6 +125,8 @@ private:
     void RevisarRetencion();
     void MostrarUltimo();
     void EstadoProgreso(int estado);
+    // The status label in a colour.
+    void MostrarEstado(const char *color, const QString &texto);
 
     TDxLineSplitter lineas_;
     // The operator pressed "&Desconectar": the label goes once closed.

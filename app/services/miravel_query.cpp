@@ -19,7 +19,8 @@
 
 TForm57 *Form57 = nullptr;
 
-namespace {
+namespace
+{
 
 QString &CurlDePrueba()
 {
@@ -38,9 +39,9 @@ struct RangoBanda {
     const char *banda;
 };
 constexpr RangoBanda kBandas[] = {
-    {3500, 4000, "80m"},     {5330, 5406, "60m"},     {7000, 7300, "40m"},     {10100, 10150, "30m"},
-    {14000, 14350, "20m"},   {18068, 18168, "17m"},   {21000, 21450, "15m"},   {24890, 24990, "12m"},
-    {28000, 29700, "10m"},   {50000, 54000, "6m"},    {144000, 148000, "2m"},
+    {3500, 4000, "80m"},   {5330, 5406, "60m"},   {7000, 7300, "40m"},    {10100, 10150, "30m"},
+    {14000, 14350, "20m"}, {18068, 18168, "17m"}, {21000, 21450, "15m"},  {24890, 24990, "12m"},
+    {28000, 29700, "10m"}, {50000, 54000, "6m"},  {144000, 148000, "2m"},
 };
 
 qint64 AtributoNumero(const QXmlStreamAttributes &a, const char *nombre)
@@ -54,8 +55,8 @@ qint64 AtributoNumero(const QXmlStreamAttributes &a, const char *nombre)
 
 // ------------------------------------------------------------ MiravelCurl
 
-bool RunProcessCapture(const QString &programa, const QStringList &argumentos, QString &salida, QString &error,
-                       int timeoutMs)
+bool RunProcessCapture(const QString &programa, const QStringList &argumentos, QString &salida,
+                       QString &error, int timeoutMs)
 {
     salida.clear();
     error.clear();
@@ -65,7 +66,8 @@ bool RunProcessCapture(const QString &programa, const QStringList &argumentos, Q
     p.setStandardInputFile(QProcess::nullDevice());
     p.start();
     if (!p.waitForStarted(10000)) {
-        error = QStringLiteral("No se pudo ejecutar: ") + (QStringList{programa} + argumentos).join(QLatin1Char(' '));
+        error = QStringLiteral("No se pudo ejecutar: ") +
+                (QStringList{programa} + argumentos).join(QLatin1Char(' '));
         return false;
     }
     // QProcess drains both pipes while it waits, so neither can fill up.
@@ -77,11 +79,15 @@ bool RunProcessCapture(const QString &programa, const QStringList &argumentos, Q
     salida = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = orv::FromCp1252(p.readAllStandardError());
     if (!terminado) {
-        error = QStringLiteral("%1 no respondió en %2 s").arg(QFileInfo(programa).fileName()).arg(timeoutMs / 1000);
+        error = QStringLiteral("%1 no respondió en %2 s")
+                    .arg(QFileInfo(programa).fileName())
+                    .arg(timeoutMs / 1000);
         return false;
     }
     if (p.exitStatus() != QProcess::NormalExit) {
-        error = err.isEmpty() ? QStringLiteral("%1 terminó de forma anormal").arg(QFileInfo(programa).fileName()) : err;
+        error = err.isEmpty()
+                    ? QStringLiteral("%1 terminó de forma anormal").arg(QFileInfo(programa).fileName())
+                    : err;
         return false;
     }
     if (!err.isEmpty())
@@ -117,8 +123,8 @@ bool CurlGet(const QString &url, QString &salida, QString &error)
     // Characters a URL cannot carry as they are get percent-encoded.
     const QString codificada = QUrl(url.trimmed(), QUrl::TolerantMode).toString(QUrl::FullyEncoded);
     return RunProcessCapture(curl,
-                             {QStringLiteral("-s"), QStringLiteral("--max-time"), QString::number(kCurlTiempoMaximoS),
-                              QStringLiteral("--url"), codificada},
+                             {QStringLiteral("-s"), QStringLiteral("--max-time"),
+                              QString::number(kCurlTiempoMaximoS), QStringLiteral("--url"), codificada},
                              salida, error, (kCurlTiempoMaximoS + 5) * 1000);
 }
 
@@ -143,7 +149,8 @@ bool TMiravelClient::RawQuery(QString &ErrorMessage)
     return ok;
 }
 
-bool TMiravelClient::GetReceptionReportNodes(const QString &XMLText, QList<TReceptionReport> &List, QString *error)
+bool TMiravelClient::GetReceptionReportNodes(const QString &XMLText, QList<TReceptionReport> &List,
+                                             QString *error)
 {
     List.clear();
     QXmlStreamReader r(XMLText);
@@ -186,7 +193,9 @@ bool TMiravelClient::GetReceptionReportNodes(const QString &XMLText, QList<TRece
     }
     if (r.hasError()) {
         if (error)
-            *error = QStringLiteral("Respuesta que no es XML: %1 (línea %2)").arg(r.errorString()).arg(r.lineNumber());
+            *error = QStringLiteral("Respuesta que no es XML: %1 (línea %2)")
+                         .arg(r.errorString())
+                         .arg(r.lineNumber());
         List.clear();
         return false;
     }
@@ -215,7 +224,8 @@ qint64 TMiravelClient::DateTimeToUnixXE8(const QDateTime &ADateTime)
 
 QStringList InformeErrorMiravel(const QString &error, const QString &respuesta)
 {
-    return {QStringLiteral("ERROR en la consulta:"), error, QStringLiteral("--- LastResponse ---"), respuesta};
+    return {QStringLiteral("ERROR en la consulta:"), error, QStringLiteral("--- LastResponse ---"),
+            respuesta};
 }
 
 QStringList InformeMiravel(const TMiravelClient &cliente, const QList<TReceptionReport> &reportes,
@@ -241,13 +251,15 @@ QStringList InformeMiravel(const TMiravelClient &cliente, const QList<TReception
         if (!r.mode.contains(filtro.modo))
             continue;
         if (!filtro.banda.isEmpty() &&
-            TMiravelClient::GetBandFromFrequencyHz(r.frequency).compare(filtro.banda, Qt::CaseInsensitive) != 0)
+            TMiravelClient::GetBandFromFrequencyHz(r.frequency).compare(filtro.banda, Qt::CaseInsensitive) !=
+                0)
             continue;
         ++n;
         l << r.xml;
     }
     l << QString()
-      << QStringLiteral("Total <receptionReport> que cumplen (mode contiene \"%1\", banda \"%2\", últimos %3 min): %4")
+      << QStringLiteral(
+             "Total <receptionReport> que cumplen (mode contiene \"%1\", banda \"%2\", últimos %3 min): %4")
              .arg(filtro.modo, filtro.banda)
              .arg(filtro.periodoMin)
              .arg(n);

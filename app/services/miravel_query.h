@@ -27,8 +27,8 @@ class QPlainTextEdit;
 // ("No se pudo ejecutar: ..."), it did not end within timeoutMs (it is
 // killed), or its exit code with nothing on standard error ("curl devolvió
 // código N").
-bool RunProcessCapture(const QString &programa, const QStringList &argumentos, QString &salida, QString &error,
-                       int timeoutMs);
+bool RunProcessCapture(const QString &programa, const QStringList &argumentos, QString &salida,
+                       QString &error, int timeoutMs);
 // curl, silent, with a time limit, on the URL (percent-encoded where it
 // needs to be).
 bool CurlGet(const QString &url, QString &salida, QString &error);
@@ -49,8 +49,9 @@ struct TReceptionReport {
     QString xml;
 };
 
-class TMiravelClient {
-public:
+class TMiravelClient
+{
+  public:
     TMiravelClient();
 
     // The URL fetched, query string included; the setting by default.
@@ -75,7 +76,7 @@ public:
     // zone conversion), rounded to the nearest second, ties to even.
     static qint64 DateTimeToUnixXE8(const QDateTime &ADateTime);
 
-private:
+  private:
     QString lastURL_;
     QString lastResponse_;
 };
@@ -103,9 +104,10 @@ QStringList InformeMiravel(const TMiravelClient &cliente, const QList<TReception
 QStringList InformeErrorMiravel(const QString &error, const QString &respuesta);
 
 // The output window "Form57": one memo filling it.
-class TForm57 : public QDialog {
+class TForm57 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm57(QWidget *parent = nullptr);
     QPlainTextEdit *Memo1 = nullptr;
 };

@@ -25,7 +25,8 @@
 
 using namespace rigtest;
 
-namespace {
+namespace
+{
 
 // A free loopback port: bound, read and released.
 quint16 FreePort()
@@ -36,8 +37,9 @@ quint16 FreePort()
     return s.serverPort();
 }
 
-class HamlibRigTest : public ::testing::Test {
-protected:
+class HamlibRigTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         rigctld_ = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
@@ -65,8 +67,8 @@ protected:
             ASSERT_NE(port_, 0);
             // -P RIG: the dummy radio keys by command, like a CAT radio.
             daemon_.start(rigctld_, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
-                                     QStringLiteral("RIG"), QStringLiteral("-T"),
-                                     QStringLiteral("127.0.0.1"), QStringLiteral("-t"), QString::number(port_)});
+                                     QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
+                                     QStringLiteral("-t"), QString::number(port_)});
             ASSERT_TRUE(daemon_.waitForStarted(5000));
             const bool listening = WaitFor(
                 [&] {
@@ -100,7 +102,9 @@ protected:
     QStringList Rigctl(const QStringList &cmd)
     {
         QProcess p;
-        p.start(rigctl_, QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), Address()} + cmd);
+        p.start(rigctl_,
+                QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), Address()} +
+                    cmd);
         EXPECT_TRUE(p.waitForFinished(10000));
         return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -171,7 +175,8 @@ TEST_F(HamlibRigTest, ServerGoneLogsOnceAndNothingAnswersNothing)
     StopRigctld();
     ASSERT_TRUE(WaitFor([&] { return panel_->OmniRig->Rig1->Status() != ST_ONLINE; }, 20000));
     Pump(800);
-    const QString log = QString::fromLatin1(orvtest::ReadAll(orv::ProgramFile(QStringLiteral("Orv_error.log"))));
+    const QString log =
+        QString::fromLatin1(orvtest::ReadAll(orv::ProgramFile(QStringLiteral("Orv_error.log"))));
     EXPECT_EQ(log.count(QStringLiteral("Transceptor: sondeo")), 1) << log.toStdString();
 
     // With no server at all the attempt fails quietly.

@@ -18,14 +18,13 @@
 
 using namespace rigtest;
 
-namespace {
+namespace
+{
 
-class RigPanelTest : public ::testing::Test {
-protected:
-    RigPanelTest()
-    {
-        panel.FormCreate();
-    }
+class RigPanelTest : public ::testing::Test
+{
+  protected:
+    RigPanelTest() { panel.FormCreate(); }
     ~RigPanelTest() override { panel.KillRigControl(); }
 
     FakeRadio &radio() { return *fake.radio; }
@@ -37,10 +36,14 @@ protected:
         ASSERT_TRUE(panel.conectado);
     }
     // Waits until the panel shows the radio's frequency.
-    bool WaitPanel(const QString &khz) { return WaitFor([&] { return panel.Panel1->text() == khz; }); }
+    bool WaitPanel(const QString &khz)
+    {
+        return WaitFor([&] { return panel.Panel1->text() == khz; });
+    }
     int ErrorLines(const QString &needle)
     {
-        const QString log = QString::fromLatin1(orvtest::ReadAll(orv::ProgramFile(QStringLiteral("Orv_error.log"))));
+        const QString log =
+            QString::fromLatin1(orvtest::ReadAll(orv::ProgramFile(QStringLiteral("Orv_error.log"))));
         return int(log.count(needle));
     }
 
@@ -157,7 +160,8 @@ TEST_F(RigPanelTest, ConnectTimeOutAbandonsTheAttemptAndTells)
     EXPECT_FALSE(panel.conecta->isChecked());
     EXPECT_EQ(panel.conecta->text(), QStringLiteral("Conectar"));
     ASSERT_EQ(dialogs.requests.size(), 1);
-    EXPECT_EQ(dialogs.requests[0].text, QStringLiteral("Error al iniciar CAT, compruebe su equipo de radio..."));
+    EXPECT_EQ(dialogs.requests[0].text,
+              QStringLiteral("Error al iniciar CAT, compruebe su equipo de radio..."));
 
     // The radio answers late: the abandoned worker closes it and ends.
     gate->release();
@@ -220,8 +224,8 @@ TEST_F(RigPanelTest, DragStoresTheBandMemory)
     panel.SpeedButton10->click(); // 40M, then back to 20M
     panel.SpeedButton11->click();
     ASSERT_TRUE(WaitFor([&] { return radio().Writes().size() == 3; }));
-    EXPECT_EQ(radio().Writes(),
-              QStringList({QStringLiteral("F 14175000"), QStringLiteral("F 7042500"), QStringLiteral("F 14175000")}));
+    EXPECT_EQ(radio().Writes(), QStringList({QStringLiteral("F 14175000"), QStringLiteral("F 7042500"),
+                                             QStringLiteral("F 14175000")}));
 
     // The pointer stops at the ends of the bar.
     panel.Shape4MouseDown(0);

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct AdifCase {
     const char *band;
@@ -15,22 +16,22 @@ struct AdifCase {
 TEST(FormatAdifFreq, PointAfterTheBandsMhzDigits)
 {
     const AdifCase cases[] = {
-        {"40M", "7042.5", "7.0425"},      // the poll's own example
-        {"20M", "14070", "14.070"},       // trailing zeros of the kHz stay
+        {"40M", "7042.5", "7.0425"}, // the poll's own example
+        {"20M", "14070", "14.070"},  // trailing zeros of the kHz stay
         {"11M", "27165", "27.165"},
         {"160M", "1870", "1.870"},
         {"6M", "51000", "51.000"},
-        {"4m", "70150", "70.150"},        // band compared in upper case
+        {"4m", "70150", "70.150"}, // band compared in upper case
         {"2M", "144300", "144.300"},
         {"1.25M", "222100", "222.100"},
         {"23CM", "1296200", "1296.200"},
         {"3CM", "10368100", "10368.100"},
-        {"OUT", "9000", ".9000"},         // unknown band: point first
-        {"40M", "0007042.5", "7.0425"},   // leading zeros dropped
-        {"40M", "0000", "0"},             // ...while one digit remains
+        {"OUT", "9000", ".9000"},       // unknown band: point first
+        {"40M", "0007042.5", "7.0425"}, // leading zeros dropped
+        {"40M", "0000", "0"},           // ...while one digit remains
         {"40M", "", "0"},
-        {"40M", "7,04a2", "7.042"},       // anything but digits dropped
-        {"6MM", "123", "123"},            // no room for a point
+        {"40M", "7,04a2", "7.042"}, // anything but digits dropped
+        {"6MM", "123", "123"},      // no room for a point
         {"2M", "144", "144"},
     };
     for (const AdifCase &c : cases)
@@ -103,8 +104,8 @@ TEST(Pointer, PositionAcrossTheBar)
 TEST(RigModeName, FlagsAndTheRest)
 {
     const std::pair<int, const char *> cases[] = {
-        {PM_CW_U, "CW"},   {PM_CW_L, "CW"},     {PM_SSB_U, "USB"}, {PM_SSB_L, "LSB"}, {PM_DIG_U, "DIG/U"},
-        {PM_DIG_L, "DIG/L"}, {PM_AM, "AM"},     {PM_FM, "FM"},     {0, "FSK"},        {PM_SSB_U | PM_TX, "FSK"},
+        {PM_CW_U, "CW"},     {PM_CW_L, "CW"}, {PM_SSB_U, "USB"}, {PM_SSB_L, "LSB"}, {PM_DIG_U, "DIG/U"},
+        {PM_DIG_L, "DIG/L"}, {PM_AM, "AM"},   {PM_FM, "FM"},     {0, "FSK"},        {PM_SSB_U | PM_TX, "FSK"},
     };
     for (const auto &[mode, name] : cases)
         EXPECT_EQ(RigModeName(mode), QLatin1String(name)) << mode;

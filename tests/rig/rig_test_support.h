@@ -18,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-namespace rigtest {
+namespace rigtest
+{
 
 // Runs the event loop until pred holds or ms pass; the last pred().
 inline bool WaitFor(const std::function<bool()> &pred, int ms = 5000)
@@ -43,8 +44,9 @@ inline void Pump(int ms)
 // The main window as the two windows see it: entry fields, a log grid
 // given as rows of 30 cells (row 0 the titles, the last row the entry
 // row), and the balloons.
-class FakeMainWindow : public TEnlaceVentanaPrincipal {
-public:
+class FakeMainWindow : public TEnlaceVentanaPrincipal
+{
+  public:
     FakeMainWindow() { SetEnlaceVentanaPrincipal(this); }
     ~FakeMainWindow() override { SetEnlaceVentanaPrincipal(nullptr); }
 
@@ -129,8 +131,9 @@ struct FakeRadio {
     }
 };
 
-class FakeBackend : public TRigBackend {
-public:
+class FakeBackend : public TRigBackend
+{
+  public:
     explicit FakeBackend(std::shared_ptr<FakeRadio> r) : r_(std::move(r)) {}
     bool Open(QString *error) override
     {
@@ -188,13 +191,14 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<FakeRadio> r_;
 };
 
 // Puts a FakeRadio behind every rig client for the object's lifetime.
-class ScopedFakeRadio {
-public:
+class ScopedFakeRadio
+{
+  public:
     ScopedFakeRadio() : radio(std::make_shared<FakeRadio>())
     {
         auto r = radio;

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(DxSpotLine, FieldsAtTheirColumns)
 {
@@ -21,8 +22,9 @@ TEST(DxSpotLine, FieldsAtTheirColumns)
     EXPECT_EQ(s.indicativo, QStringLiteral("JA1ABC"));
     EXPECT_EQ(s.comentario, QStringLiteral("CW 599 tnx QSO                ")); // 30, blanks kept
     EXPECT_EQ(s.hora, QStringLiteral("1234"));
-    EXPECT_EQ(line, dxtest::SpotLine(QStringLiteral("EA4URE"), QStringLiteral("14025.0"), QStringLiteral("JA1ABC"),
-                                     QStringLiteral("CW 599 tnx QSO"), QStringLiteral("1234")));
+    EXPECT_EQ(line,
+              dxtest::SpotLine(QStringLiteral("EA4URE"), QStringLiteral("14025.0"), QStringLiteral("JA1ABC"),
+                               QStringLiteral("CW 599 tnx QSO"), QStringLiteral("1234")));
 }
 
 TEST(DxSpotLine, MarkerCaseShortLinesAndOtherText)
@@ -45,21 +47,25 @@ TEST(DxSpotLine, MarkerCaseShortLinesAndOtherText)
 
 TEST(DxLineSplitter, LinesWhereverTheReadsSplitThem)
 {
-    const QByteArray a = dxtest::SpotLine(QStringLiteral("EA4URE"), QStringLiteral("14025.0"),
-                                          QStringLiteral("JA1ABC"), QStringLiteral("CW"), QStringLiteral("1234"))
-                             .toLatin1();
-    const QByteArray b = dxtest::SpotLine(QStringLiteral("K1AB"), QStringLiteral("7010.0"), QStringLiteral("DL1XX"),
-                                          QStringLiteral("up 2"), QStringLiteral("1235"))
-                             .toLatin1();
+    const QByteArray a =
+        dxtest::SpotLine(QStringLiteral("EA4URE"), QStringLiteral("14025.0"), QStringLiteral("JA1ABC"),
+                         QStringLiteral("CW"), QStringLiteral("1234"))
+            .toLatin1();
+    const QByteArray b =
+        dxtest::SpotLine(QStringLiteral("K1AB"), QStringLiteral("7010.0"), QStringLiteral("DL1XX"),
+                         QStringLiteral("up 2"), QStringLiteral("1235"))
+            .toLatin1();
     TDxLineSplitter sp;
     // Two lines in one read.
-    EXPECT_EQ(sp.Feed(a + "\r\n" + b + "\r\n"), QStringList({QString::fromLatin1(a), QString::fromLatin1(b)}));
+    EXPECT_EQ(sp.Feed(a + "\r\n" + b + "\r\n"),
+              QStringList({QString::fromLatin1(a), QString::fromLatin1(b)}));
     // One line over three reads, the CR LF itself split.
     EXPECT_TRUE(sp.Feed(a.left(20)).isEmpty());
     EXPECT_TRUE(sp.Feed(a.mid(20) + "\r").isEmpty());
     EXPECT_EQ(sp.Feed("\n"), QStringList({QString::fromLatin1(a)}));
     // Bare LF ends a line too; an empty line is a line.
-    EXPECT_EQ(sp.Feed("one\n\ntwo\n"), QStringList({QStringLiteral("one"), QString(), QStringLiteral("two")}));
+    EXPECT_EQ(sp.Feed("one\n\ntwo\n"),
+              QStringList({QStringLiteral("one"), QString(), QStringLiteral("two")}));
     // A prompt waits without a line end; Windows-1252 text.
     EXPECT_TRUE(sp.Feed("Bienvenido a \xd1odo\r\nlogin: ").size() == 1);
     EXPECT_EQ(sp.Pending(), QStringLiteral("login: "));
@@ -85,7 +91,8 @@ TEST(DxLogin, QuestionAndAnswer)
     EXPECT_FALSE(EsPeticionLogin(QStringLiteral("Please login: ")));
     EXPECT_FALSE(EsPeticionLogin(QStringLiteral(" login:")));
     EXPECT_FALSE(EsPeticionLogin(QStringLiteral("logi")));
-    EXPECT_EQ(RespuestaLogin(QStringLiteral("EA1XYZ"), QStringLiteral("clave")), QByteArray("EA1XYZ\r\nclave\r\n"));
+    EXPECT_EQ(RespuestaLogin(QStringLiteral("EA1XYZ"), QStringLiteral("clave")),
+              QByteArray("EA1XYZ\r\nclave\r\n"));
     EXPECT_EQ(RespuestaLogin(QStringLiteral("EA1XYZ"), QString()), QByteArray("EA1XYZ\r\n\r\n"));
 }
 
@@ -97,10 +104,12 @@ TEST(DxBandFilter, ItemRanges)
         bool pasa;
     };
     const Case cases[] = {
-        {"TODAS", "10050.0", true}, {"TODAS", "abc", true},    {"160M", "2500", true},  {"160M", "2700.1", false},
-        {"160M", "1809.9", false},  {"30M", "10000", true},    {"30M", "10150", true},  {"60M", "5350", false},
-        {"60M", "5357.0", true},    {"12M", "24990", true},    {"4M", "70154.0", true}, {"6M", "52000.1", false},
-        {"70CM", "440000", true},   {"40M", "abc", false},     {"20M", "", false},      {"20M", "14074.0", true},
+        {"TODAS", "10050.0", true}, {"TODAS", "abc", true},    {"160M", "2500", true},
+        {"160M", "2700.1", false},  {"160M", "1809.9", false}, {"30M", "10000", true},
+        {"30M", "10150", true},     {"60M", "5350", false},    {"60M", "5357.0", true},
+        {"12M", "24990", true},     {"4M", "70154.0", true},   {"6M", "52000.1", false},
+        {"70CM", "440000", true},   {"40M", "abc", false},     {"20M", "", false},
+        {"20M", "14074.0", true},
     };
     const QStringList &items = BandasFiltroCluster();
     ASSERT_EQ(items.size(), 15);
@@ -116,11 +125,26 @@ TEST(DxBandFilter, ItemRanges)
 TEST(DxBandOfKhz, BandOrNothing)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"10120.0", "30M"}, {"14025.0", "20M"}, {"1810", "160M"},   {"2000", "160M"},     {"24950.0", "12M"},
-        {"24990", "12M"},   {"26000", "11M"},   {"27999", "11M"},   {"28000", "10M"},     {"5357", "60M"},
-        {"70154", "4M"},    {"1296000", "23CM"}, {"2320000", "13CM"}, {"432100", "70CM"},
+        {"10120.0", "30M"},
+        {"14025.0", "20M"},
+        {"1810", "160M"},
+        {"2000", "160M"},
+        {"24950.0", "12M"},
+        {"24990", "12M"},
+        {"26000", "11M"},
+        {"27999", "11M"},
+        {"28000", "10M"},
+        {"5357", "60M"},
+        {"70154", "4M"},
+        {"1296000", "23CM"},
+        {"2320000", "13CM"},
+        {"432100", "70CM"},
         // Outside every band: no band at all (never a made-up "40M").
-        {"10050.0", ""},    {"2500", ""},       {"7300", ""},       {"0", ""},            {"abc", ""},
+        {"10050.0", ""},
+        {"2500", ""},
+        {"7300", ""},
+        {"0", ""},
+        {"abc", ""},
         {"", ""},
     };
     for (const auto &[khz, band] : cases)
@@ -131,7 +155,8 @@ TEST(DxSpotOfContact, KhzWithOneDecimal)
 {
     EXPECT_EQ(LineaSpotAlta(14074000, QStringLiteral("EA1XYZ")),
               QStringLiteral("DX 14074.0 EA1XYZ TU QSO. 73 by Orv Desktop\r\n"));
-    EXPECT_EQ(LineaSpotAlta(7074000, QStringLiteral("K1AB")), QStringLiteral("DX 7074.0 K1AB TU QSO. 73 by Orv Desktop\r\n"));
+    EXPECT_EQ(LineaSpotAlta(7074000, QStringLiteral("K1AB")),
+              QStringLiteral("DX 7074.0 K1AB TU QSO. 73 by Orv Desktop\r\n"));
     EXPECT_EQ(LineaSpotAlta(7074550, QStringLiteral("K1AB")).mid(3, 6), QStringLiteral("7074.6"));
     EXPECT_EQ(LineaSpotAlta(2400000040LL, QStringLiteral("K1AB")).mid(3, 9), QStringLiteral("2400000.0"));
 }

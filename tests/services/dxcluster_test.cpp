@@ -27,20 +27,23 @@ using namespace rigtest;
 using dxtest::FakeNode;
 using dxtest::SpotLine;
 
-namespace {
+namespace
+{
 
 const char *const kEntities = "Spain:14:37:EU:40.32:3.43:-1.0:281:EA;\n"
                               "Japan:25:45:AS:35.68:-139.77:-9.0:339:JA;\n"
                               "United States:05:08:NA:37.53:91.67:5.0:291:K;\n"
                               "Fed. Rep. of Germany:14:28:EU:51.00:-10.00:-1.0:230:DL;\n";
 
-QByteArray Line(const QString &spotter, const QString &khz, const QString &call, const QString &time = QStringLiteral("1200"))
+QByteArray Line(const QString &spotter, const QString &khz, const QString &call,
+                const QString &time = QStringLiteral("1200"))
 {
     return SpotLine(spotter, khz, call, QStringLiteral("CW 599"), time).toLatin1() + "\r\n";
 }
 
-class DxClusterTest : public ::testing::Test {
-protected:
+class DxClusterTest : public ::testing::Test
+{
+  protected:
     DxClusterTest()
     {
         auto t = std::make_shared<TReferenceTables>();
@@ -73,7 +76,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return node.received == "EA1XYZ\r\nclave\r\n"; }));
     }
     int Spots() const { return w.StringGrid1->RowCount() - 1; }
-    bool WaitSpots(int n) { return WaitFor([&] { return Spots() == n; }); }
+    bool WaitSpots(int n)
+    {
+        return WaitFor([&] { return Spots() == n; });
+    }
     QString Cell(int c, int r) const { return w.StringGrid1->Cells(c, r); }
 
     orvtest::TempHome home;
@@ -95,7 +101,8 @@ TEST_F(DxClusterTest, SpotsJoinedAndSplitAcrossReadsWithWorkedMarks)
               Line(QStringLiteral("K1AB"), QStringLiteral("14074.0"), QStringLiteral("K9XYZ")));
     ASSERT_TRUE(WaitSpots(2));
     // One spot over two segments.
-    const QByteArray third = Line(QStringLiteral("EA4URE"), QStringLiteral("7010.0"), QStringLiteral("DL1ABC"), QStringLiteral("1201"));
+    const QByteArray third = Line(QStringLiteral("EA4URE"), QStringLiteral("7010.0"),
+                                  QStringLiteral("DL1ABC"), QStringLiteral("1201"));
     node.Send(third.left(30));
     Pump(100);
     EXPECT_EQ(Spots(), 2);
@@ -153,7 +160,8 @@ TEST_F(DxClusterTest, BandFilterAndSpotsWithoutCallsign)
     w.ComboBox2->setCurrentIndex(int(BandasFiltroCluster().indexOf(QStringLiteral("160M"))));
     node.Send(Line(QStringLiteral("K1AB"), QStringLiteral("14074.0"), QStringLiteral("JA1ABC")) +
               Line(QStringLiteral("K1AB"), QStringLiteral("2500.0"), QStringLiteral("JA2ABC")) +
-              Line(QStringLiteral("K1AB"), QStringLiteral("1840.0"), QString()) + "WWV de W0MU <18>:   SFI=70\r\n" +
+              Line(QStringLiteral("K1AB"), QStringLiteral("1840.0"), QString()) +
+              "WWV de W0MU <18>:   SFI=70\r\n" +
               Line(QStringLiteral("K1AB"), QStringLiteral("1830.0"), QStringLiteral("QQ1ABC")));
     ASSERT_TRUE(WaitSpots(3));
     EXPECT_EQ(Cell(0, 0), QStringLiteral("JA2ABC"));
@@ -181,7 +189,7 @@ TEST_F(DxClusterTest, ReviewHoldKeepsTheSelection)
     for (int i = 0; i < 8; ++i)
         eight += Line(QStringLiteral("K1AB"), QStringLiteral("14074.0"), QStringLiteral("K%1AA").arg(i));
     node.Send(eight);
-    ASSERT_TRUE(WaitSpots(8)); // 9 rows
+    ASSERT_TRUE(WaitSpots(8));    // 9 rows
     EXPECT_EQ(w.BalloonCount, 0); // the window is showing
     w.StringGrid1->SetRow(3);
     w.StringGrid1Click();
@@ -310,8 +318,9 @@ TEST_F(DxClusterTest, ConnectionStates)
     EXPECT_EQ(w.SpeedButton1->text(), QStringLiteral("&Conectar"));
     EXPECT_FALSE(w.Label6->isVisibleTo(&w));
     ASSERT_FALSE(main.globos.isEmpty());
-    EXPECT_EQ(main.globos.last(), QStringLiteral("OrvDesktop (conexiones)|Se ha perdido la conexión al cluster, "
-                                                 "comprueba tu configuración o tu conexión a Internet..."));
+    EXPECT_EQ(main.globos.last(),
+              QStringLiteral("OrvDesktop (conexiones)|Se ha perdido la conexión al cluster, "
+                             "comprueba tu configuración o tu conexión a Internet..."));
     EXPECT_TRUE(w.Timer1->isActive());
     EXPECT_TRUE(main.globos.contains(
         QStringLiteral("OrvDesktop (conexiones)|Conexión al cluster realizada correctamente...")));

@@ -20,18 +20,20 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 QString Fixture()
 {
-    return QString::fromUtf8(
-        orvtest::ReadAll(orvtest::SourceDir() + QStringLiteral("/tests/services/fixtures/reception_reports.xml")));
+    return QString::fromUtf8(orvtest::ReadAll(
+        orvtest::SourceDir() + QStringLiteral("/tests/services/fixtures/reception_reports.xml")));
 }
 
 // An HTTP server on its own thread (the query blocks the test's thread
 // while curl runs): every request gets the same reply.
-class FakeHttp : public QThread {
-public:
+class FakeHttp : public QThread
+{
+  public:
     explicit FakeHttp(QByteArray body) : body_(std::move(body))
     {
         // (no_proxy below: a proxy of the machine must not stand between
@@ -51,7 +53,7 @@ public:
         return requests_;
     }
 
-protected:
+  protected:
     void run() override
     {
         QTcpServer s;
@@ -79,7 +81,7 @@ protected:
         }
     }
 
-private:
+  private:
     orvtest::ScopedEnv noProxy_{"no_proxy", QByteArray("127.0.0.1,localhost")};
     orvtest::ScopedEnv noProxyUpper_{"NO_PROXY", QByteArray("127.0.0.1,localhost")};
     QByteArray body_;
@@ -107,9 +109,9 @@ struct CurlOverride {
 TEST(MiravelBands, QueryBandTableEdges)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {14074000, "20m"}, {14350000, "20m"}, {14350001, ""},  {14000000, "20m"}, {1840000, ""},
-        {3500000, "80m"},  {4000000, "80m"},  {5330000, "60m"}, {5406000, "60m"}, {148000000, "2m"},
-        {50313000, "6m"},  {0, ""},           {-14074000, ""}, {432000000, ""},
+        {14074000, "20m"}, {14350000, "20m"}, {14350001, ""},   {14000000, "20m"}, {1840000, ""},
+        {3500000, "80m"},  {4000000, "80m"},  {5330000, "60m"}, {5406000, "60m"},  {148000000, "2m"},
+        {50313000, "6m"},  {0, ""},           {-14074000, ""},  {432000000, ""},
     };
     for (const auto &[hz, band] : cases)
         EXPECT_EQ(TMiravelClient::GetBandFromFrequencyHz(hz), QLatin1String(band)) << hz;
@@ -118,7 +120,8 @@ TEST(MiravelBands, QueryBandTableEdges)
 TEST(MiravelTime, SecondsSinceTheEpochAsWritten)
 {
     EXPECT_EQ(TMiravelClient::DateTimeToUnixXE8(QDateTime(QDate(1970, 1, 1), QTime(0, 0))), 0);
-    EXPECT_EQ(TMiravelClient::DateTimeToUnixXE8(QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC)), 1704110400);
+    EXPECT_EQ(TMiravelClient::DateTimeToUnixXE8(QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC)),
+              1704110400);
     // The zone is not looked at: local 12:00 counts as 12:00.
     EXPECT_EQ(TMiravelClient::DateTimeToUnixXE8(QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::LocalTime)),
               1704110400);
@@ -137,8 +140,10 @@ TEST(MiravelReply, EveryReceptionReportAtAnyDepth)
     EXPECT_EQ(l[0].mode, QStringLiteral("FT8"));
     EXPECT_EQ(l[0].frequency, 14074512);
     EXPECT_EQ(l[0].flowStartSeconds, 1704110380);
-    EXPECT_EQ(l[0].xml, QStringLiteral("<receptionReport receiverCallsign=\"EA1ABC\" senderCallsign=\"K1AB\" "
-                                       "frequency=\"14074512\" flowStartSeconds=\"1704110380\" mode=\"FT8\" sNR=\"-12\"/>"));
+    EXPECT_EQ(
+        l[0].xml,
+        QStringLiteral("<receptionReport receiverCallsign=\"EA1ABC\" senderCallsign=\"K1AB\" "
+                       "frequency=\"14074512\" flowStartSeconds=\"1704110380\" mode=\"FT8\" sNR=\"-12\"/>"));
     // Upper-case name; a number that is no number reads 0; missing reads 0.
     EXPECT_EQ(l[5].mode, QStringLiteral("FT8"));
     EXPECT_EQ(l[5].flowStartSeconds, 0);
@@ -161,8 +166,9 @@ TEST(MiravelCurl, QueryThroughCurlFromALocalServer)
     if (CurlPrograma().isEmpty())
         GTEST_SKIP() << "curl no está instalado";
     FakeHttp http(Fixture().toUtf8());
-    grabakey(QString(), QStringLiteral("MiravelConsultaURL"),
-             QStringLiteral("http://127.0.0.1:%1/query?mode=FT8&receiverCallsign=EA1 \"X\"").arg(http.Port()));
+    grabakey(
+        QString(), QStringLiteral("MiravelConsultaURL"),
+        QStringLiteral("http://127.0.0.1:%1/query?mode=FT8&receiverCallsign=EA1 \"X\"").arg(http.Port()));
     TMiravelClient c;
     QString err;
     ASSERT_TRUE(c.RawQuery(err)) << err.toStdString();
@@ -170,7 +176,8 @@ TEST(MiravelCurl, QueryThroughCurlFromALocalServer)
     EXPECT_EQ(c.LastResponse(), Fixture());
     // What the URL cannot carry as it is arrives percent-encoded.
     ASSERT_EQ(http.Requests().size(), 1);
-    EXPECT_EQ(http.Requests()[0], QStringLiteral("GET /query?mode=FT8&receiverCallsign=EA1%20%22X%22 HTTP/1.1"));
+    EXPECT_EQ(http.Requests()[0],
+              QStringLiteral("GET /query?mode=FT8&receiverCallsign=EA1%20%22X%22 HTTP/1.1"));
 }
 
 TEST(MiravelCurl, FailuresOfTheRun)
@@ -205,12 +212,14 @@ TEST(MiravelCurl, FailuresOfTheRun)
     const QString sleeper = Script(home, QStringLiteral("sleeper"), "exec sleep 30");
     EXPECT_FALSE(RunProcessCapture(sleeper, {}, out, err, 1000));
     EXPECT_EQ(err, QStringLiteral("sleeper no respondió en 1 s"));
-    EXPECT_FALSE(RunProcessCapture(home.file(QStringLiteral("missing")), {QStringLiteral("a")}, out, err, 1000));
+    EXPECT_FALSE(
+        RunProcessCapture(home.file(QStringLiteral("missing")), {QStringLiteral("a")}, out, err, 1000));
     EXPECT_TRUE(err.startsWith(QStringLiteral("No se pudo ejecutar: "))) << err.toStdString();
 }
 
-class MiravelDiagnosticTest : public ::testing::Test {
-protected:
+class MiravelDiagnosticTest : public ::testing::Test
+{
+  protected:
     MiravelDiagnosticTest()
     {
         orv::SetClockForTests(&clock); // 2024-01-01 12:00 UTC
@@ -260,8 +269,9 @@ TEST_F(MiravelDiagnosticTest, ListsTheFt8ReportsOfTheLastMinute)
     EXPECT_TRUE(kept[2].startsWith(QStringLiteral("<receptionReport senderCallsign=\"K6AB\"")));
     EXPECT_TRUE(kept[3].contains(QStringLiteral("senderCallsign=\"K7AB\"")));
     EXPECT_EQ(m.mid(head.size() + 4),
-              QStringList({QString(), QStringLiteral("Total <receptionReport> que cumplen (mode contiene \"FT8\", banda "
-                                                     "\"\", últimos 1 min): 4")}));
+              QStringList({QString(),
+                           QStringLiteral("Total <receptionReport> que cumplen (mode contiene \"FT8\", banda "
+                                          "\"\", últimos 1 min): 4")}));
 }
 
 TEST_F(MiravelDiagnosticTest, BandFilterAndFailures)
@@ -273,15 +283,17 @@ TEST_F(MiravelDiagnosticTest, BandFilterAndFailures)
     f.banda = QStringLiteral("20M");
     const QStringList m = InformeMiravel(c, l, f, 1704110400);
     EXPECT_TRUE(m.contains(QStringLiteral("Filtro banda: 20M")));
-    EXPECT_EQ(m.last(), QStringLiteral("Total <receptionReport> que cumplen (mode contiene \"FT8\", banda \"20M\", "
-                                       "últimos 1 min): 2"));
+    EXPECT_EQ(m.last(),
+              QStringLiteral("Total <receptionReport> que cumplen (mode contiene \"FT8\", banda \"20M\", "
+                             "últimos 1 min): 2"));
 
     // curl missing: the error is shown, not raised.
     {
         CurlOverride o(home.file(QStringLiteral("no-curl")));
         DiagnosticoMiravel(&w);
     }
-    EXPECT_EQ(Memo(), InformeErrorMiravel(QStringLiteral("No se encuentra curl en el sistema (paquete curl)."), QString()));
+    EXPECT_EQ(Memo(), InformeErrorMiravel(
+                          QStringLiteral("No se encuentra curl en el sistema (paquete curl)."), QString()));
     EXPECT_EQ(Memo()[0], QStringLiteral("ERROR en la consulta:"));
     // A reply that is not XML is shown the same way.
     {
