@@ -1,8 +1,9 @@
 // What the rig panel and the DX cluster window reach of the main window:
 // the entry panel's callsign, frequency and band fields, the log grid, the
-// tray balloons and the window itself. The main window implements it and
-// installs itself; tests install a fake. While nothing is installed the
-// two windows write nothing into the entry panel and see an empty log.
+// tray balloons and the window itself. Unless another one is installed
+// (tests install a fake) it is the program's main window Form1; before
+// Form1 exists the two windows write nothing into the entry panel and see
+// an empty log.
 #pragma once
 
 #include <QString>
@@ -36,8 +37,8 @@ class TEnlaceVentanaPrincipal
     virtual void TraerVentanaPrincipal();
 };
 
-// The link in force (null until the main window installs one). The caller
-// keeps ownership.
+// The link in force: the one installed, else Form1's, else null. The
+// caller of the setter keeps ownership.
 TEnlaceVentanaPrincipal *EnlaceVentanaPrincipal();
 void SetEnlaceVentanaPrincipal(TEnlaceVentanaPrincipal *enlace);
 
