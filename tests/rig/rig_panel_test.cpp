@@ -3,14 +3,17 @@
 // connect time-out.
 #include "logcore/rig_panel.h"
 
+#include "logcore/main_window.h"
 #include "logcore/settings_store.h"
 #include "orv_test.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "rig_test_support.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -301,6 +304,35 @@ TEST_F(RigPanelTest, RigCallsRaiseWhileTheRigIsNotOnline)
     EXPECT_THROW(rig->SetSimplexMode(7000000), ERigError);
     EXPECT_THROW(rig->SetTx(PM_RX), ERigError);
     EXPECT_FALSE(rig->LastError().isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// With no other link installed the panel drives the program's own main
+// window.
+TEST(RigPanelMainWindow, PollDrivesTheMainWindowsEntryFields)
+{
+    orvtest::TempHome home;
+    ScopedFakeRadio fake;
+    orv::DialogRecorder dialogs;
+    TForm1 main;
+    ASSERT_EQ(Form1, &main);
+    TForm13 panel;
+    panel.FormCreate();
+    panel.conecta->setChecked(true);
+    panel.conectaClick();
+    ASSERT_TRUE(panel.conectado);
+    ASSERT_TRUE(WaitFor([&] { return main.Edit4->text() == QLatin1String("7.0425"); }));
+    EXPECT_EQ(main.ComboBox1->currentText(), QStringLiteral("40M"));
+    EXPECT_FALSE(main.Edit4->isEnabled());
+    EXPECT_FALSE(main.ComboBox1->isEnabled());
+    panel.conecta->setChecked(false);
+    panel.conectaClick();
+    EXPECT_TRUE(main.Edit4->isEnabled());
+    EXPECT_TRUE(main.ComboBox1->isEnabled());
 }
 
 } // namespace
