@@ -4,6 +4,7 @@
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "logcore/main_window.h"
+#include "logcore/rig_panel.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -344,7 +345,7 @@ void MainWindowHost::MensajeTray(QSystemTrayIcon *icono, const QString &titulo, 
 
 bool MainWindowHost::RigConectado() const
 {
-    return false;
+    return Form13 && Form13->conectado;
 }
 
 bool MainWindowHost::ActivarApi(QString *error)

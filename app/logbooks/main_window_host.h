@@ -9,10 +9,10 @@
 // and leaves out what has no control yet: the log-book name and DME labels
 // (Label49, Label50), the entry panel's enabling (Panel3) and the two sort
 // selectors (ComboBox4, ComboBox5). The contest panel (Panel11) is the score
-// table StringGrid2 itself. The rig panel, the contest recount, the station
-// link, the external-program interface and the club imports belong to
-// subsystems still being written: their calls here do nothing, and the
-// interface's start reports that it is not available.
+// table StringGrid2 itself. The contest recount, the station link, the
+// external-program interface and the club imports belong to subsystems
+// still being written: their calls here do nothing, and the interface's
+// start reports that it is not available.
 #pragma once
 
 #include "logbooks/log_book_contacts.h"
