@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSslSocket>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -44,6 +47,28 @@ void TServiciosPrograma::MostrarQSOsCon(const QString &titulo, const QList<QStri
     Form17->setWindowTitle(titulo);
     Form17->show();
     Form17->raise();
+}
+
+void TServiciosPrograma::CerrarDxCluster()
+{
+    if (!Form33)
+        return;
+    Form33->TrayIcon1->hide();
+    Form33->Timer1->stop();
+    Form33->Timer2->stop();
+}
+
+void TServiciosPrograma::ConectarPanelRig()
+{
+    if (!Form13)
+        return;
+    Form13->conecta->setChecked(true);
+    Form13->conectaClick();
+}
+
+bool TServiciosPrograma::RigConectado()
+{
+    return Form13 && Form13->conectado;
 }
 
 TServiciosPrograma &Servicios()

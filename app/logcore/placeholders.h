@@ -4,14 +4,21 @@
 // that owns a window replaces its line here with the real class.
 #pragma once
 
+#include "logbooks/log_book_window.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/locator_calculator.h"
 #include "logcore/reference_tables.h"
+#include "logcore/rig_panel.h"
+#include "services/dxcluster.h"
+#include "services/miravel_query.h"
 
 #include <QDialog>
 #include <QString>
 
 // The reference tables window and the locator calculator, created at
-// start-up like the others.
+// start-up like the others. The rig panel (TForm13), the DX cluster window
+// (TForm33) and the retrieval query's window (TForm57) come from their
+// own headers above.
 extern TForm2 *Form2;
 extern TForm54 *Form54;
 
@@ -30,11 +37,9 @@ public:
     extern Clase *Global;
 
 // Log books, contests and contact editing.
-ORV_VENTANA_PENDIENTE(TForm4, Form4)
 ORV_VENTANA_PENDIENTE(TForm5, Form5)
 ORV_VENTANA_PENDIENTE(TForm17, Form17)
 ORV_VENTANA_PENDIENTE(TForm18, Form18)
-ORV_VENTANA_PENDIENTE(TForm19, Form19)
 ORV_VENTANA_PENDIENTE(TForm34, Form34)
 ORV_VENTANA_PENDIENTE(TForm35, Form35)
 ORV_VENTANA_PENDIENTE(TForm37, Form37)
@@ -51,7 +56,6 @@ ORV_VENTANA_PENDIENTE(TForm40, Form40)
 // Digital modes and the rig.
 ORV_VENTANA_PENDIENTE(TForm11_64, Form11_64)
 ORV_VENTANA_PENDIENTE(TForm12, Form12)
-ORV_VENTANA_PENDIENTE(TForm13, Form13)
 ORV_VENTANA_PENDIENTE(TForm14, Form14)
 ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
@@ -66,11 +70,9 @@ ORV_VENTANA_PENDIENTE(TForm27, Form27)
 ORV_VENTANA_PENDIENTE(TForm30, Form30)
 ORV_VENTANA_PENDIENTE(TForm31, Form31)
 ORV_VENTANA_PENDIENTE(TForm32, Form32)
-ORV_VENTANA_PENDIENTE(TForm33, Form33)
 ORV_VENTANA_PENDIENTE(TForm42, Form42)
 ORV_VENTANA_PENDIENTE(TForm43, Form43)
 ORV_VENTANA_PENDIENTE(TForm47, Form47)
-ORV_VENTANA_PENDIENTE(TForm57, Form57)
 ORV_VENTANA_PENDIENTE(TForm58, Form58)
 ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
 ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
