@@ -332,9 +332,24 @@ int TIndiceIndicativos::Interna(const QString &texto)
     return id;
 }
 
-void TIndiceIndicativos::Recalcular(Fila &f, int row)
+namespace {
+
+// Up to four UTF-16 units, the first in the low bits; missing ones are 0.
+uint64_t Cabeza(const char16_t *c, qsizetype n)
 {
+    uint64_t k = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(n, 4); ++i)
+        k |= uint64_t(c[i]) << (16 * i);
+    return k;
+}
+
+} // namespace
+
+void TIndiceIndicativos::Recalcular(int row)
+{
+    Fila &f = filas_[size_t(row)];
     const QString &call = grid_->Cells(kColDistintivo, row);
+    cabezas_[size_t(row)] = Cabeza(reinterpret_cast<const char16_t *>(call.utf16()), call.size());
     const qsizetype n = call.size();
     f.extenso = n > kCorto;
     f.largo = uint8_t(std::min<qsizetype>(n, kCorto));
@@ -351,17 +366,20 @@ void TIndiceIndicativos::Reconstruir()
 {
     sucio_ = false;
     filas_.clear();
+    cabezas_.clear();
     if (!grid_)
         return;
     filas_.resize(size_t(grid_->RowCount()));
+    cabezas_.resize(size_t(grid_->RowCount()));
     for (int r = 0; r < grid_->RowCount(); ++r)
-        Recalcular(filas_[size_t(r)], r);
+        Recalcular(r);
 }
 
 void TIndiceIndicativos::Asegurar()
 {
     if (!grid_) {
         filas_.clear();
+        cabezas_.clear();
         return;
     }
     if (sucio_ || filas_.size() != size_t(grid_->RowCount()))
@@ -375,11 +393,16 @@ template <typename Fn> void TIndiceIndicativos::Recorrer(const QString &indi, Mo
     if (n == 0)
         return;
     const char16_t *p = reinterpret_cast<const char16_t *>(indi.utf16());
+    const uint64_t cabeza = Cabeza(p, n);
+    const uint64_t mascara = n >= 4 ? ~uint64_t(0) : (uint64_t(1) << (16 * n)) - 1;
     const size_t total = filas_.size();
+    const uint64_t *cabezas = cabezas_.data();
     for (size_t r = 1; r < total; ++r) {
+        if ((cabezas[r] & mascara) != cabeza)
+            continue;
         const Fila &f = filas_[r];
         if (n <= kCorto) {
-            if (f.largo < n || f.c[0] != p[0] || std::memcmp(f.c, p, size_t(n) * sizeof(char16_t)) != 0)
+            if (f.largo < n || (n > 4 && std::memcmp(f.c + 4, p + 4, size_t(n - 4) * sizeof(char16_t)) != 0))
                 continue;
         } else if (!f.extenso || !grid_->Cells(kColDistintivo, int(r)).startsWith(indi)) {
             continue;
@@ -423,6 +446,16 @@ std::vector<int> TIndiceIndicativos::Iguales(const QString &indicativo)
     return filas;
 }
 
+QStringView TIndiceIndicativos::Texto(int fila) const
+{
+    if (fila < 0 || size_t(fila) >= filas_.size())
+        return {};
+    const Fila &f = filas_[size_t(fila)];
+    if (f.extenso && grid_)
+        return grid_->Cells(kColDistintivo, fila);
+    return QStringView(f.c, f.largo);
+}
+
 void TIndiceIndicativos::GridAboutToReset()
 {
     sucio_ = true;
@@ -450,8 +483,9 @@ void TIndiceIndicativos::GridRowsInserted()
         return;
     }
     filas_.insert(filas_.begin() + first, size_t(last - first + 1), Fila{});
+    cabezas_.insert(cabezas_.begin() + first, size_t(last - first + 1), 0);
     for (int r = first; r <= last; ++r)
-        Recalcular(filas_[size_t(r)], r);
+        Recalcular(r);
 }
 
 void TIndiceIndicativos::GridAboutToRemoveRows(int first, int last)
@@ -469,6 +503,7 @@ void TIndiceIndicativos::GridRowsRemoved()
         return;
     }
     filas_.erase(filas_.begin() + first, filas_.begin() + last + 1);
+    cabezas_.erase(cabezas_.begin() + first, cabezas_.begin() + last + 1);
 }
 
 void TIndiceIndicativos::GridCellChanged(int col, int row)
@@ -479,7 +514,7 @@ void TIndiceIndicativos::GridCellChanged(int col, int row)
         sucio_ = true;
         return;
     }
-    Recalcular(filas_[size_t(row)], row);
+    Recalcular(row);
 }
 
 void TIndiceIndicativos::GridRowsChanged(int first, int last)
@@ -489,43 +524,59 @@ void TIndiceIndicativos::GridRowsChanged(int first, int last)
         return;
     }
     for (int r = first; r <= last; ++r)
-        Recalcular(filas_[size_t(r)], r);
+        Recalcular(r);
 }
 
 void TIndiceIndicativos::GridDestroyed()
 {
     grid_ = nullptr;
     filas_.clear();
+    cabezas_.clear();
 }
 
 // ------------------------------------------------------- TListaIndicativos
 
+// The texts one after the other in a single buffer: filling the list with
+// tens of thousands of calls copies characters, not strings.
 class TListaIndicativos::Modelo : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(textos.size());
+        return parent.isValid() ? 0 : Cuenta();
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.row() >= textos.size())
+        if (!index.isValid() || index.row() >= Cuenta())
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return textos.at(index.row());
+            return Texto(index.row());
         return {};
     }
-    void Poner(QStringList nuevos)
+    int Cuenta() const { return int(inicios.size()) - 1; }
+    QString Texto(int i) const
     {
-        if (nuevos.isEmpty() && textos.isEmpty())
+        return QString(reinterpret_cast<const QChar *>(letras.data() + inicios[size_t(i)]),
+                       qsizetype(inicios[size_t(i) + 1] - inicios[size_t(i)]));
+    }
+    template <typename Rango> void Poner(const Rango &textos)
+    {
+        if (Cuenta() == 0 && textos.empty())
             return;
         beginResetModel();
-        textos = std::move(nuevos);
+        letras.clear();
+        inicios.assign(1, 0);
+        inicios.reserve(textos.size() + 1);
+        for (const auto &t : textos) {
+            letras.append(reinterpret_cast<const char16_t *>(t.utf16()), size_t(t.size()));
+            inicios.push_back(letras.size());
+        }
         endResetModel();
     }
 
-    QStringList textos;
+    std::u16string letras;
+    std::vector<size_t> inicios{0};
 };
 
 TListaIndicativos::TListaIndicativos(QWidget *parent) : QListView(parent), modelo_(new Modelo(this))
@@ -535,6 +586,10 @@ TListaIndicativos::TListaIndicativos(QWidget *parent) : QListView(parent), model
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
+    // A list of tens of thousands of calls is laid out a batch at a time
+    // between keystrokes, never all at once inside one.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -543,17 +598,30 @@ TListaIndicativos::TListaIndicativos(QWidget *parent) : QListView(parent), model
 
 void TListaIndicativos::clear()
 {
-    modelo_->Poner({});
+    modelo_->Poner(std::vector<QStringView>());
 }
 
-void TListaIndicativos::PonerTextos(QStringList textos)
+void TListaIndicativos::PonerTextos(const QStringList &textos)
 {
-    modelo_->Poner(std::move(textos));
+    modelo_->Poner(textos);
 }
 
-const QStringList &TListaIndicativos::Textos() const
+void TListaIndicativos::PonerTextos(const std::vector<QStringView> &textos)
 {
-    return modelo_->textos;
+    modelo_->Poner(textos);
+}
+
+int TListaIndicativos::count() const
+{
+    return modelo_->Cuenta();
+}
+
+QStringList TListaIndicativos::Textos() const
+{
+    QStringList l;
+    for (int i = 0; i < modelo_->Cuenta(); ++i)
+        l << modelo_->Texto(i);
+    return l;
 }
 
 QString TListaIndicativos::TextoSeleccionado() const
@@ -561,7 +629,7 @@ QString TListaIndicativos::TextoSeleccionado() const
     const QModelIndex i = currentIndex();
     if (!i.isValid() || !selectionModel()->isSelected(i))
         return {};
-    return modelo_->textos.value(i.row());
+    return i.row() < modelo_->Cuenta() ? modelo_->Texto(i.row()) : QString();
 }
 
 void TListaIndicativos::SeleccionarFila(int i)
@@ -687,6 +755,10 @@ void TForm1::ConectarPanelEntrada()
     temporizadorFrecuencia_->setSingleShot(true);
     temporizadorFrecuencia_->setInterval(1000);
     connect(temporizadorFrecuencia_, &QTimer::timeout, this, &TForm1::GuardarUltimaFrecuencia);
+
+    // "DUPE!" is shorter than the add caption: the button keeps its width
+    // so the mark never moves the panel's layout.
+    SpeedButton1->setMinimumWidth(SpeedButton1->sizeHint().width());
 
     CheckBox2Click();
     ReiniciarBotonAnadir();
@@ -1009,11 +1081,7 @@ void TForm1::compruebapartereves(const QString &indi)
         SpeedButton1->setPalette(p);
         SpeedButton1->setText(QStringLiteral("DUPE!"));
     }
-    QStringList textos;
-    textos.reserve(qsizetype(r.filas.size()));
-    for (int fila : r.filas)
-        textos.append(StringGrid1.Cells(kColDistintivo, fila));
-    ListBox1->PonerTextos(std::move(textos));
+    MostrarFilas(r.filas);
 }
 
 void TForm1::compruebabuscar(const QString &indi)
@@ -1023,18 +1091,21 @@ void TForm1::compruebabuscar(const QString &indi)
         ListBox1->clear();
         return;
     }
-    QStringList textos;
-    for (int fila : indiceIndicativos_->Empiezan(llamada))
-        textos.append(StringGrid1.Cells(kColDistintivo, fila));
-    ListBox1->PonerTextos(std::move(textos));
+    MostrarFilas(indiceIndicativos_->Empiezan(llamada));
 }
 
 void TForm1::Busca(const QString &indi)
 {
-    QStringList textos;
-    for (int fila : indiceIndicativos_->Iguales(QuitarBlancos(indi)))
-        textos.append(StringGrid1.Cells(kColDistintivo, fila));
-    ListBox1->PonerTextos(std::move(textos));
+    MostrarFilas(indiceIndicativos_->Iguales(QuitarBlancos(indi)));
+}
+
+void TForm1::MostrarFilas(const std::vector<int> &filas)
+{
+    std::vector<QStringView> textos;
+    textos.reserve(filas.size());
+    for (int fila : filas)
+        textos.push_back(indiceIndicativos_->Texto(fila));
+    ListBox1->PonerTextos(textos);
 }
 
 // ------------------------------------------------------ The parked panel

@@ -104,6 +104,9 @@ public:
     std::vector<int> Empiezan(const QString &prefijo);
     // Rows whose callsign is exactly `indicativo`.
     std::vector<int> Iguales(const QString &indicativo);
+    // The callsign cell of a row as it stands (valid until the next change
+    // of the grid).
+    QStringView Texto(int fila) const;
 
 private:
     static constexpr int kCorto = 14; // callsign characters kept inline
@@ -116,7 +119,7 @@ private:
     };
     enum class Modo { Prefijo, Igual };
 
-    void Recalcular(Fila &f, int row);
+    void Recalcular(int row);
     int Interna(const QString &texto);
     void Reconstruir();
     void Asegurar();
@@ -133,6 +136,10 @@ private:
     void GridDestroyed() override;
 
     TStringGrid *grid_;
+    // The first four characters of every callsign packed in 64 bits, apart
+    // from the rest: the scan reads this one small array and looks at a
+    // row's other fields only when its beginning matches.
+    std::vector<uint64_t> cabezas_;
     std::vector<Fila> filas_;
     QHash<QString, int> textos_;
     bool sucio_ = true;
@@ -152,9 +159,10 @@ public:
     explicit TListaIndicativos(QWidget *parent = nullptr);
 
     void clear();
-    void PonerTextos(QStringList textos);
-    const QStringList &Textos() const;
-    int count() const { return int(Textos().size()); }
+    void PonerTextos(const QStringList &textos);
+    void PonerTextos(const std::vector<QStringView> &textos);
+    QStringList Textos() const;
+    int count() const;
     // The selected entry's text, empty when none is selected.
     QString TextoSeleccionado() const;
     void SeleccionarFila(int i);

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -300,6 +301,7 @@ private:
     void ConectarPanelEntrada();
     void ConectarComandosRejilla();
     void ReiniciarBotonAnadir();
+    void MostrarFilas(const std::vector<int> &filas);
     void MarcarComboCambiado();
     void MarcaQSL(int columna);
     void ActualizarConfirmados();

@@ -329,7 +329,7 @@ TEST_F(Rejilla, CallListDoubleClickOpensTheCallsWindow)
     form->StringGrid1.SetCell(kColDistintivo, 1, QStringLiteral("ea1abc"));
     form->StringGrid1.SetCell(kColDistintivo, 3, QStringLiteral("EA1ABC"));
     form->StringGrid1.SetRow(2);
-    form->ListBox1->PonerTextos({QStringLiteral("F5AB"), QStringLiteral("EA1ABC")});
+    form->ListBox1->PonerTextos(QStringList{QStringLiteral("F5AB"), QStringLiteral("EA1ABC")});
     form->ListBox1DblClick(); // nothing selected
     EXPECT_TRUE(serv.tituloQSOs.isEmpty());
     form->ListBox1->SeleccionarFila(1);
