@@ -4,6 +4,7 @@
 // Nothing here pumps the event loop: a keystroke's work runs to its end.
 #include "logcore/entry_panel.h"
 
+#include "logbooks/log_header.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
@@ -171,25 +172,14 @@ void PonerColorLinea(QFrame *linea, const QColor &color)
 
 // ------------------------------------------------------------------ Tables
 
-const QStringList &ListaBandasPanel()
-{
-    static const QStringList bandas = {
-        QStringLiteral("160M"), QStringLiteral("80M"),  QStringLiteral("60M"),   QStringLiteral("40M"),
-        QStringLiteral("30M"),  QStringLiteral("20M"),  QStringLiteral("17M"),   QStringLiteral("15M"),
-        QStringLiteral("12M"),  QStringLiteral("11M"),  QStringLiteral("10M"),   QStringLiteral("6M"),
-        QStringLiteral("4M"),   QStringLiteral("2M"),   QStringLiteral("70CM"),  QStringLiteral("23CM"),
-        QStringLiteral("13CM"), QStringLiteral("6CM"),  QStringLiteral("3CM"),   QStringLiteral("1.5CM"),
-        QStringLiteral("6MM")};
-    return bandas;
-}
-
 const QStringList &ListaModosPanel()
 {
-    static const QStringList modos = {QStringLiteral("SSB"),  QStringLiteral("CW"),   QStringLiteral("AM"),
-                                      QStringLiteral("FM"),   QStringLiteral("RTTY"), QStringLiteral("PSK"),
-                                      QStringLiteral("ROS"),  QStringLiteral("SSTV"), QStringLiteral("FT4"),
-                                      QStringLiteral("FT8"),  QStringLiteral("FT2"),  QStringLiteral("DVOICE"),
-                                      QStringLiteral("OTRO")};
+    // The log books' mode list, with the name the window is built with.
+    static const QStringList modos = [] {
+        QStringList l = ModosEstandar();
+        l.replace(l.indexOf(QStringLiteral("DIGITALVOICE")), QStringLiteral("DVOICE"));
+        return l;
+    }();
     return modos;
 }
 
@@ -735,18 +725,13 @@ void TForm1::ConectarPanelEntrada()
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
 
-    const struct {
-        QAction *accion;
-        void (TForm1::*manejador)();
-    } opciones[] = {
+    ConectarAcciones({
         {EnviarNimbalog1, &TForm1::EnviarNimbalog1Click},
         {EnviareQSL1, &TForm1::EnviareQSL1Click},
         {EnviarMyeQSL1, &TForm1::EnviarMyeQSL1Click},
         {EnviaralDXClster1, &TForm1::EnviaralDXClster1Click},
         {ActivarComentario1, &TForm1::ActivarComentario1Click},
-    };
-    for (const auto &o : opciones)
-        connect(o.accion, &QAction::triggered, this, o.manejador);
+    });
 
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
@@ -877,7 +862,9 @@ void TForm1::GuardarUltimaFrecuencia()
     if (!hayFrecuenciaPendiente_)
         return;
     hayFrecuenciaPendiente_ = false;
-    grabakey(RutaConfig(), QStringLiteral("LastFreq"), frecuenciaPendiente_);
+    const QString ini = RutaConfig();
+    if (leekey(ini, QStringLiteral("LastFreq")) != frecuenciaPendiente_)
+        grabakey(ini, QStringLiteral("LastFreq"), frecuenciaPendiente_);
 }
 
 void TForm1::Edit4Exit()

@@ -22,9 +22,8 @@ class QWidget;
 
 // --- Bands, frequencies, reports, clock ---------------------------------
 
-// The 21 bands of the band box as the window is built, "160M" ... "6MM".
-const QStringList &ListaBandasPanel();
-// The 13 modes of the mode box as the window is built, "SSB" ... "OTRO".
+// The 13 modes of the mode box as the window is built, "SSB" ... "OTRO"
+// (its bands are the log books' standard ones, BandasEstandar()).
 const QStringList &ListaModosPanel();
 
 // Default frequency text of a band ("40M" -> "7.042"); empty for a band

@@ -1,10 +1,10 @@
 // The commands on logged contacts: selecting a row shows its entity data,
 // a double click (or "&Editar QSO") hands the row to the contact editor, the
-// right button opens the row menu, the paper-QSL marks, the QRZ page, the
-// calls window behind the call list, and the deletion of a contact.
+// right button opens the row menu, the paper-QSL marks, the calls window
+// behind the call list, and the deletion of a contact (the QRZ page is with
+// the other web pages, in main_window_commands.cpp).
 #include "logcore/grid_commands.h"
 
-#include "logcore/about_box.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_columns.h"
@@ -14,14 +14,12 @@
 #include "logcore/main_window_services.h"
 #include "logcore/number_parse.h"
 #include "logcore/orv_logs.h"
-#include "logcore/settings_store.h"
 #include "logcore/watchdog.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QUrl>
 
 namespace {
 
@@ -134,16 +132,14 @@ void TForm1::ConectarComandosRejilla()
     connect(StringGrid1View, &QWidget::customContextMenuRequested, this, &TForm1::StringGrid1MouseUp);
     connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TForm1::ListBox1DblClick);
 
-    const struct {
-        QAction *accion;
-        void (TForm1::*manejador)();
-    } acciones[] = {
-        {ImportarADIF1, &TForm1::ImportarADIF1Click},     {ImportarCabrillo1, &TForm1::ImportarCabrillo1Click},
-        {QSLEnviada1, &TForm1::QSLEnviada1Click},         {QSLRecibida1, &TForm1::QSLRecibida1Click},
-        {QRZcom1, &TForm1::QRZcom1Click},                 {RecalcularPuntos1, &TForm1::RecalcularPuntos1Click},
-    };
-    for (const auto &a : acciones)
-        connect(a.accion, &QAction::triggered, this, a.manejador);
+    ConectarAcciones({
+        {ImportarADIF1, &TForm1::ImportarADIF1Click},
+        {ImportarCabrillo1, &TForm1::ImportarCabrillo1Click},
+        {QSLEnviada1, &TForm1::QSLEnviada1Click},
+        {QSLRecibida1, &TForm1::QSLRecibida1Click},
+        {QRZcom1, &TForm1::QRZcom1Click},
+        {RecalcularPuntos1, &TForm1::RecalcularPuntos1Click},
+    });
 
     for (int fuente = 8; fuente <= 18; fuente += 2) {
         QAction *a = amaoLog1->addAction(QStringLiteral("Fuente %1").arg(fuente));
@@ -218,14 +214,7 @@ void TForm1::StringGrid1MouseUp(const QPoint &pos)
 
 void TForm1::ActualizarConfirmados()
 {
-    EtiquetasEstadisticas e;
-    e.Label61 = Label61;
-    e.Label64 = Label64;
-    e.Label65 = Label65;
-    e.Label57 = Label57;
-    e.Label58 = Label58;
-    e.Label59 = Label59;
-    dameconfirmados(StringGrid1, e);
+    dameconfirmados(StringGrid1, EtiquetasDeEstadisticas());
 }
 
 void TForm1::MarcaQSL(int columna)
@@ -250,17 +239,6 @@ void TForm1::QSLEnviada1Click()
 void TForm1::QSLRecibida1Click()
 {
     MarcaQSL(kColQslRec);
-}
-
-void TForm1::QRZcom1Click()
-{
-    QString web = leekey(RutaConfig(), QStringLiteral("QRZWeb")).trimmed();
-    if (web.isEmpty())
-        web = QStringLiteral("https://www.qrz.com");
-    while (web.endsWith(QLatin1Char('/')))
-        web.chop(1);
-    TForm24::Open(web + QStringLiteral("/db/") +
-                  QString::fromLatin1(QUrl::toPercentEncoding(StringGrid1.Cells(kColDistintivo, StringGrid1.Row()))));
 }
 
 void TForm1::RecalcularPuntos1Click()

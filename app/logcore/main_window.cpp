@@ -2,6 +2,7 @@
 // panel, log grid and status bar, built in code with the controls' names.
 #include "logcore/main_window.h"
 
+#include "logbooks/log_header.h"
 #include "logcore/diagnostics.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_grid_view.h"
@@ -440,7 +441,7 @@ QWidget *TForm1::ConstruirPanelEntrada()
     ComboBox1 = new QComboBox(caja);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
-    ComboBox1->addItems(ListaBandasPanel());
+    ComboBox1->addItems(BandasEstandar());
     ComboBox1->setCurrentIndex(3);
     ComboBox2 = new QComboBox(caja);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));

@@ -13,7 +13,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -35,6 +37,7 @@ class TIndiceIndicativos;
 class TListaIndicativos;
 class TStatusBar;
 class TStringGridView;
+struct EtiquetasEstadisticas;
 struct TContactoActual;
 struct TEntradaQSO;
 class TWatchdogThread;
@@ -298,6 +301,9 @@ private:
     QWidget *ConstruirPanelContacto();
     void ConstruirBarraEstado();
     void ConectarComandos();
+    // Connects each action's trigger to its handler.
+    using AccionManejador = std::pair<QAction *, void (TForm1::*)()>;
+    void ConectarAcciones(std::initializer_list<AccionManejador> lista);
     void ConectarPanelEntrada();
     void ConectarComandosRejilla();
     void ReiniciarBotonAnadir();
@@ -305,6 +311,8 @@ private:
     void MarcarComboCambiado();
     void MarcaQSL(int columna);
     void ActualizarConfirmados();
+    // The value labels of the statistics panel.
+    EtiquetasEstadisticas EtiquetasDeEstadisticas() const;
     void LeerAjustesCreacion();
     void AplicarEstiloInicial();
     void ColocarVentana();

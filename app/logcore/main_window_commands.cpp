@@ -54,10 +54,7 @@ QString PaginaIndicativo(const QString &base, const QString &prefijoRuta, const 
 
 void TForm1::ConectarComandos()
 {
-    const struct {
-        QAction *accion;
-        void (TForm1::*manejador)();
-    } acciones[] = {
+    ConectarAcciones({
         {Expedicin1, &TForm1::Expedicin1Click},
         {Estacin1, &TForm1::Estacin1Click},
         {ServiciosExternos1, &TForm1::ServiciosExternos1Click},
@@ -92,9 +89,7 @@ void TForm1::ConectarComandos()
         {Etiquetartodoellibroactual2, &TForm1::Etiquetartodoellibroactual2Click},
         {AbrirColadeImpresin1, &TForm1::AbrirColadeImpresin1Click},
         {VerenContactoActual1, &TForm1::VerenContactoActual1Click},
-    };
-    for (const auto &a : acciones)
-        connect(a.accion, &QAction::triggered, this, a.manejador);
+        });
 
     const struct {
         QToolButton *boton;
@@ -113,6 +108,12 @@ void TForm1::ConectarComandos()
     connect(General1, &QMenu::aboutToShow, this, &TForm1::General1Click);
     connect(StatusBar1, &TStatusBar::DobleClic, this, &TForm1::StatusBar1DblClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+void TForm1::ConectarAcciones(std::initializer_list<AccionManejador> lista)
+{
+    for (const AccionManejador &a : lista)
+        connect(a.first, &QAction::triggered, this, a.second);
 }
 
 bool TForm1::EsclavoRehusa()
@@ -405,6 +406,14 @@ void TForm1::HamQTHcom1Click()
     TForm24::Open(PaginaIndicativo(web, QStringLiteral("/"), IndicativoFilaSeleccionada()));
 }
 
+void TForm1::QRZcom1Click()
+{
+    QString web = leekey(RutaConfig(), QStringLiteral("QRZWeb")).trimmed();
+    if (web.isEmpty())
+        web = QStringLiteral("https://www.qrz.com");
+    TForm24::Open(PaginaIndicativo(web, QStringLiteral("/db/"), IndicativoFilaSeleccionada()));
+}
+
 void TForm1::VerenMyeQSL1Click()
 {
     const QString web = leekey(RutaConfig(), QStringLiteral("MyeQSLWeb")).trimmed();
@@ -453,7 +462,7 @@ void TForm1::AccesoaeQSLcc1Click()
 
 // ------------------------------------------------------ Log grid and panel
 
-void TForm1::Button1Click()
+EtiquetasEstadisticas TForm1::EtiquetasDeEstadisticas() const
 {
     EtiquetasEstadisticas e;
     e.Label37 = Label37;
@@ -461,7 +470,18 @@ void TForm1::Button1Click()
     e.Label42 = Label42;
     e.Label44 = Label44;
     e.Label46 = Label46;
-    MostrarEstadisticas(EstadisticasLog(StringGrid1), e);
+    e.Label61 = Label61;
+    e.Label64 = Label64;
+    e.Label65 = Label65;
+    e.Label57 = Label57;
+    e.Label58 = Label58;
+    e.Label59 = Label59;
+    return e;
+}
+
+void TForm1::Button1Click()
+{
+    MostrarEstadisticas(EstadisticasLog(StringGrid1), EtiquetasDeEstadisticas());
 }
 
 void TForm1::damedatos(const QString &indi, const QString &banda)

@@ -3,6 +3,7 @@
 // against the plain rule over a grid that goes through every kind of change.
 #include "panel_fixture.h"
 
+#include "logbooks/log_header.h"
 #include "platform/clock.h"
 
 #include <random>
@@ -58,7 +59,7 @@ TEST(BandaDeFrecuencia, DefaultFrequencyOfEveryListedBand)
     for (const auto &c : casos)
         EXPECT_EQ(FrecuenciaPorDefectoDeBanda(QLatin1String(c.banda)), QLatin1String(c.frecuencia)) << c.banda;
     // Every default lies inside its own band.
-    for (const QString &b : ListaBandasPanel()) {
+    for (const QString &b : BandasEstandar()) {
         const QString f = FrecuenciaPorDefectoDeBanda(b);
         if (!f.isEmpty()) {
             EXPECT_EQ(BandaDeTextoFrecuencia(f).banda, b) << b.toStdString();
