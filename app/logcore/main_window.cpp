@@ -184,6 +184,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     }
 
     ConectarComandos();
+    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(EnvaUDP23341, &QAction::triggered, this, &TForm1::EnvaUDP23341Click);
     SetMarcarLogCargadoHook([this] { ActualizarBotonesLog(); });
     SetEntryContextProvider([this] {
         return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text()};

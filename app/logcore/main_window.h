@@ -6,6 +6,7 @@
 // (status_bar.cpp).
 #pragma once
 
+#include "logcore/add_contact.h"
 #include "logcore/log_save.h"
 
 #include <QImage>
@@ -32,7 +33,7 @@ class TStatusBar;
 class TStringGridView;
 class TWatchdogThread;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TCamposAlta {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -121,6 +122,13 @@ public:
     void VerenContactoActual1Click();
     // Fills the "Contacto Actual" labels for a callsign on a band.
     void damedatos(const QString &indi, const QString &banda);
+
+    // --- The add-contact transaction (add_contact.cpp) ---
+    void SpeedButton1Click();
+    void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo, const QString &RstEnv,
+                         const QString &RstRec, const QString &Frec, const QString &Fecha, const QString &Hora,
+                         const QString &Locator, const QString &Comentario);
+    void EnvaUDP23341Click();
 
     // --- Public fields other windows read and write ---
     bool FHamQTHOn = false;
@@ -233,6 +241,8 @@ private:
     void GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
+    void AltaEnCurso(bool &filaCreada);
+    void FanOutAlta(int fila, const TContactoAlta &contacto);
     void MostrarServiciosExternos();
     QString IndicativoFilaSeleccionada() const;
 

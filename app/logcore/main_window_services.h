@@ -5,6 +5,8 @@
 // each subsystem fills in its calls here as it lands.
 #pragma once
 
+#include "logcore/add_fanout.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,9 +14,10 @@
 class QLineEdit;
 class QWidget;
 
-class TServiciosPrograma {
+// The add-contact transaction's services (TServiciosAlta, add_fanout.h) are
+// part of them.
+class TServiciosPrograma : public TServiciosAlta {
 public:
-    virtual ~TServiciosPrograma() = default;
 
     // Start-up (main window creation).
     virtual void SincroInit() {}
