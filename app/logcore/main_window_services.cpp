@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSslSocket>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -30,6 +33,23 @@ void TServiciosPrograma::ArrancarModosDigitales()
 {
     if (Form11_64)
         Form11_64->show();
+}
+
+void TServiciosPrograma::CerrarDxCluster()
+{
+    if (!Form33)
+        return;
+    Form33->TrayIcon1->hide();
+    Form33->Timer1->stop();
+    Form33->Timer2->stop();
+}
+
+void TServiciosPrograma::ConectarPanelRig()
+{
+    if (!Form13)
+        return;
+    Form13->conecta->setChecked(true);
+    Form13->conectaClick();
 }
 
 TServiciosPrograma &Servicios()
