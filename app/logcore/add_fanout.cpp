@@ -3,6 +3,7 @@
 #include "logcore/adif_format.h"
 #include "logcore/number_parse.h"
 #include "logcore/placeholders.h"
+#include "services/dxcluster.h"
 
 #include <QUdpSocket>
 
@@ -149,6 +150,11 @@ void TClienteUdpQso::SetDestino(const QHostAddress &host, quint16 puerto)
 }
 
 // ------------------------------------------------------- services, report
+
+bool TServiciosAlta::EnviarSpotDxCluster(bool opcionMarcada, const QString &banda, const QString &indicativo)
+{
+    return EnviarSpotAlta(opcionMarcada, banda, indicativo);
+}
 
 bool TServiciosAlta::ModosDigitalesExiste()
 {

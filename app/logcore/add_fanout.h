@@ -115,8 +115,9 @@ struct TContactoModosDigitales {
 
 // The services the add hands its contact to. Every call runs on the UI
 // thread inside the add and returns at once; none may wait for the network.
-// The defaults do nothing, so a service that has not landed yet is simply
-// not reached.
+// The defaults are the program's own where the service exists (the DX
+// cluster spot, the digital modes window's presence) and do nothing
+// otherwise, so a service that has not landed yet is simply not reached.
 class TServiciosAlta {
 public:
     virtual ~TServiciosAlta() = default;
@@ -136,11 +137,7 @@ public:
     // Sends the spot line of a logged contact on the DX cluster connection
     // when the option is ticked, the cluster and the rig are connected, the
     // band is not "11M" and the rig frequency is known; true when sent.
-    virtual bool EnviarSpotDxCluster(bool /*opcionMarcada*/, const QString & /*banda*/,
-                                     const QString & /*indicativo*/)
-    {
-        return false;
-    }
+    virtual bool EnviarSpotDxCluster(bool opcionMarcada, const QString &banda, const QString &indicativo);
     // Starts the callbook auto-fill thread for row `fila`, whose number
     // (column 0) finds the row again when it has moved.
     virtual void DameDatosRemotos(int /*fila*/, const QString & /*id*/) {}
