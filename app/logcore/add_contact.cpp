@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,9 +224,17 @@ void TrazaAlta(const QString &texto)
     TrazaQSO(QStringLiteral("ALT"), QStringLiteral("-"), texto);
 }
 
+void ColorFondo(QLineEdit *campo, const QColor &color)
+{
+    QPalette p = campo->palette();
+    p.setColor(QPalette::Base, color);
+    campo->setPalette(p);
+}
+
+// A refused add shows the operator which field stopped it.
 void MarcarCampo(QLineEdit *campo, bool enfocar)
 {
-    campo->setStyleSheet(QStringLiteral("background-color: red;"));
+    ColorFondo(campo, Qt::red);
     if (enfocar)
         campo->setFocus();
 }
@@ -470,9 +479,11 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
             return;
         Edit5->clear();
         if (!intercambio.isEmpty())
-            Edit5->setStyleSheet(QString());
+            ColorFondo(Edit5, QApplication::palette().color(QPalette::Base));
         serv.GuardarTablaConcurso();
     });
+    // The sort selectors are found by name: they belong to the log order's
+    // part of the window.
     Paso("orden", [&] {
         for (const char *nombre : {"ComboBox4", "ComboBox5"})
             if (auto *combo = findChild<QComboBox *>(QLatin1String(nombre)))

@@ -15,6 +15,7 @@
 #include "platform/text_codec.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -224,9 +225,10 @@ TEST_F(AltaTest, ValidationRefusesAndMarksTheField)
             EXPECT_TRUE(w->Edit1->text().isEmpty()) << c.modo;
         } else {
             EXPECT_TRUE(TrazaQso().trimmed().endsWith(rechazo)) << c.rechazo;
-            EXPECT_TRUE((w.get()->*c.campo)->styleSheet().contains(QLatin1String("red"))) << c.rechazo;
+            QLineEdit *campo = w.get()->*c.campo;
+            EXPECT_EQ(campo->palette().color(QPalette::Base), QColor(Qt::red)) << c.rechazo;
             EXPECT_EQ(w->Edit1->text(), "EA3XYZ") << "a refused contact stays in the panel";
-            (w.get()->*c.campo)->setStyleSheet(QString());
+            campo->setPalette(QPalette());
         }
         EXPECT_EQ(Contactos(), esperados) << c.rechazo;
     }
@@ -545,9 +547,13 @@ TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)
     QObject::connect(w->RecalcularPuntos1, &QAction::triggered, [&] { ++recuentos; });
     w->intercambio = QStringLiteral("numeral");
     w->Edit5->setEnabled(true);
+    Anadir(QStringLiteral("EA3XYZ"));
+    EXPECT_EQ(Contactos(), 0) << "no exchange received";
+    EXPECT_EQ(w->Edit5->palette().color(QPalette::Base), QColor(Qt::red));
     w->Edit5->setText(QStringLiteral("12"));
     Anadir(QStringLiteral("EA3XYZ"));
     ASSERT_EQ(Contactos(), 1);
+    EXPECT_EQ(w->Edit5->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     EXPECT_EQ(Celda(kColRstR, 1), "59 012");
     EXPECT_EQ(Celda(kColNombre, 1), "Juan");
     EXPECT_EQ(Celda(kColLocator, 1), "JN11");
