@@ -2,8 +2,8 @@
 // and every other window works on its grid and fields. The class spans
 // several files, one per concern: the layout (main_window.cpp), start-up and
 // shutdown (main_window_startup.cpp), the menu and toolbar commands
-// (main_window_commands.cpp) and the status bar, tray and styles
-// (status_bar.cpp).
+// (main_window_commands.cpp), the status bar, tray and styles
+// (status_bar.cpp) and the add-contact transaction (add_contact.cpp).
 #pragma once
 
 #include "logcore/add_contact.h"

@@ -18,7 +18,6 @@ class QWidget;
 // part of them.
 class TServiciosPrograma : public TServiciosAlta {
 public:
-
     // Start-up (main window creation).
     virtual void SincroInit() {}
     // True when the TLS layer the HTTPS clients use is available.

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkDatagram>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
@@ -134,7 +135,7 @@ protected:
     {
         reloj.Advance(2000);
         w->Edit1->setText(call);
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
     }
     int Contactos() const { return w->StringGrid1.RowCount() - 2; }
     QString Celda(int col, int fila) const { return w->StringGrid1.Cells(col, fila); }
@@ -299,8 +300,7 @@ TEST_F(AltaTest, UdpDatagramReachesTheListener)
 {
     QUdpSocket escucha;
     ASSERT_TRUE(escucha.bind(QHostAddress::LocalHost, 0));
-    w->EnvaUDP23341->setChecked(true);
-    w->EnvaUDP23341Click();
+    w->EnvaUDP23341->trigger();
     EXPECT_EQ(w->PanelTexto(6), "UDP: ON");
     ASSERT_TRUE(w->IdUDPClient1.Activo());
     w->IdUDPClient1.SetDestino(QHostAddress::LocalHost, escucha.localPort());
@@ -313,8 +313,8 @@ TEST_F(AltaTest, UdpDatagramReachesTheListener)
                          "<TIME_ON:6>140700 <RST_SENT:2>57 <RST_RCVD:2>59 <STATION_CALLSIGN:6>EA1ABC "
                          "<COMMENT:0> <EOR>"));
 
-    w->EnvaUDP23341->setChecked(false);
-    w->EnvaUDP23341Click();
+    w->EnvaUDP23341->trigger();
+    EXPECT_FALSE(w->IdUDPClient1.Activo());
     EXPECT_EQ(w->PanelTexto(6), "UDP: OFF");
     Anadir(QStringLiteral("EA3ABC"));
     EXPECT_FALSE(escucha.waitForReadyRead(200)) << "nothing is sent while the option is off";
