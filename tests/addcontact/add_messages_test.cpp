@@ -157,11 +157,13 @@ TEST(ReporteRecepcion, LibraryReadsTheLists)
 
     const TReporteAlta r = ReporteDeContacto(Contacto(), QStringLiteral("EA1ABC"), QString(),
                                              QStringLiteral("Dipolo"), QStringLiteral(" 1.2.0.0"));
+    ReporterStatistics antes{};
+    ReporterGetStatistics(&antes); // the library's counters live as long as the process
     EXPECT_EQ(ReportarEstacionOida(r.remota, r.local, 1), 0);
     ReporterStatistics st{};
     ReporterGetStatistics(&st);
     EXPECT_EQ(QString::fromUtf16(st.lastCallsign), "EA3XYZ");
-    EXPECT_EQ(st.sent, 1u);
+    EXPECT_EQ(st.sent, antes.sent + 1);
     ASSERT_TRUE(colector.waitForReadyRead(3000));
     const QByteArray d = colector.receiveDatagram().data();
     EXPECT_TRUE(d.contains("OrvDesktop")) << "program id after the empty locator";
