@@ -480,7 +480,6 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         Edit5->clear();
         if (!intercambio.isEmpty())
             ColorFondo(Edit5, QApplication::palette().color(QPalette::Base));
-        serv.GuardarTablaConcurso();
     });
     // The sort selectors are found by name: they belong to the log order's
     // part of the window.
@@ -525,6 +524,9 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         if (esmgm == 1 && serv.ModosDigitalesExiste())
             serv.VaciarContactoModosDigitales();
         RecalcularPuntos1->trigger();
+        // Written after the recount, so the header keeps the score with
+        // this contact in it.
+        serv.GuardarTablaConcurso();
     });
     Paso("modos digitales", [&] {
         if (serv.ModosDigitalesExiste() && serv.ModosDigitalesMostrandose())

@@ -1,10 +1,15 @@
 #include "logcore/add_fanout.h"
 
+#include "logbooks/log_book_host.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/adif_format.h"
+#include "logcore/main_window.h"
 #include "logcore/number_parse.h"
+#include "logcore/orv_logs.h"
 #include "logcore/placeholders.h"
 #include "services/dxcluster.h"
 
+#include <QTableWidget>
 #include <QUdpSocket>
 
 #include <cmath>
@@ -164,6 +169,23 @@ bool TServiciosAlta::ModosDigitalesExiste()
 bool TServiciosAlta::ModosDigitalesMostrandose()
 {
     return Form11_64 && Form11_64->isVisible();
+}
+
+// The contest panel is the score table itself.
+bool TServiciosAlta::ConcursoVisible()
+{
+    return Form1 && Form1->StringGrid2 && !Form1->StringGrid2->isHidden();
+}
+
+void TServiciosAlta::GuardarTablaConcurso()
+{
+    LogBookHost *host = Anfitrion();
+    if (!Form4 || !host)
+        return;
+    GuardarTablaPuntos(host->TablaConcurso(), Form4->Memo1);
+    QString error;
+    if (!Form4->GuardarCabecera(&error))
+        TrazaError(QStringLiteral("Tabla de puntos no guardada en la cabecera: ") + error);
 }
 
 QString HzDeMHz(const QString &mhz)

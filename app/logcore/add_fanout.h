@@ -116,8 +116,9 @@ struct TContactoModosDigitales {
 // The services the add hands its contact to. Every call runs on the UI
 // thread inside the add and returns at once; none may wait for the network.
 // The defaults are the program's own where the service exists (the DX
-// cluster spot, the digital modes window's presence) and do nothing
-// otherwise, so a service that has not landed yet is simply not reached.
+// cluster spot, the digital modes window's presence, the contest table)
+// and do nothing otherwise, so a service that has not landed yet is simply
+// not reached.
 class TServiciosAlta {
 public:
     virtual ~TServiciosAlta() = default;
@@ -153,8 +154,8 @@ public:
 
     // Contest: whether the contest panel shows, and the write-back of the
     // score table into the open log book's header file.
-    virtual bool ConcursoVisible() { return false; }
-    virtual void GuardarTablaConcurso() {}
+    virtual bool ConcursoVisible();
+    virtual void GuardarTablaConcurso();
 };
 
 // The reception report of a contact: the heard station (the contact's

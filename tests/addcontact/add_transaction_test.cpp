@@ -3,6 +3,9 @@
 // loopback, the reception report and the background save to disk.
 #include "orv_test.h"
 
+#include "logbooks/log_book_host.h"
+#include "logbooks/log_header.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/add_contact.h"
 #include "logcore/log_save.h"
 #include "logcore/main_window.h"
@@ -75,8 +78,14 @@ struct ServiciosAlta : TServiciosPrograma {
     bool ReporteRecepcionActivado() override { return reportesActivos; }
     TContactoModosDigitales ContactoModosDigitales() override { return digital; }
     void VaciarContactoModosDigitales() override { Anotar(QStringLiteral("VaciarModosDigitales")); }
-    bool ConcursoVisible() override { return concurso; }
-    void GuardarTablaConcurso() override { Anotar(QStringLiteral("GuardarTablaConcurso")); }
+    bool concursoPropio = false; // the program's own contest calls
+    bool ConcursoVisible() override { return concursoPropio ? TServiciosPrograma::ConcursoVisible() : concurso; }
+    void GuardarTablaConcurso() override
+    {
+        Anotar(QStringLiteral("GuardarTablaConcurso"));
+        if (concursoPropio)
+            TServiciosPrograma::GuardarTablaConcurso();
+    }
     bool EsEsclavo() override { return esclavo; }
 
     QStringList Con(const QString &prefijos) const
@@ -543,8 +552,7 @@ TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)
     w->esmgm = 1;
     serv.digital = {QStringLiteral("EA3XYZ"), QStringLiteral("Juan"), QStringLiteral("JN11"),
                     QStringLiteral("Girona"), QStringLiteral("Spain"), QString()};
-    int recuentos = 0;
-    QObject::connect(w->RecalcularPuntos1, &QAction::triggered, [&] { ++recuentos; });
+    QObject::connect(w->RecalcularPuntos1, &QAction::triggered, [&] { serv.Anotar(QStringLiteral("Recalcular")); });
     w->intercambio = QStringLiteral("numeral");
     w->Edit5->setEnabled(true);
     Anadir(QStringLiteral("EA3XYZ"));
@@ -558,9 +566,47 @@ TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)
     EXPECT_EQ(Celda(kColNombre, 1), "Juan");
     EXPECT_EQ(Celda(kColLocator, 1), "JN11");
     EXPECT_TRUE(w->Edit5->text().isEmpty());
-    EXPECT_EQ(serv.Con("GuardarTablaConcurso|VaciarModosDigitales"),
-              (QStringList{"GuardarTablaConcurso", "VaciarModosDigitales"}));
-    EXPECT_EQ(recuentos, 1);
+    // The score table is written after the recount, so the header keeps
+    // the score with this contact.
+    EXPECT_EQ(serv.Con("GuardarTablaConcurso|VaciarModosDigitales|Recalcular"),
+              (QStringList{"VaciarModosDigitales", "Recalcular", "GuardarTablaConcurso"}));
+}
+
+// The log book's exchange and serial reach the add through the log-book
+// side of the main window, and the score table lands in the header file.
+TEST_F(AltaTest, ContestOfTheOpenLogBook)
+{
+    serv.concursoPropio = true;
+    auto form4 = std::make_unique<TForm4>();
+    const QString cabecera = home.file(QStringLiteral("logs/PRUEBA.lbh"));
+    form4->Memo1 = CabeceraVacia();
+    form4->Label6->setText(cabecera);
+    ASSERT_NE(Anfitrion(), nullptr);
+    CamposLibro campos = Anfitrion()->Campos();
+    campos.intercambio = QStringLiteral("numeral");
+    campos.progresivo = 1;
+    Anfitrion()->SetCampos(campos);
+    Anfitrion()->SetIntercambioActivo(true);
+    Anfitrion()->SetPanelConcurso(true);
+    TablaPuntos tabla;
+    VaciarTablaPuntos(tabla);
+    tabla.at(1, 0) = QStringLiteral("40M");
+    tabla.at(1, 1) = QStringLiteral("2");
+    tabla.at(8, 1) = QStringLiteral("2");
+    Anfitrion()->SetTablaConcurso(tabla);
+
+    w->Edit5->setText(QStringLiteral("5"));
+    Anadir(QStringLiteral("EA3XYZ"));
+    ASSERT_EQ(Contactos(), 1);
+    EXPECT_EQ(Celda(kColRstE, 1), "57 001");
+    EXPECT_EQ(Celda(kColRstR, 1), "59 005");
+    EXPECT_EQ(Anfitrion()->Campos().progresivo, 2);
+
+    QStringList lineas;
+    ASSERT_TRUE(LeerCabecera(cabecera, &lineas));
+    EXPECT_EQ(lineas.value(26), "40M");
+    EXPECT_EQ(lineas.value(34), "2");
+    EXPECT_EQ(lineas.value(41), "2");
 }
 
 } // namespace
