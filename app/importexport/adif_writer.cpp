@@ -1,0 +1,125 @@
+#include "importexport/adif_writer.h"
+
+#include "logcore/adif_format.h"
+
+namespace orv::ie {
+
+namespace {
+
+// Values lose every ":" (and the date every "/") before they are measured.
+QString Clean(const QString &v)
+{
+    if (!v.contains(QLatin1Char(':')))
+        return v;
+    QString out = v;
+    out.remove(QLatin1Char(':'));
+    return out;
+}
+
+void Field(QString &out, QStringView tag, const QString &value)
+{
+    AppendAdif(out, tag, Clean(value));
+}
+
+} // namespace
+
+QString AdifBannerLine()
+{
+    return QStringLiteral("Grupo Radio Mirtel - Orv Desktop");
+}
+
+QString AdifViaCode(const QString &via)
+{
+    static const struct {
+        const char *word;
+        const char *code;
+    } table[] = {{"Directa", "D"}, {"Bureau", "B"}, {"Eurao", "U"},
+                 {"Digital", "E"}, {"Email", "E"},  {"En Mano", "D"}};
+    for (const auto &t : table)
+        if (via == QLatin1String(t.word))
+            return QString::fromLatin1(t.code);
+    return via;
+}
+
+QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
+{
+    const auto c = [&](int col) -> const QString & { return CellOf(row, col); };
+    QString out;
+    out.reserve(480);
+    Field(out, u"CALL", c(ColDistintivo));
+    QString date = c(ColFecha);
+    date.remove(QLatin1Char('/'));
+    Field(out, u"QSO_DATE", date);
+    Field(out, u"TIME_ON", c(ColUtc));
+    Field(out, u"BAND", c(ColBanda));
+    Field(out, u"MODE", ModoADIF(c(ColModo)));
+    const QString sub = SubmodoADIF(c(ColModo));
+    if (!sub.isEmpty())
+        Field(out, u"SUBMODE", sub);
+    Field(out, u"RST_SENT", c(ColRstE));
+    Field(out, u"RST_RCVD", c(ColRstR));
+    Field(out, u"STATION_CALLSIGN", stationCallsign);
+    Field(out, u"OPERATOR", c(ColOperador));
+    Field(out, u"QSL_SENT", c(ColQslEnv));
+    Field(out, u"QSL_RCVD", c(ColQslRec));
+    Field(out, u"QSL_SENT_VIA", AdifViaCode(c(ColQslVia)));
+    Field(out, u"EQSL_QSL_RCVD", c(ColEqslRc));
+    Field(out, u"EQSL_QSL_SENT", c(ColEqslEn));
+    Field(out, u"NAME", c(ColNombre));
+    Field(out, u"ADDRESS", c(ColDireccion1) + QLatin1Char(' ') + c(ColDireccion2) + QLatin1Char(' ') + c(ColCp));
+    Field(out, u"COUNTRY", c(ColPais));
+    Field(out, u"GRIDSQUARE", c(ColLocator));
+    Field(out, u"EMAIL", c(ColEmail));
+    Field(out, u"QSL_VIA", c(ColQslInfo));
+    Field(out, u"COMMENT", c(ColComentarios));
+    Field(out, u"FREQ", FormatAdifFreq(c(ColBanda), c(ColFrecuencia)));
+    out += QLatin1String("<EOR>");
+    return out;
+}
+
+QStringList GenerateAdifLines(const std::vector<TLogRow> &contacts, const TExportRange &range,
+                              const TAdifExportInfo &info)
+{
+    QStringList lines;
+    lines.reserve(range.count + 4);
+    lines << QStringLiteral("ADIF Creado por Orv Desktop") + info.version << AdifBannerLine()
+          << QStringLiteral("Log de ") + info.logCallsign + QStringLiteral(" exportado ") + info.exportedAt
+          << QStringLiteral("<EOH>");
+    for (int i = range.first; i < range.first + range.count; ++i)
+        lines << AdifContactLine(contacts[size_t(i)], info.stationCallsign);
+    return lines;
+}
+
+} // namespace orv::ie
+
+QString FormatAdifFreq(const QString &band, const QString &freq)
+{
+    static const struct {
+        const char *band;
+        int digits;
+    } table[] = {{"160M", 1}, {"80M", 1},   {"60M", 1},   {"40M", 1},   {"30M", 2},   {"20M", 2},
+                 {"17M", 2},  {"15M", 2},   {"12M", 2},   {"11M", 2},   {"10M", 2},   {"6M", 2},
+                 {"4M", 2},   {"2M", 3},    {"1.25M", 3}, {"70CM", 3},  {"33CM", 3},  {"23CM", 4},
+                 {"13CM", 4}, {"9CM", 4},   {"6CM", 4},   {"3CM", 5},   {"1.5CM", 5}, {"6MM", 5}};
+    const QString b = band.toUpper();
+    int n = -1;
+    for (const auto &t : table)
+        if (b == QLatin1String(t.band))
+            n = t.digits;
+    if (n < 0)
+        return freq;
+    QString digits;
+    digits.reserve(freq.size());
+    for (const QChar c : freq)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    qsizetype lead = 0;
+    while (lead + 1 < digits.size() && digits[lead] == u'0')
+        ++lead;
+    digits = digits.mid(lead);
+    if (digits.isEmpty())
+        digits = QStringLiteral("0");
+    if (digits.size() > n)
+        return digits.left(n) + QLatin1Char('.') + digits.mid(n);
+    return digits;
+}

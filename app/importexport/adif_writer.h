@@ -1,0 +1,43 @@
+// ADIF export of the log book: a four-line header ending in <EOH>, then one
+// line of fields per contact ending in <EOR>. The ADIF import reads this
+// dialect back.
+#pragma once
+
+#include "importexport/export_common.h"
+#include "importexport/log_rows.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace orv::ie {
+
+struct TAdifExportInfo {
+    QString logCallsign;     // the log book's callsign, for the header line
+    QString stationCallsign; // STATION_CALLSIGN of every contact
+    QString exportedAt;      // local date and time of the export, as shown
+    QString version;         // ProgramVersionText()
+};
+
+// The club banner of the header's second line.
+QString AdifBannerLine();
+
+// The lines of the ADIF text for the contacts of the range.
+QStringList GenerateAdifLines(const std::vector<TLogRow> &contacts, const TExportRange &range,
+                              const TAdifExportInfo &info);
+
+// One contact's line (fields and "<EOR>").
+QString AdifContactLine(const TLogRow &row, const QString &stationCallsign);
+
+// QSL_SENT_VIA letter of the log's "QSL Vía" word ("Directa" -> "D");
+// any other text unchanged.
+QString AdifViaCode(const QString &via);
+
+} // namespace orv::ie
+
+// FREQ of a contact: the digits of the frequency text with the decimal
+// point put back after as many digits as the band's frequencies in MHz have
+// before it ("7,042" on "40M" gives "7.042"). A band outside the table
+// gives the frequency text as it is stored.
+QString FormatAdifFreq(const QString &band, const QString &freq);

@@ -1,0 +1,178 @@
+#include "importexport/import_append.h"
+
+#include "platform/clock.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace orv::ie {
+
+namespace {
+
+QString DupKey(const QString &call, const QString &fecha, const QString &banda, const QString &modo)
+{
+    QString k;
+    k.reserve(call.size() + fecha.size() + banda.size() + modo.size() + 3);
+    k += call;
+    k += QChar(0x1F);
+    k += fecha;
+    k += QChar(0x1F);
+    k += banda;
+    k += QChar(0x1F);
+    k += modo;
+    return k;
+}
+
+// The contact number in a cell, read as the log reads it (trimmed, whole
+// number); -1 when it is none.
+int NumberIn(const QString &cell)
+{
+    bool ok = false;
+    const int n = cell.trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+// Review column -> log column.
+struct Map {
+    int review;
+    int log;
+};
+constexpr Map kAdifMap[] = {{1, ColDistintivo}, {3, ColUtc},        {2, ColFecha},       {4, ColBanda},
+                            {5, ColModo},       {6, ColRstE},       {7, ColRstR},        {8, ColOperador},
+                            {9, ColQslEnv},     {10, ColQslRec},    {11, ColQslVia},     {13, ColEqslEn},
+                            {12, ColEqslRc},    {14, ColNombre},    {15, ColDireccion1}, {16, ColPais},
+                            {17, ColLocator},   {18, ColEmail},     {19, ColQslInfo},    {20, ColComentarios},
+                            {21, ColFrecuencia}};
+constexpr Map kCabrilloMap[] = {{1, ColDistintivo}, {3, ColUtc},  {2, ColFecha}, {4, ColBanda},
+                                {5, ColModo},       {6, ColRstE}, {7, ColRstR},  {8, ColOperador}};
+
+template <size_t N>
+TLogRow Mapped(const QStringList &review, const Map (&map)[N])
+{
+    TLogRow row = EmptyLogRow();
+    for (const Map &m : map)
+        row[m.log] = CellOf(review, m.review);
+    return row;
+}
+
+template <typename F>
+std::vector<TLogRow> Selected(const std::vector<QStringList> &review, F toLog)
+{
+    std::vector<TLogRow> out;
+    for (const QStringList &r : review)
+        if (CellOf(r, 0) == QLatin1String("SI"))
+            out.push_back(toLog(r));
+    return out;
+}
+
+} // namespace
+
+TLogRow LogRowFromAdifReview(const QStringList &review)
+{
+    return Mapped(review, kAdifMap);
+}
+
+TLogRow LogRowFromCabrilloReview(const QStringList &review)
+{
+    return Mapped(review, kCabrilloMap);
+}
+
+std::vector<TLogRow> SelectedAdifRows(const std::vector<QStringList> &review)
+{
+    return Selected(review, LogRowFromAdifReview);
+}
+
+std::vector<TLogRow> SelectedCabrilloRows(const std::vector<QStringList> &review)
+{
+    return Selected(review, LogRowFromCabrilloReview);
+}
+
+QString NumeralText(int n)
+{
+    return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+qint64 ImportUnixTime(const QString &fecha, const QString &utc, const QDateTime &nowLocal)
+{
+    const QString parts[5] = {fecha.mid(0, 4), fecha.mid(5, 2), fecha.mid(8, 2), utc.mid(0, 2), utc.mid(3, 2)};
+    int v[5];
+    bool allNumbers = true;
+    for (int i = 0; i < 5 && allNumbers; ++i) {
+        bool ok = false;
+        const int n = parts[i].toInt(&ok);
+        allNumbers = ok;
+        v[i] = int(quint16(n)); // a negative number reads as a very large one
+    }
+    QDateTime t;
+    if (allNumbers) {
+        const int year = v[0] >= 2200 ? nowLocal.date().year() : v[0];
+        const QDate d(year, std::min(v[1], 12), std::min(v[2], 31));
+        const QTime tm(std::min(v[3], 23), std::min(v[4], 59), 0);
+        if (year > 0 && d.isValid() && tm.isValid())
+            t = QDateTime(d, tm, Qt::UTC);
+    }
+    if (!t.isValid())
+        t = QDateTime(nowLocal.date(), nowLocal.time(), Qt::UTC);
+    return t.toSecsSinceEpoch();
+}
+
+TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, bool skipDuplicates,
+                             const TEntityLookup &lookup, const std::function<void(int, int)> &progress)
+{
+    TAppendResult res;
+    QSet<QString> seen;
+    int maxNumber = 0;
+    const int existing = log.ContactCount();
+    if (skipDuplicates)
+        seen.reserve(existing + int(rows.size()));
+    for (int i = 0; i < existing; ++i) {
+        maxNumber = std::max(maxNumber, NumberIn(log.ContactCell(i, ColNumeral)));
+        if (skipDuplicates)
+            seen.insert(DupKey(log.ContactCell(i, ColDistintivo), log.ContactCell(i, ColFecha),
+                               log.ContactCell(i, ColBanda), log.ContactCell(i, ColModo)));
+    }
+    // Never a number that the log already holds, and never one below the
+    // number the next typed contact would get.
+    int next = std::max({maxNumber + 1, log.Progresivo(), 1});
+    const QDateTime now = orv::NowLocal();
+
+    const int total = int(rows.size());
+    for (int i = 0; i < total; ++i) {
+        const TLogRow &src = rows[size_t(i)];
+        if (skipDuplicates) {
+            const QString key = DupKey(CellOf(src, ColDistintivo), CellOf(src, ColFecha), CellOf(src, ColBanda),
+                                       CellOf(src, ColModo));
+            if (seen.contains(key)) {
+                ++res.duplicates;
+                continue;
+            }
+            seen.insert(key);
+        }
+        TLogRow row = src;
+        while (row.size() < kLogColumns)
+            row.append(QString());
+        row[ColNumeral] = NumeralText(next);
+        if (lookup) {
+            const TEntityCells e = lookup(row[ColDistintivo]);
+            row[ColDxcc] = e.dxcc;
+            row[ColCont] = e.conti;
+            row[ColCq] = e.cq;
+            row[ColItu] = e.itu;
+        }
+        row[ColUnix] = QString::number(ImportUnixTime(row[ColFecha], row[ColUtc], now));
+        log.AppendContact(row);
+        if (res.appended == 0)
+            res.firstNumber = next;
+        res.lastNumber = next;
+        ++res.appended;
+        ++next;
+        if (progress && ((i + 1) % 256 == 0 || i + 1 == total))
+            progress(i + 1, total);
+    }
+    if (res.appended > 0)
+        log.SetProgresivo(next);
+    return res;
+}
+
+} // namespace orv::ie
