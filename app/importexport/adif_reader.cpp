@@ -299,7 +299,7 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
         default:
             break;
         }
-        row[s.col] = LineBreaksAsEscapes(v);
+        row[s.col] = AsLogText(v);
     }
     return true;
 }

@@ -22,9 +22,9 @@ QString UpperSameLength(QStringView s)
     return out;
 }
 
-QString LineBreaksAsEscapes(const QString &s)
+QString AsLogText(const QString &s)
 {
-    if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
+    if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\\')))
         return s;
     QString out;
     out.reserve(s.size() + 4);
@@ -34,6 +34,9 @@ QString LineBreaksAsEscapes(const QString &s)
             out += QLatin1String("\\n");
             if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
                 ++i;
+        } else if (c == u'\\' && i + 1 < s.size() && s[i + 1] == u'N') {
+            out += QLatin1String("\\n");
+            ++i;
         } else {
             out += c;
         }

@@ -12,10 +12,11 @@ namespace orv::ie {
 // growing into "SS"), so lengths and positions keep their meaning.
 QString UpperSameLength(QStringView s);
 
-// A line break inside a value becomes the two characters "\n", the log's
-// own way of keeping one (a raw break would split the contact file, which
-// holds one value per line).
-QString LineBreaksAsEscapes(const QString &s);
+// A value as the log keeps it: a line break becomes the two characters
+// "\n", the log's own mark for one (a raw break would split the contact
+// file, which holds one value per line), and a mark that upper case turned
+// into "\N" is put back.
+QString AsLogText(const QString &s);
 
 // The text with every blank (" ") removed.
 QString WithoutBlanks(QStringView s);
