@@ -16,7 +16,12 @@ void AppendAdif(QString &out, QStringView tag, QStringView value)
     out += QLatin1Char('<');
     out += tag;
     out += QLatin1Char(':');
-    out += QString::number(value.size());
+    char digits[24];
+    int n = 0;
+    for (qsizetype v = value.size(); n == 0 || v > 0; v /= 10)
+        digits[n++] = char('0' + v % 10);
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
     out += QLatin1Char('>');
     out += value;
     out += QLatin1Char(' ');
