@@ -1,2 +1,0 @@
-// The codec's exports are added here.
-#include "brisa64.h"
