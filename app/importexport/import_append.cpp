@@ -175,4 +175,37 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
     return res;
 }
 
+TEntityCells ImportEntityCells(const QString &call)
+{
+    const datosindi d = LookupPrefixData(call);
+    return TEntityCells{d.dxcc, d.conti, d.cq, d.itu};
+}
+
 } // namespace orv::ie
+
+datosindi LookupPrefixData(const TReferenceTables &tables, const QString &indicativo)
+{
+    const QString call = indicativo.toUpper();
+    int row = -1;
+    for (qsizetype len = std::min<qsizetype>(5, call.size()); len >= 1 && row < 0; --len)
+        row = tables.FindPrefixRow(QStringView(call).left(len));
+    datosindi d;
+    if (row < 0)
+        return d;
+    const TEntityRow &r = tables.Entidades()[size_t(row)];
+    d.prefijo = r.prefijo;
+    d.nombre = r.nombre;
+    d.cq = r.cq;
+    d.itu = r.itu;
+    d.conti = r.conti;
+    d.lati = r.lati;
+    d.longi = r.longi;
+    d.huso = r.huso;
+    d.dxcc = r.dxcc;
+    return d;
+}
+
+datosindi LookupPrefixData(const QString &indicativo)
+{
+    return LookupPrefixData(*TablasReferencia(), indicativo);
+}

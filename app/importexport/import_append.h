@@ -5,6 +5,7 @@
 #pragma once
 
 #include "importexport/log_rows.h"
+#include "logcore/callsign_lookup.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,6 +49,9 @@ struct TEntityCells {
 };
 using TEntityLookup = std::function<TEntityCells(const QString &call)>;
 
+// The entity columns from the process-wide entity table (LookupPrefixData).
+TEntityCells ImportEntityCells(const QString &call);
+
 // Log rows (without number, entity data and Unix time) from review rows.
 TLogRow LogRowFromAdifReview(const QStringList &review);
 TLogRow LogRowFromCabrilloReview(const QStringList &review);
@@ -84,3 +88,10 @@ QString NumeralText(int n);
 qint64 ImportUnixTime(const QString &fecha, const QString &utc, const QDateTime &nowLocal);
 
 } // namespace orv::ie
+
+// Entity data of a callsign as both imports take it: the first 5, 4, 3, 2
+// and 1 characters of the upper-cased callsign are looked for in the prefix
+// column of the entity table, topmost row of the longest match; the fields
+// are the row's cells as stored (no locator). Unknown: all empty.
+datosindi LookupPrefixData(const TReferenceTables &tables, const QString &indicativo);
+datosindi LookupPrefixData(const QString &indicativo);

@@ -175,3 +175,31 @@ TEST(ImportAppend, ReviewRowsToLogRows)
     no[0] = QStringLiteral("NO");
     EXPECT_EQ(SelectedCabrilloRows({cab, no, cab}).size(), 2u);
 }
+
+TEST(ImportAppend, LookupPrefixDataTakesTheLongestPrefix)
+{
+    TReferenceTables t;
+    t.SetEntitiesText(QStringLiteral("Spain:14:37:EU:40.37:3.70:-1.0:281:EA;\n"
+                                     "Canary Islands:33:36:AF:28.32:15.85:0.0:29:EA8;\n"
+                                     "Fed. Rep. of Germany:14:28:EU:51.0:-10.0:-1.0:230:DL;\n"));
+    struct Case {
+        const char *call, *nombre, *dxcc;
+    } cases[] = {{"EA4ABC", "Spain", "281"},
+                 {"ea8xyz", "Canary Islands", "29"},
+                 {"EA8/DL1ABC", "Canary Islands", "29"}, // no handling of "/"
+                 {"DL1ABC", "Fed. Rep. of Germany", "230"},
+                 {"QQ1ABC", "", ""},
+                 {"", "", ""}};
+    for (const Case &c : cases) {
+        const datosindi d = LookupPrefixData(t, QString::fromLatin1(c.call));
+        EXPECT_EQ(d.nombre, QString::fromLatin1(c.nombre)) << c.call;
+        EXPECT_EQ(d.dxcc, QString::fromLatin1(c.dxcc)) << c.call;
+    }
+    const datosindi ea = LookupPrefixData(t, QStringLiteral("EA1AB"));
+    EXPECT_EQ(ea.prefijo, QStringLiteral("EA"));
+    EXPECT_EQ(ea.cq, QStringLiteral("14"));
+    EXPECT_EQ(ea.itu, QStringLiteral("37"));
+    EXPECT_EQ(ea.conti, QStringLiteral("EU"));
+    EXPECT_EQ(ea.longi, QStringLiteral("3.70")); // as stored
+    EXPECT_TRUE(ea.locator.isEmpty());
+}
