@@ -1,5 +1,7 @@
 #include "logcore/adif_format.h"
 
+#include "ie_test_util.h"
+
 #include <gtest/gtest.h>
 
 TEST(AdifFormat, FieldCountsCharactersOfTheValue)

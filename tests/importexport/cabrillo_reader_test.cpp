@@ -3,6 +3,8 @@
 #include "orv_test.h"
 #include "platform/text_codec.h"
 
+#include "ie_test_util.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv::ie;

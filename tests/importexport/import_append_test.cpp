@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include "ie_test_util.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv::ie;
