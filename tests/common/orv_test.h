@@ -89,4 +89,10 @@ inline QString SourceDir()
     return qEnvironmentVariable("ORV_SOURCE_DIR", QStringLiteral(ORV_SOURCE_DIR_DEFAULT));
 }
 
+// Where the build puts the program, its libraries and its data files.
+inline QString BinDir()
+{
+    return qEnvironmentVariable("ORV_BIN_DIR", QStringLiteral(ORV_BIN_DIR_DEFAULT));
+}
+
 } // namespace orvtest

@@ -13,11 +13,7 @@
 namespace
 {
 
-QString BinDir()
-{
-    const QString env = qEnvironmentVariable("ORV_BIN_DIR");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
-}
+using orvtest::BinDir;
 
 class GeneratedTables : public ::testing::Test
 {

@@ -1,0 +1,388 @@
+#include "logcore/log_save.h"
+
+#include "logcore/lbk_file.h"
+#include "logcore/orv_logs.h"
+#include "platform/atomic_file.h"
+#include "platform/dialogs.h"
+#include "platform/ui_thread.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kTries = 5;
+
+std::atomic<uint32_t> g_generation{0};
+std::atomic<bool> g_loaded{false};
+// Every capture of a grid for saving gets the next serial, on the UI thread,
+// so a higher serial always holds newer contents.
+std::atomic<uint64_t> g_serial{0};
+
+std::mutex g_hookMutex;
+std::function<void()> g_loadedHook;
+std::function<void(const QString &)> g_failureHandler;
+std::function<void(int)> g_sleeper;
+std::function<void(const QString &)> g_beforeLockHook;
+
+// Serial of the copy each contact file holds now; read and written only
+// while LogFileWriteLock() is held.
+QHash<QString, uint64_t> &WrittenSerials()
+{
+    static QHash<QString, uint64_t> serials;
+    return serials;
+}
+
+QString FileKey(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString ShortName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void Pause(int ms)
+{
+    std::function<void(int)> sleeper;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        sleeper = g_sleeper;
+    }
+    if (sleeper)
+        sleeper(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The tries of both writers; the caller holds the write lock. `who` starts
+// every trace line ("Guardar log", "Tguardando").
+bool WriteWithTries(const QString &path, const QByteArray &bytes, const QString &who, QString *lastError)
+{
+    const QString name = ShortName(path);
+    for (int n = 1;; ++n) {
+        QString err;
+        if (orv::WriteFileAtomic(path, bytes, &err, QStringLiteral(".tmp")))
+            return true;
+        TrazaError(QStringLiteral("%1: intento %2 fallido (%3): %4").arg(who).arg(n).arg(name, err));
+        if (n == kTries) {
+            TrazaError(QStringLiteral("%1: se abandona tras %2 intentos (%3)").arg(who).arg(kTries).arg(name));
+            *lastError = err;
+            return false;
+        }
+        Pause(80 * n);
+    }
+}
+
+bool OlderThanFile(const QString &key, uint64_t serial)
+{
+    const auto it = WrittenSerials().constFind(key);
+    return it != WrittenSerials().constEnd() && it.value() > serial;
+}
+
+void NoteWritten(const QString &key, uint64_t serial)
+{
+    uint64_t &stored = WrittenSerials()[key];
+    if (serial > stored)
+        stored = serial;
+}
+
+// `what` says why, e.g. "tras 5 intentos: <system text>".
+void ReportBackgroundFailure(const QString &path, const QString &what)
+{
+    const QString text = QStringLiteral("No se pudo guardar el log %1 %2\n"
+                                        "Los últimos cambios todavía no están en el disco.")
+                             .arg(ShortName(path), what);
+    orv::RunOnUiThread([text] {
+        std::function<void(const QString &)> handler;
+        {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            handler = g_failureHandler;
+        }
+        if (handler)
+            handler(text);
+        else
+            orv::ShowWarning(text);
+    });
+}
+
+struct SaveJob {
+    QString path;
+    QString key;
+    GridSnapshot grid;
+    uint32_t generation = 0;
+    uint64_t serial = 0;
+};
+
+// The one worker behind Tguardando. Jobs wait in order of first request; a
+// newer job for a file replaces the one still waiting for it.
+class BackgroundSaver {
+public:
+    static BackgroundSaver &Instance()
+    {
+        static BackgroundSaver saver;
+        return saver;
+    }
+
+    void Enqueue(SaveJob job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            bool replaced = false;
+            for (SaveJob &waiting : pending_) {
+                if (waiting.key == job.key) {
+                    waiting = std::move(job);
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced)
+                pending_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    bool WaitIdle(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        const auto idle = [this] { return pending_.empty() && !busy_; };
+        if (timeoutMs < 0) {
+            idle_.wait(lock, idle);
+            return true;
+        }
+        return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
+    }
+
+    ~BackgroundSaver()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    BackgroundSaver()
+    {
+        // What the worker uses must outlive it: statics built before the
+        // saver are destroyed after it, when the exit drains the queue.
+        LogFileWriteLock();
+        WrittenSerials();
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    void Run()
+    {
+        for (;;) {
+            SaveJob job;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+                if (pending_.empty())
+                    return; // stopping, and everything asked for is written
+                job = std::move(pending_.front());
+                pending_.erase(pending_.begin());
+                busy_ = true;
+            }
+            const QString path = job.path;
+            try {
+                Write(std::move(job));
+            } catch (const std::exception &e) {
+                // Out of memory while encoding, say: the thread must live on
+                // for the next save, and the operator must hear of this one.
+                const QString why = QString::fromLocal8Bit(e.what());
+                TrazaError(QStringLiteral("Tguardando: error (%1): %2").arg(ShortName(path), why));
+                ReportBackgroundFailure(path, QStringLiteral("(%1)").arg(why));
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                busy_ = false;
+            }
+            idle_.notify_all();
+        }
+    }
+
+    static void BeforeLock(const QString &path)
+    {
+        std::function<void(const QString &)> hook;
+        {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            hook = g_beforeLockHook;
+        }
+        if (hook)
+            hook(path);
+    }
+
+    static void Write(SaveJob job)
+    {
+        if (GridGeneration() != job.generation) {
+            TrazaError(QStringLiteral("Tguardando: descartado, la rejilla cambio de generacion"));
+            return;
+        }
+        const QByteArray bytes = EncodeLbk(job.grid);
+        job.grid = GridSnapshot();
+        BeforeLock(job.path);
+        QString error;
+        {
+            std::lock_guard<std::mutex> lock(LogFileWriteLock());
+            if (GridGeneration() != job.generation) {
+                TrazaError(QStringLiteral("Tguardando: descartado tras esperar al candado"));
+                return;
+            }
+            if (OlderThanFile(job.key, job.serial)) {
+                TrazaError(QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente"));
+                return;
+            }
+            if (WriteWithTries(job.path, bytes, QStringLiteral("Tguardando"), &error)) {
+                NoteWritten(job.key, job.serial);
+                return;
+            }
+        }
+        ReportBackgroundFailure(job.path, QStringLiteral("tras %1 intentos: %2").arg(kTries).arg(error));
+    }
+
+    std::mutex m_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<SaveJob> pending_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+std::mutex &LogFileWriteLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+uint32_t GridGeneration()
+{
+    return g_generation.load();
+}
+
+bool LogCargado()
+{
+    return g_loaded.load();
+}
+
+void MarcarLogCargado()
+{
+    g_loaded = true;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_loadedHook;
+    }
+    if (hook)
+        hook();
+}
+
+void SetMarcarLogCargadoHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_loadedHook = std::move(hook);
+}
+
+void SetAvisoGuardadoFallido(std::function<void(const QString &)> handler)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_failureHandler = std::move(handler);
+}
+
+void SetLogSaveSleepForTests(std::function<void(int)> sleeper)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_sleeper = std::move(sleeper);
+}
+
+void SetTguardandoBeforeLockHookForTests(std::function<void(const QString &)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_beforeLockHook = std::move(hook);
+}
+
+void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
+{
+    if (FileName.trimmed().isEmpty()) {
+        TrazaError(QStringLiteral("Guardar log: nombre de fichero vacio; no se guarda"));
+        return;
+    }
+    const uint64_t serial = ++g_serial;
+    const QByteArray bytes = EncodeLbk(StringGrid.Snapshot());
+    std::lock_guard<std::mutex> lock(LogFileWriteLock());
+    QString error;
+    if (!WriteWithTries(FileName, bytes, QStringLiteral("Guardar log"), &error))
+        throw LogFileError(QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
+    NoteWritten(FileKey(FileName), serial);
+}
+
+void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool ProcesarMensajes)
+{
+    TStringGrid fresh(0, 0);
+    fresh.SetDefaultColWidth(StringGrid.DefaultColWidth());
+    const LbkReadResult read = ReadLbkFile(FileName, fresh);
+    if (!read.ok)
+        throw LogFileError(QStringLiteral("No se pudo leer el log %1: %2").arg(ShortName(FileName), read.error));
+    StringGrid.TakeContents(fresh);
+    ++g_generation;
+    if (read.fixedRefused)
+        orv::ShowMessage(QStringLiteral("Este log contiene errores..."));
+    MarcarLogCargado();
+    if (ProcesarMensajes && orv::IsUiThread())
+        QCoreApplication::processEvents();
+}
+
+void Tguardando(const TStringGrid &AGrid, const QString &AFileName)
+{
+    if (AFileName.trimmed().isEmpty()) {
+        TrazaError(QStringLiteral("Tguardando: nombre de fichero vacio; no se guarda"));
+        return;
+    }
+    SaveJob job;
+    job.path = AFileName;
+    job.key = FileKey(AFileName);
+    job.grid = AGrid.Snapshot();
+    job.generation = GridGeneration();
+    job.serial = ++g_serial;
+    BackgroundSaver::Instance().Enqueue(std::move(job));
+}
+
+bool EsperarGuardadosPendientes(int timeoutMs)
+{
+    return BackgroundSaver::Instance().WaitIdle(timeoutMs);
+}
+
+void BorraLog(TStringGrid &grid, const ColumnasVisibles &visibles)
+{
+    ++g_generation;
+    GridUpdate update(grid);
+    grid.SetRowCount(2);
+    grid.SetRowCells(0, GridRow());
+    grid.SetRowCells(1, GridRow());
+    PonerTitulosLog(grid);
+    colocacolumnas(grid, visibles);
+}
+
+void DeleteRow(TStringGrid &Grid, int ARow)
+{
+    Grid.RemoveRow(ARow);
+}
+
+LogBookState::LogBookState()
+{
+    PrepararRejillaLog(StringGrid1);
+}
