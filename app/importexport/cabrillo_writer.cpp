@@ -117,14 +117,14 @@ qint64 CabrilloClaimedScore(const QString &points, const QString &multipliers, d
 
 QString CabrilloQsoLine(const TLogRow &row, const QString &ownCall, const QString &modeCode)
 {
-    QString date = CellOf(row, ColFecha);
+    QString date = CellOf(row, kColFecha);
     date.replace(QLatin1Char('/'), QLatin1Char('-'));
-    QString time = CellOf(row, ColUtc);
+    QString time = CellOf(row, kColUtc);
     time.remove(QLatin1Char(':'));
     QString line;
     line.reserve(80);
     line += QLatin1String("QSO: ");
-    line += PadRight(CabrilloBandCode(CellOf(row, ColBanda)), 5);
+    line += PadRight(CabrilloBandCode(CellOf(row, kColBanda)), 5);
     line += QLatin1Char(' ');
     line += modeCode;
     line += QLatin1Char(' ');
@@ -134,9 +134,9 @@ QString CabrilloQsoLine(const TLogRow &row, const QString &ownCall, const QStrin
     line += QLatin1Char(' ');
     line += PadRight(ownCall, 13);
     line += QLatin1Char(' ');
-    line += PadRight(CellOf(row, ColRstE), 11);
-    line += PadRight(CellOf(row, ColDistintivo), 14);
-    line += PadRight(CellOf(row, ColRstR), 9);
+    line += PadRight(CellOf(row, kColRstE), 11);
+    line += PadRight(CellOf(row, kColDistintivo), 14);
+    line += PadRight(CellOf(row, kColRstR), 9);
     return line;
 }
 
@@ -150,7 +150,7 @@ QStringList GenerateCabrilloLines(const std::vector<TLogRow> &contacts, const TE
     codes.reserve(size_t(range.count));
     std::set<QString> categories;
     for (int i = range.first; i < range.first + range.count; ++i) {
-        QString code = CabrilloModeCode(CellOf(contacts[size_t(i)], ColModo));
+        QString code = CabrilloModeCode(CellOf(contacts[size_t(i)], kColModo));
         if (code.isEmpty())
             code = fallback;
         categories.insert(CategoryOfCode(code));

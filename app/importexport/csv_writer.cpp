@@ -46,10 +46,10 @@ void AppendLine(QStringList &lines, const TLogRow &row, const std::vector<int> &
 
 std::vector<int> CsvColumns(const std::vector<int> &widths, bool todo)
 {
-    std::vector<int> cols{ColNumeral};
-    std::vector<int> order{ColDistintivo, ColFecha, ColUtc};
-    for (int c = ColBanda; c < kLogColumns; ++c)
-        if (c != ColUnix)
+    std::vector<int> cols{kColNumeral};
+    std::vector<int> order{kColDistintivo, kColFecha, kColUtc};
+    for (int c = kColBanda; c < kLogColumns; ++c)
+        if (c != kColUnix)
             order.push_back(c);
     for (const int c : order)
         if (todo || c >= int(widths.size()) || widths[size_t(c)] >= 0)

@@ -38,14 +38,14 @@ struct Map {
     int review;
     int log;
 };
-constexpr Map kAdifMap[] = {{1, ColDistintivo}, {3, ColUtc},        {2, ColFecha},       {4, ColBanda},
-                            {5, ColModo},       {6, ColRstE},       {7, ColRstR},        {8, ColOperador},
-                            {9, ColQslEnv},     {10, ColQslRec},    {11, ColQslVia},     {13, ColEqslEn},
-                            {12, ColEqslRc},    {14, ColNombre},    {15, ColDireccion1}, {16, ColPais},
-                            {17, ColLocator},   {18, ColEmail},     {19, ColQslInfo},    {20, ColComentarios},
-                            {21, ColFrecuencia}};
-constexpr Map kCabrilloMap[] = {{1, ColDistintivo}, {3, ColUtc},  {2, ColFecha}, {4, ColBanda},
-                                {5, ColModo},       {6, ColRstE}, {7, ColRstR},  {8, ColOperador}};
+constexpr Map kAdifMap[] = {{1, kColDistintivo}, {3, kColUtc},        {2, kColFecha},       {4, kColBanda},
+                            {5, kColModo},       {6, kColRstE},       {7, kColRstR},        {8, kColOperador},
+                            {9, kColQslEnv},     {10, kColQslRec},    {11, kColQslVia},     {13, kColEqslEn},
+                            {12, kColEqslRc},    {14, kColNombre},    {15, kColDireccion1}, {16, kColPais},
+                            {17, kColLocator},   {18, kColEmail},     {19, kColQslInfo},    {20, kColComentarios},
+                            {21, kColFrecuencia}};
+constexpr Map kCabrilloMap[] = {{1, kColDistintivo}, {3, kColUtc},  {2, kColFecha}, {4, kColBanda},
+                                {5, kColModo},       {6, kColRstE}, {7, kColRstR},  {8, kColOperador}};
 
 template <size_t N>
 TLogRow Mapped(const QStringList &review, const Map (&map)[N])
@@ -127,10 +127,10 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
     if (skipDuplicates)
         seen.reserve(existing + int(rows.size()));
     for (int i = 0; i < existing; ++i) {
-        maxNumber = std::max(maxNumber, NumberIn(log.ContactCell(i, ColNumeral)));
+        maxNumber = std::max(maxNumber, NumberIn(log.ContactCell(i, kColNumeral)));
         if (skipDuplicates)
-            seen.insert(DupKey(log.ContactCell(i, ColDistintivo), log.ContactCell(i, ColFecha),
-                               log.ContactCell(i, ColBanda), log.ContactCell(i, ColModo)));
+            seen.insert(DupKey(log.ContactCell(i, kColDistintivo), log.ContactCell(i, kColFecha),
+                               log.ContactCell(i, kColBanda), log.ContactCell(i, kColModo)));
     }
     // Never a number that the log already holds, and never one below the
     // number the next typed contact would get.
@@ -141,8 +141,8 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
     for (int i = 0; i < total; ++i) {
         const TLogRow &src = rows[size_t(i)];
         if (skipDuplicates) {
-            const QString key = DupKey(CellOf(src, ColDistintivo), CellOf(src, ColFecha), CellOf(src, ColBanda),
-                                       CellOf(src, ColModo));
+            const QString key = DupKey(CellOf(src, kColDistintivo), CellOf(src, kColFecha), CellOf(src, kColBanda),
+                                       CellOf(src, kColModo));
             if (seen.contains(key)) {
                 ++res.duplicates;
                 continue;
@@ -152,15 +152,15 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
         TLogRow row = src;
         while (row.size() < kLogColumns)
             row.append(QString());
-        row[ColNumeral] = NumeralText(next);
+        row[kColNumeral] = NumeralText(next);
         if (lookup) {
-            const TEntityCells e = lookup(row[ColDistintivo]);
-            row[ColDxcc] = e.dxcc;
-            row[ColCont] = e.conti;
-            row[ColCq] = e.cq;
-            row[ColItu] = e.itu;
+            const TEntityCells e = lookup(row[kColDistintivo]);
+            row[kColDxcc] = e.dxcc;
+            row[kColCont] = e.conti;
+            row[kColCq] = e.cq;
+            row[kColItu] = e.itu;
         }
-        row[ColUnix] = QString::number(ImportUnixTime(row[ColFecha], row[ColUtc], now));
+        row[kColUnix] = QString::number(ImportUnixTime(row[kColFecha], row[kColUtc], now));
         log.AppendContact(row);
         if (res.appended == 0)
             res.firstNumber = next;

@@ -47,8 +47,8 @@ TCabrilloExportInfo CabrilloInfo()
 std::vector<int> WidthsWithOperadorHidden()
 {
     std::vector<int> w(kLogColumns, 64);
-    w[ColUnix] = 0;
-    w[ColOperador] = -1;
+    w[kColUnix] = 0;
+    w[kColOperador] = -1;
     return w;
 }
 
@@ -107,21 +107,21 @@ TEST(AdifExport, FormatAdifFreq)
 TEST(AdifExport, ContactLineFields)
 {
     TLogRow row = EmptyLogRow();
-    row[ColDistintivo] = QStringLiteral("EA1AB/P");
-    row[ColFecha] = QStringLiteral("2024/05/01");
-    row[ColUtc] = QStringLiteral("10:15");
-    row[ColBanda] = QStringLiteral("40M");
-    row[ColModo] = QStringLiteral("FT2");
-    row[ColOperador] = QStringLiteral("EA2OP");
-    row[ColComentarios] = QStringLiteral("Tnx: 73");
-    row[ColFrecuencia] = QStringLiteral("7,074");
+    row[kColDistintivo] = QStringLiteral("EA1AB/P");
+    row[kColFecha] = QStringLiteral("2024/05/01");
+    row[kColUtc] = QStringLiteral("10:15");
+    row[kColBanda] = QStringLiteral("40M");
+    row[kColModo] = QStringLiteral("FT2");
+    row[kColOperador] = QStringLiteral("EA2OP");
+    row[kColComentarios] = QStringLiteral("Tnx: 73");
+    row[kColFrecuencia] = QStringLiteral("7,074");
     const QString line = AdifContactLine(row, QStringLiteral("EA1XYZ"));
     EXPECT_EQ(line, QStringLiteral("<CALL:7>EA1AB/P <QSO_DATE:8>20240501 <TIME_ON:4>1015 <BAND:3>40M <MODE:4>MFSK "
                                    "<SUBMODE:3>FT2 <RST_SENT:0> <RST_RCVD:0> <STATION_CALLSIGN:6>EA1XYZ "
                                    "<OPERATOR:5>EA2OP <QSL_SENT:0> <QSL_RCVD:0> <QSL_SENT_VIA:0> "
                                    "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:0> <ADDRESS:2>   <COUNTRY:0> "
                                    "<GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:6>Tnx 73 <FREQ:5>7.074 <EOR>"));
-    row[ColModo] = QStringLiteral("FT8");
+    row[kColModo] = QStringLiteral("FT8");
     EXPECT_FALSE(AdifContactLine(row, QString()).contains(QStringLiteral("SUBMODE")));
 
     struct Via {
@@ -144,12 +144,12 @@ TEST(AdifExport, EmptyLogHasOnlyTheHeader)
 TEST(CabrilloExport, QsoLineColumns)
 {
     TLogRow row = EmptyLogRow();
-    row[ColDistintivo] = QStringLiteral("EA4ABC");
-    row[ColFecha] = QStringLiteral("2024/05/01");
-    row[ColUtc] = QStringLiteral("12:30");
-    row[ColBanda] = QStringLiteral("40M");
-    row[ColRstE] = QStringLiteral("59 001");
-    row[ColRstR] = QStringLiteral("57 014");
+    row[kColDistintivo] = QStringLiteral("EA4ABC");
+    row[kColFecha] = QStringLiteral("2024/05/01");
+    row[kColUtc] = QStringLiteral("12:30");
+    row[kColBanda] = QStringLiteral("40M");
+    row[kColRstE] = QStringLiteral("59 001");
+    row[kColRstR] = QStringLiteral("57 014");
     const QString line = CabrilloQsoLine(row, QStringLiteral("EA1XYZ"), QStringLiteral("PH"));
     EXPECT_EQ(line, QStringLiteral("QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59 001     EA4ABC        57 014   "));
     EXPECT_EQ(line.size(), 78);
@@ -180,7 +180,7 @@ TEST(CabrilloExport, ModesFollowTheContacts)
         std::vector<TLogRow> rows;
         for (const char *m : logModes) {
             TLogRow r = EmptyLogRow();
-            r[ColModo] = QString::fromLatin1(m);
+            r[kColModo] = QString::fromLatin1(m);
             rows.push_back(r);
         }
         TCabrilloExportInfo info = CabrilloInfo();
@@ -251,15 +251,15 @@ TEST(CsvExport, Columns)
     const std::vector<int> all = CsvColumns({}, false);
     ASSERT_EQ(all.size(), 29u);
     EXPECT_EQ((std::vector<int>(all.begin(), all.begin() + 5)), (std::vector<int>{0, 1, 3, 2, 4}));
-    EXPECT_EQ(std::count(all.begin(), all.end(), int(ColUnix)), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), int(kColUnix)), 0);
 
     std::vector<int> widths(kLogColumns, 10);
-    widths[ColNumeral] = -1;
-    widths[ColOperador] = -1;
+    widths[kColNumeral] = -1;
+    widths[kColOperador] = -1;
     const std::vector<int> shown = CsvColumns(widths, false);
     EXPECT_EQ(shown.size(), 28u);
     EXPECT_EQ(shown[0], 0); // the number column is always there
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), int(ColOperador)), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), int(kColOperador)), 0);
     EXPECT_EQ(CsvColumns(widths, true).size(), 29u);
 }
 

@@ -33,8 +33,8 @@ struct ExportFixture : ::testing::Test {
         host.snapshot.titles = log.titles;
         host.snapshot.contacts = log.contacts;
         host.snapshot.widths.assign(kLogColumns, 64);
-        host.snapshot.widths[ColUnix] = 0;
-        host.snapshot.widths[ColOperador] = -1;
+        host.snapshot.widths[kColUnix] = 0;
+        host.snapshot.widths[kColOperador] = -1;
         host.snapshot.logCallsign = QStringLiteral("EA1XYZ");
         host.snapshot.stationCallsign = QStringLiteral("EA1XYZ");
         host.snapshot.logName = QStringLiteral("CQ WW 2024");

@@ -15,12 +15,12 @@ TLogRow Contact(const QString &num, const QString &call, const QString &fecha = 
                 const QString &utc = QStringLiteral("10:00"))
 {
     TLogRow r = EmptyLogRow();
-    r[ColNumeral] = num;
-    r[ColDistintivo] = call;
-    r[ColFecha] = fecha;
-    r[ColBanda] = banda;
-    r[ColModo] = modo;
-    r[ColUtc] = utc;
+    r[kColNumeral] = num;
+    r[kColDistintivo] = call;
+    r[kColFecha] = fecha;
+    r[kColBanda] = banda;
+    r[kColModo] = modo;
+    r[kColUtc] = utc;
     return r;
 }
 
@@ -65,8 +65,8 @@ TEST(ImportAppend, NumbersNeverRepeatExistingOnesAndProgresivoFollows)
                            true, {});
         ASSERT_EQ(r.appended, 2);
         EXPECT_EQ(r.firstNumber, c.first);
-        EXPECT_EQ(log.contacts[c.existing.size()][ColNumeral], NumeralText(c.first));
-        EXPECT_EQ(log.contacts[c.existing.size() + 1][ColNumeral], NumeralText(c.first + 1));
+        EXPECT_EQ(log.contacts[c.existing.size()][kColNumeral], NumeralText(c.first));
+        EXPECT_EQ(log.contacts[c.existing.size() + 1][kColNumeral], NumeralText(c.first + 1));
         EXPECT_EQ(log.progresivo, c.first + 2);
     }
     EXPECT_EQ(NumeralText(1), QStringLiteral("00001"));
@@ -91,9 +91,9 @@ TEST(ImportAppend, DuplicatesCompareCallDateBandAndModeNotTime)
     EXPECT_EQ(r.appended, 3);
     EXPECT_EQ(r.duplicates, 2);
     ASSERT_EQ(skipping.contacts.size(), 4u);
-    EXPECT_EQ(skipping.contacts[1][ColBanda], QStringLiteral("20M"));
-    EXPECT_EQ(skipping.contacts[2][ColModo], QStringLiteral("CW"));
-    EXPECT_EQ(skipping.contacts[3][ColDistintivo], QStringLiteral("ea1ab"));
+    EXPECT_EQ(skipping.contacts[1][kColBanda], QStringLiteral("20M"));
+    EXPECT_EQ(skipping.contacts[2][kColModo], QStringLiteral("CW"));
+    EXPECT_EQ(skipping.contacts[3][kColDistintivo], QStringLiteral("ea1ab"));
 
     TMemoryImportLog keeping = log;
     EXPECT_EQ(AppendImported(keeping, rows, false, {}).appended, 5);
@@ -105,7 +105,7 @@ TEST(ImportAppend, EntityColumnsAndUnixTime)
     TMemoryImportLog log;
     TLogRow row = Contact({}, QStringLiteral("EA4ABC"), QStringLiteral("2024/05/01"), QStringLiteral("40M"),
                           QStringLiteral("SSB"), QStringLiteral("10:15"));
-    row[ColNombre] = QStringLiteral("ANA");
+    row[kColNombre] = QStringLiteral("ANA");
     QStringList looked;
     AppendImported(log, {row}, true, [&](const QString &call) {
         looked << call;
@@ -114,12 +114,12 @@ TEST(ImportAppend, EntityColumnsAndUnixTime)
     ASSERT_EQ(log.contacts.size(), 1u);
     const TLogRow &c = log.contacts[0];
     EXPECT_EQ(looked, QStringList{QStringLiteral("EA4ABC")});
-    EXPECT_EQ(c[ColDxcc], QStringLiteral("281"));
-    EXPECT_EQ(c[ColCont], QStringLiteral("EU"));
-    EXPECT_EQ(c[ColCq], QStringLiteral("14"));
-    EXPECT_EQ(c[ColItu], QStringLiteral("37"));
-    EXPECT_EQ(c[ColUnix], QStringLiteral("1714558500"));
-    EXPECT_EQ(c[ColNombre], QStringLiteral("ANA"));
+    EXPECT_EQ(c[kColDxcc], QStringLiteral("281"));
+    EXPECT_EQ(c[kColCont], QStringLiteral("EU"));
+    EXPECT_EQ(c[kColCq], QStringLiteral("14"));
+    EXPECT_EQ(c[kColItu], QStringLiteral("37"));
+    EXPECT_EQ(c[kColUnix], QStringLiteral("1714558500"));
+    EXPECT_EQ(c[kColNombre], QStringLiteral("ANA"));
     EXPECT_EQ(c.size(), kLogColumns);
 }
 

@@ -32,11 +32,11 @@ struct Windows {
 TLogRow LogContact(const QString &num, const QString &call, const QString &fecha)
 {
     TLogRow r = EmptyLogRow();
-    r[ColNumeral] = num;
-    r[ColDistintivo] = call;
-    r[ColFecha] = fecha;
-    r[ColBanda] = QStringLiteral("40M");
-    r[ColModo] = QStringLiteral("SSB");
+    r[kColNumeral] = num;
+    r[kColDistintivo] = call;
+    r[kColFecha] = fecha;
+    r[kColBanda] = QStringLiteral("40M");
+    r[kColModo] = QStringLiteral("SSB");
     return r;
 }
 
@@ -95,9 +95,9 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
 
     ASSERT_EQ(host.log.contacts.size(), 3u);
     const TLogRow &added = host.log.contacts[2];
-    EXPECT_EQ(added[ColDistintivo], QStringLiteral("DL1ABC"));
-    EXPECT_EQ(added[ColNumeral], QStringLiteral("00006"));
-    EXPECT_EQ(added[ColUtc], QStringLiteral("10:15"));
+    EXPECT_EQ(added[kColDistintivo], QStringLiteral("DL1ABC"));
+    EXPECT_EQ(added[kColNumeral], QStringLiteral("00006"));
+    EXPECT_EQ(added[kColUtc], QStringLiteral("10:15"));
     EXPECT_EQ(host.log.progresivo, 7);
     EXPECT_EQ(host.afterImport, 1);
     EXPECT_EQ(host.recounts, 1);
@@ -184,12 +184,12 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
     EXPECT_EQ(w.f40->Label2->text(), QStringLiteral("Se van a incluir 1 contactos..."));
     ASSERT_EQ(host.log.contacts.size(), 1u);
     const TLogRow &c = host.log.contacts[0];
-    EXPECT_EQ(c[ColNumeral], QStringLiteral("00001"));
-    EXPECT_EQ(c[ColDistintivo], QStringLiteral("DL1ABC/P"));
-    EXPECT_EQ(c[ColModo], QStringLiteral("CW"));
-    EXPECT_EQ(c[ColRstE], QStringLiteral("599 002    "));
-    EXPECT_EQ(c[ColOperador], QStringLiteral("EA1XYZ"));
-    EXPECT_EQ(c[ColUnix], QStringLiteral("1714636800"));
+    EXPECT_EQ(c[kColNumeral], QStringLiteral("00001"));
+    EXPECT_EQ(c[kColDistintivo], QStringLiteral("DL1ABC/P"));
+    EXPECT_EQ(c[kColModo], QStringLiteral("CW"));
+    EXPECT_EQ(c[kColRstE], QStringLiteral("599 002    "));
+    EXPECT_EQ(c[kColOperador], QStringLiteral("EA1XYZ"));
+    EXPECT_EQ(c[kColUnix], QStringLiteral("1714636800"));
     EXPECT_EQ(host.recounts, 0);
     EXPECT_EQ(host.saves, 1);
     EXPECT_FALSE(w.f10->isVisible());

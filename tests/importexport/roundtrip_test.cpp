@@ -21,24 +21,24 @@ TLogRow Expected(const TLogRow &in)
     for (QString &c : e)
         c = AsLogText(UpperSameLength(c).remove(QLatin1Char(':')));
     // Restore what the export keeps on purpose.
-    e[ColUtc] = CellOf(in, ColUtc);
-    e[ColFecha] = CellOf(in, ColFecha);
+    e[kColUtc] = CellOf(in, kColUtc);
+    e[kColFecha] = CellOf(in, kColFecha);
     // One ADDRESS field holds the three address columns.
-    e[ColDireccion1] = UpperSameLength(CellOf(in, ColDireccion1) + QLatin1Char(' ') + CellOf(in, ColDireccion2) +
-                                       QLatin1Char(' ') + CellOf(in, ColCp));
-    e[ColDireccion2].clear();
-    e[ColCp].clear();
+    e[kColDireccion1] = UpperSameLength(CellOf(in, kColDireccion1) + QLatin1Char(' ') + CellOf(in, kColDireccion2) +
+                                       QLatin1Char(' ') + CellOf(in, kColCp));
+    e[kColDireccion2].clear();
+    e[kColCp].clear();
     // Via words come back as the word of their letter.
-    const QString code = AdifViaCode(CellOf(in, ColQslVia));
-    e[ColQslVia] = code == QLatin1String("D")   ? QStringLiteral("Directa")
+    const QString code = AdifViaCode(CellOf(in, kColQslVia));
+    e[kColQslVia] = code == QLatin1String("D")   ? QStringLiteral("Directa")
                    : code == QLatin1String("E") ? QStringLiteral("Digital")
                    : code == QLatin1String("B") ? QStringLiteral("Bureau")
                    : code == QLatin1String("U") ? QStringLiteral("Eurao")
                                                 : UpperSameLength(code);
     // Not read back: QSL_VIA, and never written: the awards.
-    e[ColQslInfo].clear();
-    e[ColDiplomas].clear();
-    e[ColFrecuencia] = FormatAdifFreq(CellOf(in, ColBanda), CellOf(in, ColFrecuencia));
+    e[kColQslInfo].clear();
+    e[kColDiplomas].clear();
+    e[kColFrecuencia] = FormatAdifFreq(CellOf(in, kColBanda), CellOf(in, kColFrecuencia));
     return e;
 }
 
@@ -58,8 +58,8 @@ TEST(AdifRoundTrip, ExportReadBackGivesTheSameCells)
     TMemoryImportLog book;
     const TEntityLookup entity = [&](const QString &call) {
         for (const TLogRow &r : log.contacts)
-            if (r[ColDistintivo].toUpper() == call)
-                return TEntityCells{r[ColDxcc], r[ColCont], r[ColCq], r[ColItu]};
+            if (r[kColDistintivo].toUpper() == call)
+                return TEntityCells{r[kColDxcc], r[kColCont], r[kColCq], r[kColItu]};
         return TEntityCells{};
     };
     ASSERT_EQ(AppendImported(book, SelectedAdifRows(read.rows), true, entity).appended, int(log.contacts.size()));
