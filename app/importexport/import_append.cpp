@@ -138,6 +138,7 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
     const QDateTime now = orv::NowLocal();
 
     const int total = int(rows.size());
+    log.BeginAppend();
     for (int i = 0; i < total; ++i) {
         const TLogRow &src = rows[size_t(i)];
         if (skipDuplicates) {
@@ -170,6 +171,7 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
         if (progress && ((i + 1) % 256 == 0 || i + 1 == total))
             progress(i + 1, total);
     }
+    log.EndAppend();
     if (res.appended > 0)
         log.SetProgresivo(next);
     return res;

@@ -29,6 +29,9 @@ public:
     // Writes the row into the entry row, adds a new entry row (">>" in its
     // first cell) and selects the row just written.
     virtual void AppendContact(const TLogRow &row) = 0;
+    // Around a run of appends (views may then redraw once).
+    virtual void BeginAppend() {}
+    virtual void EndAppend() {}
 };
 
 // A log book held as plain rows (contacts only).
