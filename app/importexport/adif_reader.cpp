@@ -1,6 +1,7 @@
 #include "importexport/adif_reader.h"
 
 #include "importexport/import_text.h"
+#include "importexport/text_map.h"
 #include "platform/text_codec.h"
 
 #include <array>
@@ -206,15 +207,8 @@ bool Holds(const QString &v, bool colonToo)
 
 QString ViaWord(const QString &v)
 {
-    if (v == QLatin1String("D"))
-        return QStringLiteral("Directa");
-    if (v == QLatin1String("B"))
-        return QStringLiteral("Bureau");
-    if (v == QLatin1String("U"))
-        return QStringLiteral("Eurao");
-    if (v == QLatin1String("E"))
-        return QStringLiteral("Digital");
-    return v;
+    static const TTextPair words[] = {{"D", "Directa"}, {"B", "Bureau"}, {"U", "Eurao"}, {"E", "Digital"}};
+    return MapText(v, words, v);
 }
 
 // How the reader takes each field, in the order of the checks: the first

@@ -1,5 +1,6 @@
 #include "importexport/adif_writer.h"
 
+#include "importexport/text_map.h"
 #include "logcore/adif_format.h"
 
 namespace orv::ie {
@@ -30,15 +31,9 @@ QString AdifBannerLine()
 
 QString AdifViaCode(const QString &via)
 {
-    static const struct {
-        const char *word;
-        const char *code;
-    } table[] = {{"Directa", "D"}, {"Bureau", "B"}, {"Eurao", "U"},
-                 {"Digital", "E"}, {"Email", "E"},  {"En Mano", "D"}};
-    for (const auto &t : table)
-        if (via == QLatin1String(t.word))
-            return QString::fromLatin1(t.code);
-    return via;
+    static const TTextPair codes[] = {{"Directa", "D"}, {"Bureau", "B"}, {"Eurao", "U"},
+                                      {"Digital", "E"}, {"Email", "E"},  {"En Mano", "D"}};
+    return MapText(via, codes, via);
 }
 
 QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)

@@ -1,6 +1,7 @@
 #include "importexport/cabrillo_reader.h"
 
 #include "importexport/import_text.h"
+#include "importexport/text_map.h"
 #include "platform/text_codec.h"
 
 namespace orv::ie {
@@ -37,15 +38,13 @@ const QStringList &CabrilloReviewTitles()
 
 QString CabrilloBand(const QString &freq)
 {
-    static const struct {
-        const char *key;
-        const char *band;
-    } designators[] = {{"1800", "160M"}, {"3500", "80M"},  {"5000", "60M"},  {"7000", "40M"},
-                       {"14000", "20M"}, {"21000", "15M"}, {"28000", "10M"}, {"50", "6M"},
-                       {"70", "4M"},     {"144", "2M"},    {"432", "70CM"}};
-    for (const auto &d : designators)
-        if (freq == QLatin1String(d.key))
-            return QString::fromLatin1(d.band);
+    static const TTextPair designators[] = {{"1800", "160M"}, {"3500", "80M"},  {"5000", "60M"},
+                                            {"7000", "40M"},  {"14000", "20M"}, {"21000", "15M"},
+                                            {"28000", "10M"}, {"50", "6M"},     {"70", "4M"},
+                                            {"144", "2M"},    {"432", "70CM"}};
+    const QString designated = MapText(freq, designators, QString());
+    if (!designated.isEmpty())
+        return designated;
     bool ok = false;
     const int khz = freq.toInt(&ok);
     if (ok && !freq.startsWith(QLatin1Char('+')) && !freq.startsWith(QLatin1Char('-')))
@@ -57,13 +56,8 @@ QString CabrilloBand(const QString &freq)
 
 QString CabrilloMode(const QString &code)
 {
-    if (code == QLatin1String("PH"))
-        return QStringLiteral("SSB");
-    if (code == QLatin1String("RY"))
-        return QStringLiteral("RTTY");
-    if (code == QLatin1String("PS"))
-        return QStringLiteral("PSK");
-    return code;
+    static const TTextPair modes[] = {{"PH", "SSB"}, {"RY", "RTTY"}, {"PS", "PSK"}};
+    return MapText(code, modes, code);
 }
 
 QStringList CabrilloQsoRow(const QString &line)

@@ -1,5 +1,6 @@
 #include "importexport/cabrillo_writer.h"
 
+#include "importexport/text_map.h"
 #include "platform/text_codec.h"
 
 #include <cmath>
@@ -20,15 +21,8 @@ QString ItemModeCode(int item)
 // CATEGORY-MODE of a QSO mode code.
 QString CategoryOfCode(const QString &code)
 {
-    if (code == QLatin1String("CW"))
-        return QStringLiteral("CW");
-    if (code == QLatin1String("RY"))
-        return QStringLiteral("RTTY");
-    if (code == QLatin1String("DG"))
-        return QStringLiteral("DIGI");
-    if (code == QLatin1String("FM"))
-        return QStringLiteral("FM");
-    return QStringLiteral("SSB");
+    static const TTextPair categories[] = {{"CW", "CW"}, {"RY", "RTTY"}, {"DG", "DIGI"}, {"FM", "FM"}};
+    return MapText(code, categories, QStringLiteral("SSB"));
 }
 
 // CATEGORY-MODE of the window's item, for a log without contacts.
@@ -43,14 +37,9 @@ QString CategoryOfItem(int item)
 // above 2 m differ from the log's.
 QString CategoryBand(const QString &band)
 {
-    static const struct {
-        const char *log;
-        const char *cab;
-    } table[] = {{"70CM", "432"}, {"23CM", "1.2G"}, {"13CM", "2.3G"}, {"6CM", "5.7G"}, {"3CM", "10G"}};
-    for (const auto &t : table)
-        if (band == QLatin1String(t.log))
-            return QString::fromLatin1(t.cab);
-    return band;
+    static const TTextPair names[] = {
+        {"70CM", "432"}, {"23CM", "1.2G"}, {"13CM", "2.3G"}, {"6CM", "5.7G"}, {"3CM", "10G"}};
+    return MapText(band, names, band);
 }
 
 int WholeOrZero(const QString &s)
@@ -73,38 +62,22 @@ const QStringList &CabrilloModeItems()
 
 QString CabrilloModeCode(const QString &logMode)
 {
-    const QString m = logMode.trimmed().toUpper();
-    if (m == QLatin1String("CW"))
-        return QStringLiteral("CW");
-    if (m == QLatin1String("SSB") || m == QLatin1String("AM") || m == QLatin1String("DIGITALVOICE") ||
-        m == QLatin1String("DVOICE") || m == QLatin1String("PH") || m == QLatin1String("USB") ||
-        m == QLatin1String("LSB"))
-        return QStringLiteral("PH");
-    if (m == QLatin1String("FM"))
-        return QStringLiteral("FM");
-    if (m == QLatin1String("RTTY") || m == QLatin1String("RY"))
-        return QStringLiteral("RY");
-    static const char *digital[] = {"PSK", "ROS", "SSTV", "FT8", "FT4", "FT2", "MFSK", "JT65", "JT9",
-                                    "OLIVIA", "HELL", "PKT", "DG", "PS"};
-    for (const char *d : digital)
-        if (m == QLatin1String(d))
-            return QStringLiteral("DG");
-    return QString();
+    static const TTextPair codes[] = {
+        {"CW", "CW"},     {"SSB", "PH"},  {"AM", "PH"},   {"DIGITALVOICE", "PH"}, {"DVOICE", "PH"},
+        {"PH", "PH"},     {"USB", "PH"},  {"LSB", "PH"},  {"FM", "FM"},           {"RTTY", "RY"},
+        {"RY", "RY"},     {"PSK", "DG"},  {"ROS", "DG"},  {"SSTV", "DG"},         {"FT8", "DG"},
+        {"FT4", "DG"},    {"FT2", "DG"},  {"MFSK", "DG"}, {"JT65", "DG"},         {"JT9", "DG"},
+        {"OLIVIA", "DG"}, {"HELL", "DG"}, {"PKT", "DG"},  {"DG", "DG"},           {"PS", "DG"}};
+    return MapText(logMode.trimmed().toUpper(), codes, QString());
 }
 
 QString CabrilloBandCode(const QString &band)
 {
-    static const struct {
-        const char *band;
-        const char *code;
-    } table[] = {{"160M", " 1800"}, {"80M", " 3500"},  {"60M", " 5355"},  {"40M", " 7000"},
-                 {"30M", "10100"},  {"20M", "14000"},  {"17M", "18068"},  {"15M", "21000"},
-                 {"12M", "24900"},  {"11M", "27000"},  {"10M", "28000"},  {"6M", "   50"},
-                 {"4M", "   70"},   {"2M", "  144"},   {"70CM", "  432"}};
-    for (const auto &t : table)
-        if (band == QLatin1String(t.band))
-            return QString::fromLatin1(t.code);
-    return band;
+    static const TTextPair codes[] = {{"160M", " 1800"}, {"80M", " 3500"}, {"60M", " 5355"}, {"40M", " 7000"},
+                                      {"30M", "10100"},  {"20M", "14000"}, {"17M", "18068"}, {"15M", "21000"},
+                                      {"12M", "24900"},  {"11M", "27000"}, {"10M", "28000"}, {"6M", "   50"},
+                                      {"4M", "   70"},   {"2M", "  144"},  {"70CM", "  432"}};
+    return MapText(band, codes, band);
 }
 
 qint64 CabrilloClaimedScore(const QString &points, const QString &multipliers, double fc)

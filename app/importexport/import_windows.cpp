@@ -131,6 +131,21 @@ TImportProgressWindow::TImportProgressWindow(const QString &label1, bool running
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 }
 
+void TImportProgressWindow::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TImportProgressWindow::FormShow()
+{
+    const QWidget *review = Review();
+    if (!review || review->isVisible())
+        return;
+    ProgressBar1->setValue(0);
+    QTimer::singleShot(0, this, [this] { Read(); });
+}
+
 void TImportProgressWindow::SetProgress(int value)
 {
     ProgressBar1->setValue(std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum()));
@@ -319,19 +334,9 @@ TForm38::~TForm38()
         Form38 = nullptr;
 }
 
-void TForm38::showEvent(QShowEvent *e)
+QWidget *TForm38::Review() const
 {
-    QDialog::showEvent(e);
-    FormShow();
-}
-
-void TForm38::FormShow()
-{
-    // While the review window is open this window only shows the append.
-    if (Form6 && Form6->isVisible())
-        return;
-    ProgressBar1->setValue(0);
-    QTimer::singleShot(0, this, &TForm38::importar);
+    return Form6;
 }
 
 void TForm38::importar()
@@ -398,18 +403,9 @@ TForm40::~TForm40()
         Form40 = nullptr;
 }
 
-void TForm40::showEvent(QShowEvent *e)
+QWidget *TForm40::Review() const
 {
-    QDialog::showEvent(e);
-    FormShow();
-}
-
-void TForm40::FormShow()
-{
-    if (Form10 && Form10->isVisible())
-        return;
-    ProgressBar1->setValue(0);
-    QTimer::singleShot(0, this, &TForm40::importacabrillo);
+    return Form10;
 }
 
 void TForm40::importacabrillo()

@@ -57,8 +57,17 @@ public:
     // Sets the bar (clamped to its range) and repaints the window at once.
     void SetProgress(int value);
 
+    // Starts the reading, unless the review window is open: the window then
+    // only shows the append's progress.
+    void FormShow();
+
 protected:
     TImportProgressWindow(const QString &label1, bool runningCount, QWidget *parent);
+    void showEvent(QShowEvent *e) override;
+    virtual QWidget *Review() const = 0;
+    // Reads the import file into the review grid, then closes this window
+    // and shows the review window.
+    virtual void Read() = 0;
 };
 
 // Review window: the grid, "Todos"/"Ninguno", "No Importar" and the append.
@@ -115,13 +124,11 @@ class TForm38 : public TImportProgressWindow {
 public:
     explicit TForm38(QWidget *parent = nullptr);
     ~TForm38() override;
-    // Reads the import file into the review grid, then closes and shows
-    // the review window.
     void importar();
-    void FormShow();
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    QWidget *Review() const override;
+    void Read() override { importar(); }
 };
 
 // Cabrillo review window.
@@ -144,10 +151,10 @@ public:
     explicit TForm40(QWidget *parent = nullptr);
     ~TForm40() override;
     void importacabrillo();
-    void FormShow();
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    QWidget *Review() const override;
+    void Read() override { importacabrillo(); }
 };
 
 // The windows, created once by the main window (null before).
