@@ -31,6 +31,9 @@ namespace {
 const QString kSi = QStringLiteral("SI");
 const QString kNo = QStringLiteral("NO");
 
+const QString kImportacionAbierta =
+    QStringLiteral("Ya hay una importación abierta: termínala o cancélala antes de empezar otra.");
+
 // At most this many messages of dropped records are listed in the box.
 constexpr int kMessagesShown = 30;
 
@@ -139,9 +142,17 @@ void TImportProgressWindow::showEvent(QShowEvent *e)
 
 void TImportProgressWindow::FormShow()
 {
-    const QWidget *review = Review();
-    if (!review || review->isVisible())
+    const TImportReviewWindow *review = Review();
+    if (!review)
         return;
+    if (review->isVisible()) {
+        if (!review->Appending())
+            QTimer::singleShot(0, this, [this] {
+                done(QDialog::Rejected);
+                orv::ShowMessage(kImportacionAbierta, parentWidget());
+            });
+        return;
+    }
     ProgressBar1->setValue(0);
     QTimer::singleShot(0, this, [this] { Read(); });
 }
@@ -267,6 +278,7 @@ void TImportReviewWindow::SpeedButton2Click()
     }
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
+    appending_ = true;
     // The marks are taken once, before anything can change them.
     const std::vector<TLogRow> rows = MarkedLogRows();
     TImportProgressWindow *progress = Progress();
@@ -285,6 +297,7 @@ void TImportReviewWindow::SpeedButton2Click()
     QString error;
     const bool saved = host->SaveLog(&error);
 
+    appending_ = false;
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
     progress->close();
@@ -334,7 +347,7 @@ TForm38::~TForm38()
         Form38 = nullptr;
 }
 
-QWidget *TForm38::Review() const
+TImportReviewWindow *TForm38::Review() const
 {
     return Form6;
 }
@@ -403,7 +416,7 @@ TForm40::~TForm40()
         Form40 = nullptr;
 }
 
-QWidget *TForm40::Review() const
+TImportReviewWindow *TForm40::Review() const
 {
     return Form10;
 }
@@ -431,7 +444,7 @@ namespace {
 bool ReviewOpen()
 {
     if ((Form6 && Form6->isVisible()) || (Form10 && Form10->isVisible())) {
-        orv::ShowMessage(QStringLiteral("Ya hay una importación abierta: termínala o cancélala antes de empezar otra."));
+        orv::ShowMessage(kImportacionAbierta);
         return true;
     }
     return false;

@@ -43,6 +43,8 @@ private:
     std::vector<QStringList> rows_;
 };
 
+class TImportReviewWindow;
+
 // Progress window "Importando", shown while a file is read and while the
 // marked rows are appended.
 class TImportProgressWindow : public QDialog {
@@ -57,14 +59,15 @@ public:
     // Sets the bar (clamped to its range) and repaints the window at once.
     void SetProgress(int value);
 
-    // Starts the reading, unless the review window is open: the window then
-    // only shows the append's progress.
+    // Starts the reading. While a review window is open the window only
+    // shows the append's progress; shown then for another import, it says
+    // so and closes.
     void FormShow();
 
 protected:
     TImportProgressWindow(const QString &label1, bool runningCount, QWidget *parent);
     void showEvent(QShowEvent *e) override;
-    virtual QWidget *Review() const = 0;
+    virtual TImportReviewWindow *Review() const = 0;
     // Reads the import file into the review grid, then closes this window
     // and shows the review window.
     virtual void Read() = 0;
@@ -92,6 +95,8 @@ public:
     void StringGrid1DblClick();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // True while the marked rows are being appended.
+    bool Appending() const { return appending_; }
 
 protected:
     TImportReviewWindow(const QString &caption, const QStringList &titles, QWidget *parent);
@@ -103,6 +108,9 @@ protected:
     virtual std::vector<orv::ie::TLogRow> MarkedLogRows() const = 0;
     // The progress window's texts at the start of the append.
     virtual void ShowAppendStart(int marked) = 0;
+
+private:
+    bool appending_ = false;
 };
 
 // ADIF review window.
@@ -127,7 +135,7 @@ public:
     void importar();
 
 protected:
-    QWidget *Review() const override;
+    TImportReviewWindow *Review() const override;
     void Read() override { importar(); }
 };
 
@@ -153,7 +161,7 @@ public:
     void importacabrillo();
 
 protected:
-    QWidget *Review() const override;
+    TImportReviewWindow *Review() const override;
     void Read() override { importacabrillo(); }
 };
 

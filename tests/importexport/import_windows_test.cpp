@@ -87,6 +87,11 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     ImportarFicheroADIF(home.file(QStringLiteral("otro.adi")));
     EXPECT_EQ(ImportFileName(), path);
     EXPECT_EQ(rec.requests.size(), 2);
+    // So is the progress window shown on its own: it says so and closes.
+    EXPECT_EQ(w.f38->exec(), int(QDialog::Rejected));
+    ASSERT_EQ(rec.requests.size(), 3);
+    EXPECT_EQ(rec.requests[2].text, rec.requests[1].text);
+    EXPECT_EQ(w.f6->Model->rowCount(), 3);
 
     // K1ABC is left out by the operator; EA4ABC is already in the log.
     ToggleRow(*w.f6, 2);
@@ -106,7 +111,7 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_FALSE(w.f6->isVisible());
     EXPECT_FALSE(w.f38->isVisible());
     EXPECT_TRUE(w.f6->SpeedButton2->isEnabled());
-    EXPECT_EQ(rec.requests.size(), 2);
+    EXPECT_EQ(rec.requests.size(), 3);
 }
 
 TEST(ImportWindows, SelectionButtonsAndDuplicatesSwitch)
