@@ -7,6 +7,8 @@
 #include "importexport/import_export_host.h"
 #include "logcore/log_grid.h"
 
+#include <vector>
+
 class TGridImportLog : public orv::ie::TImportLog {
 public:
     // `progresivo` is the main window's number of the next contact.
@@ -17,12 +19,18 @@ public:
     int Progresivo() const override { return progresivo_; }
     void SetProgresivo(int next) override { progresivo_ = next; }
     void AppendContact(const orv::ie::TLogRow &row) override;
-    void BeginAppend() override { grid_.BeginUpdate(); }
-    void EndAppend() override { grid_.EndUpdate(); }
+    // Appends between these two are put into the grid together at the end:
+    // the grid grows once instead of once per contact.
+    void BeginAppend() override;
+    void EndAppend() override;
 
 private:
+    void Write(const std::vector<orv::ie::TLogRow> &rows);
+
     TStringGrid &grid_;
     int &progresivo_;
+    bool batching_ = false;
+    std::vector<orv::ie::TLogRow> pending_;
 };
 
 // Titles, contacts and column widths of a log grid into a snapshot.
