@@ -233,6 +233,25 @@ constexpr Step kSteps[] = {
     {TGridsquare, 17, Kind::Optional, "", true}, {TEmail, 18, Kind::Optional, "", true},
     {TComment, 20, Kind::Optional, "", false}, {TFreq, 21, Kind::Optional, "", true}};
 
+// The first characters of a value in pieces of the given sizes, joined by
+// the separator ("20240501" in 4, 2, 2 gives "2024/05/01"); a short value
+// gives short or empty pieces.
+QString WithSeparators(QStringView v, std::initializer_list<int> sizes, char16_t sep)
+{
+    QString out;
+    out.reserve(12);
+    qsizetype from = 0;
+    bool first = true;
+    for (const int n : sizes) {
+        if (!first)
+            out += QChar(sep);
+        first = false;
+        out += v.mid(std::min(from, v.size()), n);
+        from += n;
+    }
+    return out;
+}
+
 QString TagName(Tag t)
 {
     return QString::fromLatin1(kTagNames[size_t(t)].data(), qsizetype(kTagNames[size_t(t)].size()));
@@ -245,11 +264,12 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
         const Field &x = f[size_t(t)];
         return UpperSameLength(QStringView(p + x.start, x.size));
     };
-    row = QStringList();
-    row.reserve(kAdifReviewColumns);
-    for (int c = 0; c < kAdifReviewColumns; ++c)
-        row.append(QString());
-    row[0] = QStringLiteral("SI");
+    static const QString kSi = QStringLiteral("SI");
+    // Shared texts of absent fields (no allocation per record).
+    static const QString kAbsentN = QStringLiteral("N");
+    static const QString kAbsentTime = QStringLiteral("000000");
+    row = QStringList(kAdifReviewColumns);
+    row[0] = kSi;
 
     for (const Step &s : kSteps) {
         Tag tag = s.tag;
@@ -266,7 +286,7 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
                 *failedTag = TagName(s.tag);
                 return false;
             }
-            v = QString::fromLatin1(s.absent);
+            v = s.absent[0] == 'N' ? kAbsentN : s.absent[0] ? kAbsentTime : QString();
         } else {
             if (x.badLength) {
                 *failedTag = TagName(s.tag);
@@ -282,10 +302,10 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
         }
         switch (s.kind) {
         case Kind::Date:
-            v = v.mid(0, 4) + QLatin1Char('/') + v.mid(4, 2) + QLatin1Char('/') + v.mid(6, 2);
+            v = WithSeparators(v, {4, 2, 2}, u'/');
             break;
         case Kind::Time:
-            v = v.mid(0, 2) + QLatin1Char(':') + v.mid(2, 2);
+            v = WithSeparators(v, {2, 2}, u':');
             break;
         case Kind::Via:
             v = ViaWord(v);

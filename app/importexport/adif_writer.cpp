@@ -42,9 +42,7 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     QString out;
     out.reserve(480);
     Field(out, u"CALL", c(kColDistintivo));
-    QString date = c(kColFecha);
-    date.remove(QLatin1Char('/'));
-    Field(out, u"QSO_DATE", date);
+    Field(out, u"QSO_DATE", QString(c(kColFecha)).remove(QLatin1Char('/')));
     Field(out, u"TIME_ON", c(kColUtc));
     Field(out, u"BAND", c(kColBanda));
     Field(out, u"MODE", ModoADIF(c(kColModo)));
@@ -96,25 +94,24 @@ QString FormatAdifFreq(const QString &band, const QString &freq)
                  {"17M", 2},  {"15M", 2},   {"12M", 2},   {"11M", 2},   {"10M", 2},   {"6M", 2},
                  {"4M", 2},   {"2M", 3},    {"1.25M", 3}, {"70CM", 3},  {"33CM", 3},  {"23CM", 4},
                  {"13CM", 4}, {"9CM", 4},   {"6CM", 4},   {"3CM", 5},   {"1.5CM", 5}, {"6MM", 5}};
-    const QString b = band.toUpper();
     int n = -1;
     for (const auto &t : table)
-        if (b == QLatin1String(t.band))
+        if (band.compare(QLatin1String(t.band), Qt::CaseInsensitive) == 0)
             n = t.digits;
     if (n < 0)
         return freq;
-    QString digits;
-    digits.reserve(freq.size());
-    for (const QChar c : freq)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    qsizetype lead = 0;
-    while (lead + 1 < digits.size() && digits[lead] == u'0')
-        ++lead;
-    digits = digits.mid(lead);
-    if (digits.isEmpty())
-        digits = QStringLiteral("0");
-    if (digits.size() > n)
-        return digits.left(n) + QLatin1Char('.') + digits.mid(n);
-    return digits;
+    // The digits without leading zeros (at least one digit), with the point
+    // after the first n of them when there are more.
+    QString out;
+    out.reserve(freq.size() + 2);
+    int kept = 0;
+    for (const QChar c : freq) {
+        if (c < u'0' || c > u'9' || (kept == 0 && c == u'0'))
+            continue;
+        if (kept == n)
+            out += QLatin1Char('.');
+        out += c;
+        ++kept;
+    }
+    return kept == 0 ? QStringLiteral("0") : out;
 }

@@ -44,7 +44,25 @@ TExportRange ParseExportRange(QString *field, int contactCount)
 
 QByteArray ExportFileBytes(const QStringList &lines)
 {
-    return ToCp1252(JoinLinesCrLf(lines));
+    // Encoded line by line straight into the file's bytes: one buffer, no
+    // joined copy of the whole text.
+    qsizetype total = 0;
+    for (const QString &l : lines)
+        total += l.size() + 2;
+    QByteArray out(total, Qt::Uninitialized);
+    char *o = out.data();
+    for (const QString &l : lines) {
+        for (const QChar c : l) {
+            const char16_t u = c.unicode();
+            if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+                *o++ = char(u);
+            else
+                *o++ = ToCp1252(QString(c)).at(0);
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    return out;
 }
 
 } // namespace orv::ie

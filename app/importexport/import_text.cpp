@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace orv::ie {
 
 QString UpperSameLength(QStringView s)
@@ -24,7 +26,8 @@ QString UpperSameLength(QStringView s)
 
 QString AsLogText(const QString &s)
 {
-    if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\\')))
+    const auto special = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\\'; };
+    if (std::none_of(s.begin(), s.end(), special))
         return s;
     QString out;
     out.reserve(s.size() + 4);

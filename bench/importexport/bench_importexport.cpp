@@ -3,6 +3,7 @@
 // Targets: over 200 000 records per second each way.
 #include "importexport/adif_reader.h"
 #include "importexport/adif_writer.h"
+#include "importexport/grid_import_log.h"
 
 #include "platform/text_codec.h"
 
@@ -24,7 +25,7 @@ std::vector<TLogRow> MakeContacts(int n)
     for (int i = 0; i < n; ++i) {
         TLogRow r = EmptyLogRow();
         r[kColNumeral] = QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
-        r[kColDistintivo] = QStringLiteral("EA%1ABC").arg(i % 10);
+        r[kColDistintivo] = QStringLiteral("EA%1A%2").arg(i % 10).arg(i);
         r[kColUtc] = QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
         r[kColFecha] = QStringLiteral("2024/%1/%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         r[kColBanda] = QString::fromLatin1(bands[i % 5]);
@@ -73,9 +74,21 @@ int main(int argc, char **argv)
                      static_cast<long long>(read.messages.size()));
         return 1;
     }
+    // The append of every record into an empty log grid (numbers, duplicate
+    // check, Unix time; no entity table).
+    TStringGrid grid;
+    PrepararRejillaLog(grid);
+    int progresivo = 1;
+    TGridImportLog log(grid, progresivo);
+    t.restart();
+    const TAppendResult appended = AppendImported(log, SelectedAdifRows(read.rows), true, {});
+    const double appendSecs = double(t.nsecsElapsed()) / 1e9;
+
     std::printf("ADIF export: %d contacts, %.1f MB, %.3f s, %.0f records/s (target > 200000)\n", n,
                 double(file.size()) / 1e6, exportSecs, n / exportSecs);
     std::printf("ADIF parse:  %d records, %.3f s, %.0f records/s (target > 200000)\n", n, parseSecs,
                 n / parseSecs);
+    std::printf("Log append:  %d contacts, %.3f s, %.0f contacts/s\n", appended.appended, appendSecs,
+                appended.appended / appendSecs);
     return 0;
 }
