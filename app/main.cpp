@@ -1,13 +1,10 @@
 #include "logcore/diagnostics.h"
-#include "logcore/main_window.h"
+#include "logcore/main_window_startup.h"
 #include "logcore/orv_application.h"
 
 int main(int argc, char **argv)
 {
     OrvApplication app(argc, argv);
     InstallTerminateHandler();
-    QApplication::setApplicationName(QStringLiteral("Orv Desktop 64"));
-    TForm1 form;
-    form.show();
-    return app.exec();
+    return EjecutarPrograma(app);
 }

@@ -1,11 +1,35 @@
 // The main window: the station's log book and the entry panel live here,
-// and every other window works on its grid and fields.
+// and every other window works on its grid and fields. The class spans
+// several files, one per concern: the layout (main_window.cpp), start-up and
+// shutdown (main_window_startup.cpp), the menu and toolbar commands
+// (main_window_commands.cpp) and the status bar, tray and styles
+// (status_bar.cpp).
 #pragma once
 
+#include "logcore/log_save.h"
+
+#include <QImage>
 #include <QMainWindow>
+#include <QString>
 
 #include <memory>
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TStatusBar;
+class TStringGridView;
 class TWatchdogThread;
 
 class TForm1 : public QMainWindow {
@@ -14,8 +38,209 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // --- Life cycle (main_window_startup.cpp) ---
+    // Creation handler, run by the start-up right after the window is built.
+    void FormCreate();
+    // First show: command line, placement, automatic callbook logins.
+    void FormShow();
+    // Close query: stores the settings, saves the open log book, asks the
+    // operator; true when the window may close.
+    bool FormCloseQuery();
+    void Salir1Click();
+    // Ends the program without the question, as when the desktop session
+    // ends: settings and log book saved, services closed.
+    void CerrarPorSesion();
+    bool PrimeraMuestraHecha() const { return formShowDone_; }
+    bool WatchdogEnMarcha() const { return watchdog_ != nullptr; }
+
+    // --- Status bar, tray, styles (status_bar.cpp) ---
+    void EstadoPanel(int APanel, const QString &Texto);
+    QString PanelTexto(int APanel) const;
+    void AjustarPanelEstado();
+    void MensajeTray(QSystemTrayIcon *TrayIcon, const QString &titulo, const QString &mensaje);
+    void Timer3Timer();
+    void ActualizarBotonesLog();
+    void ActualizarMarcasEstilo();
+    void MostrarServiciosExternosEQSL();
+    void StatusBar1DblClick();
+    void Image1DblClick();
+    // Loads the station logo from a file; false when it cannot be read.
+    bool CargarLogo(const QString &ruta);
+    void EstiloNormal1Click();
+    void EstiloOscuro1Click();
+
+    // --- Commands (main_window_commands.cpp) ---
+    void General1Click();
+    void Expedicin1Click();
+    void SpeedButton3Click();
+    void Estacin1Click();
+    void SpeedButton4Click();
+    void ServiciosExternos1Click();
+    void Correo1Click();
+    void ImportarADIF2Click();
+    void ImpoertarCabrillo1Click();
+    void ExpotarADIF1Click();
+    void Mostar1Click();
+    void SpeedButton5Click();
+    void PSKRTTY1Click();
+    void Macros1Click();
+    void Configuracin1Click();
+    void SpeedButton6Click();
+    void FT8FT41Click();
+    void SpeedButton2Click();
+    void SpeedButton9Click();
+    void Etiquetartodoellibroactual2Click();
+    void AbrirColadeImpresin1Click();
+    void AbrirEtiquetado1Click();
+    void Kartelo1Click();
+    void ImprimirQSL1Click();
+    void SpeedButton8Click();
+    void ControldeEntidadesDXCC1Click();
+    void ControlDivisionesCB1Click();
+    void VerColumnasenelLog1Click();
+    void Control1Click();
+    void Pantalla1Click();
+    void DXCLster1Click();
+    void SpeedButton11Click();
+    void LocatorCalculator1Click();
+    void Acercade1Click();
+    void ElOrv1Click();
+    void HamQTHcom1Click();
+    void VerenMyeQSL1Click();
+    void SpeedButton7Click();
+    void SpeedButton12Click();
+    void AccesoOrv1Click();
+    void Button4Click();
+    void AccesoaMyeQSL1Click();
+    void AccesoeQSL1Click();
+    void AccesoaeQSLcc1Click();
+    void ConfigurarKartelo1Click();
+    void UsarCdigoICAO1Click();
+    void UsarCdigoColoquial1Click();
+    void Button1Click();
+    void VerenContactoActual1Click();
+    // Fills the "Contacto Actual" labels for a callsign on a band.
+    void damedatos(const QString &indi, const QString &banda);
+
+    // --- Public fields other windows read and write ---
+    bool FHamQTHOn = false;
+    bool FQRZOn = false;
+    bool FEQslError = false;
+    QString Permanente = QStringLiteral("0");
+    QString ComentarioPermanente;
+    int esmgm = 0;
+    int conexion_orv = 0;
+    int FLastRowInfo = -1;
+
+    // The open log book: the log grid and its contact file's path.
+    LogBookState Libro;
+    TStringGrid &StringGrid1 = Libro.StringGrid1;
+    QString &ArchivoLogActual = Libro.ArchivoLogActual;
+
+    // --- Controls ---
+    // Log grid (its view) and contest table.
+    TStringGridView *StringGrid1View = nullptr;
+    QTableWidget *StringGrid2 = nullptr;
+    // Entry panel.
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
+              *Edit6 = nullptr;
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
+    QLineEdit *MaskEdit1 = nullptr, *MaskEdit2 = nullptr;
+    QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QToolButton *SpeedButton8 = nullptr;
+    QLabel *Label33 = nullptr, *Label39 = nullptr;
+    QListWidget *ListBox1 = nullptr;
+    // "Contacto Actual".
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+           *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label22 = nullptr, *Label24 = nullptr,
+           *Label26 = nullptr, *Label28 = nullptr;
+    // Statistics and the open log book's name.
+    QLabel *Label37 = nullptr, *Label34 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label46 = nullptr,
+           *Label61 = nullptr, *Label64 = nullptr, *Label65 = nullptr, *Label57 = nullptr, *Label58 = nullptr,
+           *Label59 = nullptr, *Label40 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *Image1 = nullptr;
+    // Last eQSL server reply (hidden).
+    QPlainTextEdit *Memo1 = nullptr;
+    QTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr;
+
+    // Toolbar.
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
+                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr,
+                *SpeedButton9 = nullptr, *SpeedButton11 = nullptr, *SpeedButton12 = nullptr,
+                *SpeedButtonFT8 = nullptr;
+
+    TStatusBar *StatusBar1 = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr, *TrayIcon2 = nullptr, *TrayIcon3 = nullptr, *TrayIcon4 = nullptr,
+                    *MensajeBarraTareas = nullptr;
+
+    // Menus.
+    QMenu *General1 = nullptr, *ProcesarLog1 = nullptr, *ModosDigitales1 = nullptr, *Sincronizar1 = nullptr,
+          *PromocinRadio1 = nullptr, *Etiquetas1 = nullptr, *Servicios1 = nullptr, *Ayuda1 = nullptr;
+    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr, *PopupMenu3 = nullptr;
+    QAction *Nuevo1 = nullptr, *Abrir1 = nullptr, *Guardar1 = nullptr, *N1 = nullptr, *Expedicin1 = nullptr,
+            *Estacin1 = nullptr, *ServiciosExternos1 = nullptr, *Correo1 = nullptr, *EstiloNormal1 = nullptr,
+            *EstiloOscuro1 = nullptr, *ImportarADIF2 = nullptr, *ImpoertarCabrillo1 = nullptr,
+            *ExpotarADIF1 = nullptr, *ImprimirLog1 = nullptr, *Salir1 = nullptr;
+    QAction *RecalcularPuntos1 = nullptr, *ReEnumerarlog1 = nullptr, *ControldeEntidadesDXCC1 = nullptr,
+            *ControlDivisionesCB1 = nullptr, *DescargaMasivadeDB1 = nullptr, *DescargaMasivadeQRZ1 = nullptr;
+    QAction *Mostar1 = nullptr, *Macros1 = nullptr, *Configuracin1 = nullptr, *FT8FT41 = nullptr,
+            *ConfigurarCAT1 = nullptr;
+    QAction *Master1 = nullptr, *Esclavo1 = nullptr, *Desactivado1 = nullptr, *PermitiraccesoAPI1 = nullptr,
+            *EnvaUDP23341 = nullptr, *ImportardesdeMaster1 = nullptr;
+    QAction *Control1 = nullptr, *Pantalla1 = nullptr, *UsarCdigoICAO1 = nullptr, *UsarCdigoColoquial1 = nullptr;
+    QAction *GeneraretiquetasdeQSL1 = nullptr, *EtiquetartodoelLibroActual1 = nullptr,
+            *AbrirEtiquetado1 = nullptr, *LimipiarColadeImpresin1 = nullptr, *EnviaraColadeImpresin1 = nullptr,
+            *Kartelo1 = nullptr;
+    QAction *DXCLster1 = nullptr, *LocatorCalculator1 = nullptr, *Nimbalog201 = nullptr, *QRZ1 = nullptr,
+            *CopiasNube1 = nullptr, *CopiaLocal1 = nullptr, *RestaurarCopiaLocal1 = nullptr;
+    QAction *Acercade1 = nullptr, *ElOrv1 = nullptr;
+    // Row menu of the log grid.
+    QAction *VerenContactoActual1 = nullptr, *HamQTHcom1 = nullptr, *VerenMyeQSL1 = nullptr,
+            *ImprimirQSL1 = nullptr, *VerColumnasenelLog1 = nullptr;
+    // Add options.
+    QAction *EnviarNimbalog1 = nullptr, *EnviareQSL1 = nullptr, *EnviarMyeQSL1 = nullptr,
+            *DatosdeQRZcom2 = nullptr, *DatosdeQRZcom1 = nullptr, *DatosdeMyeQSL1 = nullptr,
+            *ActivarComentario1 = nullptr, *EnviaralDXClster1 = nullptr, *PSKRTTY1 = nullptr;
+    // Label queue popup.
+    QAction *Etiquetartodoellibroactual2 = nullptr, *AbrirColadeImpresin1 = nullptr;
+
+    // The last file chosen by either import command.
+    static QString ArchivoImportacion;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    // Watches the UI heartbeat from creation to destruction.
+    void ConstruirMenus();
+    void ConstruirBarraHerramientas();
+    QWidget *ConstruirPanelEntrada();
+    QWidget *ConstruirPanelContacto();
+    void ConstruirBarraEstado();
+    void ConectarComandos();
+    void LeerAjustesCreacion();
+    void AplicarEstiloInicial();
+    void ColocarVentana();
+    void LoginAutomatico(bool hamqth);
+    void AjustarFrecuenciaUltimoContacto();
+    void GuardarAjustesVentana();
+    void GuardarLibroAbierto();
+    void GuardarAntesDeCerrar();
+    void CerrarServicios();
+    bool EsclavoRehusa();
+    void MostrarServiciosExternos();
+    QString IndicativoFilaSeleccionada() const;
+
+    bool formShowDone_ = false;
+    bool cerrando_ = false;
+    QImage FGlifoNormalFT8, FGlifoGrisFT8, FGlifoNormalDigi, FGlifoGrisDigi, FGlifoNormalEQSL, FGlifoGrisEQSL;
+    bool glifosHechos_ = false;
+    // Watches the UI heartbeat from creation until the close stops it.
     std::unique_ptr<TWatchdogThread> watchdog_;
 };
 

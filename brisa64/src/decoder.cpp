@@ -1,17 +1,33 @@
-// Receive handle: block buffering of the fed audio and the decode call.
-// Nothing is decoded yet: ft8d_decode writes no line, but keeps the
-// output-buffer rule and ages the callsign table as every decode call must.
+// Receive handle: block buffering of the fed audio into the spectrogram
+// monitor, and the decode call.
 #include "decoder.h"
 
 #include <new>
 
 #include "call_cache.h"
 #include "decode_output.h"
+#include "decode_passes.h"
 #include "ftx_tables.h"
 
 #if !BRISA64_DEEP
 std::atomic<int32_t> g_ft8d_sic_enabled{1};
 #endif
+
+namespace {
+
+constexpr float kMonitorMinFreq = 200.0f;
+constexpr float kMonitorMaxFreq = 3000.0f;
+
+bool sic_enabled()
+{
+#if BRISA64_DEEP
+    return false;
+#else
+    return g_ft8d_sic_enabled.load() == 1;
+#endif
+}
+
+} // namespace
 
 ft8d_decoder *decoder_create(int32_t protocol)
 {
@@ -19,8 +35,12 @@ ft8d_decoder *decoder_create(int32_t protocol)
     if (!h)
         return nullptr;
     h->protocol = protocol != 0 ? 1 : 0;
-    h->block_size = h->protocol ? FT8_SYMBOL_SAMPLES : FT4_SYMBOL_SAMPLES;
-    h->max_blocks = h->protocol ? FT8_SLOT_BLOCKS : FT4_SLOT_BLOCKS;
+    const monitor_setup setup{kMonitorMinFreq, kMonitorMaxFreq, FTX_SAMPLE_RATE,
+                              BRISA64_TIME_OVERSAMPLING, BRISA64_FREQ_OVERSAMPLING, h->protocol};
+    if (!monitor_init(&h->monitor, &setup))
+        return nullptr;
+    h->block_size = h->monitor.block_size;
+    h->fill = 0;
     h->block.reset(new (std::nothrow) float[h->block_size]());
     if (!h->block)
         return nullptr;
@@ -31,7 +51,7 @@ void decoder_destroy(ft8d_decoder *h) { delete h; }
 
 void decoder_reset(ft8d_decoder *h)
 {
-    h->num_blocks = 0;
+    monitor_reset(&h->monitor);
     h->fill = 0;
 }
 
@@ -40,17 +60,17 @@ int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         h->block[h->fill++] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
         if (h->fill == h->block_size) {
-            if (h->num_blocks < h->max_blocks)
-                ++h->num_blocks;
+            monitor_process(&h->monitor, h->block.get());
             h->fill = 0;
         }
     }
-    return h->num_blocks;
+    return h->monitor.wf.num_blocks;
 }
 
-int32_t decoder_decode(ft8d_decoder *, char *outbuf, int32_t outsize)
+int32_t decoder_decode(ft8d_decoder *h, char *outbuf, int32_t outsize)
 {
     DecodeOutput out(outbuf, outsize);
+    ftx_decode_passes(&h->monitor, out, BRISA64_DEEP != 0, sic_enabled);
     call_cache_age();
     return out.lines();
 }

@@ -1,0 +1,114 @@
+#include "logcore/main_window_services.h"
+
+#include "logcore/placeholders.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSslSocket>
+#include <QUrl>
+#include <QWidget>
+
+
+namespace {
+
+TServiciosPrograma g_propios;
+TServiciosPrograma *g_servicios = &g_propios;
+ModalHook g_modalHook;
+OpenUrlHook g_openUrlHook;
+FileDialogHook g_fileHook;
+
+} // namespace
+
+bool TServiciosPrograma::CargarTls()
+{
+    return QSslSocket::supportsSsl();
+}
+
+void TServiciosPrograma::ArrancarModosDigitales()
+{
+    if (Form11_64)
+        Form11_64->show();
+}
+
+TServiciosPrograma &Servicios()
+{
+    return *g_servicios;
+}
+
+void SetServiciosForTests(TServiciosPrograma *servicios)
+{
+    g_servicios = servicios ? servicios : &g_propios;
+}
+
+int MostrarModal(QWidget *ventana)
+{
+    if (!ventana)
+        return 0;
+    if (g_modalHook)
+        return g_modalHook(ventana);
+    if (auto *dlg = qobject_cast<QDialog *>(ventana))
+        return dlg->exec();
+    ventana->setWindowModality(Qt::ApplicationModal);
+    ventana->show();
+    return 0;
+}
+
+void SetModalHookForTests(ModalHook hook)
+{
+    g_modalHook = std::move(hook);
+}
+
+void ForzarMayusculas(QLineEdit *campo)
+{
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString &t) {
+        const QString up = t.toUpper();
+        if (up == t)
+            return;
+        const int pos = campo->cursorPosition();
+        campo->setText(up);
+        campo->setCursorPosition(pos);
+    });
+}
+
+void AbrirEnSistema(const QString &direccion)
+{
+    if (g_openUrlHook) {
+        g_openUrlHook(direccion);
+        return;
+    }
+    const QUrl url = QUrl::fromUserInput(direccion);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+void SetOpenUrlHookForTests(OpenUrlHook hook)
+{
+    g_openUrlHook = std::move(hook);
+}
+
+QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString &filtro)
+{
+    if (g_fileHook)
+        return g_fileHook(titulo, filtro, false);
+    return QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
+}
+
+QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
+                             const QString &extension)
+{
+    if (g_fileHook)
+        return g_fileHook(titulo, filtro, true);
+    QFileDialog dlg(padre, titulo, QString(), filtro);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(extension);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+void SetFileDialogHookForTests(FileDialogHook hook)
+{
+    g_fileHook = std::move(hook);
+}

@@ -1,0 +1,89 @@
+// What the main window's start-up, first show and close call in other
+// subsystems: the station link, the callbook sessions, the club service,
+// the DX cluster, the watchdog. The window calls them through one object so
+// that the order of the calls is fixed in one place and tests can watch it;
+// each subsystem fills in its calls here as it lands.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+class TServiciosPrograma {
+public:
+    virtual ~TServiciosPrograma() = default;
+
+    // Start-up (main window creation).
+    virtual void SincroInit() {}
+    // True when the TLS layer the HTTPS clients use is available.
+    virtual bool CargarTls();
+
+    // First show.
+    virtual void AppendKalvi64Log(const QString &) {}
+    virtual bool HasHamQTHCredentials() { return false; }
+    virtual bool HasQRZCredentials() { return false; }
+    // Logs in and returns the session key (fewer than 6 characters: failed).
+    virtual QString HamQTHLogin() { return {}; }
+    virtual QString QRZLogin() { return {}; }
+    // Closes the wait box "Conectando con servidores...".
+    virtual void CerrarEsperaConexion() {}
+    // Shows the digital modes window and starts its engine (--kalvi64).
+    virtual void ArrancarModosDigitales();
+
+    // Close, in this order after "Yes".
+    // The station link's servers and client: the external-program TCP
+    // server, the sync TCP server, the UDP listener, the file-transfer
+    // server and the sync client socket, each when active.
+    virtual void CerrarServidoresEnlace() {}
+    // Hides the DX cluster window's tray icon and stops its timers.
+    virtual void CerrarDxCluster() {}
+    // The club session token (empty: no session).
+    virtual QString ClubToken() { return {}; }
+    // Logs out; returns an error text or empty on success.
+    virtual QString ClubApiLogout(const QString &) { return {}; }
+    virtual void BorrarSesionClub() {}
+
+    // True while this station is a slave of the LAN sync (its sync client
+    // socket is connected).
+    virtual bool EsEsclavo() { return false; }
+    // Empties the ADIF and Cabrillo import review windows.
+    virtual void LimpiarImportacionAdif() {}
+    virtual void LimpiarImportacionCabrillo() {}
+    // True when the transmit interface selection is on CAT; then the rig
+    // panel connects.
+    virtual bool InterfazEsCat() { return false; }
+    virtual void ConectarPanelRig() {}
+};
+
+// The services in force (the program's own unless a test replaced them).
+TServiciosPrograma &Servicios();
+// Replaces them (nullptr restores the program's own); the caller keeps
+// ownership.
+void SetServiciosForTests(TServiciosPrograma *servicios);
+
+// Shows a window modally and returns its result. Tests install a hook that
+// stands in for the operator, so no test ever waits on a modal window.
+int MostrarModal(QWidget *ventana);
+using ModalHook = std::function<int(QWidget *)>;
+void SetModalHookForTests(ModalHook hook);
+
+// Turns what the operator types into the field into capitals, keeping the
+// caret where it was.
+void ForzarMayusculas(QLineEdit *campo);
+
+// Opens a web address or a file with the desktop's default program; a
+// failure is not reported. Tests install a hook to see the addresses.
+void AbrirEnSistema(const QString &direccion);
+using OpenUrlHook = std::function<void(const QString &)>;
+void SetOpenUrlHookForTests(OpenUrlHook hook);
+
+// File dialogs: the chosen path, or empty when cancelled. Tests install a
+// hook that answers in the operator's place.
+QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString &filtro);
+QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
+                             const QString &extension);
+using FileDialogHook = std::function<QString(const QString &titulo, const QString &filtro, bool guardar)>;
+void SetFileDialogHookForTests(FileDialogHook hook);

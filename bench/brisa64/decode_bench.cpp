@@ -1,0 +1,219 @@
+// Receive benchmarks of both codec builds, run by hand (never in CI):
+//   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB] [--only ft8|ft4]
+//   brisa64_decode_bench crowded [--slots N] [--seed S]
+//   brisa64_decode_bench time [--repeat N]
+// Signals come from the codec's own encoder plus white Gaussian noise
+// (ftsim); SNR is referred to 2500 Hz. The libraries are loaded from this
+// program's folder, as the station program loads them.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ftsim.h"
+
+namespace {
+
+struct Build {
+    const char *name;
+    ftsim::Codec codec;
+};
+
+bool load(Build &b, const char *file)
+{
+    std::string err;
+    if (!b.codec.Load(ftsim::ExecutableFolder() + "/" + file, &err)) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return false;
+    }
+    return true;
+}
+
+int arg_int(int argc, char **argv, const char *name, int fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    return fallback;
+}
+
+// Renders a slot with Brisa64's encoder; false (with the message printed)
+// when a text cannot be encoded.
+bool render(const ftsim::Slot &slot, const Build *builds, std::vector<int16_t> &audio)
+{
+    std::string err;
+    if (ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err))
+        return true;
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return false;
+}
+
+const char *arg_str(int argc, char **argv, const char *name, const char *fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return fallback;
+}
+
+bool contains(const std::string &decodes, const std::string &text)
+{
+    for (const auto &d : ftsim::ParseDecodes(decodes))
+        if (d.text == text)
+            return true;
+    return false;
+}
+
+ftsim::Signal random_signal(std::mt19937_64 &rng, bool ft8, float snr)
+{
+    // The search covers first symbols up to 19 blocks in: about 3 s for FT8
+    // but only about 0.9 s for FT4.
+    std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 0.8f);
+    std::uniform_real_distribution<float> freq(300.0f, ft8 ? 2700.0f : 2500.0f);
+    return {ftsim::RandomMessage(rng), snr, dt(rng), freq(rng)};
+}
+
+int sensitivity(int argc, char **argv, Build *builds)
+{
+    const int trials = arg_int(argc, argv, "--trials", 50);
+    const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 1));
+    const int from = arg_int(argc, argv, "--from", -26);
+    const int to = arg_int(argc, argv, "--to", -14);
+    std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency\n", trials);
+    const std::string only = arg_str(argc, argv, "--only", "");
+    for (bool ft8 : {true, false}) {
+        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+            continue;
+        for (int b = 0; b < 2; ++b) {
+            std::printf("\n%s %s\n  SNR dB  decoded  probability\n", ft8 ? "FT8" : "FT4", builds[b].name);
+            double prev_p = -1, prev_snr = 0, half = 0;
+            bool have_half = false;
+            for (int snr = from; snr <= to; ++snr) {
+                std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u + (ft8 ? 1 : 2));
+                int ok = 0;
+                for (int t = 0; t < trials; ++t) {
+                    ftsim::Slot slot;
+                    slot.ft8 = ft8;
+                    slot.seed = rng();
+                    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
+                    std::vector<int16_t> audio;
+                    if (!render(slot, builds, audio))
+                        return 1;
+                    if (contains(ftsim::DecodeAudio(builds[b].codec, ft8, audio), slot.transmissions[0].text))
+                        ++ok;
+                }
+                const double p = static_cast<double>(ok) / trials;
+                std::printf("  %+4d    %4d/%-4d %5.2f\n", snr, ok, trials, p);
+                std::fflush(stdout);
+                if (!have_half && prev_p >= 0 && prev_p < 0.5 && p >= 0.5) {
+                    half = prev_snr + (0.5 - prev_p) / (p - prev_p);
+                    have_half = true;
+                }
+                prev_p = p;
+                prev_snr = snr;
+            }
+            if (have_half)
+                std::printf("  50 %% decodes at %.1f dB\n", half);
+            else
+                std::printf("  50 %% point outside %d..%d dB\n", from, to);
+        }
+    }
+    return 0;
+}
+
+ftsim::Slot crowded_slot(std::mt19937_64 &rng, bool ft8, int count)
+{
+    ftsim::Slot slot;
+    slot.ft8 = ft8;
+    slot.seed = rng();
+    std::uniform_real_distribution<float> snr(-20.0f, 10.0f);
+    for (int i = 0; i < count; ++i)
+        slot.transmissions.push_back(random_signal(rng, ft8, snr(rng)));
+    return slot;
+}
+
+int count_found(const std::string &decodes, const ftsim::Slot &slot)
+{
+    int found = 0;
+    for (const auto &s : slot.transmissions)
+        found += contains(decodes, s.text) ? 1 : 0;
+    return found;
+}
+
+int crowded(int argc, char **argv, Build *builds)
+{
+    const int slots = arg_int(argc, argv, "--slots", 10);
+    std::mt19937_64 rng(static_cast<uint64_t>(arg_int(argc, argv, "--seed", 7)));
+    std::printf("Crowded band: 40 FT8 signals per slot, SNR -20..+10 dB, random dt 0..2 s and frequency 300..2700 Hz\n");
+    std::printf("  slot  Brisa64(pass 1+2)  Brisa64(pass 1 only)  Brisa64x  lines(1+2/1/x)\n");
+    int total[3] = {};
+    for (int n = 0; n < slots; ++n) {
+        const ftsim::Slot slot = crowded_slot(rng, true, 40);
+        std::vector<int16_t> audio;
+        if (!render(slot, builds, audio))
+            return 1;
+        int lines[3];
+        builds[0].codec.set_sic(1);
+        const int sic = count_found(ftsim::DecodeAudio(builds[0].codec, true, audio, &lines[0]), slot);
+        builds[0].codec.set_sic(0);
+        const int nosic = count_found(ftsim::DecodeAudio(builds[0].codec, true, audio, &lines[1]), slot);
+        builds[0].codec.set_sic(1);
+        const int deep = count_found(ftsim::DecodeAudio(builds[1].codec, true, audio, &lines[2]), slot);
+        total[0] += sic;
+        total[1] += nosic;
+        total[2] += deep;
+        std::printf("  %4d  %17d  %20d  %8d  %d/%d/%d\n", n + 1, sic, nosic, deep, lines[0], lines[1], lines[2]);
+    }
+    std::printf("  mean  %17.1f  %20.1f  %8.1f   (of 40)\n", total[0] / double(slots), total[1] / double(slots),
+                total[2] / double(slots));
+    return 0;
+}
+
+int timing(int argc, char **argv, Build *builds)
+{
+    const int repeat = arg_int(argc, argv, "--repeat", 10);
+    std::mt19937_64 rng(11);
+    std::printf("Decode time of one slot with 40 signals (feeding the audio and ft8d_decode), one core\n");
+    for (bool ft8 : {true, false}) {
+        const ftsim::Slot slot = crowded_slot(rng, ft8, 40);
+        std::vector<int16_t> audio;
+        if (!render(slot, builds, audio))
+            return 1;
+        for (int b = 0; b < 2; ++b) {
+            double best = 1e9, sum = 0;
+            int lines = 0;
+            for (int r = 0; r < repeat; ++r) {
+                const auto t0 = std::chrono::steady_clock::now();
+                ftsim::DecodeAudio(builds[b].codec, ft8, audio, &lines);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                best = std::min(best, ms);
+                sum += ms;
+            }
+            std::printf("  %s %-8s  best %7.1f ms  mean %7.1f ms  (%d lines)\n", ft8 ? "FT8" : "FT4", builds[b].name,
+                        best, sum / repeat, lines);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Build builds[2] = {{"Brisa64", {}}, {"Brisa64x", {}}};
+    if (!load(builds[0], "libBrisa64.so") || !load(builds[1], "libBrisa64x.so"))
+        return 1;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "sensitivity")
+        return sensitivity(argc, argv, builds);
+    if (mode == "crowded")
+        return crowded(argc, argv, builds);
+    if (mode == "time")
+        return timing(argc, argv, builds);
+    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to DB] [--only ft8|ft4] [--slots N] [--repeat N] [--seed S]\n");
+    return 2;
+}

@@ -1,0 +1,134 @@
+// Costas sync scores and the bounded best-first candidate search (a
+// min-heap of the best max_candidates positions, heap-sorted at the end).
+#include "candidates.h"
+
+#include <utility>
+
+#include "ftx_tables.h"
+
+namespace {
+
+// Score of one position over the Costas blocks of either protocol: for each
+// Costas symbol inside the filled rows, the expected tone's byte minus each
+// existing neighbour (tone below and above, same tone one block earlier and
+// later within the Costas block).
+int costas_score(const spectrogram &wf, const sync_candidate &c, int num_blocks_costas, int length,
+                 const int *starts, const uint8_t *const *arrays, int tones)
+{
+    const long base = candidate_base(wf, c);
+    int sum = 0;
+    int count = 0;
+    for (int m = 0; m < num_blocks_costas; ++m) {
+        for (int k = 0; k < length; ++k) {
+            const int r = starts[m] + k;
+            const int a = c.time_offset + r;
+            if (a < 0)
+                continue;
+            if (a >= wf.num_blocks)
+                break;
+            const uint8_t *p = wf.mag + (base + static_cast<long>(r) * wf.block_stride);
+            const int t = arrays[m][k];
+            const int v = p[t];
+            if (t > 0) {
+                sum += v - p[t - 1];
+                ++count;
+            }
+            if (t < tones - 1) {
+                sum += v - p[t + 1];
+                ++count;
+            }
+            if (k > 0 && a > 0) {
+                sum += v - p[t - wf.block_stride];
+                ++count;
+            }
+            if (k + 1 < length && a + 1 < wf.num_blocks) {
+                sum += v - p[t + wf.block_stride];
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? sum / count : sum;
+}
+
+void sift_up(sync_candidate *heap, int i)
+{
+    while (i > 0) {
+        const int parent = (i - 1) / 2;
+        if (!(heap[i].score < heap[parent].score))
+            break;
+        std::swap(heap[i], heap[parent]);
+        i = parent;
+    }
+}
+
+void sift_down(sync_candidate *heap, int size, int i)
+{
+    for (;;) {
+        int smallest = i;
+        const int left = 2 * i + 1;
+        const int right = 2 * i + 2;
+        if (left < size && heap[left].score < heap[smallest].score)
+            smallest = left;
+        if (right < size && heap[right].score < heap[smallest].score)
+            smallest = right;
+        if (smallest == i)
+            return;
+        std::swap(heap[i], heap[smallest]);
+        i = smallest;
+    }
+}
+
+} // namespace
+
+int costas_score_ft8(const spectrogram *wf, const sync_candidate *candidate)
+{
+    static const uint8_t *const arrays[3] = {kFt8Costas, kFt8Costas, kFt8Costas};
+    return costas_score(*wf, *candidate, 3, FT8_COSTAS_LENGTH, FT8_COSTAS_START, arrays, FT8_TONES);
+}
+
+int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate)
+{
+    static const uint8_t *const arrays[4] = {kFt4Costas[0], kFt4Costas[1], kFt4Costas[2], kFt4Costas[3]};
+    return costas_score(*wf, *candidate, FT4_COSTAS_BLOCKS, FT4_COSTAS_LENGTH, FT4_COSTAS_START, arrays, FT4_TONES);
+}
+
+int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *heap, int min_score)
+{
+    if (max_candidates < 1)
+        return 0;
+    const bool ft8 = wf->protocol != 0;
+    const auto score_fn = ft8 ? costas_score_ft8 : costas_score_ft4;
+    const int last_tone = ft8 ? FT8_TONES - 1 : FT4_TONES - 1;
+    int size = 0;
+    sync_candidate c{};
+    for (int ts = 0; ts < wf->time_osr; ++ts) {
+        for (int fs = 0; fs < wf->freq_osr; ++fs) {
+            for (int to = FTX_MIN_TIME_OFFSET; to <= FTX_MAX_TIME_OFFSET; ++to) {
+                for (int fo = 0; fo + last_tone < wf->num_bins; ++fo) {
+                    c.time_sub = static_cast<uint8_t>(ts);
+                    c.freq_sub = static_cast<uint8_t>(fs);
+                    c.time_offset = static_cast<int16_t>(to);
+                    c.freq_offset = static_cast<int16_t>(fo);
+                    const int score = score_fn(wf, &c);
+                    if (score < min_score)
+                        continue;
+                    c.score = static_cast<int16_t>(score);
+                    if (size < max_candidates) {
+                        heap[size] = c;
+                        sift_up(heap, size++);
+                    } else if (c.score > heap[0].score) {
+                        heap[0] = heap[--size];
+                        sift_down(heap, size, 0);
+                        heap[size] = c;
+                        sift_up(heap, size++);
+                    }
+                }
+            }
+        }
+    }
+    for (int k = size - 1; k > 0; --k) {
+        std::swap(heap[0], heap[k]);
+        sift_down(heap, k, 0);
+    }
+    return size;
+}

@@ -1,0 +1,39 @@
+// Candidate search: scans the byte spectrogram for the Costas
+// synchronisation pattern of FT8 or FT4 and keeps the best positions.
+//
+// A sync score is the average contrast, in half-dB steps, between the
+// expected Costas tone and its neighbours in frequency and time.
+#pragma once
+
+#include <cstdint>
+
+#include "monitor.h"
+
+// One position in the spectrogram where a transmission may start.
+struct sync_candidate {
+    int16_t score;       // sync score
+    int16_t time_offset; // blocks, -10 to 19: block of the first channel symbol
+    int16_t freq_offset; // bins above the lowest bin: bin of tone 0
+    uint8_t time_sub;    // time sub-step
+    uint8_t freq_sub;    // frequency sub-step
+};
+
+constexpr int FTX_MIN_TIME_OFFSET = -10;
+constexpr int FTX_MAX_TIME_OFFSET = 19;
+constexpr int FTX_MAX_CANDIDATES = 256;
+
+// Index in wf.mag of the row of relative block 0 at the candidate's
+// position (may be negative for negative time offsets: only rows of filled
+// blocks are ever read).
+inline long candidate_base(const spectrogram &wf, const sync_candidate &c)
+{
+    return ((static_cast<long>(c.time_offset) * wf.time_osr + c.time_sub) * wf.freq_osr + c.freq_sub) * wf.num_bins +
+           c.freq_offset;
+}
+
+int costas_score_ft8(const spectrogram *wf, const sync_candidate *candidate);
+int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate);
+
+// Writes the candidates scoring at least min_score, at most max_candidates
+// of them, best first; returns their number.
+int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *candidates, int min_score);

@@ -1,0 +1,187 @@
+// Candidate decoding: likelihoods from the byte spectrogram, belief
+// propagation, CRC check; plus the SNR estimate of a decoded signal.
+#include "decode_candidate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ftx_encode.h"
+#include "ldpc_decode.h"
+
+namespace {
+
+constexpr float kDbPerStep = 0.5f;
+constexpr float kDbFloor = -120.0f;
+
+inline float byte_db(uint8_t b) { return kDbPerStep * b + kDbFloor; }
+
+inline float max4(float a, float b, float c, float d) { return std::max(std::max(a, b), std::max(c, d)); }
+
+// Row (byte pointer at tone 0) of channel symbol sym, or null when its block
+// is outside the filled rows.
+const uint8_t *symbol_row(const spectrogram &wf, const sync_candidate &c, int sym)
+{
+    const int block = c.time_offset + sym;
+    if (block < 0 || block >= wf.num_blocks)
+        return nullptr;
+    return wf.mag + (candidate_base(wf, c) + static_cast<long>(sym) * wf.block_stride);
+}
+
+} // namespace
+
+void ft8_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N])
+{
+    for (int i = 0; i < FT8_DATA_SYMBOLS; ++i) {
+        const int sym = i < 29 ? i + 7 : i + 14;
+        float *l = llr + 3 * i;
+        const uint8_t *row = symbol_row(*wf, *c, sym);
+        if (!row) {
+            l[0] = l[1] = l[2] = 0.0f;
+            continue;
+        }
+        float s[FT8_TONES];
+        for (int j = 0; j < FT8_TONES; ++j)
+            s[j] = byte_db(row[kFt8GrayMap[j]]);
+        l[0] = max4(s[4], s[5], s[6], s[7]) - max4(s[0], s[1], s[2], s[3]);
+        l[1] = max4(s[2], s[3], s[6], s[7]) - max4(s[0], s[1], s[4], s[5]);
+        l[2] = max4(s[1], s[3], s[5], s[7]) - max4(s[0], s[2], s[4], s[6]);
+    }
+}
+
+void ft4_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N])
+{
+    for (int i = 0; i < FT4_DATA_SYMBOLS; ++i) {
+        const int sym = i < 29 ? i + 5 : (i < 58 ? i + 9 : i + 13);
+        float *l = llr + 2 * i;
+        const uint8_t *row = symbol_row(*wf, *c, sym);
+        if (!row) {
+            l[0] = l[1] = 0.0f;
+            continue;
+        }
+        float s[FT4_TONES];
+        for (int j = 0; j < FT4_TONES; ++j)
+            s[j] = byte_db(row[kFt4GrayMap[j]]);
+        l[0] = std::max(s[2], s[3]) - std::max(s[0], s[1]);
+        l[1] = std::max(s[1], s[3]) - std::max(s[0], s[2]);
+    }
+}
+
+void ftx_normalize_likelihood(float llr[FTX_LDPC_N])
+{
+    float sum = 0.0f, sum2 = 0.0f;
+    for (int i = 0; i < FTX_LDPC_N; ++i) {
+        sum += llr[i];
+        sum2 += llr[i] * llr[i];
+    }
+    const float variance = (sum2 - sum * sum / FTX_LDPC_N) / FTX_LDPC_N;
+    // Without spread there is nothing to scale (and the factor would be
+    // infinite); such a set decodes as it is, or not at all.
+    if (!(variance > 0.0f))
+        return;
+    const float norm = std::sqrt(24.0f / variance);
+    for (int i = 0; i < FTX_LDPC_N; ++i)
+        llr[i] *= norm;
+}
+
+bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations, payload77 *message,
+                          decode_status *status)
+{
+    float llr[FTX_LDPC_N];
+    if (wf->protocol)
+        ft8_extract_likelihood(wf, c, llr);
+    else
+        ft4_extract_likelihood(wf, c, llr);
+    ftx_normalize_likelihood(llr);
+
+    uint8_t bits[FTX_LDPC_N];
+    bp_decode(llr, max_iterations, bits, &status->ldpc_errors);
+    status->crc_extracted = status->crc_calculated = 0;
+    if (status->ldpc_errors > 0)
+        return false;
+
+    uint8_t a91[FTX_LDPC_K_BYTES] = {};
+    for (int i = 0; i < FTX_LDPC_K; ++i)
+        if (bits[i])
+            a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+    status->crc_extracted = ftx_extract_crc(a91);
+    a91[9] &= 0xF8;
+    a91[10] = 0;
+    status->crc_calculated = ftx_compute_crc(a91, 82);
+    if (status->crc_extracted != status->crc_calculated)
+        return false;
+
+    for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)
+        message->payload[i] = wf->protocol ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
+    message->hash = status->crc_calculated;
+    return true;
+}
+
+float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
+{
+    constexpr int kSignalBins = 8;
+    constexpr int kNoiseSpan = 150;
+    constexpr int kNoiseGuard = 10;
+    const long base = candidate_base(*wf, *c);
+
+    float signal_sum = 0.0f;
+    int signal_blocks = 0;
+    uint32_t histogram[256] = {};
+    uint32_t counted = 0;
+    const int lo = std::max(0, c->freq_offset - kNoiseSpan);
+    const int hi = std::min(wf->num_bins - 1, c->freq_offset + kNoiseSpan);
+    // The signal window ends at the row's end: near the top of the band an
+    // FT4 candidate's 8 bins would otherwise reach past it.
+    const int sig_end = std::min(kSignalBins, wf->num_bins - c->freq_offset);
+    for (int r = 0; r < wf->num_blocks; ++r) {
+        const int a = c->time_offset + r;
+        if (a < 0)
+            continue;
+        if (a >= wf->num_blocks)
+            break;
+        const long row_start = base - c->freq_offset + static_cast<long>(r) * wf->block_stride;
+        const uint8_t *row = wf->mag + row_start;
+        float peak = kDbFloor;
+        for (int k = 0; k < sig_end; ++k)
+            peak = std::max(peak, byte_db(row[c->freq_offset + k]));
+        signal_sum += peak;
+        ++signal_blocks;
+        for (int k = lo; k <= hi; ++k) {
+            const int d = k - c->freq_offset;
+            if (d >= -kNoiseGuard && d <= kNoiseGuard)
+                continue;
+            ++histogram[row[k]];
+            ++counted;
+        }
+    }
+    const float signal = signal_blocks > 0 ? signal_sum / signal_blocks : kDbFloor;
+    float noise = -70.0f;
+    if (counted > 0) {
+        const uint32_t half = counted / 2;
+        uint32_t cumulative = 0;
+        for (int b = 0; b < 256; ++b) {
+            cumulative += histogram[b];
+            if (cumulative >= half) {
+                noise = byte_db(static_cast<uint8_t>(b));
+                break;
+            }
+        }
+    }
+    return std::clamp(signal - noise - 26.0f, -24.0f, 30.0f);
+}
+
+float ftx_candidate_time(const monitor_state *mon, const sync_candidate *c)
+{
+    // A row is the FFT of the freq_osr blocks that end with its sub-block, so
+    // the row that best matches a symbol lies this many blocks after the
+    // symbol's start (1 block with 2 time sub-steps, 1.25 with 4). Taking it
+    // off makes the offset that of the first symbol itself, the same in both
+    // builds.
+    const float latency = 0.5f * mon->wf.freq_osr + 0.5f - 1.0f / mon->wf.time_osr;
+    return (c->time_offset + static_cast<float>(c->time_sub) / mon->wf.time_osr - latency) * mon->symbol_period;
+}
+
+float ftx_candidate_freq(const monitor_state *mon, const sync_candidate *c)
+{
+    return (mon->min_bin + c->freq_offset + static_cast<float>(c->freq_sub) / mon->wf.freq_osr) / mon->symbol_period;
+}

@@ -1,0 +1,146 @@
+// Sum-product decoding of the (174, 91) LDPC code with rational tanh and
+// atanh approximations.
+#include "ldpc_decode.h"
+
+#include <cstddef>
+#include <vector>
+
+float fast_tanh(float x)
+{
+    if (x < -4.97f)
+        return -1.0f;
+    if (x > 4.97f)
+        return 1.0f;
+    const float x2 = x * x;
+    return x * (945.0f + x2 * (105.0f + x2)) / (945.0f + x2 * (420.0f + x2 * 15.0f));
+}
+
+float fast_atanh(float x)
+{
+    const float x2 = x * x;
+    return x * (945.0f + x2 * (-735.0f + x2 * 64.0f)) / (945.0f + x2 * (-1050.0f + x2 * 225.0f));
+}
+
+int ldpc_check(const uint8_t bits[FTX_LDPC_N])
+{
+    int errors = 0;
+    for (int m = 0; m < FTX_LDPC_M; ++m) {
+        uint8_t x = 0;
+        for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i)
+            x ^= bits[kFtxLdpcBitsOfCheck[m][i]];
+        if (x)
+            ++errors;
+    }
+    return errors;
+}
+
+void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors)
+{
+    // tov[n][k]: message to bit n from its k-th check; toc[m][i]: message to
+    // check m from its i-th bit.
+    float tov[FTX_LDPC_N][FTX_LDPC_BIT_WEIGHT] = {};
+    float toc[FTX_LDPC_M][FTX_LDPC_MAX_CHECK_WEIGHT] = {};
+    int min_errors = FTX_LDPC_M;
+    for (int n = 0; n < FTX_LDPC_N; ++n)
+        bits[n] = 0;
+
+    for (int iter = 0; iter < max_iterations; ++iter) {
+        int ones = 0;
+        for (int n = 0; n < FTX_LDPC_N; ++n) {
+            bits[n] = (llr[n] + tov[n][0] + tov[n][1] + tov[n][2]) > 0.0f ? 1 : 0;
+            ones += bits[n];
+        }
+        if (ones == 0)
+            break; // the all-zero word is never a decode
+
+        const int e = ldpc_check(bits);
+        if (e < min_errors) {
+            min_errors = e;
+            if (e == 0)
+                break;
+        }
+
+        for (int m = 0; m < FTX_LDPC_M; ++m) {
+            for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i) {
+                const int n = kFtxLdpcBitsOfCheck[m][i];
+                float t = llr[n];
+                for (int k = 0; k < FTX_LDPC_BIT_WEIGHT; ++k)
+                    if (kFtxLdpcChecksOfBit[n][k] != m)
+                        t += tov[n][k];
+                toc[m][i] = fast_tanh(-t / 2.0f);
+            }
+        }
+
+        for (int n = 0; n < FTX_LDPC_N; ++n) {
+            for (int k = 0; k < FTX_LDPC_BIT_WEIGHT; ++k) {
+                const int m = kFtxLdpcChecksOfBit[n][k];
+                float p = 1.0f;
+                for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i)
+                    if (kFtxLdpcBitsOfCheck[m][i] != n)
+                        p *= toc[m][i];
+                tov[n][k] = -2.0f * fast_atanh(p);
+            }
+        }
+    }
+    *errors = min_errors;
+}
+
+void ldpc_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors)
+{
+    // m_[j][i]: bit i to check j; e_[j][i]: check j to bit i. Only entries
+    // on the code's edges are ever non-zero.
+    std::vector<float> mv(static_cast<std::size_t>(FTX_LDPC_M) * FTX_LDPC_N);
+    std::vector<float> ev(static_cast<std::size_t>(FTX_LDPC_M) * FTX_LDPC_N, 0.0f);
+    auto msg = [&](int j, int i) -> float & { return mv[static_cast<std::size_t>(j) * FTX_LDPC_N + i]; };
+    auto ext = [&](int j, int i) -> float & { return ev[static_cast<std::size_t>(j) * FTX_LDPC_N + i]; };
+    for (int j = 0; j < FTX_LDPC_M; ++j)
+        for (int i = 0; i < FTX_LDPC_N; ++i)
+            msg(j, i) = llr[i];
+
+    int min_errors = FTX_LDPC_M;
+    for (int n = 0; n < FTX_LDPC_N; ++n)
+        bits[n] = 0;
+
+    for (int iter = 0; iter < max_iterations; ++iter) {
+        for (int j = 0; j < FTX_LDPC_M; ++j) {
+            for (int ii1 = 0; ii1 < kFtxLdpcCheckWeight[j]; ++ii1) {
+                const int i1 = kFtxLdpcBitsOfCheck[j][ii1];
+                float a = 1.0f;
+                for (int ii2 = 0; ii2 < kFtxLdpcCheckWeight[j]; ++ii2) {
+                    const int i2 = kFtxLdpcBitsOfCheck[j][ii2];
+                    if (i2 != i1)
+                        a *= fast_tanh(-msg(j, i2) / 2.0f);
+                }
+                ext(j, i1) = -2.0f * fast_atanh(a);
+            }
+        }
+
+        for (int i = 0; i < FTX_LDPC_N; ++i) {
+            float l = llr[i];
+            for (int k = 0; k < FTX_LDPC_BIT_WEIGHT; ++k)
+                l += ext(kFtxLdpcChecksOfBit[i][k], i);
+            bits[i] = l > 0.0f ? 1 : 0;
+        }
+
+        const int e = ldpc_check(bits);
+        if (e < min_errors) {
+            min_errors = e;
+            if (e == 0)
+                break;
+        }
+
+        for (int i = 0; i < FTX_LDPC_N; ++i) {
+            for (int k = 0; k < FTX_LDPC_BIT_WEIGHT; ++k) {
+                const int j = kFtxLdpcChecksOfBit[i][k];
+                float l = llr[i];
+                for (int k2 = 0; k2 < FTX_LDPC_BIT_WEIGHT; ++k2) {
+                    const int j2 = kFtxLdpcChecksOfBit[i][k2];
+                    if (j2 != j)
+                        l += ext(j2, i);
+                }
+                msg(j, i) = l;
+            }
+        }
+    }
+    *errors = min_errors;
+}

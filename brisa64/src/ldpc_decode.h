@@ -1,0 +1,25 @@
+// Soft-decision decoders of the (174, 91) LDPC code. Log-likelihoods are
+// one float per codeword bit, positive for a 1.
+#pragma once
+
+#include <cstdint>
+
+#include "ftx_tables.h"
+
+// Belief propagation over the sparse parity-check structure. Stops early
+// when a hard decision satisfies every check, or when it is all zeros
+// (an all-zero decision is never accepted). bits receives the last hard
+// decision (one byte 0/1 per bit); *errors the fewest unsatisfied checks
+// reached (0 = valid codeword).
+void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors);
+
+// The same decoding on full 83 x 174 message matrices, without the all-zero
+// stop. Kept as a reference for the sparse decoder; no decode pass uses it.
+void ldpc_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors);
+
+// Unsatisfied parity checks of a hard decision.
+int ldpc_check(const uint8_t bits[FTX_LDPC_N]);
+
+// Rational approximations used in place of tanh and atanh.
+float fast_tanh(float x);
+float fast_atanh(float x);

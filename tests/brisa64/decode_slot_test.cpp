@@ -1,0 +1,130 @@
+// Both codec libraries end to end, loaded at run time as the program loads
+// them: encoded messages in white Gaussian noise, fed as audio, decoded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ftsim.h"
+
+namespace {
+
+struct Build {
+    const char *name;
+    const char *path;
+    float dt_step; // time step in symbol periods: 1/2 (Brisa64), 1/4 (Brisa64x)
+};
+const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY, 0.5f}, {"Brisa64x", BRISA64X_LIBRARY, 0.25f}};
+
+class SlotTest : public testing::TestWithParam<Build> {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(codec.Load(GetParam().path, &error)) << error;
+    }
+    ftsim::Codec codec;
+};
+
+std::string BuildName(const testing::TestParamInfo<Build> &info) { return info.param.name; }
+
+} // namespace
+
+TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
+{
+    for (bool ft8 : {true, false}) {
+        SCOPED_TRACE(ft8 ? "FT8" : "FT4");
+        std::mt19937_64 rng(ft8 ? 21 : 22);
+        std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 0.8f);
+        std::uniform_real_distribution<float> snr(-8.0f, 4.0f);
+        ftsim::Slot slot;
+        slot.ft8 = ft8;
+        slot.seed = rng();
+        for (int i = 0; i < 10; ++i)
+            slot.transmissions.push_back({ftsim::RandomMessage(rng), snr(rng), dt(rng), (ft8 ? 400.0f : 350.0f) + (ft8 ? 230.0f : 210.0f) * i});
+        std::vector<int16_t> audio;
+        std::string error;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
+        int lines = 0;
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, ft8, audio, &lines));
+        EXPECT_EQ(lines, 10);
+        ASSERT_EQ(decodes.size(), 10u);
+        std::map<std::string, ftsim::DecodedLine> by_text;
+        for (const auto &d : decodes)
+            by_text[d.text] = d;
+        // Half a bin of frequency; in time half a step, and one more step of
+        // slack for the noise.
+        const float symbol = ft8 ? 0.16f : 0.048f;
+        const float dt_tol = 1.5f * GetParam().dt_step * symbol + 0.005f;
+        const float f_tol = 0.5f / symbol + 0.6f;
+        for (const auto &s : slot.transmissions) {
+            SCOPED_TRACE(s.text);
+            const auto it = by_text.find(s.text);
+            ASSERT_NE(it, by_text.end());
+            EXPECT_NEAR(it->second.dt, s.dt, dt_tol);
+            EXPECT_NEAR(it->second.freq, s.freq, f_tol);
+            EXPECT_GE(it->second.snr, -24.0f);
+            EXPECT_LE(it->second.snr, 30.0f);
+        }
+    }
+}
+
+TEST_P(SlotTest, SignalStartingBeforeTheFirstSampleDecodes)
+{
+    ftsim::Slot slot;
+    slot.transmissions.push_back({"CQ Q1ABC FN42", 0.0f, -1.0f, 1500.0f});
+    std::vector<int16_t> audio;
+    ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+    const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, true, audio));
+    ASSERT_EQ(decodes.size(), 1u);
+    EXPECT_EQ(decodes[0].text, "CQ Q1ABC FN42");
+    EXPECT_NEAR(decodes[0].dt, -1.0f, 0.1f);
+}
+
+TEST_P(SlotTest, AllZeroPayloadDecodesInFt4Only)
+{
+    // An empty free text is the all-zero payload. In FT8 its codeword is all
+    // zeros, which the decoder never accepts; FT4 scrambles it first.
+    for (bool ft8 : {true, false}) {
+        SCOPED_TRACE(ft8 ? "FT8" : "FT4");
+        ftsim::Slot slot;
+        slot.ft8 = ft8;
+        slot.transmissions.push_back({"", 10.0f, 0.3f, 1200.0f});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode_free, audio, nullptr));
+        int lines = -1;
+        const std::string text = ftsim::DecodeAudio(codec, ft8, audio, &lines);
+        if (ft8) {
+            EXPECT_EQ(lines, 0);
+            EXPECT_EQ(text, "");
+        } else {
+            ASSERT_EQ(lines, 1);
+            ASSERT_GE(text.size(), 2u);
+            EXPECT_EQ(text.substr(text.size() - 2), "\t\n") << "an empty message text";
+        }
+    }
+}
+
+TEST_P(SlotTest, DecodeArgumentsAndEmptyResult)
+{
+    ft8d_decoder *h = codec.create(1);
+    ASSERT_NE(h, nullptr);
+    std::vector<int16_t> silence(180000, 0);
+    EXPECT_EQ(codec.process(h, silence.data(), static_cast<int32_t>(silence.size())), 93);
+    char buf[64];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(codec.decode(h, buf, 1), 0);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(buf[1], 'x');
+    EXPECT_EQ(codec.decode(h, nullptr, 64), 0);
+    EXPECT_EQ(codec.decode(h, buf, -5), 0);
+    EXPECT_EQ(codec.decode(nullptr, buf, 64), 0);
+    EXPECT_EQ(codec.decode(h, buf, sizeof buf), 0) << "silence decodes nothing";
+    codec.destroy(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SlotTest, testing::ValuesIn(kBuilds), BuildName);

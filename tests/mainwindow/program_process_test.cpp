@@ -1,0 +1,41 @@
+// The real program in an empty program folder: it starts without a display,
+// waits for the station's data, and closes cleanly when the session ends.
+#include "orv_test.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+
+TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
+{
+    const QString programa = QDir(orvtest::BinDir()).filePath("OrvDesktop");
+    if (!QFile::exists(programa))
+        GTEST_SKIP() << "OrvDesktop not built at " << programa.toStdString();
+    orvtest::TempHome home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORV_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(programa, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Still running after start-up: the station window waits without
+    // blocking anything.
+    EXPECT_FALSE(p.waitForFinished(2500));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    // The only lines are the reference tables' reports of their missing
+    // files: nothing from the start-up or the close.
+    const QList<QByteArray> lineas = orvtest::ReadAll(home.file("Orv_error.log")).split('\n');
+    for (const QByteArray &l : lineas)
+        EXPECT_TRUE(l.isEmpty() || l.contains("No se pudo leer la tabla")) << l.toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("Orv_stack.log")));
+    EXPECT_FALSE(QFile::exists(home.file("Orv_start_error.log")));
+    const QByteArray ini = orvtest::ReadAll(home.file("config.ini"));
+    EXPECT_TRUE(ini.contains("VerQRZ=FALSE\r\n"));
+    EXPECT_TRUE(ini.contains("windows=0\r\n"));
+}

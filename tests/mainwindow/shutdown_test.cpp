@@ -1,0 +1,166 @@
+// Closing the main window: settings and the open log book saved first, the
+// question, then the services closed in order.
+#include "shell_fixture.h"
+
+#include "logcore/placeholders.h"
+
+#include <QAction>
+#include <QDir>
+
+namespace {
+
+const QString kPregunta = QStringLiteral("De verdad quieres salir?");
+
+} // namespace
+
+class CierreTest : public ProgramaTest {
+protected:
+    QString libro;
+
+    void AbrirLibroConUnContacto()
+    {
+        QDir(home.path()).mkpath("logs");
+        libro = home.file("logs/prueba.lbk");
+        Form1->ArchivoLogActual = libro;
+        TStringGrid &g = Form1->StringGrid1;
+        g.SetRowCount(3);
+        g.SetCell(kColNumeral, 1, "00001");
+        g.SetCell(kColDistintivo, 1, "EA3XYZ");
+        g.SetCell(kColFrecuencia, 1, "7.042");
+        g.SetCell(kColNumeral, 2, ">>");
+    }
+};
+
+TEST_F(CierreTest, NoKeepsRunningWithBookAndGeometrySavedThenYesClosesInOrder)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    AbrirLibroConUnContacto();
+    Form1->move(40, 50);
+    Form1->resize(1400, 760);
+    serv.token = "TOKEN-CLUB";
+    serv.llamadas.clear();
+
+    rec.answer = orv::BtnNo;
+    Form1->close();
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(rec.texts(), QStringList{kPregunta});
+    const QByteArray guardado = orvtest::ReadAll(libro);
+    EXPECT_TRUE(guardado.startsWith("30\r\n3\r\n29\r\n")) << guardado.left(40).toStdString();
+    EXPECT_TRUE(guardado.contains("\r\nEA3XYZ\r\n"));
+    EXPECT_EQ(Clave("Width"), "1400");
+    EXPECT_EQ(Clave("Height"), "760");
+    EXPECT_EQ(Clave("Left"), "40");
+    EXPECT_EQ(Clave("Top"), "50");
+    EXPECT_EQ(Clave("windows"), "0");
+    EXPECT_TRUE(serv.llamadas.isEmpty()) << serv.llamadas.join(',').toStdString();
+
+    rec.answer = orv::BtnYes;
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster", "ClubApiLogout:TOKEN-CLUB",
+                                          "BorrarSesionClub"}));
+    EXPECT_FALSE(Form1->WatchdogEnMarcha());
+    EXPECT_TRUE(ErrorLog().isEmpty());
+}
+
+TEST_F(CierreTest, NoClubSessionMeansNoLogout)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    serv.llamadas.clear();
+    rec.answer = orv::BtnYes;
+    Form1->Salir1->trigger();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster"}));
+    EXPECT_FALSE(Form1->WatchdogEnMarcha());
+}
+
+TEST_F(CierreTest, FailureWhileClosingServersStillLetsTheProgramQuit)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    serv.llamadas.clear();
+    serv.fallaEn = "CerrarServidoresEnlace";
+    rec.answer = orv::BtnYes;
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(serv.llamadas.contains("CerrarDxCluster"));
+    EXPECT_FALSE(Form1->WatchdogEnMarcha()) << "the watchdog is stopped all the same";
+    EXPECT_TRUE(ErrorLog().contains("FormCloseQuery  [std::runtime_error] fallo en CerrarServidoresEnlace"));
+}
+
+TEST_F(CierreTest, FailedClubLogoutIsOnlyTraced)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    serv.token = "T";
+    serv.errorLogout = "network";
+    rec.answer = orv::BtnYes;
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(ErrorLog().contains("  Orv logout al cerrar: network\r\n"));
+    EXPECT_TRUE(serv.token.isEmpty());
+}
+
+TEST_F(CierreTest, MaximisedAndMinimisedWindowsStoreNoGeometry)
+{
+    const struct {
+        Qt::WindowState estado;
+        const char *windows;
+    } casos[] = {{Qt::WindowMaximized, "1"}, {Qt::WindowMinimized, "0"}};
+    for (const auto &c : casos) {
+        ConfigCompleta({"Height=321", "Width=654", "Top=1", "Left=2"});
+        ASSERT_TRUE(Arrancar());
+        Form1->setWindowState(c.estado);
+        rec.answer = orv::BtnNo;
+        Form1->close();
+        EXPECT_EQ(Clave("windows"), c.windows);
+        EXPECT_EQ(Clave("Height"), "321");
+        EXPECT_EQ(Clave("Width"), "654");
+        DestruirVentanasPrograma();
+    }
+}
+
+TEST_F(CierreTest, WindowPositionsOfVisibleRigAndClusterWindowsAreStored)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    Form33->move(111, 222);
+    Form33->show();
+    rec.answer = orv::BtnNo;
+    Form1->close();
+    EXPECT_EQ(Clave("SpotLeft"), "111");
+    EXPECT_EQ(Clave("SpotTop"), "222");
+    EXPECT_TRUE(Clave("CatLeft").isEmpty()) << "the rig panel is hidden";
+    EXPECT_TRUE(Clave("DigiWidth").isEmpty());
+}
+
+TEST_F(CierreTest, StyleCommandStoresTheStyleAndStillAsksBeforeClosing)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    QStringList preguntas;
+    orv::SetDialogHook([&preguntas](const orv::DialogRequest &r) {
+        preguntas << r.text;
+        return r.text == kPregunta ? int(orv::BtnNo) : int(orv::BtnYes);
+    });
+    Form1->EstiloOscuro1->trigger();
+    orv::SetDialogHook(nullptr);
+    EXPECT_EQ(preguntas, (QStringList{"El programa se cerrará y deberás de volver a ejecutarlo.", kPregunta}));
+    EXPECT_EQ(Clave("estilo"), "1");
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(EstiloActivo(), "Windows") << "the new style waits for the next start";
+    EXPECT_TRUE(Form1->EstiloNormal1->isChecked());
+    EXPECT_FALSE(Form1->EstiloOscuro1->isChecked());
+}
+
+TEST_F(CierreTest, StyleCommandAnsweredNoChangesNothing)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    rec.answer = orv::BtnNo;
+    Form1->EstiloOscuro1->trigger();
+    EXPECT_TRUE(Clave("estilo").isEmpty());
+    EXPECT_EQ(rec.texts(), QStringList{"El programa se cerrará y deberás de volver a ejecutarlo."});
+}

@@ -1,0 +1,292 @@
+// Start-up: creation order, first run, settings read at creation and at
+// the first show, automatic callbook logins, the start-up error log.
+#include "shell_fixture.h"
+
+#include "logcore/placeholders.h"
+#include "logcore/splash.h"
+#include "logcore/station_info.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    const QStringList esperado = {
+        "Form1",  "Form46", "Form47", "Form48", "Form49", "Form50", "Form52", "Form54",    "Form55", "Form44",
+        "Form45", "Form57", "Form58", "Form36", "Form38", "Form39", "Form40", "Form42",    "Form43", "Form2",
+        "Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",  "Form10",    "Form11_64",
+        "Form12", "Form13", "Form14", "Form17", "Form16", "Form18", "Form19", "Form20",    "Form21", "Form22",
+        "Form25", "Form24", "Form26", "Form27", "Form28", "Form29", "Form30", "Form31",    "Form32", "Form33",
+        "Form34", "Form35", "Form37"};
+    EXPECT_EQ(OrdenCreacionVentanas(), esperado);
+    EXPECT_EQ(Form36, nullptr) << "the splash is freed before the message loop";
+    EXPECT_EQ(Form59, nullptr);
+    EXPECT_EQ(FormServicios, nullptr);
+    EXPECT_EQ(FormHamQTH, nullptr);
+    EXPECT_TRUE(Form1->PrimeraMuestraHecha());
+    EXPECT_EQ(Form33->windowTitle(), QStringLiteral("DX Clúster"));
+    // The watchdog and the station link start inside the main window's creation.
+    EXPECT_TRUE(Form1->WatchdogEnMarcha());
+    EXPECT_EQ(serv.llamadas.value(0), "SincroInit");
+    EXPECT_TRUE(ErrorLog().isEmpty());
+}
+
+TEST_F(ProgramaTest, FirstRunOpensStationWindowAndSavingWritesTheStationKeys)
+{
+    ASSERT_TRUE(Arrancar());
+    ASSERT_TRUE(Form3->isVisible()) << "an empty program folder asks for the station's data";
+    EXPECT_TRUE(Form3->isModal());
+    EXPECT_TRUE(rec.texts().contains(
+        "Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."));
+
+    Form3->Edit2->setText("EA1ABC");
+    Form3->Edit1->setText("Pepe");
+    Form3->Edit7->setText("IN73"); // saved with the focus still in the field
+    Form3->Edit15->setText("73 DESDE ASTURIAS");
+    Form3->CheckBox1->setChecked(true);
+    Form3->BitBtn1->click();
+
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(Clave("Callsign"), "EA1ABC");
+    EXPECT_EQ(Clave("Name"), "Pepe");
+    EXPECT_EQ(Clave("Locator"), "IN73");
+    EXPECT_EQ(Clave("Latitud"), "43.021");
+    EXPECT_EQ(Clave("Longitud"), "-5.958");
+    EXPECT_EQ(Clave("Comentario"), "73 DESDE ASTURIAS");
+    EXPECT_EQ(Clave("Mantener"), "1");
+    EXPECT_EQ(Form1->Permanente, "1");
+    EXPECT_EQ(Form1->ComentarioPermanente, "73 DESDE ASTURIAS");
+    EXPECT_EQ(Form1->PanelTexto(7), "Comentario: ON");
+    EXPECT_TRUE(Form1->ActivarComentario1->isChecked());
+    const QString ini = QString::fromLatin1(orvtest::ReadAll(RutaConfig()));
+    for (const char *k : {"Address=", "ZIP=", "State=", "Country=", "Email=", "Web=", "Transceptor=", "Antena=",
+                          "Microfono="})
+        EXPECT_TRUE(ini.contains(QLatin1String(k))) << k;
+}
+
+TEST_F(ProgramaTest, StationWindowOpensAtStartOnlyWhileStoredDataAreIncomplete)
+{
+    const struct {
+        QStringList config;
+        bool mensaje;
+        bool abre;
+    } casos[] = {
+        {{"Callsign=EA1ABC", "Name=Pepe", "Locator=IN73dm", "Latitud=43.5", "Longitud=-5.7"}, false, false},
+        {{"Callsign=EA1ABC", "Name=Pepe", "Locator=IN73dm"}, false, true},
+        {{"Callsign=EA1ABC", "Name=Pepe", "Locator=IN73d", "Latitud=43.5", "Longitud=-5.7"}, true, true},
+        {{"Name=Pepe", "Locator=IN73", "Latitud=43.5", "Longitud=-5.7"}, false, true},
+    };
+    for (const auto &c : casos) {
+        Config(c.config);
+        rec.requests.clear();
+        ASSERT_TRUE(Arrancar());
+        EXPECT_EQ(rec.texts().contains(
+                      "Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."),
+                  c.mensaje)
+            << c.config.join(' ').toStdString();
+        EXPECT_EQ(Form3->isVisible(), c.abre) << c.config.join(' ').toStdString();
+        DestruirVentanasPrograma();
+    }
+}
+
+TEST_F(ProgramaTest, EmptyConfigGivesTheDesignedDefaults)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "40M");
+    EXPECT_EQ(Form1->Edit4->text(), "00000");
+    EXPECT_EQ(Form1->Edit2->text(), "59");
+    EXPECT_EQ(Form1->Edit3->text(), "59");
+    EXPECT_EQ(Form1->ComboBox2->currentText(), "SSB");
+    EXPECT_EQ(EstiloActivo(), "Windows");
+    EXPECT_TRUE(Form1->EstiloNormal1->isChecked());
+    EXPECT_FALSE(serv.llamadas.contains("HamQTHLogin"));
+    EXPECT_FALSE(serv.llamadas.contains("QRZLogin"));
+    EXPECT_EQ(Clave("VerQRZ"), "FALSE");
+    EXPECT_EQ(Clave("VerQRZ2"), "FALSE");
+    const QStringList paneles = {"Orv: OFF", "HamQTH: OFF", "QRZ: OFF",        "eQSL: OFF",     "",
+                                 "API: OFF", "UDP: OFF",    "Comentario: OFF", "Nimbalog: OFF", ""};
+    for (int i = 0; i < paneles.size(); ++i)
+        EXPECT_EQ(Form1->PanelTexto(i), paneles[i]) << i;
+    EXPECT_EQ(Form1->windowTitle(), "Orv Desktop 64" + GetAppVersion() + " (Beta) Pendral");
+    EXPECT_EQ(Form1->StringGrid1.Cells(0, 0), "Numeral");
+    EXPECT_EQ(Form1->StringGrid1.Cells(29, 0), "Frecuencia");
+    EXPECT_EQ(Form1->FLastRowInfo, -1);
+    EXPECT_EQ(Form1->esmgm, 0);
+    EXPECT_EQ(Form1->conexion_orv, 0);
+    EXPECT_EQ(QLocale().decimalPoint(), QLatin1Char('.'));
+    EXPECT_TRUE(ErrorLog().isEmpty());
+}
+
+TEST_F(ProgramaTest, SettingsReadAtCreation)
+{
+    const struct {
+        QStringList config;
+        QString banda, frecuencia, comentario, estilo;
+        bool hamqth;
+    } casos[] = {
+        {{"LastBand=5", "LastFreq=14.070"}, "20M", "14.070", "Comentario: OFF", "Windows", false},
+        {{"LastBand=abc"}, "160M", "00000", "Comentario: OFF", "Windows", false},
+        {{"LastBand=-1"}, "", "00000", "Comentario: OFF", "Windows", false},
+        {{"Mantener=1", "Comentario=HOLA"}, "40M", "00000", "Comentario: ON", "Windows", false},
+        {{"Mantener=0"}, "40M", "00000", "Comentario: OFF", "Windows", false},
+        {{"estilo=1"}, "40M", "00000", "Comentario: OFF", "Carbon", false},
+        {{"estilo=x"}, "40M", "00000", "Comentario: OFF", "Windows", false},
+        // Only the exact upper-case "TRUE" switches the automatic data on.
+        {{"VerQRZ=true"}, "40M", "00000", "Comentario: OFF", "Windows", false},
+        {{"VerQRZ=TRUE"}, "40M", "00000", "Comentario: OFF", "Windows", true},
+    };
+    serv.hamqthCred = true;
+    serv.claveHamQTH = "SESION-LARGA";
+    for (const auto &c : casos) {
+        const std::string nombre = c.config.join(' ').toStdString();
+        ConfigCompleta(c.config);
+        serv.llamadas.clear();
+        ASSERT_TRUE(Arrancar()) << nombre;
+        EXPECT_EQ(Form1->ComboBox1->currentText(), c.banda) << nombre;
+        EXPECT_EQ(Form1->Edit4->text(), c.frecuencia) << nombre;
+        EXPECT_EQ(Form1->PanelTexto(7), c.comentario) << nombre;
+        EXPECT_EQ(EstiloActivo(), c.estilo) << nombre;
+        EXPECT_EQ(Form1->EstiloOscuro1->isChecked(), c.estilo == "Carbon") << nombre;
+        EXPECT_EQ(serv.llamadas.contains("HamQTHLogin"), c.hamqth) << nombre;
+        DestruirVentanasPrograma();
+        AplicarEstiloVisual(false);
+    }
+}
+
+TEST_F(ProgramaTest, AutomaticCallbookLoginsAtFirstShow)
+{
+    ConfigCompleta({"VerQRZ=TRUE", "VerQRZ2=TRUE"});
+    serv.hamqthCred = true;
+    serv.qrzCred = true;
+    serv.claveHamQTH = "abc"; // too short: the login failed
+    serv.claveQRZ = "0123456789abcdef";
+    ASSERT_TRUE(Arrancar());
+
+    EXPECT_EQ(Form1->PanelTexto(1), "HamQTH: OFF");
+    EXPECT_FALSE(Form1->FHamQTHOn);
+    EXPECT_FALSE(Form1->DatosdeQRZcom1->isChecked());
+    EXPECT_EQ(Clave("VerQRZ"), "FALSE");
+    EXPECT_TRUE(rec.texts().contains("No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde..."));
+
+    EXPECT_EQ(Form1->PanelTexto(2), "QRZ: ON");
+    EXPECT_TRUE(Form1->FQRZOn);
+    EXPECT_TRUE(Form1->DatosdeQRZcom2->isChecked());
+    EXPECT_EQ(Clave("VerQRZ2"), "TRUE");
+    EXPECT_LT(serv.llamadas.indexOf("HamQTHLogin"), serv.llamadas.indexOf("QRZLogin"));
+}
+
+TEST_F(ProgramaTest, Kalvi64SwitchInAnyCaseStartsTheDigitalModesWindow)
+{
+    ConfigCompleta();
+    SetArgumentosPrograma({"--KALVI64"});
+    ASSERT_TRUE(Arrancar());
+    EXPECT_EQ(serv.Sin("Login").filter("Kalvi64Log:").first(), "Kalvi64Log:FormShow inicio, param=--KALVI64");
+    EXPECT_TRUE(serv.llamadas.contains("ArrancarModosDigitales"));
+    EXPECT_EQ(serv.llamadas.filter("Kalvi64Log:").last(), "Kalvi64Log:FormShow fin");
+}
+
+TEST_F(ProgramaTest, OtherArgumentsAreIgnored)
+{
+    ConfigCompleta();
+    SetArgumentosPrograma({"--otra", "--kalvi64"});
+    ASSERT_TRUE(Arrancar());
+    EXPECT_FALSE(serv.llamadas.contains("ArrancarModosDigitales"));
+}
+
+TEST_F(ProgramaTest, TlsMissingIsReportedAndStartUpGoesOn)
+{
+    ConfigCompleta();
+    serv.tls = false;
+    ASSERT_TRUE(Arrancar());
+    EXPECT_TRUE(rec.texts().contains("Error cargando OpenSSL..."));
+    EXPECT_EQ(Form1->StringGrid1.Cells(1, 0), "Distintivo");
+}
+
+TEST_F(ProgramaTest, ExceptionDuringStartUpWritesOneLineStartErrorLog)
+{
+    ConfigCompleta();
+    orvtest::WriteAll(home.file("Orv_start_error.log"), "contenido anterior\r\nmas\r\n");
+    SetStartupFaultForTests([](const QString &ventana) {
+        if (ventana == "Form33")
+            throw std::runtime_error("sin memoria para la ventana");
+    });
+    EXPECT_FALSE(CrearVentanasPrograma(0));
+    EXPECT_EQ(orvtest::ReadAll(home.file("Orv_start_error.log")), "std::runtime_error: sin memoria para la ventana\r\n");
+    EXPECT_TRUE(ErrorLog().isEmpty());
+}
+
+TEST_F(ProgramaTest, ExceptionInsideCreationHandlerIsLoggedAndStartUpGoesOn)
+{
+    ConfigCompleta();
+    serv.fallaEn = "SincroInit"; // swallowed: the station link may fail
+    ASSERT_TRUE(Arrancar());
+    EXPECT_EQ(Form1->StringGrid1.Cells(0, 0), "Numeral");
+    DestruirVentanasPrograma();
+
+    // A failure in the guarded steps ends them and is logged; the program
+    // starts anyway.
+    serv.fallaEn = "Kalvi64Log:FormShow inicio, param=";
+    serv.tlsFalla = true;
+    ASSERT_TRUE(Arrancar());
+    EXPECT_EQ(OrdenCreacionVentanas().size(), 52);
+    EXPECT_EQ(Form1->windowTitle(), "Orv Desktop 64") << "the caption comes after the failing step";
+    EXPECT_TRUE(ErrorLog().contains("  FormCreate  [std::runtime_error] sin TLS\r\n")) << ErrorLog().toStdString();
+    // An exception in the first show goes to the exception hook and ends it.
+    EXPECT_TRUE(ErrorLog().contains("AppException [") && ErrorLog().contains("[std::runtime_error] fallo en Kalvi64Log"))
+        << ErrorLog().toStdString();
+    EXPECT_TRUE(Form1->PanelTexto(0).isEmpty()) << "the rest of the first show did not run";
+}
+
+TEST_F(ProgramaTest, StoredGeometryIsUsedOnlyWhenValid)
+{
+    const struct {
+        QStringList config;
+        bool maximizada;
+        QSize tamano;
+    } casos[] = {
+        {{"windows=0", "Height=760", "Width=1400", "Top=20", "Left=30"}, false, QSize(1400, 760)},
+        {{"windows=1", "Height=760", "Width=1400", "Top=20", "Left=30"}, true, QSize()},
+        {{"windows=0", "Height=100", "Width=1400", "Top=20", "Left=30"}, false, QSize(1280, 800)},
+        {{"windows=0", "Height=760", "Width=200", "Top=20", "Left=30"}, false, QSize(1280, 800)},
+        {{"windows=0", "Height=760", "Width=1400", "Top=x", "Left=30"}, false, QSize(1280, 800)},
+    };
+    for (const auto &c : casos) {
+        const std::string nombre = c.config.join(' ').toStdString();
+        ConfigCompleta(c.config);
+        ASSERT_TRUE(Arrancar());
+        EXPECT_EQ(Form1->isMaximized(), c.maximizada) << nombre;
+        if (!c.maximizada) {
+            EXPECT_EQ(Form1->size(), c.tamano) << nombre;
+        }
+        DestruirVentanasPrograma();
+    }
+}
+
+TEST_F(ProgramaTest, LastContactFrequencyInMHzSelectsItsBand)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(CrearVentanasPrograma(0));
+    Form1->StringGrid1.SetRowCount(3);
+    Form1->StringGrid1.SetCell(kColDistintivo, 1, "EA3XYZ");
+    Form1->StringGrid1.SetCell(kColFrecuencia, 1, "14.070");
+    Form1->show();
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "20M");
+    EXPECT_EQ(Form1->Edit4->text(), "14.070");
+}
+
+TEST(BandaDeFrecuencia, MHzTextToBand)
+{
+    const struct {
+        const char *mhz, *banda;
+    } casos[] = {{"7.042", "40M"},  {"7,042", "40M"},   {" 7.042 ", "40M"}, {"27.405", "11M"}, {"27.406", ""},
+                 {"1.81", "160M"},  {"1.8099", ""},     {"145.500", "2M"},  {"0", ""},         {"abc", ""},
+                 {"", ""},          {"10368.1", "3CM"}, {"47100", "6MM"},   {"-7.042", ""}};
+    for (const auto &c : casos)
+        EXPECT_EQ(BandaDeFrecuenciaMHz(QString::fromUtf8(c.mhz)), QLatin1String(c.banda)) << c.mhz;
+}

@@ -1,0 +1,254 @@
+// WAV files, simulated slots and the codec loader.
+#include "ftsim.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace ftsim {
+
+namespace {
+
+void put_u32(std::string &s, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put_u16(std::string &s, uint16_t v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+uint32_t get_u32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t get_u16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool fail(std::string *error, const std::string &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+template <typename F>
+bool bind(void *handle, const char *name, F &fn)
+{
+    fn = reinterpret_cast<F>(dlsym(handle, name));
+    return fn != nullptr;
+}
+
+} // namespace
+
+bool ReadWav(const std::string &path, std::vector<int16_t> &samples, int &sample_rate, std::string *error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(error, "no se puede abrir " + path);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto *p = reinterpret_cast<const unsigned char *>(data.data());
+    if (data.size() < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
+        return fail(error, path + ": no es un fichero WAV");
+    size_t pos = 12;
+    bool have_fmt = false;
+    while (pos + 8 <= data.size()) {
+        const uint32_t size = get_u32(p + pos + 4);
+        const size_t body = pos + 8;
+        if (size > data.size() - body)
+            return fail(error, path + ": fichero WAV truncado");
+        if (std::memcmp(p + pos, "fmt ", 4) == 0) {
+            if (size < 16)
+                return fail(error, path + ": cabecera WAV no válida");
+            const uint16_t format = get_u16(p + body);
+            const uint16_t channels = get_u16(p + body + 2);
+            sample_rate = static_cast<int>(get_u32(p + body + 4));
+            const uint16_t bits = get_u16(p + body + 14);
+            if (format != 1 || channels != 1 || bits != 16)
+                return fail(error, path + ": se necesita PCM de 16 bits mono");
+            have_fmt = true;
+        } else if (std::memcmp(p + pos, "data", 4) == 0) {
+            if (!have_fmt)
+                return fail(error, path + ": falta la cabecera de formato");
+            samples.resize(size / 2);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<int16_t>(get_u16(p + body + 2 * i));
+            return true;
+        }
+        pos = body + size + (size & 1);
+    }
+    return fail(error, path + ": no hay datos de audio");
+}
+
+bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int sample_rate, std::string *error)
+{
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string s = "RIFF";
+    put_u32(s, 36 + bytes);
+    s += "WAVEfmt ";
+    put_u32(s, 16);
+    put_u16(s, 1);
+    put_u16(s, 1);
+    put_u32(s, static_cast<uint32_t>(sample_rate));
+    put_u32(s, static_cast<uint32_t>(sample_rate) * 2);
+    put_u16(s, 2);
+    put_u16(s, 16);
+    s += "data";
+    put_u32(s, bytes);
+    for (int16_t v : samples)
+        put_u16(s, static_cast<uint16_t>(v));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(s.data(), static_cast<std::streamsize>(s.size())))
+        return fail(error, "no se puede escribir " + path);
+    return true;
+}
+
+Codec::~Codec()
+{
+    if (handle)
+        dlclose(handle);
+}
+
+bool Codec::Load(const std::string &path, std::string *error)
+{
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return fail(error, "no se puede cargar " + path + ": " + dlerror());
+    const bool ok = bind(handle, "ft8d_sample_rate", sample_rate) && bind(handle, "ft8d_create", create) &&
+                    bind(handle, "ft8d_destroy", destroy) && bind(handle, "ft8d_reset", reset) &&
+                    bind(handle, "ft8d_process", process) && bind(handle, "ft8d_decode", decode) &&
+                    bind(handle, "ft8d_encode", encode) && bind(handle, "ft8d_encode_free", encode_free) &&
+                    bind(handle, "ft8d_version", version);
+    if (!ok)
+        return fail(error, path + ": faltan funciones del códec");
+    bind(handle, "ft8d_encode_nonstd", encode_nonstd);
+    bind(handle, "ft8d_set_sic", set_sic);
+    return true;
+}
+
+std::string ExecutableFolder()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &audio, std::string *error)
+{
+    const float seconds = slot.seconds > 0 ? slot.seconds : (slot.ft8 ? 15.0f : 7.5f);
+    const size_t n = static_cast<size_t>(seconds * kSampleRate);
+    std::vector<double> mix(n, 0.0);
+    const int tx_len = slot.ft8 ? 151680 : 60480;
+    std::vector<int16_t> tx(static_cast<size_t>(tx_len));
+    // Power of the noise inside 2500 Hz of the 6000 Hz it spreads over.
+    const double noise_power_2500 = static_cast<double>(slot.noise_rms) * slot.noise_rms * 2500.0 / 6000.0;
+    for (const Signal &sig : slot.transmissions) {
+        const int got = encode(sig.text.c_str(), slot.ft8 ? 1 : 0, tx.data(), tx_len, static_cast<int32_t>(std::lround(sig.freq)));
+        if (got != tx_len)
+            return fail(error, "no se puede codificar \"" + sig.text + "\"");
+        // The encoder's constant envelope peaks at 0.9 of full scale.
+        const double amplitude = std::sqrt(2.0 * noise_power_2500 * std::pow(10.0, sig.snr_db / 10.0));
+        const double gain = amplitude / (0.9 * 32767.0);
+        const long start = std::lround(static_cast<double>(sig.dt) * kSampleRate);
+        for (long i = 0; i < tx_len; ++i) {
+            const long at = start + i;
+            if (at >= 0 && at < static_cast<long>(n))
+                mix[static_cast<size_t>(at)] += gain * tx[static_cast<size_t>(i)];
+        }
+    }
+    if (slot.noise) {
+        std::mt19937_64 rng(slot.seed);
+        std::normal_distribution<double> gauss(0.0, slot.noise_rms);
+        for (double &v : mix)
+            v += gauss(rng);
+    }
+    double peak = 0.0;
+    for (double v : mix)
+        peak = std::max(peak, std::fabs(v));
+    const double scale = peak > 32000.0 ? 32000.0 / peak : 1.0;
+    audio.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        audio[i] = static_cast<int16_t>(std::lround(mix[i] * scale));
+    return true;
+}
+
+std::string RandomMessage(std::mt19937_64 &rng)
+{
+    auto letter = [&] { return static_cast<char>('A' + rng() % 26); };
+    auto digit = [&] { return static_cast<char>('0' + rng() % 10); };
+    auto call = [&] {
+        // No leading Q: "Q" and a letter is how the "3X" prefix travels.
+        std::string c{static_cast<char>('A' + rng() % 16), letter(), digit(), letter(), letter()};
+        if (rng() % 2)
+            c.push_back(letter());
+        return c;
+    };
+    std::string tail;
+    switch (rng() % 4) {
+    case 0:
+        tail = {static_cast<char>('A' + rng() % 18), static_cast<char>('A' + rng() % 18), digit(), digit()};
+        break;
+    case 1: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%+03d", static_cast<int>(rng() % 50) - 30);
+        tail = buf;
+        break;
+    }
+    case 2:
+        tail = "RR73";
+        break;
+    default:
+        tail = "73";
+    }
+    return call() + " " + call() + " " + tail;
+}
+
+std::string DecodeAudio(const Codec &codec, bool ft8, const std::vector<int16_t> &audio, int *lines)
+{
+    ft8d_decoder *h = codec.create(ft8 ? 1 : 0);
+    if (!h)
+        return {};
+    for (size_t pos = 0; pos < audio.size(); pos += 1200) {
+        const size_t count = std::min<size_t>(1200, audio.size() - pos);
+        codec.process(h, audio.data() + pos, static_cast<int32_t>(count));
+    }
+    std::string out(32768, '\0');
+    const int n = codec.decode(h, out.data(), static_cast<int32_t>(out.size()));
+    codec.destroy(h);
+    if (lines)
+        *lines = n;
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::vector<DecodedLine> ParseDecodes(const std::string &text)
+{
+    std::vector<DecodedLine> result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        DecodedLine d;
+        std::istringstream fields(line);
+        std::string snr, dt, freq;
+        if (!std::getline(fields, snr, '\t') || !std::getline(fields, dt, '\t') || !std::getline(fields, freq, '\t'))
+            continue;
+        std::getline(fields, d.text);
+        d.snr = std::strtof(snr.c_str(), nullptr);
+        d.dt = std::strtof(dt.c_str(), nullptr);
+        d.freq = std::strtof(freq.c_str(), nullptr);
+        result.push_back(d);
+    }
+    return result;
+}
+
+} // namespace ftsim

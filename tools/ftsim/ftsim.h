@@ -1,0 +1,87 @@
+// FT8/FT4 test signals and recordings for tests, benchmarks and orvtool:
+// 16-bit mono WAV files, slots of encoded messages in white Gaussian noise,
+// and run-time loading of the codec libraries (both builds export the same
+// names, so a program that uses both loads them side by side).
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brisa64.h"
+
+namespace ftsim {
+
+constexpr int kSampleRate = 12000;
+
+// 16-bit PCM mono WAV. Reading refuses other formats with a message.
+bool ReadWav(const std::string &path, std::vector<int16_t> &samples, int &sample_rate, std::string *error);
+bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int sample_rate, std::string *error);
+
+// The exports of one codec library, bound by name.
+struct Codec {
+    void *handle = nullptr;
+    ft8d_sample_rate_fn sample_rate = nullptr;
+    ft8d_create_fn create = nullptr;
+    ft8d_destroy_fn destroy = nullptr;
+    ft8d_reset_fn reset = nullptr;
+    ft8d_process_fn process = nullptr;
+    ft8d_decode_fn decode = nullptr;
+    ft8d_encode_fn encode = nullptr;
+    ft8d_encode_fn encode_free = nullptr;
+    ft8d_encode_nonstd_fn encode_nonstd = nullptr; // Brisa64 only
+    ft8d_set_sic_fn set_sic = nullptr;             // Brisa64 only
+    ft8d_version_fn version = nullptr;
+
+    Codec() = default;
+    Codec(const Codec &) = delete;
+    Codec &operator=(const Codec &) = delete;
+    ~Codec();
+    // Loads the library at path and binds its exports; false with a message
+    // when the file or one of the nine common exports is missing.
+    bool Load(const std::string &path, std::string *error);
+};
+
+// Folder of the running executable (where the program keeps its libraries).
+std::string ExecutableFolder();
+
+// One transmission in a simulated slot.
+struct Signal {
+    std::string text;  // message, packed as ft8d_encode does
+    float snr_db = 0;  // signal-to-noise ratio in 2500 Hz
+    float dt = 0;      // start of the first symbol, seconds from the first sample
+    float freq = 1000; // audio frequency of tone 0, Hz (rounded to whole Hz)
+};
+
+struct Slot {
+    bool ft8 = true;
+    std::vector<Signal> transmissions;
+    uint64_t seed = 1;
+    bool noise = true;        // add white Gaussian noise
+    float noise_rms = 1000;   // of 32768 before any scaling down
+    float seconds = 0;        // slot length; 0 = 15 s FT8, 7.5 s FT4
+};
+
+// Renders the slot: each signal from encode, scaled to its SNR against the
+// noise, delayed or cut at the slot's start, summed, plus noise; scaled down
+// as a whole if the sum would clip. False with a message when a text cannot
+// be encoded.
+bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &audio, std::string *error);
+
+// A random standard message (two callsigns of the pattern LLDLL(L) and a
+// grid, report or acknowledgement) for sensitivity runs.
+std::string RandomMessage(std::mt19937_64 &rng);
+
+// Feeds audio into a fresh handle of the codec and returns the decoded text
+// ("" when none); *lines receives the line count when given.
+std::string DecodeAudio(const Codec &codec, bool ft8, const std::vector<int16_t> &audio, int *lines = nullptr);
+
+// One decoded line, split at its TABs.
+struct DecodedLine {
+    float snr = 0, dt = 0, freq = 0;
+    std::string text;
+};
+std::vector<DecodedLine> ParseDecodes(const std::string &text);
+
+} // namespace ftsim
