@@ -80,6 +80,7 @@ QString ExportedAt()
 TForm9::TForm9(QWidget *parent) : QDialog(parent)
 {
     Form9 = this;
+    setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("Exportar Log"));
     setFixedSize(738, 519);
     QFont tahoma(QStringLiteral("Tahoma"));

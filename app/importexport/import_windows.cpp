@@ -311,6 +311,7 @@ void TImportReviewWindow::SpeedButton2Click()
 TForm6::TForm6(QWidget *parent)
     : TImportReviewWindow(QStringLiteral("Importar desde ADIF"), AdifReviewTitles(), parent)
 {
+    setObjectName(QStringLiteral("Form6"));
     Form6 = this;
 }
 
@@ -338,6 +339,7 @@ void TForm6::ShowAppendStart(int marked)
 
 TForm38::TForm38(QWidget *parent) : TImportProgressWindow(QStringLiteral("Procesando"), true, parent)
 {
+    setObjectName(QStringLiteral("Form38"));
     Form38 = this;
 }
 
@@ -380,6 +382,7 @@ TForm10::TForm10(QWidget *parent)
     : TImportReviewWindow(QStringLiteral("Importar desde Cabrillo"), CabrilloReviewTitles(), parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    setObjectName(QStringLiteral("Form10"));
     Form10 = this;
 }
 
@@ -407,6 +410,7 @@ void TForm10::ShowAppendStart(int marked)
 
 TForm40::TForm40(QWidget *parent) : TImportProgressWindow(QStringLiteral("Procesando espere..."), false, parent)
 {
+    setObjectName(QStringLiteral("Form40"));
     Form40 = this;
 }
 
@@ -439,33 +443,14 @@ void TForm40::importacabrillo()
 
 // --- Menu entry points ------------------------------------------------------
 
-namespace {
-
-bool ReviewOpen()
+void LimpiarRevisionADIF()
 {
-    if ((Form6 && Form6->isVisible()) || (Form10 && Form10->isVisible())) {
-        orv::ShowMessage(kImportacionAbierta);
-        return true;
-    }
-    return false;
+    if (Form6 && !Form6->isVisible())
+        Form6->limpiaimporta();
 }
 
-} // namespace
-
-void ImportarFicheroADIF(const QString &path)
+void LimpiarRevisionCabrillo()
 {
-    if (!Form6 || !Form38 || ReviewOpen())
-        return;
-    ImportFileName() = path;
-    Form6->limpiaimporta();
-    Form38->exec();
-}
-
-void ImportarFicheroCabrillo(const QString &path)
-{
-    if (!Form10 || !Form40 || ReviewOpen())
-        return;
-    Form10->limpiaimporta();
-    ImportFileName() = path;
-    Form40->exec();
+    if (Form10 && !Form10->isVisible())
+        Form10->limpiaimporta();
 }

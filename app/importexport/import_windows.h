@@ -171,9 +171,9 @@ extern TForm38 *Form38;
 extern TForm10 *Form10;
 extern TForm40 *Form40;
 
-// What the main window's import menu items do once a file is chosen: keep
-// its path as the import file name, empty the review grid and show the
-// progress window modally, which reads the file. Refused with a message
-// while a review window of either import is open.
-void ImportarFicheroADIF(const QString &path);
-void ImportarFicheroCabrillo(const QString &path);
+// Empties the review grid before an import, as the main window's import
+// menu items do before they show the progress window (which then reads the
+// chosen file). While that import's review is open nothing is emptied: the
+// progress window refuses the new import instead.
+void LimpiarRevisionADIF();
+void LimpiarRevisionCabrillo();

@@ -32,6 +32,16 @@ void TServiciosPrograma::ArrancarModosDigitales()
         Form11_64->show();
 }
 
+void TServiciosPrograma::LimpiarImportacionAdif()
+{
+    LimpiarRevisionADIF();
+}
+
+void TServiciosPrograma::LimpiarImportacionCabrillo()
+{
+    LimpiarRevisionCabrillo();
+}
+
 TServiciosPrograma &Servicios()
 {
     return *g_servicios;

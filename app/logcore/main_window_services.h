@@ -50,8 +50,8 @@ public:
     // socket is connected).
     virtual bool EsEsclavo() { return false; }
     // Empties the ADIF and Cabrillo import review windows.
-    virtual void LimpiarImportacionAdif() {}
-    virtual void LimpiarImportacionCabrillo() {}
+    virtual void LimpiarImportacionAdif();
+    virtual void LimpiarImportacionCabrillo();
     // True when the transmit interface selection is on CAT; then the rig
     // panel connects.
     virtual bool InterfazEsCat() { return false; }

@@ -47,6 +47,17 @@ QString Record(const char *call, const char *date)
         .arg(QString::fromLatin1(call), QString::fromLatin1(date));
 }
 
+// What the main window's import menu item does once a file is chosen.
+void MenuImport(TImportProgressWindow &progress, const QString &path, bool adif)
+{
+    ImportFileName() = path;
+    if (adif)
+        LimpiarRevisionADIF();
+    else
+        LimpiarRevisionCabrillo();
+    progress.exec();
+}
+
 void ToggleRow(TImportReviewWindow &w, int row)
 {
     w.StringGrid1->setCurrentIndex(w.Model->index(row, 1));
@@ -71,8 +82,7 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
                                           Record("DL1ABC", "20240502"), Record("K1ABC", "20240503")}))));
 
     orv::DialogRecorder rec;
-    ImportarFicheroADIF(path);
-    EXPECT_EQ(ImportFileName(), path);
+    MenuImport(*w.f38, path, true);
     EXPECT_FALSE(w.f38->isVisible());
     ASSERT_TRUE(w.f6->isVisible());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral(
@@ -83,15 +93,14 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_TRUE(w.f6->Todos->isChecked());
     EXPECT_TRUE(w.f6->CheckBox1->isChecked());
 
-    // A second import is refused while this one is under review.
-    ImportarFicheroADIF(home.file(QStringLiteral("otro.adi")));
-    EXPECT_EQ(ImportFileName(), path);
-    EXPECT_EQ(rec.requests.size(), 2);
-    // So is the progress window shown on its own: it says so and closes.
-    EXPECT_EQ(w.f38->exec(), int(QDialog::Rejected));
-    ASSERT_EQ(rec.requests.size(), 3);
-    EXPECT_EQ(rec.requests[2].text, rec.requests[1].text);
+    // A second import is refused while this one is under review, and the
+    // rows under review stay.
+    MenuImport(*w.f38, home.file(QStringLiteral("otro.adi")), true);
+    ASSERT_EQ(rec.requests.size(), 2);
+    EXPECT_EQ(rec.requests[1].text,
+              QStringLiteral("Ya hay una importación abierta: termínala o cancélala antes de empezar otra."));
     EXPECT_EQ(w.f6->Model->rowCount(), 3);
+    EXPECT_FALSE(w.f38->isVisible());
 
     // K1ABC is left out by the operator; EA4ABC is already in the log.
     ToggleRow(*w.f6, 2);
@@ -111,7 +120,7 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_FALSE(w.f6->isVisible());
     EXPECT_FALSE(w.f38->isVisible());
     EXPECT_TRUE(w.f6->SpeedButton2->isEnabled());
-    EXPECT_EQ(rec.requests.size(), 3);
+    EXPECT_EQ(rec.requests.size(), 2);
 }
 
 TEST(ImportWindows, SelectionButtonsAndDuplicatesSwitch)
@@ -148,7 +157,7 @@ TEST(ImportWindows, FailuresAreReported)
     FakeImportExportHost host;
     orv::DialogRecorder rec;
 
-    ImportarFicheroADIF(home.file(QStringLiteral("no.adi")));
+    MenuImport(*w.f38, home.file(QStringLiteral("no.adi")), true);
     EXPECT_FALSE(w.f6->isVisible());
     EXPECT_FALSE(w.f38->isVisible());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("No existe el fichero no.adi")});
@@ -178,7 +187,7 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
                          "QSO: 14025 CW 2024-05-02 0800 EA1XYZ        599 002    DL1ABC/P      599 120\r\n"
                          "END-OF-LOG:\r\n")));
     orv::DialogRecorder rec;
-    ImportarFicheroCabrillo(path);
+    MenuImport(*w.f40, path, false);
     ASSERT_TRUE(w.f10->isVisible());
     EXPECT_EQ(w.f40->Label2->text(), QStringLiteral("Se han encontrado 2 contactos..."));
     ASSERT_EQ(w.f10->Model->rowCount(), 2);

@@ -1,0 +1,140 @@
+#include "importexport/main_window_host.h"
+
+#include "logcore/log_save.h"
+#include "logcore/log_stats.h"
+#include "logcore/main_window.h"
+#include "logcore/station_info.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+TImportExportHost *g_host = nullptr;
+
+} // namespace
+
+TImportExportHost *ImportExportHost()
+{
+    if (g_host)
+        return g_host;
+    if (!Form1)
+        return nullptr;
+    static TMainWindowImportExportHost own;
+    return &own;
+}
+
+void SetImportExportHost(TImportExportHost *host)
+{
+    g_host = host;
+}
+
+QString &ImportFileName()
+{
+    return TForm1::ArchivoImportacion;
+}
+
+int TMainWindowImportExportHost::ContactCount() const
+{
+    return run_ ? run_->ContactCount() : std::max(0, Form1->StringGrid1.RowCount() - 2);
+}
+
+QString TMainWindowImportExportHost::ContactCell(int contact, int col) const
+{
+    return run_ ? run_->ContactCell(contact, col) : Form1->StringGrid1.Cells(col, contact + 1);
+}
+
+int TMainWindowImportExportHost::Progresivo() const
+{
+    return progresivo_;
+}
+
+void TMainWindowImportExportHost::SetProgresivo(int next)
+{
+    progresivo_ = next;
+}
+
+void TMainWindowImportExportHost::AppendContact(const orv::ie::TLogRow &row)
+{
+    if (run_)
+        run_->AppendContact(row);
+    else
+        TGridImportLog(Form1->StringGrid1, progresivo_).AppendContact(row);
+}
+
+void TMainWindowImportExportHost::BeginAppend()
+{
+    run_ = std::make_unique<TGridImportLog>(Form1->StringGrid1, progresivo_);
+    run_->BeginAppend();
+}
+
+void TMainWindowImportExportHost::EndAppend()
+{
+    if (run_)
+        run_->EndAppend();
+    run_.reset();
+}
+
+void TMainWindowImportExportHost::AfterImport()
+{
+    EtiquetasEstadisticas e;
+    e.Label61 = Form1->Label61;
+    e.Label64 = Form1->Label64;
+    e.Label65 = Form1->Label65;
+    e.Label57 = Form1->Label57;
+    e.Label58 = Form1->Label58;
+    e.Label59 = Form1->Label59;
+    dameconfirmados(Form1->StringGrid1, e);
+    Form1->Button1Click();
+}
+
+bool TMainWindowImportExportHost::ContestPanelVisible() const
+{
+    // The contest score panel comes with the log-book subsystem.
+    return false;
+}
+
+void TMainWindowImportExportHost::RecalcularPuntos()
+{
+    Form1->RecalcularPuntos1->trigger();
+}
+
+bool TMainWindowImportExportHost::SaveLog(QString *error)
+{
+    if (Form1->ArchivoLogActual.trimmed().isEmpty()) {
+        *error = QStringLiteral("no hay ningún log abierto; los contactos importados no se han guardado en ningún "
+                                "fichero.");
+        return false;
+    }
+    try {
+        SaveStringGrid(Form1->StringGrid1, Form1->ArchivoLogActual);
+    } catch (const LogFileError &e) {
+        *error = e.message();
+        return false;
+    }
+    return true;
+}
+
+void TMainWindowImportExportHost::WriteLogHeader()
+{
+    // The header lines belong to the log-book window, which is not here yet.
+}
+
+TExportSnapshot TMainWindowImportExportHost::ExportSnapshot() const
+{
+    TExportSnapshot s;
+    TomarRejillaParaExportar(Form1->StringGrid1, &s);
+    s.stationCallsign = Form1->Label40 ? Form1->Label40->text() : QString();
+    s.logCallsign = s.stationCallsign;
+    s.bandSelector = Form1->ComboBox1 ? Form1->ComboBox1->currentText() : QString();
+    if (Form3) {
+        s.name = Form3->Edit1->text();
+        s.address = Form3->Edit3->text();
+        s.postalCode = Form3->Edit4->text();
+        s.state = Form3->Edit5->text();
+        s.country = Form3->Edit6->text();
+    }
+    return s;
+}
