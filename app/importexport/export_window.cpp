@@ -4,6 +4,7 @@
 #include "importexport/cabrillo_writer.h"
 #include "importexport/csv_writer.h"
 #include "importexport/import_export_host.h"
+#include "logcore/main_window_services.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -25,22 +25,6 @@ TForm9 *Form9 = nullptr;
 using namespace orv::ie;
 
 namespace {
-
-TForm9::TSaveDialog g_saveDialog;
-
-QString AskSaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix)
-{
-    if (g_saveDialog)
-        return g_saveDialog(title, filter, suffix);
-    QFileDialog dialog(parent, title, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    // The window asks its own question before replacing a file.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, int left, int top)
 {
@@ -161,11 +145,6 @@ TForm9::~TForm9()
         Form9 = nullptr;
 }
 
-void TForm9::SetSaveDialogForTests(TSaveDialog dialog)
-{
-    g_saveDialog = std::move(dialog);
-}
-
 void TForm9::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
@@ -262,7 +241,8 @@ void TForm9::SpeedButton2Click()
         filter = QStringLiteral("Fichero CSV (*.csv)");
         suffix = QStringLiteral("csv");
     }
-    const QString path = AskSaveFileName(this, title, filter, suffix);
+    // The window asks its own question before replacing a file.
+    const QString path = ElegirArchivoGuardar(this, title, filter, suffix, false);
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path)) {

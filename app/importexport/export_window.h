@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -50,11 +49,6 @@ public:
     void SpeedButton3Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
-
-    // The save dialog; tests answer it instead of a person. Arguments:
-    // title, filter, default suffix; result: the path, empty when cancelled.
-    using TSaveDialog = std::function<QString(const QString &title, const QString &filter, const QString &suffix)>;
-    static void SetSaveDialogForTests(TSaveDialog dialog);
 
 protected:
     void showEvent(QShowEvent *e) override;

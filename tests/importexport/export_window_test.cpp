@@ -5,6 +5,7 @@
 #include "ie_test_util.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "logcore/main_window_services.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -38,14 +39,14 @@ struct ExportFixture : ::testing::Test {
         host.snapshot.logCallsign = QStringLiteral("EA1XYZ");
         host.snapshot.stationCallsign = QStringLiteral("EA1XYZ");
         host.snapshot.logName = QStringLiteral("CQ WW 2024");
-        TForm9::SetSaveDialogForTests([this](const QString &title, const QString &, const QString &) {
+        SetFileDialogHookForTests([this](const QString &title, const QString &, bool) {
             dialogs << title;
             return chosen;
         });
     }
     ~ExportFixture() override
     {
-        TForm9::SetSaveDialogForTests(nullptr);
+        SetFileDialogHookForTests(nullptr);
         orv::SetAtomicWriteFaultForTests(nullptr);
     }
 };
