@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev qt6-serialport-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev libhamlib-dev libhamlib-utils portaudio19-dev libkissfft-dev libzip-dev
-  hamradio-files libgeographiclib-dev libgtest-dev libgmock-dev libbenchmark-dev tshark
+  hamradio-files libgeographiclib-dev libgtest-dev libgmock-dev libbenchmark-dev tshark curl
 )
 
 missing=()

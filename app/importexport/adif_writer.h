@@ -35,9 +35,3 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign);
 QString AdifViaCode(const QString &via);
 
 } // namespace orv::ie
-
-// FREQ of a contact: the digits of the frequency text with the decimal
-// point put back after as many digits as the band's frequencies in MHz have
-// before it ("7,042" on "40M" gives "7.042"). A band outside the table
-// gives the frequency text as it is stored.
-QString FormatAdifFreq(const QString &band, const QString &freq);

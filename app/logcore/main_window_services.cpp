@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSslSocket>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -40,6 +43,23 @@ void TServiciosPrograma::LimpiarImportacionAdif()
 void TServiciosPrograma::LimpiarImportacionCabrillo()
 {
     LimpiarRevisionCabrillo();
+}
+
+void TServiciosPrograma::CerrarDxCluster()
+{
+    if (!Form33)
+        return;
+    Form33->TrayIcon1->hide();
+    Form33->Timer1->stop();
+    Form33->Timer2->stop();
+}
+
+void TServiciosPrograma::ConectarPanelRig()
+{
+    if (!Form13)
+        return;
+    Form13->conecta->setChecked(true);
+    Form13->conectaClick();
 }
 
 TServiciosPrograma &Servicios()

@@ -39,7 +39,7 @@ public:
     // server and the sync client socket, each when active.
     virtual void CerrarServidoresEnlace() {}
     // Hides the DX cluster window's tray icon and stops its timers.
-    virtual void CerrarDxCluster() {}
+    virtual void CerrarDxCluster();
     // The club session token (empty: no session).
     virtual QString ClubToken() { return {}; }
     // Logs out; returns an error text or empty on success.
@@ -55,7 +55,7 @@ public:
     // True when the transmit interface selection is on CAT; then the rig
     // panel connects.
     virtual bool InterfazEsCat() { return false; }
-    virtual void ConectarPanelRig() {}
+    virtual void ConectarPanelRig();
 };
 
 // The services in force (the program's own unless a test replaced them).

@@ -6,12 +6,17 @@
 
 #include "logcore/locator_calculator.h"
 #include "logcore/reference_tables.h"
+#include "logcore/rig_panel.h"
+#include "services/dxcluster.h"
+#include "services/miravel_query.h"
 
 #include <QDialog>
 #include <QString>
 
 // The reference tables window and the locator calculator, created at
-// start-up like the others.
+// start-up like the others. The rig panel (TForm13), the DX cluster window
+// (TForm33) and the retrieval query's window (TForm57) come from their
+// own headers above.
 extern TForm2 *Form2;
 extern TForm54 *Form54;
 
@@ -48,7 +53,6 @@ ORV_VENTANA_PENDIENTE(TForm50, Form50)
 // Digital modes and the rig.
 ORV_VENTANA_PENDIENTE(TForm11_64, Form11_64)
 ORV_VENTANA_PENDIENTE(TForm12, Form12)
-ORV_VENTANA_PENDIENTE(TForm13, Form13)
 ORV_VENTANA_PENDIENTE(TForm14, Form14)
 ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
@@ -63,11 +67,9 @@ ORV_VENTANA_PENDIENTE(TForm27, Form27)
 ORV_VENTANA_PENDIENTE(TForm30, Form30)
 ORV_VENTANA_PENDIENTE(TForm31, Form31)
 ORV_VENTANA_PENDIENTE(TForm32, Form32)
-ORV_VENTANA_PENDIENTE(TForm33, Form33)
 ORV_VENTANA_PENDIENTE(TForm42, Form42)
 ORV_VENTANA_PENDIENTE(TForm43, Form43)
 ORV_VENTANA_PENDIENTE(TForm47, Form47)
-ORV_VENTANA_PENDIENTE(TForm57, Form57)
 ORV_VENTANA_PENDIENTE(TForm58, Form58)
 ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
 ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use

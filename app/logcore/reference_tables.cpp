@@ -288,7 +288,10 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
 
 void TForm2::FormCreate()
 {
-    std::shared_ptr<const TReferenceTables> t = TReferenceTables::LoadFromFolder(orv::ProgramFolder());
+    auto t = std::make_shared<TReferenceTables>();
+    t->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
+    t->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
+    t->LoadClusters(orv::ShippedFile(QStringLiteral("dxclist.qdx")));
     tablas_ = t;
     InstalarTablasReferencia(std::move(t));
 }

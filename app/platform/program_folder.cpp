@@ -39,4 +39,13 @@ QString ProgramFile(const QString &name)
     return ProgramFolder() + name;
 }
 
+QString ShippedFile(const QString &name)
+{
+    const QString own = ProgramFile(name);
+    if (QFileInfo::exists(own))
+        return own;
+    const QString beside = ExecutableFolder() + QLatin1Char('/') + name;
+    return QFileInfo::exists(beside) ? beside : own;
+}
+
 } // namespace orv

@@ -14,4 +14,10 @@ QString ProgramFolder();
 // ProgramFolder() + name.
 QString ProgramFile(const QString &name);
 
+// A file that ships with the program (reference tables and other read-only
+// data): the one in ProgramFolder() when it is there, else the one beside
+// the executable, so a program folder of its own (ORV_HOME) still finds the
+// shipped tables without copies.
+QString ShippedFile(const QString &name);
+
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "importexport/adif_writer.h"
 #include "importexport/cabrillo_writer.h"
 #include "importexport/csv_writer.h"
+#include "logcore/adif_format.h"
 
 #include "ie_test_util.h"
 

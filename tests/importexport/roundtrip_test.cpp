@@ -4,6 +4,7 @@
 #include "importexport/adif_writer.h"
 #include "importexport/import_append.h"
 #include "importexport/import_text.h"
+#include "logcore/adif_format.h"
 
 #include "ie_test_util.h"
 #include "platform/text_codec.h"

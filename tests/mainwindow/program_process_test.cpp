@@ -28,11 +28,9 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
-    // The only lines are the reference tables' reports of their missing
-    // files: nothing from the start-up or the close.
-    const QList<QByteArray> lineas = orvtest::ReadAll(home.file("Orv_error.log")).split('\n');
-    for (const QByteArray &l : lineas)
-        EXPECT_TRUE(l.isEmpty() || l.contains("No se pudo leer la tabla")) << l.toStdString();
+    // The shipped tables are found beside the executable, so neither the
+    // start-up nor the close leaves an error line behind.
+    EXPECT_FALSE(QFile::exists(home.file("Orv_error.log"))) << orvtest::ReadAll(home.file("Orv_error.log")).toStdString();
     EXPECT_FALSE(QFile::exists(home.file("Orv_stack.log")));
     EXPECT_FALSE(QFile::exists(home.file("Orv_start_error.log")));
     const QByteArray ini = orvtest::ReadAll(home.file("config.ini"));

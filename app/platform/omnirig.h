@@ -1,0 +1,174 @@
+// The rig-control client every window talks to the radio through. It keeps
+// the shape of the OmniRig client the windows were written against
+// (TOmniRigX, its first rig Rig1 with Status, Freq, Mode, Tx and
+// SetSimplexMode, the PM_* and ST_* values) and drives the radio with
+// Hamlib behind it.
+//
+// Like the OmniRig server, the client never blocks the UI thread: a worker
+// thread of its own owns the Hamlib handle, polls the radio's frequency and
+// mode every 100 ms and carries out the writes in the order they were made.
+// Reads return what the last poll saw; writes are queued and return at
+// once. A read, or a write, while the radio is not online raises ERigError.
+//
+// The radio is chosen in config.ini (HamlibModelo, HamlibPuerto,
+// HamlibVelocidad), edited in the rig setup dialog. Model 2 is Hamlib's
+// network client, whose port is "host:port" of a rigctld.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// OmniRig's parameter flags: the rig's modes and transmit state, and the
+// frequency bit of a parameter change.
+constexpr int PM_FREQ = 0x00000002;
+constexpr int PM_RX = 0x00200000;
+constexpr int PM_TX = 0x00400000;
+constexpr int PM_CW_U = 0x00800000;
+constexpr int PM_CW_L = 0x01000000;
+constexpr int PM_SSB_U = 0x02000000;
+constexpr int PM_SSB_L = 0x04000000;
+constexpr int PM_DIG_U = 0x08000000;
+constexpr int PM_DIG_L = 0x10000000;
+constexpr int PM_AM = 0x20000000;
+constexpr int PM_FM = 0x40000000;
+
+// OmniRig's rig states.
+constexpr int ST_NOTCONFIGURED = 0;
+constexpr int ST_DISABLED = 1;
+constexpr int ST_PORTBUSY = 2;
+constexpr int ST_NOTRESPONDING = 3;
+constexpr int ST_ONLINE = 4;
+
+// A failed rig call; what() is the reason in Spanish.
+class ERigError : public std::runtime_error
+{
+  public:
+    explicit ERigError(const QString &msg) : std::runtime_error(msg.toStdString()) {}
+};
+
+// The radio as config.ini names it.
+struct TRigConfig {
+    int modelo = 2;                                    // Hamlib model number
+    QString puerto = QStringLiteral("127.0.0.1:4532"); // device, or host:port
+    int velocidad = 0;                                 // serial speed; 0 = the model's own
+    bool operator==(const TRigConfig &) const = default;
+};
+// The settings as stored; a missing or unreadable value takes its default.
+TRigConfig LeeConfigRig();
+void GrabaConfigRig(const TRigConfig &cfg);
+
+// One radio, as the worker thread drives it. Every call may block for as
+// long as the radio takes to answer; none is ever made on the UI thread.
+class TRigBackend
+{
+  public:
+    virtual ~TRigBackend() = default;
+    virtual bool Open(QString *error) = 0;
+    virtual void Close() = 0;
+    virtual bool ReadFreq(qint64 *hz, QString *error) = 0;
+    // The mode as a PM_* value (0 for a mode OmniRig has no flag for).
+    virtual bool ReadMode(int *pm, QString *error) = 0;
+    // Tunes to one frequency and leaves split operation.
+    virtual bool SetSimplex(qint64 hz, QString *error) = 0;
+    virtual bool SetMode(int pm, QString *error) = 0;
+    virtual bool SetPtt(bool tx, QString *error) = 0;
+};
+
+// The Hamlib radio of a configuration.
+std::unique_ptr<TRigBackend> CreateHamlibBackend(const TRigConfig &cfg);
+// Tests put a radio of their own behind the client (nullptr: Hamlib again).
+using RigBackendFactory = std::function<std::unique_ptr<TRigBackend>(const TRigConfig &)>;
+void SetRigBackendFactoryForTests(RigBackendFactory factory);
+
+// Hamlib's mode names and OmniRig's mode flags, both ways ("USB" <->
+// PM_SSB_U, "PKTUSB" <-> PM_DIG_U, "CWR" <-> PM_CW_L...). A Hamlib mode
+// without a flag gives 0; a value that is no single mode flag gives "".
+int PmDeModoHamlib(const QString &modo);
+QString ModoHamlibDePm(int pm);
+
+// Every model Hamlib knows, as (number, "Maker Model") sorted by number.
+QList<QPair<int, QString>> ModelosHamlib();
+
+class TOmniRigX;
+class TRigWorker;
+struct TRigLink;
+
+// Rig 1 of the client (IRigX). Lives as long as its TOmniRigX.
+class TRigX
+{
+  public:
+    // ST_* value.
+    int Status() const { return status_; }
+    QString StatusStr() const;
+    // Dial frequency in Hz and mode as the last poll read them.
+    qint64 Freq() const;
+    int Mode() const;
+    // Transmit state last set (PM_RX or PM_TX).
+    int Tx() const { return tx_; }
+    // Queued writes.
+    void SetMode(int pm);
+    void SetTx(int pm);
+    void SetSimplexMode(qint64 hz);
+    // The reason of the last failed call, empty while none failed.
+    QString LastError() const { return lastError_; }
+
+  private:
+    friend class TOmniRigX;
+    explicit TRigX(TOmniRigX *owner) : owner_(owner) {}
+    void CheckOnline() const;
+
+    TOmniRigX *owner_;
+    int status_ = ST_NOTRESPONDING;
+    qint64 freq_ = 0;
+    int mode_ = 0;
+    int tx_ = PM_RX;
+    QString lastError_;
+};
+
+class TOmniRigX : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit TOmniRigX(QObject *owner = nullptr);
+    // Returns at once; a radio call still under way finishes on the worker
+    // thread, which then closes the radio and ends by itself.
+    ~TOmniRigX() override;
+
+    // Opens the radio of config.ini (or of `cfg`) on the worker thread and
+    // reads it once; ConnectFinished tells the outcome.
+    void Connect();
+    void Connect(const TRigConfig &cfg);
+    bool Connected() const { return connected_; }
+    bool Connecting() const { return connecting_; }
+
+    TRigX *const Rig1 = &rig1_;
+
+    // Worker threads still alive, this client's and abandoned ones.
+    static int LiveWorkers();
+
+  signals:
+    void ConnectFinished(bool ok, const QString &error);
+    void RigTypeChange(int RigNumber);
+    void StatusChange(int RigNumber);
+    void ParamsChange(int RigNumber, int Params);
+
+  private:
+    friend class TRigX;
+    friend class TRigWorker;
+    void Queue(std::function<void(TRigWorker &)> job);
+    void OnOpened(bool ok, const QString &error);
+    void OnPolled(bool ok, qint64 hz, int pm, const QString &error);
+    void OnWriteFailed(const QString &error);
+    void SetStatus(int st, const QString &error);
+
+    TRigX rig1_{this};
+    std::shared_ptr<TRigLink> link_;
+    TRigWorker *worker_ = nullptr;
+    bool connecting_ = false;
+    bool connected_ = false;
+};

@@ -1,0 +1,217 @@
+// The rig panel on real Hamlib: a rigctld with Hamlib's dummy radio on a
+// free loopback port, reached through Hamlib's network model 2, while the
+// test moves the radio with rigctl as another program would.
+#include "logcore/rig_panel.h"
+
+#include "logcore/rig_setup.h"
+#include "logcore/settings_store.h"
+#include "orv_test.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "rig_test_support.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace rigtest;
+
+namespace
+{
+
+// A free loopback port: bound, read and released.
+quint16 FreePort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return s.serverPort();
+}
+
+class HamlibRigTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        rigctld_ = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
+        rigctl_ = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
+        if (rigctld_.isEmpty() || rigctl_.isEmpty())
+            GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+        StartRigctld();
+        grabakey(QString(), QStringLiteral("HamlibModelo"), QStringLiteral("2"));
+        grabakey(QString(), QStringLiteral("HamlibPuerto"), Address());
+        panel_ = std::make_unique<TForm13>();
+        panel_->FormCreate();
+    }
+
+    void TearDown() override
+    {
+        panel_.reset();
+        StopRigctld();
+        WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 15000);
+    }
+
+    void StartRigctld()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = FreePort();
+            ASSERT_NE(port_, 0);
+            // -P RIG: the dummy radio keys by command, like a CAT radio.
+            daemon_.start(rigctld_, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
+                                     QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
+                                     QStringLiteral("-t"), QString::number(port_)});
+            ASSERT_TRUE(daemon_.waitForStarted(5000));
+            const bool listening = WaitFor(
+                [&] {
+                    if (daemon_.state() != QProcess::Running)
+                        return true;
+                    QTcpSocket probe;
+                    probe.connectToHost(QHostAddress::LocalHost, port_);
+                    return probe.waitForConnected(100);
+                },
+                5000);
+            if (listening && daemon_.state() == QProcess::Running)
+                return;
+            daemon_.kill();
+            daemon_.waitForFinished(2000);
+        }
+        FAIL() << "rigctld no arrancó";
+    }
+
+    void StopRigctld()
+    {
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
+
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+    // rigctl through the network model, as any other program would; the
+    // lines it prints.
+    QStringList Rigctl(const QStringList &cmd)
+    {
+        QProcess p;
+        p.start(rigctl_,
+                QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), Address()} +
+                    cmd);
+        EXPECT_TRUE(p.waitForFinished(10000));
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    void Connect()
+    {
+        panel_->conecta->setChecked(true);
+        panel_->conectaClick();
+        ASSERT_TRUE(panel_->conectado);
+    }
+
+    orvtest::TempHome home_;
+    FakeMainWindow main_;
+    orv::DialogRecorder dialogs_;
+    QProcess daemon_;
+    QString rigctld_, rigctl_;
+    quint16 port_ = 0;
+    std::unique_ptr<TForm13> panel_;
+};
+
+TEST_F(HamlibRigTest, FollowsTheRadioAndTunesIt)
+{
+    Connect();
+    EXPECT_EQ(panel_->conecta->text(), QStringLiteral("Desconectar"));
+
+    // Another program moves the dial: panel and entry panel follow.
+    Rigctl({QStringLiteral("F"), QStringLiteral("7042500"), QStringLiteral("M"), QStringLiteral("USB"),
+            QStringLiteral("0")});
+    ASSERT_TRUE(WaitFor([&] { return panel_->Panel1->text() == QLatin1String("7042.500"); }));
+    EXPECT_EQ(panel_->Label7->text(), QStringLiteral("40M"));
+    EXPECT_EQ(panel_->Label1->text(), QStringLiteral("USB"));
+    EXPECT_EQ(panel_->Shape4->x(), 67);
+    ASSERT_TRUE(WaitFor([&] { return main_.frecuencia == QLatin1String("7.0425"); }));
+    EXPECT_EQ(main_.banda, QStringLiteral("40M"));
+    EXPECT_FALSE(main_.habilitados);
+
+    // A band button tunes the radio to its memory, a mode button sets the
+    // radio's mode.
+    panel_->SpeedButton11->click(); // 20M
+    ASSERT_TRUE(WaitFor([&] { return Rigctl({QStringLiteral("f")}).value(0) == QLatin1String("14070000"); }));
+    panel_->SpeedButton5->click(); // CW
+    ASSERT_TRUE(WaitFor([&] { return Rigctl({QStringLiteral("m")}).value(0) == QLatin1String("CW"); }));
+    panel_->SpeedButton6->click(); // DIG/U
+    ASSERT_TRUE(WaitFor([&] { return Rigctl({QStringLiteral("m")}).value(0) == QLatin1String("PKTUSB"); }));
+    ASSERT_TRUE(WaitFor([&] { return main_.banda == QLatin1String("20M"); }));
+    EXPECT_EQ(main_.frecuencia, QStringLiteral("14.070"));
+    ASSERT_TRUE(WaitFor([&] { return panel_->Label1->text() == QLatin1String("DIG/U"); }));
+
+    // Transmit and back, as the FT8/FT4 window keys the radio.
+    panel_->OmniRig->Rig1->SetTx(PM_TX);
+    ASSERT_TRUE(WaitFor([&] { return Rigctl({QStringLiteral("t")}).value(0) == QLatin1String("1"); }));
+    panel_->OmniRig->Rig1->SetTx(PM_RX);
+    ASSERT_TRUE(WaitFor([&] { return Rigctl({QStringLiteral("t")}).value(0) == QLatin1String("0"); }));
+
+    panel_->conecta->setChecked(false);
+    panel_->conectaClick();
+    EXPECT_FALSE(panel_->conectado);
+    EXPECT_EQ(panel_->OmniRig, nullptr);
+    EXPECT_EQ(panel_->conecta->text(), QStringLiteral("Conectar"));
+    EXPECT_TRUE(main_.habilitados);
+    EXPECT_TRUE(dialogs_.requests.isEmpty());
+}
+
+TEST_F(HamlibRigTest, ServerGoneLogsOnceAndNothingAnswersNothing)
+{
+    Connect();
+    ASSERT_TRUE(WaitFor([&] { return panel_->Panel1->text() != QLatin1String("----"); }));
+    StopRigctld();
+    ASSERT_TRUE(WaitFor([&] { return panel_->OmniRig->Rig1->Status() != ST_ONLINE; }, 20000));
+    Pump(800);
+    const QString log =
+        QString::fromLatin1(orvtest::ReadAll(orv::ProgramFile(QStringLiteral("Orv_error.log"))));
+    EXPECT_EQ(log.count(QStringLiteral("Transceptor: sondeo")), 1) << log.toStdString();
+
+    // With no server at all the attempt fails quietly.
+    panel_->conecta->setChecked(false);
+    panel_->conectaClick();
+    panel_->conecta->setChecked(true);
+    panel_->conectaClick();
+    EXPECT_FALSE(panel_->conectado);
+    EXPECT_EQ(panel_->conecta->text(), QStringLiteral("Conectar"));
+    EXPECT_TRUE(dialogs_.requests.isEmpty());
+}
+
+TEST_F(HamlibRigTest, SetupDialogStoresTheRadio)
+{
+    TRigSetup d;
+    EXPECT_EQ(d.Config().modelo, 2);
+    EXPECT_EQ(d.Config().puerto, Address());
+    // Hamlib's dummy and network models are offered.
+    EXPECT_GE(d.ComboModelo->findData(1), 0);
+    EXPECT_GE(d.ComboModelo->findData(2), 0);
+
+    d.ComboModelo->setCurrentIndex(d.ComboModelo->findData(1));
+    d.EditPuerto->setText(QStringLiteral(" /dev/ttyUSB0 "));
+    d.ComboVelocidad->setCurrentIndex(d.ComboVelocidad->findData(9600));
+    d.BtnAceptarClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(leekey(QString(), QStringLiteral("HamlibModelo")), QStringLiteral("1"));
+    EXPECT_EQ(leekey(QString(), QStringLiteral("HamlibPuerto")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(leekey(QString(), QStringLiteral("HamlibVelocidad")), QStringLiteral("9600"));
+    EXPECT_EQ(LeeConfigRig(), (TRigConfig{1, QStringLiteral("/dev/ttyUSB0"), 9600}));
+
+    // Hamlib's dummy radio in-process: the panel links without any server.
+    panel_->conecta->setChecked(true);
+    panel_->conectaClick();
+    EXPECT_TRUE(panel_->conectado);
+}
+
+} // namespace

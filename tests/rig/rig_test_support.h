@@ -1,0 +1,216 @@
+// Test doubles shared by the rig and services tests: a main window that
+// records what the rig panel and the DX cluster write into it, a radio
+// behind the rig client that the test steers, and an event-loop wait.
+#pragma once
+
+#include "logcore/rig_entry_link.h"
+#include "platform/omnirig.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rigtest
+{
+
+// Runs the event loop until pred holds or ms pass; the last pred().
+inline bool WaitFor(const std::function<bool()> &pred, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Runs the event loop for ms.
+inline void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+// The main window as the two windows see it: entry fields, a log grid
+// given as rows of 30 cells (row 0 the titles, the last row the entry
+// row), and the balloons.
+class FakeMainWindow : public TEnlaceVentanaPrincipal
+{
+  public:
+    FakeMainWindow() { SetEnlaceVentanaPrincipal(this); }
+    ~FakeMainWindow() override { SetEnlaceVentanaPrincipal(nullptr); }
+
+    void PonerFrecuenciaEntrada(const QString &mhz) override
+    {
+        frecuencia = mhz;
+        ++escrituras;
+    }
+    void PonerBandaEntrada(const QString &b) override
+    {
+        banda = b;
+        ++escrituras;
+    }
+    void PonerIndicativoEntrada(const QString &i) override { indicativo = i; }
+    void HabilitarFrecuenciaYBanda(bool h) override { habilitados = h; }
+    int FilasLog() const override { return int(log.size()); }
+    QString CeldaLog(int col, int row) const override
+    {
+        if (row < 0 || row >= int(log.size()) || col < 0 || col >= log[size_t(row)].size())
+            return {};
+        return log[size_t(row)][col];
+    }
+    void MensajeTray(QSystemTrayIcon *, const QString &titulo, const QString &mensaje) override
+    {
+        globos << titulo + QLatin1Char('|') + mensaje;
+    }
+    void TraerVentanaPrincipal() override { ++traida; }
+
+    // A contact row with its band (column 4) and entity (column 8).
+    void AddContact(const QString &call, const QString &band, const QString &entity)
+    {
+        if (log.empty())
+            log.push_back(QStringList(30, QStringLiteral("T")));
+        QStringList row(30);
+        row[1] = call;
+        row[4] = band;
+        row[8] = entity;
+        // Keep the entry row last.
+        if (log.size() > 1)
+            log.pop_back();
+        log.push_back(row);
+        log.push_back(QStringList(30));
+    }
+
+    QString frecuencia = QStringLiteral("sin tocar");
+    QString banda = QStringLiteral("sin tocar");
+    QString indicativo;
+    bool habilitados = true;
+    int escrituras = 0;
+    int traida = 0;
+    QStringList globos;
+    std::vector<QStringList> log;
+};
+
+// A radio the test steers from the UI thread while the client's worker
+// thread reads and writes it.
+struct FakeRadio {
+    QMutex m;
+    qint64 freq = 7042500;
+    int mode = PM_SSB_U;
+    bool failing = false;
+    bool openOk = true;
+    // When set, Open waits here until the test releases it.
+    std::shared_ptr<QSemaphore> openGate;
+    QStringList writes; // "F 7045000", "M 0x...", "T 1"
+
+    void Set(qint64 f, int md)
+    {
+        QMutexLocker l(&m);
+        freq = f;
+        mode = md;
+    }
+    void SetFailing(bool f)
+    {
+        QMutexLocker l(&m);
+        failing = f;
+    }
+    QStringList Writes()
+    {
+        QMutexLocker l(&m);
+        return writes;
+    }
+};
+
+class FakeBackend : public TRigBackend
+{
+  public:
+    explicit FakeBackend(std::shared_ptr<FakeRadio> r) : r_(std::move(r)) {}
+    bool Open(QString *error) override
+    {
+        std::shared_ptr<QSemaphore> gate;
+        {
+            QMutexLocker l(&r_->m);
+            gate = r_->openGate;
+        }
+        if (gate)
+            gate->acquire();
+        QMutexLocker l(&r_->m);
+        if (!r_->openOk)
+            *error = QStringLiteral("puerto ocupado");
+        return r_->openOk;
+    }
+    void Close() override {}
+    bool ReadFreq(qint64 *hz, QString *error) override
+    {
+        QMutexLocker l(&r_->m);
+        if (r_->failing) {
+            *error = QStringLiteral("el equipo no responde");
+            return false;
+        }
+        *hz = r_->freq;
+        return true;
+    }
+    bool ReadMode(int *pm, QString *error) override
+    {
+        QMutexLocker l(&r_->m);
+        if (r_->failing) {
+            *error = QStringLiteral("el equipo no responde");
+            return false;
+        }
+        *pm = r_->mode;
+        return true;
+    }
+    bool SetSimplex(qint64 hz, QString *) override
+    {
+        QMutexLocker l(&r_->m);
+        r_->writes << QStringLiteral("F %1").arg(hz);
+        r_->freq = hz;
+        return true;
+    }
+    bool SetMode(int pm, QString *) override
+    {
+        QMutexLocker l(&r_->m);
+        r_->writes << QStringLiteral("M 0x%1").arg(pm, 8, 16, QLatin1Char('0'));
+        r_->mode = pm;
+        return true;
+    }
+    bool SetPtt(bool tx, QString *) override
+    {
+        QMutexLocker l(&r_->m);
+        r_->writes << QStringLiteral("T %1").arg(tx ? 1 : 0);
+        return true;
+    }
+
+  private:
+    std::shared_ptr<FakeRadio> r_;
+};
+
+// Puts a FakeRadio behind every rig client for the object's lifetime.
+class ScopedFakeRadio
+{
+  public:
+    ScopedFakeRadio() : radio(std::make_shared<FakeRadio>())
+    {
+        auto r = radio;
+        SetRigBackendFactoryForTests([r](const TRigConfig &) { return std::make_unique<FakeBackend>(r); });
+    }
+    ~ScopedFakeRadio()
+    {
+        SetRigBackendFactoryForTests(nullptr);
+        // Let abandoned workers finish before the next test.
+        WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 5000);
+    }
+    std::shared_ptr<FakeRadio> radio;
+};
+
+} // namespace rigtest
