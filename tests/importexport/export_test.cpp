@@ -107,15 +107,14 @@ TEST(AdifExport, FormatAdifFreq)
 
 TEST(AdifExport, ContactLineFields)
 {
-    TLogRow row = EmptyLogRow();
-    row[kColDistintivo] = QStringLiteral("EA1AB/P");
-    row[kColFecha] = QStringLiteral("2024/05/01");
-    row[kColUtc] = QStringLiteral("10:15");
-    row[kColBanda] = QStringLiteral("40M");
-    row[kColModo] = QStringLiteral("FT2");
-    row[kColOperador] = QStringLiteral("EA2OP");
-    row[kColComentarios] = QStringLiteral("Tnx: 73");
-    row[kColFrecuencia] = QStringLiteral("7,074");
+    TLogRow row = ietest::RowWith({{kColDistintivo, "EA1AB/P"},
+                                   {kColFecha, "2024/05/01"},
+                                   {kColUtc, "10:15"},
+                                   {kColBanda, "40M"},
+                                   {kColModo, "FT2"},
+                                   {kColOperador, "EA2OP"},
+                                   {kColComentarios, "Tnx: 73"},
+                                   {kColFrecuencia, "7,074"}});
     const QString line = AdifContactLine(row, QStringLiteral("EA1XYZ"));
     EXPECT_EQ(line, QStringLiteral("<CALL:7>EA1AB/P <QSO_DATE:8>20240501 <TIME_ON:4>1015 <BAND:3>40M <MODE:4>MFSK "
                                    "<SUBMODE:3>FT2 <RST_SENT:0> <RST_RCVD:0> <STATION_CALLSIGN:6>EA1XYZ "
@@ -144,13 +143,12 @@ TEST(AdifExport, EmptyLogHasOnlyTheHeader)
 
 TEST(CabrilloExport, QsoLineColumns)
 {
-    TLogRow row = EmptyLogRow();
-    row[kColDistintivo] = QStringLiteral("EA4ABC");
-    row[kColFecha] = QStringLiteral("2024/05/01");
-    row[kColUtc] = QStringLiteral("12:30");
-    row[kColBanda] = QStringLiteral("40M");
-    row[kColRstE] = QStringLiteral("59 001");
-    row[kColRstR] = QStringLiteral("57 014");
+    const TLogRow row = ietest::RowWith({{kColDistintivo, "EA4ABC"},
+                                         {kColFecha, "2024/05/01"},
+                                         {kColUtc, "12:30"},
+                                         {kColBanda, "40M"},
+                                         {kColRstE, "59 001"},
+                                         {kColRstR, "57 014"}});
     const QString line = CabrilloQsoLine(row, QStringLiteral("EA1XYZ"), QStringLiteral("PH"));
     EXPECT_EQ(line, QStringLiteral("QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59 001     EA4ABC        57 014   "));
     EXPECT_EQ(line.size(), 78);

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 // Readable QStrings in test failures.
@@ -43,6 +45,15 @@ inline FixtureLog LoadFixture()
             f.contacts.push_back(cells);
     }
     return f;
+}
+
+// A log row with the given cells (column, UTF-8 text); the rest empty.
+inline orv::ie::TLogRow RowWith(std::initializer_list<std::pair<int, const char *>> cells)
+{
+    orv::ie::TLogRow r = orv::ie::EmptyLogRow();
+    for (const auto &[col, text] : cells)
+        r[col] = QString::fromUtf8(text);
+    return r;
 }
 
 // An ADIF text: a header, then the records, each closed by <EOR>.
