@@ -7,9 +7,11 @@
 #include <array>
 #include <string_view>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 // The fields the reader takes, in the order in which they are checked. MODE
 // and SUBMODE share one check (the message names MODE).
@@ -39,10 +41,9 @@ enum Tag : int {
 };
 
 constexpr std::array<std::string_view, TagCount> kTagNames = {
-    "CALL",     "SUBMODE",  "MODE",         "QSO_DATE",      "RST_RCVD",      "RST_SENT",
-    "TIME_ON",  "BAND",     "OPERATOR",     "QSL_SENT",      "QSL_RCVD",      "QSL_SENT_VIA",
-    "EQSL_QSL_RCVD", "EQSL_QSL_SENT", "NAME", "ADDRESS",     "COUNTRY",       "GRIDSQUARE",
-    "EMAIL",    "COMMENT",  "FREQ"};
+    "CALL", "SUBMODE",  "MODE",     "QSO_DATE",   "RST_RCVD",     "RST_SENT",      "TIME_ON",
+    "BAND", "OPERATOR", "QSL_SENT", "QSL_RCVD",   "QSL_SENT_VIA", "EQSL_QSL_RCVD", "EQSL_QSL_SENT",
+    "NAME", "ADDRESS",  "COUNTRY",  "GRIDSQUARE", "EMAIL",        "COMMENT",       "FREQ"};
 
 struct Field {
     bool present = false;
@@ -216,22 +217,22 @@ QString ViaWord(const QString &v)
 enum class Kind { Required, Mode, Date, Time, Via, Optional };
 struct Step {
     Tag tag;
-    int col;           // review column
+    int col; // review column
     Kind kind;
     const char *absent; // value of an absent optional field
     bool colonForbidden;
 };
 constexpr Step kSteps[] = {
-    {TCall, 1, Kind::Required, "", true},      {TMode, 5, Kind::Mode, "", false},
-    {TQsoDate, 2, Kind::Date, "", false},      {TRstRcvd, 7, Kind::Optional, "", true},
-    {TRstSent, 6, Kind::Optional, "", true},   {TTimeOn, 3, Kind::Time, "000000", true},
-    {TBand, 4, Kind::Required, "", true},      {TOperator, 8, Kind::Optional, "", true},
-    {TQslSent, 9, Kind::Optional, "N", true},  {TQslRcvd, 10, Kind::Optional, "N", true},
-    {TQslSentVia, 11, Kind::Via, "", true},    {TEqslRcvd, 12, Kind::Optional, "N", true},
-    {TEqslSent, 13, Kind::Optional, "N", true}, {TName, 14, Kind::Optional, "", true},
-    {TAddress, 15, Kind::Optional, "", false}, {TCountry, 16, Kind::Optional, "", false},
+    {TCall, 1, Kind::Required, "", true},        {TMode, 5, Kind::Mode, "", false},
+    {TQsoDate, 2, Kind::Date, "", false},        {TRstRcvd, 7, Kind::Optional, "", true},
+    {TRstSent, 6, Kind::Optional, "", true},     {TTimeOn, 3, Kind::Time, "000000", true},
+    {TBand, 4, Kind::Required, "", true},        {TOperator, 8, Kind::Optional, "", true},
+    {TQslSent, 9, Kind::Optional, "N", true},    {TQslRcvd, 10, Kind::Optional, "N", true},
+    {TQslSentVia, 11, Kind::Via, "", true},      {TEqslRcvd, 12, Kind::Optional, "N", true},
+    {TEqslSent, 13, Kind::Optional, "N", true},  {TName, 14, Kind::Optional, "", true},
+    {TAddress, 15, Kind::Optional, "", false},   {TCountry, 16, Kind::Optional, "", false},
     {TGridsquare, 17, Kind::Optional, "", true}, {TEmail, 18, Kind::Optional, "", true},
-    {TComment, 20, Kind::Optional, "", false}, {TFreq, 21, Kind::Optional, "", true}};
+    {TComment, 20, Kind::Optional, "", false},   {TFreq, 21, Kind::Optional, "", true}};
 
 // The first characters of a value in pieces of the given sizes, joined by
 // the separator ("20240501" in 4, 2, 2 gives "2024/05/01"); a short value
@@ -336,8 +337,8 @@ const QStringList &AdifReviewTitles()
 
 QString AdifRecordError(int position, const QString &tag)
 {
-    return QStringLiteral("Hay un error en el QSO ") + QString::number(position) + QStringLiteral(" campo ") + tag +
-           QStringLiteral(", este contacto no se procesa.");
+    return QStringLiteral("Hay un error en el QSO ") + QString::number(position) + QStringLiteral(" campo ") +
+           tag + QStringLiteral(", este contacto no se procesa.");
 }
 
 TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TReadProgress &progress)

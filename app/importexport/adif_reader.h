@@ -25,7 +25,8 @@
 #include <functional>
 #include <vector>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // Columns of the ADIF review grid.
 constexpr int kAdifReviewColumns = 22;

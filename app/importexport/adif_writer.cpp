@@ -3,9 +3,11 @@
 #include "importexport/text_map.h"
 #include "logcore/adif_format.h"
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 // Values lose every ":" (and the date every "/") before they are measured.
 QString Clean(const QString &v)
@@ -59,7 +61,8 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"EQSL_QSL_RCVD", c(kColEqslRc));
     Field(out, u"EQSL_QSL_SENT", c(kColEqslEn));
     Field(out, u"NAME", c(kColNombre));
-    Field(out, u"ADDRESS", c(kColDireccion1) + QLatin1Char(' ') + c(kColDireccion2) + QLatin1Char(' ') + c(kColCp));
+    Field(out, u"ADDRESS",
+          c(kColDireccion1) + QLatin1Char(' ') + c(kColDireccion2) + QLatin1Char(' ') + c(kColCp));
     Field(out, u"COUNTRY", c(kColPais));
     Field(out, u"GRIDSQUARE", c(kColLocator));
     Field(out, u"EMAIL", c(kColEmail));

@@ -11,7 +11,8 @@
 
 #include <vector>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 struct TAdifExportInfo {
     QString logCallsign;     // the log book's callsign, for the header line

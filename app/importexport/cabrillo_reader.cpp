@@ -4,9 +4,11 @@
 #include "importexport/text_map.h"
 #include "platform/text_codec.h"
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 struct BandRange {
     int fromKhz;
@@ -17,22 +19,19 @@ struct BandRange {
 // Amateur bands (and the CB band) in kilohertz, for logs that write the
 // real frequency instead of the band designator.
 constexpr BandRange kRanges[] = {
-    {1800, 2000, "160M"},       {3500, 4000, "80M"},        {5060, 5450, "60M"},
-    {7000, 7300, "40M"},        {10100, 10150, "30M"},      {14000, 14350, "20M"},
-    {18068, 18168, "17M"},      {21000, 21450, "15M"},      {24890, 24990, "12M"},
-    {26965, 27405, "11M"},      {28000, 29700, "10M"},      {50000, 54000, "6M"},
-    {70000, 71000, "4M"},       {144000, 148000, "2M"},     {430000, 440000, "70CM"},
-    {1240000, 1300000, "23CM"}};
+    {1800, 2000, "160M"},  {3500, 4000, "80M"},    {5060, 5450, "60M"},      {7000, 7300, "40M"},
+    {10100, 10150, "30M"}, {14000, 14350, "20M"},  {18068, 18168, "17M"},    {21000, 21450, "15M"},
+    {24890, 24990, "12M"}, {26965, 27405, "11M"},  {28000, 29700, "10M"},    {50000, 54000, "6M"},
+    {70000, 71000, "4M"},  {144000, 148000, "2M"}, {430000, 440000, "70CM"}, {1240000, 1300000, "23CM"}};
 
 } // namespace
 
 const QStringList &CabrilloReviewTitles()
 {
-    static const QStringList titles = {QStringLiteral("IMPORTAR"), QStringLiteral("Indicativo"),
-                                       QStringLiteral("Fecha"),    QStringLiteral("UTC"),
-                                       QStringLiteral("Banda"),    QStringLiteral("Modo"),
-                                       QStringLiteral("RST Env."), QStringLiteral("RST Rec."),
-                                       QStringLiteral("Operador")};
+    static const QStringList titles = {
+        QStringLiteral("IMPORTAR"), QStringLiteral("Indicativo"), QStringLiteral("Fecha"),
+        QStringLiteral("UTC"),      QStringLiteral("Banda"),      QStringLiteral("Modo"),
+        QStringLiteral("RST Env."), QStringLiteral("RST Rec."),   QStringLiteral("Operador")};
     return titles;
 }
 

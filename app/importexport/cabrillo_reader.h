@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 constexpr int kCabrilloReviewColumns = 9;
 const QStringList &CabrilloReviewTitles();

@@ -6,16 +6,19 @@
 #include <cmath>
 #include <set>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 // Mode code of the window's "MODO:" item, used for a contact whose own
 // mode says nothing to Cabrillo.
 QString ItemModeCode(int item)
 {
     static const char *codes[] = {"PH", "CW", "RY", "DG", "FM", "PH", "DG", "DG", "DG", "PH"};
-    return item >= 0 && item < int(std::size(codes)) ? QString::fromLatin1(codes[item]) : QStringLiteral("PH");
+    return item >= 0 && item < int(std::size(codes)) ? QString::fromLatin1(codes[item])
+                                                     : QStringLiteral("PH");
 }
 
 // CATEGORY-MODE of a QSO mode code.
@@ -53,9 +56,9 @@ int WholeOrZero(const QString &s)
 
 const QStringList &CabrilloModeItems()
 {
-    static const QStringList items = {QStringLiteral("SSB"), QStringLiteral("CW"),  QStringLiteral("RTTY"),
-                                      QStringLiteral("PSK"), QStringLiteral("FM"),  QStringLiteral("AM"),
-                                      QStringLiteral("ROS"), QStringLiteral("FT8"), QStringLiteral("FT4"),
+    static const QStringList items = {QStringLiteral("SSB"),  QStringLiteral("CW"),  QStringLiteral("RTTY"),
+                                      QStringLiteral("PSK"),  QStringLiteral("FM"),  QStringLiteral("AM"),
+                                      QStringLiteral("ROS"),  QStringLiteral("FT8"), QStringLiteral("FT4"),
                                       QStringLiteral("MIXED")};
     return items;
 }
@@ -145,7 +148,7 @@ QStringList GenerateCabrilloLines(const std::vector<TLogRow> &contacts, const TE
         if (info.station != QLatin1String("No utilizar"))
             lines << QStringLiteral("CATEGORY-STATION: ") + info.station;
         lines << QStringLiteral("CATEGORY-POWER: ") + info.power;
-        const QString category = categories.empty()      ? CategoryOfItem(info.modeItem)
+        const QString category = categories.empty()       ? CategoryOfItem(info.modeItem)
                                  : categories.size() == 1 ? *categories.begin()
                                                           : QStringLiteral("MIXED");
         lines << QStringLiteral("CATEGORY-MODE: ") + category

@@ -11,32 +11,33 @@
 
 #include <vector>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // The items of the export window's "MODO:" list, in order.
 const QStringList &CabrilloModeItems();
 
 struct TCabrilloExportInfo {
-    QString callsign;        // the log book's callsign
+    QString callsign; // the log book's callsign
     // Contest part of the header (written only while `contest`).
     bool contest = false;
-    QString club;            // "CLUB:" field
-    QString contestName;     // "CONCURSO:" field
-    int modeItem = -1;       // selected item of the "MODO:" list (-1: none)
-    QString power;           // "POWER:" text
-    QString station;         // "ESTACION:" text ("No utilizar" leaves the line out)
-    QString transmitter;     // "TRANSMISOR:" text (idem)
-    bool multiBand = false;  // `multibanda`
+    QString club;               // "CLUB:" field
+    QString contestName;        // "CONCURSO:" field
+    int modeItem = -1;          // selected item of the "MODO:" list (-1: none)
+    QString power;              // "POWER:" text
+    QString station;            // "ESTACION:" text ("No utilizar" leaves the line out)
+    QString transmitter;        // "TRANSMISOR:" text (idem)
+    bool multiBand = false;     // `multibanda`
     bool multiOperator = false; // `multioperador`
-    QString bandSelector;    // the entry panel's band text
-    QString pointsTotal;     // contest score table: points total
-    QString multipliersTotal; // and multipliers total
-    double fc = 0;           // contest correction factor
+    QString bandSelector;       // the entry panel's band text
+    QString pointsTotal;        // contest score table: points total
+    QString multipliersTotal;   // and multipliers total
+    double fc = 0;              // contest correction factor
     // Always written.
-    QStringList operators;   // the log book's operators, in list order
+    QStringList operators;                             // the log book's operators, in list order
     QString name, address, state, postalCode, country; // station information
-    QString soapbox;         // soap-box text (one SOAPBOX line per line)
-    QString version;         // ProgramVersionText()
+    QString soapbox;                                   // soap-box text (one SOAPBOX line per line)
+    QString version;                                   // ProgramVersionText()
 };
 
 // Cabrillo QSO mode of a log mode: "CW", "PH" (phone), "FM", "RY" (RTTY)

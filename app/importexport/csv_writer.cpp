@@ -1,8 +1,10 @@
 #include "importexport/csv_writer.h"
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 // A value that is only a number ("-12", "+5", "7.042") is safe as it is:
 // FT8 reports begin with "-".

@@ -12,7 +12,8 @@
 
 #include <vector>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // Log columns that a CSV export carries, in order: the contact number, then
 // 1, 3, 2, 4 .. 12, 14 .. 29 (never the Unix time), each either always

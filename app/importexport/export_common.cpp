@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 bool WholeNumber(const QString &s, int *out)
 {

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // Contacts to export: indexes first .. first+count-1 of the contact list
 // (grid rows first+1 .. first+count).

@@ -24,7 +24,8 @@ TForm9 *Form9 = nullptr;
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, int left, int top)
 {
@@ -80,13 +81,14 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     Label8 = MakeLabel(this, QStringLiteral("POWER:"), 309, 8);
-    ComboBox2 = MakeCombo(this, {QStringLiteral("HIGH"), QStringLiteral("LOW"), QStringLiteral("QRP")}, 309, 21);
+    ComboBox2 =
+        MakeCombo(this, {QStringLiteral("HIGH"), QStringLiteral("LOW"), QStringLiteral("QRP")}, 309, 21);
     Label9 = MakeLabel(this, QStringLiteral("ESTACION:"), 309, 47);
     ComboBox3 = MakeCombo(this,
                           {QStringLiteral("No utilizar"), QStringLiteral("FIXED"), QStringLiteral("MOBILE"),
-                           QStringLiteral("PORTABLE"), QStringLiteral("ROVER"), QStringLiteral("ROVER-LIMITED"),
-                           QStringLiteral("ROVER-UNLIMITED"), QStringLiteral("EXPEDITION"), QStringLiteral("HQ"),
-                           QStringLiteral("SCHOOL")},
+                           QStringLiteral("PORTABLE"), QStringLiteral("ROVER"),
+                           QStringLiteral("ROVER-LIMITED"), QStringLiteral("ROVER-UNLIMITED"),
+                           QStringLiteral("EXPEDITION"), QStringLiteral("HQ"), QStringLiteral("SCHOOL")},
                           309, 60);
     Label10 = MakeLabel(this, QStringLiteral("TRANSMISOR:"), 309, 86);
     ComboBox4 = MakeCombo(this,
@@ -109,7 +111,8 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     CheckBox1->setGeometry(633, 104, 97, 17);
 
     Label2 = MakeLabel(this, QStringLiteral("Fichero Resultante"), 8, 141);
-    Label3 = MakeLabel(this, QStringLiteral("Puedes editar el contenido del fichero antes de guardar"), 152, 141);
+    Label3 =
+        MakeLabel(this, QStringLiteral("Puedes editar el contenido del fichero antes de guardar"), 152, 141);
     QFont italic = Label3->font();
     italic.setItalic(true);
     Label3->setFont(italic);
@@ -182,8 +185,9 @@ void TForm9::SpeedButton3Click()
 {
     TExportSnapshot s;
     const TExportRange r = Prepare(&s);
-    ShowLines(GenerateAdifLines(s.contacts, r,
-                                TAdifExportInfo{s.logCallsign, s.stationCallsign, ExportedAt(), ProgramVersionText()}),
+    ShowLines(GenerateAdifLines(
+                  s.contacts, r,
+                  TAdifExportInfo{s.logCallsign, s.stationCallsign, ExportedAt(), ProgramVersionText()}),
               QStringLiteral("ADI"));
 }
 
@@ -222,7 +226,8 @@ void TForm9::SpeedButton5Click()
 {
     TExportSnapshot s;
     const TExportRange r = Prepare(&s);
-    ShowLines(GenerateCsvLines(s.titles, s.contacts, r, s.widths, CheckBox1->isChecked()), QStringLiteral("CSV"));
+    ShowLines(GenerateCsvLines(s.titles, s.contacts, r, s.widths, CheckBox1->isChecked()),
+              QStringLiteral("CSV"));
 }
 
 void TForm9::SpeedButton2Click()

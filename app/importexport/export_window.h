@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QString>
 
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -17,23 +16,24 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-class TForm9 : public QDialog {
+class TForm9 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm9(QWidget *parent = nullptr);
     ~TForm9() override;
 
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
-    QPlainTextEdit *Memo1; // soap box
-    QPlainTextEdit *Memo2; // the resulting file's text
-    QComboBox *ComboBox1;  // "MODO:"
-    QComboBox *ComboBox2;  // "POWER:"
-    QComboBox *ComboBox3;  // "ESTACION:"
-    QComboBox *ComboBox4;  // "TRANSMISOR:"
-    QLineEdit *Edit1;      // range
-    QLineEdit *Edit2;      // "CLUB:"
-    QLineEdit *Edit3;      // "CONCURSO:"
-    QCheckBox *CheckBox1;  // "Todo en CSV"
+    QPlainTextEdit *Memo1;     // soap box
+    QPlainTextEdit *Memo2;     // the resulting file's text
+    QComboBox *ComboBox1;      // "MODO:"
+    QComboBox *ComboBox2;      // "POWER:"
+    QComboBox *ComboBox3;      // "ESTACION:"
+    QComboBox *ComboBox4;      // "TRANSMISOR:"
+    QLineEdit *Edit1;          // range
+    QLineEdit *Edit2;          // "CLUB:"
+    QLineEdit *Edit3;          // "CONCURSO:"
+    QCheckBox *CheckBox1;      // "Todo en CSV"
     QPushButton *SpeedButton1; // "Generar Cabrillo"
     QPushButton *SpeedButton2; // "&Guardar Fichero"
     QPushButton *SpeedButton3; // "Generar ADIF"
@@ -50,10 +50,10 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent *e) override;
 
-private:
+  private:
     // The log book at this moment and the range of the range field (which
     // is cleaned of blanks).
     orv::ie::TExportRange Prepare(TExportSnapshot *s);

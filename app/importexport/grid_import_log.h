@@ -9,8 +9,9 @@
 
 #include <vector>
 
-class TGridImportLog : public orv::ie::TImportLog {
-public:
+class TGridImportLog : public orv::ie::TImportLog
+{
+  public:
     // `progresivo` is the main window's number of the next contact.
     TGridImportLog(TStringGrid &grid, int &progresivo) : grid_(grid), progresivo_(progresivo) {}
 
@@ -24,7 +25,7 @@ public:
     void BeginAppend() override;
     void EndAppend() override;
 
-private:
+  private:
     void Write(const std::vector<orv::ie::TLogRow> &rows);
 
     TStringGrid &grid_;

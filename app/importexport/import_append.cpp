@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
-namespace {
+namespace
+{
 
 QString DupKey(const QString &call, const QString &fecha, const QString &banda, const QString &modo)
 {
@@ -38,17 +40,16 @@ struct Map {
     int review;
     int log;
 };
-constexpr Map kAdifMap[] = {{1, kColDistintivo}, {3, kColUtc},        {2, kColFecha},       {4, kColBanda},
-                            {5, kColModo},       {6, kColRstE},       {7, kColRstR},        {8, kColOperador},
-                            {9, kColQslEnv},     {10, kColQslRec},    {11, kColQslVia},     {13, kColEqslEn},
-                            {12, kColEqslRc},    {14, kColNombre},    {15, kColDireccion1}, {16, kColPais},
-                            {17, kColLocator},   {18, kColEmail},     {19, kColQslInfo},    {20, kColComentarios},
-                            {21, kColFrecuencia}};
+constexpr Map kAdifMap[] = {
+    {1, kColDistintivo}, {3, kColUtc},      {2, kColFecha},    {4, kColBanda},    {5, kColModo},
+    {6, kColRstE},       {7, kColRstR},     {8, kColOperador}, {9, kColQslEnv},   {10, kColQslRec},
+    {11, kColQslVia},    {13, kColEqslEn},  {12, kColEqslRc},  {14, kColNombre},  {15, kColDireccion1},
+    {16, kColPais},      {17, kColLocator}, {18, kColEmail},   {19, kColQslInfo}, {20, kColComentarios},
+    {21, kColFrecuencia}};
 constexpr Map kCabrilloMap[] = {{1, kColDistintivo}, {3, kColUtc},  {2, kColFecha}, {4, kColBanda},
                                 {5, kColModo},       {6, kColRstE}, {7, kColRstR},  {8, kColOperador}};
 
-template <size_t N>
-TLogRow Mapped(const QStringList &review, const Map (&map)[N])
+template <size_t N> TLogRow Mapped(const QStringList &review, const Map (&map)[N])
 {
     TLogRow row = EmptyLogRow();
     for (const Map &m : map)
@@ -56,8 +57,7 @@ TLogRow Mapped(const QStringList &review, const Map (&map)[N])
     return row;
 }
 
-template <typename F>
-std::vector<TLogRow> Selected(const std::vector<QStringList> &review, F toLog)
+template <typename F> std::vector<TLogRow> Selected(const std::vector<QStringList> &review, F toLog)
 {
     std::vector<TLogRow> out;
     for (const QStringList &r : review)
@@ -95,7 +95,8 @@ QString NumeralText(int n)
 
 qint64 ImportUnixTime(const QString &fecha, const QString &utc, const QDateTime &nowLocal)
 {
-    const QString parts[5] = {fecha.mid(0, 4), fecha.mid(5, 2), fecha.mid(8, 2), utc.mid(0, 2), utc.mid(3, 2)};
+    const QString parts[5] = {fecha.mid(0, 4), fecha.mid(5, 2), fecha.mid(8, 2), utc.mid(0, 2),
+                              utc.mid(3, 2)};
     int v[5];
     bool allNumbers = true;
     for (int i = 0; i < 5 && allNumbers; ++i) {
@@ -142,8 +143,8 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
     for (int i = 0; i < total; ++i) {
         const TLogRow &src = rows[size_t(i)];
         if (skipDuplicates) {
-            const QString key = DupKey(CellOf(src, kColDistintivo), CellOf(src, kColFecha), CellOf(src, kColBanda),
-                                       CellOf(src, kColModo));
+            const QString key = DupKey(CellOf(src, kColDistintivo), CellOf(src, kColFecha),
+                                       CellOf(src, kColBanda), CellOf(src, kColModo));
             if (seen.contains(key)) {
                 ++res.duplicates;
                 continue;

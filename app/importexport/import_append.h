@@ -14,11 +14,13 @@
 #include <functional>
 #include <vector>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // What the append needs of a log book.
-class TImportLog {
-public:
+class TImportLog
+{
+  public:
     virtual ~TImportLog() = default;
     // Contacts in grid order (grid rows 1 .. RowCount-2).
     virtual int ContactCount() const = 0;
@@ -35,12 +37,16 @@ public:
 };
 
 // A log book held as plain rows (contacts only).
-class TMemoryImportLog : public TImportLog {
-public:
+class TMemoryImportLog : public TImportLog
+{
+  public:
     std::vector<TLogRow> contacts;
     int progresivo = 1;
     int ContactCount() const override { return int(contacts.size()); }
-    QString ContactCell(int contact, int col) const override { return CellOf(contacts[size_t(contact)], col); }
+    QString ContactCell(int contact, int col) const override
+    {
+        return CellOf(contacts[size_t(contact)], col);
+    }
     int Progresivo() const override { return progresivo; }
     void SetProgresivo(int next) override { progresivo = next; }
     void AppendContact(const TLogRow &row) override { contacts.push_back(row); }
@@ -65,8 +71,8 @@ std::vector<TLogRow> SelectedCabrilloRows(const std::vector<QStringList> &review
 
 struct TAppendResult {
     int appended = 0;
-    int duplicates = 0;     // rows left out because the log already held them
-    int firstNumber = 0;    // numbers given (0 when none was appended)
+    int duplicates = 0;  // rows left out because the log already held them
+    int firstNumber = 0; // numbers given (0 when none was appended)
     int lastNumber = 0;
 };
 

@@ -24,18 +24,19 @@ struct TExportSnapshot {
     QString logName;                        // main window, Label49
     QStringList operators;                  // log-book window, "Operadores" (ListBox1)
     // Contest state of the main window.
-    bool contest = false;                   // Panel11 visible
-    bool multiBand = false;                 // multibanda = 1
-    bool multiOperator = false;             // multioperador = 1
+    bool contest = false;       // Panel11 visible
+    bool multiBand = false;     // multibanda = 1
+    bool multiOperator = false; // multioperador = 1
     double fc = 0;
-    QString bandSelector;                   // ComboBox1 text
-    QString pointsTotal, multipliersTotal;  // StringGrid2 column 8, rows 1 and 2
+    QString bandSelector;                  // ComboBox1 text
+    QString pointsTotal, multipliersTotal; // StringGrid2 column 8, rows 1 and 2
     // Station information window TForm3.
     QString name, address, state, postalCode, country;
 };
 
-class TImportExportHost : public orv::ie::TImportLog {
-public:
+class TImportExportHost : public orv::ie::TImportLog
+{
+  public:
     // After the imported rows are in the grid: the new last contact is
     // selected, and the QSL counts (dameconfirmados) and the statistics
     // labels (the hidden Button1) are recounted.

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 QString UpperSameLength(QStringView s)
 {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // Upper case, one character for one character ("ß" stays "ß" instead of
 // growing into "SS"), so lengths and positions keep their meaning.

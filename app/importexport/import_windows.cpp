@@ -26,7 +26,8 @@ TForm40 *Form40 = nullptr;
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 const QString kSi = QStringLiteral("SI");
 const QString kNo = QStringLiteral("NO");
@@ -51,7 +52,8 @@ void ShowDroppedRecords(const QStringList &messages, QWidget *parent)
 
 // --- Review grid model ------------------------------------------------------
 
-TReviewModel::TReviewModel(QStringList titles, QObject *parent) : QAbstractTableModel(parent), titles_(std::move(titles))
+TReviewModel::TReviewModel(QStringList titles, QObject *parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles))
 {
 }
 
@@ -408,7 +410,8 @@ void TForm10::ShowAppendStart(int marked)
                             QStringLiteral(" contactos..."));
 }
 
-TForm40::TForm40(QWidget *parent) : TImportProgressWindow(QStringLiteral("Procesando espere..."), false, parent)
+TForm40::TForm40(QWidget *parent)
+    : TImportProgressWindow(QStringLiteral("Procesando espere..."), false, parent)
 {
     setObjectName(QStringLiteral("Form40"));
     Form40 = this;

@@ -24,9 +24,10 @@ class QTableView;
 
 // The rows of a review grid: "IMPORTAR" ("SI"/"NO") in column 0, then the
 // fields read. Read-only for the view; the window changes column 0.
-class TReviewModel : public QAbstractTableModel {
+class TReviewModel : public QAbstractTableModel
+{
     Q_OBJECT
-public:
+  public:
     explicit TReviewModel(QStringList titles, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -38,7 +39,7 @@ public:
     void SetMark(int row, const QString &mark);
     void SetAllMarks(const QString &mark);
 
-private:
+  private:
     QStringList titles_;
     std::vector<QStringList> rows_;
 };
@@ -47,9 +48,10 @@ class TImportReviewWindow;
 
 // Progress window "Importando", shown while a file is read and while the
 // marked rows are appended.
-class TImportProgressWindow : public QDialog {
+class TImportProgressWindow : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     QLabel *Label1;
     QLabel *Label2; // count line
     QLabel *Label3; // warning, in red
@@ -64,7 +66,7 @@ public:
     // so and closes.
     void FormShow();
 
-protected:
+  protected:
     TImportProgressWindow(const QString &label1, bool runningCount, QWidget *parent);
     void showEvent(QShowEvent *e) override;
     virtual TImportReviewWindow *Review() const = 0;
@@ -74,17 +76,18 @@ protected:
 };
 
 // Review window: the grid, "Todos"/"Ninguno", "No Importar" and the append.
-class TImportReviewWindow : public QDialog {
+class TImportReviewWindow : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     QPushButton *SpeedButton1; // "&Cancelar"
     QPushButton *SpeedButton2; // "&Importar Contactos seleccionados"
     QLabel *Label1;
-    QLabel *Label2;            // green count line
-    QGroupBox *RadioGroup1;    // "Seleccionar"
+    QLabel *Label2;         // green count line
+    QGroupBox *RadioGroup1; // "Seleccionar"
     QRadioButton *Todos;
     QRadioButton *Ninguno;
-    QCheckBox *CheckBox1;      // "No Importar" (duplicates)
+    QCheckBox *CheckBox1; // "No Importar" (duplicates)
     QTableView *StringGrid1;
     TReviewModel *Model;
 
@@ -98,7 +101,7 @@ public:
     // True while the marked rows are being appended.
     bool Appending() const { return appending_; }
 
-protected:
+  protected:
     TImportReviewWindow(const QString &caption, const QStringList &titles, QWidget *parent);
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -109,58 +112,62 @@ protected:
     // The progress window's texts at the start of the append.
     virtual void ShowAppendStart(int marked) = 0;
 
-private:
+  private:
     bool appending_ = false;
 };
 
 // ADIF review window.
-class TForm6 : public TImportReviewWindow {
+class TForm6 : public TImportReviewWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm6(QWidget *parent = nullptr);
     ~TForm6() override;
 
-protected:
+  protected:
     TImportProgressWindow *Progress() const override;
     std::vector<orv::ie::TLogRow> MarkedLogRows() const override;
     void ShowAppendStart(int marked) override;
 };
 
 // ADIF progress window.
-class TForm38 : public TImportProgressWindow {
+class TForm38 : public TImportProgressWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm38(QWidget *parent = nullptr);
     ~TForm38() override;
     void importar();
 
-protected:
+  protected:
     TImportReviewWindow *Review() const override;
     void Read() override { importar(); }
 };
 
 // Cabrillo review window.
-class TForm10 : public TImportReviewWindow {
+class TForm10 : public TImportReviewWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm10(QWidget *parent = nullptr);
     ~TForm10() override;
 
-protected:
+  protected:
     TImportProgressWindow *Progress() const override;
     std::vector<orv::ie::TLogRow> MarkedLogRows() const override;
     void ShowAppendStart(int marked) override;
 };
 
 // Cabrillo progress window.
-class TForm40 : public TImportProgressWindow {
+class TForm40 : public TImportProgressWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm40(QWidget *parent = nullptr);
     ~TForm40() override;
     void importacabrillo();
 
-protected:
+  protected:
     TImportReviewWindow *Review() const override;
     void Read() override { importacabrillo(); }
 };

@@ -1,6 +1,7 @@
 #include "importexport/log_rows.h"
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 TLogRow EmptyLogRow()
 {

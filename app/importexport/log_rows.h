@@ -10,7 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 // One contact (or the title row). Shorter rows read as if the missing
 // cells were empty.

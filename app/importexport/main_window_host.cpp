@@ -10,7 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
+namespace
+{
 
 TImportExportHost *g_host = nullptr;
 
@@ -104,8 +105,9 @@ void TMainWindowImportExportHost::RecalcularPuntos()
 bool TMainWindowImportExportHost::SaveLog(QString *error)
 {
     if (Form1->ArchivoLogActual.trimmed().isEmpty()) {
-        *error = QStringLiteral("no hay ningún log abierto; los contactos importados no se han guardado en ningún "
-                                "fichero.");
+        *error =
+            QStringLiteral("no hay ningún log abierto; los contactos importados no se han guardado en ningún "
+                           "fichero.");
         return false;
     }
     try {

@@ -10,8 +10,9 @@
 
 #include <memory>
 
-class TMainWindowImportExportHost : public TImportExportHost {
-public:
+class TMainWindowImportExportHost : public TImportExportHost
+{
+  public:
     int ContactCount() const override;
     QString ContactCell(int contact, int col) const override;
     int Progresivo() const override;
@@ -27,7 +28,7 @@ public:
     void WriteLogHeader() override;
     TExportSnapshot ExportSnapshot() const override;
 
-private:
+  private:
     // The next contact number until the open log book's own counter is
     // reachable from here.
     int progresivo_ = 1;

@@ -5,7 +5,8 @@
 #include <QLatin1String>
 #include <QString>
 
-namespace orv::ie {
+namespace orv::ie
+{
 
 struct TTextPair {
     const char *from;
@@ -14,8 +15,7 @@ struct TTextPair {
 
 // The `to` of the first pair whose `from` equals the text exactly (case
 // counts), or `fallback` when none does.
-template <size_t N>
-QString MapText(const QString &text, const TTextPair (&table)[N], const QString &fallback)
+template <size_t N> QString MapText(const QString &text, const TTextPair (&table)[N], const QString &fallback)
 {
     for (const TTextPair &p : table)
         if (text == QLatin1String(p.from))

@@ -14,7 +14,8 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 std::vector<TLogRow> MakeContacts(int n)
 {
@@ -26,8 +27,11 @@ std::vector<TLogRow> MakeContacts(int n)
         TLogRow r = EmptyLogRow();
         r[kColNumeral] = QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
         r[kColDistintivo] = QStringLiteral("EA%1A%2").arg(i % 10).arg(i);
-        r[kColUtc] = QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
-        r[kColFecha] = QStringLiteral("2024/%1/%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        r[kColUtc] =
+            QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        r[kColFecha] = QStringLiteral("2024/%1/%2")
+                           .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         r[kColBanda] = QString::fromLatin1(bands[i % 5]);
         r[kColModo] = QString::fromLatin1(modes[i % 5]);
         r[kColRstE] = QStringLiteral("59");

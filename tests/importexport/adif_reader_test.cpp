@@ -9,7 +9,8 @@ using namespace orv::ie;
 using ietest::Adif;
 using ietest::MinimalRecord;
 
-namespace {
+namespace
+{
 
 QStringList OnlyRow(const TAdifReadResult &r)
 {
@@ -28,9 +29,10 @@ TEST(AdifReader, FullRecordFillsEveryReviewColumn)
         "<EQSL_QSL_SENT:1>N <NAME:4>Jose <ADDRESS:9>Calle 5 B <COUNTRY:5>Spain <GRIDSQUARE:6>IN80dk "
         "<EMAIL:9>a@b.es.xx <QSL_VIA:6>EA4QSL <COMMENT:5>Hola! <FREQ:5>7.042 ");
     const QStringList row = OnlyRow(ReadAdifText(Adif({rec})));
-    const QStringList expected = {"SI",   "EA4ABC",    "2024/05/01", "10:15", "40M",   "SSB",    "59",  "57",
-                                  "EA1XYZ", "Y",       "N",          "Bureau", "Y",    "N",      "JOSE",
-                                  "CALLE 5 B", "SPAIN", "IN80DK",    "A@B.ES.XX", "",   "HOLA!", "7.042"};
+    const QStringList expected = {"SI",        "EA4ABC", "2024/05/01", "10:15",     "40M",   "SSB",
+                                  "59",        "57",     "EA1XYZ",     "Y",         "N",     "Bureau",
+                                  "Y",         "N",      "JOSE",       "CALLE 5 B", "SPAIN", "IN80DK",
+                                  "A@B.ES.XX", "",       "HOLA!",      "7.042"};
     EXPECT_EQ(row, expected);
 }
 
@@ -63,7 +65,8 @@ TEST(AdifReader, FileWithoutHeader)
     // A file that begins with "<" has no header; any other text without
     // <EOH> holds no records.
     EXPECT_EQ(ReadAdifText(MinimalRecord() + QStringLiteral("<EOR>")).rows.size(), 1u);
-    EXPECT_TRUE(ReadAdifText(QStringLiteral("notes ") + MinimalRecord() + QStringLiteral("<EOR>")).rows.empty());
+    EXPECT_TRUE(
+        ReadAdifText(QStringLiteral("notes ") + MinimalRecord() + QStringLiteral("<EOR>")).rows.empty());
     EXPECT_TRUE(ReadAdifText(QString()).rows.empty());
     EXPECT_TRUE(ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord()).rows.empty());
 }
@@ -169,13 +172,14 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
     };
     for (const Case &c : cases) {
         // Good, bad, good: the bad one is the second record of the file.
-        const TAdifReadResult r = ReadAdifText(Adif({MinimalRecord(), QString::fromLatin1(c.record),
-                                                     MinimalRecord(QStringLiteral("<NAME:3>EVA "))}));
+        const TAdifReadResult r = ReadAdifText(Adif(
+            {MinimalRecord(), QString::fromLatin1(c.record), MinimalRecord(QStringLiteral("<NAME:3>EVA "))}));
         EXPECT_EQ(r.records, 3) << c.record;
         ASSERT_EQ(r.rows.size(), 2u) << c.record;
         EXPECT_EQ(r.rows[1][14], QStringLiteral("EVA"));
         ASSERT_EQ(r.messages.size(), 1) << c.record;
-        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") + QString::fromLatin1(c.tag) +
+        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") +
+                                     QString::fromLatin1(c.tag) +
                                      QStringLiteral(", este contacto no se procesa."));
     }
 }
@@ -183,8 +187,8 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
 TEST(AdifReader, PositionsCountRecordsNotLines)
 {
     // Three records on one line, the third bad: it is reported as the third.
-    const QString text = QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR>") + MinimalRecord() +
-                         QStringLiteral("<EOR><CALL:5>EA1AB <EOR>\n");
+    const QString text = QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR>") +
+                         MinimalRecord() + QStringLiteral("<EOR><CALL:5>EA1AB <EOR>\n");
     const TAdifReadResult r = ReadAdifText(text);
     EXPECT_EQ(r.records, 3);
     ASSERT_EQ(r.messages.size(), 1);

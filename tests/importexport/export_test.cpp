@@ -11,12 +11,13 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 TAdifExportInfo AdifInfo()
 {
-    return TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"), QStringLiteral("01/06/2024 12:00:00"),
-                           QStringLiteral(" 1.4.0.2")};
+    return TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"),
+                           QStringLiteral("01/06/2024 12:00:00"), QStringLiteral(" 1.4.0.2")};
 }
 
 TCabrilloExportInfo CabrilloInfo()
@@ -75,11 +76,11 @@ TEST(ExportRange, Parse)
         const char *cleaned;
         int first, count;
     } cases[] = {
-        {"0-3", 10, "0-3", 0, 3},     {"2 - 5", 10, "2-5", 1, 4},  {"5-2", 10, "5-2", 0, 10},
-        {"abc", 10, "abc", 0, 10},    {"7", 10, "7", 0, 10},       {"", 10, "", 0, 10},
-        {"3-3", 10, "3-3", 2, 1},     {"8-20", 10, "8-20", 7, 3},  {"15-20", 10, "15-20", 0, 0},
-        {"00-2", 10, "00-2", 0, 2},   {"-3", 10, "-3", 0, 10},     {"1-2-3", 10, "1-2-3", 0, 10},
-        {"+1-3", 10, "+1-3", 0, 10},  {"", 0, "", 0, 0},
+        {"0-3", 10, "0-3", 0, 3},    {"2 - 5", 10, "2-5", 1, 4}, {"5-2", 10, "5-2", 0, 10},
+        {"abc", 10, "abc", 0, 10},   {"7", 10, "7", 0, 10},      {"", 10, "", 0, 10},
+        {"3-3", 10, "3-3", 2, 1},    {"8-20", 10, "8-20", 7, 3}, {"15-20", 10, "15-20", 0, 0},
+        {"00-2", 10, "00-2", 0, 2},  {"-3", 10, "-3", 0, 10},    {"1-2-3", 10, "1-2-3", 0, 10},
+        {"+1-3", 10, "+1-3", 0, 10}, {"", 0, "", 0, 0},
     };
     for (const Case &c : cases) {
         QString field = QString::fromLatin1(c.field);
@@ -94,14 +95,15 @@ TEST(AdifExport, FormatAdifFreq)
     struct Case {
         const char *band, *freq, *out;
     } cases[] = {
-        {"40M", "7.042", "7.042"},        {"40M", "7,042", "7.042"},   {"40M", "7042", "7.042"},
-        {"20M", "14.07400", "14.07400"},  {"23CM", "1296.2", "1296.2"}, {"40M", "", "0"},
-        {"40M", "0.000", "0"},            {"6M", "50,313", "50.313"},  {"3CM", "10368.1", "10368.1"},
-        {"2m", "144.300", "144.300"},     {"40M", "007", "7"},         {"20M", "14", "14"},
-        {"2200M", "0.1357", "0.1357"},    {"", "7.042", "7.042"},
+        {"40M", "7.042", "7.042"},       {"40M", "7,042", "7.042"},    {"40M", "7042", "7.042"},
+        {"20M", "14.07400", "14.07400"}, {"23CM", "1296.2", "1296.2"}, {"40M", "", "0"},
+        {"40M", "0.000", "0"},           {"6M", "50,313", "50.313"},   {"3CM", "10368.1", "10368.1"},
+        {"2m", "144.300", "144.300"},    {"40M", "007", "7"},          {"20M", "14", "14"},
+        {"2200M", "0.1357", "0.1357"},   {"", "7.042", "7.042"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatAdifFreq(QString::fromLatin1(c.band), QString::fromLatin1(c.freq)), QString::fromLatin1(c.out))
+        EXPECT_EQ(FormatAdifFreq(QString::fromLatin1(c.band), QString::fromLatin1(c.freq)),
+                  QString::fromLatin1(c.out))
             << c.band << " " << c.freq;
 }
 
@@ -116,17 +118,18 @@ TEST(AdifExport, ContactLineFields)
                                    {kColComentarios, "Tnx: 73"},
                                    {kColFrecuencia, "7,074"}});
     const QString line = AdifContactLine(row, QStringLiteral("EA1XYZ"));
-    EXPECT_EQ(line, QStringLiteral("<CALL:7>EA1AB/P <QSO_DATE:8>20240501 <TIME_ON:4>1015 <BAND:3>40M <MODE:4>MFSK "
-                                   "<SUBMODE:3>FT2 <RST_SENT:0> <RST_RCVD:0> <STATION_CALLSIGN:6>EA1XYZ "
-                                   "<OPERATOR:5>EA2OP <QSL_SENT:0> <QSL_RCVD:0> <QSL_SENT_VIA:0> "
-                                   "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:0> <ADDRESS:2>   <COUNTRY:0> "
-                                   "<GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:6>Tnx 73 <FREQ:5>7.074 <EOR>"));
+    EXPECT_EQ(line,
+              QStringLiteral("<CALL:7>EA1AB/P <QSO_DATE:8>20240501 <TIME_ON:4>1015 <BAND:3>40M <MODE:4>MFSK "
+                             "<SUBMODE:3>FT2 <RST_SENT:0> <RST_RCVD:0> <STATION_CALLSIGN:6>EA1XYZ "
+                             "<OPERATOR:5>EA2OP <QSL_SENT:0> <QSL_RCVD:0> <QSL_SENT_VIA:0> "
+                             "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:0> <ADDRESS:2>   <COUNTRY:0> "
+                             "<GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:6>Tnx 73 <FREQ:5>7.074 <EOR>"));
     row[kColModo] = QStringLiteral("FT8");
     EXPECT_FALSE(AdifContactLine(row, QString()).contains(QStringLiteral("SUBMODE")));
 
     struct Via {
         const char *word, *code;
-    } vias[] = {{"Directa", "D"}, {"En Mano", "D"}, {"Bureau", "B"}, {"Eurao", "U"},
+    } vias[] = {{"Directa", "D"}, {"En Mano", "D"}, {"Bureau", "B"},        {"Eurao", "U"},
                 {"Digital", "E"}, {"Email", "E"},   {"directa", "directa"}, {"", ""}};
     for (const Via &v : vias)
         EXPECT_EQ(AdifViaCode(QString::fromLatin1(v.word)), QString::fromLatin1(v.code)) << v.word;
@@ -150,7 +153,8 @@ TEST(CabrilloExport, QsoLineColumns)
                                          {kColRstE, "59 001"},
                                          {kColRstR, "57 014"}});
     const QString line = CabrilloQsoLine(row, QStringLiteral("EA1XYZ"), QStringLiteral("PH"));
-    EXPECT_EQ(line, QStringLiteral("QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59 001     EA4ABC        57 014   "));
+    EXPECT_EQ(line, QStringLiteral(
+                        "QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59 001     EA4ABC        57 014   "));
     EXPECT_EQ(line.size(), 78);
     EXPECT_EQ(line.indexOf(QStringLiteral("EA1XYZ")), 30);
     EXPECT_EQ(line.indexOf(QStringLiteral("59 001")), 44);
@@ -159,8 +163,8 @@ TEST(CabrilloExport, QsoLineColumns)
 
     struct Band {
         const char *band, *code;
-    } bands[] = {{"160M", " 1800"}, {"60M", " 5355"}, {"30M", "10100"}, {"17M", "18068"}, {"12M", "24900"},
-                 {"11M", "27000"},  {"6M", "   50"},  {"70CM", "  432"}, {"23CM", "23CM"},  {"", ""}};
+    } bands[] = {{"160M", " 1800"}, {"60M", " 5355"}, {"30M", "10100"},  {"17M", "18068"}, {"12M", "24900"},
+                 {"11M", "27000"},  {"6M", "   50"},  {"70CM", "  432"}, {"23CM", "23CM"}, {"", ""}};
     for (const Band &b : bands)
         EXPECT_EQ(CabrilloBandCode(QString::fromLatin1(b.band)), QString::fromLatin1(b.code)) << b.band;
 }
@@ -169,9 +173,9 @@ TEST(CabrilloExport, ModesFollowTheContacts)
 {
     struct Mode {
         const char *log, *code;
-    } modes[] = {{"CW", "CW"},  {"SSB", "PH"},  {"AM", "PH"},   {"FM", "FM"},  {"RTTY", "RY"},
-                 {"PSK", "DG"}, {"FT8", "DG"},  {"ft4", "DG"},  {"FT2", "DG"}, {"ROS", "DG"},
-                 {"SSTV", "DG"}, {"DIGITALVOICE", "PH"}, {"OTRO", ""}, {"", ""}};
+    } modes[] = {{"CW", "CW"},   {"SSB", "PH"},          {"AM", "PH"},  {"FM", "FM"},  {"RTTY", "RY"},
+                 {"PSK", "DG"},  {"FT8", "DG"},          {"ft4", "DG"}, {"FT2", "DG"}, {"ROS", "DG"},
+                 {"SSTV", "DG"}, {"DIGITALVOICE", "PH"}, {"OTRO", ""},  {"", ""}};
     for (const Mode &m : modes)
         EXPECT_EQ(CabrilloModeCode(QString::fromLatin1(m.log)), QString::fromLatin1(m.code)) << m.log;
 
@@ -211,11 +215,16 @@ TEST(CabrilloExport, HeaderWithoutContest)
     info.operators = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     info.soapbox.clear();
     const QStringList lines = GenerateCabrilloLines({}, TExportRange{}, info);
-    const QStringList expected = {"START-OF-LOG: 3.0",     "CALLSIGN: EA1XYZ",
-                                  "OPERATORS: C B A ",     "NAME: José Pérez",
-                                  "ADDRESS: Calle Sol 1",  "ADDRESS-STATE: Madrid",
-                                  "ADDRESS-POSTALCODE: 28001", "ADDRESS-COUNTRY: España",
-                                  "SOAPBOX: ",             "CREATED-BY: OrvDesktop 1.4.0.2",
+    const QStringList expected = {"START-OF-LOG: 3.0",
+                                  "CALLSIGN: EA1XYZ",
+                                  "OPERATORS: C B A ",
+                                  "NAME: José Pérez",
+                                  "ADDRESS: Calle Sol 1",
+                                  "ADDRESS-STATE: Madrid",
+                                  "ADDRESS-POSTALCODE: 28001",
+                                  "ADDRESS-COUNTRY: España",
+                                  "SOAPBOX: ",
+                                  "CREATED-BY: OrvDesktop 1.4.0.2",
                                   "END-OF-LOG:"};
     EXPECT_EQ(lines, expected);
 }
@@ -241,7 +250,8 @@ TEST(CabrilloExport, ContestHeaderLines)
     } scores[] = {{"120", "15", 0, 1800}, {"120", "15", 1.5, 2700}, {"120", "15", 0.333, 599},
                   {"1", "1", 0.5, 1},     {"x", "15", 0, 0},        {"100000", "1000", 0, 100000000}};
     for (const Score &s : scores)
-        EXPECT_EQ(CabrilloClaimedScore(QString::fromLatin1(s.points), QString::fromLatin1(s.mults), s.fc), s.score)
+        EXPECT_EQ(CabrilloClaimedScore(QString::fromLatin1(s.points), QString::fromLatin1(s.mults), s.fc),
+                  s.score)
             << s.points << "x" << s.mults << "x" << s.fc;
 }
 
@@ -291,9 +301,11 @@ TEST(ExportGolden, ThreeFormatsOfTheFixtureLog)
     const ietest::FixtureLog log = ietest::LoadFixture();
     ASSERT_EQ(log.contacts.size(), 5u);
     const TExportRange all{0, int(log.contacts.size())};
-    ExpectGolden(ExportFileBytes(GenerateAdifLines(log.contacts, all, AdifInfo())), QStringLiteral("fixture.adi"));
+    ExpectGolden(ExportFileBytes(GenerateAdifLines(log.contacts, all, AdifInfo())),
+                 QStringLiteral("fixture.adi"));
     ExpectGolden(ExportFileBytes(GenerateCabrilloLines(log.contacts, all, CabrilloInfo())),
                  QStringLiteral("fixture.log"));
-    ExpectGolden(ExportFileBytes(GenerateCsvLines(log.titles, log.contacts, all, WidthsWithOperadorHidden(), false)),
-                 QStringLiteral("fixture.csv"));
+    ExpectGolden(
+        ExportFileBytes(GenerateCsvLines(log.titles, log.contacts, all, WidthsWithOperadorHidden(), false)),
+        QStringLiteral("fixture.csv"));
 }

@@ -1,16 +1,16 @@
 #include "importexport/export_window.h"
 
-#include "importexport/adif_writer.h"
 #include "fake_host.h"
 #include "ie_test_util.h"
+#include "importexport/adif_writer.h"
+#include "logcore/main_window_services.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
-#include "logcore/main_window_services.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,13 +19,14 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 struct ExportFixture : ::testing::Test {
     orvtest::TempHome home;
     FakeImportExportHost host;
     TForm9 window;
-    QString chosen; // what the save dialog answers
+    QString chosen;      // what the save dialog answers
     QStringList dialogs; // titles of the save dialogs shown
 
     ExportFixture()

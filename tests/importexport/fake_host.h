@@ -6,8 +6,9 @@
 
 #include <QStringList>
 
-class FakeImportExportHost : public TImportExportHost {
-public:
+class FakeImportExportHost : public TImportExportHost
+{
+  public:
     orv::ie::TMemoryImportLog log;
     bool contest = false;
     bool saveFails = false;

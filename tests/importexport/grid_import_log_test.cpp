@@ -1,7 +1,7 @@
 #include "importexport/grid_import_log.h"
 
-#include "importexport/adif_reader.h"
 #include "ie_test_util.h"
+#include "importexport/adif_reader.h"
 #include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 

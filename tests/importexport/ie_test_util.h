@@ -19,7 +19,8 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace ietest {
+namespace ietest
+{
 
 inline QString DataFile(const QString &name)
 {

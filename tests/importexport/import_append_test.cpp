@@ -8,7 +8,8 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 TLogRow Contact(const QString &num, const QString &call, const QString &fecha = QStringLiteral("2024/05/01"),
                 const QString &banda = QStringLiteral("40M"), const QString &modo = QStringLiteral("SSB"),
@@ -60,9 +61,8 @@ TEST(ImportAppend, NumbersNeverRepeatExistingOnesAndProgresivoFollows)
         int k = 0;
         for (const char *n : c.existing)
             log.contacts.push_back(Contact(QString::fromLatin1(n), QStringLiteral("OLD%1").arg(k++)));
-        const TAppendResult r =
-            AppendImported(log, {Contact({}, QStringLiteral("EA1AB")), Contact({}, QStringLiteral("EA2AB"))},
-                           true, {});
+        const TAppendResult r = AppendImported(
+            log, {Contact({}, QStringLiteral("EA1AB")), Contact({}, QStringLiteral("EA2AB"))}, true, {});
         ASSERT_EQ(r.appended, 2);
         EXPECT_EQ(r.firstNumber, c.first);
         EXPECT_EQ(log.contacts[c.existing.size()][kColNumeral], NumeralText(c.first));
@@ -79,12 +79,14 @@ TEST(ImportAppend, DuplicatesCompareCallDateBandAndModeNotTime)
     log.contacts.push_back(Contact(QStringLiteral("00001"), QStringLiteral("EA1AB")));
     const std::vector<TLogRow> rows = {
         Contact({}, QStringLiteral("EA1AB"), QStringLiteral("2024/05/01"), QStringLiteral("40M"),
-                QStringLiteral("SSB"), QStringLiteral("23:59")),              // in the log (time differs)
-        Contact({}, QStringLiteral("EA1AB"), QStringLiteral("2024/05/01"), QStringLiteral("20M")), // other band
+                QStringLiteral("SSB"), QStringLiteral("23:59")), // in the log (time differs)
+        Contact({}, QStringLiteral("EA1AB"), QStringLiteral("2024/05/01"),
+                QStringLiteral("20M")), // other band
         Contact({}, QStringLiteral("EA1AB"), QStringLiteral("2024/05/01"), QStringLiteral("40M"),
-                QStringLiteral("CW")),                                        // other mode
-        Contact({}, QStringLiteral("ea1ab")),                                 // exact text only
-        Contact({}, QStringLiteral("EA1AB"), QStringLiteral("2024/05/01"), QStringLiteral("20M")), // earlier in run
+                QStringLiteral("CW")),        // other mode
+        Contact({}, QStringLiteral("ea1ab")), // exact text only
+        Contact({}, QStringLiteral("EA1AB"), QStringLiteral("2024/05/01"),
+                QStringLiteral("20M")), // earlier in run
     };
     TMemoryImportLog skipping = log;
     const TAppendResult r = AppendImported(skipping, rows, true, {});
@@ -109,7 +111,8 @@ TEST(ImportAppend, EntityColumnsAndUnixTime)
     QStringList looked;
     AppendImported(log, {row}, true, [&](const QString &call) {
         looked << call;
-        return TEntityCells{QStringLiteral("281"), QStringLiteral("EU"), QStringLiteral("14"), QStringLiteral("37")};
+        return TEntityCells{QStringLiteral("281"), QStringLiteral("EU"), QStringLiteral("14"),
+                            QStringLiteral("37")};
     });
     ASSERT_EQ(log.contacts.size(), 1u);
     const TLogRow &c = log.contacts[0];
@@ -135,15 +138,15 @@ TEST(ImportAppend, UnixTimeLimitsAndFallback)
         qint64 expected;
     } cases[] = {
         {"2024/05/01", "10:15", utc(2024, 5, 1, 10, 15)},
-        {"2024/14/01", "10:15", utc(2024, 12, 1, 10, 15)},   // month limited to 12
-        {"2024/01/45", "25:75", utc(2024, 1, 31, 23, 59)},   // day, hour, minute limited
-        {"2300/05/01", "10:15", utc(2025, 5, 1, 10, 15)},    // year: the current one
-        {"2024/-1/01", "10:15", utc(2024, 12, 1, 10, 15)},   // negative reads as very large
-        {"2023/02/30", "10:15", nowSecs},                     // no such day
+        {"2024/14/01", "10:15", utc(2024, 12, 1, 10, 15)}, // month limited to 12
+        {"2024/01/45", "25:75", utc(2024, 1, 31, 23, 59)}, // day, hour, minute limited
+        {"2300/05/01", "10:15", utc(2025, 5, 1, 10, 15)},  // year: the current one
+        {"2024/-1/01", "10:15", utc(2024, 12, 1, 10, 15)}, // negative reads as very large
+        {"2023/02/30", "10:15", nowSecs},                  // no such day
         {"0000/05/01", "10:15", nowSecs},
         {"2024/00/01", "10:15", nowSecs},
-        {"2024/AB/01", "10:15", nowSecs},                     // not a number
-        {"//", ":", nowSecs},                                 // empty date and time
+        {"2024/AB/01", "10:15", nowSecs}, // not a number
+        {"//", ":", nowSecs},             // empty date and time
         {"2024/05/01", "", nowSecs},
     };
     for (const Case &c : cases)

@@ -20,7 +20,8 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 struct Windows {
     std::unique_ptr<TForm38> f38 = std::make_unique<TForm38>();
@@ -72,10 +73,10 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     Windows w;
     FakeImportExportHost host;
     host.contest = true;
-    host.log.contacts.push_back(LogContact(QStringLiteral("00001"), QStringLiteral("EA4ABC"),
-                                           QStringLiteral("2024/05/01")));
-    host.log.contacts.push_back(LogContact(QStringLiteral("00005"), QStringLiteral("EA4XYZ"),
-                                           QStringLiteral("2024/04/01")));
+    host.log.contacts.push_back(
+        LogContact(QStringLiteral("00001"), QStringLiteral("EA4ABC"), QStringLiteral("2024/05/01")));
+    host.log.contacts.push_back(
+        LogContact(QStringLiteral("00005"), QStringLiteral("EA4XYZ"), QStringLiteral("2024/04/01")));
     const QString path = home.file(QStringLiteral("in.adi"));
     ASSERT_TRUE(orvtest::WriteAll(
         path, orv::ToCp1252(ietest::Adif({Record("EA4ABC", "20240501"), QStringLiteral("<CALL:5>EA1AB "),
@@ -127,8 +128,8 @@ TEST(ImportWindows, SelectionButtonsAndDuplicatesSwitch)
 {
     Windows w;
     FakeImportExportHost host;
-    host.log.contacts.push_back(LogContact(QStringLiteral("00001"), QStringLiteral("EA1AB"),
-                                           QStringLiteral("2024/05/01")));
+    host.log.contacts.push_back(
+        LogContact(QStringLiteral("00001"), QStringLiteral("EA1AB"), QStringLiteral("2024/05/01")));
     QStringList row = {"SI", "EA1AB", "2024/05/01", "10:15", "40M", "SSB"};
     while (row.size() < kAdifReviewColumns)
         row << QString();

@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
-class ImportExportProgramTest : public ArrancadoTest {
-protected:
+class ImportExportProgramTest : public ArrancadoTest
+{
+  protected:
     void SetUp() override
     {
         ArrancadoTest::SetUp();
@@ -66,12 +67,12 @@ TEST_F(ImportExportProgramTest, ImportWithoutAnOpenLogBookSaysItWasNotSaved)
     Form1->ArchivoLogActual.clear();
     archivoElegido = home.file(QStringLiteral("c.log"));
     ASSERT_TRUE(orvtest::WriteAll(
-        archivoElegido,
-        "QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59  001    EA4ABC        57  014\r\n"));
+        archivoElegido, "QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59  001    EA4ABC        57  014\r\n"));
     Form1->ImpoertarCabrillo1->trigger();
     ASSERT_TRUE(Form10->isVisible());
     Form10->SpeedButton2Click();
     ASSERT_EQ(rec.requests.size(), 1);
-    EXPECT_TRUE(rec.requests[0].text.startsWith(QStringLiteral("No se pudo guardar el log: no hay ningún log abierto")));
+    EXPECT_TRUE(rec.requests[0].text.startsWith(
+        QStringLiteral("No se pudo guardar el log: no hay ningún log abierto")));
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), QStringLiteral("EA4ABC"));
 }

@@ -13,7 +13,8 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 // The fixture contact as it comes back.
 TLogRow Expected(const TLogRow &in)
@@ -25,17 +26,17 @@ TLogRow Expected(const TLogRow &in)
     e[kColUtc] = CellOf(in, kColUtc);
     e[kColFecha] = CellOf(in, kColFecha);
     // One ADDRESS field holds the three address columns.
-    e[kColDireccion1] = UpperSameLength(CellOf(in, kColDireccion1) + QLatin1Char(' ') + CellOf(in, kColDireccion2) +
-                                       QLatin1Char(' ') + CellOf(in, kColCp));
+    e[kColDireccion1] = UpperSameLength(CellOf(in, kColDireccion1) + QLatin1Char(' ') +
+                                        CellOf(in, kColDireccion2) + QLatin1Char(' ') + CellOf(in, kColCp));
     e[kColDireccion2].clear();
     e[kColCp].clear();
     // Via words come back as the word of their letter.
     const QString code = AdifViaCode(CellOf(in, kColQslVia));
     e[kColQslVia] = code == QLatin1String("D")   ? QStringLiteral("Directa")
-                   : code == QLatin1String("E") ? QStringLiteral("Digital")
-                   : code == QLatin1String("B") ? QStringLiteral("Bureau")
-                   : code == QLatin1String("U") ? QStringLiteral("Eurao")
-                                                : UpperSameLength(code);
+                    : code == QLatin1String("E") ? QStringLiteral("Digital")
+                    : code == QLatin1String("B") ? QStringLiteral("Bureau")
+                    : code == QLatin1String("U") ? QStringLiteral("Eurao")
+                                                 : UpperSameLength(code);
     // Not read back: QSL_VIA, and never written: the awards.
     e[kColQslInfo].clear();
     e[kColDiplomas].clear();
@@ -49,9 +50,10 @@ TEST(AdifRoundTrip, ExportReadBackGivesTheSameCells)
 {
     const ietest::FixtureLog log = ietest::LoadFixture();
     const TExportRange all{0, int(log.contacts.size())};
-    const QByteArray file = ExportFileBytes(
-        GenerateAdifLines(log.contacts, all, TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"),
-                                                             QStringLiteral("hoy"), ProgramVersionText()}));
+    const QByteArray file =
+        ExportFileBytes(GenerateAdifLines(log.contacts, all,
+                                          TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"),
+                                                          QStringLiteral("hoy"), ProgramVersionText()}));
     const TAdifReadResult read = ReadAdifText(orv::DecodeText(file));
     ASSERT_TRUE(read.messages.isEmpty()) << read.messages.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(read.rows.size(), log.contacts.size());
@@ -63,7 +65,8 @@ TEST(AdifRoundTrip, ExportReadBackGivesTheSameCells)
                 return TEntityCells{r[kColDxcc], r[kColCont], r[kColCq], r[kColItu]};
         return TEntityCells{};
     };
-    ASSERT_EQ(AppendImported(book, SelectedAdifRows(read.rows), true, entity).appended, int(log.contacts.size()));
+    ASSERT_EQ(AppendImported(book, SelectedAdifRows(read.rows), true, entity).appended,
+              int(log.contacts.size()));
     for (size_t i = 0; i < log.contacts.size(); ++i) {
         const TLogRow expected = Expected(log.contacts[i]);
         for (int c = 0; c < kLogColumns; ++c)

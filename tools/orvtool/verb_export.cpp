@@ -18,7 +18,8 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 enum class Format { Adif, Cabrillo, Csv };
 
@@ -42,9 +43,10 @@ int Export(const QStringList &args, Format format, const char *verb)
     QStringList lines;
     switch (format) {
     case Format::Adif:
-        lines = GenerateAdifLines(s.contacts, all,
-                                  TAdifExportInfo{extra, extra, orv::NowLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                                  ProgramVersionText()});
+        lines = GenerateAdifLines(
+            s.contacts, all,
+            TAdifExportInfo{extra, extra, orv::NowLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                            ProgramVersionText()});
         break;
     case Format::Cabrillo: {
         TCabrilloExportInfo info;
@@ -71,6 +73,8 @@ int Export(const QStringList &args, Format format, const char *verb)
 static const OrvVerb regAdif("export-adif", "ENTRADA.lbk SALIDA.adi [INDICATIVO]",
                              [](const QStringList &a) { return Export(a, Format::Adif, "export-adif"); });
 static const OrvVerb regCabrillo("export-cabrillo", "ENTRADA.lbk SALIDA.log [INDICATIVO]",
-                                 [](const QStringList &a) { return Export(a, Format::Cabrillo, "export-cabrillo"); });
+                                 [](const QStringList &a) {
+                                     return Export(a, Format::Cabrillo, "export-cabrillo");
+                                 });
 static const OrvVerb regCsv("export-csv", "ENTRADA.lbk SALIDA.csv [todo]",
                             [](const QStringList &a) { return Export(a, Format::Csv, "export-csv"); });

@@ -16,12 +16,14 @@
 
 using namespace orv::ie;
 
-namespace {
+namespace
+{
 
 int Import(const QStringList &args, bool adif)
 {
     if (args.size() != 2) {
-        std::fprintf(stderr, "uso: orvtool %s ENTRADA SALIDA.lbk\n", adif ? "import-adif" : "import-cabrillo");
+        std::fprintf(stderr, "uso: orvtool %s ENTRADA SALIDA.lbk\n",
+                     adif ? "import-adif" : "import-cabrillo");
         return 2;
     }
     std::vector<TLogRow> rows;
@@ -58,8 +60,8 @@ int Import(const QStringList &args, bool adif)
     }
     for (const QString &m : messages)
         std::printf("%s\n", m.toUtf8().constData());
-    std::printf("%d contactos importados, %d duplicados omitidos, %lld con errores\n", r.appended, r.duplicates,
-                static_cast<long long>(messages.size()));
+    std::printf("%d contactos importados, %d duplicados omitidos, %lld con errores\n", r.appended,
+                r.duplicates, static_cast<long long>(messages.size()));
     return 0;
 }
 
