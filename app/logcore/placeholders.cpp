@@ -14,11 +14,9 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase *Global = nullptr;                                                                                   \
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
-ORV_VENTANA_PENDIENTE_DEF(TForm4, Form4, "Form4", "Configuración de la Expedición")
 ORV_VENTANA_PENDIENTE_DEF(TForm5, Form5, "Form5", "Editar Contacto")
 ORV_VENTANA_PENDIENTE_DEF(TForm17, Form17, "Form17", "QSO`s con: ")
 ORV_VENTANA_PENDIENTE_DEF(TForm18, Form18, "Form18", "Impimir Log")
-ORV_VENTANA_PENDIENTE_DEF(TForm19, Form19, "Form19", "Abrir Libro de Guardia")
 ORV_VENTANA_PENDIENTE_DEF(TForm34, Form34, "Form34", "Control DXCC")
 ORV_VENTANA_PENDIENTE_DEF(TForm35, Form35, "Form35", "Estadísticas CB27")
 ORV_VENTANA_PENDIENTE_DEF(TForm37, Form37, "Form37", "Columnas visibles")

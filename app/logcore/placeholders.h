@@ -4,6 +4,8 @@
 // that owns a window replaces its line here with the real class.
 #pragma once
 
+#include "logbooks/log_book_window.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/locator_calculator.h"
 #include "logcore/reference_tables.h"
 #include "logcore/rig_panel.h"
@@ -35,11 +37,9 @@ public:
     extern Clase *Global;
 
 // Log books, contests and contact editing.
-ORV_VENTANA_PENDIENTE(TForm4, Form4)
 ORV_VENTANA_PENDIENTE(TForm5, Form5)
 ORV_VENTANA_PENDIENTE(TForm17, Form17)
 ORV_VENTANA_PENDIENTE(TForm18, Form18)
-ORV_VENTANA_PENDIENTE(TForm19, Form19)
 ORV_VENTANA_PENDIENTE(TForm34, Form34)
 ORV_VENTANA_PENDIENTE(TForm35, Form35)
 ORV_VENTANA_PENDIENTE(TForm37, Form37)

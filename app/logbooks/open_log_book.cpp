@@ -1,0 +1,256 @@
+#include "logbooks/open_log_book.h"
+
+#include "logbooks/log_book_host.h"
+#include "logbooks/log_book_window.h"
+#include "logbooks/log_header.h"
+#include "logbooks/log_paths.h"
+#include "logbooks/settings_dialog.h"
+#include "logcore/orv_logs.h"
+#include "logcore/settings_store.h"
+#include "logcore/status_bar.h"
+#include "platform/dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <utility>
+
+namespace
+{
+
+// Columns of the log grid the open reads.
+constexpr int kColNumero = 0;
+constexpr int kColBanda = 4;
+constexpr int kColModo = 5;
+constexpr int kColOperador = 12;
+constexpr int kColFrecuencia = 29;
+
+// The open lets queued work (socket events, timers) run at the same points
+// as always, but no click or key of the operator can start another command
+// in the middle of it.
+void ProcesarMensajes()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool Falla(QString *error, const QString &why)
+{
+    TrazaError(QStringLiteral("Abrir log: ") + why);
+    if (error)
+        *error = why;
+    return false;
+}
+
+QStringList Operadores(const TForm4 &form)
+{
+    QStringList out;
+    for (int i = 0; i < form.ListBox1->count(); ++i)
+        out << form.ListBox1->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+QString FrecuenciaPorDefecto(const QString &banda)
+{
+    static const std::pair<const char *, const char *> table[] = {
+        {"160M", "1.870"},    {"80M", "3.580"},    {"60M", "5.868"},  {"40M", "7.042"},  {"30M", "10.140"},
+        {"20M", "14.070"},    {"17M", "18.100"},   {"15M", "21.070"}, {"12M", "24.910"}, {"11M", "27.165"},
+        {"10M", "28.120"},    {"6M", "51.000"},    {"4M", "70.150"},  {"2M", "145.500"}, {"70CM", "435.000"},
+        {"23CM", "1272.000"}, {"13CM", "2320.000"}};
+    for (const auto &[band, mhz] : table)
+        if (banda == QLatin1String(band))
+            return QString::fromLatin1(mhz);
+    return QString();
+}
+
+int CalcularProgresivo(const QStringList &numerales)
+{
+    int next = int(numerales.size()) + 1;
+    for (const QString &cell : numerales) {
+        bool ok = false;
+        const int n = cell.trimmed().toInt(&ok);
+        if (ok && n == next)
+            ++next;
+    }
+    return next;
+}
+
+QString TituloConLibro(const QString &rutaContactos)
+{
+    return NombreAplicacion() + GetAppVersion() + QStringLiteral(" (Beta) Pendral [") +
+           QFileInfo(rutaContactos).fileName().chopped(4) + QStringLiteral("]");
+}
+
+void IniciarApiSiProcede(LogBookHost &host, const QString &qsoExterno)
+{
+    if (qsoExterno != QLatin1String("TRUE"))
+        return;
+    QString err;
+    if (host.ActivarApi(&err)) {
+        host.SetPanelEstado(5, QStringLiteral("API: ON"));
+        host.SetMenuMarcado(MenuLibro::PermitirApi, true);
+        host.MensajeTray(
+            Form19 ? Form19->TrayIcon1 : nullptr, QStringLiteral("OrvDesktop (conexiones)"),
+            QStringLiteral("API activado, ahora puede recibir datos desde un software externo..."));
+        if (Form19)
+            Form19->Timer1->start();
+        return;
+    }
+    TrazaError(QStringLiteral("API: ") + err);
+    orv::ShowWarning(QStringLiteral("No se puede activar el sistema API para interactuar con otros programas "
+                                    "(JTDX, WSJTD, etc...). Compruebe que el firewall no este bloqueando el "
+                                    "OrvDestop."));
+    host.DesactivarApi();
+    host.SetPanelEstado(5, QStringLiteral("API: OFF"));
+    host.SetMenuMarcado(MenuLibro::PermitirApi, false);
+}
+
+bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesApertura &opciones,
+                QString *error)
+{
+    if (!Form4)
+        return Falla(error, QStringLiteral("la ventana de configuración del log no existe."));
+
+    // Everything is read and checked before anything changes.
+    const QString qsoExterno = leekey(QString(), QStringLiteral("QSOExterno"));
+    QStringList lines;
+    QString err;
+    if (!LeerCabecera(rutaCabecera, &lines, &err))
+        return Falla(error, err);
+    if (opciones.actualizarAntigua && lines.size() < kLineasCabeceraActual)
+        ActualizarCabecera(lines, QFileInfo(rutaCabecera).completeBaseName(), false);
+    AjustesCabecera a;
+    const auto cuenta = opciones.cuentaEstricta ? CuentaOperadores::Estricta : CuentaOperadores::Tolerante;
+    if (!InterpretarCabecera(lines, cuenta, &a, &err))
+        return Falla(error, err);
+    const QString rutaLbk = BuscarEnLogs(QFileInfo(RutaContactosDe(rutaCabecera)).fileName());
+    if (!host.LeerContactos(rutaLbk, &err))
+        return Falla(error, err);
+
+    // The settings dialog holds the header from now on.
+    Form4->AplicarCabecera(lines, a, rutaCabecera);
+
+    CamposLibro campos = host.Campos();
+    campos.intercambio = a.intercambio;
+    host.SetIntercambioActivo(!a.intercambio.isEmpty());
+    if (a.esConcurso) {
+        host.SetPanelConcurso(true);
+        host.SetMenuActivo(MenuLibro::RecalcularPuntos, true);
+        TomarValoresConcurso(campos, a.valores);
+        TablaPuntos tabla = host.TablaConcurso();
+        CargarTablaPuntos(lines, tabla);
+        host.SetTablaConcurso(tabla);
+        host.SetTextoPuntos(QStringLiteral("PUNTOS: 000"));
+    } else {
+        host.SetPanelConcurso(false);
+        host.SetMenuActivo(MenuLibro::RecalcularPuntos, false);
+    }
+    host.SetCampos(campos);
+    if (a.esConcurso)
+        ProcesarMensajes();
+
+    host.SetListaBandas(a.bandas, a.bandaSeleccionada);
+    ProcesarMensajes();
+    host.SetListaModos(ModosEstandar(), kModoEstandarInicial);
+    ProcesarMensajes();
+
+    host.SetPanelEntradaActivo(true);
+    host.SetEtiquetasLibro(a.nombre, a.indicativo, QStringLiteral("DME: ") + a.dme);
+    host.SetOperadores(Operadores(*Form4));
+
+    // The path and the grid change together, with nothing run in between,
+    // so no save can write one log book's contacts into the other's file.
+    host.SetArchivoLogActual(rutaLbk);
+    host.BorraLog();
+    host.InstalarContactos();
+
+    host.ActualizarEstadisticas();
+    for (MenuLibro m : {MenuLibro::ProcesarLog, MenuLibro::ModosDigitales, MenuLibro::PromocionRadio})
+        host.SetMenuActivo(m, true);
+    host.SetTitulo(TituloConLibro(rutaLbk));
+    host.SetMenuActivo(MenuLibro::PermitirApi, true);
+    host.SetMenuActivo(MenuLibro::Sincronizar, true);
+    IniciarApiSiProcede(host, qsoExterno);
+
+    RefrescarTrasApertura(host, lines, a.esConcurso);
+    if (opciones.terminarEnlace)
+        host.TerminarEnlace();
+    return true;
+}
+
+void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool concurso)
+{
+    const int rows = host.FilasLog();
+    const int last = rows - 2; // the last contact row, when there is one
+    if (rows > 2) {
+        host.SetModoActual(host.CeldaLog(kColModo, last));
+        host.SetBandaActual(host.CeldaLog(kColBanda, last));
+        host.dameconfirmados();
+    }
+    host.SetOrdenActivo(rows >= 4);
+
+    CamposLibro campos = host.Campos();
+    QStringList numerales;
+    for (int r = 1; r <= last; ++r)
+        numerales << host.CeldaLog(kColNumero, r);
+    campos.progresivo = CalcularProgresivo(numerales);
+
+    if (!host.RigConectado()) {
+        const QString mhz = FrecuenciaPorDefecto(host.BandaActual());
+        if (!mhz.isEmpty())
+            host.SetFrecuencia(mhz);
+    }
+
+    // Old contact files carry the frequency title in the first contact row.
+    if (host.CeldaLog(kColFrecuencia, 1) == QLatin1String("Frecuencia"))
+        host.SetCeldaLog(kColFrecuencia, 1, QString());
+    if (rows > 0 && host.CeldaLog(kColFrecuencia, 0).isEmpty())
+        host.SetCeldaLog(kColFrecuencia, 0, QStringLiteral("Frecuencia"));
+
+    campos.fc = LineaCab::Factor < cabecera.size() ? LeerFactor(cabecera[LineaCab::Factor]) : 0.0;
+    host.SetCampos(campos);
+
+    TablaPuntos tabla = host.TablaConcurso();
+    OrdenarTablaPuntos(tabla);
+    host.SetTablaConcurso(tabla);
+    ProcesarMensajes();
+    host.SetMenuActivo(MenuLibro::Master, true);
+
+    if (concurso)
+        host.RecalcularConcursoDesdeLog();
+
+    if (rows < 3) {
+        // The entry row; a damaged file may have left no row to select.
+        if (rows == 2)
+            host.SeleccionarFila(1);
+    } else {
+        host.SeleccionarFila(last);
+        host.SetFrecuencia(QString(host.CeldaLog(kColFrecuencia, last)).remove(QLatin1Char(',')).left(8));
+        host.SetModoActual(host.CeldaLog(kColModo, last));
+    }
+
+    if (host.OperadorActual().isEmpty() && last >= 0) {
+        const QString op = host.CeldaLog(kColOperador, last);
+        host.SetOperadorActual(op.toUpper() == QLatin1String("OPERADOR") ? QString() : op);
+    }
+    host.EnfocarIndicativo();
+}
+
+bool AbreLog(const QString &log, QString *error)
+{
+    LogBookHost *host = Anfitrion();
+    if (!host || !Form4)
+        return Falla(error, QStringLiteral("la ventana principal no está preparada."));
+    if (log.isEmpty()) {
+        RefrescarTrasApertura(*host, Form4->Memo1, Form4->habi == 1);
+        return true;
+    }
+    QString invalido;
+    if (!NombreLogValido(log, &invalido))
+        return Falla(error, invalido);
+    return AbrirLibro(*host, BuscarEnLogs(log + QStringLiteral(".lbh")), OpcionesApertura{}, error);
+}

@@ -1,0 +1,401 @@
+// The log-book window: the list of log books, opening one into the main
+// window, deleting one, and the imports.
+#include "fake_host.h"
+
+#include "logcore/status_bar.h"
+
+#include "logbooks/open_log_book.h"
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace
+{
+
+QStringList Items(const QListWidget *l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+QStringList ContestHeaderFor(const QString &name)
+{
+    QStringList l = BookHeader(name, "EA4CON", {"EA4CON"});
+    l[14] = " Si ";
+    l[15] = "2";
+    l[16] = "1";
+    l[17] = "3";
+    l[18] = "1";
+    l[19] = "EA4SPC";
+    l[20] = "M";
+    l[21] = "2";
+    l[22] = "1";
+    l[24] = "1";
+    l[26] = "40M";
+    l[27] = "20M";
+    l[28] = "--";
+    l[34] = "10";
+    l[35] = "4";
+    l[41] = "--";
+    l[43] = "3";
+    l[50] = "5";
+    l[84] = "2";
+    l[90] = "1";
+    l[91] = "--";
+    return l;
+}
+
+struct LogBookWindow : LogBookFixture {
+    // Opens an entry through the window; true when the window closed "OK".
+    bool Open(const QString &entry)
+    {
+        form19->show();
+        if (!Select(entry))
+            return false;
+        form19->SpeedButton1Click();
+        return form19->result() == QDialog::Accepted && !form19->isVisible();
+    }
+    void TearDown() override { form19->hide(); }
+};
+
+} // namespace
+
+TEST_F(LogBookWindow, ListsHeaderFilesAndEnablesOpenOnSelection)
+{
+    form19->show();
+    EXPECT_EQ(form19->ListBox1->count(), 0);
+    EXPECT_FALSE(form19->SpeedButton1->isEnabled());
+    form19->hide();
+
+    WriteBook("beta", BookHeader("beta", "EA4A", {}), fakelbk::EmptyLog());
+    WriteBook("Alfa", BookHeader("Alfa", "EA4A", {}), fakelbk::EmptyLog());
+    ASSERT_TRUE(orvtest::WriteAll(logs("notas.txt"), "x"));
+    form19->show();
+    EXPECT_EQ(Items(form19->ListBox1), (QStringList{"Alfa.lbh", "beta.lbh"}));
+    EXPECT_EQ(Items(form19->FileListBox1), Items(form19->ListBox1));
+    EXPECT_EQ(form19->ListBox1->currentItem(), nullptr);
+    ASSERT_TRUE(Select("beta.lbh"));
+    EXPECT_TRUE(form19->SpeedButton1->isEnabled());
+    form19->hide();
+    form19->show(); // every show starts over
+    EXPECT_FALSE(form19->SpeedButton1->isEnabled());
+    EXPECT_TRUE(form19->ListBox1->selectedItems().isEmpty());
+}
+
+TEST_F(LogBookWindow, OpenFillsTheSettingsAndTheMainWindow)
+{
+    QStringList header = BookHeader("DX EXPEDICION", "EA4DX", {"EA4OP", "EA4AB"});
+    for (int i = 52; i <= 72; ++i)
+        header[i] = "--";
+    header[52] = "20M";
+    header[53] = "40M";
+    header[84] = "1.5";
+    WriteBook("DX", header,
+              fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "EA4OP", "14.200"},
+                                {"00002", "EA1B", "20M", "SSB", "EA4OP", "14.210"},
+                                {"00004", "EA1C", "40M", "CW", "EA4AB", "7,042.5"}}));
+    host.frecuencia = "previous";
+    ASSERT_TRUE(Open("DX.lbh"));
+
+    // The settings dialog holds the open log book.
+    EXPECT_EQ(form4->limpio, 1);
+    EXPECT_EQ(form4->habi, 0);
+    EXPECT_EQ(form4->Memo1, header);
+    EXPECT_EQ(form4->Label6->text(), logs("DX.lbh"));
+    EXPECT_EQ(form4->Edit1->text(), "DX EXPEDICION");
+    EXPECT_EQ(form4->Edit2->text(), "28079");
+    EXPECT_EQ(form4->Edit3->text(), "EA4DX");
+    EXPECT_EQ(form4->ComboBox1->currentText(), "No");
+    EXPECT_EQ(Items(form4->ListBox1), (QStringList{"EA4AB", "EA4OP"}));
+
+    // The main window.
+    EXPECT_EQ(host.archivo, logs("DX.lbk"));
+    EXPECT_EQ(host.grid.RowCount(), 5);
+    EXPECT_EQ(host.etqNombre, "DX EXPEDICION");
+    EXPECT_EQ(host.etqIndicativo, "EA4DX");
+    EXPECT_EQ(host.etqDme, "DME: 28079");
+    EXPECT_EQ(host.titulo, QString("Orv Desktop 64") + GetAppVersion() + " (Beta) Pendral [DX]");
+    EXPECT_EQ(host.bandas, (QStringList{"20M", "40M"}));
+    EXPECT_EQ(host.banda, "40M"); // the last contact's band
+    EXPECT_EQ(host.modos, ModosEstandar());
+    EXPECT_EQ(host.modo, "CW");           // the last contact's mode
+    EXPECT_EQ(host.frecuencia, "7042.5"); // commas removed, at most 8 characters
+    EXPECT_EQ(host.operadores, (QStringList{"EA4AB", "EA4OP"}));
+    EXPECT_EQ(host.operador, "EA4AB");
+    EXPECT_EQ(host.campos.progresivo, 5);
+    EXPECT_DOUBLE_EQ(host.campos.fc, 1.5);
+    EXPECT_EQ(host.fila, 3);
+    EXPECT_TRUE(host.orden);
+    EXPECT_TRUE(host.panelEntrada);
+    EXPECT_FALSE(host.panelConcurso);
+    EXPECT_FALSE(host.intercambioActivo);
+    EXPECT_EQ(host.estadisticas, 1);
+    EXPECT_EQ(host.confirmados, 1);
+    EXPECT_EQ(host.recuentos, 0);
+    EXPECT_EQ(host.enlaceTerminado, 1);
+    for (MenuLibro m : {MenuLibro::ProcesarLog, MenuLibro::ModosDigitales, MenuLibro::PromocionRadio,
+                        MenuLibro::PermitirApi, MenuLibro::Sincronizar, MenuLibro::Master})
+        EXPECT_TRUE(host.activo[m]) << int(m);
+    EXPECT_FALSE(host.activo[MenuLibro::RecalcularPuntos]);
+}
+
+TEST_F(LogBookWindow, OpenOfACompleteContest)
+{
+    WriteBook("CQ", ContestHeaderFor("CQ"), fakelbk::EmptyLog());
+    host.campos.multiea = "9";
+    ASSERT_TRUE(Open("CQ.lbh"));
+    EXPECT_EQ(form4->habi, 1);
+    EXPECT_EQ(form4->ComboBox1->currentText(), "Si");
+    EXPECT_EQ(form4->ComboBox6->currentText(), "2");
+    EXPECT_EQ(form4->Edit4->text(), "EA4SPC");
+    EXPECT_EQ(form4->Edit5->text(), "M");
+    EXPECT_EQ(form4->operador, 1);
+    EXPECT_EQ(form4->distritos, 1);
+    EXPECT_TRUE(host.panelConcurso);
+    EXPECT_TRUE(host.activo[MenuLibro::RecalcularPuntos]);
+    EXPECT_TRUE(host.intercambioActivo);
+    EXPECT_EQ(host.textoPuntos, "PUNTOS: 000");
+    EXPECT_EQ(host.campos.intercambio, "M");
+    EXPECT_EQ(host.campos.puntosea, "2");
+    EXPECT_EQ(host.campos.multidx, "3");
+    EXPECT_EQ(host.campos.indicativomulti, "EA4SPC");
+    EXPECT_EQ(host.campos.indicativopuntos, "2");
+    EXPECT_EQ(host.campos.multioperador, 1);
+    EXPECT_EQ(host.campos.multibanda, 0);
+    EXPECT_EQ(host.campos.distritos, 1);
+    EXPECT_EQ(host.campos.distritosea, 1);
+    EXPECT_EQ(host.campos.multiea, "0");
+    EXPECT_DOUBLE_EQ(host.campos.fc, 2);
+    EXPECT_EQ(host.recuentos, 1);
+    // Score table loaded and tidied; the fixed labels stay.
+    EXPECT_EQ(host.tabla.at(0, 0), "B");
+    EXPECT_EQ(host.tabla.at(1, 0), "40M");
+    EXPECT_EQ(host.tabla.at(1, 1), "10");
+    EXPECT_EQ(host.tabla.at(2, 1), "4");
+    EXPECT_EQ(host.tabla.at(3, 0), "");
+    EXPECT_EQ(host.tabla.at(3, 1), "");
+    EXPECT_EQ(host.tabla.at(8, 0), "T");
+    EXPECT_EQ(host.tabla.at(8, 1), "0"); // "--" total
+    EXPECT_EQ(host.tabla.at(8, 2), "5");
+    // An empty log: entry row selected, serial 1, the first band of the log
+    // book's own list with its default frequency.
+    EXPECT_EQ(host.fila, 1);
+    EXPECT_EQ(host.campos.progresivo, 1);
+    EXPECT_EQ(host.banda, "160M");
+    EXPECT_EQ(host.frecuencia, "1.870");
+    EXPECT_FALSE(host.orden);
+    EXPECT_EQ(host.operador, "EA4CON");
+}
+
+TEST_F(LogBookWindow, OldHeaderIsUpgradedInMemoryAndTheFileKeptAsItWas)
+{
+    QStringList old;
+    old << "VIEJO"
+        << "12345"
+        << "EA4OLD"
+        << "2"
+        << "EA4OP1"
+        << "EA4OP2";
+    while (old.size() < 91)
+        old << "x";
+    WriteBook("VIEJO", old, fakelbk::EmptyLog());
+    const QByteArray before = orvtest::ReadAll(logs("VIEJO.lbh"));
+    ASSERT_TRUE(Open("VIEJO.lbh"));
+    EXPECT_EQ(orvtest::ReadAll(logs("VIEJO.lbh")), before);
+    ASSERT_EQ(form4->Memo1.size(), 101);
+    EXPECT_EQ(form4->Memo1[14], "No");
+    EXPECT_EQ(form4->Memo1[5], "--");
+    EXPECT_EQ(Items(form4->ListBox1), (QStringList{"--", "EA4OP1"}));
+    EXPECT_EQ(host.bandas, (QStringList{"80M", "40M", "20M", "15M", "10M"}));
+    EXPECT_EQ(host.banda, "80M");
+    EXPECT_EQ(host.frecuencia, "3.580");
+    EXPECT_FALSE(host.panelConcurso);
+}
+
+TEST_F(LogBookWindow, RefusedOpensLeaveThePreviousLogBookUntouched)
+{
+    WriteBook("BUENO", BookHeader("BUENO", "EA4OK", {"EA4OK"}),
+              fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "EA4OK", "14.200"}}));
+    ASSERT_TRUE(Open("BUENO.lbh"));
+    const QByteArray goodHeader = orvtest::ReadAll(logs("BUENO.lbh"));
+    const QByteArray goodLog = orvtest::ReadAll(logs("BUENO.lbk"));
+    const QList<GridRow> gridBefore = host.grid.Snapshot().rows;
+    const QStringList memoBefore = form4->Memo1;
+
+    // A damaged contact file, a header whose operator count is not a
+    // number, and a header without its contact file.
+    WriteBook("ROTO", BookHeader("ROTO", "EA4KO", {}), fakelbk::EmptyLog());
+    QByteArray bad = orvtest::ReadAll(logs("ROTO.lbk"));
+    bad.replace(0, 2, "x3");
+    ASSERT_TRUE(orvtest::WriteAll(logs("ROTO.lbk"), bad));
+    QStringList badCount = BookHeader("CUENTA", "EA4KO", {"EA4X"});
+    badCount[3] = "uno";
+    WriteBook("CUENTA", badCount, fakelbk::EmptyLog());
+    WriteBook("SINLOG", BookHeader("SINLOG", "EA4KO", {}), fakelbk::EmptyLog());
+    ASSERT_TRUE(QFile::remove(logs("SINLOG.lbk")));
+
+    for (const QString entry : {"ROTO.lbh", "CUENTA.lbh", "SINLOG.lbh"}) {
+        SCOPED_TRACE(entry.toStdString());
+        form19->setResult(0);
+        orv::DialogRecorder rec(orv::BtnOk);
+        EXPECT_FALSE(Open(entry));
+        ASSERT_EQ(rec.requests.size(), 1);
+        EXPECT_TRUE(rec.requests[0].text.startsWith("No se puede abrir el log " + entry));
+        EXPECT_TRUE(form19->isVisible());
+        EXPECT_EQ(host.archivo, logs("BUENO.lbk"));
+        EXPECT_EQ(form4->Label6->text(), logs("BUENO.lbh"));
+        EXPECT_EQ(form4->Memo1, memoBefore);
+        EXPECT_EQ(form4->Edit3->text(), "EA4OK");
+        EXPECT_EQ(host.grid.Snapshot().rows, gridBefore);
+        EXPECT_EQ(host.etqIndicativo, "EA4OK");
+        EXPECT_EQ(host.enlaceTerminado, 1);
+    }
+    EXPECT_EQ(orvtest::ReadAll(logs("BUENO.lbh")), goodHeader);
+    EXPECT_EQ(orvtest::ReadAll(logs("BUENO.lbk")), goodLog);
+    ASSERT_TRUE(form4->GuardarCabecera());
+    EXPECT_EQ(orvtest::ReadAll(logs("BUENO.lbh")), goodHeader);
+}
+
+TEST_F(LogBookWindow, DeleteRefusesTheOpenLogBookUnderAnyName)
+{
+    QStringList header = BookHeader("Nombre Distinto", "EA4OK", {});
+    WriteBook("ABIERTO", header, fakelbk::EmptyLog());
+    WriteBook("OTRO", BookHeader("OTRO", "EA4XX", {}), fakelbk::EmptyLog());
+    ASSERT_TRUE(Open("ABIERTO.lbh"));
+    // Another name for the same files.
+    ASSERT_EQ(::link(QFile::encodeName(logs("ABIERTO.lbh")).constData(),
+                     QFile::encodeName(logs("ENLACE.lbh")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(logs("ABIERTO.lbk"), logs("abierto2.lbk")));
+    ASSERT_TRUE(orvtest::WriteAll(logs("abierto2.lbh"), "otra cabecera\r\n"));
+
+    form19->show();
+    {
+        orv::DialogRecorder rec(orv::BtnYes);
+        form19->SpeedButton2Click();
+        EXPECT_EQ(rec.texts(), QStringList{"Antes selecciona un log..."});
+    }
+    for (const QString entry : {"ABIERTO.lbh", "ENLACE.lbh", "abierto2.lbh"}) {
+        SCOPED_TRACE(entry.toStdString());
+        orv::DialogRecorder rec(orv::BtnYes);
+        ASSERT_TRUE(Select(entry));
+        form19->SpeedButton2Click();
+        EXPECT_EQ(rec.texts(), QStringList{"No puedes eliminar el log porque lo estas utilizando..."});
+    }
+    EXPECT_TRUE(QFile::exists(logs("ABIERTO.lbh")));
+    EXPECT_TRUE(QFile::exists(logs("ABIERTO.lbk")));
+    EXPECT_TRUE(QFile::exists(logs("abierto2.lbh")));
+
+    {
+        orv::DialogRecorder no(orv::BtnNo);
+        ASSERT_TRUE(Select("OTRO.lbh"));
+        form19->SpeedButton2Click();
+        EXPECT_EQ(no.texts(),
+                  QStringList{"Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."});
+    }
+    EXPECT_TRUE(QFile::exists(logs("OTRO.lbh")));
+    orv::DialogRecorder yes(orv::BtnYes);
+    ASSERT_TRUE(Select("OTRO.lbh"));
+    form19->SpeedButton2Click();
+    EXPECT_FALSE(QFile::exists(logs("OTRO.lbh")));
+    EXPECT_FALSE(QFile::exists(logs("OTRO.lbk")));
+    EXPECT_FALSE(Items(form19->ListBox1).contains("OTRO.lbh"));
+    EXPECT_FALSE(form19->SpeedButton1->isEnabled());
+}
+
+TEST_F(LogBookWindow, OpenRefreshRulesForFrequencyOperatorAndTitles)
+{
+    // No operators, a rig connected, an old contact file with the frequency
+    // title in its first row.
+    TStringGrid rows = fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "ea4op", "Frecuencia"},
+                                         {"00002", "EA1B", "15M", "FT8", "ea4op", "21.074123456"}});
+    rows.SetCell(29, 0, "");
+    WriteBook("RIG", BookHeader("RIG", "EA4R", {}), rows);
+    host.rig = true;
+    host.frecuencia = "14.000";
+    ASSERT_TRUE(Open("RIG.lbh"));
+    EXPECT_EQ(host.grid.Cells(29, 0), "Frecuencia");
+    EXPECT_EQ(host.grid.Cells(29, 1), "");
+    EXPECT_EQ(host.frecuencia, "21.07412"); // from the last contact only
+    EXPECT_EQ(host.operador, "EA4OP");
+    EXPECT_TRUE(host.orden); // two contacts
+    EXPECT_EQ(host.banda, "15M");
+
+    // Without contacts or operators the selector stays empty: the title
+    // "Operador" of row 0 is not an operator.
+    QStringList noBands = BookHeader("VACIO", "EA4V", {});
+    noBands[52] = "--";
+    WriteBook("VACIO", noBands, fakelbk::EmptyLog());
+    host.rig = false;
+    ASSERT_TRUE(Open("VACIO.lbh"));
+    EXPECT_EQ(host.operador, "");
+    EXPECT_FALSE(host.orden);
+    EXPECT_EQ(host.banda, "40M");
+    EXPECT_EQ(host.frecuencia, "7.042");
+}
+
+TEST_F(LogBookWindow, ImportButtonsHandOverAndRefillTheList)
+{
+    form19->show();
+    WriteBook("NUBE", BookHeader("NUBE", "EA4N", {}), fakelbk::EmptyLog());
+    form19->Button2Click();
+    EXPECT_EQ(host.nube, 1);
+    EXPECT_EQ(Items(form19->ListBox1), QStringList{"NUBE.lbh"});
+    form19->Button3Click();
+    EXPECT_EQ(host.copia, 1);
+    EXPECT_FALSE(form19->Button4->isVisible());
+    orv::DialogRecorder rec(orv::BtnOk);
+    form19->Button4Click();
+    EXPECT_EQ(host.master, 1);
+    EXPECT_EQ(rec.texts(),
+              QStringList{"Vas a descargar y abrir un LOG desde un Master pero los cambios y nuevos "
+                          "QSOs solo se guardarán en este terminal"});
+    EXPECT_FALSE(form19->isVisible());
+}
+
+TEST(LogBookNumbering, NextSerialNumberAfterAnOpen)
+{
+    const std::pair<QStringList, int> cases[] = {
+        {{}, 1},
+        {{"1", "2", "3"}, 4},
+        {{"1", "2", "4"}, 5},
+        {{"4", "5", "6"}, 7},
+        {{"6", "5", "4"}, 5},
+        {{"4", "3"}, 4},
+        {{"00001", "00002", "00003", "00004", "00005"}, 6},
+        {{" 00004 ", "x", "00005"}, 6},
+        {{"abc"}, 2},
+    };
+    for (const auto &[numbers, next] : cases)
+        EXPECT_EQ(CalcularProgresivo(numbers), next) << numbers.join(',').toStdString();
+}
+
+TEST(LogBookNumbering, DefaultFrequencies)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"160M", "1.870"}, {"40M", "7.042"}, {"11M", "27.165"}, {"2M", "145.500"}, {"13CM", "2320.000"},
+        {"6CM", ""},       {"6MM", ""},      {"40m", ""},       {"", ""}};
+    for (const auto &[band, mhz] : cases)
+        EXPECT_EQ(FrecuenciaPorDefecto(band), QString(mhz)) << band;
+}
+
+TEST_F(LogBookWindow, ContactFileWithoutAnEntryRowOpensWithAWarning)
+{
+    TStringGrid one = fakelbk::EmptyLog();
+    one.SetRowCount(1);
+    WriteBook("UNO", BookHeader("UNO", "EA4U", {}), one);
+    orv::DialogRecorder rec(orv::BtnOk);
+    ASSERT_TRUE(Open("UNO.lbh"));
+    EXPECT_EQ(rec.texts(), QStringList{"Este log contiene errores..."});
+    EXPECT_EQ(host.grid.RowCount(), 1);
+    EXPECT_EQ(host.archivo, logs("UNO.lbk"));
+}
