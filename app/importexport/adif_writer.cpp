@@ -1,6 +1,7 @@
 #include "importexport/adif_writer.h"
 
 #include "importexport/text_map.h"
+#include "logcore/about_box.h"
 #include "logcore/adif_format.h"
 
 namespace orv::ie
@@ -28,7 +29,11 @@ void Field(QString &out, QStringView tag, const QString &value)
 
 QString AdifBannerLine()
 {
-    return QStringLiteral("Grupo Radio Mirtel - Orv Desktop");
+    QStringList parts{QStringLiteral("Grupo Radio Mirtel")};
+    for (const QString &p : {WebDelClub(), CorreoDelClub()})
+        if (!p.isEmpty())
+            parts << p;
+    return parts.join(QStringLiteral(" - "));
 }
 
 QString AdifViaCode(const QString &via)
@@ -78,7 +83,7 @@ QStringList GenerateAdifLines(const std::vector<TLogRow> &contacts, const TExpor
 {
     QStringList lines;
     lines.reserve(range.count + 4);
-    lines << QStringLiteral("ADIF Creado por Orv Desktop") + info.version << AdifBannerLine()
+    lines << QStringLiteral("ADIF Creado por Orv Desktop") + info.version << info.banner
           << QStringLiteral("Log de ") + info.logCallsign + QStringLiteral(" exportado ") + info.exportedAt
           << QStringLiteral("<EOH>");
     for (int i = range.first; i < range.first + range.count; ++i)

@@ -19,9 +19,11 @@ struct TAdifExportInfo {
     QString stationCallsign; // STATION_CALLSIGN of every contact
     QString exportedAt;      // local date and time of the export, as shown
     QString version;         // ProgramVersionText()
+    QString banner;          // the header's second line (AdifBannerLine())
 };
 
-// The club banner of the header's second line.
+// The maker club's banner: its name, web address and e-mail address (the
+// last two as configured for the about box), joined by " - ".
 QString AdifBannerLine();
 
 // The lines of the ADIF text for the contacts of the range.

@@ -1,5 +1,6 @@
 #include "importexport/export_common.h"
 
+#include "logcore/status_bar.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
@@ -71,10 +72,7 @@ QByteArray ExportFileBytes(const QStringList &lines)
 
 QString ProgramVersionText()
 {
-    QStringList parts = QStringLiteral(ORV_VERSION).split(QLatin1Char('.'));
-    while (parts.size() < 4)
-        parts.append(QStringLiteral("0"));
-    return QLatin1Char(' ') + parts.mid(0, 4).join(QLatin1Char('.'));
+    return GetAppVersion();
 }
 
 QString PadRight(const QString &text, int width)

@@ -187,7 +187,8 @@ void TForm9::SpeedButton3Click()
     const TExportRange r = Prepare(&s);
     ShowLines(GenerateAdifLines(
                   s.contacts, r,
-                  TAdifExportInfo{s.logCallsign, s.stationCallsign, ExportedAt(), ProgramVersionText()}),
+                  TAdifExportInfo{s.logCallsign, s.stationCallsign, ExportedAt(), ProgramVersionText(),
+                                                AdifBannerLine()}),
               QStringLiteral("ADI"));
 }
 

@@ -1,5 +1,7 @@
 #include "importexport/main_window_host.h"
 
+#include "logbooks/log_book_host.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "logcore/main_window.h"
@@ -9,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 
 namespace
 {
@@ -49,12 +53,18 @@ QString TMainWindowImportExportHost::ContactCell(int contact, int col) const
 
 int TMainWindowImportExportHost::Progresivo() const
 {
-    return progresivo_;
+    const LogBookHost *libro = Anfitrion();
+    return libro ? libro->Campos().progresivo : 1;
 }
 
 void TMainWindowImportExportHost::SetProgresivo(int next)
 {
-    progresivo_ = next;
+    LogBookHost *libro = Anfitrion();
+    if (!libro)
+        return;
+    CamposLibro c = libro->Campos();
+    c.progresivo = next;
+    libro->SetCampos(c);
 }
 
 void TMainWindowImportExportHost::AppendContact(const orv::ie::TLogRow &row)
@@ -62,12 +72,12 @@ void TMainWindowImportExportHost::AppendContact(const orv::ie::TLogRow &row)
     if (run_)
         run_->AppendContact(row);
     else
-        TGridImportLog(Form1->StringGrid1, progresivo_).AppendContact(row);
+        TGridImportLog(Form1->StringGrid1, gridCounter_).AppendContact(row);
 }
 
 void TMainWindowImportExportHost::BeginAppend()
 {
-    run_ = std::make_unique<TGridImportLog>(Form1->StringGrid1, progresivo_);
+    run_ = std::make_unique<TGridImportLog>(Form1->StringGrid1, gridCounter_);
     run_->BeginAppend();
 }
 
@@ -93,8 +103,9 @@ void TMainWindowImportExportHost::AfterImport()
 
 bool TMainWindowImportExportHost::ContestPanelVisible() const
 {
-    // The contest score panel comes with the log-book subsystem.
-    return false;
+    // The contest panel is the score table, shown while a contest log book
+    // is open.
+    return Form1->StringGrid2 && !Form1->StringGrid2->isHidden();
 }
 
 void TMainWindowImportExportHost::RecalcularPuntos()
@@ -121,7 +132,9 @@ bool TMainWindowImportExportHost::SaveLog(QString *error)
 
 void TMainWindowImportExportHost::WriteLogHeader()
 {
-    // The header lines belong to the log-book window, which is not here yet.
+    // Refused while no log book is open: the lines then go nowhere.
+    if (Form4)
+        Form4->GuardarCabecera();
 }
 
 TExportSnapshot TMainWindowImportExportHost::ExportSnapshot() const
@@ -129,7 +142,22 @@ TExportSnapshot TMainWindowImportExportHost::ExportSnapshot() const
     TExportSnapshot s;
     TomarRejillaParaExportar(Form1->StringGrid1, &s);
     s.stationCallsign = Form1->Label40 ? Form1->Label40->text() : QString();
-    s.logCallsign = s.stationCallsign;
+    if (Form4) {
+        s.logCallsign = Form4->Edit3->text();
+        s.logName = Form4->Edit1->text();
+        for (int i = 0; i < Form4->ListBox1->count(); ++i)
+            s.operators << Form4->ListBox1->item(i)->text();
+    }
+    if (const LogBookHost *libro = Anfitrion()) {
+        const CamposLibro c = libro->Campos();
+        s.multiBand = c.multibanda == 1;
+        s.multiOperator = c.multioperador == 1;
+        s.fc = c.fc;
+        const TablaPuntos t = libro->TablaConcurso();
+        s.pointsTotal = t.at(8, 1);
+        s.multipliersTotal = t.at(8, 2);
+    }
+    s.contest = ContestPanelVisible();
     s.bandSelector = Form1->ComboBox1 ? Form1->ComboBox1->currentText() : QString();
     if (Form3) {
         s.name = Form3->Edit1->text();

@@ -1,8 +1,10 @@
-// The import and export windows' host over the program's own main window
-// (Form1): its log grid, statistics labels, contest command, contact file,
-// station labels and the station information window. ImportExportHost()
-// hands it out whenever the main window exists and no other host (a test's)
-// is installed.
+// The import and export windows' host over the program's own windows: the
+// main window (Form1: log grid, statistics labels, contest score table and
+// command, contact file, station label), the open log book's settings and
+// counters (the log-book window Form4 and its host, Anfitrion()) and the
+// station information window (Form3). ImportExportHost() hands it out
+// whenever the main window exists and no other host (a test's) is
+// installed.
 #pragma once
 
 #include "importexport/grid_import_log.h"
@@ -29,9 +31,8 @@ class TMainWindowImportExportHost : public TImportExportHost
     TExportSnapshot ExportSnapshot() const override;
 
   private:
-    // The next contact number until the open log book's own counter is
-    // reachable from here.
-    int progresivo_ = 1;
-    // The grid of a run of appends (BeginAppend .. EndAppend).
+    // The grid of a run of appends (BeginAppend .. EndAppend). Its own
+    // number counter is not used: the log book's is (Progresivo()).
     std::unique_ptr<TGridImportLog> run_;
+    int gridCounter_ = 1;
 };

@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     const std::vector<TLogRow> contacts = MakeContacts(n);
     const TAdifExportInfo info{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"), QStringLiteral("hoy"),
-                               ProgramVersionText()};
+                               ProgramVersionText(), QStringLiteral("banner")};
 
     QElapsedTimer t;
     t.start();

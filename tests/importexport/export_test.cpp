@@ -17,7 +17,8 @@ namespace
 TAdifExportInfo AdifInfo()
 {
     return TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"),
-                           QStringLiteral("01/06/2024 12:00:00"), QStringLiteral(" 1.4.0.2")};
+                           QStringLiteral("01/06/2024 12:00:00"), QStringLiteral(" 1.4.0.2"),
+                           QStringLiteral("Grupo Radio Mirtel - https://club.example - club@example.org")};
 }
 
 TCabrilloExportInfo CabrilloInfo()
@@ -308,4 +309,13 @@ TEST(ExportGolden, ThreeFormatsOfTheFixtureLog)
     ExpectGolden(
         ExportFileBytes(GenerateCsvLines(log.titles, log.contacts, all, WidthsWithOperadorHidden(), false)),
         QStringLiteral("fixture.csv"));
+}
+
+TEST(AdifExport, BannerNamesTheClubAndWhatIsConfigured)
+{
+    orvtest::TempHome home;
+    EXPECT_EQ(AdifBannerLine(), QStringLiteral("Grupo Radio Mirtel"));
+    ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
+                                  "[section 1]\r\nClubWeb=https://club.example\r\nClubEmail=club@example.org\r\n"));
+    EXPECT_EQ(AdifBannerLine(), QStringLiteral("Grupo Radio Mirtel - https://club.example - club@example.org"));
 }

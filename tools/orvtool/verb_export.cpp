@@ -46,7 +46,7 @@ int Export(const QStringList &args, Format format, const char *verb)
         lines = GenerateAdifLines(
             s.contacts, all,
             TAdifExportInfo{extra, extra, orv::NowLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                            ProgramVersionText()});
+                            ProgramVersionText(), AdifBannerLine()});
         break;
     case Format::Cabrillo: {
         TCabrilloExportInfo info;
