@@ -185,10 +185,9 @@ void TForm9::SpeedButton3Click()
 {
     TExportSnapshot s;
     const TExportRange r = Prepare(&s);
-    ShowLines(GenerateAdifLines(
-                  s.contacts, r,
-                  TAdifExportInfo{s.logCallsign, s.stationCallsign, ExportedAt(), ProgramVersionText(),
-                                                AdifBannerLine()}),
+    ShowLines(GenerateAdifLines(s.contacts, r,
+                                TAdifExportInfo{s.logCallsign, s.stationCallsign, ExportedAt(),
+                                                ProgramVersionText(), AdifBannerLine()}),
               QStringLiteral("ADI"));
 }
 

@@ -315,7 +315,9 @@ TEST(AdifExport, BannerNamesTheClubAndWhatIsConfigured)
 {
     orvtest::TempHome home;
     EXPECT_EQ(AdifBannerLine(), QStringLiteral("Grupo Radio Mirtel"));
-    ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
-                                  "[section 1]\r\nClubWeb=https://club.example\r\nClubEmail=club@example.org\r\n"));
-    EXPECT_EQ(AdifBannerLine(), QStringLiteral("Grupo Radio Mirtel - https://club.example - club@example.org"));
+    ASSERT_TRUE(
+        orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
+                          "[section 1]\r\nClubWeb=https://club.example\r\nClubEmail=club@example.org\r\n"));
+    EXPECT_EQ(AdifBannerLine(),
+              QStringLiteral("Grupo Radio Mirtel - https://club.example - club@example.org"));
 }

@@ -6,10 +6,14 @@
 #include "importexport/export_window.h"
 #include "importexport/import_export_host.h"
 #include "importexport/import_windows.h"
+#include "logbooks/log_book_host.h"
+#include "logbooks/log_book_window.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/lbk_file.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -27,13 +31,32 @@ class ImportExportProgramTest : public ArrancadoTest
             return w == Form38 || w == Form40 ? static_cast<QDialog *>(w)->exec() : 0;
         });
     }
+
+    // Creates and opens the log book "PRUEBA" of EA4ABC as the operator
+    // does in the log-book windows.
+    void CrearLibro()
+    {
+        TForm4::SetInputHookForTests(
+            [](const QString &, const QString &) { return std::optional<QString>("EA4XYZ"); });
+        Form19->show();
+        Form19->SpeedButton3Click();
+        Form4->Edit1->setText(QStringLiteral("PRUEBA"));
+        Form4->Edit2->setText(QStringLiteral("28079"));
+        Form4->Edit3->setText(QStringLiteral("EA4ABC"));
+        Form4->Button1Click();
+        TForm4::SetInputHookForTests(nullptr);
+        Form4->SpeedButton1Click();
+        Form4->hide();
+        Form19->hide();
+        rec.requests.clear();
+    }
 };
 
 TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
 {
-    QDir(home.path()).mkpath(QStringLiteral("logs"));
-    const QString lbk = home.file(QStringLiteral("logs/prueba.lbk"));
-    Form1->ArchivoLogActual = lbk;
+    CrearLibro();
+    const QString lbk = home.file(QStringLiteral("logs/PRUEBA.lbk"));
+    ASSERT_EQ(Form1->ArchivoLogActual, lbk);
     archivoElegido = ietest::DataFile(QStringLiteral("fixture.adi"));
     Form1->ImportarADIF2->trigger();
     EXPECT_EQ(ImportFileName(), archivoElegido);
@@ -46,6 +69,7 @@ TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
     ASSERT_EQ(Form1->StringGrid1.RowCount(), 7);
     EXPECT_EQ(Form1->StringGrid1.Cells(kColNumeral, 6), QStringLiteral(">>"));
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDxcc, 1), QStringLiteral("281")); // EA4ABC: Spain
+    EXPECT_EQ(Anfitrion()->Campos().progresivo, 6);
 
     TStringGrid saved;
     ASSERT_TRUE(ReadLbkFile(lbk, saved).ok);
@@ -57,9 +81,12 @@ TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
     EXPECT_EQ(modales.last(), Form9);
     Form9->show();
     Form9->SpeedButton3Click();
+    EXPECT_EQ(Form9->Edit3->text(), QStringLiteral("PRUEBA"));
     const QStringList lines = Form9->Memo2->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Log de EA4ABC exportado ")));
     EXPECT_TRUE(lines[8].startsWith(QStringLiteral("<CALL:6>EA8XYZ ")));
+    EXPECT_TRUE(lines[8].contains(QStringLiteral("<STATION_CALLSIGN:6>EA4ABC ")));
 }
 
 TEST_F(ImportExportProgramTest, ImportWithoutAnOpenLogBookSaysItWasNotSaved)

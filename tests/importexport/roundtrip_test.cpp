@@ -50,10 +50,10 @@ TEST(AdifRoundTrip, ExportReadBackGivesTheSameCells)
 {
     const ietest::FixtureLog log = ietest::LoadFixture();
     const TExportRange all{0, int(log.contacts.size())};
-    const QByteArray file =
-        ExportFileBytes(GenerateAdifLines(log.contacts, all,
-                                          TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"),
-                                                          QStringLiteral("hoy"), ProgramVersionText(), QString()}));
+    const QByteArray file = ExportFileBytes(
+        GenerateAdifLines(log.contacts, all,
+                          TAdifExportInfo{QStringLiteral("EA1XYZ"), QStringLiteral("EA1XYZ"),
+                                          QStringLiteral("hoy"), ProgramVersionText(), QString()}));
     const TAdifReadResult read = ReadAdifText(orv::DecodeText(file));
     ASSERT_TRUE(read.messages.isEmpty()) << read.messages.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(read.rows.size(), log.contacts.size());
