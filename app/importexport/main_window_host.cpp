@@ -3,7 +3,6 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/log_save.h"
-#include "logcore/log_stats.h"
 #include "logcore/main_window.h"
 #include "logcore/station_info.h"
 
@@ -90,15 +89,10 @@ void TMainWindowImportExportHost::EndAppend()
 
 void TMainWindowImportExportHost::AfterImport()
 {
-    EtiquetasEstadisticas e;
-    e.Label61 = Form1->Label61;
-    e.Label64 = Form1->Label64;
-    e.Label65 = Form1->Label65;
-    e.Label57 = Form1->Label57;
-    e.Label58 = Form1->Label58;
-    e.Label59 = Form1->Label59;
-    dameconfirmados(Form1->StringGrid1, e);
-    Form1->Button1Click();
+    if (LogBookHost *libro = Anfitrion()) {
+        libro->dameconfirmados();
+        libro->ActualizarEstadisticas();
+    }
 }
 
 bool TMainWindowImportExportHost::ContestPanelVisible() const

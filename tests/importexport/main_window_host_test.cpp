@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -70,6 +71,7 @@ TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
     EXPECT_EQ(Form1->StringGrid1.Cells(kColNumeral, 6), QStringLiteral(">>"));
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDxcc, 1), QStringLiteral("281")); // EA4ABC: Spain
     EXPECT_EQ(Anfitrion()->Campos().progresivo, 6);
+    EXPECT_EQ(Form1->Label37->text(), QStringLiteral("5")); // statistics recounted
 
     TStringGrid saved;
     ASSERT_TRUE(ReadLbkFile(lbk, saved).ok);
