@@ -274,34 +274,47 @@ void TImportReviewWindow::closeEvent(QCloseEvent *e)
 void TImportReviewWindow::SpeedButton2Click()
 {
     TImportExportHost *host = ImportExportHost();
-    if (!host) {
+    TImportProgressWindow *progress = Progress();
+    if (!host || !progress) {
         orv::ShowWarning(QStringLiteral("No hay ningún log abierto."), this);
         return;
     }
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
-    appending_ = true;
-    // The marks are taken once, before anything can change them.
-    const std::vector<TLogRow> rows = MarkedLogRows();
-    TImportProgressWindow *progress = Progress();
-    progress->ProgressBar1->setRange(0, std::max<int>(1, int(rows.size())));
-    progress->ProgressBar1->setValue(0);
-    ShowAppendStart(int(rows.size()));
-    progress->setModal(false);
-    progress->show();
-    progress->SetProgress(0);
-
-    AppendImported(*host, rows, CheckBox1->isChecked(), ImportEntityCells,
-                   [progress](int done, int) { progress->SetProgress(done); });
-    host->AfterImport();
-    if (host->ContestPanelVisible())
-        host->RecalcularPuntos();
+    // The buttons and the append mark come back however the append ends.
+    struct Running {
+        TImportReviewWindow *w;
+        explicit Running(TImportReviewWindow *window) : w(window)
+        {
+            w->SpeedButton1->setEnabled(false);
+            w->SpeedButton2->setEnabled(false);
+            w->appending_ = true;
+        }
+        ~Running()
+        {
+            w->appending_ = false;
+            w->SpeedButton1->setEnabled(true);
+            w->SpeedButton2->setEnabled(true);
+        }
+    };
     QString error;
-    const bool saved = host->SaveLog(&error);
+    bool saved = false;
+    {
+        const Running running(this);
+        // The marks are taken once, before anything can change them.
+        const std::vector<TLogRow> rows = MarkedLogRows();
+        progress->ProgressBar1->setRange(0, std::max<int>(1, int(rows.size())));
+        progress->ProgressBar1->setValue(0);
+        ShowAppendStart(int(rows.size()));
+        progress->setModal(false);
+        progress->show();
+        progress->SetProgress(0);
 
-    appending_ = false;
-    SpeedButton1->setEnabled(true);
-    SpeedButton2->setEnabled(true);
+        AppendImported(*host, rows, CheckBox1->isChecked(), ImportEntityCells,
+                       [progress](int done, int) { progress->SetProgress(done); });
+        host->AfterImport();
+        if (host->ContestPanelVisible())
+            host->RecalcularPuntos();
+        saved = host->SaveLog(&error);
+    }
     progress->close();
     if (!saved)
         orv::ShowWarning(QStringLiteral("No se pudo guardar el log: ") + error, this);
