@@ -41,3 +41,34 @@ QString SubmodoADIF(const QString &modo)
 {
     return IsFt2(modo) ? QStringLiteral("FT2") : QString();
 }
+
+QString FormatAdifFreq(const QString &band, const QString &freq)
+{
+    static const struct {
+        const char *band;
+        int digits;
+    } table[] = {{"160M", 1}, {"80M", 1}, {"60M", 1},   {"40M", 1},  {"30M", 2},   {"20M", 2},
+                 {"17M", 2},  {"15M", 2}, {"12M", 2},   {"11M", 2},  {"10M", 2},   {"6M", 2},
+                 {"4M", 2},   {"2M", 3},  {"1.25M", 3}, {"70CM", 3}, {"33CM", 3},  {"23CM", 4},
+                 {"13CM", 4}, {"9CM", 4}, {"6CM", 4},   {"3CM", 5},  {"1.5CM", 5}, {"6MM", 5}};
+    int n = -1;
+    for (const auto &t : table)
+        if (band.compare(QLatin1String(t.band), Qt::CaseInsensitive) == 0)
+            n = t.digits;
+    if (n < 0)
+        return freq;
+    // The digits without leading zeros (at least one digit), with the point
+    // after the first n of them when there are more.
+    QString out;
+    out.reserve(freq.size() + 2);
+    int kept = 0;
+    for (const QChar c : freq) {
+        if (c < u'0' || c > u'9' || (kept == 0 && c == u'0'))
+            continue;
+        if (kept == n)
+            out += QLatin1Char('.');
+        out += c;
+        ++kept;
+    }
+    return kept == 0 ? QStringLiteral("0") : out;
+}

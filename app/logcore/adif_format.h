@@ -22,3 +22,11 @@ QString ModoADIF(const QString &modo);
 // ADIF submode of a log mode: "FT2" for "FT2" (ignoring case), otherwise
 // the empty text. Writers put a SUBMODE field only when this is not empty.
 QString SubmodoADIF(const QString &modo);
+
+// FREQ of an ADIF field: the digits of a frequency text (MHz or kHz, any
+// decimal separator) without leading zeros, with the decimal point put
+// after as many digits as the band's frequencies in MHz have before it
+// ("7,042" or "7042" on "40M" give "7.042"; the band is compared ignoring
+// case). No digits give "0". A band outside the table gives the text as it
+// stands: no digit count is known for it.
+QString FormatAdifFreq(const QString &band, const QString &freq);

@@ -52,8 +52,8 @@ public:
     // socket is connected).
     virtual bool EsEsclavo() { return false; }
     // Empties the ADIF and Cabrillo import review windows.
-    virtual void LimpiarImportacionAdif() {}
-    virtual void LimpiarImportacionCabrillo() {}
+    virtual void LimpiarImportacionAdif();
+    virtual void LimpiarImportacionCabrillo();
     // True when the transmit interface selection is on CAT; then the rig
     // panel connects.
     virtual bool InterfazEsCat() { return false; }
@@ -83,9 +83,10 @@ using OpenUrlHook = std::function<void(const QString &)>;
 void SetOpenUrlHookForTests(OpenUrlHook hook);
 
 // File dialogs: the chosen path, or empty when cancelled. Tests install a
-// hook that answers in the operator's place.
+// hook that answers in the operator's place. A caller that asks its own
+// question before replacing a file turns the dialog's off.
 QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString &filtro);
 QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
-                             const QString &extension);
+                             const QString &extension, bool confirmarSobrescribir = true);
 using FileDialogHook = std::function<QString(const QString &titulo, const QString &filtro, bool guardar)>;
 void SetFileDialogHookForTests(FileDialogHook hook);
