@@ -86,14 +86,25 @@ void Llenar(QComboBox *c, const QStringList &items, int seleccion)
 
 } // namespace
 
+// The exchange and the serial number are the main window's own fields,
+// which the add-contact transaction reads and advances.
 CamposLibro MainWindowHost::Campos() const
 {
-    return campos_;
+    CamposLibro c = campos_;
+    if (Form1) {
+        c.intercambio = Form1->intercambio;
+        c.progresivo = Form1->progresivo;
+    }
+    return c;
 }
 
 void MainWindowHost::SetCampos(const CamposLibro &campos)
 {
     campos_ = campos;
+    if (Form1) {
+        Form1->intercambio = campos.intercambio;
+        Form1->progresivo = campos.progresivo;
+    }
 }
 
 void MainWindowHost::SetPanelConcurso(bool visible)

@@ -4,7 +4,8 @@
 //
 // The main window does not yet carry every control and field the log books
 // set; until it does, this host keeps them itself:
-//   - the contest fields and the serial number (CamposLibro);
+//   - the contest fields (CamposLibro) except the exchange and the serial
+//     number, which are the main window's (the add reads and advances them);
 //   - the score caption "PUNTOS: ..." (Label67);
 // and leaves out what has no control yet: the log-book name and DME labels
 // (Label49, Label50), the entry panel's enabling (Panel3) and the two sort

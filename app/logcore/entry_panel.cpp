@@ -5,6 +5,7 @@
 #include "logcore/entry_panel.h"
 
 #include "logbooks/log_header.h"
+#include "logcore/add_contact.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
@@ -735,6 +736,14 @@ void TForm1::ConectarPanelEntrada()
 
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+
+    // Contacts from elsewhere park the operator's half-typed entry while
+    // they go through the add button.
+    SetAparcarEntrada([this](bool forzar) {
+        auto aparcada = std::make_shared<TEntradaQSO>();
+        GuardarEntradaQSO(*aparcada, forzar);
+        return std::function<void()>([this, aparcada] { RestaurarEntradaQSO(*aparcada); });
+    });
 
     temporizadorFrecuencia_ = new QTimer(this);
     temporizadorFrecuencia_->setSingleShot(true);

@@ -5,6 +5,7 @@
 // the other web pages, in main_window_commands.cpp).
 #include "logcore/grid_commands.h"
 
+#include "logcore/adif_format.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_columns.h"
@@ -51,12 +52,6 @@ QString ClaveQSO(const TStringGrid &grid, int fila)
     return MayusculasAscii(grid.Cells(kColDistintivo, fila).trimmed()) + bar + fecha + bar + hora + bar +
            MayusculasAscii(grid.Cells(kColBanda, fila).trimmed()) + bar +
            MayusculasAscii(grid.Cells(kColModo, fila).trimmed());
-}
-
-QString adif(const QString &tipo, const QString &dato)
-{
-    return QLatin1Char('<') + tipo + QLatin1Char(':') + QString::number(dato.size()) + QLatin1Char('>') + dato +
-           QLatin1Char(' ');
 }
 
 QString MensajeEliminar(int fila, const QString &clave)
@@ -296,7 +291,7 @@ void TForm1::ImportarCabrillo1Click()
         Servicios().AnotarMensajeVisto(Servicios().ClaveMensaje(m));
         Servicios().SincroEncolar(m);
     }
-    if (Servicios().PanelConcursoVisible())
+    if (Servicios().ConcursoVisible())
         RecalcularPuntos1Click();
     Libro.GuardarEnSegundoPlano();
 }

@@ -16,10 +16,6 @@
 // capitals; "/" taken out of the date, ":" and blanks out of the time).
 QString ClaveQSO(const TStringGrid &grid, int fila);
 
-// One field of the stations' command texts: "<tipo:length>dato " (length
-// in UTF-16 code units, decimal).
-QString adif(const QString &tipo, const QString &dato);
-
 // The command that tells the other stations a contact was deleted: its row
 // in this station's grid and its key.
 QString MensajeEliminar(int fila, const QString &clave);

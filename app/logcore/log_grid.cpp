@@ -110,6 +110,15 @@ void TStringGrid::SetColCount(int n)
     layoutDirty_ = true;
 }
 
+// Growing one row at a time is the common case (every added or imported
+// contact): reserve geometrically so it stays amortised O(1), never a copy of
+// the whole grid per row.
+static void ReserveRows(QList<GridRow> &rows, int n)
+{
+    if (rows.capacity() < n)
+        rows.reserve(std::max<qsizetype>(n, rows.capacity() * 2));
+}
+
 void TStringGrid::SetRowCount(int n)
 {
     if (n < 0)
@@ -121,7 +130,7 @@ void TStringGrid::SetRowCount(int n)
     if (updateDepth_ > 0 || fixedChanges) {
         GridUpdate update(*this);
         if (n > old) {
-            rows_.reserve(n);
+            ReserveRows(rows_, n);
             while (rows_.size() < n)
                 rows_.append(EmptyRow());
         } else {
@@ -133,7 +142,7 @@ void TStringGrid::SetRowCount(int n)
     }
     if (n > old) {
         Notify([&](GridListener *l) { l->GridAboutToInsertRows(old, n - 1); });
-        rows_.reserve(n);
+        ReserveRows(rows_, n);
         while (rows_.size() < n)
             rows_.append(EmptyRow());
         Notify([](GridListener *l) { l->GridRowsInserted(); });

@@ -182,6 +182,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     ConectarComandos();
     ConectarPanelEntrada();
     ConectarComandosRejilla();
+    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(EnvaUDP23341, &QAction::triggered, this, &TForm1::EnvaUDP23341Click);
     SetMarcarLogCargadoHook([this] { ActualizarBotonesLog(); });
     SetEntryContextProvider([this] {
         return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text()};
@@ -196,6 +198,7 @@ TForm1::~TForm1()
         watchdog_->Stop();
     if (Form1 == this) {
         SetMarcarLogCargadoHook(nullptr);
+        SetAparcarEntrada(nullptr);
         SetEntryContextProvider(nullptr);
         Form1 = nullptr;
     }

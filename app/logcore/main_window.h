@@ -3,10 +3,12 @@
 // several files, one per concern: the layout (main_window.cpp), start-up and
 // shutdown (main_window_startup.cpp), the menu and toolbar commands
 // (main_window_commands.cpp), the status bar, tray and styles
-// (status_bar.cpp), the contact entry panel (entry_panel.cpp) and the
-// commands on logged contacts (grid_commands.cpp).
+// (status_bar.cpp), the add-contact transaction (add_contact.cpp), the
+// contact entry panel (entry_panel.cpp) and the commands on logged contacts
+// (grid_commands.cpp).
 #pragma once
 
+#include "logcore/add_contact.h"
 #include "logcore/log_save.h"
 
 #include <QImage>
@@ -42,7 +44,7 @@ struct TContactoActual;
 struct TEntradaQSO;
 class TWatchdogThread;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TCamposAlta {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -187,6 +189,13 @@ public:
     void RecalcularPuntos1Click();
     void ListBox1DblClick();
 
+    // --- The add-contact transaction (add_contact.cpp) ---
+    void SpeedButton1Click();
+    void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo, const QString &RstEnv,
+                         const QString &RstRec, const QString &Frec, const QString &Fecha, const QString &Hora,
+                         const QString &Locator, const QString &Comentario);
+    void EnvaUDP23341Click();
+
     // --- Public fields other windows read and write ---
     bool FHamQTHOn = false;
     bool FQRZOn = false;
@@ -196,11 +205,6 @@ public:
     int esmgm = 0;
     int conexion_orv = 0;
     int FLastRowInfo = -1;
-    // Owned by the add transaction and the station link; the grid commands
-    // read them.
-    bool FAltaEnCurso = false;
-    bool FSincroResincronizando = false;
-    bool FProcesandoRemoto = false;
 
     // The open log book: the log grid and its contact file's path.
     LogBookState Libro;
@@ -323,6 +327,8 @@ private:
     void GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
+    void AltaEnCurso(bool &filaCreada);
+    void FanOutAlta(int fila, const TContactoAlta &contacto);
     void MostrarServiciosExternos();
     QString IndicativoFilaSeleccionada() const;
 

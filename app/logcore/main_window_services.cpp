@@ -49,6 +49,16 @@ void TServiciosPrograma::MostrarQSOsCon(const QString &titulo, const QList<QStri
     Form17->raise();
 }
 
+void TServiciosPrograma::LimpiarImportacionAdif()
+{
+    LimpiarRevisionADIF();
+}
+
+void TServiciosPrograma::LimpiarImportacionCabrillo()
+{
+    LimpiarRevisionCabrillo();
+}
+
 void TServiciosPrograma::CerrarDxCluster()
 {
     if (!Form33)
@@ -135,13 +145,14 @@ QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString 
 }
 
 QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
-                             const QString &extension)
+                             const QString &extension, bool confirmarSobrescribir)
 {
     if (g_fileHook)
         return g_fileHook(titulo, filtro, true);
     QFileDialog dlg(padre, titulo, QString(), filtro);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(extension);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmarSobrescribir);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();

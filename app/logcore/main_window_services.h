@@ -5,6 +5,8 @@
 // each subsystem fills in its calls here as it lands.
 #pragma once
 
+#include "logcore/add_fanout.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,10 +17,10 @@ class QLineEdit;
 class QWidget;
 struct TDatosEditor;
 
-class TServiciosPrograma {
+// The add-contact transaction's services (TServiciosAlta, add_fanout.h) are
+// part of them.
+class TServiciosPrograma : public TServiciosAlta {
 public:
-    virtual ~TServiciosPrograma() = default;
-
     // Start-up (main window creation).
     virtual void SincroInit() {}
     // True when the TLS layer the HTTPS clients use is available.
@@ -53,8 +55,8 @@ public:
     // socket is connected).
     virtual bool EsEsclavo() { return false; }
     // Empties the ADIF and Cabrillo import review windows.
-    virtual void LimpiarImportacionAdif() {}
-    virtual void LimpiarImportacionCabrillo() {}
+    virtual void LimpiarImportacionAdif();
+    virtual void LimpiarImportacionCabrillo();
     // True when the transmit interface selection is on CAT; then the rig
     // panel connects.
     virtual bool InterfazEsCat() { return false; }
@@ -72,11 +74,8 @@ public:
     // echo from the other stations is ignored.
     virtual QString ClaveMensaje(const QString &texto) { return QStringLiteral("R|") + texto; }
     virtual void AnotarMensajeVisto(const QString &) {}
-    // Queues a command text to the other stations (not waiting for it).
-    virtual void SincroEncolar(const QString &) {}
 
-    // Contest: the score panel is shown; recount the score from the log.
-    virtual bool PanelConcursoVisible() { return false; }
+    // Contest: recount the score from the log.
     virtual void RecalcularConcursoDesdeLog() {}
 
     // The contact editor, shown modally on a log row with the row's fields;
@@ -111,9 +110,10 @@ using OpenUrlHook = std::function<void(const QString &)>;
 void SetOpenUrlHookForTests(OpenUrlHook hook);
 
 // File dialogs: the chosen path, or empty when cancelled. Tests install a
-// hook that answers in the operator's place.
+// hook that answers in the operator's place. A caller that asks its own
+// question before replacing a file turns the dialog's off.
 QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString &filtro);
 QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
-                             const QString &extension);
+                             const QString &extension, bool confirmarSobrescribir = true);
 using FileDialogHook = std::function<QString(const QString &titulo, const QString &filtro, bool guardar)>;
 void SetFileDialogHookForTests(FileDialogHook hook);

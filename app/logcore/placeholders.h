@@ -48,11 +48,8 @@ ORV_VENTANA_PENDIENTE(TForm49, Form49)
 // Station link.
 ORV_VENTANA_PENDIENTE(TForm50, Form50)
 // Import and export.
-ORV_VENTANA_PENDIENTE(TForm6, Form6)
-ORV_VENTANA_PENDIENTE(TForm9, Form9)
-ORV_VENTANA_PENDIENTE(TForm10, Form10)
-ORV_VENTANA_PENDIENTE(TForm38, Form38)
-ORV_VENTANA_PENDIENTE(TForm40, Form40)
+#include "importexport/export_window.h"
+#include "importexport/import_windows.h"
 // Digital modes and the rig.
 ORV_VENTANA_PENDIENTE(TForm11_64, Form11_64)
 ORV_VENTANA_PENDIENTE(TForm12, Form12)

@@ -128,43 +128,6 @@ QString RigModeName(int mode)
     }
 }
 
-namespace
-{
-// Digits of the MHz part of a frequency on each band.
-int DigitosMhz(const QString &bandaMayus)
-{
-    static const QHash<QString, int> t = {
-        {QStringLiteral("160M"), 1}, {QStringLiteral("80M"), 1},   {QStringLiteral("60M"), 1},
-        {QStringLiteral("40M"), 1},  {QStringLiteral("30M"), 2},   {QStringLiteral("20M"), 2},
-        {QStringLiteral("17M"), 2},  {QStringLiteral("15M"), 2},   {QStringLiteral("12M"), 2},
-        {QStringLiteral("11M"), 2},  {QStringLiteral("10M"), 2},   {QStringLiteral("6M"), 2},
-        {QStringLiteral("4M"), 2},   {QStringLiteral("2M"), 3},    {QStringLiteral("1.25M"), 3},
-        {QStringLiteral("70CM"), 3}, {QStringLiteral("33CM"), 3},  {QStringLiteral("23CM"), 4},
-        {QStringLiteral("13CM"), 4}, {QStringLiteral("9CM"), 4},   {QStringLiteral("6CM"), 4},
-        {QStringLiteral("3CM"), 5},  {QStringLiteral("1.5CM"), 5}, {QStringLiteral("6MM"), 5},
-    };
-    return t.value(bandaMayus, 0);
-}
-} // namespace
-
-QString FormatAdifFreq(const QString &banda, const QString &khz)
-{
-    QString d;
-    for (QChar c : khz)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            d += c;
-    int cero = 0;
-    while (cero < d.size() - 1 && d[cero] == QLatin1Char('0'))
-        ++cero;
-    d = d.mid(cero);
-    if (d.isEmpty())
-        d = QStringLiteral("0");
-    const int n = DigitosMhz(banda.toUpper());
-    if (n >= d.size())
-        return d;
-    return d.left(n) + QLatin1Char('.') + d.mid(n);
-}
-
 QString TextoKhz(qint64 hz)
 {
     const qint64 a = hz < 0 ? -hz : hz;

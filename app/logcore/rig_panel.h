@@ -5,6 +5,7 @@
 // touch the radio.
 #pragma once
 
+#include "logcore/adif_format.h"
 #include "platform/omnirig.h"
 
 #include <QMap>
@@ -61,11 +62,8 @@ const std::vector<TBotonModo> &BotonesModo();
 // Name of a mode value read from the rig ("CW", "USB", ... or "FSK").
 QString RigModeName(int mode);
 
-// MHz text for the entry panel from a band name and a kHz text: the
-// digits of the kHz text without leading zeros and a point after as many
-// digits as the band's MHz part has ("40M", "7042.5" -> "7.0425"; an
-// unknown band such as "OUT" puts the point first).
-QString FormatAdifFreq(const QString &banda, const QString &khz);
+// FormatAdifFreq (logcore/adif_format.h) turns a band and a kHz text into
+// the entry panel's MHz text ("40M", "7042.5" -> "7.0425").
 
 // kHz with three decimals ("7042.500") and kHz without trailing zeros
 // ("7042.5", "14070").

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
@@ -454,6 +455,34 @@ TEST_F(PanelTest, ParkedPanelComesBackWithFocusAndCaret)
     // The restored call's mark and panel for the restored band and mode.
     EXPECT_TRUE(Dupe());
     EXPECT_EQ(form->Label2->text(), "Spain");
+}
+
+TEST_F(PanelTest, AnFt8ContactLeavesTheOperatorsHalfTypedCallAsItWas)
+{
+    Libro({});
+    QDir().mkpath(home.file(QStringLiteral("logs")));
+    form->ArchivoLogActual = home.file(QStringLiteral("logs/prueba.lbk"));
+    Banda(QStringLiteral("40M"));
+    Modo(QStringLiteral("SSB"));
+    form->Timer1Timer(); // the clock has filled the date and time
+    Teclear(QStringLiteral("EA3TY"));
+    form->Edit1->setCursorPosition(2);
+
+    form->AltaQSODesdeFT8(QStringLiteral("EA3FT8"), QStringLiteral("20M"), QStringLiteral("FT8"), QStringLiteral("-10"),
+                          QStringLiteral("-05"), QStringLiteral("14.074"), QStringLiteral("2024/03/04"),
+                          QStringLiteral("09:30"), QString(), QString());
+    ASSERT_EQ(form->StringGrid1.RowCount(), 3);
+    EXPECT_EQ(form->StringGrid1.Cells(kColDistintivo, 1), "EA3FT8");
+    EXPECT_EQ(form->Edit1->text(), "EA3TY");
+    EXPECT_EQ(form->Edit1->cursorPosition(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
+    EXPECT_EQ(form->ComboBox1->currentText(), "40M");
+    EXPECT_EQ(form->ComboBox2->currentText(), "SSB");
+    // The new contact counts for the mark at once.
+    Modo(QStringLiteral("FT8"));
+    Banda(QStringLiteral("20M"));
+    Teclear(QStringLiteral("EA3FT8"));
+    EXPECT_TRUE(Dupe());
 }
 
 TEST_F(PanelTest, NothingIsParkedFromABlankCallsignUnlessForced)

@@ -27,8 +27,6 @@ TEST(ClaveQSO, KeyAndDeletionMessageAsTheStationsExchangeThem)
     for (const auto &c : celdas)
         g.SetCell(c.col, 2, QLatin1String(c.texto));
     EXPECT_EQ(ClaveQSO(g, 2), "EA1ABC|20240105|0709|40M|SSB");
-    EXPECT_EQ(adif(QStringLiteral("CALL"), QStringLiteral("EA1ABC")), "<CALL:6>EA1ABC ");
-    EXPECT_EQ(adif(QStringLiteral("X"), QString()), "<X:0> ");
     EXPECT_EQ(MensajeEliminar(3, ClaveQSO(g, 2)),
               "<COMMAND:8>ELIMINAR <parameters:60><elimina:1>3 <CLAVEOLD:28>EA1ABC|20240105|0709|40M|SSB <EOR> ");
 }

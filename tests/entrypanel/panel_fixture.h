@@ -46,7 +46,7 @@ struct ServiciosPanel : TServiciosPrograma {
     void AnotarTumba(const QString &k) override { tumbas << k; }
     void AnotarMensajeVisto(const QString &k) override { vistos << k; }
     void SincroEncolar(const QString &m) override { cola << m; }
-    bool PanelConcursoVisible() override { return concurso; }
+    bool ConcursoVisible() override { return concurso; }
     void RecalcularConcursoDesdeLog() override { ++recalculos; }
     void EditarContacto(const TDatosEditor &d, int fila) override;
     void MostrarQSOsCon(const QString &titulo, const QList<QStringList> &filas) override

@@ -26,7 +26,7 @@ TEST(FormatAdifFreq, PointAfterTheBandsMhzDigits)
         {"1.25M", "222100", "222.100"},
         {"23CM", "1296200", "1296.200"},
         {"3CM", "10368100", "10368.100"},
-        {"OUT", "9000", ".9000"},       // unknown band: point first
+        {"OUT", "9000", "9000"},        // unknown band: no point
         {"40M", "0007042.5", "7.0425"}, // leading zeros dropped
         {"40M", "0000", "0"},           // ...while one digit remains
         {"40M", "", "0"},

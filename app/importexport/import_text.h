@@ -1,0 +1,29 @@
+// Small text helpers shared by the ADIF and Cabrillo readers.
+#pragma once
+
+#include "platform/text_codec.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace orv::ie
+{
+
+// Upper case, one character for one character ("ß" stays "ß" instead of
+// growing into "SS"), so lengths and positions keep their meaning.
+QString UpperSameLength(QStringView s);
+
+// A value as the log keeps it: a line break becomes the two characters
+// "\n", the log's own mark for one (a raw break would split the contact
+// file, which holds one value per line), and a mark that upper case turned
+// into "\N" is put back.
+QString AsLogText(const QString &s);
+
+// The text with every blank (" ") removed.
+QString WithoutBlanks(QStringView s);
+
+// Reads an import file whole: Windows-1252 unless a byte-order mark says
+// UTF-8 or UTF-16. False with a Spanish reason when it cannot be read.
+bool ReadImportFile(const QString &path, QString *text, TextEncoding *found, QString *error);
+
+} // namespace orv::ie

@@ -1,0 +1,11 @@
+#include "importexport/log_rows.h"
+
+namespace orv::ie
+{
+
+TLogRow EmptyLogRow()
+{
+    return TLogRow(kLogColumns);
+}
+
+} // namespace orv::ie

@@ -1,0 +1,250 @@
+#include "importexport/adif_reader.h"
+
+#include "ie_test_util.h"
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv::ie;
+using ietest::Adif;
+using ietest::MinimalRecord;
+
+namespace
+{
+
+QStringList OnlyRow(const TAdifReadResult &r)
+{
+    EXPECT_EQ(r.rows.size(), 1u);
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(QLatin1Char('|')).toStdString();
+    return r.rows.empty() ? QStringList() : r.rows[0];
+}
+
+} // namespace
+
+TEST(AdifReader, FullRecordFillsEveryReviewColumn)
+{
+    const QString rec = QStringLiteral(
+        "<CALL:6>ea4abc <QSO_DATE:8>20240501 <TIME_ON:6>101530 <BAND:3>40m <MODE:3>SSB <RST_SENT:2>59 "
+        "<RST_RCVD:2>57 <OPERATOR:6>EA1XYZ <QSL_SENT:1>Y <QSL_RCVD:1>N <QSL_SENT_VIA:1>B <EQSL_QSL_RCVD:1>Y "
+        "<EQSL_QSL_SENT:1>N <NAME:4>Jose <ADDRESS:9>Calle 5 B <COUNTRY:5>Spain <GRIDSQUARE:6>IN80dk "
+        "<EMAIL:9>a@b.es.xx <QSL_VIA:6>EA4QSL <COMMENT:5>Hola! <FREQ:5>7.042 ");
+    const QStringList row = OnlyRow(ReadAdifText(Adif({rec})));
+    const QStringList expected = {"SI",        "EA4ABC", "2024/05/01", "10:15",     "40M",   "SSB",
+                                  "59",        "57",     "EA1XYZ",     "Y",         "N",     "Bureau",
+                                  "Y",         "N",      "JOSE",       "CALLE 5 B", "SPAIN", "IN80DK",
+                                  "A@B.ES.XX", "",       "HOLA!",      "7.042"};
+    EXPECT_EQ(row, expected);
+}
+
+TEST(AdifReader, TagsAndMarkersInAnyCase)
+{
+    const QString text = QStringLiteral("header <eoh>\n<call:5>ea1ab <Mode:2>cw <qso_date:8>20240501 "
+                                        "<BaNd:3>20m <eor>\n<CALL:5>EA2AB <MODE:2>CW <QSO_DATE:8>20240502 "
+                                        "<BAND:3>20M <Eor>");
+    const TAdifReadResult r = ReadAdifText(text);
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB"));
+    EXPECT_EQ(r.rows[0][5], QStringLiteral("CW"));
+    EXPECT_EQ(r.rows[1][2], QStringLiteral("2024/05/02"));
+}
+
+TEST(AdifReader, HeaderIsSkippedAndTextAfterTheLastRecordIgnored)
+{
+    // A CALL field inside the header is not a contact, and neither is a
+    // record that never gets its <EOR>.
+    const QString text = QStringLiteral("<CALL:4>HEAD <ADIF_VER:5>3.1.0 <EOH>") + MinimalRecord() +
+                         QStringLiteral("<EOR>") + MinimalRecord();
+    const TAdifReadResult r = ReadAdifText(text);
+    EXPECT_EQ(r.records, 1);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB"));
+}
+
+TEST(AdifReader, FileWithoutHeader)
+{
+    // A file that begins with "<" has no header; any other text without
+    // <EOH> holds no records.
+    EXPECT_EQ(ReadAdifText(MinimalRecord() + QStringLiteral("<EOR>")).rows.size(), 1u);
+    EXPECT_TRUE(
+        ReadAdifText(QStringLiteral("notes ") + MinimalRecord() + QStringLiteral("<EOR>")).rows.empty());
+    EXPECT_TRUE(ReadAdifText(QString()).rows.empty());
+    EXPECT_TRUE(ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord()).rows.empty());
+}
+
+TEST(AdifReader, UnknownFieldsAreSkippedWhole)
+{
+    // The unknown field's value looks like a CALL field; it must not pass
+    // for one, and the real one later in the record is taken.
+    const QString rec = QStringLiteral("<APP_X_NOTE:12><CALL:4>FAKE<CALL:5>EA1AB <MODE:3>SSB <MY_GRID:4>IN80 "
+                                       "<QSO_DATE:8>20240501 <BAND:3>40M ");
+    EXPECT_EQ(OnlyRow(ReadAdifText(Adif({rec})))[1], QStringLiteral("EA1AB"));
+}
+
+TEST(AdifReader, DataTypeIndicatorAfterTheLength)
+{
+    const QString rec = QStringLiteral("<CALL:5:S>EA1AB <MODE:3:E>SSB <QSO_DATE:8:D>20240501 <BAND:3>40M "
+                                       "<TIME_ON:4:T>1230 ");
+    const QStringList row = OnlyRow(ReadAdifText(Adif({rec})));
+    EXPECT_EQ(row[1], QStringLiteral("EA1AB"));
+    EXPECT_EQ(row[2], QStringLiteral("2024/05/01"));
+    EXPECT_EQ(row[3], QStringLiteral("12:30"));
+}
+
+TEST(AdifReader, FieldValues)
+{
+    struct Case {
+        const char *fields; // in front of the minimal record
+        int col;
+        const char *expected;
+    } cases[] = {
+        // SUBMODE names the mode when present and not empty.
+        {"<SUBMODE:3>FT4 <MODE:4>MFSK ", 5, "FT4"},
+        {"<SUBMODE:0> ", 5, "SSB"},
+        // Blanks of TIME_ON become zeros; seconds are dropped.
+        {"<TIME_ON:6> 93015 ", 3, "09:30"},
+        {"<TIME_ON:4>0 5  ", 3, "00:50"},
+        // A field present with length 0 is empty, also where absent gives "N".
+        {"<QSL_SENT:0> ", 9, ""},
+        {"<TIME_ON:0> ", 3, ":"},
+        // Absent flags.
+        {"", 9, "N"},
+        {"", 13, "N"},
+        {"", 3, "00:00"},
+        // Via letters become words; other values stay.
+        {"<QSL_SENT_VIA:1>D ", 11, "Directa"},
+        {"<QSL_SENT_VIA:1>u ", 11, "Eurao"},
+        {"<QSL_SENT_VIA:1>E ", 11, "Digital"},
+        {"<QSL_SENT_VIA:1>M ", 11, "M"},
+        {"", 11, ""},
+        // The first of two equal tags counts.
+        {"<NAME:3>Ana <NAME:3>Eva ", 14, "ANA"},
+        // ":" is allowed in an address, country and comment.
+        {"<COMMENT:6>Tnx:73 ", 20, "TNX:73"},
+        // A line break inside a value is kept as the log keeps it.
+        {"<COMMENT:12>line1\r\nline2 ", 20, "LINE1\\nLINE2"},
+        // and the log's own mark for one keeps its lower-case "n".
+        {"<COMMENT:12>line1\\nline2 ", 20, "LINE1\\nLINE2"},
+        // A negative length gives no value.
+        {"<NAME:-3>Ana ", 14, ""},
+        // Upper case never changes a value's length.
+        {"<NAME:4>Weiß ", 14, "WEIß"},
+        // A length that runs short leaves the rest as text between fields.
+        {"<NAME:2>Ana ", 14, "AN"},
+    };
+    for (const Case &c : cases) {
+        const QString rec = MinimalRecord(QString::fromUtf8(c.fields));
+        const TAdifReadResult r = ReadAdifText(Adif({rec}));
+        ASSERT_EQ(r.rows.size(), 1u) << c.fields;
+        EXPECT_EQ(r.rows[0][c.col], QString::fromUtf8(c.expected)) << c.fields;
+    }
+}
+
+TEST(AdifReader, DateCellIsBuiltFromTheValue)
+{
+    // The date's length is read like any other: a two-digit length keeps
+    // its characters.
+    const QString rec = QStringLiteral("<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:10>20240501   <BAND:3>40M ");
+    EXPECT_EQ(OnlyRow(ReadAdifText(Adif({rec})))[2], QStringLiteral("2024/05/01"));
+    const QString empty = QStringLiteral("<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:0> <BAND:3>40M ");
+    EXPECT_EQ(OnlyRow(ReadAdifText(Adif({empty})))[2], QStringLiteral("//"));
+}
+
+TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
+{
+    struct Case {
+        const char *record;
+        const char *tag; // in the message
+    } cases[] = {
+        {"<MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <BAND:3>40M ", "QSO_DATE"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 ", "BAND"},
+        // Missing CALL and BAND: the first in reading order is named.
+        {"<MODE:3>SSB <QSO_DATE:8>20240501 ", "CALL"},
+        // A length that is no number.
+        {"<CALL:x>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <FREQ:7.0>7.042 ", "FREQ"},
+        // Forbidden characters; an overlong length runs into the next tag.
+        {"<CALL:5>EA:AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <RST_RCVD:9>59 <BAND:3>40M ", "RST_RCVD"},
+        {"<CALL:5>EA1AB <SUBMODE:9>FT4 <MODE:4>MFSK <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <TIME_ON:5>12:30 ", "TIME_ON"},
+    };
+    for (const Case &c : cases) {
+        // Good, bad, good: the bad one is the second record of the file.
+        const TAdifReadResult r = ReadAdifText(Adif(
+            {MinimalRecord(), QString::fromLatin1(c.record), MinimalRecord(QStringLiteral("<NAME:3>EVA "))}));
+        EXPECT_EQ(r.records, 3) << c.record;
+        ASSERT_EQ(r.rows.size(), 2u) << c.record;
+        EXPECT_EQ(r.rows[1][14], QStringLiteral("EVA"));
+        ASSERT_EQ(r.messages.size(), 1) << c.record;
+        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") +
+                                     QString::fromLatin1(c.tag) +
+                                     QStringLiteral(", este contacto no se procesa."));
+    }
+}
+
+TEST(AdifReader, PositionsCountRecordsNotLines)
+{
+    // Three records on one line, the third bad: it is reported as the third.
+    const QString text = QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR>") +
+                         MinimalRecord() + QStringLiteral("<EOR><CALL:5>EA1AB <EOR>\n");
+    const TAdifReadResult r = ReadAdifText(text);
+    EXPECT_EQ(r.records, 3);
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("Hay un error en el QSO 3 campo MODE")));
+}
+
+TEST(AdifReader, LengthsCountBytesOfTheFile)
+{
+    orvtest::TempHome home;
+    struct Case {
+        QByteArray bytes;
+        const char *name; // expected NAME cell
+    } cases[] = {
+        // Windows-1252: one byte per character.
+        {orv::ToCp1252(QStringLiteral("<EOH><NAME:4>José <CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                                      "<BAND:3>40M <EOR>")),
+         "JOSÉ"},
+        // UTF-8: the length counts bytes, so "é" counts two.
+        {QByteArray("\xEF\xBB\xBF") + QStringLiteral("<EOH><NAME:5>José<CALL:5>EA1AB <MODE:3>SSB "
+                                                     "<QSO_DATE:8>20240501 <BAND:3>40M <EOR>")
+                                          .toUtf8(),
+         "JOSÉ"},
+        {QByteArray("\xEF\xBB\xBF") + QStringLiteral("<EOH><NAME:6>Núria<CALL:5>EA1AB <MODE:3>SSB "
+                                                     "<QSO_DATE:8>20240501 <BAND:3>40M <EOR>")
+                                          .toUtf8(),
+         "NÚRIA"},
+        // A writer that counted characters: a byte count ending inside
+        // "é" cannot be right, so the count is read as characters.
+        {QByteArray("\xEF\xBB\xBF") + QStringLiteral("<EOH><NAME:4>José<CALL:5>EA1AB <MODE:3>SSB "
+                                                     "<QSO_DATE:8>20240501 <BAND:3>40M <EOR>")
+                                          .toUtf8(),
+         "JOSÉ"},
+        // UTF-16 has no byte form to count: characters.
+        {orv::EncodeText(QStringLiteral("<EOH><NAME:4>José<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                                        "<BAND:3>40M <EOR>"),
+                         orv::TextEncoding::Utf16LE),
+         "JOSÉ"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const QString path = home.file(QStringLiteral("f%1.adi").arg(i++));
+        ASSERT_TRUE(orvtest::WriteAll(path, c.bytes));
+        TAdifReadResult r;
+        QString error;
+        ASSERT_TRUE(ReadAdifFile(path, &r, &error)) << error.toStdString();
+        ASSERT_EQ(r.rows.size(), 1u) << r.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(r.rows[0][14], QString::fromUtf8(c.name)) << i;
+        EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB")) << i;
+    }
+}
+
+TEST(AdifReader, UnreadableFileIsReported)
+{
+    orvtest::TempHome home;
+    TAdifReadResult r;
+    QString error;
+    EXPECT_FALSE(ReadAdifFile(home.file(QStringLiteral("missing.adi")), &r, &error));
+    EXPECT_EQ(error, QStringLiteral("No existe el fichero missing.adi"));
+}

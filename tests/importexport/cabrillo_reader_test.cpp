@@ -1,0 +1,98 @@
+#include "importexport/cabrillo_reader.h"
+
+#include "orv_test.h"
+#include "platform/text_codec.h"
+
+#include "ie_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv::ie;
+
+namespace
+{
+
+// A "QSO:" line in the columns of the Cabrillo 3.0 template.
+QString Qso(const char *freq, const char *mode, const char *date, const char *time, const char *own,
+            const char *sent, const char *call, const char *rcvd)
+{
+    auto pad = [](const char *s, int w) {
+        QString t = QString::fromUtf8(s);
+        return t + QString(std::max<qsizetype>(0, w - t.size()), QLatin1Char(' '));
+    };
+    return QStringLiteral("QSO: ") + pad(freq, 5) + QLatin1Char(' ') + pad(mode, 2) + QLatin1Char(' ') +
+           pad(date, 10) + QLatin1Char(' ') + pad(time, 4) + QLatin1Char(' ') + pad(own, 13) +
+           QLatin1Char(' ') + pad(sent, 11) + pad(call, 13) + QLatin1Char(' ') + pad(rcvd, 11);
+}
+
+} // namespace
+
+TEST(CabrilloReader, QsoLineColumns)
+{
+    const QStringList row =
+        CabrilloQsoRow(Qso(" 7000", "PH", "2024-05-01", "1230", "EA1XYZ", "59  001", "EA4ABC", "57  014"));
+    const QStringList expected = {"SI",  "EA4ABC",      "2024/05/01",  "12:30", "40M",
+                                  "SSB", "59  001    ", "57  014    ", "EA1XYZ"};
+    EXPECT_EQ(row, expected);
+}
+
+TEST(CabrilloReader, ThirteenCharacterCallsignIsKeptWhole)
+{
+    const QStringList row = CabrilloQsoRow(
+        Qso("14000", "CW", "2024-05-01", "1230", "EA1XYZ/QRP123", "599 001", "EA8/DL1ABC/MM", "599 002"));
+    EXPECT_EQ(row[1], QStringLiteral("EA8/DL1ABC/MM"));
+    EXPECT_EQ(row[8], QStringLiteral("EA1XYZ/QRP123"));
+    EXPECT_EQ(row[7], QStringLiteral("599 002    "));
+}
+
+TEST(CabrilloReader, BandsAndModes)
+{
+    struct Case {
+        const char *freq, *band;
+    } bands[] = {{"1800", "160M"}, {"7000", "40M"},  {"50", "6M"},      {"144", "2M"},   {"432", "70CM"},
+                 {"5000", "60M"},  {"70", "4M"},     {"14025", "20M"},  {"3799", "80M"}, {"27000", "11M"},
+                 {"24900", "12M"}, {"10100", "30M"}, {"18068", "17M"},  {"5355", "60M"}, {"9000", "9000"},
+                 {"1.2G", "1.2G"}, {"", ""},         {"-7000", "-7000"}};
+    for (const auto &c : bands)
+        EXPECT_EQ(CabrilloBand(QString::fromLatin1(c.freq)), QString::fromLatin1(c.band)) << c.freq;
+    struct ModeCase {
+        const char *code, *mode;
+    } modes[] = {{"PH", "SSB"}, {"RY", "RTTY"}, {"PS", "PSK"}, {"CW", "CW"}, {"FM", "FM"}, {"DG", "DG"}};
+    for (const auto &c : modes)
+        EXPECT_EQ(CabrilloMode(QString::fromLatin1(c.code)), QString::fromLatin1(c.mode)) << c.code;
+}
+
+TEST(CabrilloReader, OnlyQsoLinesFromTheFirstColumnAreRead)
+{
+    const QString good = Qso("21000", "cw", "2024-05-02", "0815", "ea1xyz", "599 1", "dl1abc", "599 2");
+    QString lower = good;
+    lower.replace(0, 4, QStringLiteral("qso:"));
+    const QString text = QStringLiteral("START-OF-LOG: 3.0\r\nCALLSIGN: EA1XYZ\r\n") + lower +
+                         QStringLiteral("\r\nX-") + good + QStringLiteral("\r\n ") + good +
+                         QStringLiteral("\r\nQSO:\r\nEND-OF-LOG:\r\n");
+    const TCabrilloReadResult r = ReadCabrilloText(text);
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][1], QStringLiteral("DL1ABC"));
+    EXPECT_EQ(r.rows[0][4], QStringLiteral("15M"));
+    EXPECT_EQ(r.rows[0][5], QStringLiteral("CW"));
+    // A bare "QSO:" line gives short, empty fields.
+    const QStringList empty = {"SI", "", "", ":", "", "", "", "", ""};
+    EXPECT_EQ(r.rows[1], empty);
+}
+
+TEST(CabrilloReader, FileReading)
+{
+    orvtest::TempHome home;
+    const QString path = home.file(QStringLiteral("c.log"));
+    ASSERT_TRUE(orvtest::WriteAll(
+        path, orv::ToCp1252(QStringLiteral("START-OF-LOG: 3.0\r\n") +
+                            Qso("28000", "PH", "2024-05-01", "1230", "EA1XYZ", "59 001", "EA4ÑAB", "59 002") +
+                            QStringLiteral("\r\n"))));
+    TCabrilloReadResult r;
+    ASSERT_TRUE(ReadCabrilloFile(path, &r));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1], QStringLiteral("EA4ÑAB"));
+    QString error;
+    EXPECT_FALSE(ReadCabrilloFile(home.file(QStringLiteral("none.log")), &r, &error));
+    EXPECT_FALSE(error.isEmpty());
+}

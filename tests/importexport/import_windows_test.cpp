@@ -1,0 +1,212 @@
+#include "importexport/import_windows.h"
+
+#include "importexport/adif_reader.h"
+
+#include "fake_host.h"
+#include "ie_test_util.h"
+#include "platform/dialogs.h"
+#include "platform/text_codec.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orv::ie;
+
+namespace
+{
+
+struct Windows {
+    std::unique_ptr<TForm38> f38 = std::make_unique<TForm38>();
+    std::unique_ptr<TForm6> f6 = std::make_unique<TForm6>();
+    std::unique_ptr<TForm40> f40 = std::make_unique<TForm40>();
+    std::unique_ptr<TForm10> f10 = std::make_unique<TForm10>();
+};
+
+TLogRow LogContact(const QString &num, const QString &call, const QString &fecha)
+{
+    TLogRow r = EmptyLogRow();
+    r[kColNumeral] = num;
+    r[kColDistintivo] = call;
+    r[kColFecha] = fecha;
+    r[kColBanda] = QStringLiteral("40M");
+    r[kColModo] = QStringLiteral("SSB");
+    return r;
+}
+
+QString Record(const char *call, const char *date)
+{
+    return QStringLiteral("<CALL:%1>%2 <MODE:3>SSB <QSO_DATE:8>%3 <TIME_ON:4>1015 <BAND:3>40M ")
+        .arg(qstrlen(call))
+        .arg(QString::fromLatin1(call), QString::fromLatin1(date));
+}
+
+// What the main window's import menu item does once a file is chosen.
+void MenuImport(TImportProgressWindow &progress, const QString &path, bool adif)
+{
+    ImportFileName() = path;
+    if (adif)
+        LimpiarRevisionADIF();
+    else
+        LimpiarRevisionCabrillo();
+    progress.exec();
+}
+
+void ToggleRow(TImportReviewWindow &w, int row)
+{
+    w.StringGrid1->setCurrentIndex(w.Model->index(row, 1));
+    w.StringGrid1DblClick();
+}
+
+} // namespace
+
+TEST(ImportWindows, AdifReadReviewAndAppend)
+{
+    orvtest::TempHome home;
+    Windows w;
+    FakeImportExportHost host;
+    host.contest = true;
+    host.log.contacts.push_back(
+        LogContact(QStringLiteral("00001"), QStringLiteral("EA4ABC"), QStringLiteral("2024/05/01")));
+    host.log.contacts.push_back(
+        LogContact(QStringLiteral("00005"), QStringLiteral("EA4XYZ"), QStringLiteral("2024/04/01")));
+    const QString path = home.file(QStringLiteral("in.adi"));
+    ASSERT_TRUE(orvtest::WriteAll(
+        path, orv::ToCp1252(ietest::Adif({Record("EA4ABC", "20240501"), QStringLiteral("<CALL:5>EA1AB "),
+                                          Record("DL1ABC", "20240502"), Record("K1ABC", "20240503")}))));
+
+    orv::DialogRecorder rec;
+    MenuImport(*w.f38, path, true);
+    EXPECT_FALSE(w.f38->isVisible());
+    ASSERT_TRUE(w.f6->isVisible());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral(
+                               "Hay un error en el QSO 2 campo MODE, este contacto no se procesa.")});
+    EXPECT_EQ(w.f38->Label2->text(), QStringLiteral("Se han encontrado 4 contactos..."));
+    ASSERT_EQ(w.f6->Model->rowCount(), 3);
+    EXPECT_EQ(w.f6->Label2->text(), QStringLiteral("Se han encontrado 3 QSOs."));
+    EXPECT_TRUE(w.f6->Todos->isChecked());
+    EXPECT_TRUE(w.f6->CheckBox1->isChecked());
+
+    // A second import is refused while this one is under review, and the
+    // rows under review stay.
+    MenuImport(*w.f38, home.file(QStringLiteral("otro.adi")), true);
+    ASSERT_EQ(rec.requests.size(), 2);
+    EXPECT_EQ(rec.requests[1].text,
+              QStringLiteral("Ya hay una importación abierta: termínala o cancélala antes de empezar otra."));
+    EXPECT_EQ(w.f6->Model->rowCount(), 3);
+    EXPECT_FALSE(w.f38->isVisible());
+
+    // K1ABC is left out by the operator; EA4ABC is already in the log.
+    ToggleRow(*w.f6, 2);
+    EXPECT_EQ(w.f6->Model->Rows()[2][0], QStringLiteral("NO"));
+    w.f6->SpeedButton2Click();
+
+    ASSERT_EQ(host.log.contacts.size(), 3u);
+    const TLogRow &added = host.log.contacts[2];
+    EXPECT_EQ(added[kColDistintivo], QStringLiteral("DL1ABC"));
+    EXPECT_EQ(added[kColNumeral], QStringLiteral("00006"));
+    EXPECT_EQ(added[kColUtc], QStringLiteral("10:15"));
+    EXPECT_EQ(host.log.progresivo, 7);
+    EXPECT_EQ(host.afterImport, 1);
+    EXPECT_EQ(host.recounts, 1);
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_EQ(host.headerWrites, 1);
+    EXPECT_FALSE(w.f6->isVisible());
+    EXPECT_FALSE(w.f38->isVisible());
+    EXPECT_TRUE(w.f6->SpeedButton2->isEnabled());
+    EXPECT_EQ(rec.requests.size(), 2);
+}
+
+TEST(ImportWindows, SelectionButtonsAndDuplicatesSwitch)
+{
+    Windows w;
+    FakeImportExportHost host;
+    host.log.contacts.push_back(
+        LogContact(QStringLiteral("00001"), QStringLiteral("EA1AB"), QStringLiteral("2024/05/01")));
+    QStringList row = {"SI", "EA1AB", "2024/05/01", "10:15", "40M", "SSB"};
+    while (row.size() < kAdifReviewColumns)
+        row << QString();
+    w.f6->Model->SetRows({row, row});
+    w.f6->show();
+
+    w.f6->Ninguno->setChecked(true);
+    w.f6->RadioGroup1Click();
+    EXPECT_EQ(w.f6->Model->Rows()[0][0], QStringLiteral("NO"));
+    EXPECT_EQ(w.f6->Model->Rows()[1][0], QStringLiteral("NO"));
+    w.f6->Todos->setChecked(true);
+    w.f6->RadioGroup1Click();
+    EXPECT_EQ(w.f6->Model->Rows()[1][0], QStringLiteral("SI"));
+
+    // With "No Importar" cleared, a contact already in the log comes in again.
+    w.f6->CheckBox1->setChecked(false);
+    orv::DialogRecorder rec;
+    w.f6->SpeedButton2Click();
+    EXPECT_EQ(host.log.contacts.size(), 3u);
+}
+
+TEST(ImportWindows, FailuresAreReported)
+{
+    orvtest::TempHome home;
+    Windows w;
+    FakeImportExportHost host;
+    orv::DialogRecorder rec;
+
+    MenuImport(*w.f38, home.file(QStringLiteral("no.adi")), true);
+    EXPECT_FALSE(w.f6->isVisible());
+    EXPECT_FALSE(w.f38->isVisible());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("No existe el fichero no.adi")});
+
+    // A save that fails is told to the operator.
+    host.saveFails = true;
+    QStringList row = {"SI", "EA1AB", "2024/05/01", "10:15", "40M", "SSB"};
+    while (row.size() < kAdifReviewColumns)
+        row << QString();
+    w.f6->Model->SetRows({row});
+    w.f6->show();
+    w.f6->SpeedButton2Click();
+    EXPECT_EQ(host.log.contacts.size(), 1u);
+    ASSERT_EQ(rec.requests.size(), 2);
+    EXPECT_EQ(rec.requests[1].text, QStringLiteral("No se pudo guardar el log: disco lleno"));
+}
+
+TEST(ImportWindows, CabrilloReadReviewAndAppend)
+{
+    orvtest::TempHome home;
+    Windows w;
+    FakeImportExportHost host;
+    const QString path = home.file(QStringLiteral("in.log"));
+    ASSERT_TRUE(orvtest::WriteAll(
+        path, QByteArray("START-OF-LOG: 3.0\r\n"
+                         "QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59  001    EA4ABC        57  014\r\n"
+                         "QSO: 14025 CW 2024-05-02 0800 EA1XYZ        599 002    DL1ABC/P      599 120\r\n"
+                         "END-OF-LOG:\r\n")));
+    orv::DialogRecorder rec;
+    MenuImport(*w.f40, path, false);
+    ASSERT_TRUE(w.f10->isVisible());
+    EXPECT_EQ(w.f40->Label2->text(), QStringLiteral("Se han encontrado 2 contactos..."));
+    ASSERT_EQ(w.f10->Model->rowCount(), 2);
+    EXPECT_EQ(w.f10->Model->Rows()[1][4], QStringLiteral("20M"));
+
+    ToggleRow(*w.f10, 0);
+    w.f10->SpeedButton2Click();
+    EXPECT_EQ(w.f40->Label2->text(), QStringLiteral("Se van a incluir 1 contactos..."));
+    ASSERT_EQ(host.log.contacts.size(), 1u);
+    const TLogRow &c = host.log.contacts[0];
+    EXPECT_EQ(c[kColNumeral], QStringLiteral("00001"));
+    EXPECT_EQ(c[kColDistintivo], QStringLiteral("DL1ABC/P"));
+    EXPECT_EQ(c[kColModo], QStringLiteral("CW"));
+    EXPECT_EQ(c[kColRstE], QStringLiteral("599 002    "));
+    EXPECT_EQ(c[kColOperador], QStringLiteral("EA1XYZ"));
+    EXPECT_EQ(c[kColUnix], QStringLiteral("1714636800"));
+    EXPECT_EQ(host.recounts, 0);
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_FALSE(w.f10->isVisible());
+    EXPECT_TRUE(rec.requests.isEmpty());
+}

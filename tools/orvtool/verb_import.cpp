@@ -1,0 +1,73 @@
+// orvtool import-adif IN.adi OUT.lbk
+// orvtool import-cabrillo IN.log OUT.lbk
+// Imports every contact the reader accepts (all marked "SI" in the review,
+// duplicates left out as with "No Importar" ticked) into a new log book's
+// contact file, with the entity data of the reference tables of the program
+// folder, and prints the number imported and the reader's messages.
+#include "verbs.h"
+
+#include "importexport/adif_reader.h"
+#include "importexport/cabrillo_reader.h"
+#include "importexport/grid_import_log.h"
+#include "logcore/log_save.h"
+#include "platform/program_folder.h"
+
+#include <cstdio>
+
+using namespace orv::ie;
+
+namespace
+{
+
+int Import(const QStringList &args, bool adif)
+{
+    if (args.size() != 2) {
+        std::fprintf(stderr, "uso: orvtool %s ENTRADA SALIDA.lbk\n",
+                     adif ? "import-adif" : "import-cabrillo");
+        return 2;
+    }
+    std::vector<TLogRow> rows;
+    QStringList messages;
+    QString error;
+    if (adif) {
+        TAdifReadResult read;
+        if (!ReadAdifFile(args.at(0), &read, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return 1;
+        }
+        rows = SelectedAdifRows(read.rows);
+        messages = read.messages;
+    } else {
+        TCabrilloReadResult read;
+        if (!ReadCabrilloFile(args.at(0), &read, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return 1;
+        }
+        rows = SelectedCabrilloRows(read.rows);
+    }
+    InstalarTablasReferencia(TReferenceTables::LoadFromFolder(orv::ProgramFolder()));
+
+    TStringGrid grid;
+    PrepararRejillaLog(grid);
+    int progresivo = 1;
+    TGridImportLog log(grid, progresivo);
+    const TAppendResult r = AppendImported(log, rows, true, ImportEntityCells);
+    try {
+        SaveStringGrid(grid, args.at(1));
+    } catch (const LogFileError &e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    for (const QString &m : messages)
+        std::printf("%s\n", m.toUtf8().constData());
+    std::printf("%d contactos importados, %d duplicados omitidos, %lld con errores\n", r.appended,
+                r.duplicates, static_cast<long long>(messages.size()));
+    return 0;
+}
+
+} // namespace
+
+static const OrvVerb regAdif("import-adif", "ENTRADA.adi SALIDA.lbk",
+                             [](const QStringList &args) { return Import(args, true); });
+static const OrvVerb regCabrillo("import-cabrillo", "ENTRADA.log SALIDA.lbk",
+                                 [](const QStringList &args) { return Import(args, false); });
