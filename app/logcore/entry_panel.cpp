@@ -705,6 +705,7 @@ void TForm1::ConectarPanelEntrada()
     ComboBox1->setValidator(new TValidadorMayusculas(ComboBox1));
 
     auto *filtro = new TFiltroPanelEntrada(this);
+    filtro->setObjectName(QStringLiteral("FiltroPanelEntrada"));
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         e->installEventFilter(filtro);
 
@@ -758,6 +759,16 @@ void TForm1::ConectarPanelEntrada()
     ReiniciarBotonAnadir();
     // The first tick arms the UI heartbeat; the creation itself does not.
     Timer1->start();
+}
+
+void TForm1::SoltarPanelEntrada()
+{
+    // The window is going: its fields lose the focus as they are hidden,
+    // and those events must no longer reach the window's handlers.
+    delete findChild<QObject *>(QStringLiteral("FiltroPanelEntrada"), Qt::FindDirectChildrenOnly);
+    SetAparcarEntrada(nullptr);
+    // A frequency typed in the last second still reaches config.ini.
+    GuardarUltimaFrecuencia();
 }
 
 void TForm1::MarcarComboCambiado()

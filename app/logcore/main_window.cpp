@@ -192,13 +192,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
-    // A frequency typed in the last second still reaches config.ini.
-    GuardarUltimaFrecuencia();
+    SoltarPanelEntrada();
     if (watchdog_)
         watchdog_->Stop();
     if (Form1 == this) {
         SetMarcarLogCargadoHook(nullptr);
-        SetAparcarEntrada(nullptr);
         SetEntryContextProvider(nullptr);
         Form1 = nullptr;
     }

@@ -309,6 +309,7 @@ private:
     using AccionManejador = std::pair<QAction *, void (TForm1::*)()>;
     void ConectarAcciones(std::initializer_list<AccionManejador> lista);
     void ConectarPanelEntrada();
+    void SoltarPanelEntrada();
     void ConectarComandosRejilla();
     void ReiniciarBotonAnadir();
     void MostrarFilas(const std::vector<int> &filas);
