@@ -5,6 +5,7 @@
 
 #include "logcore/about_box.h"
 #include "logcore/diagnostics.h"
+#include "logcore/entry_panel.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
@@ -403,12 +404,7 @@ void TForm1::LeerAjustesCreacion()
     if (!logo.isEmpty() && QFile::exists(logo))
         CargarLogo(logo);
 
-    const QString modo = ComboBox2->currentText();
-    QString informe = (modo == QLatin1String("PSK") || modo == QLatin1String("RTTY") || modo == QLatin1String("CW"))
-                          ? QStringLiteral("599")
-                          : QStringLiteral("59");
-    if (modo == QLatin1String("FT8") || modo == QLatin1String("FT4") || modo == QLatin1String("FT2"))
-        informe = QStringLiteral("+00");
+    const QString informe = InformePorDefectoDeModo(ComboBox2->currentIndex(), ComboBox2->currentText());
     Edit2->setText(informe);
     Edit3->setText(informe);
 
