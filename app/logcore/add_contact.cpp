@@ -3,6 +3,7 @@
 #include "logcore/add_contact.h"
 
 #include "logcore/diagnostics.h"
+#include "logcore/entry_panel.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
 #include "logcore/main_window.h"
@@ -16,7 +17,6 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,17 +224,10 @@ void TrazaAlta(const QString &texto)
     TrazaQSO(QStringLiteral("ALT"), QStringLiteral("-"), texto);
 }
 
-void ColorFondo(QLineEdit *campo, const QColor &color)
-{
-    QPalette p = campo->palette();
-    p.setColor(QPalette::Base, color);
-    campo->setPalette(p);
-}
-
 // A refused add shows the operator which field stopped it.
 void MarcarCampo(QLineEdit *campo, bool enfocar)
 {
-    ColorFondo(campo, Qt::red);
+    PonerColorCampo(campo, Qt::red);
     if (enfocar)
         campo->setFocus();
 }
@@ -479,7 +472,7 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
             return;
         Edit5->clear();
         if (!intercambio.isEmpty())
-            ColorFondo(Edit5, QApplication::palette().color(QPalette::Base));
+            ColorNormalCampo(Edit5);
     });
     // The sort selectors are found by name: they belong to the log order's
     // part of the window.
