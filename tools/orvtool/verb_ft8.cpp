@@ -5,42 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLibrary>
 
 #include <cstdio>
 #include <vector>
 
 #include "brisa64.h"
+#include "ftsim.h"
 #include "platform/text_codec.h"
 
 namespace {
-
-void PutLe(QByteArray &out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-QByteArray Wav(const std::vector<int16_t> &samples, int rate)
-{
-    const quint32 data = static_cast<quint32>(samples.size() * 2);
-    QByteArray out("RIFF");
-    PutLe(out, 36 + data, 4);
-    out.append("WAVEfmt ");
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2); // PCM
-    PutLe(out, 1, 2); // mono
-    PutLe(out, static_cast<quint32>(rate), 4);
-    PutLe(out, static_cast<quint32>(rate * 2), 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 16, 2);
-    out.append("data");
-    PutLe(out, data, 4);
-    for (int16_t s : samples)
-        PutLe(out, static_cast<quint16>(s), 2);
-    return out;
-}
 
 int run(const QStringList &args)
 {
@@ -76,8 +50,7 @@ int run(const QStringList &args)
         return 1;
     }
     samples.resize(static_cast<size_t>(n));
-    QFile out(rest[1]);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(Wav(samples, 12000)) < 0) {
+    if (!ftsim::WriteWav(rest[1].toStdString(), samples, ftsim::kSampleRate, nullptr)) {
         std::fprintf(stderr, "No se pudo escribir %s\n", qPrintable(rest[1]));
         return 1;
     }
