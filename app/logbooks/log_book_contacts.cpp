@@ -37,11 +37,7 @@ bool EscribirLogVacio(const QString &ruta, const TStringGrid &log, const Columna
                       QString *error)
 {
     TStringGrid empty(log);
-    empty.SetRowCount(2);
-    empty.SetRowCells(0, GridRow());
-    empty.SetRowCells(1, GridRow());
-    PonerTitulosLog(empty);
-    colocacolumnas(empty, visibles);
+    VaciarRejillaLog(empty, visibles);
     try {
         SaveStringGrid(empty, ruta);
     } catch (const LogFileError &e) {

@@ -366,15 +366,20 @@ bool EsperarGuardadosPendientes(int timeoutMs)
     return BackgroundSaver::Instance().WaitIdle(timeoutMs);
 }
 
-void BorraLog(TStringGrid &grid, const ColumnasVisibles &visibles)
+void VaciarRejillaLog(TStringGrid &grid, const ColumnasVisibles &visibles)
 {
-    ++g_generation;
     GridUpdate update(grid);
     grid.SetRowCount(2);
     grid.SetRowCells(0, GridRow());
     grid.SetRowCells(1, GridRow());
     PonerTitulosLog(grid);
     colocacolumnas(grid, visibles);
+}
+
+void BorraLog(TStringGrid &grid, const ColumnasVisibles &visibles)
+{
+    ++g_generation;
+    VaciarRejillaLog(grid, visibles);
 }
 
 void DeleteRow(TStringGrid &Grid, int ARow)

@@ -85,10 +85,15 @@ void Tguardando(const TStringGrid &AGrid, const QString &AFileName);
 // path and tests use it.
 bool EsperarGuardadosPendientes(int timeoutMs = -1);
 
-// Empties the log grid: generation +1, every cell cleared, row count 2,
-// the 30 titles in row 0, column layout (colocacolumnas). The main window
-// then resets its operator box and its statistics and "Contacto Actual"
-// labels to "--".
+// Empties a grid into an empty log (one model reset): every cell cleared,
+// row count 2, the 30 titles in row 0, column layout (colocacolumnas). The
+// grid generation is left alone, so it also serves for a copy that is only
+// written to a file.
+void VaciarRejillaLog(TStringGrid &grid, const ColumnasVisibles &visibles);
+
+// Empties the log grid: generation +1, then VaciarRejillaLog. The main
+// window then resets its operator box and its statistics and "Contacto
+// Actual" labels to "--".
 void BorraLog(TStringGrid &grid, const ColumnasVisibles &visibles);
 
 // Removes row ARow; the rows below move up (deleting the entry row only
