@@ -17,23 +17,6 @@
 namespace
 {
 
-EtiquetasEstadisticas Estadisticas(const TForm1 &w)
-{
-    EtiquetasEstadisticas e;
-    e.Label37 = w.Label37;
-    e.Label34 = w.Label34;
-    e.Label42 = w.Label42;
-    e.Label44 = w.Label44;
-    e.Label46 = w.Label46;
-    e.Label61 = w.Label61;
-    e.Label64 = w.Label64;
-    e.Label65 = w.Label65;
-    e.Label57 = w.Label57;
-    e.Label58 = w.Label58;
-    e.Label59 = w.Label59;
-    return e;
-}
-
 QAction *Accion(const TForm1 &w, MenuLibro item)
 {
     const auto menu = [](QMenu *m) { return m ? m->menuAction() : nullptr; };
@@ -258,7 +241,7 @@ void MainWindowHost::BorraLog()
         return;
     ::BorraLog(Form1->StringGrid1, LeerColumnasVisibles());
     Form1->ComboBox3->setCurrentIndex(Form1->ComboBox3->count() > 0 ? 0 : -1);
-    LimpiarEstadisticas(Estadisticas(*Form1));
+    LimpiarEstadisticas(Form1->EtiquetasDeEstadisticas());
     for (QLabel *l :
          {Form1->Label2, Form1->Label4, Form1->Label5, Form1->Label22, Form1->Label7, Form1->Label8,
           Form1->Label24, Form1->Label26, Form1->Label28, Form1->Label1, Form1->Label3, Form1->Label6})
@@ -323,7 +306,7 @@ void MainWindowHost::ActualizarEstadisticas()
 void MainWindowHost::dameconfirmados()
 {
     if (Form1)
-        ::dameconfirmados(Form1->StringGrid1, Estadisticas(*Form1));
+        ::dameconfirmados(Form1->StringGrid1, Form1->EtiquetasDeEstadisticas());
 }
 
 void MainWindowHost::SetMenuActivo(MenuLibro item, bool activo)

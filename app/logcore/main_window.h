@@ -236,6 +236,9 @@ public:
     QLabel *Label37 = nullptr, *Label34 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label46 = nullptr,
            *Label61 = nullptr, *Label64 = nullptr, *Label65 = nullptr, *Label57 = nullptr, *Label58 = nullptr,
            *Label59 = nullptr, *Label40 = nullptr;
+    // The value labels of the statistics panel, as the statistics
+    // functions take them.
+    EtiquetasEstadisticas EtiquetasDeEstadisticas() const;
     QPushButton *Button1 = nullptr;
     QLabel *Image1 = nullptr;
     // Last eQSL server reply (hidden).
@@ -316,8 +319,6 @@ private:
     void MarcarComboCambiado();
     void MarcaQSL(int columna);
     void ActualizarConfirmados();
-    // The value labels of the statistics panel.
-    EtiquetasEstadisticas EtiquetasDeEstadisticas() const;
     void LeerAjustesCreacion();
     void AplicarEstiloInicial();
     void ColocarVentana();
