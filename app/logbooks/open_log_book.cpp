@@ -1,5 +1,8 @@
 #include "logbooks/open_log_book.h"
 
+#include "logcore/entry_panel.h"
+#include "logcore/log_grid.h"
+
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
 #include "logbooks/log_header.h"
@@ -20,13 +23,6 @@
 
 namespace
 {
-
-// Columns of the log grid the open reads.
-constexpr int kColNumero = 0;
-constexpr int kColBanda = 4;
-constexpr int kColModo = 5;
-constexpr int kColOperador = 12;
-constexpr int kColFrecuencia = 29;
 
 // The open lets queued work (socket events, timers) run at the same points
 // as always, but no click or key of the operator can start another command
@@ -53,19 +49,6 @@ QStringList Operadores(const TForm4 &form)
 }
 
 } // namespace
-
-QString FrecuenciaPorDefecto(const QString &banda)
-{
-    static const std::pair<const char *, const char *> table[] = {
-        {"160M", "1.870"},    {"80M", "3.580"},    {"60M", "5.868"},  {"40M", "7.042"},  {"30M", "10.140"},
-        {"20M", "14.070"},    {"17M", "18.100"},   {"15M", "21.070"}, {"12M", "24.910"}, {"11M", "27.165"},
-        {"10M", "28.120"},    {"6M", "51.000"},    {"4M", "70.150"},  {"2M", "145.500"}, {"70CM", "435.000"},
-        {"23CM", "1272.000"}, {"13CM", "2320.000"}};
-    for (const auto &[band, mhz] : table)
-        if (banda == QLatin1String(band))
-            return QString::fromLatin1(mhz);
-    return QString();
-}
 
 int CalcularProgresivo(const QStringList &numerales)
 {
@@ -196,11 +179,11 @@ void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool 
     CamposLibro campos = host.Campos();
     QStringList numerales;
     for (int r = 1; r <= last; ++r)
-        numerales << host.CeldaLog(kColNumero, r);
+        numerales << host.CeldaLog(kColNumeral, r);
     campos.progresivo = CalcularProgresivo(numerales);
 
     if (!host.RigConectado()) {
-        const QString mhz = FrecuenciaPorDefecto(host.BandaActual());
+        const QString mhz = FrecuenciaPorDefectoDeBanda(host.BandaActual());
         if (!mhz.isEmpty())
             host.SetFrecuencia(mhz);
     }

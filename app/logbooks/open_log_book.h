@@ -14,9 +14,6 @@
 
 class LogBookHost;
 
-// Default frequency (MHz text) of a band, or the empty text for a band
-// without one.
-QString FrecuenciaPorDefecto(const QString &banda);
 
 // The next serial number after an open: start with the number of contacts
 // + 1 and walk the contact rows once from the top, adding 1 whenever a
