@@ -8,10 +8,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTableWidget>
 
 namespace
 {
@@ -97,9 +97,8 @@ void TMainWindowImportExportHost::AfterImport()
 
 bool TMainWindowImportExportHost::ContestPanelVisible() const
 {
-    // The contest panel is the score table, shown while a contest log book
-    // is open.
-    return Form1->StringGrid2 && !Form1->StringGrid2->isHidden();
+    // Shown while a contest log book is open.
+    return Form1->Panel11 && !Form1->Panel11->isHidden();
 }
 
 void TMainWindowImportExportHost::RecalcularPuntos()

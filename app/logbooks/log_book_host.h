@@ -7,21 +7,16 @@
 #pragma once
 
 #include "logbooks/log_header.h"
+#include "logcore/contest_fields.h"
 
 #include <QString>
 #include <QStringList>
 
 class QSystemTrayIcon;
 
-// The main window's public contest fields and serial number.
-struct CamposLibro {
-    QString puntosea, puntosdx, multidx, multimatricula, indicativomulti, indicativopuntos;
-    QString intercambio; // "numeral": serial numbers; empty: no exchange
-    QString multiea;
-    int multioperador = 0, multibanda = 0, distritos = 0, distritosea = 0;
-    double fc = 0;
-    int progresivo = 1;
-};
+// The main window's public contest fields and serial number (TForm1 holds
+// them as its own members).
+using CamposLibro = TCamposConcurso;
 
 // The main window's contest fields take the rules of a log book.
 void TomarValoresConcurso(CamposLibro &campos, const ValoresConcurso &valores);

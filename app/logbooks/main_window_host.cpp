@@ -9,10 +9,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+
+#include <initializer_list>
 
 namespace
 {
@@ -69,36 +73,29 @@ void Llenar(QComboBox *c, const QStringList &items, int seleccion)
 
 } // namespace
 
-// The exchange and the serial number are the main window's own fields,
-// which the add-contact transaction reads and advances.
 CamposLibro MainWindowHost::Campos() const
 {
-    CamposLibro c = campos_;
-    if (Form1) {
-        c.intercambio = Form1->intercambio;
-        c.progresivo = Form1->progresivo;
-    }
-    return c;
+    return Form1 ? static_cast<const CamposLibro &>(*Form1) : CamposLibro();
 }
 
 void MainWindowHost::SetCampos(const CamposLibro &campos)
 {
-    campos_ = campos;
-    if (Form1) {
-        Form1->intercambio = campos.intercambio;
-        Form1->progresivo = campos.progresivo;
-    }
+    if (Form1)
+        static_cast<CamposLibro &>(*Form1) = campos;
 }
 
 void MainWindowHost::SetPanelConcurso(bool visible)
 {
-    if (Form1 && Form1->StringGrid2)
-        Form1->StringGrid2->setVisible(visible);
+    if (!Form1)
+        return;
+    for (QWidget *w : std::initializer_list<QWidget *>{Form1->Panel11, Form1->Label67, Form1->Label68})
+        w->setVisible(visible);
 }
 
 void MainWindowHost::SetTextoPuntos(const QString &texto)
 {
-    textoPuntos_ = texto;
+    if (Form1)
+        Form1->Label67->setText(texto);
 }
 
 TablaPuntos MainWindowHost::TablaConcurso() const
@@ -197,9 +194,19 @@ void MainWindowHost::SetIntercambioActivo(bool activo)
         Form1->Edit5->setEnabled(activo);
 }
 
-void MainWindowHost::SetPanelEntradaActivo(bool) {}
+void MainWindowHost::SetPanelEntradaActivo(bool activo)
+{
+    if (Form1)
+        Form1->Panel3->setEnabled(activo);
+}
 
-void MainWindowHost::SetOrdenActivo(bool) {}
+void MainWindowHost::SetOrdenActivo(bool activo)
+{
+    if (!Form1)
+        return;
+    Form1->ComboBox4->setEnabled(activo);
+    Form1->ComboBox5->setEnabled(activo);
+}
 
 void MainWindowHost::EnfocarIndicativo()
 {
@@ -207,10 +214,13 @@ void MainWindowHost::EnfocarIndicativo()
         Form1->Edit1->setFocus();
 }
 
-void MainWindowHost::SetEtiquetasLibro(const QString &, const QString &indicativo, const QString &)
+void MainWindowHost::SetEtiquetasLibro(const QString &nombre, const QString &indicativo, const QString &dme)
 {
-    if (Form1)
-        Form1->Label40->setText(indicativo);
+    if (!Form1)
+        return;
+    Form1->Label49->setText(nombre);
+    Form1->Label40->setText(indicativo);
+    Form1->Label50->setText(dme);
 }
 
 void MainWindowHost::SetTitulo(const QString &titulo)

@@ -1,19 +1,13 @@
 // The program's LogBookHost: the log-book windows and AbreLog reach the main
 // window (Form1) through it. Anfitrion() hands it out whenever the main
-// window exists and no other host was installed.
+// window exists and no other host was installed. It keeps nothing of its
+// own but the contacts read ahead of an open: the contest fields, labels,
+// panels and selectors it reads and sets are the main window's.
 //
-// The main window does not yet carry every control and field the log books
-// set; until it does, this host keeps them itself:
-//   - the contest fields (CamposLibro) except the exchange and the serial
-//     number, which are the main window's (the add reads and advances them);
-//   - the score caption "PUNTOS: ..." (Label67);
-// and leaves out what has no control yet: the log-book name and DME labels
-// (Label49, Label50), the entry panel's enabling (Panel3) and the two sort
-// selectors (ComboBox4, ComboBox5). The contest panel (Panel11) is the score
-// table StringGrid2 itself. The contest recount, the station link, the
-// external-program interface and the club imports belong to subsystems
-// still being written: their calls here do nothing, and the interface's
-// start reports that it is not available.
+// The contest recount, the station link, the external-program interface and
+// the club imports belong to subsystems still being written: their calls
+// here do nothing, and the interface's start reports that it is not
+// available.
 #pragma once
 
 #include "logbooks/log_book_contacts.h"
@@ -76,7 +70,5 @@ class MainWindowHost : public LogBookHost
     void DescargaMaster() override;
 
   private:
-    CamposLibro campos_;
-    QString textoPuntos_ = QStringLiteral("000");
     ContactosAparte aparte_;
 };

@@ -474,12 +474,9 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         if (!intercambio.isEmpty())
             ColorNormalCampo(Edit5);
     });
-    // The sort selectors are found by name: they belong to the log order's
-    // part of the window.
     Paso("orden", [&] {
-        for (const char *nombre : {"ComboBox4", "ComboBox5"})
-            if (auto *combo = findChild<QComboBox *>(QLatin1String(nombre)))
-                combo->setEnabled(g.RowCount() > 3);
+        for (QComboBox *combo : {ComboBox4, ComboBox5})
+            combo->setEnabled(g.RowCount() > 3);
     });
     Paso("panel", [&] {
         Edit1->clear();

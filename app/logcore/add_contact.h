@@ -13,6 +13,7 @@
 #pragma once
 
 #include "logcore/add_fanout.h"
+#include "logcore/contest_fields.h"
 #include "logcore/log_grid.h"
 
 #include <QDateTime>
@@ -23,10 +24,11 @@
 #include <optional>
 
 // The main window's add flags, override fields and the UDP client of the
-// datagram. Other windows, programs and stations set the override fields
-// before they press the add button; each non-empty one replaces the
-// panel's value for its column and is emptied when used.
-struct TCamposAlta {
+// datagram, over its contest fields (the add sends the exchange and
+// advances the serial). Other windows, programs and stations set the
+// override fields before they press the add button; each non-empty one
+// replaces the panel's value for its column and is emptied when used.
+struct TCamposAlta : TCamposConcurso {
     // True from the start of an accepted add to its end.
     bool FAltaEnCurso = false;
     // Tick (ms) of the end of the last add that created a row and did not
@@ -39,12 +41,6 @@ struct TCamposAlta {
     bool FSincroResincronizando = false;
     // True while a message of a peer station of the LAN is applied.
     bool FProcesandoRemoto = false;
-
-    // Exchange of the open log book: empty = none; "numeral" = a serial
-    // number is sent; any other text is sent as it stands.
-    QString intercambio;
-    // Serial number the next contact will send.
-    int progresivo = 1;
 
     QString horasocket, fechasocket, bandasocket, modosocket, enviadasocket, recibidasocket, operadorsocket,
         gridsquare, freqsocket, comment;

@@ -9,7 +9,7 @@
 #include "logcore/placeholders.h"
 #include "services/dxcluster.h"
 
-#include <QTableWidget>
+#include <QFrame>
 #include <QUdpSocket>
 
 #include <cmath>
@@ -171,10 +171,9 @@ bool TServiciosAlta::ModosDigitalesMostrandose()
     return Form11_64 && Form11_64->isVisible();
 }
 
-// The contest panel is the score table itself.
 bool TServiciosAlta::ConcursoVisible()
 {
-    return Form1 && Form1->StringGrid2 && !Form1->StringGrid2->isHidden();
+    return Form1 && Form1->Panel11 && !Form1->Panel11->isHidden();
 }
 
 void TServiciosAlta::GuardarTablaConcurso()

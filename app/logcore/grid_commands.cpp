@@ -1,8 +1,8 @@
 // The commands on logged contacts: selecting a row shows its entity data,
 // a double click (or "&Editar QSO") hands the row to the contact editor, the
 // right button opens the row menu, the paper-QSL marks, the calls window
-// behind the call list, and the deletion of a contact (the QRZ page is with
-// the other web pages, in main_window_commands.cpp).
+// behind the call list, the deletion of a contact and the sort selectors
+// (the QRZ page is with the other web pages, in main_window_commands.cpp).
 #include "logcore/grid_commands.h"
 
 #include "logcore/adif_format.h"
@@ -10,6 +10,7 @@
 #include "logcore/entry_panel.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/log_order.h"
 #include "logcore/log_stats.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
@@ -19,6 +20,7 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 
@@ -126,6 +128,9 @@ void TForm1::ConectarComandosRejilla()
     StringGrid1View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1View, &QWidget::customContextMenuRequested, this, &TForm1::StringGrid1MouseUp);
     connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TForm1::ListBox1DblClick);
+    // A choice of the operator sorts; filling the boxes does not.
+    connect(ComboBox4, &QComboBox::activated, this, &TForm1::ComboBox4Change);
+    connect(ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Change);
 
     ConectarAcciones({
         {ImportarADIF1, &TForm1::ImportarADIF1Click},
@@ -239,6 +244,17 @@ void TForm1::QSLRecibida1Click()
 void TForm1::RecalcularPuntos1Click()
 {
     Servicios().RecalcularConcursoDesdeLog();
+}
+
+void TForm1::ComboBox4Change()
+{
+    ::ComboBox4Change(StringGrid1, ComboBox4, ComboBox5);
+    StringGrid1View->setFocus();
+}
+
+void TForm1::ComboBox5Change()
+{
+    ComboBox4Change();
 }
 
 void TForm1::ListBox1DblClick()

@@ -1,11 +1,13 @@
-// The main window's layout: menus, toolbar, entry panel, "Contacto Actual"
-// panel, log grid and status bar, built in code with the controls' names.
+// The main window's layout: menus, toolbar with the sort selectors, entry
+// panel, "Contacto Actual" panel, log grid, contest panel and status bar,
+// built in code with the controls' names.
 #include "logcore/main_window.h"
 
 #include "logbooks/log_header.h"
 #include "logcore/diagnostics.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/log_order.h"
 #include "logcore/main_window_services.h"
 #include "logcore/status_bar.h"
 #include "logcore/watchdog.h"
@@ -142,10 +144,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     StringGrid1View->setObjectName(QStringLiteral("StringGrid1"));
     vbox->addWidget(StringGrid1View, 1);
 
-    StringGrid2 = new QTableWidget(3, 9, central);
-    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-    StringGrid2->setVisible(false);
-    vbox->addWidget(StringGrid2);
+    vbox->addWidget(ConstruirPanelConcurso(central));
 
     Memo1 = new QPlainTextEdit(central);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -411,12 +410,28 @@ void TForm1::ConstruirBarraHerramientas()
         if (w == SpeedButton7 || w == SpeedButton12)
             a->setVisible(false);
     }
+
+    ToolBar1->addSeparator();
+    ToolBar1->addWidget(new QLabel(QStringLiteral(" Ordenar Log por... "), ToolBar1));
+    ComboBox4 = new QComboBox(ToolBar1);
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->setMinimumContentsLength(18);
+    ComboBox4->setMaxVisibleItems(13);
+    ComboBox5 = new QComboBox(ToolBar1);
+    ComboBox5->setObjectName(QStringLiteral("ComboBox5"));
+    PrepararCombosOrden(ComboBox4, ComboBox5);
+    // Nothing to sort until a log book with two contacts is open.
+    ComboBox4->setEnabled(false);
+    ComboBox5->setEnabled(false);
+    ToolBar1->addWidget(ComboBox4);
+    ToolBar1->addWidget(ComboBox5);
 }
 
 QWidget *TForm1::ConstruirPanelEntrada()
 {
     auto *caja = new QGroupBox(QStringLiteral("Entrada de QSO"), this);
-    caja->setObjectName(QStringLiteral("Panel1"));
+    caja->setObjectName(QStringLiteral("Panel3"));
+    Panel3 = caja;
     auto *g = new QGridLayout(caja);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(3);
@@ -529,7 +544,8 @@ QWidget *TForm1::ConstruirPanelEntrada()
     g->addWidget(new QLabel(QStringLiteral("Operador"), caja), fila, 0);
     g->addWidget(new QLabel(QStringLiteral("Hora"), caja), fila, 1);
     g->addWidget(new QLabel(QStringLiteral("Fecha"), caja), fila, 2);
-    g->addWidget(new QLabel(QStringLiteral("Buscar Indicativo:"), caja), fila, 4);
+    Label68 = NuevaEtiqueta(caja, "Label68", QStringLiteral("Buscar Indicativo:"));
+    g->addWidget(Label68, fila, 4);
     ++fila;
     g->addWidget(ComboBox3, fila, 0);
     g->addWidget(MaskEdit1, fila, 1);
@@ -604,11 +620,50 @@ QWidget *TForm1::ConstruirPanelContacto()
     Image1->installEventFilter(this);
     Label40 = NuevaEtiqueta(marco, "Label40", QString());
     Label40->setAlignment(Qt::AlignCenter);
+    Label49 = NuevaEtiqueta(marco, "Label49", QString());
+    Label49->setAlignment(Qt::AlignCenter);
+    Label49->setWordWrap(true);
+    Label49->setMaximumWidth(Image1->width());
+    QFont nombre = Label49->font();
+    nombre.setBold(true);
+    Label49->setFont(nombre);
+    Label50 = NuevaEtiqueta(marco, "Label50", QString());
+    Label50->setAlignment(Qt::AlignCenter);
     lado->addWidget(Image1);
     lado->addWidget(Label40);
+    lado->addWidget(Label49);
+    lado->addWidget(Label50);
     lado->addStretch();
     h->addLayout(lado);
     return marco;
+}
+
+QWidget *TForm1::ConstruirPanelConcurso(QWidget *padre)
+{
+    Panel11 = new QFrame(padre);
+    Panel11->setObjectName(QStringLiteral("Panel11"));
+    Panel11->setFrameShape(QFrame::StyledPanel);
+    auto *h = new QHBoxLayout(Panel11);
+    h->setContentsMargins(4, 2, 4, 2);
+    StringGrid2 = new QTableWidget(3, 9, Panel11);
+    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+    StringGrid2->horizontalHeader()->setVisible(false);
+    StringGrid2->verticalHeader()->setVisible(false);
+    StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    StringGrid2->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid2->setFixedHeight(3 * StringGrid2->fontMetrics().height() * 3 / 2 + 4);
+    h->addWidget(StringGrid2, 1);
+    Label67 = NuevaEtiqueta(Panel11, "Label67", QStringLiteral("000"));
+    QFont puntos = Label67->font();
+    puntos.setPointSize(puntos.pointSize() + 4);
+    puntos.setBold(true);
+    Label67->setFont(puntos);
+    Label67->setMinimumWidth(Label67->fontMetrics().horizontalAdvance(QStringLiteral("PUNTOS: 0000000")));
+    Label67->setAlignment(Qt::AlignCenter);
+    h->addWidget(Label67);
+    Panel11->setVisible(false);
+    return Panel11;
 }
 
 void TForm1::ConstruirBarraEstado()

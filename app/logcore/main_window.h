@@ -24,6 +24,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QPoint;
 class QLabel;
 class QLineEdit;
@@ -188,6 +189,9 @@ public:
     void QRZcom1Click();
     void RecalcularPuntos1Click();
     void ListBox1DblClick();
+    // The sort selectors: sort the log by the chosen key and direction.
+    void ComboBox4Change();
+    void ComboBox5Change();
 
     // --- The add-contact transaction (add_contact.cpp) ---
     void SpeedButton1Click();
@@ -212,10 +216,19 @@ public:
     QString &ArchivoLogActual = Libro.ArchivoLogActual;
 
     // --- Controls ---
-    // Log grid (its view) and contest table.
+    // Log grid (its view) and the sort selectors on the toolbar (key,
+    // direction), enabled while the log holds two contacts or more.
     TStringGridView *StringGrid1View = nullptr;
+    QComboBox *ComboBox4 = nullptr, *ComboBox5 = nullptr;
+    // Contest panel, shown while a contest log book is open: the score
+    // table and the score caption ("PUNTOS: ...").
+    QFrame *Panel11 = nullptr;
     QTableWidget *StringGrid2 = nullptr;
-    // Entry panel.
+    QLabel *Label67 = nullptr;
+    // Entry panel; Label68 is the search box's caption, shown and hidden
+    // with the contest panel.
+    QGroupBox *Panel3 = nullptr;
+    QLabel *Label68 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
               *Edit6 = nullptr;
     QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
@@ -232,10 +245,11 @@ public:
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label22 = nullptr, *Label24 = nullptr,
            *Label26 = nullptr, *Label28 = nullptr;
-    // Statistics and the open log book's name.
+    // Statistics, and the open log book's station callsign (Label40), name
+    // (Label49) and municipality ("DME: ...", Label50).
     QLabel *Label37 = nullptr, *Label34 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label46 = nullptr,
            *Label61 = nullptr, *Label64 = nullptr, *Label65 = nullptr, *Label57 = nullptr, *Label58 = nullptr,
-           *Label59 = nullptr, *Label40 = nullptr;
+           *Label59 = nullptr, *Label40 = nullptr, *Label49 = nullptr, *Label50 = nullptr;
     // The value labels of the statistics panel, as the statistics
     // functions take them.
     EtiquetasEstadisticas EtiquetasDeEstadisticas() const;
@@ -306,6 +320,7 @@ private:
     void ConstruirBarraHerramientas();
     QWidget *ConstruirPanelEntrada();
     QWidget *ConstruirPanelContacto();
+    QWidget *ConstruirPanelConcurso(QWidget *padre);
     void ConstruirBarraEstado();
     void ConectarComandos();
     // Connects each action's trigger to its handler.
