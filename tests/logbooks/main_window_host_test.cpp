@@ -1,6 +1,7 @@
-// The log-book windows on the program's own main window: create, open, a
-// refused open and a refused delete, seen in the main window's grid,
-// selectors and caption.
+// The log-book windows and AbreLog on the program's own main window:
+// create, open, a refused open and a refused delete, seen in the main
+// window's grid, selectors and caption; the contest fields and controls an
+// open sets; the sort selectors.
 #include "fake_host.h"
 
 #include "logbooks/log_book_host.h"
@@ -9,6 +10,9 @@
 #include "logbooks/log_paths.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/lbk_file.h"
+#include "logbooks/open_log_book.h"
+#include "logcore/log_columns.h"
+#include "logcore/log_order.h"
 #include "logcore/log_save.h"
 #include "logcore/main_window.h"
 #include "logcore/status_bar.h"
@@ -16,9 +20,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
 
 namespace
 {
@@ -135,4 +142,183 @@ TEST_F(RealMainWindow, CreateOpenAndRefusalsReachTheMainWindow)
     EXPECT_EQ(rec.texts(), QStringList{"No puedes eliminar el log porque lo estas utilizando..."});
     EXPECT_TRUE(QFile::exists(logs("DX.lbh")));
     EXPECT_TRUE(QFile::exists(logs("DX.lbk")));
+}
+
+namespace
+{
+
+// A contest header: "Si", the scoring rules, the exchange, the switches,
+// a score table of three bands (the fourth place unused), factor 1.5 and
+// the Spanish-district multiplier.
+QStringList ContestHeader()
+{
+    QStringList h = BookHeader("CONCURSO SMIRK", "EA4CON", {"EA4CON", "EA4OPB"});
+    h[1] = "28005";
+    h[14] = " Si ";
+    h[15] = "2";
+    h[16] = "3";
+    h[17] = "1";
+    h[18] = "4";
+    h[19] = "EG4CC";
+    h[20] = "numeral";
+    h[21] = "10";
+    h[22] = "1";
+    h[23] = "0";
+    h[24] = "1";
+    const QStringList bands = {"80M", "40M", "20M", "--", "--", "--", "--"};
+    for (int i = 0; i < 7; ++i) {
+        h[26 + i] = bands[i];
+        h[34 + i] = bands[i] == "--" ? "--" : QString::number(10 * (i + 1));
+        h[43 + i] = bands[i] == "--" ? "--" : QString::number(i + 1);
+    }
+    h[41] = "60";
+    h[50] = "6";
+    h[84] = "1.5";
+    h[90] = "1";
+    h[91] = "3";
+    return h;
+}
+
+struct ContestCase {
+    const char *what;
+    const char *book;
+    QStringList header;
+    TStringGrid rows;
+    // Expected on the main window.
+    TCamposConcurso fields;
+    bool contestShown, exchangeEnabled, sortEnabled;
+    QString name, dme, score;
+    QStringList scoreBands; // StringGrid2 row 0, columns 1 to 7
+};
+
+QStringList ScoreBands(const QTableWidget *g)
+{
+    QStringList out;
+    for (int c = 1; c <= 7; ++c)
+        out << (g->item(0, c) ? g->item(0, c)->text() : QString());
+    return out;
+}
+
+} // namespace
+
+// Opening a contest book, then an everyday one, on the program's main
+// window: the contest rules become the window's own fields, the panels,
+// labels and selectors follow, and an everyday book leaves the rules of the
+// last contest as they were.
+TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
+{
+    orv::DialogRecorder rec(orv::BtnYes);
+    TCamposConcurso contest;
+    contest.puntosea = "2";
+    contest.puntosdx = "3";
+    contest.multidx = "1";
+    contest.multimatricula = "4";
+    contest.indicativomulti = "EG4CC";
+    contest.indicativopuntos = "10";
+    contest.intercambio = "numeral";
+    contest.multiea = "3";
+    contest.multioperador = 1;
+    contest.multibanda = 0;
+    contest.distritos = 1;
+    contest.distritosea = 1;
+    contest.fc = 1.5;
+    contest.progresivo = 3;
+    TCamposConcurso everyday = contest; // the rules stay
+    everyday.intercambio = "";
+    everyday.fc = 0;
+    everyday.progresivo = 2;
+
+    const ContestCase cases[] = {
+        {"contest book with two contacts", "SMIRK", ContestHeader(),
+         fakelbk::LogWith({{"00001", "EA1A", "40M", "CW", "EA4CON", "7.010"},
+                           {"00002", "EA1B", "40M", "CW", "EA4CON", "7.012"}}),
+         contest, true, true, true, "CONCURSO SMIRK", "DME: 28005", "PUNTOS: 000",
+         {"80M", "40M", "20M", "", "", "", ""}},
+        {"everyday book with one contact", "DIARIO", BookHeader("DIARIO", "EA4DIA", {"EA4DIA"}),
+         fakelbk::LogWith({{"00001", "EA1C", "20M", "SSB", "EA4DIA", "14.200"}}), everyday, false, false, false,
+         "DIARIO", "DME: 28079", "PUNTOS: 000", {"80M", "40M", "20M", "", "", "", ""}},
+    };
+
+    QDir().mkpath(logs(QString()));
+    for (const ContestCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(EscribirCabecera(logs(QString(c.book) + ".lbh"), c.header));
+        ASSERT_TRUE(orvtest::WriteAll(logs(QString(c.book) + ".lbk"), EncodeLbk(c.rows.Snapshot())));
+        form1->Panel3->setEnabled(false);
+
+        QString err;
+        ASSERT_TRUE(AbreLog(c.book, &err)) << err.toStdString();
+        EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join('\n').toStdString();
+
+        const TCamposConcurso &f = *form1;
+        EXPECT_EQ(f.puntosea, c.fields.puntosea);
+        EXPECT_EQ(f.puntosdx, c.fields.puntosdx);
+        EXPECT_EQ(f.multidx, c.fields.multidx);
+        EXPECT_EQ(f.multimatricula, c.fields.multimatricula);
+        EXPECT_EQ(f.indicativomulti, c.fields.indicativomulti);
+        EXPECT_EQ(f.indicativopuntos, c.fields.indicativopuntos);
+        EXPECT_EQ(f.intercambio, c.fields.intercambio);
+        EXPECT_EQ(f.multiea, c.fields.multiea);
+        EXPECT_EQ(f.multioperador, c.fields.multioperador);
+        EXPECT_EQ(f.multibanda, c.fields.multibanda);
+        EXPECT_EQ(f.distritos, c.fields.distritos);
+        EXPECT_EQ(f.distritosea, c.fields.distritosea);
+        EXPECT_DOUBLE_EQ(f.fc, c.fields.fc);
+        EXPECT_EQ(f.progresivo, c.fields.progresivo);
+
+        EXPECT_EQ(!form1->Panel11->isHidden(), c.contestShown);
+        EXPECT_EQ(!form1->Label67->isHidden(), c.contestShown);
+        EXPECT_EQ(!form1->Label68->isHidden(), c.contestShown);
+        EXPECT_EQ(form1->RecalcularPuntos1->isEnabled(), c.contestShown);
+        EXPECT_EQ(form1->Label67->text(), c.score);
+        EXPECT_EQ(ScoreBands(form1->StringGrid2), c.scoreBands);
+        EXPECT_EQ(form1->Edit5->isEnabled(), c.exchangeEnabled);
+        EXPECT_TRUE(form1->Panel3->isEnabled());
+        EXPECT_EQ(form1->Label49->text(), c.name);
+        EXPECT_EQ(form1->Label50->text(), c.dme);
+        EXPECT_EQ(form1->ComboBox4->isEnabled(), c.sortEnabled);
+        EXPECT_EQ(form1->ComboBox5->isEnabled(), c.sortEnabled);
+
+        // The host reads the same fields back.
+        const CamposLibro viaHost = Anfitrion()->Campos();
+        EXPECT_EQ(viaHost.indicativomulti, f.indicativomulti);
+        EXPECT_EQ(viaHost.progresivo, f.progresivo);
+    }
+}
+
+// The sort selectors on the toolbar sort the log grid when the operator
+// picks a key or a direction; a key that always sorts ascending greys the
+// direction out.
+TEST_F(RealMainWindow, SortSelectorsSortTheLogGrid)
+{
+    QDir().mkpath(logs(QString()));
+    ASSERT_TRUE(EscribirCabecera(logs("ORDEN.lbh"), BookHeader("ORDEN", "EA4ORD", {"EA4ORD"})));
+    ASSERT_TRUE(orvtest::WriteAll(logs("ORDEN.lbk"),
+                                  fakelbk::Encode(fakelbk::LogWith({{"00001", "EA1B", "20M", "SSB"},
+                                                                    {"00002", "EA1C", "40M", "CW"},
+                                                                    {"00003", "EA1A", "15M", "FT8"}}))));
+    QString err;
+    ASSERT_TRUE(AbreLog("ORDEN", &err)) << err.toStdString();
+    ASSERT_TRUE(form1->ComboBox4->isEnabled());
+    const auto calls = [&] {
+        QStringList out;
+        for (int r = 1; r <= form1->StringGrid1.RowCount() - 2; ++r)
+            out << form1->StringGrid1.Cells(kColDistintivo, r);
+        return out;
+    };
+
+    const int byCall = int(TextosClavesOrden().indexOf("Indicativo"));
+    form1->ComboBox4->setCurrentIndex(byCall);
+    emit form1->ComboBox4->activated(byCall);
+    EXPECT_EQ(calls(), QStringList({"EA1A", "EA1B", "EA1C"}));
+
+    form1->ComboBox5->setCurrentIndex(1);
+    emit form1->ComboBox5->activated(1);
+    EXPECT_EQ(calls(), QStringList({"EA1C", "EA1B", "EA1A"}));
+    EXPECT_TRUE(form1->ComboBox5->isEnabled());
+
+    const int byQsl = int(TextosClavesOrden().indexOf("QSL Rc."));
+    form1->ComboBox4->setCurrentIndex(byQsl);
+    emit form1->ComboBox4->activated(byQsl);
+    EXPECT_FALSE(form1->ComboBox5->isEnabled());
 }
