@@ -26,13 +26,13 @@ QAction *Accion(const TForm1 &w, MenuLibro item)
     const auto menu = [](QMenu *m) { return m ? m->menuAction() : nullptr; };
     switch (item) {
     case MenuLibro::ProcesarLog:
-        return menu(w.ProcesarLog1);
+        return menu(w.IntercambiodeLog1);
     case MenuLibro::ModosDigitales:
         return menu(w.ModosDigitales1);
     case MenuLibro::PromocionRadio:
         return menu(w.PromocinRadio1);
     case MenuLibro::PermitirApi:
-        return w.PermitiraccesoAPI1;
+        return w.PermitirQSOExterno1;
     case MenuLibro::Sincronizar:
         return menu(w.Sincronizar1);
     case MenuLibro::Master:

@@ -229,21 +229,21 @@ void TForm1::ConstruirMenus()
     General1->addSeparator();
     Salir1 = NuevaAccion(General1, "Salir1", QStringLiteral("&Salir"));
 
-    ProcesarLog1 = mb->addMenu(QStringLiteral("&Procesar Log"));
-    ProcesarLog1->setObjectName(QStringLiteral("ProcesarLog1"));
-    RecalcularPuntos1 = NuevaAccion(ProcesarLog1, "RecalcularPuntos1", QStringLiteral("Recalcular Puntos"));
-    ReEnumerarlog1 = NuevaAccion(ProcesarLog1, "ReEnumerarlog1", QStringLiteral("Re-Enumerar log"));
-    ProcesarLog1->addSeparator();
+    IntercambiodeLog1 = mb->addMenu(QStringLiteral("&Procesar Log"));
+    IntercambiodeLog1->setObjectName(QStringLiteral("IntercambiodeLog1"));
+    RecalcularPuntos1 = NuevaAccion(IntercambiodeLog1, "RecalcularPuntos1", QStringLiteral("Recalcular Puntos"));
+    ReEnumerarlog1 = NuevaAccion(IntercambiodeLog1, "ReEnumerarlog1", QStringLiteral("Re-Enumerar log"));
+    IntercambiodeLog1->addSeparator();
     ControldeEntidadesDXCC1 =
-        NuevaAccion(ProcesarLog1, "ControldeEntidadesDXCC1", QStringLiteral("Control de Entidades DXCC"));
+        NuevaAccion(IntercambiodeLog1, "ControldeEntidadesDXCC1", QStringLiteral("Control de Entidades DXCC"));
     ControlDivisionesCB1 =
-        NuevaAccion(ProcesarLog1, "ControlDivisionesCB1", QStringLiteral("Control de Divisiones CB"));
-    ProcesarLog1->addSeparator();
-    DescargaMasivadeDB1 = NuevaAccion(ProcesarLog1, "DescargaMasivadeDB1", QStringLiteral("Descarga Masiva de DB"));
+        NuevaAccion(IntercambiodeLog1, "ControlDivisionesCB1", QStringLiteral("Control de Divisiones CB"));
+    IntercambiodeLog1->addSeparator();
+    DescargaMasivadeDB1 = NuevaAccion(IntercambiodeLog1, "DescargaMasivadeDB1", QStringLiteral("Descarga Masiva de DB"));
     DescargaMasivadeQRZ1 =
-        NuevaAccion(ProcesarLog1, "DescargaMasivadeQRZ1", QStringLiteral("Descarga Masiva de QRZ"));
+        NuevaAccion(IntercambiodeLog1, "DescargaMasivadeQRZ1", QStringLiteral("Descarga Masiva de QRZ"));
     DescargaMasivadeQRZ1->setVisible(false);
-    ProcesarLog1->setEnabled(false);
+    IntercambiodeLog1->setEnabled(false);
 
     ModosDigitales1 = mb->addMenu(QStringLiteral("&Modos Digitales"));
     ModosDigitales1->setObjectName(QStringLiteral("ModosDigitales1"));
@@ -261,8 +261,8 @@ void TForm1::ConstruirMenus()
     Esclavo1 = NuevaAccion(Sincronizar1, "Esclavo1", QStringLiteral("Esclavo"), true);
     Desactivado1 = NuevaAccion(Sincronizar1, "Desactivado1", QStringLiteral("Desactivado"), true);
     Sincronizar1->addSeparator();
-    PermitiraccesoAPI1 = NuevaAccion(Sincronizar1, "PermitiraccesoAPI1", QStringLiteral("Permitir acceso API"), true);
-    PermitiraccesoAPI1->setEnabled(false);
+    PermitirQSOExterno1 = NuevaAccion(Sincronizar1, "PermitirQSOExterno1", QStringLiteral("Permitir acceso API"), true);
+    PermitirQSOExterno1->setEnabled(false);
     EnvaUDP23341 = NuevaAccion(Sincronizar1, "EnvaUDP23341", QStringLiteral("Envía UDP (2334)"), true);
     ImportardesdeMaster1 =
         NuevaAccion(Sincronizar1, "ImportardesdeMaster1", QStringLiteral("Importar desde Master"));

@@ -271,7 +271,7 @@ public:
                     *MensajeBarraTareas = nullptr;
 
     // Menus.
-    QMenu *General1 = nullptr, *ProcesarLog1 = nullptr, *ModosDigitales1 = nullptr, *Sincronizar1 = nullptr,
+    QMenu *General1 = nullptr, *IntercambiodeLog1 = nullptr, *ModosDigitales1 = nullptr, *Sincronizar1 = nullptr,
           *PromocinRadio1 = nullptr, *Etiquetas1 = nullptr, *Servicios1 = nullptr, *Ayuda1 = nullptr;
     QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr, *PopupMenu3 = nullptr;
     QAction *Nuevo1 = nullptr, *Abrir1 = nullptr, *Guardar1 = nullptr, *N1 = nullptr, *Expedicin1 = nullptr,
@@ -282,7 +282,7 @@ public:
             *ControlDivisionesCB1 = nullptr, *DescargaMasivadeDB1 = nullptr, *DescargaMasivadeQRZ1 = nullptr;
     QAction *Mostar1 = nullptr, *Macros1 = nullptr, *Configuracin1 = nullptr, *FT8FT41 = nullptr,
             *ConfigurarCAT1 = nullptr;
-    QAction *Master1 = nullptr, *Esclavo1 = nullptr, *Desactivado1 = nullptr, *PermitiraccesoAPI1 = nullptr,
+    QAction *Master1 = nullptr, *Esclavo1 = nullptr, *Desactivado1 = nullptr, *PermitirQSOExterno1 = nullptr,
             *EnvaUDP23341 = nullptr, *ImportardesdeMaster1 = nullptr;
     QAction *Control1 = nullptr, *Pantalla1 = nullptr, *UsarCdigoICAO1 = nullptr, *UsarCdigoColoquial1 = nullptr;
     QAction *GeneraretiquetasdeQSL1 = nullptr, *EtiquetartodoelLibroActual1 = nullptr,

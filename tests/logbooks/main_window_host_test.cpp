@@ -84,7 +84,7 @@ TEST_F(RealMainWindow, CreateOpenAndRefusalsReachTheMainWindow)
     EXPECT_EQ(Items(form1->ComboBox3), QStringList{"EA4XYZ"});
     EXPECT_EQ(form1->Label40->text(), "EA4ABC");
     EXPECT_TRUE(LogCargado());
-    EXPECT_TRUE(form1->PermitiraccesoAPI1->isEnabled());
+    EXPECT_TRUE(form1->PermitirQSOExterno1->isEnabled());
     EXPECT_TRUE(form1->Master1->isEnabled());
     EXPECT_FALSE(form19->isVisible());
 
