@@ -55,6 +55,13 @@ bool hash_and_save(const call_hash_hooks *hooks, const char *call, uint32_t *h22
     return true;
 }
 
+// "DE", "QRZ", "CQ" or "CQ " with its target: the first field of a message
+// that names only one station.
+bool is_token(const char *call)
+{
+    return std::strcmp(call, "DE") == 0 || std::strcmp(call, "QRZ") == 0 || is_cq(call);
+}
+
 int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -80,6 +87,18 @@ int32_t unresolved_hash(const char *call)
         value = value * 16 + h;
     }
     return value & (kMax22 - 1);
+}
+
+// True when the standard form would carry this callsign only as its 22-bit
+// hash (not a standard callsign, nor a hash the text already names). Only
+// classifies: nothing is saved in the table.
+bool sent_as_hash(const char *call)
+{
+    if (unresolved_hash(call) >= 0)
+        return false;
+    uint8_t suffix;
+    int32_t c28 = encode_call28(nullptr, call, &suffix);
+    return c28 >= kNumTokens && c28 < kNumTokens + kMax22;
 }
 
 // g15 and the R flag of the standard form's third field.
@@ -371,6 +390,25 @@ int ftx_message_encode(payload77 *msg, const call_hash_hooks *hooks, const char 
     // out cut short): only free text can carry the text as typed.
     if (*p != '\0' || cut)
         return ftx_message_encode_free(msg, text);
+
+    // "CQ", "QRZ" or "DE" before a callsign that is not standard: the
+    // standard form could carry that callsign only as a hash, and a station
+    // that has not heard it before could not tell who is calling. The whole
+    // callsign goes out instead: after a plain "CQ" in the nonstandard form
+    // (which has no room for a grid: it is dropped); after a CQ with a
+    // target, "QRZ" or "DE" as free text while the text fits, else a CQ with
+    // a target goes as a plain CQ in the nonstandard form. Only a text that
+    // no other form takes still goes out with the hash.
+    if (is_token(call_to) && sent_as_hash(call_de)) {
+        const bool plain_cq = std::strcmp(call_to, "CQ") == 0;
+        int rc = plain_cq ? ftx_message_encode_nonstd(msg, hooks, call_to, call_de, extra)
+                          : ftx_message_encode_free(msg, text);
+        if (rc != FTX_MESSAGE_RC_OK && !plain_cq)
+            rc = ftx_message_encode_nonstd(msg, hooks, call_to, call_de, extra);
+        if (rc != FTX_MESSAGE_RC_OK)
+            rc = ftx_message_encode_std(msg, hooks, call_to, call_de, extra);
+        return rc;
+    }
 
     int rc = ftx_message_encode_std(msg, hooks, call_to, call_de, extra);
     if (rc != FTX_MESSAGE_RC_OK)

@@ -2,6 +2,7 @@
 // them: encoded messages in white Gaussian noise, fed as audio, decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -83,6 +84,36 @@ TEST_P(SlotTest, SignalStartingBeforeTheFirstSampleDecodes)
     ASSERT_EQ(decodes.size(), 1u);
     EXPECT_EQ(decodes[0].text, "CQ Q1ABC FN42");
     EXPECT_NEAR(decodes[0].dt, -1.0f, 0.1f);
+}
+
+TEST_P(SlotTest, AnotherStationReadsWhoCallsWithANonstandardCallsign)
+{
+    // Sent by the other build: its callsign table is its own, so this one
+    // has never seen the callsigns it decodes.
+    const Build &other = std::strcmp(GetParam().name, "Brisa64") == 0 ? kBuilds[1] : kBuilds[0];
+    ftsim::Codec transmitter;
+    std::string error;
+    ASSERT_TRUE(transmitter.Load(other.path, &error)) << error;
+    const char *texts[] = {"CQ YW18FIFA", "QRZ YW18FIFA", "DE YW18FIFA", "CQ EA4TST IN80"};
+    for (bool ft8 : {true, false}) {
+        SCOPED_TRACE(ft8 ? "FT8" : "FT4");
+        ftsim::Slot slot;
+        slot.ft8 = ft8;
+        float freq = 600.0f;
+        for (const char *text : texts) {
+            slot.transmissions.push_back({text, 0.0f, 0.2f, freq});
+            freq += 400.0f;
+        }
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, transmitter.encode, audio, &error)) << error;
+        std::vector<std::string> decoded;
+        for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(codec, ft8, audio)))
+            decoded.push_back(d.text);
+        std::sort(decoded.begin(), decoded.end());
+        std::vector<std::string> expected(std::begin(texts), std::end(texts));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(decoded, expected);
+    }
 }
 
 TEST_P(SlotTest, AllZeroPayloadDecodesInFt4Only)

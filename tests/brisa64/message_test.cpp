@@ -186,6 +186,68 @@ TEST_F(MessageForms, CompoundCallsignAfterCq)
     EXPECT_EQ(Unpack(p), "CQ QA4/Q1ABC"); // the full callsign travels whole
 }
 
+TEST_F(MessageForms, TokenBeforeNonstandardCallsignNamesTheCaller)
+{
+    // A station that never heard the callsign (an empty table, or none at
+    // all) must still read who calls.
+    struct Case {
+        const char *text;
+        ftx_message_type type;
+        const char *unpacked;
+    } cases[] = {
+        {"CQ YW18FIFA", ftx_message_type::nonstd_call, "CQ YW18FIFA"},
+        {"CQ YW18FIFA/P", ftx_message_type::nonstd_call, "CQ YW18FIFA/P"},
+        // The nonstandard form has no room for a grid.
+        {"CQ YW18FIFA IN80", ftx_message_type::nonstd_call, "CQ YW18FIFA"},
+        // A CQ with a target goes whole as free text while it fits, else as
+        // a plain CQ.
+        {"CQ NA YW1FIFA", ftx_message_type::free_text, "CQ NA YW1FIFA"},
+        {"CQ DX YW18FIFA", ftx_message_type::nonstd_call, "CQ YW18FIFA"},
+        {"QRZ YW18FIFA", ftx_message_type::free_text, "QRZ YW18FIFA"},
+        {"DE YW18FIFA", ftx_message_type::free_text, "DE YW18FIFA"},
+        // Standard callsigns keep the standard form.
+        {"CQ EA4TST IN80", ftx_message_type::standard, "CQ EA4TST IN80"},
+        {"CQ DX EA4TST IN80", ftx_message_type::standard, "CQ DX EA4TST IN80"},
+        {"QRZ EA4TST", ftx_message_type::standard, "QRZ EA4TST"},
+        {"DE EA4TST/P IN80", ftx_message_type::standard, "DE EA4TST/P IN80"},
+        // So does a hash that the text itself names.
+        {"CQ <#2A3B4C>", ftx_message_type::standard, "CQ <#2A3B4C>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        payload77 p{};
+        ASSERT_EQ(Pack(&p, c.text), 0);
+        EXPECT_EQ(ftx_message_get_type(&p), c.type);
+        ClearCallTable();
+        EXPECT_EQ(Unpack(p), c.unpacked);
+        char text[FTX_MESSAGE_TEXT_SIZE];
+        ASSERT_EQ(ftx_message_decode(&p, nullptr, text, sizeof text), 0);
+        EXPECT_STREQ(text, c.unpacked);
+    }
+
+    // The CQ travels as the protocol defines it: no hashed callsign, the CQ
+    // flag, the whole callsign in the 58-bit field.
+    payload77 p{};
+    ASSERT_EQ(Pack(&p, "CQ YW18FIFA"), 0);
+    EXPECT_EQ(Field(p, 0, 12), 0u);
+    uint64_t c58 = 0;
+    for (const char *s = "YW18FIFA"; *s; ++s)
+        c58 = c58 * 38 + static_cast<uint64_t>(nchar(*s, CharTable::Callsign));
+    EXPECT_EQ(Field(p, 12, 58), c58);
+    EXPECT_EQ(Field(p, 70, 3), 0u); // swap flag and r2
+    EXPECT_EQ(Field(p, 73, 1), 1u); // CQ
+    EXPECT_EQ(ftx_message_get_i3(&p), 4);
+
+    // Too long for free text, and "DE" has no place in the nonstandard form:
+    // only the hash is left, and the text still goes out.
+    ASSERT_EQ(Pack(&p, "DE YW18FIFA 73"), 0);
+    EXPECT_EQ(ftx_message_get_type(&p), ftx_message_type::standard);
+    ClearCallTable();
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "DE <#%06X> 73", Hash22("YW18FIFA"));
+    EXPECT_EQ(Unpack(p), expected);
+}
+
 TEST_F(MessageForms, NonstandardFormRefusals)
 {
     payload77 p{};

@@ -52,8 +52,8 @@ TEST(GridImportLog, OrvtoolImportsAndExports)
 {
     orvtest::TempHome home;
     const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
-    if (!QFileInfo::exists(orvtool))
-        GTEST_SKIP() << "orvtool not built";
+    // Built before this test executable (a target dependency).
+    ASSERT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
     auto run = [&](const QStringList &args) {
         QProcess p;
         p.start(orvtool, args);

@@ -11,8 +11,9 @@
 TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
 {
     const QString programa = QDir(orvtest::BinDir()).filePath("OrvDesktop");
-    if (!QFile::exists(programa))
-        GTEST_SKIP() << "OrvDesktop not built at " << programa.toStdString();
+    // The test executable depends on the program's target, so a missing
+    // program is a broken build, not a reason to skip.
+    ASSERT_TRUE(QFile::exists(programa)) << "OrvDesktop not built at " << programa.toStdString();
     orvtest::TempHome home;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
