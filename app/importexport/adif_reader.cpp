@@ -377,6 +377,7 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         if (progress && ((k + 1) % 512 == 0 || k + 1 == ends.size()))
             progress(int(k + 1), out.records);
     }
+    out.lostCharacters = LostCharacterNotes(out.rows, AdifReviewTitles());
     return out;
 }
 

@@ -41,6 +41,7 @@ enum class AdifLengthUnit {
 struct TAdifReadResult {
     std::vector<QStringList> rows; // review rows, kAdifReviewColumns cells, "SI" in column 0
     QStringList messages;          // one per dropped record, in file order
+    QStringList lostCharacters;    // LostCharacterNotes of the rows
     int records = 0;               // records found (<EOR> markers after the header)
 };
 

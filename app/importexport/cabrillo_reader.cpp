@@ -86,6 +86,7 @@ TCabrilloReadResult ReadCabrilloText(const QString &text)
         if (line.startsWith(QLatin1String("QSO:")))
             out.rows.push_back(CabrilloQsoRow(line));
     }
+    out.lostCharacters = LostCharacterNotes(out.rows, CabrilloReviewTitles());
     return out;
 }
 

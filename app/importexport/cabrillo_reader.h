@@ -17,6 +17,7 @@ const QStringList &CabrilloReviewTitles();
 
 struct TCabrilloReadResult {
     std::vector<QStringList> rows; // review rows, 9 cells, "SI" in column 0
+    QStringList lostCharacters;    // LostCharacterNotes of the rows
 };
 
 // One "QSO:" line (already known to begin with it) into a review row.

@@ -18,8 +18,12 @@ QString UpperSameLength(QStringView s)
         else if (QChar::isSurrogate(c))
             o[i] = QChar(c);
         else {
+            // A letter that fits the contact file keeps fitting: "µ" stays
+            // "µ" rather than becoming the Greek capital "Μ".
             const char32_t u = QChar::toUpper(char32_t(c));
-            o[i] = u <= 0xFFFF ? QChar(char16_t(u)) : QChar(c);
+            const bool keep =
+                u > 0xFFFF || (FitsCp1252(QString(QChar(c))) && !FitsCp1252(QString(QChar(char16_t(u)))));
+            o[i] = keep ? QChar(c) : QChar(char16_t(u));
         }
     }
     return out;
@@ -55,6 +59,41 @@ QString WithoutBlanks(QStringView s)
     for (const QChar c : s)
         if (c != u' ')
             out += c;
+    return out;
+}
+
+QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStringList &titles)
+{
+    QStringList notes;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (qsizetype col = 1; col < row.size(); ++col) {
+            const QStringList lost = Cp1252Unencodable(row[col]);
+            if (!lost.isEmpty())
+                fields << titles.value(col) + QStringLiteral(": ") + lost.join(QLatin1Char(' '));
+        }
+        if (!fields.isEmpty())
+            notes << row.value(1) + QStringLiteral(" (") + fields.join(QStringLiteral("; ")) +
+                         QLatin1Char(')');
+    }
+    return notes;
+}
+
+QStringList LostCharacterReport(const QStringList &notes, int shown)
+{
+    if (notes.isEmpty())
+        return {};
+    const qsizetype n = notes.size();
+    QStringList out;
+    out << (n == 1
+                ? QStringLiteral("1 contacto tiene caracteres que el log no puede guardar; se guardarán "
+                                 "como \"?\":")
+                : QStringLiteral("%1 contactos tienen caracteres que el log no puede guardar; se guardarán "
+                                 "como \"?\":")
+                      .arg(n));
+    out << notes.mid(0, shown);
+    if (n > shown)
+        out << QStringLiteral("... y %1 contactos más.").arg(n - shown);
     return out;
 }
 

@@ -60,6 +60,23 @@ bool FitsCp1252(const QString &text)
     return true;
 }
 
+QStringList Cp1252Unencodable(const QString &text)
+{
+    QStringList out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (EncodeChar(text[i].unicode()) >= 0)
+            continue;
+        const qsizetype units =
+            (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const QString ch = text.mid(i, units);
+        if (!out.contains(ch))
+            out << ch;
+        i += units - 1;
+    }
+    return out;
+}
+
 QString FromCp1252(const char *data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);

@@ -16,6 +16,10 @@ QString FromCp1252(const QByteArray &bytes);
 QString FromCp1252(const char *data, qsizetype size);
 // True when every character of the text has a Windows-1252 byte.
 bool FitsCp1252(const QString &text);
+// The characters of the text that Windows-1252 cannot hold (they would be
+// written as '?'), each once, in the order in which they first appear; a
+// character beyond 16 bits is one entry. Empty when all fit.
+QStringList Cp1252Unencodable(const QString &text);
 
 // Decodes bytes honouring a UTF-8 or UTF-16 byte-order mark; without one the
 // bytes are Windows-1252. The encoding found is stored in *found.

@@ -1,4 +1,5 @@
 #include "importexport/adif_reader.h"
+#include "importexport/import_text.h"
 
 #include "ie_test_util.h"
 #include "platform/text_codec.h"
@@ -238,6 +239,30 @@ TEST(AdifReader, LengthsCountBytesOfTheFile)
         EXPECT_EQ(r.rows[0][14], QString::fromUtf8(c.name)) << i;
         EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB")) << i;
     }
+}
+
+TEST(AdifReader, RecordsWithCharactersTheLogCannotKeepAreReported)
+{
+    // Windows-1252 holds the Spanish names; Polish, Cyrillic and Japanese
+    // characters would be stored as "?".
+    const TAdifReadResult r = ReadAdifText(Adif({
+        MinimalRecord(QStringLiteral("<NAME:16>María José Núñez ")),
+        QStringLiteral("<CALL:6>SP5ABC <MODE:2>CW <QSO_DATE:8>20240501 <BAND:3>20M <NAME:6>Łukasz "
+                       "<COMMENT:6>Привет "),
+        QStringLiteral("<CALL:6>JA1ABC <MODE:3>FT8 <QSO_DATE:8>20240502 <BAND:3>20M <ADDRESS:5>東京都 1 "),
+        // Upper case never makes a character the log cannot keep.
+        MinimalRecord(QStringLiteral("<COMMENT:4>5 µV ")),
+    }));
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_EQ(r.rows[0][14], QStringLiteral("MARÍA JOSÉ NÚÑEZ"));
+    EXPECT_EQ(r.rows[3][20], QStringLiteral("5 µV"));
+    EXPECT_EQ(r.lostCharacters,
+              (QStringList{"SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "JA1ABC (Dirección: 東 京 都)"}));
+    EXPECT_EQ(
+        LostCharacterReport(r.lostCharacters, 1),
+        (QStringList{"2 contactos tienen caracteres que el log no puede guardar; se guardarán como \"?\":",
+                     "SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "... y 1 contactos más."}));
+    EXPECT_TRUE(LostCharacterReport({}).isEmpty());
 }
 
 TEST(AdifReader, UnreadableFileIsReported)

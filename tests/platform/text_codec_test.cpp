@@ -20,6 +20,28 @@ TEST(TextCodec, Cp1252RoundTripsEveryDefinedByte)
     EXPECT_TRUE(FitsCp1252(QString::fromUtf8("España €")));
 }
 
+TEST(TextCodec, CharactersWindows1252CannotHold)
+{
+    struct Case {
+        const char *text;
+        QStringList lost;
+    } cases[] = {
+        {"María José Núñez €", {}},
+        {"", {}},
+        // Polish, Cyrillic and Japanese: each character once, in order.
+        {"Łukasz Łódź", {"Ł", "ź"}},
+        {"Сергей С.", {"С", "е", "р", "г", "й"}},
+        {"山田 太郎 山", {"山", "田", "太", "郎"}},
+        // A character beyond 16 bits is one character, not two halves.
+        {"73 \xF0\x9F\x93\xBB!", {"\xF0\x9F\x93\xBB"}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(Cp1252Unencodable(text), c.lost) << c.text;
+        EXPECT_EQ(FitsCp1252(text), c.lost.isEmpty()) << c.text;
+    }
+}
+
 TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
 {
     const QString text = QString::fromUtf8("Año=ñ\r\n");
