@@ -387,9 +387,10 @@ bool ReadAdifFile(const QString &path, TAdifReadResult *out, QString *error, con
     TextEncoding enc = TextEncoding::Ansi;
     if (!ReadImportFile(path, &text, &enc, error))
         return false;
-    const AdifLengthUnit unit = enc == TextEncoding::Utf8Bom ? AdifLengthUnit::Utf8Bytes
-                                : enc == TextEncoding::Ansi  ? AdifLengthUnit::Bytes8Bit
-                                                             : AdifLengthUnit::Utf16Units;
+    const bool utf8 = enc == TextEncoding::Utf8Bom || enc == TextEncoding::Utf8;
+    const AdifLengthUnit unit = utf8                        ? AdifLengthUnit::Utf8Bytes
+                                : enc == TextEncoding::Ansi ? AdifLengthUnit::Bytes8Bit
+                                                            : AdifLengthUnit::Utf16Units;
     *out = ReadAdifText(text, unit, progress);
     return true;
 }

@@ -8,8 +8,8 @@
 // upper case, one character for one character.
 //
 // Lengths count as the ADIF standard counts them: the bytes of the value in
-// the file. In a Windows-1252 file that is one byte per character; in a file
-// marked UTF-8 it is the UTF-8 bytes, except that a count which would end in
+// the file. In a Windows-1252 file that is one byte per character; in a
+// UTF-8 file it is the UTF-8 bytes, except that a count which would end in
 // the middle of a character is taken as a count of characters, as some
 // writers produce. A data-type indicator after the length (<CALL:5:S>) is
 // allowed.
@@ -34,7 +34,7 @@ const QStringList &AdifReviewTitles();
 
 enum class AdifLengthUnit {
     Bytes8Bit, // Windows-1252 (or any one-byte) file: one byte per character
-    Utf8Bytes, // file marked UTF-8
+    Utf8Bytes, // UTF-8 file
     Utf16Units // file marked UTF-16: no byte form to count, so characters
 };
 
@@ -51,7 +51,8 @@ using TReadProgress = std::function<void(int done, int total)>;
 TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit = AdifLengthUnit::Bytes8Bit,
                              const TReadProgress &progress = {});
 
-// Reads a file (Windows-1252 unless a byte-order mark says otherwise).
+// Reads a file: as its byte-order mark says, else UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252.
 // False, with a Spanish reason in *error, when it cannot be read.
 bool ReadAdifFile(const QString &path, TAdifReadResult *out, QString *error = nullptr,
                   const TReadProgress &progress = {});

@@ -35,7 +35,8 @@ QString CabrilloMode(const QString &code);
 
 TCabrilloReadResult ReadCabrilloText(const QString &text);
 
-// Reads a file (Windows-1252 unless a byte-order mark says otherwise).
+// Reads a file: as its byte-order mark says, else UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252.
 // False, with a Spanish reason in *error, when it cannot be read.
 bool ReadCabrilloFile(const QString &path, TCabrilloReadResult *out, QString *error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "importexport/import_text.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -99,8 +100,14 @@ QStringList LostCharacterReport(const QStringList &notes, int shown)
 
 bool ReadImportFile(const QString &path, QString *text, TextEncoding *found, QString *error)
 {
-    if (ReadTextFile(path, text, found))
-        return true;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        if (f.error() == QFileDevice::NoError) {
+            *text = DecodeTextOrUtf8(bytes, found);
+            return true;
+        }
+    }
     if (error) {
         const QString name = QFileInfo(path).fileName();
         *error = QFileInfo::exists(path) ? QStringLiteral("No se puede leer el fichero ") + name

@@ -36,8 +36,10 @@ QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStri
 // notes (the first `shown` of them, and how many more). Empty without notes.
 QStringList LostCharacterReport(const QStringList &notes, int shown = 30);
 
-// Reads an import file whole: Windows-1252 unless a byte-order mark says
-// UTF-8 or UTF-16. False with a Spanish reason when it cannot be read.
+// Reads an import file whole: as its byte-order mark says, else as UTF-8
+// when the bytes are valid UTF-8 (other loggers write that), else as
+// Windows-1252 (DecodeTextOrUtf8). False with a Spanish reason when it
+// cannot be read.
 bool ReadImportFile(const QString &path, QString *text, TextEncoding *found, QString *error);
 
 } // namespace orv::ie

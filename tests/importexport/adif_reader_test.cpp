@@ -222,6 +222,11 @@ TEST(AdifReader, LengthsCountBytesOfTheFile)
                                                      "<QSO_DATE:8>20240501 <BAND:3>40M <EOR>")
                                           .toUtf8(),
          "JOSÉ"},
+        // UTF-8 without a byte-order mark, as most loggers write it.
+        {QStringLiteral("<EOH><NAME:20>María José Núñez<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                        "<BAND:3>40M <EOR>")
+             .toUtf8(),
+         "MARÍA JOSÉ NÚÑEZ"},
         // UTF-16 has no byte form to count: characters.
         {orv::EncodeText(QStringLiteral("<EOH><NAME:4>José<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
                                         "<BAND:3>40M <EOR>"),

@@ -53,6 +53,37 @@ TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
     }
 }
 
+TEST(TextCodec, FilesOfOtherProgramsAreUtf8WhenTheirBytesSaySo)
+{
+    const QString nombre = QString::fromUtf8("María José Núñez");
+    struct Case {
+        QByteArray bytes;
+        QString text;
+        TextEncoding found;
+    } cases[] = {
+        // UTF-8 without a byte-order mark, as most loggers write.
+        {nombre.toUtf8(), nombre, TextEncoding::Utf8},
+        // Windows-1252 accented letters are no valid UTF-8.
+        {ToCp1252(nombre), nombre, TextEncoding::Ansi},
+        {QByteArray("Ma\xC3\xAD"
+                    "a y \xF1"),
+         QString::fromUtf8("MaÃ\u00ADa y ñ"), TextEncoding::Ansi},
+        // Plain ASCII reads the same either way.
+        {QByteArray("EA4ABC"), QStringLiteral("EA4ABC"), TextEncoding::Ansi},
+        // Byte-order marks still decide.
+        {EncodeText(nombre, TextEncoding::Utf8Bom), nombre, TextEncoding::Utf8Bom},
+        {EncodeText(nombre, TextEncoding::Utf16LE), nombre, TextEncoding::Utf16LE},
+    };
+    for (const Case &c : cases) {
+        TextEncoding found{};
+        EXPECT_EQ(DecodeTextOrUtf8(c.bytes, &found), c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(found, c.found) << c.bytes.toHex().toStdString();
+    }
+    // The files of this program keep their code page.
+    EXPECT_EQ(DecodeText(nombre.toUtf8()), QString::fromUtf8("MarÃ\u00ADa JosÃ© NÃºÃ±ez"));
+    EXPECT_EQ(EncodeText(nombre, TextEncoding::Utf8), nombre.toUtf8());
+}
+
 TEST(TextCodec, SplitLinesAcceptsEveryLineEnd)
 {
     EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
