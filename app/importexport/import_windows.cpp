@@ -460,7 +460,7 @@ void TForm40::importacabrillo()
                     QStringLiteral(" contactos..."));
     Form10->Model->SetRows(std::move(read.rows));
     done(QDialog::Accepted);
-    ShowReadReport({}, read.lostCharacters, parentWidget());
+    ShowReadReport(read.messages, read.lostCharacters, parentWidget());
     Form10->show();
 }
 

@@ -48,6 +48,7 @@ int Import(const QStringList &args, bool adif)
             return 1;
         }
         rows = SelectedCabrilloRows(read.rows);
+        messages = read.messages;
         lost = read.lostCharacters;
     }
     InstalarTablasReferencia(TReferenceTables::LoadFromFolder(orv::ProgramFolder()));
