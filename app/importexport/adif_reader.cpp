@@ -4,6 +4,7 @@
 #include "importexport/text_map.h"
 #include "platform/text_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -47,7 +48,7 @@ constexpr std::array<std::string_view, TagCount> kTagNames = {
 
 struct Field {
     bool present = false;
-    bool badLength = false;
+    bool badLength = false; // a length that is no number, or cannot be right
     qsizetype start = 0;
     qsizetype size = 0;
 };
@@ -93,6 +94,66 @@ qsizetype FindMarker(const QChar *p, qsizetype size, qsizetype from, std::u16str
     return -1;
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsNameChar(char16_t c)
+{
+    return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+// True when a data specifier begins at p[k]: "<", a field name, then ">"
+// (a marker such as <EOR>) or ":", a length, an optional ":" and data type,
+// and ">".
+bool SpecifierAt(const QChar *p, qsizetype size, qsizetype k)
+{
+    if (k >= size || p[k].unicode() != u'<')
+        return false;
+    qsizetype i = k + 1;
+    while (i < size && IsNameChar(p[i].unicode()))
+        ++i;
+    if (i == k + 1 || i >= size)
+        return false;
+    if (p[i].unicode() == u'>')
+        return true;
+    if (p[i].unicode() != u':')
+        return false;
+    const qsizetype digits = ++i;
+    while (i < size && IsDigit(p[i].unicode()))
+        ++i;
+    if (i == digits || i >= size)
+        return false;
+    if (p[i].unicode() == u':')
+        for (++i; i < size && p[i].isLetter();)
+            ++i;
+    return i < size && p[i].unicode() == u'>';
+}
+
+// True when a value may end at e: nothing but blanks up to the next data
+// specifier or the end of the text.
+bool ValueMayEndAt(const QChar *p, qsizetype size, qsizetype e)
+{
+    while (e < size && IsBlank(p[e].unicode()))
+        ++e;
+    return e >= size || SpecifierAt(p, size, e);
+}
+
+// Position of the first data specifier in p[from..to), or -1.
+qsizetype FirstSpecifier(const QChar *p, qsizetype size, qsizetype from, qsizetype to)
+{
+    for (qsizetype k = from; k < to; ++k)
+        if (p[k].unicode() == u'<' && SpecifierAt(p, size, k))
+            return k;
+    return -1;
+}
+
 // Parses the data specifier after the field name: a whole decimal number,
 // optionally followed by ":" and a data-type indicator. False when the
 // length is no number.
@@ -106,7 +167,7 @@ bool ParseLength(const QChar *p, qsizetype n, qint64 *len)
     }
     const qsizetype digitsFrom = i;
     qint64 v = 0;
-    for (; i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9'; ++i) {
+    for (; i < n && IsDigit(p[i].unicode()); ++i) {
         v = v * 10 + (p[i].unicode() - u'0');
         if (v > (qint64(1) << 40))
             return false;
@@ -125,85 +186,129 @@ bool ParseLength(const QChar *p, qsizetype n, qint64 *len)
     return true;
 }
 
-// Number of characters (UTF-16 units) that a value of `len` length units
-// takes in p[0..avail).
-qsizetype ValueExtent(const QChar *p, qsizetype avail, qint64 len, AdifLengthUnit unit)
+// End of a value of `len` UTF-8 bytes starting at p[from], or -1 when the
+// count ends inside a character or past the text.
+qsizetype Utf8End(const QChar *p, qsizetype size, qsizetype from, qint64 len)
 {
-    const qsizetype asChars = qsizetype(std::min<qint64>(len, avail));
-    if (unit != AdifLengthUnit::Utf8Bytes)
-        return asChars;
     qint64 bytes = 0;
-    qsizetype n = 0;
-    while (n < avail && bytes < len) {
+    qsizetype n = from;
+    while (n < size && bytes < len) {
         const char16_t c = p[n].unicode();
         int b = 1;
         qsizetype units = 1;
         if (c >= 0x800) {
             b = 3;
-            if (QChar::isHighSurrogate(c) && n + 1 < avail && QChar::isLowSurrogate(p[n + 1].unicode())) {
+            if (QChar::isHighSurrogate(c) && n + 1 < size && QChar::isLowSurrogate(p[n + 1].unicode())) {
                 b = 4;
                 units = 2;
             }
         } else if (c >= 0x80) {
             b = 2;
         }
-        if (bytes + b > len)
-            return asChars; // would end inside a character: the writer counted characters
         bytes += b;
         n += units;
     }
-    return n;
+    return bytes == len ? n : -1;
 }
 
-// Walks the fields of one record text p[0..size) and keeps the first
-// occurrence of every known tag.
-void ScanRecord(const QChar *p, qsizetype size, AdifLengthUnit unit, std::array<Field, TagCount> &fields)
+struct Extent {
+    qsizetype end;
+    bool doubtful; // the length runs past the text, or the value is not followed by a field
+};
+
+// Where the value of a field of declared length `len` starting at p[from]
+// ends. The length counts characters. In a UTF-8 file some writers count
+// bytes instead: the byte reading is taken when it ends right before the
+// next field and the character reading does not (or only adds blanks).
+Extent ValueExtent(const QChar *p, qsizetype size, qsizetype from, qint64 len, AdifLengthUnit unit)
 {
-    qsizetype i = 0;
-    while (i < size) {
+    const qsizetype charsEnd = len > size - from ? -1 : from + qsizetype(len);
+    if (unit == AdifLengthUnit::Utf8File) {
+        const qsizetype bytesEnd = Utf8End(p, size, from, len);
+        if (bytesEnd >= 0 && bytesEnd != charsEnd && ValueMayEndAt(p, size, bytesEnd)) {
+            bool onlyBlanks = charsEnd >= 0;
+            for (qsizetype k = bytesEnd; onlyBlanks && k < charsEnd; ++k)
+                onlyBlanks = IsBlank(p[k].unicode());
+            if (charsEnd < 0 || onlyBlanks || !ValueMayEndAt(p, size, charsEnd))
+                return {bytesEnd, false};
+        }
+    }
+    if (charsEnd < 0)
+        return {size, true};
+    return {charsEnd, !ValueMayEndAt(p, size, charsEnd)};
+}
+
+bool IsEor(const QChar *name, qsizetype n)
+{
+    return n == 3 && Up(name[0].unicode()) == u'E' && Up(name[1].unicode()) == u'O' &&
+           Up(name[2].unicode()) == u'R';
+}
+
+// Reads the fields of one record from p[i] up to its <EOR> marker and keeps
+// the first occurrence of every known tag. Values are taken by their
+// declared lengths, so whatever a value holds ("<3", ">", ":", even
+// "<eor>") is text, never a field or the record's end. A length that cannot
+// be right, because it runs past the end of the text or over the next
+// field into text that is no field, marks its field as bad and reading
+// goes on at that next field. Returns the position after the <EOR>, or -1
+// when the text ends first.
+qsizetype ScanRecord(const QChar *p, qsizetype size, qsizetype i, AdifLengthUnit unit,
+                     std::array<Field, TagCount> &fields)
+{
+    for (;;) {
         while (i < size && p[i].unicode() != u'<')
             ++i;
-        if (i >= size)
-            return;
         qsizetype j = i + 1;
         while (j < size && p[j].unicode() != u':' && p[j].unicode() != u'>' && p[j].unicode() != u'<')
             ++j;
         if (j >= size)
-            return;
-        if (p[j].unicode() != u':') {
-            // A marker without length (<EOH>) or a stray "<": nothing to take.
-            i = p[j].unicode() == u'>' ? j + 1 : j;
+            return -1;
+        if (p[j].unicode() == u'<') { // a stray "<"
+            i = j;
+            continue;
+        }
+        if (p[j].unicode() == u'>') { // a marker without length
+            if (IsEor(p + i + 1, j - i - 1))
+                return j + 1;
+            i = j + 1;
             continue;
         }
         qsizetype gt = j + 1;
-        while (gt < size && p[gt].unicode() != u'>')
+        while (gt < size && p[gt].unicode() != u'>' && p[gt].unicode() != u'<')
             ++gt;
         if (gt >= size)
-            return;
-        const int tag = FindTag(p + i + 1, j - i - 1);
-        qint64 len = 0;
-        const bool lenOk = ParseLength(p + j + 1, gt - j - 1, &len);
-        const qsizetype valueFrom = gt + 1;
-        const qsizetype extent = lenOk ? ValueExtent(p + valueFrom, size - valueFrom, len, unit) : 0;
-        if (tag >= 0 && !fields[size_t(tag)].present) {
-            Field &f = fields[size_t(tag)];
-            f.present = true;
-            f.badLength = !lenOk;
-            f.start = valueFrom;
-            f.size = extent;
+            return -1;
+        if (p[gt].unicode() == u'<') {
+            i = gt;
+            continue;
         }
-        i = valueFrom + extent;
+        const int tag = FindTag(p + i + 1, j - i - 1);
+        Field *f = tag >= 0 && !fields[size_t(tag)].present ? &fields[size_t(tag)] : nullptr;
+        const qsizetype from = gt + 1;
+        qint64 len = 0;
+        if (!ParseLength(p + j + 1, gt - j - 1, &len)) {
+            if (f)
+                *f = Field{true, true, from, 0};
+            i = from;
+            continue;
+        }
+        const Extent x = ValueExtent(p, size, from, len, unit);
+        if (x.doubtful) {
+            const qsizetype next = FirstSpecifier(p, size, from, x.end);
+            if (next >= 0) {
+                if (f)
+                    *f = Field{true, true, from, 0};
+                i = next;
+                continue;
+            }
+            if (x.end >= size)
+                return -1;
+            // A short length: the rest is text between fields.
+        }
+        if (f)
+            *f = Field{true, false, from, x.end - from};
+        i = x.end;
     }
-}
-
-bool Holds(const QString &v, bool colonToo)
-{
-    for (const QChar c : v) {
-        const char16_t u = c.unicode();
-        if (u == u'<' || u == u'>' || (colonToo && u == u':'))
-            return true;
-    }
-    return false;
 }
 
 QString ViaWord(const QString &v)
@@ -220,19 +325,17 @@ struct Step {
     int col; // review column
     Kind kind;
     const char *absent; // value of an absent optional field
-    bool colonForbidden;
 };
-constexpr Step kSteps[] = {
-    {TCall, 1, Kind::Required, "", true},        {TMode, 5, Kind::Mode, "", false},
-    {TQsoDate, 2, Kind::Date, "", false},        {TRstRcvd, 7, Kind::Optional, "", true},
-    {TRstSent, 6, Kind::Optional, "", true},     {TTimeOn, 3, Kind::Time, "000000", true},
-    {TBand, 4, Kind::Required, "", true},        {TOperator, 8, Kind::Optional, "", true},
-    {TQslSent, 9, Kind::Optional, "N", true},    {TQslRcvd, 10, Kind::Optional, "N", true},
-    {TQslSentVia, 11, Kind::Via, "", true},      {TEqslRcvd, 12, Kind::Optional, "N", true},
-    {TEqslSent, 13, Kind::Optional, "N", true},  {TName, 14, Kind::Optional, "", true},
-    {TAddress, 15, Kind::Optional, "", false},   {TCountry, 16, Kind::Optional, "", false},
-    {TGridsquare, 17, Kind::Optional, "", true}, {TEmail, 18, Kind::Optional, "", true},
-    {TComment, 20, Kind::Optional, "", false},   {TFreq, 21, Kind::Optional, "", true}};
+constexpr Step kSteps[] = {{TCall, 1, Kind::Required, ""},        {TMode, 5, Kind::Mode, ""},
+                           {TQsoDate, 2, Kind::Date, ""},         {TRstRcvd, 7, Kind::Optional, ""},
+                           {TRstSent, 6, Kind::Optional, ""},     {TTimeOn, 3, Kind::Time, "000000"},
+                           {TBand, 4, Kind::Required, ""},        {TOperator, 8, Kind::Optional, ""},
+                           {TQslSent, 9, Kind::Optional, "N"},    {TQslRcvd, 10, Kind::Optional, "N"},
+                           {TQslSentVia, 11, Kind::Via, ""},      {TEqslRcvd, 12, Kind::Optional, "N"},
+                           {TEqslSent, 13, Kind::Optional, "N"},  {TName, 14, Kind::Optional, ""},
+                           {TAddress, 15, Kind::Optional, ""},    {TCountry, 16, Kind::Optional, ""},
+                           {TGridsquare, 17, Kind::Optional, ""}, {TEmail, 18, Kind::Optional, ""},
+                           {TComment, 20, Kind::Optional, ""},    {TFreq, 21, Kind::Optional, ""}};
 
 // The first characters of a value in pieces of the given sizes, joined by
 // the separator ("20240501" in 4, 2, 2 gives "2024/05/01"); a short value
@@ -294,12 +397,9 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
                 return false;
             }
             v = value(tag);
+            // A time written "12:30" or " 930" is still hours and minutes.
             if (s.kind == Kind::Time)
-                v.replace(QLatin1Char(' '), QLatin1Char('0'));
-            if (Holds(v, s.colonForbidden)) {
-                *failedTag = TagName(s.tag);
-                return false;
-            }
+                v.remove(QLatin1Char(':')).replace(QLatin1Char(' '), QLatin1Char('0'));
         }
         switch (s.kind) {
         case Kind::Date:
@@ -355,28 +455,33 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         pos = 0;
     }
 
-    // Record ends, found first so that the total is known for the progress.
-    std::vector<qsizetype> ends;
+    // The <EOR> markers give the progress its total; a marker inside a
+    // value is counted there but never ends a record.
+    int total = 0;
     for (qsizetype e = FindMarker(p, size, pos, u"EOR"); e >= 0; e = FindMarker(p, size, e + 5, u"EOR"))
-        ends.push_back(e);
-    out.records = int(ends.size());
-    out.rows.reserve(ends.size());
+        ++total;
+    out.rows.reserve(size_t(total));
 
     std::array<Field, TagCount> fields;
     QString failed;
-    for (size_t k = 0; k < ends.size(); ++k) {
-        const qsizetype end = ends[k];
+    for (;;) {
         fields.fill(Field());
-        ScanRecord(p + pos, end - pos, unit, fields);
+        const qsizetype next = ScanRecord(p, size, pos, unit, fields);
+        if (next < 0)
+            break; // text after the last record's <EOR> is not read
+        ++out.records;
         QStringList row;
-        if (BuildRow(p + pos, fields, row, &failed))
+        if (BuildRow(p, fields, row, &failed))
             out.rows.push_back(std::move(row));
         else
-            out.messages.append(AdifRecordError(int(k) + 1, failed));
-        pos = end + 5;
-        if (progress && ((k + 1) % 512 == 0 || k + 1 == ends.size()))
-            progress(int(k + 1), out.records);
+            out.messages.append(AdifRecordError(out.records, failed));
+        pos = next;
+        if (progress && out.records % 512 == 0)
+            progress(out.records, std::max(total, out.records));
     }
+    if (progress)
+        progress(out.records, out.records);
+    out.lostCharacters = LostCharacterNotes(out.rows, AdifReviewTitles());
     return out;
 }
 
@@ -386,10 +491,8 @@ bool ReadAdifFile(const QString &path, TAdifReadResult *out, QString *error, con
     TextEncoding enc = TextEncoding::Ansi;
     if (!ReadImportFile(path, &text, &enc, error))
         return false;
-    const AdifLengthUnit unit = enc == TextEncoding::Utf8Bom ? AdifLengthUnit::Utf8Bytes
-                                : enc == TextEncoding::Ansi  ? AdifLengthUnit::Bytes8Bit
-                                                             : AdifLengthUnit::Utf16Units;
-    *out = ReadAdifText(text, unit, progress);
+    const bool utf8 = enc == TextEncoding::Utf8Bom || enc == TextEncoding::Utf8;
+    *out = ReadAdifText(text, utf8 ? AdifLengthUnit::Utf8File : AdifLengthUnit::Characters, progress);
     return true;
 }
 

@@ -43,6 +43,17 @@ QString AdifViaCode(const QString &via)
     return MapText(via, codes, via);
 }
 
+QString AdifAddress(const TLogRow &row)
+{
+    QStringList parts;
+    for (const int col : {kColDireccion1, kColDireccion2, kColCp}) {
+        const QString part = CellOf(row, col).trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
 {
     const auto c = [&](int col) -> const QString & { return CellOf(row, col); };
@@ -66,8 +77,7 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"EQSL_QSL_RCVD", c(kColEqslRc));
     Field(out, u"EQSL_QSL_SENT", c(kColEqslEn));
     Field(out, u"NAME", c(kColNombre));
-    Field(out, u"ADDRESS",
-          c(kColDireccion1) + QLatin1Char(' ') + c(kColDireccion2) + QLatin1Char(' ') + c(kColCp));
+    Field(out, u"ADDRESS", AdifAddress(row));
     Field(out, u"COUNTRY", c(kColPais));
     Field(out, u"GRIDSQUARE", c(kColLocator));
     Field(out, u"EMAIL", c(kColEmail));

@@ -33,6 +33,10 @@ QStringList GenerateAdifLines(const std::vector<TLogRow> &contacts, const TExpor
 // One contact's line (fields and "<EOR>").
 QString AdifContactLine(const TLogRow &row, const QString &stationCallsign);
 
+// ADDRESS of a contact: its address lines and postal code that are not
+// empty, trimmed and joined by one blank; empty when all are.
+QString AdifAddress(const TLogRow &row);
+
 // QSL_SENT_VIA letter of the log's "QSL Vía" word ("Directa" -> "D");
 // any other text unchanged.
 QString AdifViaCode(const QString &via);

@@ -1,7 +1,14 @@
 // Reader of Cabrillo contest logs into the rows of the Cabrillo review
 // grid. Only the "QSO:" lines are read (in any letter case, from the first
-// character of the line), cut at the fixed columns of the Cabrillo 3.0 QSO
-// template; header lines and "X-QSO:" lines are ignored.
+// character of the line); header lines and "X-QSO:" lines are ignored.
+// The fields of a "QSO:" line are separated by any run of blanks: the
+// columns of the Cabrillo 3.0 template are a convention that many writers
+// do not keep. A line in those columns (as this program writes it) is
+// split there, so exchanges of different lengths, even empty ones, are
+// read right; any other line is split into two exchanges of as many
+// fields each. A line that does not make a contact (a field missing, a
+// date, time or callsign that is none) is reported by its line number and
+// never reaches the review grid.
 #pragma once
 
 #include <QString>
@@ -17,10 +24,20 @@ const QStringList &CabrilloReviewTitles();
 
 struct TCabrilloReadResult {
     std::vector<QStringList> rows; // review rows, 9 cells, "SI" in column 0
+    QStringList messages;          // one per "QSO:" line that is left out
+    QStringList lostCharacters;    // LostCharacterNotes of the rows
 };
 
-// One "QSO:" line (already known to begin with it) into a review row.
-QStringList CabrilloQsoRow(const QString &line);
+// One "QSO:" line (in upper case, already known to begin with it) into a
+// review row: worked callsign, date "yyyy/mm/dd", time "hh:nn", band, mode,
+// exchange sent and received (the report and what follows it, one blank
+// between fields) and own callsign. False, with what failed in Spanish,
+// when the line does not make a contact.
+bool CabrilloQsoRow(const QString &line, QStringList *row, QString *failed);
+
+// The message of a line left out: its number (1 for the first line of the
+// file) and what failed.
+QString CabrilloLineError(int line, const QString &what);
 
 // Band of a Cabrillo frequency field (blanks already removed): the band
 // designators of the format ("7000", "50", "144"...) and any kilohertz
@@ -34,7 +51,8 @@ QString CabrilloMode(const QString &code);
 
 TCabrilloReadResult ReadCabrilloText(const QString &text);
 
-// Reads a file (Windows-1252 unless a byte-order mark says otherwise).
+// Reads a file: as its byte-order mark says, else UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252.
 // False, with a Spanish reason in *error, when it cannot be read.
 bool ReadCabrilloFile(const QString &path, TCabrilloReadResult *out, QString *error = nullptr);
 

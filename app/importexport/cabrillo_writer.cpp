@@ -1,8 +1,11 @@
 #include "importexport/cabrillo_writer.h"
 
+#include "importexport/cabrillo_reader.h"
 #include "importexport/text_map.h"
+#include "logcore/adif_format.h"
 #include "platform/text_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -71,7 +74,29 @@ QString CabrilloModeCode(const QString &logMode)
         {"RY", "RY"},     {"PSK", "DG"},  {"ROS", "DG"},  {"SSTV", "DG"},         {"FT8", "DG"},
         {"FT4", "DG"},    {"FT2", "DG"},  {"MFSK", "DG"}, {"JT65", "DG"},         {"JT9", "DG"},
         {"OLIVIA", "DG"}, {"HELL", "DG"}, {"PKT", "DG"},  {"DG", "DG"},           {"PS", "DG"}};
-    return MapText(logMode.trimmed().toUpper(), codes, QString());
+    const QString code = MapText(logMode.trimmed().toUpper(), codes, QString());
+    if (!code.isEmpty() || logMode.trimmed().isEmpty())
+        return code;
+    // A submode takes the code of its ADIF mode: PSK31 is digital, USB phone.
+    const QString adifMode = ModoADIF(logMode);
+    return adifMode == logMode ? QString() : MapText(adifMode, codes, QString());
+}
+
+QString CabrilloFrequency(const TLogRow &row)
+{
+    QString text = CellOf(row, kColFrecuencia).trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double mhz = text.toDouble(&ok);
+    const QString &band = CellOf(row, kColBanda);
+    if (ok && mhz > 0 && mhz < 30) {
+        // Only a frequency inside the contact's band: the import reads the
+        // band back from it.
+        const QString khz = QString::number(std::llround(mhz * 1000));
+        if (CabrilloBand(khz) == band)
+            return QString(std::max<qsizetype>(0, 5 - khz.size()), QLatin1Char(' ')) + khz;
+    }
+    return CabrilloBandCode(band);
 }
 
 QString CabrilloBandCode(const QString &band)
@@ -100,7 +125,7 @@ QString CabrilloQsoLine(const TLogRow &row, const QString &ownCall, const QStrin
     QString line;
     line.reserve(80);
     line += QLatin1String("QSO: ");
-    line += PadRight(CabrilloBandCode(CellOf(row, kColBanda)), 5);
+    line += PadRight(CabrilloFrequency(row), 5);
     line += QLatin1Char(' ');
     line += modeCode;
     line += QLatin1Char(' ');

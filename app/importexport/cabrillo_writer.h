@@ -1,6 +1,7 @@
 // Cabrillo 3.0 export of the log book: the header of tagged lines (the
 // contest part only while a contest log book is open), one "QSO:" line per
-// contact in the fixed columns of the QSO template, and "END-OF-LOG:".
+// contact in the fixed columns of the QSO template (with the contact's own
+// mode, and its own frequency below 30 MHz), and "END-OF-LOG:".
 #pragma once
 
 #include "importexport/export_common.h"
@@ -41,8 +42,16 @@ struct TCabrilloExportInfo {
 };
 
 // Cabrillo QSO mode of a log mode: "CW", "PH" (phone), "FM", "RY" (RTTY)
-// or "DG" (other digital modes); the empty text for a mode it does not know.
+// or "DG" (other digital modes); a mode that ADIF names as a submode takes
+// the code of its ADIF mode ("PSK31" is "DG"); the empty text for a mode
+// it does not know.
 QString CabrilloModeCode(const QString &logMode);
+
+// Frequency field of a contact: its own frequency in kilohertz, right
+// aligned in five places, when the log holds one below 30 MHz (column 29,
+// MHz, "." or ",") that lies in the contact's band; otherwise the band's
+// code (CabrilloBandCode).
+QString CabrilloFrequency(const TLogRow &row);
 
 // Cabrillo frequency field of a log band (" 7000", "   50"...); a band
 // outside the table gives its own text.

@@ -1,5 +1,6 @@
 #include "importexport/import_text.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,8 +19,12 @@ QString UpperSameLength(QStringView s)
         else if (QChar::isSurrogate(c))
             o[i] = QChar(c);
         else {
+            // A letter that fits the contact file keeps fitting: "µ" stays
+            // "µ" rather than becoming the Greek capital "Μ".
             const char32_t u = QChar::toUpper(char32_t(c));
-            o[i] = u <= 0xFFFF ? QChar(char16_t(u)) : QChar(c);
+            const bool keep =
+                u > 0xFFFF || (FitsCp1252(QString(QChar(c))) && !FitsCp1252(QString(QChar(char16_t(u)))));
+            o[i] = keep ? QChar(c) : QChar(char16_t(u));
         }
     }
     return out;
@@ -58,10 +63,51 @@ QString WithoutBlanks(QStringView s)
     return out;
 }
 
+QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStringList &titles)
+{
+    QStringList notes;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (qsizetype col = 1; col < row.size(); ++col) {
+            const QStringList lost = Cp1252Unencodable(row[col]);
+            if (!lost.isEmpty())
+                fields << titles.value(col) + QStringLiteral(": ") + lost.join(QLatin1Char(' '));
+        }
+        if (!fields.isEmpty())
+            notes << row.value(1) + QStringLiteral(" (") + fields.join(QStringLiteral("; ")) +
+                         QLatin1Char(')');
+    }
+    return notes;
+}
+
+QStringList LostCharacterReport(const QStringList &notes, int shown)
+{
+    if (notes.isEmpty())
+        return {};
+    const qsizetype n = notes.size();
+    QStringList out;
+    out << (n == 1
+                ? QStringLiteral("1 contacto tiene caracteres que el log no puede guardar; se guardarán "
+                                 "como \"?\":")
+                : QStringLiteral("%1 contactos tienen caracteres que el log no puede guardar; se guardarán "
+                                 "como \"?\":")
+                      .arg(n));
+    out << notes.mid(0, shown);
+    if (n > shown)
+        out << QStringLiteral("... y %1 contactos más.").arg(n - shown);
+    return out;
+}
+
 bool ReadImportFile(const QString &path, QString *text, TextEncoding *found, QString *error)
 {
-    if (ReadTextFile(path, text, found))
-        return true;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        if (f.error() == QFileDevice::NoError) {
+            *text = DecodeTextOrUtf8(bytes, found);
+            return true;
+        }
+    }
     if (error) {
         const QString name = QFileInfo(path).fileName();
         *error = QFileInfo::exists(path) ? QStringLiteral("No se puede leer el fichero ") + name

@@ -4,13 +4,17 @@
 #include "platform/text_codec.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+#include <vector>
 
 namespace orv::ie
 {
 
 // Upper case, one character for one character ("ß" stays "ß" instead of
-// growing into "SS"), so lengths and positions keep their meaning.
+// growing into "SS"), so lengths and positions keep their meaning. A
+// character that Windows-1252 holds is never turned into one it cannot.
 QString UpperSameLength(QStringView s);
 
 // A value as the log keeps it: a line break becomes the two characters
@@ -22,8 +26,20 @@ QString AsLogText(const QString &s);
 // The text with every blank (" ") removed.
 QString WithoutBlanks(QStringView s);
 
-// Reads an import file whole: Windows-1252 unless a byte-order mark says
-// UTF-8 or UTF-16. False with a Spanish reason when it cannot be read.
+// One note per review row whose cells hold characters that the contact
+// file (Windows-1252) cannot keep and would store as "?": the callsign
+// (column 1), then each such column's title and its characters, as in
+// "SP5ABC (Nombre: Ł; Comentarios: П р)".
+QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStringList &titles);
+
+// The operator's report of those notes: a line with their count, then the
+// notes (the first `shown` of them, and how many more). Empty without notes.
+QStringList LostCharacterReport(const QStringList &notes, int shown = 30);
+
+// Reads an import file whole: as its byte-order mark says, else as UTF-8
+// when the bytes are valid UTF-8 (other loggers write that), else as
+// Windows-1252 (DecodeTextOrUtf8). False with a Spanish reason when it
+// cannot be read.
 bool ReadImportFile(const QString &path, QString *text, TextEncoding *found, QString *error);
 
 } // namespace orv::ie

@@ -4,6 +4,7 @@
 #include "importexport/cabrillo_reader.h"
 #include "importexport/import_append.h"
 #include "importexport/import_export_host.h"
+#include "importexport/import_text.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -38,14 +39,19 @@ const QString kImportacionAbierta =
 // At most this many messages of dropped records are listed in the box.
 constexpr int kMessagesShown = 30;
 
-void ShowDroppedRecords(const QStringList &messages, QWidget *parent)
+// After reading: the records left out, and the ones whose characters the
+// log cannot keep. Nothing to say, no box.
+void ShowReadReport(const QStringList &messages, const QStringList &lostCharacters, QWidget *parent)
 {
-    if (messages.isEmpty())
-        return;
     QStringList shown = messages.mid(0, kMessagesShown);
     if (messages.size() > kMessagesShown)
         shown << QStringLiteral("... y %1 contactos más con errores.").arg(messages.size() - kMessagesShown);
-    orv::ShowWarning(shown.join(QLatin1Char('\n')), parent);
+    const QStringList lost = LostCharacterReport(lostCharacters, kMessagesShown);
+    if (!shown.isEmpty() && !lost.isEmpty())
+        shown << QString();
+    shown << lost;
+    if (!shown.isEmpty())
+        orv::ShowWarning(shown.join(QLatin1Char('\n')), parent);
 }
 
 } // namespace
@@ -387,7 +393,7 @@ void TForm38::importar()
     }
     Form6->Model->SetRows(std::move(read.rows));
     done(QDialog::Accepted);
-    ShowDroppedRecords(read.messages, parentWidget());
+    ShowReadReport(read.messages, read.lostCharacters, parentWidget());
     Form6->show();
 }
 
@@ -454,6 +460,7 @@ void TForm40::importacabrillo()
                     QStringLiteral(" contactos..."));
     Form10->Model->SetRows(std::move(read.rows));
     done(QDialog::Accepted);
+    ShowReadReport(read.messages, read.lostCharacters, parentWidget());
     Form10->show();
 }
 

@@ -15,6 +15,7 @@
 #include "logcore/status_bar.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/text_codec.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -232,6 +233,35 @@ void MarcarCampo(QLineEdit *campo, bool enfocar)
         campo->setFocus();
 }
 
+// The contact file is Windows-1252: a character it cannot hold would be
+// stored as "?" without a word. A contact typed by the operator is refused
+// with the column and the characters named (true). One handed over by
+// another window, program or station is kept, since refusing it would lose
+// the whole contact, and the loss is traced.
+bool RechazoPorCaracteres(TForm1 *w, const GridRow &fila)
+{
+    for (int col = 0; col < fila.size(); ++col) {
+        const QStringList perdidos = orv::Cp1252Unencodable(fila[col]);
+        if (perdidos.isEmpty())
+            continue;
+        const QString campo = TitulosLog().value(col);
+        const QString caracteres = perdidos.join(QLatin1Char(' '));
+        if (w->FAltaRemota) {
+            TrazaAlta(QStringLiteral("AVISO: caracteres no guardables en %1 (%2); se guardan como ?")
+                          .arg(campo, caracteres));
+            continue;
+        }
+        TrazaAlta(QStringLiteral("RECHAZO: caracteres no guardables en %1 (%2); no se inserta")
+                      .arg(campo, caracteres));
+        orv::ShowWarning(QStringLiteral("El campo %1 tiene caracteres que el log no puede guardar: %2. "
+                                        "Cámbialos y vuelve a añadir el QSO; no se ha añadido.")
+                             .arg(campo, caracteres),
+                         w);
+        return true;
+    }
+    return false;
+}
+
 // One step of the fan-out: a failure is recorded and the add goes on, so
 // no service can take back a contact that is already in the log.
 template <typename Fn> void Paso(const char *nombre, Fn fn)
@@ -363,6 +393,8 @@ void TForm1::AltaEnCurso(bool &filaCreada)
     const int r = g.RowCount() - 1;
     const TNumeracionAlta numeracion = NumerarAlta(g);
     const TFilaAlta fila = ComponerFilaAlta(g.RowCells(r), panel, numeracion, *this);
+    if (RechazoPorCaracteres(this, fila.fila))
+        return;
     g.SetRowCells(r, fila.fila);
     progresivo = numeracion.progresivo;
 

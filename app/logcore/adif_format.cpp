@@ -27,19 +27,79 @@ void AppendAdif(QString &out, QStringView tag, QStringView value)
     out += QLatin1Char(' ');
 }
 
-static bool IsFt2(const QString &modo)
+// Log modes that ADIF 3.1 names as a submode of a wider mode: FT4 is an
+// MFSK mode, PSK31 a PSK one, USB a sideband of SSB. The log keeps the
+// submode as its mode, so a reader that prefers SUBMODE (as every reader of
+// this program does) gets the log's own mode back.
+static const char *ModoPadre(const QString &modo)
 {
-    return modo.compare(QLatin1String("FT2"), Qt::CaseInsensitive) == 0;
+    static const struct {
+        const char *submodo, *modo;
+    } tabla[] = {{"FT4", "MFSK"},
+                 {"FT2", "MFSK"},
+                 {"FST4", "MFSK"},
+                 {"FST4W", "MFSK"},
+                 {"JS8", "MFSK"},
+                 {"Q65", "MFSK"},
+                 {"MFSK4", "MFSK"},
+                 {"MFSK8", "MFSK"},
+                 {"MFSK11", "MFSK"},
+                 {"MFSK16", "MFSK"},
+                 {"MFSK22", "MFSK"},
+                 {"MFSK31", "MFSK"},
+                 {"MFSK32", "MFSK"},
+                 {"MFSK64", "MFSK"},
+                 {"MFSK128", "MFSK"},
+                 {"PSK31", "PSK"},
+                 {"PSK63", "PSK"},
+                 {"PSK125", "PSK"},
+                 {"PSK250", "PSK"},
+                 {"PSK500", "PSK"},
+                 {"PSK1000", "PSK"},
+                 {"BPSK31", "PSK"},
+                 {"BPSK63", "PSK"},
+                 {"BPSK125", "PSK"},
+                 {"BPSK250", "PSK"},
+                 {"QPSK31", "PSK"},
+                 {"QPSK63", "PSK"},
+                 {"QPSK125", "PSK"},
+                 {"QPSK250", "PSK"},
+                 {"QPSK500", "PSK"},
+                 {"USB", "SSB"},
+                 {"LSB", "SSB"},
+                 {"C4FM", "DIGITALVOICE"},
+                 {"DMR", "DIGITALVOICE"},
+                 {"DSTAR", "DIGITALVOICE"},
+                 {"FREEDV", "DIGITALVOICE"},
+                 {"M17", "DIGITALVOICE"},
+                 {"JT65A", "JT65"},
+                 {"JT65B", "JT65"},
+                 {"JT65C", "JT65"},
+                 {"DOMINOEX", "DOMINO"},
+                 {"FMHELL", "HELL"},
+                 {"FSKHELL", "HELL"},
+                 {"HELL80", "HELL"},
+                 {"ROS-EME", "ROS"},
+                 {"ROS-HF", "ROS"},
+                 {"ROS-MF", "ROS"},
+                 {"ASCI", "RTTY"},
+                 {"PCW", "CW"}};
+    const QString m = modo.trimmed();
+    for (const auto &t : tabla)
+        if (m.compare(QLatin1String(t.submodo), Qt::CaseInsensitive) == 0)
+            return t.modo;
+    return nullptr;
 }
 
 QString ModoADIF(const QString &modo)
 {
-    return IsFt2(modo) ? QStringLiteral("MFSK") : modo;
+    const char *padre = ModoPadre(modo);
+    return padre ? QString::fromLatin1(padre) : modo;
 }
 
 QString SubmodoADIF(const QString &modo)
 {
-    return IsFt2(modo) ? QStringLiteral("FT2") : QString();
+    return ModoPadre(modo) ? modo.trimmed().toUpper() : QString();
 }
 
 QString FormatAdifFreq(const QString &band, const QString &freq)

@@ -15,12 +15,16 @@ QString adif(const QString &tag, const QString &value);
 // exporters write hundreds of thousands of fields).
 void AppendAdif(QString &out, QStringView tag, QStringView value);
 
-// ADIF mode of a log mode: "MFSK" for "FT2" (compared ignoring case); any
-// other mode comes back unchanged.
+// ADIF mode of a log mode, as ADIF 3.1 names it: the wider mode of a log
+// mode that is an ADIF submode ("MFSK" for "FT4" and "FT2", "PSK" for
+// "PSK31", "SSB" for "USB"; compared ignoring case); any other mode comes
+// back unchanged ("FT8", "SSB", "PSK").
 QString ModoADIF(const QString &modo);
 
-// ADIF submode of a log mode: "FT2" for "FT2" (ignoring case), otherwise
-// the empty text. Writers put a SUBMODE field only when this is not empty.
+// ADIF submode of a log mode: the mode itself, in upper case, when it is an
+// ADIF submode ("FT4" for "ft4"), otherwise the empty text. Writers put a
+// SUBMODE field only when this is not empty, so SUBMODE, where present,
+// and otherwise MODE is always the log's mode.
 QString SubmodoADIF(const QString &modo);
 
 // FREQ of an ADIF field: the digits of a frequency text (MHz or kHz, any

@@ -1,7 +1,9 @@
 #include "platform/text_codec.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -60,6 +62,23 @@ bool FitsCp1252(const QString &text)
     return true;
 }
 
+QStringList Cp1252Unencodable(const QString &text)
+{
+    QStringList out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (EncodeChar(text[i].unicode()) >= 0)
+            continue;
+        const qsizetype units =
+            (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const QString ch = text.mid(i, units);
+        if (!out.contains(ch))
+            out << ch;
+        i += units - 1;
+    }
+    return out;
+}
+
 QString FromCp1252(const char *data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
@@ -106,11 +125,30 @@ QString DecodeText(const QByteArray &bytes, TextEncoding *found)
     return text;
 }
 
+QString DecodeTextOrUtf8(const QByteArray &bytes, TextEncoding *found)
+{
+    const bool bom =
+        bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!bom && !ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            if (found)
+                *found = TextEncoding::Utf8;
+            return text;
+        }
+    }
+    return DecodeText(bytes, found);
+}
+
 QByteArray EncodeText(const QString &text, TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::Ansi:
         return ToCp1252(text);
+    case TextEncoding::Utf8:
+        return text.toUtf8();
     case TextEncoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case TextEncoding::Utf16LE:

@@ -8,7 +8,9 @@
 
 namespace orv {
 
-enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
+// Utf8 is UTF-8 without a byte-order mark, which only DecodeTextOrUtf8
+// recognises.
+enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE, Utf8 };
 
 // Windows-1252 conversion. Characters the code page cannot hold become '?'.
 QByteArray ToCp1252(const QString &text);
@@ -16,10 +18,19 @@ QString FromCp1252(const QByteArray &bytes);
 QString FromCp1252(const char *data, qsizetype size);
 // True when every character of the text has a Windows-1252 byte.
 bool FitsCp1252(const QString &text);
+// The characters of the text that Windows-1252 cannot hold (they would be
+// written as '?'), each once, in the order in which they first appear; a
+// character beyond 16 bits is one entry. Empty when all fit.
+QStringList Cp1252Unencodable(const QString &text);
 
 // Decodes bytes honouring a UTF-8 or UTF-16 byte-order mark; without one the
 // bytes are Windows-1252. The encoding found is stored in *found.
 QString DecodeText(const QByteArray &bytes, TextEncoding *found = nullptr);
+// As DecodeText, but bytes without a byte-order mark that hold characters
+// beyond ASCII and are valid UTF-8 throughout are read as UTF-8 (found:
+// Utf8): what most other programs write. Any other bytes are Windows-1252,
+// whose accented letters never form valid UTF-8 in ordinary text.
+QString DecodeTextOrUtf8(const QByteArray &bytes, TextEncoding *found = nullptr);
 // Encodes in the given encoding, writing the byte-order mark it implies.
 QByteArray EncodeText(const QString &text, TextEncoding encoding);
 

@@ -57,6 +57,8 @@ TEST(MensajesAlta, ModeMappingInBothMessages)
         {"FT2", "<MODE:4>MFSK <SUBMODE:3>FT2 <QSO_DATE:"},
         {"ft2", "<MODE:4>MFSK <SUBMODE:3>FT2 <QSO_DATE:"},
         {"FT8", "<MODE:3>FT8 <QSO_DATE:"},
+        {"FT4", "<MODE:4>MFSK <SUBMODE:3>FT4 <QSO_DATE:"},
+        {"PSK31", "<MODE:3>PSK <SUBMODE:5>PSK31 <QSO_DATE:"},
         {"DIGITALVOICE", "<MODE:12>DIGITALVOICE <QSO_DATE:"},
     };
     for (const auto &c : casos) {

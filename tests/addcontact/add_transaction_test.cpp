@@ -402,6 +402,60 @@ TEST_F(AltaTest, NoLogBookOpenIsRefusedNeverShownAsAdded)
     EXPECT_EQ(w->PanelTexto(4), QString::fromUtf8(kTextoSinLibroAbierto));
 }
 
+TEST_F(AltaTest, CharactersTheContactFileCannotHoldAreRefusedByName)
+{
+    // The contact file is Windows-1252: these would be stored as "?".
+    w->esmgm = 1;
+    serv.digital.operador = QStringLiteral("Łukasz");
+    serv.digital.pais = QStringLiteral("Polska");
+    Anadir(QStringLiteral("SP5ABC"));
+    EXPECT_EQ(Contactos(), 0);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("El campo Nombre tiene caracteres que el log no puede "
+                                                      "guardar: Ł. Cámbialos y vuelve a añadir el QSO; no se "
+                                                      "ha añadido.")});
+    EXPECT_EQ(w->Edit1->text(), "SP5ABC") << "the typed contact is not lost";
+    EXPECT_TRUE(serv.llamadas.isEmpty()) << "nothing leaves the station";
+    // (The trace file is Windows-1252 too: the character shows as "?" there.)
+    EXPECT_TRUE(
+        TrazaQso().trimmed().endsWith(QStringLiteral("RECHAZO: caracteres no guardables en Nombre (?); "
+                                                     "no se inserta")));
+
+    // Every column counts: a permanent comment in Cyrillic.
+    rec.requests.clear();
+    serv.digital.operador = QStringLiteral("Lukasz");
+    w->Permanente = QStringLiteral("1");
+    w->ComentarioPermanente = QStringLiteral("Привет 73");
+    Anadir(QStringLiteral("SP5ABC"));
+    EXPECT_EQ(Contactos(), 0);
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].startsWith(
+        QStringLiteral("El campo Comentarios tiene caracteres que el log no puede guardar: П р и в е т.")));
+
+    // Spanish names fit and are stored as typed.
+    rec.requests.clear();
+    w->Permanente.clear();
+    serv.digital.operador = QStringLiteral("María José Núñez");
+    Anadir(QStringLiteral("EA4ABC"));
+    ASSERT_EQ(Contactos(), 1);
+    EXPECT_TRUE(rec.requests.isEmpty());
+    EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("María José Núñez"));
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    TStringGrid leida;
+    LoadStringGrid(leida, w->ArchivoLogActual, false);
+    EXPECT_EQ(leida.Cells(kColNombre, 1), QStringLiteral("María José Núñez"));
+
+    // A contact handed over by another window (or program, or station) is
+    // not lost for a character: it is kept, and the loss traced.
+    w->esmgm = 0;
+    reloj.Advance(2000);
+    w->AltaQSODesdeFT8("JA1ABC", "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06", "PM95",
+                       "山田さん 73");
+    ASSERT_EQ(Contactos(), 2);
+    EXPECT_TRUE(rec.requests.isEmpty());
+    EXPECT_TRUE(TrazaQso().contains(
+        QStringLiteral("AVISO: caracteres no guardables en Comentarios (? ? ? ?); se guardan como ?")));
+}
+
 TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
 {
     QStringList aparcado;

@@ -16,8 +16,26 @@ TEST(AdifFormat, ModeAndSubmode)
 {
     struct Case {
         const char *log, *mode, *sub;
-    } cases[] = {{"FT2", "MFSK", "FT2"}, {"ft2", "MFSK", "FT2"}, {"FT8", "FT8", ""},
-                 {"SSB", "SSB", ""},     {"", "", ""},           {"DIGITALVOICE", "DIGITALVOICE", ""}};
+    } cases[] = {{"FT2", "MFSK", "FT2"},
+                 {"ft2", "MFSK", "FT2"},
+                 {"FT8", "FT8", ""},
+                 {"SSB", "SSB", ""},
+                 {"", "", ""},
+                 {"DIGITALVOICE", "DIGITALVOICE", ""},
+                 // ADIF 3.1 submodes go with their mode.
+                 {"FT4", "MFSK", "FT4"},
+                 {"ft4", "MFSK", "FT4"},
+                 {"PSK31", "PSK", "PSK31"},
+                 {"JS8", "MFSK", "JS8"},
+                 {"USB", "SSB", "USB"},
+                 {"C4FM", "DIGITALVOICE", "C4FM"},
+                 // Modes of their own stay as they are.
+                 {"PSK", "PSK", ""},
+                 {"RTTY", "RTTY", ""},
+                 {"CW", "CW", ""},
+                 {"ROS", "ROS", ""},
+                 {"SSTV", "SSTV", ""},
+                 {"OTRO", "OTRO", ""}};
     for (const Case &c : cases) {
         EXPECT_EQ(ModoADIF(QString::fromLatin1(c.log)), QString::fromLatin1(c.mode)) << c.log;
         EXPECT_EQ(SubmodoADIF(QString::fromLatin1(c.log)), QString::fromLatin1(c.sub)) << c.log;

@@ -1,4 +1,5 @@
 #include "importexport/adif_reader.h"
+#include "importexport/import_text.h"
 
 #include "ie_test_util.h"
 #include "platform/text_codec.h"
@@ -164,11 +165,11 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
         // A length that is no number.
         {"<CALL:x>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
         {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <FREQ:7.0>7.042 ", "FREQ"},
-        // Forbidden characters; an overlong length runs into the next tag.
-        {"<CALL:5>EA:AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
+        // A length that runs over the next field cannot be right.
         {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <RST_RCVD:9>59 <BAND:3>40M ", "RST_RCVD"},
         {"<CALL:5>EA1AB <SUBMODE:9>FT4 <MODE:4>MFSK <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE"},
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <TIME_ON:5>12:30 ", "TIME_ON"},
+        // Nor one that runs over the record's end into the next record.
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <COMMENT:12>hola ", "COMMENT"},
     };
     for (const Case &c : cases) {
         // Good, bad, good: the bad one is the second record of the file.
@@ -184,6 +185,64 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
     }
 }
 
+TEST(AdifReader, RecordsAreReadByTheDeclaredLengths)
+{
+    // What a value holds is text: it neither drops nor splits its record,
+    // and a field or marker inside it is never taken.
+    const QString fields[] = {
+        QStringLiteral("<COMMENT:9>I <3 CW!> "),
+        QStringLiteral("<CALL:6>EA1:AB <NAME:7>Ana > B "),
+        QStringLiteral("<COMMENT:23>next <eor> sked at 1800 "),
+        QStringLiteral("<COMMENT:28><CALL:4>FAKE <BAND:3>2M<EOR>"),
+        QStringLiteral("<COMMENT:28>line one\r\n<EOR> line three\r\n "),
+        QStringLiteral("<TIME_ON:5>12:30 "),
+    };
+    const char *comments[] = {"I <3 CW!>",
+                              "",
+                              "NEXT <EOR> SKED AT 1800",
+                              "<CALL:4>FAKE <BAND:3>2M<EOR>",
+                              "LINE ONE\\n<EOR> LINE THREE\\n",
+                              ""};
+    QStringList records;
+    for (const QString &f : fields)
+        records << MinimalRecord(f) + QStringLiteral("<NAME:3>Eva ");
+    const TAdifReadResult r = ReadAdifText(Adif(records));
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(r.records, 6);
+    ASSERT_EQ(r.rows.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(r.rows[size_t(i)][20], QString::fromUtf8(comments[i])) << i;
+        EXPECT_EQ(r.rows[size_t(i)][4], QStringLiteral("40M")) << i;
+    }
+    EXPECT_EQ(r.rows[1][1], QStringLiteral("EA1:AB"));
+    EXPECT_EQ(r.rows[1][14], QStringLiteral("ANA > B"));
+    EXPECT_EQ(r.rows[2][14], QStringLiteral("EVA"));
+    EXPECT_EQ(r.rows[3][1], QStringLiteral("EA1AB"));
+    EXPECT_EQ(r.rows[5][3], QStringLiteral("12:30"));
+}
+
+TEST(AdifReader, LengthRunningPastTheEndOfTheFile)
+{
+    // The last record: its field is bad, and the records before are kept.
+    TAdifReadResult r = ReadAdifText(
+        Adif({MinimalRecord(), MinimalRecord(QStringLiteral("<NAME:3>EVA <COMMENT:500>hasta luego "))}));
+    EXPECT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral(
+                              "Hay un error en el QSO 2 campo COMMENT, este contacto no se procesa.")});
+    // In the middle of the file: the records after it are kept as well.
+    r = ReadAdifText(Adif({MinimalRecord(QStringLiteral("<NAME:999>Ana ")),
+                           MinimalRecord(QStringLiteral("<NAME:3>Eva ")), MinimalRecord()}));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][14], QStringLiteral("EVA"));
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral(
+                              "Hay un error en el QSO 1 campo NAME, este contacto no se procesa.")});
+    // With no field after it, the value runs off the file: no record.
+    r = ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR><CALL:99>EA1AB"));
+    EXPECT_EQ(r.records, 1);
+    EXPECT_EQ(r.rows.size(), 1u);
+    EXPECT_TRUE(r.messages.isEmpty());
+}
+
 TEST(AdifReader, PositionsCountRecordsNotLines)
 {
     // Three records on one line, the third bad: it is reported as the third.
@@ -195,7 +254,7 @@ TEST(AdifReader, PositionsCountRecordsNotLines)
     EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("Hay un error en el QSO 3 campo MODE")));
 }
 
-TEST(AdifReader, LengthsCountBytesOfTheFile)
+TEST(AdifReader, LengthsCountCharactersOrTheBytesOfAUtf8File)
 {
     orvtest::TempHome home;
     struct Case {
@@ -221,6 +280,28 @@ TEST(AdifReader, LengthsCountBytesOfTheFile)
                                                      "<QSO_DATE:8>20240501 <BAND:3>40M <EOR>")
                                           .toUtf8(),
          "JOSÉ"},
+        // UTF-8 without a byte-order mark, as most loggers write it: the
+        // length counts characters, or bytes.
+        {QStringLiteral("<EOH><NAME:16>María José Núñez<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                        "<BAND:3>40M <EOR>")
+             .toUtf8(),
+         "MARÍA JOSÉ NÚÑEZ"},
+        {QStringLiteral("<EOH><NAME:16>María José Núñez <CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                        "<BAND:3>40M <EOR>")
+             .toUtf8(),
+         "MARÍA JOSÉ NÚÑEZ"},
+        {QStringLiteral("<EOH><NAME:20>María José Núñez <CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                        "<BAND:3>40M <EOR>")
+             .toUtf8(),
+         "MARÍA JOSÉ NÚÑEZ"},
+        {QStringLiteral("<EOH><COMMENT:4>é<3<NAME:4>José<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                        "<BAND:3>40M <EOR>")
+             .toUtf8(),
+         "JOSÉ"},
+        {QStringLiteral("<EOH><NAME:20>María José Núñez<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
+                        "<BAND:3>40M <EOR>")
+             .toUtf8(),
+         "MARÍA JOSÉ NÚÑEZ"},
         // UTF-16 has no byte form to count: characters.
         {orv::EncodeText(QStringLiteral("<EOH><NAME:4>José<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 "
                                         "<BAND:3>40M <EOR>"),
@@ -238,6 +319,30 @@ TEST(AdifReader, LengthsCountBytesOfTheFile)
         EXPECT_EQ(r.rows[0][14], QString::fromUtf8(c.name)) << i;
         EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB")) << i;
     }
+}
+
+TEST(AdifReader, RecordsWithCharactersTheLogCannotKeepAreReported)
+{
+    // Windows-1252 holds the Spanish names; Polish, Cyrillic and Japanese
+    // characters would be stored as "?".
+    const TAdifReadResult r = ReadAdifText(Adif({
+        MinimalRecord(QStringLiteral("<NAME:16>María José Núñez ")),
+        QStringLiteral("<CALL:6>SP5ABC <MODE:2>CW <QSO_DATE:8>20240501 <BAND:3>20M <NAME:6>Łukasz "
+                       "<COMMENT:6>Привет "),
+        QStringLiteral("<CALL:6>JA1ABC <MODE:3>FT8 <QSO_DATE:8>20240502 <BAND:3>20M <ADDRESS:5>東京都 1 "),
+        // Upper case never makes a character the log cannot keep.
+        MinimalRecord(QStringLiteral("<COMMENT:4>5 µV ")),
+    }));
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_EQ(r.rows[0][14], QStringLiteral("MARÍA JOSÉ NÚÑEZ"));
+    EXPECT_EQ(r.rows[3][20], QStringLiteral("5 µV"));
+    EXPECT_EQ(r.lostCharacters,
+              (QStringList{"SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "JA1ABC (Dirección: 東 京 都)"}));
+    EXPECT_EQ(
+        LostCharacterReport(r.lostCharacters, 1),
+        (QStringList{"2 contactos tienen caracteres que el log no puede guardar; se guardarán como \"?\":",
+                     "SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "... y 1 contactos más."}));
+    EXPECT_TRUE(LostCharacterReport({}).isEmpty());
 }
 
 TEST(AdifReader, UnreadableFileIsReported)

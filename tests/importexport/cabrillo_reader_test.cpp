@@ -27,22 +27,85 @@ QString Qso(const char *freq, const char *mode, const char *date, const char *ti
 
 } // namespace
 
-TEST(CabrilloReader, QsoLineColumns)
+QStringList Row(const QString &line)
+{
+    QStringList row;
+    QString failed;
+    EXPECT_TRUE(CabrilloQsoRow(line, &row, &failed)) << line.toStdString() << ": " << failed.toStdString();
+    return row;
+}
+
+TEST(CabrilloReader, QsoLineInTheTemplateColumns)
 {
     const QStringList row =
-        CabrilloQsoRow(Qso(" 7000", "PH", "2024-05-01", "1230", "EA1XYZ", "59  001", "EA4ABC", "57  014"));
-    const QStringList expected = {"SI",  "EA4ABC",      "2024/05/01",  "12:30", "40M",
-                                  "SSB", "59  001    ", "57  014    ", "EA1XYZ"};
+        Row(Qso(" 7000", "PH", "2024-05-01", "1230", "EA1XYZ", "59  001", "EA4ABC", "57  014"));
+    const QStringList expected = {"SI",  "EA4ABC", "2024/05/01", "12:30", "40M",
+                                  "SSB", "59 001", "57 014",     "EA1XYZ"};
     EXPECT_EQ(row, expected);
+    // Exchanges of different lengths, or none, are told apart by the columns.
+    EXPECT_EQ(Row(Qso("14025", "CW", "2024-05-01", "1230", "EA1XYZ", "", "DL1ABC", "599 14")).mid(6),
+              (QStringList{"", "599 14", "EA1XYZ"}));
+    EXPECT_EQ(Row(Qso("14025", "CW", "2024-05-01", "1230", "EA1XYZ", "599 001 EA", "DL1ABC", "")).mid(6),
+              (QStringList{"599 001 EA", "", "EA1XYZ"}));
 }
 
 TEST(CabrilloReader, ThirteenCharacterCallsignIsKeptWhole)
 {
-    const QStringList row = CabrilloQsoRow(
-        Qso("14000", "CW", "2024-05-01", "1230", "EA1XYZ/QRP123", "599 001", "EA8/DL1ABC/MM", "599 002"));
+    const QStringList row =
+        Row(Qso("14000", "CW", "2024-05-01", "1230", "EA1XYZ/QRP123", "599 001", "EA8/DL1ABC/MM", "599 002"));
     EXPECT_EQ(row[1], QStringLiteral("EA8/DL1ABC/MM"));
     EXPECT_EQ(row[8], QStringLiteral("EA1XYZ/QRP123"));
-    EXPECT_EQ(row[7], QStringLiteral("599 002    "));
+    EXPECT_EQ(row[7], QStringLiteral("599 002"));
+}
+
+TEST(CabrilloReader, FieldsSeparatedByAnyRunOfBlanks)
+{
+    struct Case {
+        const char *line;
+        QStringList row; // without the "SI" of column 0
+    } cases[] = {
+        {"QSO: 14025 CW 2024-03-02 1200 EA4TST 599 14 DL1ABC 599 14",
+         {"DL1ABC", "2024/03/02", "12:00", "20M", "CW", "599 14", "599 14", "EA4TST"}},
+        {"QSO:\t7042\tPH  2024-03-02\t0905   EA4TST  59   DL1ABC 57  ",
+         {"DL1ABC", "2024/03/02", "09:05", "40M", "SSB", "59", "57", "EA4TST"}},
+        {"QSO: 144 FM 2024-06-08 1400 EA4TST/P IN80 EA1ABC IN73",
+         {"EA1ABC", "2024/06/08", "14:00", "2M", "FM", "IN80", "IN73", "EA4TST/P"}},
+        // No exchange at all.
+        {"QSO: 3799 RY 2024-03-02 2359 EA4TST DL1ABC",
+         {"DL1ABC", "2024/03/02", "23:59", "80M", "RTTY", "", "", "EA4TST"}},
+        // The transmitter of a multi-transmitter log is not part of the exchange.
+        {"QSO: 21025 CW 2024-03-02 1200 EA4TST 599 14 K1ABC 599 05 1",
+         {"K1ABC", "2024/03/02", "12:00", "15M", "CW", "599 14", "599 05", "EA4TST"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Row(QString::fromUtf8(c.line)).mid(1), c.row) << c.line;
+}
+
+TEST(CabrilloReader, LinesThatDoNotParseAreReportedNeverStored)
+{
+    const QString text = QStringLiteral("START-OF-LOG: 3.0\r\n"
+                                        "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 14 DL1ABC 599 14\r\n"
+                                        "QSO:\r\n"
+                                        "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 DL1ABC 599 14\r\n"
+                                        "QSO: 14025 CW 02-03-2024 1200 EA4TST 599 DL1ABC 599\r\n"
+                                        "QSO: 14025 CW 2024-02-30 1200 EA4TST 599 DL1ABC 599\r\n"
+                                        "QSO: 14025 CW 2024-03-02 12:00 EA4TST 599 DL1ABC 599\r\n"
+                                        "QSO: 14025 CW 2024-03-02 2460 EA4TST 599 DL1ABC 599\r\n"
+                                        "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 14 599 599 14\r\n"
+                                        "QSO: 14,025 CW 2024-03-02 1200 EA4TST 599 DL1ABC 599\r\n"
+                                        "QSO: 14025 CWR 2024-03-02 1200 EA4TST 599 DL1ABC 599\r\n"
+                                        "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 DL1ABC 599\r\n"
+                                        "END-OF-LOG:\r\n");
+    const TCabrilloReadResult r = ReadCabrilloText(text);
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[1][7], QStringLiteral("599"));
+    const char *what[] = {"faltan campos", "intercambio", "fecha",      "fecha", "hora",
+                          "hora",          "indicativo",  "frecuencia", "modo"};
+    ASSERT_EQ(r.messages.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(r.messages[i], CabrilloLineError(i + 3, QString::fromUtf8(what[i])));
+    EXPECT_EQ(r.messages[0],
+              QStringLiteral("Hay un error en la línea 3 (faltan campos), este contacto no se procesa."));
 }
 
 TEST(CabrilloReader, BandsAndModes)
@@ -71,13 +134,12 @@ TEST(CabrilloReader, OnlyQsoLinesFromTheFirstColumnAreRead)
                          QStringLiteral("\r\nX-") + good + QStringLiteral("\r\n ") + good +
                          QStringLiteral("\r\nQSO:\r\nEND-OF-LOG:\r\n");
     const TCabrilloReadResult r = ReadCabrilloText(text);
-    ASSERT_EQ(r.rows.size(), 2u);
+    ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][1], QStringLiteral("DL1ABC"));
     EXPECT_EQ(r.rows[0][4], QStringLiteral("15M"));
     EXPECT_EQ(r.rows[0][5], QStringLiteral("CW"));
-    // A bare "QSO:" line gives short, empty fields.
-    const QStringList empty = {"SI", "", "", ":", "", "", "", "", ""};
-    EXPECT_EQ(r.rows[1], empty);
+    // A bare "QSO:" line is no contact.
+    EXPECT_EQ(r.messages, QStringList{CabrilloLineError(6, QStringLiteral("faltan campos"))});
 }
 
 TEST(CabrilloReader, FileReading)

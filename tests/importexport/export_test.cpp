@@ -123,10 +123,30 @@ TEST(AdifExport, ContactLineFields)
               QStringLiteral("<CALL:7>EA1AB/P <QSO_DATE:8>20240501 <TIME_ON:4>1015 <BAND:3>40M <MODE:4>MFSK "
                              "<SUBMODE:3>FT2 <RST_SENT:0> <RST_RCVD:0> <STATION_CALLSIGN:6>EA1XYZ "
                              "<OPERATOR:5>EA2OP <QSL_SENT:0> <QSL_RCVD:0> <QSL_SENT_VIA:0> "
-                             "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:0> <ADDRESS:2>   <COUNTRY:0> "
+                             "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:0> <ADDRESS:0> <COUNTRY:0> "
                              "<GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:6>Tnx 73 <FREQ:5>7.074 <EOR>"));
     row[kColModo] = QStringLiteral("FT8");
     EXPECT_FALSE(AdifContactLine(row, QString()).contains(QStringLiteral("SUBMODE")));
+    // Modes as ADIF 3.1 defines them.
+    row[kColModo] = QStringLiteral("FT4");
+    EXPECT_TRUE(AdifContactLine(row, QString()).contains(QStringLiteral("<MODE:4>MFSK <SUBMODE:3>FT4 ")));
+    row[kColModo] = QStringLiteral("PSK31");
+    EXPECT_TRUE(AdifContactLine(row, QString()).contains(QStringLiteral("<MODE:3>PSK <SUBMODE:5>PSK31 ")));
+
+    // An address is what its lines hold, never a run of blanks.
+    struct Address {
+        const char *line1, *line2, *cp, *address;
+    } addresses[] = {{"", "", "", ""},
+                     {" ", "", "  ", ""},
+                     {"Calle Sol 1", "", "28001", "Calle Sol 1 28001"},
+                     {"", "Madrid", "", "Madrid"},
+                     {"Calle Sol 1 ", "Madrid", "28001", "Calle Sol 1 Madrid 28001"}};
+    for (const Address &a : addresses) {
+        row[kColDireccion1] = QString::fromUtf8(a.line1);
+        row[kColDireccion2] = QString::fromUtf8(a.line2);
+        row[kColCp] = QString::fromUtf8(a.cp);
+        EXPECT_EQ(AdifAddress(row), QString::fromUtf8(a.address)) << a.line1 << "|" << a.line2 << "|" << a.cp;
+    }
 
     struct Via {
         const char *word, *code;
@@ -174,9 +194,28 @@ TEST(CabrilloExport, ModesFollowTheContacts)
 {
     struct Mode {
         const char *log, *code;
-    } modes[] = {{"CW", "CW"},   {"SSB", "PH"},          {"AM", "PH"},  {"FM", "FM"},  {"RTTY", "RY"},
-                 {"PSK", "DG"},  {"FT8", "DG"},          {"ft4", "DG"}, {"FT2", "DG"}, {"ROS", "DG"},
-                 {"SSTV", "DG"}, {"DIGITALVOICE", "PH"}, {"OTRO", ""},  {"", ""}};
+    } modes[] = {{"CW", "CW"},
+                 {"SSB", "PH"},
+                 {"AM", "PH"},
+                 {"FM", "FM"},
+                 {"RTTY", "RY"},
+                 {"PSK", "DG"},
+                 {"FT8", "DG"},
+                 {"ft4", "DG"},
+                 {"FT2", "DG"},
+                 {"ROS", "DG"},
+                 {"SSTV", "DG"},
+                 {"DIGITALVOICE", "PH"},
+                 {"OTRO", ""},
+                 {"", ""},
+                 // Submodes take the code of their ADIF mode.
+                 {"PSK31", "DG"},
+                 {"qpsk63", "DG"},
+                 {"JS8", "DG"},
+                 {"Q65", "DG"},
+                 {"ASCI", "RY"},
+                 {"C4FM", "PH"},
+                 {"PCW", "CW"}};
     for (const Mode &m : modes)
         EXPECT_EQ(CabrilloModeCode(QString::fromLatin1(m.log)), QString::fromLatin1(m.code)) << m.log;
 
@@ -207,6 +246,39 @@ TEST(CabrilloExport, ModesFollowTheContacts)
     EXPECT_EQ(category({}, 2), QStringLiteral("RTTY"));
     EXPECT_EQ(category({}, 9), QStringLiteral("MIXED"));
     EXPECT_EQ(category({}, -1), QStringLiteral("SSB"));
+}
+
+TEST(CabrilloExport, ContactsOwnFrequencyBelow30MHz)
+{
+    struct Case {
+        const char *band, *freq, *field;
+    } cases[] = {
+        {"40M", "7.042", " 7042"},
+        {"20M", "14,074", "14074"},
+        {"80M", "3.5", " 3500"},
+        {"160M", "1.840", " 1840"},
+        {"11M", "27.165", "27165"},
+        {"10M", "28.074", "28074"},
+        // No frequency, or none that fits the contact's band: the band.
+        {"40M", "", " 7000"},
+        {"40M", "0", " 7000"},
+        {"40M", "x", " 7000"},
+        {"40M", "14.074", " 7000"},
+        {"20M", "14074", "14000"},
+        // From 30 MHz up, the band's designator.
+        {"6M", "50.313", "   50"},
+        {"2M", "144.300", "  144"},
+        {"23CM", "1296.2", "23CM"},
+    };
+    for (const Case &c : cases) {
+        const TLogRow row =
+            ietest::RowWith({{kColBanda, c.band}, {kColFrecuencia, c.freq}, {kColFecha, "2024/05/01"}});
+        EXPECT_EQ(CabrilloFrequency(row), QString::fromLatin1(c.field)) << c.band << " " << c.freq;
+        EXPECT_TRUE(CabrilloQsoLine(row, QStringLiteral("EA1XYZ"), QStringLiteral("CW"))
+                        .startsWith(QStringLiteral("QSO: ") + PadRight(QString::fromLatin1(c.field), 5) +
+                                    QStringLiteral(" CW 2024-05-01")))
+            << c.band << " " << c.freq;
+    }
 }
 
 TEST(CabrilloExport, HeaderWithoutContest)

@@ -186,11 +186,17 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
         path, QByteArray("START-OF-LOG: 3.0\r\n"
                          "QSO:  7000 PH 2024-05-01 1230 EA1XYZ        59  001    EA4ABC        57  014\r\n"
                          "QSO: 14025 CW 2024-05-02 0800 EA1XYZ        599 002    DL1ABC/P      599 120\r\n"
+                         "QSO: 14025 CW 2024-05-02 0801 EA1XYZ 599\r\n"
                          "END-OF-LOG:\r\n")));
     orv::DialogRecorder rec;
     MenuImport(*w.f40, path, false);
     ASSERT_TRUE(w.f10->isVisible());
     EXPECT_EQ(w.f40->Label2->text(), QStringLiteral("Se han encontrado 2 contactos..."));
+    // The line that makes no contact is named once the file is read.
+    EXPECT_EQ(rec.texts(),
+              QStringList{QStringLiteral("Hay un error en la línea 4 (indicativo), este contacto "
+                                         "no se procesa.")});
+    rec.requests.clear();
     ASSERT_EQ(w.f10->Model->rowCount(), 2);
     EXPECT_EQ(w.f10->Model->Rows()[1][4], QStringLiteral("20M"));
 
@@ -202,7 +208,7 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
     EXPECT_EQ(c[kColNumeral], QStringLiteral("00001"));
     EXPECT_EQ(c[kColDistintivo], QStringLiteral("DL1ABC/P"));
     EXPECT_EQ(c[kColModo], QStringLiteral("CW"));
-    EXPECT_EQ(c[kColRstE], QStringLiteral("599 002    "));
+    EXPECT_EQ(c[kColRstE], QStringLiteral("599 002"));
     EXPECT_EQ(c[kColOperador], QStringLiteral("EA1XYZ"));
     EXPECT_EQ(c[kColUnix], QStringLiteral("1714636800"));
     EXPECT_EQ(host.recounts, 0);

@@ -26,8 +26,7 @@ TLogRow Expected(const TLogRow &in)
     e[kColUtc] = CellOf(in, kColUtc);
     e[kColFecha] = CellOf(in, kColFecha);
     // One ADDRESS field holds the three address columns.
-    e[kColDireccion1] = UpperSameLength(CellOf(in, kColDireccion1) + QLatin1Char(' ') +
-                                        CellOf(in, kColDireccion2) + QLatin1Char(' ') + CellOf(in, kColCp));
+    e[kColDireccion1] = UpperSameLength(AdifAddress(in));
     e[kColDireccion2].clear();
     e[kColCp].clear();
     // Via words come back as the word of their letter.
@@ -72,4 +71,22 @@ TEST(AdifRoundTrip, ExportReadBackGivesTheSameCells)
         for (int c = 0; c < kLogColumns; ++c)
             EXPECT_EQ(book.contacts[i][c], expected[c]) << "contact " << i << " column " << c;
     }
+}
+
+TEST(AdifRoundTrip, ModesComeBackAsTheLogNamesThem)
+{
+    // The export writes ADIF 3.1 modes (FT4 as MFSK with submode FT4); the
+    // import takes the submode back.
+    const char *modes[] = {"SSB", "CW",    "RTTY", "PSK",          "FT8", "FT4",
+                           "FT2", "PSK31", "USB",  "DIGITALVOICE", "OTRO"};
+    std::vector<TLogRow> rows;
+    for (const char *m : modes)
+        rows.push_back(ietest::RowWith(
+            {{kColDistintivo, "EA4ABC"}, {kColFecha, "2024/05/01"}, {kColBanda, "20M"}, {kColModo, m}}));
+    const QByteArray file =
+        ExportFileBytes(GenerateAdifLines(rows, TExportRange{0, int(rows.size())}, TAdifExportInfo{}));
+    const TAdifReadResult read = ReadAdifText(orv::DecodeText(file));
+    ASSERT_EQ(read.rows.size(), rows.size()) << read.messages.join(QLatin1Char('|')).toStdString();
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(read.rows[i][5], QString::fromLatin1(modes[i]));
 }

@@ -20,6 +20,28 @@ TEST(TextCodec, Cp1252RoundTripsEveryDefinedByte)
     EXPECT_TRUE(FitsCp1252(QString::fromUtf8("España €")));
 }
 
+TEST(TextCodec, CharactersWindows1252CannotHold)
+{
+    struct Case {
+        const char *text;
+        QStringList lost;
+    } cases[] = {
+        {"María José Núñez €", {}},
+        {"", {}},
+        // Polish, Cyrillic and Japanese: each character once, in order.
+        {"Łukasz Łódź", {"Ł", "ź"}},
+        {"Сергей С.", {"С", "е", "р", "г", "й"}},
+        {"山田 太郎 山", {"山", "田", "太", "郎"}},
+        // A character beyond 16 bits is one character, not two halves.
+        {"73 \xF0\x9F\x93\xBB!", {"\xF0\x9F\x93\xBB"}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(Cp1252Unencodable(text), c.lost) << c.text;
+        EXPECT_EQ(FitsCp1252(text), c.lost.isEmpty()) << c.text;
+    }
+}
+
 TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
 {
     const QString text = QString::fromUtf8("Año=ñ\r\n");
@@ -29,6 +51,37 @@ TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
         EXPECT_EQ(DecodeText(bytes, &found), text);
         EXPECT_EQ(found, enc);
     }
+}
+
+TEST(TextCodec, FilesOfOtherProgramsAreUtf8WhenTheirBytesSaySo)
+{
+    const QString nombre = QString::fromUtf8("María José Núñez");
+    struct Case {
+        QByteArray bytes;
+        QString text;
+        TextEncoding found;
+    } cases[] = {
+        // UTF-8 without a byte-order mark, as most loggers write.
+        {nombre.toUtf8(), nombre, TextEncoding::Utf8},
+        // Windows-1252 accented letters are no valid UTF-8.
+        {ToCp1252(nombre), nombre, TextEncoding::Ansi},
+        {QByteArray("Ma\xC3\xAD"
+                    "a y \xF1"),
+         QString::fromUtf8("MaÃ\u00ADa y ñ"), TextEncoding::Ansi},
+        // Plain ASCII reads the same either way.
+        {QByteArray("EA4ABC"), QStringLiteral("EA4ABC"), TextEncoding::Ansi},
+        // Byte-order marks still decide.
+        {EncodeText(nombre, TextEncoding::Utf8Bom), nombre, TextEncoding::Utf8Bom},
+        {EncodeText(nombre, TextEncoding::Utf16LE), nombre, TextEncoding::Utf16LE},
+    };
+    for (const Case &c : cases) {
+        TextEncoding found{};
+        EXPECT_EQ(DecodeTextOrUtf8(c.bytes, &found), c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(found, c.found) << c.bytes.toHex().toStdString();
+    }
+    // The files of this program keep their code page.
+    EXPECT_EQ(DecodeText(nombre.toUtf8()), QString::fromUtf8("MarÃ\u00ADa JosÃ© NÃºÃ±ez"));
+    EXPECT_EQ(EncodeText(nombre, TextEncoding::Utf8), nombre.toUtf8());
 }
 
 TEST(TextCodec, SplitLinesAcceptsEveryLineEnd)

@@ -3,12 +3,14 @@
 // Imports every contact the reader accepts (all marked "SI" in the review,
 // duplicates left out as with "No Importar" ticked) into a new log book's
 // contact file, with the entity data of the reference tables of the program
-// folder, and prints the number imported and the reader's messages.
+// folder, and prints the reader's messages, the contacts whose characters
+// the contact file cannot keep, and the number imported.
 #include "verbs.h"
 
 #include "importexport/adif_reader.h"
 #include "importexport/cabrillo_reader.h"
 #include "importexport/grid_import_log.h"
+#include "importexport/import_text.h"
 #include "logcore/log_save.h"
 #include "platform/program_folder.h"
 
@@ -28,6 +30,7 @@ int Import(const QStringList &args, bool adif)
     }
     std::vector<TLogRow> rows;
     QStringList messages;
+    QStringList lost; // records with characters the contact file cannot keep
     QString error;
     if (adif) {
         TAdifReadResult read;
@@ -37,6 +40,7 @@ int Import(const QStringList &args, bool adif)
         }
         rows = SelectedAdifRows(read.rows);
         messages = read.messages;
+        lost = read.lostCharacters;
     } else {
         TCabrilloReadResult read;
         if (!ReadCabrilloFile(args.at(0), &read, &error)) {
@@ -44,6 +48,8 @@ int Import(const QStringList &args, bool adif)
             return 1;
         }
         rows = SelectedCabrilloRows(read.rows);
+        messages = read.messages;
+        lost = read.lostCharacters;
     }
     InstalarTablasReferencia(TReferenceTables::LoadFromFolder(orv::ProgramFolder()));
 
@@ -59,6 +65,8 @@ int Import(const QStringList &args, bool adif)
         return 1;
     }
     for (const QString &m : messages)
+        std::printf("%s\n", m.toUtf8().constData());
+    for (const QString &m : LostCharacterReport(lost, int(lost.size())))
         std::printf("%s\n", m.toUtf8().constData());
     std::printf("%d contactos importados, %d duplicados omitidos, %lld con errores\n", r.appended,
                 r.duplicates, static_cast<long long>(messages.size()));
