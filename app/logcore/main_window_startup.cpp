@@ -249,7 +249,7 @@ bool CrearVentanasPrograma(int pausaMs)
         Crear(Form31, "Form31");
         Crear(Form32, "Form32");
         Paso(75, QStringLiteral("Cargando Gestores de QSL´s"));
-        Crear(Form33, "Form33");
+        CrearYFormCreate(Form33, "Form33");
         Crear(Form34, "Form34");
         Paso(90);
         Crear(Form35, "Form35");
