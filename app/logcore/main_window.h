@@ -99,6 +99,7 @@ public:
     void Macros1Click();
     void Configuracin1Click();
     void SpeedButton6Click();
+    void catClick();
     void FT8FT41Click();
     void SpeedButton2Click();
     void SpeedButton9Click();

@@ -12,6 +12,7 @@
 #include "logcore/orv_logs.h"
 #include "logcore/placeholders.h"
 #include "logcore/promo_display.h"
+#include "logcore/rig_setup.h"
 #include "logcore/settings_store.h"
 #include "logcore/station_info.h"
 #include "logcore/status_bar.h"
@@ -70,6 +71,7 @@ void TForm1::ConectarComandos()
         {Mostar1, &TForm1::Mostar1Click},
         {Macros1, &TForm1::Macros1Click},
         {Configuracin1, &TForm1::Configuracin1Click},
+        {ConfigurarCAT1, &TForm1::catClick},
         {FT8FT41, &TForm1::FT8FT41Click},
         {Control1, &TForm1::Control1Click},
         {Pantalla1, &TForm1::Pantalla1Click},
@@ -250,6 +252,13 @@ void TForm1::SpeedButton6Click()
         return;
     Mostrar(Form13);
     Servicios().ConectarPanelRig();
+}
+
+void TForm1::catClick()
+{
+    // Which radio and where it is plugged in; the rig panel's next
+    // connection uses it.
+    MostrarConfiguracionRig(this);
 }
 
 void TForm1::FT8FT41Click()

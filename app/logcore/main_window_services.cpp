@@ -1,6 +1,7 @@
 #include "logcore/main_window_services.h"
 
 #include "logcore/placeholders.h"
+#include "logcore/settings_store.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -66,6 +67,12 @@ void TServiciosPrograma::CerrarDxCluster()
     Form33->TrayIcon1->hide();
     Form33->Timer1->stop();
     Form33->Timer2->stop();
+}
+
+bool TServiciosPrograma::InterfazEsCat()
+{
+    // The digital modes window's selector stores the interface it keys by.
+    return leekey(QString(), QStringLiteral("Transceiver")).trimmed().toInt() == 2;
 }
 
 void TServiciosPrograma::ConectarPanelRig()

@@ -57,9 +57,10 @@ public:
     // Empties the ADIF and Cabrillo import review windows.
     virtual void LimpiarImportacionAdif();
     virtual void LimpiarImportacionCabrillo();
-    // True when the transmit interface selection is on CAT; then the rig
+    // True when the stored push-to-talk interface (config.ini key
+    // "Transceiver": 0 Vox, 1 serial port, 2 CAT) is CAT; then the rig
     // panel connects.
-    virtual bool InterfazEsCat() { return false; }
+    virtual bool InterfazEsCat();
     virtual void ConectarPanelRig();
     // True while the rig panel is linked to the radio (it then drives the
     // entry panel's frequency).

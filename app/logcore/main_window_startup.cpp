@@ -227,7 +227,7 @@ bool CrearVentanasPrograma(int pausaMs)
         Crear(Form11_64, "Form11_64");
         Paso(37, QStringLiteral("Cargando Macros"));
         Crear(Form12, "Form12");
-        Crear(Form13, "Form13");
+        CrearYFormCreate(Form13, "Form13");
         Paso(45, QStringLiteral("Cargando Entitades y Divisones"));
         Crear(Form14, "Form14");
         Crear(Form17, "Form17");
@@ -249,7 +249,7 @@ bool CrearVentanasPrograma(int pausaMs)
         Crear(Form31, "Form31");
         Crear(Form32, "Form32");
         Paso(75, QStringLiteral("Cargando Gestores de QSL´s"));
-        Crear(Form33, "Form33");
+        CrearYFormCreate(Form33, "Form33");
         Crear(Form34, "Form34");
         Paso(90);
         Crear(Form35, "Form35");

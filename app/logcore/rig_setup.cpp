@@ -1,5 +1,7 @@
 #include "logcore/rig_setup.h"
 
+#include "logcore/main_window_services.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -84,5 +86,5 @@ void TRigSetup::BtnAceptarClick()
 bool MostrarConfiguracionRig(QWidget *parent)
 {
     TRigSetup d(parent);
-    return d.exec() == QDialog::Accepted;
+    return MostrarModal(&d) == QDialog::Accepted;
 }

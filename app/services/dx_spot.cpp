@@ -46,9 +46,17 @@ bool ParseDxSpotLine(const QString &linea, TDxSpot *spot)
 {
     if (linea.left(5).toUpper() != QLatin1String("DX DE"))
         return false;
+    // A spot names its spotter before a ":" and has a frequency in its
+    // column; anything else (talk, announcements, a cut line) is no spot.
     const int dosPuntos = int(linea.indexOf(QLatin1Char(':')));
-    spot->spotter = dosPuntos > 6 ? SinBlancos(linea.mid(6, dosPuntos - 6)) : QString();
-    spot->frecuencia = SinBlancos(linea.mid(17, 9));
+    if (dosPuntos < 6 || dosPuntos > 17)
+        return false;
+    const QString frecuencia = SinBlancos(linea.mid(17, 9));
+    double khz = 0;
+    if (!LeeKhz(frecuencia, &khz) || !(khz > 0))
+        return false;
+    spot->spotter = SinBlancos(linea.mid(6, dosPuntos - 6));
+    spot->frecuencia = frecuencia;
     spot->indicativo = SinBlancos(linea.mid(26, 12));
     spot->comentario = linea.mid(39, 30);
     spot->hora = SinBlancos(linea.mid(70, 4));

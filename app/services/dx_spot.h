@@ -22,7 +22,9 @@ struct TDxSpot {
 // Cuts a spot line "DX de SPOTTER:   14025.0  CALL  comment  1234Z" at its
 // fixed columns (1-based: spotter from 7 to the first ":", frequency 18
 // for 9, callsign 27 for 12, comment 40 for 30, time 71 for 4). False for
-// a line that does not begin with "DX DE" in any letter case.
+// a line that does not begin with "DX DE" in any letter case, whose ":"
+// after the spotter is missing or reaches into the frequency, or whose
+// frequency column holds no positive number.
 bool ParseDxSpotLine(const QString &linea, TDxSpot *spot);
 
 // True when the text begins with "LOGIN" in any letter case: the node asks

@@ -45,6 +45,15 @@ const QString kTituloConexiones = QStringLiteral("OrvDesktop (conexiones)");
 
 enum { ProgresoNormal, ProgresoPausa, ProgresoError };
 
+// A node's port as written; 8000, the usual one, when it is missing or no
+// port number.
+quint16 PuertoNodo(const QString &texto)
+{
+    bool ok = false;
+    const int p = texto.trimmed().toInt(&ok);
+    return ok && p > 0 && p <= 65535 ? quint16(p) : quint16(8000);
+}
+
 // Columns 6 and 7 are red for "NO" and lime for anything else, in the
 // selected row too; the text sits 2 px in from the cell's corner.
 class TMarcasDelegate : public QStyledItemDelegate
@@ -203,13 +212,14 @@ TForm33::TForm33(QWidget *parent)
     ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
     ComboBox3->addItems(ModosFiltroCluster());
     arriba->addWidget(ComboBox3);
+    // The node list: the operator picks the node to connect to.
+    arriba->addWidget(new QLabel(QStringLiteral("Nodo:"), this));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    arriba->addWidget(ComboBox1);
     SpeedButton1 = new QPushButton(QStringLiteral("&CONECTAR"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     arriba->addWidget(SpeedButton1);
-    Label6 = new QLabel(this);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    Label6->hide();
-    arriba->addWidget(Label6);
     ProgressBar2 = new QProgressBar(this);
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
     ProgressBar2->setTextVisible(false);
@@ -217,10 +227,12 @@ TForm33::TForm33(QWidget *parent)
     arriba->addWidget(ProgressBar2);
     arriba->addStretch();
 
-    // The hidden server list and credential fields.
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->hide();
+    // The status gets a row of its own so that a long message shows whole.
+    Label6 = new QLabel(this);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->hide();
+
+    // The hidden credential fields.
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
@@ -256,6 +268,7 @@ TForm33::TForm33(QWidget *parent)
 
     auto *todo = new QVBoxLayout(this);
     todo->addLayout(arriba);
+    todo->addWidget(Label6);
     todo->addWidget(tiras);
     todo->addLayout(lista);
     int ancho = 0;
@@ -286,6 +299,9 @@ TForm33::TForm33(QWidget *parent)
             [this] { ScrollBar1Scroll(ScrollBar1->sliderPosition()); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(); });
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(); });
+    // The node the operator picks is the one shown selected next time.
+    connect(ComboBox1, &QComboBox::activated, this,
+            [](int i) { grabakey(QString(), QStringLiteral("DXClusterServer"), QString::number(i)); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -320,6 +336,8 @@ void TForm33::FormCreate()
     Edit1->setText(orv::LeeSecreto(QStringLiteral("DXClusterPass")));
     if (Edit2->text().isEmpty())
         Edit2->setText(leekey(QString(), QStringLiteral("Callsign")).trimmed());
+    // The node list is ready before the window is first shown.
+    cargalistadx();
 }
 
 void TForm33::showEvent(QShowEvent *e)
@@ -412,20 +430,46 @@ void TForm33::SpeedButton1Click()
     }
     grabakey(QString(), QStringLiteral("DXClusterUser"), Edit2->text());
     orv::GrabaSecreto(QStringLiteral("DXClusterPass"), Edit1->text());
-    const QString host = leekey(QString(), QStringLiteral("DXClusterHost")).trimmed();
-    bool ok = false;
-    int puerto = leekey(QString(), QStringLiteral("DXClusterPort")).trimmed().toInt(&ok);
-    if (!ok || puerto <= 0 || puerto > 65535)
-        puerto = 8000;
-    if (host.isEmpty()) {
-        MostrarEstado("red", QStringLiteral("DX Clúster sin configurar (falta el servidor DXClusterHost)"));
+    if (ComboBox1->count() == 0)
+        cargalistadx();
+    QString host, error;
+    quint16 puerto = 0;
+    if (!NodoElegido(&host, &puerto, &error)) {
+        MostrarEstado("red", error);
         EstadoProgreso(ProgresoError);
         return;
     }
     lineas_ = TDxLineSplitter();
     huboConexion_ = false;
-    telnet->connectToHost(host, quint16(puerto));
+    telnet->connectToHost(host, puerto);
     telnetConnecting();
+}
+
+bool TForm33::NodoElegido(QString *host, quint16 *puerto, QString *error) const
+{
+    const int i = ComboBox1->currentIndex();
+    const auto tablas = TablasReferencia();
+    const auto &filas = tablas->Clusters();
+    if (i >= 0 && size_t(i) + 1 < filas.size()) {
+        // A node of the list: "name;host;port;".
+        const TClusterRow &nodo = filas[size_t(i)];
+        *host = nodo.campo1.trimmed();
+        if (host->isEmpty()) {
+            *error = QStringLiteral("El nodo %1 de la lista no tiene dirección; elige otro nodo.")
+                         .arg(nodo.nombre.trimmed());
+            return false;
+        }
+        *puerto = PuertoNodo(nodo.campo2);
+        return true;
+    }
+    // No list to pick from: the node given in the settings, if any.
+    *host = leekey(QString(), QStringLiteral("DXClusterHost")).trimmed();
+    if (host->isEmpty()) {
+        *error = QStringLiteral("No hay ningún nodo de DX Clúster en la lista; no se puede conectar.");
+        return false;
+    }
+    *puerto = PuertoNodo(leekey(QString(), QStringLiteral("DXClusterPort")));
+    return true;
 }
 
 void TForm33::MostrarEstado(const char *color, const QString &texto)

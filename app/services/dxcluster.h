@@ -5,9 +5,10 @@
 // add-contact transaction sends its spot line through the same
 // connection (EnviarSpotAlta).
 //
-// The node's host and port are config.ini settings (DXClusterHost,
-// DXClusterPort, 8000 by default); the password lives in the credential
-// store under "DXClusterPass".
+// The node is the one picked in the window's node list (dxclist.qdx:
+// name, host, port; 8000 when the port is missing); only without a list
+// the config.ini settings DXClusterHost and DXClusterPort name it. The
+// password lives in the credential store under "DXClusterPass".
 #pragma once
 
 #include "services/dx_spot.h"
@@ -62,14 +63,15 @@ class TForm33 : public QDialog
     explicit TForm33(QWidget *parent = nullptr);
     ~TForm33() override;
 
-    // Creation: credentials from config.ini and the credential store.
+    // Creation: credentials from config.ini and the credential store, and
+    // the node list.
     void FormCreate();
 
     // Connect or disconnect.
     void SpeedButton1Click();
     // Entity marks and balloon of the spot in row `fila`.
     void cargoentis(const QString &indicativo, int fila);
-    // Fills the hidden server list.
+    // Fills the node list and selects the stored choice.
     void cargalistadx();
 
     void StringGrid1Click();
@@ -92,7 +94,7 @@ class TForm33 : public QDialog
     QPushButton *SpeedButton1 = nullptr;
     QLabel *Label6 = nullptr;
     QProgressBar *ProgressBar2 = nullptr;
-    QComboBox *ComboBox1 = nullptr; // hidden server list
+    QComboBox *ComboBox1 = nullptr; // node list
     QComboBox *ComboBox2 = nullptr; // bands
     QComboBox *ComboBox3 = nullptr; // modes
     QLineEdit *Edit1 = nullptr;     // password (hidden)
@@ -125,6 +127,8 @@ class TForm33 : public QDialog
     void RevisarRetencion();
     void MostrarUltimo();
     void EstadoProgreso(int estado);
+    // The host and port to connect to, or false and the reason in Spanish.
+    bool NodoElegido(QString *host, quint16 *puerto, QString *error) const;
     // The status label in a colour.
     void MostrarEstado(const char *color, const QString &texto);
 

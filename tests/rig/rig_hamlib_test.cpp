@@ -28,25 +28,15 @@ using namespace rigtest;
 namespace
 {
 
-// A free loopback port: bound, read and released.
-quint16 FreePort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return s.serverPort();
-}
-
 class HamlibRigTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        rigctld_ = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
         rigctl_ = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
-        if (rigctld_.isEmpty() || rigctl_.isEmpty())
+        if (!DummyRigctld::Installed() || rigctl_.isEmpty())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-        StartRigctld();
+        ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
         grabakey(QString(), QStringLiteral("HamlibModelo"), QStringLiteral("2"));
         grabakey(QString(), QStringLiteral("HamlibPuerto"), Address());
         panel_ = std::make_unique<TForm13>();
@@ -60,42 +50,9 @@ class HamlibRigTest : public ::testing::Test
         WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 15000);
     }
 
-    void StartRigctld()
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            port_ = FreePort();
-            ASSERT_NE(port_, 0);
-            // -P RIG: the dummy radio keys by command, like a CAT radio.
-            daemon_.start(rigctld_, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
-                                     QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
-                                     QStringLiteral("-t"), QString::number(port_)});
-            ASSERT_TRUE(daemon_.waitForStarted(5000));
-            const bool listening = WaitFor(
-                [&] {
-                    if (daemon_.state() != QProcess::Running)
-                        return true;
-                    QTcpSocket probe;
-                    probe.connectToHost(QHostAddress::LocalHost, port_);
-                    return probe.waitForConnected(100);
-                },
-                5000);
-            if (listening && daemon_.state() == QProcess::Running)
-                return;
-            daemon_.kill();
-            daemon_.waitForFinished(2000);
-        }
-        FAIL() << "rigctld no arrancó";
-    }
+    void StopRigctld() { rigctld_.Stop(); }
 
-    void StopRigctld()
-    {
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.kill();
-            daemon_.waitForFinished(5000);
-        }
-    }
-
-    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString Address() const { return rigctld_.Address(); }
 
     // rigctl through the network model, as any other program would; the
     // lines it prints.
@@ -119,9 +76,8 @@ class HamlibRigTest : public ::testing::Test
     orvtest::TempHome home_;
     FakeMainWindow main_;
     orv::DialogRecorder dialogs_;
-    QProcess daemon_;
-    QString rigctld_, rigctl_;
-    quint16 port_ = 0;
+    DummyRigctld rigctld_;
+    QString rigctl_;
     std::unique_ptr<TForm13> panel_;
 };
 

@@ -1,6 +1,7 @@
 // Test doubles shared by the rig and services tests: a main window that
 // records what the rig panel and the DX cluster write into it, a radio
-// behind the rig client that the test steers, and an event-loop wait.
+// behind the rig client that the test steers, Hamlib's rigctld with its
+// dummy radio, and an event-loop wait.
 #pragma once
 
 #include "logcore/rig_entry_link.h"
@@ -10,8 +11,12 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <functional>
@@ -40,6 +45,73 @@ inline void Pump(int ms)
 {
     WaitFor([] { return false; }, ms);
 }
+
+// Hamlib's rigctld serving its dummy radio (model 1) on a free loopback
+// port, reached through Hamlib's network model 2 at Address(); killed with
+// the object.
+class DummyRigctld
+{
+  public:
+    ~DummyRigctld() { Stop(); }
+
+    // rigctld is part of libhamlib-utils, which a machine may lack.
+    static bool Installed() { return !QStandardPaths::findExecutable(QStringLiteral("rigctld")).isEmpty(); }
+
+    // Starts it and waits until it listens; false when it would not.
+    bool Start()
+    {
+        const QString exe = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
+        if (exe.isEmpty())
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = FreePort();
+            if (port_ == 0)
+                return false;
+            // -P RIG: the dummy radio keys by command, like a CAT radio.
+            process_.start(exe, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
+                                 QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("-t"), QString::number(port_)});
+            if (!process_.waitForStarted(5000))
+                return false;
+            const bool listening = WaitFor(
+                [&] {
+                    if (process_.state() != QProcess::Running)
+                        return true;
+                    QTcpSocket probe;
+                    probe.connectToHost(QHostAddress::LocalHost, port_);
+                    return probe.waitForConnected(100);
+                },
+                5000);
+            if (listening && process_.state() == QProcess::Running)
+                return true;
+            Stop();
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+  private:
+    // A free loopback port: bound, read and released.
+    static quint16 FreePort()
+    {
+        QTcpServer s;
+        if (!s.listen(QHostAddress::LocalHost, 0))
+            return 0;
+        return s.serverPort();
+    }
+
+    QProcess process_;
+    quint16 port_ = 0;
+};
 
 // The main window as the two windows see it: entry fields, a log grid
 // given as rows of 30 cells (row 0 the titles, the last row the entry

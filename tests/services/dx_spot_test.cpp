@@ -36,13 +36,26 @@ TEST(DxSpotLine, MarkerCaseShortLinesAndOtherText)
     EXPECT_TRUE(s.indicativo.isEmpty());
     EXPECT_TRUE(s.hora.isEmpty());
 
-    // No colon: no spotter.
-    EXPECT_TRUE(ParseDxSpotLine(QStringLiteral("DX de nothing here"), &s));
-    EXPECT_TRUE(s.spotter.isEmpty());
-
-    EXPECT_FALSE(ParseDxSpotLine(QStringLiteral("WWV de W0MU <18>:   SFI=70"), &s));
-    EXPECT_FALSE(ParseDxSpotLine(QStringLiteral(" DX de EA4URE: 14025.0"), &s));
-    EXPECT_FALSE(ParseDxSpotLine(QString(), &s));
+    // Lines that are no spot, "DX de" or not.
+    const auto spot = [](const char *khz) {
+        return dxtest::SpotLine(QStringLiteral("EA4URE"), QLatin1String(khz), QStringLiteral("JA1ABC"),
+                                QStringLiteral("CW"), QStringLiteral("1200"));
+    };
+    const QStringList noSpots = {
+        QStringLiteral("DX de nothing here"),                              // no colon, no frequency
+        QStringLiteral("DX de EA4URE: hello to everybody on the cluster"), // talk where the frequency goes
+        spot("14O25.0"),                                                   // letter O in the number
+        spot("-7010.0"),                                                   // no frequency below zero
+        spot("0.0"),                                                       // nor zero
+        QStringLiteral("DX de EA4URE:"),                                   // cut after the spotter
+        QStringLiteral("DX de K1AB 14025.0 JA1ABC 599: via some bridge"),  // colon inside the frequency
+        QStringLiteral("WWV de W0MU <18>:   SFI=70"),                      // another kind of line
+        QStringLiteral(" DX de EA4URE:    14025.0  JA1ABC"),               // marker not at the start
+        QString(),
+    };
+    for (const QString &line : noSpots)
+        EXPECT_FALSE(ParseDxSpotLine(line, &s)) << line.toStdString();
+    EXPECT_TRUE(ParseDxSpotLine(spot("14025.0"), &s));
 }
 
 TEST(DxLineSplitter, LinesWhereverTheReadsSplitThem)

@@ -50,6 +50,8 @@ class FakeNode : public QObject
         client_->waitForBytesWritten(1000);
     }
     void Close() { client_->disconnectFromHost(); }
+    // True once a client has connected (accepted or still waiting).
+    bool Reached() const { return !client_.isNull() || server_.hasPendingConnections(); }
     QTcpServer &Server() { return server_; }
 
     QByteArray received;

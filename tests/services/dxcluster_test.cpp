@@ -1,7 +1,8 @@
 // The DX cluster window against a node on loopback: login, spots split and
-// joined across reads, worked marks against a fixture log, the filter, the
-// review hold, the double click, the list's bound, the connection states
-// and the spot line of a logged contact.
+// joined across reads, lines that are no spot, worked marks against a
+// fixture log, the filter, the review hold, the double click, the list's
+// bound, the node list, the connection states and their messages, and the
+// spot line of a logged contact.
 #include "services/dxcluster.h"
 
 #include "dx_test_support.h"
@@ -46,15 +47,11 @@ class DxClusterTest : public ::testing::Test
   protected:
     DxClusterTest()
     {
-        auto t = std::make_shared<TReferenceTables>();
-        t->SetEntitiesText(QLatin1String(kEntities));
-        t->SetClustersText(QStringLiteral("GB7DJK;gb7djk.dxcluster.net;7300;\nAB;x;1;\n"));
-        InstalarTablasReferencia(t);
+        // The node list holds the fake node only.
+        InstalarNodos(QStringLiteral("LOCAL;127.0.0.1;%1;\n").arg(node.Port()));
         // The fixture log: Japan on 20 m, the USA on 40 m.
         main.AddContact(QStringLiteral("JA1XX"), QStringLiteral("20M"), QStringLiteral("339"));
         main.AddContact(QStringLiteral("W1AW"), QStringLiteral("40M"), QStringLiteral("291"));
-        grabakey(QString(), QStringLiteral("DXClusterHost"), QStringLiteral("127.0.0.1"));
-        grabakey(QString(), QStringLiteral("DXClusterPort"), QString::number(node.Port()));
         grabakey(QString(), QStringLiteral("DXClusterUser"), QStringLiteral("EA1XYZ"));
         orv::GrabaSecreto(QStringLiteral("DXClusterPass"), QStringLiteral("clave"));
         w.FormCreate();
@@ -64,6 +61,17 @@ class DxClusterTest : public ::testing::Test
     {
         Form33 = nullptr;
         InstalarTablasReferencia(std::make_shared<TReferenceTables>());
+    }
+
+    // Reference tables with the fixture's entities and this node list
+    // (dxclist.qdx lines), loaded into the window's list.
+    void InstalarNodos(const QString &nodos)
+    {
+        auto t = std::make_shared<TReferenceTables>();
+        t->SetEntitiesText(QLatin1String(kEntities));
+        t->SetClustersText(nodos);
+        InstalarTablasReferencia(t);
+        w.cargalistadx();
     }
 
     // Connects and answers the login question.
@@ -327,7 +335,7 @@ TEST_F(DxClusterTest, ConnectionStates)
 
     // The node closes the connection: red label stays.
     FakeNode other;
-    grabakey(QString(), QStringLiteral("DXClusterPort"), QString::number(other.Port()));
+    InstalarNodos(QStringLiteral("OTRO;127.0.0.1;%1;\n").arg(other.Port()));
     w.SpeedButton1Click();
     ASSERT_TRUE(other.WaitClient());
     ASSERT_TRUE(WaitFor([&] { return w.Conectado(); }));
@@ -339,21 +347,96 @@ TEST_F(DxClusterTest, ConnectionStates)
     // Nobody listening: the attempt ends in the disconnected look.
     const quint16 closedPort = other.Port();
     other.Server().close();
-    grabakey(QString(), QStringLiteral("DXClusterPort"), QString::number(closedPort));
+    InstalarNodos(QStringLiteral("CERRADO;127.0.0.1;%1;\n").arg(closedPort));
     w.SpeedButton1Click();
     ASSERT_TRUE(WaitFor([&] { return w.SpeedButton1->text() == QLatin1String("&Conectar"); }));
     EXPECT_EQ(w.Label6->text(), QStringLiteral("Error en conexión"));
     EXPECT_FALSE(w.Conectado());
 }
 
-TEST_F(DxClusterTest, UnconfiguredNodeSaysSo)
+TEST_F(DxClusterTest, NodePickedInTheListIsTheOneConnected)
 {
-    grabakey(QString(), QStringLiteral("DXClusterHost"), QString());
+    FakeNode second;
+    InstalarNodos(
+        QStringLiteral("PRIMERO;127.0.0.1;%1;\nSEGUNDO;127.0.0.1;%2;\n").arg(node.Port()).arg(second.Port()));
+    ASSERT_EQ(w.ComboBox1->count(), 2);
+    EXPECT_TRUE(w.ComboBox1->isVisibleTo(&w));
+    w.ComboBox1->setCurrentIndex(1);
+    emit w.ComboBox1->activated(1); // as the operator picks it
+    EXPECT_EQ(leekey(QString(), QStringLiteral("DXClusterServer")), QStringLiteral("1"));
+
     w.SpeedButton1Click();
-    EXPECT_TRUE(w.Label6->isVisibleTo(&w));
-    EXPECT_TRUE(w.Label6->text().contains(QStringLiteral("sin configurar")));
-    EXPECT_EQ(w.SpeedButton1->text(), QStringLiteral("&CONECTAR"));
-    EXPECT_EQ(w.telnet->state(), QAbstractSocket::UnconnectedState);
+    ASSERT_TRUE(second.WaitClient());
+    ASSERT_TRUE(WaitFor([&] { return w.Conectado(); }));
+    EXPECT_EQ(w.telnet->peerPort(), second.Port());
+    second.Send("login: ");
+    ASSERT_TRUE(WaitFor([&] { return second.received == "EA1XYZ\r\nclave\r\n"; }));
+    Pump(100);
+    EXPECT_FALSE(node.Reached()) << "the first node of the list was reached";
+
+    // The next show selects the node picked last.
+    w.SpeedButton1Click();
+    w.show();
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 1);
+}
+
+TEST_F(DxClusterTest, LinesThatAreNoSpotNeverBecomeRows)
+{
+    ConnectAndLogin();
+    node.Send("DX de nothing here\r\n"
+              "DX de EA4URE: hello to everybody on the cluster, 73\r\n"
+              "DX de EA4URE:    14O25.0  JA1ABC       CW                             1200Z\r\n"
+              "DX de K1AB 14025.0 JA1ABC 599: relayed\r\n"
+              "DX de EA4URE:\r\n"
+              "DX de \xff\xfe\xfd garbage\r\n" +
+              Line(QStringLiteral("K1AB"), QStringLiteral("14074.0"), QStringLiteral("JA1ABC")));
+    ASSERT_TRUE(WaitSpots(1));
+    Pump(100);
+    EXPECT_EQ(Spots(), 1);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("JA1ABC"));
+    EXPECT_EQ(Cell(2, 0), QStringLiteral("14074.0"));
+    EXPECT_EQ(w.BalloonCount, 1);
+}
+
+TEST_F(DxClusterTest, ErrorTextIsSpanishAndShownWhole)
+{
+    w.show();
+    const auto enteroYSinClaves = [&](const QString &esperado) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.Label6->isVisible());
+        EXPECT_EQ(w.Label6->text(), esperado);
+        EXPECT_GE(w.Label6->width(), w.Label6->fontMetrics().horizontalAdvance(w.Label6->text()))
+            << "the message is cut";
+        EXPECT_FALSE(w.Label6->text().contains(QStringLiteral("DXCluster"))) << "a settings key is shown";
+        EXPECT_EQ(w.SpeedButton1->text(), QStringLiteral("&CONECTAR"));
+        EXPECT_EQ(w.telnet->state(), QAbstractSocket::UnconnectedState);
+    };
+
+    // An empty node list and no node in the settings.
+    InstalarNodos(QString());
+    w.SpeedButton1Click();
+    enteroYSinClaves(QStringLiteral("No hay ningún nodo de DX Clúster en la lista; no se puede conectar."));
+
+    // A node of the list without its address.
+    InstalarNodos(QStringLiteral("GB7XX;;7300;\n"));
+    w.SpeedButton1Click();
+    enteroYSinClaves(QStringLiteral("El nodo GB7XX de la lista no tiene dirección; elige otro nodo."));
+
+    // A lost connection.
+    InstalarNodos(QStringLiteral("LOCAL;127.0.0.1;%1;\n").arg(node.Port()));
+    ConnectAndLogin();
+    node.Close();
+    ASSERT_TRUE(WaitFor([&] { return w.SpeedButton1->text() == QLatin1String("&Conectar"); }));
+    EXPECT_EQ(w.Label6->text(), QStringLiteral("Error en conexión"));
+    EXPECT_GE(w.Label6->width(), w.Label6->fontMetrics().horizontalAdvance(w.Label6->text()));
+}
+
+TEST_F(DxClusterTest, WithoutAListTheNodeOfTheSettingsIsConnected)
+{
+    InstalarNodos(QString());
+    grabakey(QString(), QStringLiteral("DXClusterHost"), QStringLiteral("127.0.0.1"));
+    grabakey(QString(), QStringLiteral("DXClusterPort"), QString::number(node.Port()));
+    ConnectAndLogin();
 }
 
 TEST(DxClusterCredentials, PasswordLeavesConfigAndUserFallsBackToCallsign)
