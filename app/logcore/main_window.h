@@ -57,7 +57,8 @@ public:
     // First show: command line, placement, automatic callbook logins.
     void FormShow();
     // Close query: stores the settings, saves the open log book, asks the
-    // operator; true when the window may close.
+    // operator; true when the window may close. When the log book cannot be
+    // saved the operator is told and may stay in the program.
     bool FormCloseQuery();
     void Salir1Click();
     // Ends the program without the question, as when the desktop session
@@ -341,7 +342,9 @@ private:
     void AjustarFrecuenciaUltimoContacto();
     void GuardarAjustesVentana();
     void GuardarLibroAbierto();
-    void GuardarAntesDeCerrar();
+    // Stores the settings and saves the open log book; the reason when the
+    // log book could not be saved, else the empty text.
+    QString GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
     void AltaEnCurso(bool &filaCreada);
