@@ -154,6 +154,9 @@ public:
     void Edit6Enter();
     void ComboBox1Change();
     void ComboBox2Change();
+    // Both reports take the default of the mode shown (599 in CW, RTTY and
+    // PSK, +00 in FT8, FT4 and FT2, else 59).
+    void PonerInformesDeModo();
     void CheckBox1Click();
     void CheckBox2Click();
     void Timer1Timer();
