@@ -317,6 +317,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -324,6 +325,9 @@ private:
     void ConstruirBarraHerramientas();
     QWidget *ConstruirPanelEntrada();
     QWidget *ConstruirPanelContacto();
+    QWidget *ConstruirPanelLateral(QWidget *padre);
+    // The entry fields' widths for the longest value each one shows.
+    void AjustarAnchosCampos();
     QWidget *ConstruirPanelConcurso(QWidget *padre);
     void ConstruirBarraEstado();
     void ConectarComandos();
