@@ -58,6 +58,9 @@ class LogBookHost
     virtual QStringList ListaModos() const = 0;
     virtual void SetListaModos(const QStringList &items, int seleccion) = 0;
     virtual void SetModoActual(const QString &modo) = 0;
+    // Both reports (Edit2, Edit3) take the default of the mode shown, as
+    // choosing a mode does.
+    virtual void PonerInformesDeModo() = 0;
     // Operator selector ComboBox3: the items with the first selected.
     virtual void SetOperadores(const QStringList &operadores) = 0;
     virtual QString OperadorActual() const = 0;

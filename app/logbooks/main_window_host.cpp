@@ -165,6 +165,12 @@ void MainWindowHost::SetModoActual(const QString &modo)
         Elegir(Form1->ComboBox2, modo);
 }
 
+void MainWindowHost::PonerInformesDeModo()
+{
+    if (Form1)
+        Form1->PonerInformesDeModo();
+}
+
 void MainWindowHost::SetOperadores(const QStringList &operadores)
 {
     if (Form1)

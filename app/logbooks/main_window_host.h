@@ -31,6 +31,7 @@ class MainWindowHost : public LogBookHost
     QStringList ListaModos() const override;
     void SetListaModos(const QStringList &items, int seleccion) override;
     void SetModoActual(const QString &modo) override;
+    void PonerInformesDeModo() override;
     void SetOperadores(const QStringList &operadores) override;
     QString OperadorActual() const override;
     void SetOperadorActual(const QString &operador) override;

@@ -215,6 +215,9 @@ void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool 
         host.SetFrecuencia(QString(host.CeldaLog(kColFrecuencia, last)).remove(QLatin1Char(',')).left(8));
         host.SetModoActual(host.CeldaLog(kColModo, last));
     }
+    // Both reports take the default of the mode the log book goes on with,
+    // as choosing that mode does.
+    host.PonerInformesDeModo();
 
     if (host.OperadorActual().isEmpty() && last >= 0) {
         const QString op = host.CeldaLog(kColOperador, last);

@@ -2,6 +2,7 @@
 // FT8/FT4 entry AltaQSODesdeFT8 and the option "Envía UDP (2334)".
 #include "logcore/add_contact.h"
 
+#include "logcore/callsign_lookup.h"
 #include "logcore/diagnostics.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_columns.h"
@@ -375,10 +376,15 @@ void TForm1::AltaEnCurso(bool &filaCreada)
     panel.modo = modoPanel;
     panel.operador = ComboBox3->currentText();
     panel.fechaHora = *fechaHora;
-    panel.dxcc = Label22->text();
-    panel.continente = Label5->text();
-    panel.cq = Label4->text();
-    panel.itu = Label3->text();
+    // The entity is the logged callsign's own, looked up now on the band the
+    // row gets (the CB divisions on "11M"): the "Contacto Actual" labels
+    // follow whatever log row was clicked last.
+    const TContactoActual entidad =
+        ::damedatos(panel.indicativo, bandasocket.isEmpty() ? panel.banda : bandasocket);
+    panel.dxcc = entidad.Label22;
+    panel.continente = entidad.Label5;
+    panel.cq = entidad.Label4;
+    panel.itu = entidad.Label3;
     panel.deModosDigitales = esmgm == 1;
     if (panel.deModosDigitales)
         panel.modosDigitales = Servicios().ContactoModosDigitales();

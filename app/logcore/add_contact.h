@@ -99,7 +99,8 @@ struct TPanelAlta {
     bool intercambioActivo = false;
     QString banda, modo, operador;
     QDateTime fechaHora; // from the date and time fields
-    // The "Contacto Actual" labels: DXCC, continent, CQ and ITU zones.
+    // The callsign's entity as the "Contacto Actual" labels show it: DXCC,
+    // continent, CQ and ITU zones ("--" when unknown).
     QString dxcc, continente, cq, itu;
     // Set after the digital modes window handed the contact over.
     bool deModosDigitales = false;

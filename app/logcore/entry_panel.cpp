@@ -596,6 +596,11 @@ void TForm1::ComboBox1Change()
 void TForm1::ComboBox2Change()
 {
     compruebapartereves(Edit1->text());
+    PonerInformesDeModo();
+}
+
+void TForm1::PonerInformesDeModo()
+{
     const QString r = InformePorDefectoDeModo(ComboBox2->currentIndex(), ComboBox2->currentText());
     Edit2->setText(r);
     Edit3->setText(r);

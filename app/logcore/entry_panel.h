@@ -16,6 +16,9 @@ class QWidget;
 
 // --- Bands, frequencies, reports, clock ---------------------------------
 
+// The callsign field shows this many characters whole, whatever they are.
+constexpr int kLargoIndicativoVisible = 13;
+
 // The 13 modes of the mode box as the window is built, "SSB" ... "OTRO"
 // (its bands are the log books' standard ones, BandasEstandar()).
 const QStringList &ListaModosPanel();

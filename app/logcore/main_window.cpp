@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,11 +29,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
@@ -79,12 +83,87 @@ QLineEdit *NuevoCampo(QWidget *padre, const char *nombre, int maximo = 0)
     return e;
 }
 
+// The width a line edit needs to show `muestra` whole in its own font, with
+// the frame and margins its style draws around the text.
+int AnchoCampoPara(const QLineEdit *e, const QString &muestra)
+{
+    const QMargins tm = e->textMargins();
+    // 2 pixels of margin on each side of the text and 1 for the cursor.
+    const int texto = e->fontMetrics().horizontalAdvance(muestra) + 2 * 2 + 1 + tm.left() + tm.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return e->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(texto, e->sizeHint().height()), e)
+        .width();
+}
+
+// The widest character a callsign can hold, in a given font.
+QChar CaracterIndicativoMasAncho(const QFontMetrics &fm)
+{
+    QChar mas = QLatin1Char('W');
+    for (QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/"))
+        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(mas))
+            mas = c;
+    return mas;
+}
+
 QLabel *NuevaEtiqueta(QWidget *padre, const char *nombre, const QString &texto)
 {
     auto *l = new QLabel(texto, padre);
     l->setObjectName(QLatin1String(nombre));
     return l;
 }
+
+// A value of the "Contacto Actual" and statistics panels. Its room is set
+// by a sample text, not by what it shows, so a long entity name never
+// widens the panel (and with it the window) nor moves the entry panel
+// beside it: a longer text is cut with "…" and shown whole in the tooltip.
+class TEtiquetaValor : public QLabel
+{
+  public:
+    TEtiquetaValor(const QString &muestra, QWidget *padre)
+        : QLabel(QStringLiteral("--"), padre), muestra_(muestra)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(muestra_) + m.left() + m.right() + 2 * margin(),
+                QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        drawFrame(&p);
+        style()->drawItemText(&p, contentsRect().adjusted(margin(), margin(), -margin(), -margin()),
+                              int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                              isEnabled(), Visible(), foregroundRole());
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QLabel::event(e);
+        if (Visible() != text())
+            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+  private:
+    QString Visible() const
+    {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
+    }
+    QString muestra_;
+};
 
 struct EtiquetaPanel {
     QLabel **label;
@@ -93,14 +172,17 @@ struct EtiquetaPanel {
 };
 
 // A panel of "title: value" pairs, `filas` pairs per column from grid
-// column `col0` on; the values start as "--".
-void LlenarPanelEtiquetas(QWidget *padre, QGridLayout *g, int filas, std::initializer_list<EtiquetaPanel> campos,
-                          int col0 = 0)
+// column `col0` and row `fila0` on; the values start as "--" and keep the
+// room of `muestra` whatever they show.
+void LlenarPanelEtiquetas(QWidget *padre, QGridLayout *g, int filas,
+                          std::initializer_list<EtiquetaPanel> campos, const QString &muestra, int col0 = 0,
+                          int fila0 = 0)
 {
     int i = 0;
     for (const EtiquetaPanel &c : campos) {
-        *c.label = NuevaEtiqueta(padre, c.nombre, QStringLiteral("--"));
-        const int fila = i % filas, col = col0 + (i / filas) * 2;
+        *c.label = new TEtiquetaValor(muestra, padre);
+        (*c.label)->setObjectName(QLatin1String(c.nombre));
+        const int fila = fila0 + i % filas, col = col0 + (i / filas) * 2;
         g->addWidget(new QLabel(QString::fromUtf8(c.titulo), padre), fila, col);
         g->addWidget(*c.label, fila, col + 1);
         ++i;
@@ -135,14 +217,20 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     auto *central = new QWidget(this);
     auto *vbox = new QVBoxLayout(central);
     vbox->setContentsMargins(4, 4, 4, 4);
+    // The entry panel and "Contacto Actual" across the top; the log grid
+    // below with the station's logo and the statistics beside it, so every
+    // field of the entry panel keeps its room on a 1280-pixel screen.
     auto *arriba = new QHBoxLayout;
-    arriba->addWidget(ConstruirPanelEntrada(), 3);
-    arriba->addWidget(ConstruirPanelContacto(), 2);
+    arriba->addWidget(ConstruirPanelEntrada());
+    arriba->addWidget(ConstruirPanelContacto(), 1);
     vbox->addLayout(arriba);
 
+    auto *medio = new QHBoxLayout;
     StringGrid1View = new TStringGridView(&StringGrid1, central);
     StringGrid1View->setObjectName(QStringLiteral("StringGrid1"));
-    vbox->addWidget(StringGrid1View, 1);
+    medio->addWidget(StringGrid1View, 1);
+    medio->addWidget(ConstruirPanelLateral(central));
+    vbox->addLayout(medio, 1);
 
     vbox->addWidget(ConstruirPanelConcurso(central));
 
@@ -473,6 +561,7 @@ QWidget *TForm1::ConstruirPanelEntrada()
     MaskEdit2 = NuevoCampo(caja, "MaskEdit2");
     MaskEdit2->setInputMask(QStringLiteral("9999/99/99;_"));
     MaskEdit2->setEnabled(false);
+    AjustarAnchosCampos();
     CheckBox1 = new QCheckBox(QStringLiteral("En Tiempo Real"), caja);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setChecked(true);
@@ -569,26 +658,96 @@ QWidget *TForm1::ConstruirPanelEntrada()
     return caja;
 }
 
+void TForm1::AjustarAnchosCampos()
+{
+    // Every field keeps room for its longest value: a 13-character
+    // callsign; the reports, the frequency, the time and the date, whose
+    // length is bounded, take just that room and leave the rest of the
+    // line to the "Contacto Actual" panel.
+    Edit1->setMinimumWidth(AnchoCampoPara(
+        Edit1, QString(kLargoIndicativoVisible, CaracterIndicativoMasAncho(Edit1->fontMetrics()))));
+    const struct {
+        QLineEdit *campo;
+        QString muestra;
+    } fijos[] = {{Edit2, QStringLiteral("000000")},
+                 {Edit3, QStringLiteral("000000")},
+                 {Edit4, QStringLiteral("0000.0000")},
+                 {MaskEdit1, QStringLiteral("00:00")},
+                 {MaskEdit2, QStringLiteral("0000/00/00")}};
+    for (const auto &f : fijos)
+        f.campo->setFixedWidth(AnchoCampoPara(f.campo, f.muestra));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Another style or font draws the fields with other widths.
+    if (MaskEdit2 && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange))
+        AjustarAnchosCampos();
+}
+
 QWidget *TForm1::ConstruirPanelContacto()
 {
-    auto *marco = new QWidget(this);
-    auto *h = new QHBoxLayout(marco);
-    h->setContentsMargins(0, 0, 0, 0);
-
-    auto *contacto = new QGroupBox(QStringLiteral("Contacto Actual"), marco);
+    auto *contacto = new QGroupBox(QStringLiteral("Contacto Actual"), this);
     contacto->setObjectName(QStringLiteral("GroupBox1"));
     auto *g = new QGridLayout(contacto);
     g->setVerticalSpacing(1);
+    // The entity's name, the one long value, has the panel's whole width.
+    const QString muestra = QStringLiteral("00000 km");
+    LlenarPanelEtiquetas(contacto, g, 1, {{&Label2, "Label2", "Nombre:"}}, muestra);
+    g->removeWidget(Label2);
+    g->addWidget(Label2, 0, 1, 1, 3);
+    LlenarPanelEtiquetas(contacto, g, 5,
+                         {{&Label1, "Label1", "Prefijo:"},
+                          {&Label22, "Label22", "DXCC:"},
+                          {&Label5, "Label5", "Continente:"},
+                          {&Label4, "Label4", "Zona CQ:"},
+                          {&Label3, "Label3", "Zona ITU:"}},
+                         muestra, 0, 1);
     LlenarPanelEtiquetas(contacto, g, 6,
-                         {{&Label1, "Label1", "Prefijo:"},      {&Label2, "Label2", "Nombre:"},
-                          {&Label22, "Label22", "DXCC:"},       {&Label5, "Label5", "Continente:"},
-                          {&Label4, "Label4", "Zona CQ:"},      {&Label3, "Label3", "Zona ITU:"},
-                          {&Label28, "Label28", "Hora Local:"}, {&Label6, "Label6", "Locator:"},
-                          {&Label7, "Label7", "Distancia:"},    {&Label8, "Label8", "Or. Inicial:"},
-                          {&Label24, "Label24", "Or. Final:"},  {&Label26, "Label26", "Or. Media:"}});
-    h->addWidget(contacto, 3);
+                         {{&Label28, "Label28", "Hora Local:"},
+                          {&Label6, "Label6", "Locator:"},
+                          {&Label7, "Label7", "Distancia:"},
+                          {&Label8, "Label8", "Or. Inicial:"},
+                          {&Label24, "Label24", "Or. Final:"},
+                          {&Label26, "Label26", "Or. Media:"}},
+                         muestra, 2, 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    return contacto;
+}
 
-    auto *estad = new QGroupBox(QStringLiteral("Estadísticas"), marco);
+QWidget *TForm1::ConstruirPanelLateral(QWidget *padre)
+{
+    auto *lado = new QWidget(padre);
+    auto *v = new QVBoxLayout(lado);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    Image1 = NuevaEtiqueta(lado, "Image1", QString());
+    Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
+    Image1->setFixedSize(150, 110);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setFrameShape(QFrame::StyledPanel);
+    Image1->installEventFilter(this);
+    // The log book's callsign, name and DME take the column's width and
+    // never set it.
+    Label40 = NuevaEtiqueta(lado, "Label40", QString());
+    Label49 = NuevaEtiqueta(lado, "Label49", QString());
+    Label49->setWordWrap(true);
+    QFont nombre = Label49->font();
+    nombre.setBold(true);
+    Label49->setFont(nombre);
+    Label50 = NuevaEtiqueta(lado, "Label50", QString());
+    for (QLabel *l : {Label40, Label49, Label50}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    v->addWidget(Image1, 0, Qt::AlignHCenter);
+    v->addWidget(Label40);
+    v->addWidget(Label49);
+    v->addWidget(Label50);
+
+    auto *estad = new QGroupBox(QStringLiteral("Estadísticas"), lado);
     estad->setObjectName(QStringLiteral("GroupBox2"));
     auto *s = new QGridLayout(estad);
     s->setVerticalSpacing(1);
@@ -597,7 +756,8 @@ QWidget *TForm1::ConstruirPanelContacto()
                           {&Label34, "Label34", "DXCCs:"},
                           {&Label42, "Label42", "Continentes:"},
                           {&Label44, "Label44", "Zonas CQ:"},
-                          {&Label46, "Label46", "Zonas ITU:"}});
+                          {&Label46, "Label46", "Zonas ITU:"}},
+                         QStringLiteral("000000"));
     LlenarPanelEtiquetas(estad, s, 6,
                          {{&Label61, "Label61", "Enviados:"},
                           {&Label64, "Label64", "Digital:"},
@@ -605,37 +765,13 @@ QWidget *TForm1::ConstruirPanelContacto()
                           {&Label57, "Label57", "Confirmados:"},
                           {&Label58, "Label58", "Digital:"},
                           {&Label59, "Label59", "Tarjeta:"}},
-                         2);
+                         QStringLiteral("000000"), 2);
     Button1 = new QPushButton(estad);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setVisible(false);
-    h->addWidget(estad, 2);
-
-    auto *lado = new QVBoxLayout;
-    Image1 = NuevaEtiqueta(marco, "Image1", QString());
-    Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
-    Image1->setFixedSize(150, 110);
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setFrameShape(QFrame::StyledPanel);
-    Image1->installEventFilter(this);
-    Label40 = NuevaEtiqueta(marco, "Label40", QString());
-    Label40->setAlignment(Qt::AlignCenter);
-    Label49 = NuevaEtiqueta(marco, "Label49", QString());
-    Label49->setAlignment(Qt::AlignCenter);
-    Label49->setWordWrap(true);
-    Label49->setMaximumWidth(Image1->width());
-    QFont nombre = Label49->font();
-    nombre.setBold(true);
-    Label49->setFont(nombre);
-    Label50 = NuevaEtiqueta(marco, "Label50", QString());
-    Label50->setAlignment(Qt::AlignCenter);
-    lado->addWidget(Image1);
-    lado->addWidget(Label40);
-    lado->addWidget(Label49);
-    lado->addWidget(Label50);
-    lado->addStretch();
-    h->addLayout(lado);
-    return marco;
+    v->addWidget(estad);
+    v->addStretch();
+    return lado;
 }
 
 QWidget *TForm1::ConstruirPanelConcurso(QWidget *padre)

@@ -57,7 +57,8 @@ public:
     // First show: command line, placement, automatic callbook logins.
     void FormShow();
     // Close query: stores the settings, saves the open log book, asks the
-    // operator; true when the window may close.
+    // operator; true when the window may close. When the log book cannot be
+    // saved the operator is told and may stay in the program.
     bool FormCloseQuery();
     void Salir1Click();
     // Ends the program without the question, as when the desktop session
@@ -154,6 +155,9 @@ public:
     void Edit6Enter();
     void ComboBox1Change();
     void ComboBox2Change();
+    // Both reports take the default of the mode shown (599 in CW, RTTY and
+    // PSK, +00 in FT8, FT4 and FT2, else 59).
+    void PonerInformesDeModo();
     void CheckBox1Click();
     void CheckBox2Click();
     void Timer1Timer();
@@ -314,6 +318,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -321,6 +326,9 @@ private:
     void ConstruirBarraHerramientas();
     QWidget *ConstruirPanelEntrada();
     QWidget *ConstruirPanelContacto();
+    QWidget *ConstruirPanelLateral(QWidget *padre);
+    // The entry fields' widths for the longest value each one shows.
+    void AjustarAnchosCampos();
     QWidget *ConstruirPanelConcurso(QWidget *padre);
     void ConstruirBarraEstado();
     void ConectarComandos();
@@ -342,7 +350,9 @@ private:
     void AjustarFrecuenciaUltimoContacto();
     void GuardarAjustesVentana();
     void GuardarLibroAbierto();
-    void GuardarAntesDeCerrar();
+    // Stores the settings and saves the open log book; the reason when the
+    // log book could not be saved, else the empty text.
+    QString GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
     void AltaEnCurso(bool &filaCreada);

@@ -7,6 +7,7 @@
 #include "logcore/diagnostics.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/log_save.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
 #include "logcore/number_parse.h"
@@ -654,21 +655,54 @@ void TForm1::CerrarServicios()
     }
 }
 
-void TForm1::GuardarAntesDeCerrar()
+QString TForm1::GuardarAntesDeCerrar()
 {
+    // Each save on its own: settings that cannot be stored never keep the
+    // contacts from being saved.
     try {
         GuardarAjustesVentana();
-        GuardarLibroAbierto();
     } catch (const std::exception &e) {
         RegistrarError(e, QStringLiteral("FormCloseQuery"));
+    } catch (...) {
+        RegistrarErrorActual(QStringLiteral("FormCloseQuery"));
     }
+    try {
+        GuardarLibroAbierto();
+    } catch (const LogFileError &e) {
+        RegistrarError(e, QStringLiteral("FormCloseQuery"));
+        return QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        RegistrarError(e, QStringLiteral("FormCloseQuery"));
+        return QStringLiteral("No se pudo guardar el log: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        RegistrarErrorActual(QStringLiteral("FormCloseQuery"));
+        return QStringLiteral("No se pudo guardar el log.");
+    }
+    return QString();
+}
+
+QString TextoCierreSinGuardar(const QString &motivo)
+{
+    return motivo + QStringLiteral("\n\nSi sales ahora se perderán los contactos que no se hayan guardado. "
+                                   "¿Quieres salir de todos modos?");
 }
 
 bool TForm1::FormCloseQuery()
 {
-    GuardarAntesDeCerrar();
-    if (!orv::AskYesNo(QStringLiteral("De verdad quieres salir?"), this))
+    const QString fallo = GuardarAntesDeCerrar();
+    if (!fallo.isEmpty()) {
+        // Unsaved contacts are only in memory: leaving is the operator's
+        // choice, and staying is the default.
+        orv::DialogRequest pregunta;
+        pregunta.kind = orv::DialogKind::Warning;
+        pregunta.text = TextoCierreSinGuardar(fallo);
+        pregunta.buttons = orv::BtnYes | orv::BtnNo;
+        pregunta.defaultButton = orv::BtnNo;
+        if (orv::AskDialog(pregunta, this) != orv::BtnYes)
+            return false;
+    } else if (!orv::AskYesNo(QStringLiteral("De verdad quieres salir?"), this)) {
         return false;
+    }
     CerrarServicios();
     return true;
 }

@@ -44,3 +44,7 @@ void EscribirErrorArranque(const QString &clase, const QString &mensaje);
 // The band of a frequency given as MHz text ("7.042", "7,042"): the ranges
 // of the log's bands in kHz, bounds included; empty outside every range.
 QString BandaDeFrecuenciaMHz(const QString &mhz);
+
+// The question of a close whose save of the open log book failed: the
+// reason of the failure, then whether to leave anyway.
+QString TextoCierreSinGuardar(const QString &motivo);

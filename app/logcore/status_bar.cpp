@@ -39,8 +39,8 @@ QString g_estilo = QStringLiteral("Windows");
 
 namespace {
 
-// A panel asks for its designed width and gives way when the window is
-// narrower than all the panels together.
+// A panel asks for its designed width (more when its text is wider) and
+// gives way when the window is narrower than all the panels together.
 class TPanel : public QLabel {
 public:
     explicit TPanel(int ancho, QWidget *parent) : QLabel(parent), ancho_(ancho)
@@ -53,7 +53,13 @@ public:
         ancho_ = ancho;
         updateGeometry();
     }
-    QSize sizeHint() const override { return {ancho_, QLabel::sizeHint().height()}; }
+    // The designed width, or more when the text needs it: a value is
+    // always shown whole, and panel 4 gives up what the others take.
+    QSize sizeHint() const override
+    {
+        const QSize texto = QLabel::sizeHint();
+        return {std::max(ancho_, texto.width()), texto.height()};
+    }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 private:

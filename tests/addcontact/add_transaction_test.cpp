@@ -273,6 +273,53 @@ TEST_F(AltaTest, ConsecutiveNumbersAndACompleteRow)
     EXPECT_EQ(w->Label37->text(), "3") << "statistics refreshed";
 }
 
+// The row's entity is the logged callsign's own, looked up at the add on
+// the row's band, whatever log row the "Contacto Actual" labels show.
+TEST_F(AltaTest, EntityComesFromTheLoggedCallsignNotFromTheRowShown)
+{
+    Anadir(QStringLiteral("DL1ABC"));
+    Anadir(QStringLiteral("EA3AAA")); // the selected row after an add
+    ASSERT_EQ(Contactos(), 2);
+    const QStringList alemania = {"230", "EU", "14", "28"};
+    const auto entidad = [this](int fila) {
+        return QStringList{Celda(kColDxcc, fila), Celda(kColCont, fila), Celda(kColCq, fila),
+                           Celda(kColItu, fila)};
+    };
+    ASSERT_EQ(entidad(1), alemania);
+
+    const struct {
+        const char *que;
+        bool ft8;
+        const char *call;
+        const char *banda; // typed: the panel's band at the add; FT8/FT4: the band handed over
+        QStringList esperada;
+    } casos[] = {
+        {"typed, then a DL row clicked", false, "W1AW", "40M", {"291", "NA", "5", "8"}},
+        {"typed, then the band turned to 11M", false, "30AT001", "11M", {"30", "EU", "14", "37"}},
+        {"FT8/FT4 hand-over with a DL row shown", true, "W1AW", "20M", {"291", "NA", "5", "8"}},
+        {"FT8/FT4 hand-over on 11M, panel on 40M", true, "30AT001", "11M", {"30", "EU", "14", "37"}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.que);
+        w->ComboBox1->setCurrentText(QStringLiteral("40M"));
+        reloj.Advance(2000);
+        if (c.ft8) {
+            w->StringGrid1.SetRow(1);
+            ASSERT_EQ(w->Label22->text(), "230");
+            w->AltaQSODesdeFT8(c.call, c.banda, "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06", "", "");
+        } else {
+            w->Edit1->setText(QLatin1String(c.call));
+            w->StringGrid1.SetRow(1);
+            ASSERT_EQ(w->Label22->text(), "230") << "the labels show the clicked row";
+            w->ComboBox1->setCurrentText(QLatin1String(c.banda));
+            w->SpeedButton1->click();
+        }
+        const int fila = Contactos();
+        ASSERT_EQ(Celda(kColDistintivo, fila), QLatin1String(c.call));
+        EXPECT_EQ(entidad(fila), c.esperada);
+    }
+}
+
 TEST_F(AltaTest, ContestSerialsInTheRow)
 {
     w->intercambio = QStringLiteral("numeral");

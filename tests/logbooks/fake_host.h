@@ -163,6 +163,7 @@ class FakeHost : public LogBookHost
         modo = sel >= 0 && sel < items.size() ? items[sel] : QString();
     }
     void SetModoActual(const QString &m) override { modo = m; }
+    void PonerInformesDeModo() override {}
     void SetOperadores(const QStringList &ops) override
     {
         operadores = ops;

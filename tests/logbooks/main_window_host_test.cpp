@@ -286,6 +286,39 @@ TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
     }
 }
 
+// A log book goes on in the mode of its last contact with that mode's
+// default reports, as choosing the mode does; an empty one starts in SSB.
+TEST_F(RealMainWindow, OpeningALogBookSetsTheReportsOfItsMode)
+{
+    orv::DialogRecorder rec(orv::BtnYes);
+    const struct {
+        const char *book;
+        TStringGrid rows;
+        const char *mode, *reports;
+    } cases[] = {
+        {"TELEGRAFIA", fakelbk::LogWith({{"00001", "EA1A", "40M", "SSB"}, {"00002", "EA1B", "40M", "CW"}}),
+         "CW", "599"},
+        {"DIGITAL", fakelbk::LogWith({{"00001", "EA1C", "20M", "FT8"}}), "FT8", "+00"},
+        {"FONIA", fakelbk::LogWith({{"00001", "EA1D", "20M", "SSB"}}), "SSB", "59"},
+        {"VACIO", fakelbk::EmptyLog(), "SSB", "59"},
+    };
+    QDir().mkpath(logs(QString()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.book);
+        ASSERT_TRUE(
+            EscribirCabecera(logs(QString(c.book) + ".lbh"), BookHeader(c.book, "EA4ABC", {"EA4ABC"})));
+        ASSERT_TRUE(orvtest::WriteAll(logs(QString(c.book) + ".lbk"), EncodeLbk(c.rows.Snapshot())));
+        form1->Edit2->setText("57");
+        form1->Edit3->setText("57");
+        QString err;
+        ASSERT_TRUE(AbreLog(c.book, &err)) << err.toStdString();
+        EXPECT_EQ(form1->ComboBox2->currentText(), c.mode);
+        EXPECT_EQ(form1->Edit2->text(), c.reports);
+        EXPECT_EQ(form1->Edit3->text(), c.reports);
+    }
+    EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join('\n').toStdString();
+}
+
 // The sort selectors on the toolbar sort the log grid when the operator
 // picks a key or a direction; a key that always sorts ascending greys the
 // direction out.

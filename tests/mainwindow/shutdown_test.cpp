@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "logcore/placeholders.h"
+#include "platform/atomic_file.h"
 
 #include <QAction>
 #include <QDir>
@@ -62,6 +63,57 @@ TEST_F(CierreTest, NoKeepsRunningWithBookAndGeometrySavedThenYesClosesInOrder)
                                           "BorrarSesionClub"}));
     EXPECT_FALSE(Form1->WatchdogEnMarcha());
     EXPECT_TRUE(ErrorLog().isEmpty());
+}
+
+TEST_F(CierreTest, FailedSaveOfTheLogBookLetsTheOperatorStay)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    AbrirLibroConUnContacto();
+    serv.llamadas.clear();
+    bool discoFalla = true;
+    SetLogSaveSleepForTests([](int) {});
+    orv::SetAtomicWriteFaultForTests([&](const QString &ruta) { return discoFalla && ruta == libro; });
+    struct Limpieza {
+        ~Limpieza()
+        {
+            orv::SetAtomicWriteFaultForTests(nullptr);
+            SetLogSaveSleepForTests(nullptr);
+        }
+    } limpieza;
+
+    // The default answer keeps the program and its contacts.
+    rec.answer = orv::BtnOk; // not offered: the question's default answers
+    Form1->close();
+    ASSERT_EQ(rec.requests.size(), 1);
+    const orv::DialogRequest &pregunta = rec.requests[0];
+    EXPECT_TRUE(pregunta.text.startsWith("No se pudo guardar el log prueba.lbk: ")) << pregunta.text.toStdString();
+    EXPECT_TRUE(pregunta.text.endsWith("¿Quieres salir de todos modos?"));
+    EXPECT_EQ(pregunta.kind, orv::DialogKind::Warning);
+    EXPECT_EQ(pregunta.buttons, orv::BtnYes | orv::BtnNo);
+    EXPECT_EQ(pregunta.defaultButton, orv::BtnNo);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA3XYZ");
+    EXPECT_TRUE(serv.llamadas.isEmpty()) << serv.llamadas.join(',').toStdString();
+    EXPECT_FALSE(QFile::exists(libro));
+
+    // Once the disk takes it again, the close saves and asks as always.
+    discoFalla = false;
+    rec.requests.clear();
+    rec.answer = orv::BtnNo;
+    Form1->close();
+    EXPECT_EQ(rec.texts(), QStringList{kPregunta});
+    EXPECT_TRUE(orvtest::ReadAll(libro).contains("\r\nEA3XYZ\r\n"));
+
+    // Leaving anyway after a failed save is the operator's call.
+    discoFalla = true;
+    rec.requests.clear();
+    rec.answer = orv::BtnYes;
+    Form1->close();
+    ASSERT_EQ(rec.requests.size(), 1) << "no second question";
+    EXPECT_TRUE(rec.requests[0].text.startsWith("No se pudo guardar el log prueba.lbk: "));
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster"}));
 }
 
 TEST_F(CierreTest, NoClubSessionMeansNoLogout)

@@ -2,6 +2,7 @@
 // the first show, automatic callbook logins, the start-up error log.
 #include "shell_fixture.h"
 
+#include "logcore/orv_application.h"
 #include "logcore/placeholders.h"
 #include "logcore/splash.h"
 #include "logcore/station_info.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
@@ -289,4 +291,27 @@ TEST(BandaDeFrecuencia, MHzTextToBand)
                  {"", ""},          {"10368.1", "3CM"}, {"47100", "6MM"},   {"-7.042", ""}};
     for (const auto &c : casos)
         EXPECT_EQ(BandaDeFrecuenciaMHz(QString::fromUtf8(c.mhz)), QLatin1String(c.banda)) << c.mhz;
+}
+
+// Qt's own buttons and dialogs speak Spanish; without Qt's translation
+// file they keep their English texts and nothing fails.
+TEST(TraduccionesQt, StandardButtonsInSpanishAndEnglishWithoutTheFile)
+{
+    const auto textos = [] {
+        QMessageBox caja;
+        caja.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+        QStringList t;
+        for (QMessageBox::StandardButton b :
+             {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+            t << caja.button(b)->text();
+        return t;
+    };
+    ASSERT_TRUE(InstalarTraduccionesQt());
+    EXPECT_EQ(textos(), (QStringList{"&Sí", "&No", "Aceptar", "Cancelar"}));
+
+    orvtest::TempHome vacia;
+    EXPECT_FALSE(InstalarTraduccionesQt(vacia.path()));
+    EXPECT_EQ(textos(), (QStringList{"&Yes", "&No", "OK", "Cancel"}));
+
+    EXPECT_TRUE(InstalarTraduccionesQt());
 }

@@ -9,10 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -65,13 +68,90 @@ TEST_F(VentanaTest, MessagesPanelTakesTheRestOfTheBar)
         EXPECT_GT(panel4, anterior) << ancho;
         anterior = panel4;
         if (ancho >= 1300) {
-            // The other nine panels keep their designed 785 pixels.
-            EXPECT_LE(panel4, ancho - 785) << ancho;
-            for (int i : {0, 1, 2, 3, 5, 6, 7, 8, 9})
-                EXPECT_EQ(Form1->StatusBar1->PanelWidth(i), disenio[i]) << i;
+            // The other nine panels keep at least their designed 785
+            // pixels, wider only where a text needs it to show whole
+            // ("Comentario: OFF").
+            int otros = 0;
+            for (int i : {0, 1, 2, 3, 5, 6, 7, 8, 9}) {
+                const auto *panel = Form1->StatusBar1->findChild<QLabel *>(QStringLiteral("Panel%1").arg(i));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_GE(panel->width(), disenio[i]) << i;
+                EXPECT_GE(panel->contentsRect().width(),
+                          panel->fontMetrics().horizontalAdvance(panel->text()))
+                    << panel->text().toStdString();
+                otros += panel->width();
+            }
+            EXPECT_GE(otros, 785);
+            EXPECT_LE(panel4, ancho - otros) << ancho;
         }
     }
     EXPECT_EQ(Form1->width(), 1600) << "the panels never push the window wider";
+}
+
+namespace
+{
+
+// True when the field shows `texto` whole, with nothing scrolled out of
+// sight: the cursor moves by the text's full width from its start to its
+// end. Painting brings the field's scrolling up to date.
+bool MuestraEntero(QLineEdit *campo, const QString &texto)
+{
+    const auto cursorX = [campo](int pos) {
+        campo->setCursorPosition(pos);
+        campo->grab();
+        return campo->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    };
+    campo->setText(texto);
+    const int inicio = cursorX(0);
+    const int fin = cursorX(int(texto.size()));
+    return fin - inicio >= campo->fontMetrics().horizontalAdvance(texto) && fin <= campo->width();
+}
+
+} // namespace
+
+// At 1280 x 800 the entry panel and the status bar show their values whole,
+// and long entity names or messages neither widen the window nor move the
+// add button.
+TEST_F(VentanaTest, ValuesShowWholeAt1280AndLongNamesMoveNothing)
+{
+    // The layout is brought up to date at once, as the screen would show it.
+    const auto Recolocar = [] {
+        QCoreApplication::processEvents();
+        Form1->layout()->activate();
+        QCoreApplication::processEvents();
+    };
+    Form1->resize(1280, 800);
+    Recolocar();
+    EXPECT_LE(Form1->minimumSizeHint().width(), 1280);
+    EXPECT_EQ(Form1->size(), QSize(1280, 800));
+
+    const struct {
+        QLineEdit *campo;
+        const char *texto;
+    } valores[] = {
+        {Form1->Edit1, "WWWWWWWWWWWWW"},  {Form1->Edit1, "ZD9/DL1ABCD/P"}, {Form1->Edit4, "14.074000"},
+        {Form1->MaskEdit2, "2024/12/31"}, {Form1->MaskEdit1, "23:59"},
+    };
+    for (const auto &v : valores)
+        EXPECT_TRUE(MuestraEntero(v.campo, QString::fromUtf8(v.texto))) << v.texto;
+    const auto *panel7 = Form1->StatusBar1->findChild<QLabel *>(QStringLiteral("Panel7"));
+    ASSERT_NE(panel7, nullptr);
+    EXPECT_EQ(panel7->text(), "Comentario: OFF");
+    EXPECT_GE(panel7->contentsRect().width(), panel7->fontMetrics().horizontalAdvance(panel7->text()));
+
+    const QRect boton(Form1->SpeedButton1->mapTo(Form1, QPoint(0, 0)), Form1->SpeedButton1->size());
+    const QString largo =
+        QStringLiteral("Tristan da Cunha & Gough Islands, South Atlantic Ocean").repeated(3);
+    for (QLabel *l : {Form1->Label2, Form1->Label1, Form1->Label28, Form1->Label7, Form1->Label37,
+                      Form1->Label40, Form1->Label49, Form1->Label50})
+        l->setText(largo);
+    Form1->EstadoPanel(3, QStringLiteral("eQSL: credenciales incorrectas"));
+    Form1->EstadoPanel(4, largo + QStringLiteral(" ") + largo);
+    Recolocar();
+    EXPECT_EQ(Form1->size(), QSize(1280, 800));
+    EXPECT_LE(Form1->minimumSizeHint().width(), 1280);
+    EXPECT_EQ(QRect(Form1->SpeedButton1->mapTo(Form1, QPoint(0, 0)), Form1->SpeedButton1->size()), boton);
+    EXPECT_EQ(Form1->Label2->text(), largo) << "the label keeps the whole name";
 }
 
 TEST_F(VentanaTest, TrayBalloonStartsTheTimerThatHidesTheIcons)
