@@ -545,7 +545,10 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
                             SiNo(FQRZOn), SiNo(FHamQTHOn)));
         serv.DameDatosRemotos(ultima, id);
     });
-    Paso("estado", [&] { EstadoPanel(4, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima)); });
+    Paso("estado", [&] {
+        if (!serv.BuzonLleno())
+            EstadoPanel(4, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima));
+    });
     Paso("recuento", [&] {
         if (!serv.ConcursoVisible())
             return;

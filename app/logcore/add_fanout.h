@@ -128,6 +128,9 @@ public:
     // Station link: forgets the tombstone of the contact in row `fila` of
     // the log grid (a contact deleted earlier and logged again).
     virtual void QuitarTumbaFila(int /*fila*/) {}
+    // Station link: true while its outbox is full; the add then leaves the
+    // link's warning in status panel 4.
+    virtual bool BuzonLleno() { return false; }
 
     // True when the system reports an internet connection.
     virtual bool IsInternetConnected() { return true; }

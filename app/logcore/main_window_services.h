@@ -21,8 +21,8 @@ struct TDatosEditor;
 // part of them.
 class TServiciosPrograma : public TServiciosAlta {
 public:
-    // Start-up (main window creation).
-    virtual void SincroInit() {}
+    // Start-up (main window creation): the station link's state.
+    virtual void SincroInit();
     // True when the TLS layer the HTTPS clients use is available.
     virtual bool CargarTls();
 
@@ -68,13 +68,18 @@ public:
 
     // Station link, for the deletion of a contact.
     // True while "Sincronizar" is ticked: changes go to the other stations.
-    virtual bool SincronizacionActiva() { return false; }
+    virtual bool SincronizacionActiva();
     // Records the tombstone of a deleted contact (its QSO key).
-    virtual void AnotarTumba(const QString &) {}
+    virtual void AnotarTumba(const QString &clave);
     // The duplicate key of a command text, and marking it seen so that its
     // echo from the other stations is ignored.
-    virtual QString ClaveMensaje(const QString &texto) { return QStringLiteral("R|") + texto; }
+    virtual QString ClaveMensaje(const QString &texto);
     virtual void AnotarMensajeVisto(const QString &) {}
+
+    // The station link's part of the add (TServiciosAlta).
+    void SincroEncolar(const QString &texto) override;
+    void QuitarTumbaFila(int fila) override;
+    bool BuzonLleno() override;
 
     // Contest: recount the score from the log.
     virtual void RecalcularConcursoDesdeLog() {}
@@ -93,6 +98,11 @@ TServiciosPrograma &Servicios();
 // Replaces them (nullptr restores the program's own); the caller keeps
 // ownership.
 void SetServiciosForTests(TServiciosPrograma *servicios);
+
+// Gives the main window its station link; the program's own services reach
+// the link through it (stationlink_host_impl.cpp).
+class TForm1;
+void InstalarEnlaceSincro(TForm1 &ventana);
 
 // Shows a window modally and returns its result. Tests install a hook that
 // stands in for the operator, so no test ever waits on a modal window.

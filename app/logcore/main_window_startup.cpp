@@ -347,6 +347,7 @@ void TForm1::FormCreate()
     FLastRowInfo = -1;
     try {
         try {
+            InstalarEnlaceSincro(*this);
             Servicios().SincroInit();
         } catch (...) {
         }

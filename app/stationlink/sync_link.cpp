@@ -1,0 +1,504 @@
+#include "stationlink/sync_link.h"
+
+#include "logcore/orv_logs.h"
+#include "logcore/settings_store.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/text_codec.h"
+#include "stationlink/link_message.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimer>
+
+const char *const kTextoBuzonLleno = "Buzón lleno";
+
+namespace
+{
+
+const char *const kArchivoNodo = "sync_node.dat";
+const char *const kArchivoCola = "sync_cola.dat";
+
+constexpr int kIntervaloSincroMs = 3000;
+constexpr int kIntervaloPanelIPMs = 5000;
+constexpr uint32_t kPausaSinEnlaceMs = 60000;
+
+QString SiNo(bool v)
+{
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+void TrazaTumba(const QString &texto)
+{
+    TrazaQSO(QStringLiteral("TUMBA"), QStringLiteral("-"), texto);
+}
+
+bool IgualSinCasoAscii(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && MayusculasAscii(a) == MayusculasAscii(b);
+}
+
+bool LeerArchivo(const QString &ruta, QByteArray *datos, QString *error)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    *datos = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ free helpers
+
+QString RutaPrograma(const QString &nombre)
+{
+    return orv::ProgramFile(nombre);
+}
+
+QString RutaEnLogs(const QString &nombre)
+{
+    QString limpio = nombre;
+    limpio.replace(u'\\', u'/');
+    QStringList partes;
+    for (const QString &p : limpio.split(u'/', Qt::SkipEmptyParts))
+        if (p != QLatin1String(".") && p != QLatin1String(".."))
+            partes << p;
+    const QString ruta = orv::ProgramFolder() + QStringLiteral("logs/") + partes.join(u'/');
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    return ruta;
+}
+
+void TrazaSincro(const QString &texto)
+{
+    AppendLogText(RutaPrograma(QStringLiteral("Orv_sync.log")),
+                  LogTimeStamp() + QStringLiteral("  ") + texto + QStringLiteral("\r\n"), 1);
+}
+
+QString TextoNodoId(uint32_t aleatorio, uint32_t tick)
+{
+    return QStringLiteral("N%1%2")
+        .arg(aleatorio, 8, 16, QLatin1Char('0'))
+        .arg(tick, 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString NuevoNodoId()
+{
+    return TextoNodoId(QRandomGenerator::global()->bounded(2147483647u), orv::TickMs());
+}
+
+// ------------------------------------------------------------------- start
+
+TEnlaceSincro::TEnlaceSincro(TAnfitrionEnlace &anfitrion, QObject *parent)
+    : QObject(parent), anfitrion_(anfitrion)
+{
+}
+
+TEnlaceSincro::~TEnlaceSincro() = default;
+
+void TEnlaceSincro::SincroInit()
+{
+    // The random generator seeds itself from the system.
+    FSincroPendienteResync = false;
+    FSincroNivelReintento = 0;
+    FSincroProximoIntento = 0;
+    FSincroConectado = false;
+    FSincroPeerIdx = 0;
+    FPromocionEnCurso = false;
+    FSincroConectando = false;
+    FIPPanelIdx = 0;
+    FUltimoMasterIP.clear();
+    FNodoMaster.clear();
+    FIPPromocion.clear();
+
+    FPeersTexto = RecortarBlancos(leekey(RutaConfig(), QStringLiteral("NodosConocidos")));
+
+    if (!FTimerSincro) {
+        FTimerSincro = new QTimer(this);
+        FTimerSincro->setInterval(kIntervaloSincroMs);
+        connect(FTimerSincro, &QTimer::timeout, this, &TEnlaceSincro::SincroTimer);
+    }
+    if (!FTimerPanelIP) {
+        FTimerPanelIP = new QTimer(this);
+        FTimerPanelIP->setInterval(kIntervaloPanelIPMs);
+        connect(FTimerPanelIP, &QTimer::timeout, this, &TEnlaceSincro::RotarPanelIP);
+    }
+    FTimerSincro->start();
+    FTimerPanelIP->start();
+
+    CargarNodo();
+    SincroCargarCola();
+    CargarTumbas();
+    TrazaSincro(QStringLiteral("SincroInit ok (buzón: %1)").arg(FSincroCola.size()));
+}
+
+void TEnlaceSincro::CargarNodo()
+{
+    FSincroNodo.clear();
+    const QString ruta = RutaPrograma(QLatin1String(kArchivoNodo));
+    if (QFile::exists(ruta)) {
+        QByteArray datos;
+        QString error;
+        if (LeerArchivo(ruta, &datos, &error))
+            FSincroNodo = RecortarBlancos(orv::SplitLines(orv::DecodeText(datos)).value(0));
+        else
+            TrazaSincro(QStringLiteral("SincroInit nodo: ") + error);
+    }
+    if (!FSincroNodo.isEmpty())
+        return;
+    FSincroNodo = NuevoNodoId();
+    QString error;
+    if (!orv::WriteFileAtomic(ruta, orv::ToCp1252(FSincroNodo) + "\r\n", &error))
+        TrazaSincro(QStringLiteral("SincroInit guardar nodo: ") + error);
+}
+
+// ------------------------------------------------------------------ outbox
+
+QString TEnlaceSincro::SincroEncolar(const QString &Texto)
+{
+    const QString texto = PrepararMensajeCola(Texto);
+    const QString comando = ValorEtiqueta(MayusculasAscii(texto), QStringLiteral("<COMMAND:"));
+    if (FSincroCola.size() >= kMaxCola) {
+        anfitrion_.SetPanelEstado(4, QString::fromUtf8(kTextoBuzonLleno));
+        TrazaSincro(QStringLiteral("Buzón lleno (%1): mensaje descartado cmd=%2")
+                        .arg(FSincroCola.size())
+                        .arg(comando));
+        if (!buzonLleno_) {
+            buzonLleno_ = true;
+            anfitrion_.AvisoBandeja(
+                QStringLiteral("Aviso"),
+                QStringLiteral(
+                    "Buzón de sincronización lleno: los cambios nuevos no se envían a las demás "
+                    "estaciones hasta que el master confirme los pendientes. Llegarán con la próxima "
+                    "resincronización."),
+                2);
+        }
+        return {};
+    }
+    buzonLleno_ = false;
+
+    const QString id = NuevoMsgId();
+    TSincroEntrada e;
+    e.Id = id;
+    e.Creado = orv::NowUtc().toSecsSinceEpoch();
+    e.Intentos = 0;
+    e.Texto = InsertarMsgId(texto, id);
+    FSincroCola.append(e);
+    colaSucia_ = true;
+
+    const QString n = QString::number(FSincroCola.size());
+    TrazaSincro(QStringLiteral("Encolo (") + n + QStringLiteral(" en buzón)"));
+    TrazaQSO(QStringLiteral("COLA"), id,
+             QStringLiteral("encolado rol=") + NombreRolSincro() + QStringLiteral(" buzón=") + n +
+                 QStringLiteral(" cmd=") + comando + QStringLiteral(" texto=") + RecortarTexto(texto, 1200));
+    SincroGuardarCola();
+    SincroEnviarCola();
+    return id;
+}
+
+void TEnlaceSincro::SincroEnviarCola()
+{
+    if (FSincroCola.isEmpty())
+        return;
+    const bool master = anfitrion_.MasterMarcado();
+    const bool esclavo = anfitrion_.EsclavoMarcado();
+    TTransporteEnlace *t = transporte_;
+    const bool servidor = t && t->ServidorActivo();
+    const bool cliente = t && t->ClienteActivo();
+
+    int i = 0;
+    while (i < FSincroCola.size()) {
+        TSincroEntrada &e = FSincroCola[i];
+        bool enviado = false;
+        if (master && servidor) {
+            const QByteArray datos = TextoACable(e.Texto);
+            const int conexiones = t->ConexionesServidor();
+            for (int c = 0; c < conexiones; ++c)
+                if (TConexionEnlace *k = t->ConexionServidor(c))
+                    k->Escribir(datos, nullptr); // a slave that fails catches up by resync
+            enviado = true;
+            TrazaQSO(QStringLiteral("TX"), e.Id,
+                     QStringLiteral("maestro -> %1 esclavo(s) | buzón=%2")
+                         .arg(conexiones)
+                         .arg(FSincroCola.size()));
+        } else if (esclavo && FSincroLogValido && cliente && t->ClienteConectado()) {
+            TConexionEnlace *k = t->ConexionCliente();
+            if (k && k->Escribir(TextoACable(e.Texto), nullptr)) {
+                ++e.Intentos;
+                colaSucia_ = true;
+                enviado = true;
+                if (e.Intentos == 1 || e.Intentos % 20 == 0)
+                    TrazaQSO(QStringLiteral("TX"), e.Id,
+                             QStringLiteral("esclavo -> maestro intento=%1 | buzón=%2 | faltan=%3")
+                                 .arg(e.Intentos)
+                                 .arg(FSincroCola.size())
+                                 .arg(FSincroCola.size() - 1));
+            }
+        }
+        if (!enviado && e.Intentos == 0) {
+            const uint32_t ahora = orv::TickMs();
+            if (!haySinEnlace_ || uint32_t(ahora - ultimoSinEnlace_) > kPausaSinEnlaceMs) {
+                haySinEnlace_ = true;
+                ultimoSinEnlace_ = ahora;
+                TrazaQSO(QStringLiteral("TX"), e.Id,
+                         QStringLiteral("sin enlace | rol=") + NombreRolSincro() +
+                             QStringLiteral(" cliente=") + SiNo(cliente) + QStringLiteral(" servidor=") +
+                             SiNo(servidor));
+            }
+        }
+        if (enviado && master)
+            QuitarEnIndice(i);
+        else
+            ++i;
+    }
+    if (colaSucia_)
+        SincroGuardarCola();
+}
+
+void TEnlaceSincro::QuitarEnIndice(int i)
+{
+    const QString id = FSincroCola.at(i).Id;
+    FSincroCola.removeAt(i);
+    colaSucia_ = true;
+    if (FSincroCola.size() < kMaxCola)
+        buzonLleno_ = false;
+    TrazaQSO(QStringLiteral("COLA"), id,
+             QStringLiteral("quitado del buzón (quedan %1)").arg(FSincroCola.size()));
+}
+
+void TEnlaceSincro::SincroQuitarDeCola(const QString &id)
+{
+    for (int i = 0; i < FSincroCola.size(); ++i)
+        if (FSincroCola.at(i).Id == id) {
+            QuitarEnIndice(i);
+            return;
+        }
+}
+
+void TEnlaceSincro::SincroRecibirAck(const QString &Datos)
+{
+    const QString id = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<MSGID:"));
+    if (id.isEmpty()) {
+        TrazaQSO(QStringLiteral("ACK"), QStringLiteral("-"), QStringLiteral("ACK sin MSGID (ignorado)"));
+        return;
+    }
+    TrazaQSO(QStringLiteral("ACK"), id, QStringLiteral("recibido | buzón=%1").arg(FSincroCola.size()));
+    SincroQuitarDeCola(id);
+    SincroGuardarCola();
+    if (FSincroCola.isEmpty())
+        TrazaSincro(QStringLiteral("Buzón vacío: todo confirmado por el master"));
+}
+
+void TEnlaceSincro::SincroEnviarAck(TConexionEnlace *Socket, const QString &Datos)
+{
+    const QString rol = QStringLiteral(" | rol=") + NombreRolSincro();
+    if (!Socket) {
+        TrazaQSO(QStringLiteral("ACK"), MsgIdDe(Datos), QStringLiteral("no enviado: socket nulo") + rol);
+        return;
+    }
+    const QString id = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<MSGID:"));
+    if (id.isEmpty()) {
+        TrazaQSO(QStringLiteral("ACK"), QStringLiteral("-"),
+                 QStringLiteral("no enviado: mensaje sin MSGID") + rol);
+        return;
+    }
+    QString error;
+    if (Socket->Escribir(TextoACable(MensajeAck(id)), &error))
+        TrazaQSO(QStringLiteral("ACK"), id, QStringLiteral("enviado") + rol);
+    else
+        TrazaQSO(QStringLiteral("ACK"), id, QStringLiteral("error al enviar: ") + error + rol);
+}
+
+bool TEnlaceSincro::SincroCargarCola()
+{
+    FSincroCola.clear();
+    colaSucia_ = false;
+    buzonLleno_ = false;
+    const QString ruta = RutaPrograma(QLatin1String(kArchivoCola));
+    if (!QFile::exists(ruta))
+        return true;
+    QByteArray datos;
+    QString error;
+    if (!LeerArchivo(ruta, &datos, &error)) {
+        TrazaSincro(QStringLiteral("SincroInit cola: ") + error);
+        return false;
+    }
+    FSincroCola = LeerContenidoCola(datos);
+    return true;
+}
+
+bool TEnlaceSincro::SincroGuardarCola()
+{
+    QString error;
+    if (!orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoCola)), ContenidoCola(FSincroCola),
+                              &error)) {
+        colaSucia_ = true;
+        TrazaSincro(QStringLiteral("No se pudo guardar el buzón (") + QString::number(FSincroCola.size()) +
+                    QStringLiteral(" mensajes): ") + error);
+        return false;
+    }
+    colaSucia_ = false;
+    return true;
+}
+
+bool TEnlaceSincro::EnlaceSincroActivo() const
+{
+    if (!transporte_)
+        return false;
+    if (transporte_->ClienteActivo())
+        return true;
+    return anfitrion_.MasterMarcado() && transporte_->ServidorActivo() &&
+           transporte_->ConexionesServidor() > 0;
+}
+
+QString TEnlaceSincro::NombreRolSincro() const
+{
+    const bool m = anfitrion_.MasterMarcado(), e = anfitrion_.EsclavoMarcado();
+    if (m && e)
+        return QStringLiteral("MAESTRO+ESCLAVO");
+    if (m)
+        return QStringLiteral("MAESTRO");
+    if (e)
+        return QStringLiteral("ESCLAVO");
+    return QStringLiteral("INACTIVO");
+}
+
+// -------------------------------------------------------------- tombstones
+
+QString TEnlaceSincro::NombreLogActual() const
+{
+    const QString ruta = anfitrion_.ArchivoLogActual();
+    const QString nombre = RecortarBlancos(ruta).isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+    return RecortarBlancos(nombre).isEmpty() ? QStringLiteral("(sin log)") : nombre;
+}
+
+QString TEnlaceSincro::NombreLogRemoto() const
+{
+    const QString clave = RecortarBlancos(leekey(RutaConfig(), QStringLiteral("RemoteLog")));
+    return clave.isEmpty() ? RecortarBlancos(remoteName) : clave;
+}
+
+qint64 TEnlaceSincro::MomentoLocal()
+{
+    // The wall clock as the operator's computer shows it, counted as if it
+    // were UTC: the form the other stations write.
+    const QDateTime l = orv::NowLocal();
+    return QDateTime(l.date(), l.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+void TEnlaceSincro::CargarTumbas()
+{
+    FTumbas.Vaciar();
+    const QString ruta = RutaTumbas();
+    if (!QFile::exists(ruta))
+        return;
+    QByteArray datos;
+    QString error;
+    if (!LeerArchivo(ruta, &datos, &error)) {
+        TrazaTumba(QStringLiteral("error al cargar: ") + error);
+        return;
+    }
+    for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
+        TTumbaSincro t;
+        if (LeerLineaTumba(linea, &t))
+            FTumbas.Anadir(t);
+    }
+}
+
+bool TEnlaceSincro::GuardarTumbas()
+{
+    QString error;
+    if (!orv::WriteFileAtomic(RutaTumbas(), ContenidoTumbas(FTumbas.Entradas()), &error)) {
+        TrazaTumba(QStringLiteral("error al guardar: ") + error);
+        return false;
+    }
+    return true;
+}
+
+void TEnlaceSincro::AnotarTumba(const QString &Clave)
+{
+    if (RecortarBlancos(Clave).isEmpty())
+        return;
+    const QString log = NombreLogActual();
+    if (FTumbas.Buscar(log, Clave) >= 0)
+        return;
+    FTumbas.Anadir({log, Clave, MomentoLocal(), FSincroNodo});
+    TrazaTumba(QStringLiteral("añadida ") + Clave);
+    GuardarTumbas();
+}
+
+void TEnlaceSincro::QuitarTumba(const QString &Clave)
+{
+    if (RecortarBlancos(Clave).isEmpty())
+        return;
+    const int i = FTumbas.Buscar(NombreLogActual(), Clave);
+    if (i < 0)
+        return;
+    FTumbas.Quitar(i);
+    TrazaTumba(QStringLiteral("quitada ") + Clave);
+    GuardarTumbas();
+}
+
+bool TEnlaceSincro::HayTumba(const QString &Clave) const
+{
+    return FTumbas.Buscar(NombreLogActual(), Clave) >= 0;
+}
+
+bool TEnlaceSincro::TumbaPropia(const QString &Clave) const
+{
+    const int i = FTumbas.Buscar(NombreLogActual(), Clave);
+    return i >= 0 && FTumbas.Entradas().at(i).Nodo == FSincroNodo;
+}
+
+void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFiltro)
+{
+    if (!QFile::exists(Fichero))
+        return;
+    QByteArray datos;
+    QString error;
+    if (LeerArchivo(Fichero, &datos, &error)) {
+        const QString log = NombreLogActual();
+        for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
+            TTumbaSincro t;
+            if (!LeerLineaTumba(linea, &t) || RecortarBlancos(t.Clave).isEmpty())
+                continue;
+            if (!LogFiltro.isEmpty() && !IgualSinCasoAscii(t.Log, LogFiltro))
+                continue;
+            if (FTumbas.Buscar(log, t.Clave) >= 0)
+                continue;
+            t.Log = log;
+            FTumbas.Anadir(t);
+        }
+    } else {
+        TrazaTumba(QStringLiteral("error al importar: ") + error);
+    }
+    GuardarTumbas();
+}
+
+void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila)
+{
+    const QString nueva = anfitrion_.ClaveQSOFila(Fila);
+    if (!RecortarBlancos(ClaveVieja).isEmpty() && !IgualSinCasoAscii(ClaveVieja, nueva))
+        AnotarTumba(ClaveVieja);
+    if (!nueva.isEmpty())
+        QuitarTumba(nueva);
+}
+
+// ------------------------------------------------------------------ timers
+
+void TEnlaceSincro::SincroTimer()
+{
+    SincroEnviarCola();
+}
+
+void TEnlaceSincro::RotarPanelIP() {}

@@ -1,0 +1,162 @@
+// The station link's state, owned by the main window: this station's node
+// id, the outbox of messages still to be delivered, the tombstones of
+// deleted contacts, the link's timers and the run-time flags of the roles.
+// Everything survives a restart that must: the node id (sync_node.dat), the
+// outbox (sync_cola.dat) and the tombstones (logs/sync_tumbas.dat), each
+// written whole through a temporary file and a rename.
+//
+// A slave writes every queued message to its master on every pass until
+// the master acknowledges it; a master writes each message once to every
+// connected slave and drops it. The sockets are reached through
+// TTransporteEnlace (none set: no server, no client).
+//
+// Lives on the UI thread; nothing here takes a lock.
+#pragma once
+
+#include "stationlink/link_host.h"
+#include "stationlink/link_transport.h"
+#include "stationlink/sync_outbox.h"
+#include "stationlink/tombstones.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QTimer;
+
+// The program folder with `nombre` after it.
+QString RutaPrograma(const QString &nombre);
+// <program folder>/logs/ + nombre; the folders on the way are made. Parts
+// "." and ".." and a leading separator are dropped from nombre, so the path
+// never leaves the logs folder ("\" counts as a separator too).
+QString RutaEnLogs(const QString &nombre);
+// One line "yyyy-mm-dd hh:nn:ss  texto" in Orv_sync.log (1 MiB, then moved
+// aside to ".old"); never fails the caller.
+void TrazaSincro(const QString &texto);
+
+// A node id: "N", 8 hexadecimal digits of a random number and 8 of the
+// millisecond tick, upper case, zero-padded (17 characters).
+QString TextoNodoId(uint32_t aleatorio, uint32_t tick);
+QString NuevoNodoId();
+
+// The message shown in status panel 4 when the outbox refuses a message.
+extern const char *const kTextoBuzonLleno; // "Buzón lleno"
+
+class TEnlaceSincro : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit TEnlaceSincro(TAnfitrionEnlace &anfitrion, QObject *parent = nullptr);
+    ~TEnlaceSincro() override;
+
+    // The sockets (not owned); null: none.
+    void SetTransporte(TTransporteEnlace *transporte) { transporte_ = transporte; }
+    TTransporteEnlace *Transporte() const { return transporte_; }
+
+    // Start of the link, once at the main window's creation: the run-time
+    // state cleared, the known nodes read, the timers started, the node id
+    // read (or made and stored), the outbox and the tombstones loaded.
+    // Reports nothing to the caller; failures are traced.
+    void SincroInit();
+
+    // --- Outbox ---
+    // Queues a message built by this station (a whole command without
+    // MSGID) and runs a send pass. Returns the new entry's id, or the empty
+    // text when the outbox is full: the message is then dropped, status
+    // panel 4 says "Buzón lleno" and the tray warns once per full spell.
+    // A failed save of the outbox is traced and never reaches the caller;
+    // the entry stays queued and the next save writes it.
+    QString SincroEncolar(const QString &Texto);
+    // One send pass over the outbox.
+    void SincroEnviarCola();
+    // Removes the first entry with that id (no save).
+    void SincroQuitarDeCola(const QString &id);
+    // A received ACK: its entry leaves the outbox.
+    void SincroRecibirAck(const QString &Datos);
+    // Acknowledges a slave's message on its connection.
+    void SincroEnviarAck(TConexionEnlace *Socket, const QString &Datos);
+    // Read and write sync_cola.dat; false (traced) on failure.
+    bool SincroCargarCola();
+    bool SincroGuardarCola();
+
+    const QList<TSincroEntrada> &Cola() const { return FSincroCola; }
+    // True from a refused message until the outbox has room again.
+    bool BuzonLleno() const { return buzonLleno_; }
+    // "Sincronizar" ticked: this station's changes go to the others.
+    bool SincronizacionActiva() const { return anfitrion_.SincronizarMarcado(); }
+    // A slave linked or linking to a master, or a master with at least one
+    // slave connected.
+    bool EnlaceSincroActivo() const;
+    // "MAESTRO+ESCLAVO", "MAESTRO", "ESCLAVO" or "INACTIVO".
+    QString NombreRolSincro() const;
+
+    // --- Tombstones ---
+    QString RutaTumbas() const { return RutaEnLogs(QStringLiteral("sync_tumbas.dat")); }
+    // The open log book's name (contact file without folder and
+    // extension), or "(sin log)".
+    QString NombreLogActual() const;
+    // The master's log book as this slave knows it: the setting RemoteLog,
+    // or remoteName, trimmed.
+    QString NombreLogRemoto() const;
+    void CargarTumbas();
+    bool GuardarTumbas();
+    void AnotarTumba(const QString &Clave);
+    void QuitarTumba(const QString &Clave);
+    bool HayTumba(const QString &Clave) const;
+    bool TumbaPropia(const QString &Clave) const;
+    void ImportarTumbas(const QString &Fichero, const QString &LogFiltro);
+    // After the contact of row Fila was rewritten: the old key gets a
+    // tombstone when the key changed; the new key loses any.
+    void SincroAnotarEdicion(const QString &ClaveVieja, int Fila);
+    // A contact added by this station (or another program) in row Fila:
+    // its key loses any tombstone.
+    void QuitarTumbaFila(int Fila) { QuitarTumba(anfitrion_.ClaveQSOFila(Fila)); }
+    const TListaTumbas &Tumbas() const { return FTumbas; }
+
+    // --- Timers ---
+    // Every 3 s: the send pass.
+    void SincroTimer();
+    // Every 5 s: the own addresses in status panel 9 (with the roles).
+    void RotarPanelIP();
+    QTimer *FTimerSincro = nullptr;
+    QTimer *FTimerPanelIP = nullptr;
+
+    // --- State ---
+    QString FSincroNodo;
+    // The known nodes for reconnection (setting NodosConocidos, trimmed).
+    QString FPeersTexto;
+    // The master has the log book this slave shares open.
+    bool FSincroLogValido = false;
+    // The log book a slave shares, as chosen with the slave role.
+    QString remoteName;
+    // Run-time state of resync, reconnection and promotion, cleared at
+    // start.
+    bool FSincroPendienteResync = false;
+    int FSincroNivelReintento = 0;
+    qint64 FSincroProximoIntento = 0;
+    bool FSincroConectado = false;
+    int FSincroPeerIdx = 0;
+    bool FPromocionEnCurso = false;
+    bool FSincroConectando = false;
+    int FIPPanelIdx = 0;
+    QString FUltimoMasterIP, FNodoMaster, FIPPromocion;
+
+  private:
+    void QuitarEnIndice(int i);
+    void CargarNodo();
+    static qint64 MomentoLocal();
+
+    TAnfitrionEnlace &anfitrion_;
+    TTransporteEnlace *transporte_ = nullptr;
+    QList<TSincroEntrada> FSincroCola;
+    TListaTumbas FTumbas;
+    // The outbox in memory differs from its file (changed, or a save
+    // failed).
+    bool colaSucia_ = false;
+    bool buzonLleno_ = false;
+    // Monotonic time of the last "sin enlace" trace.
+    bool haySinEnlace_ = false;
+    uint32_t ultimoSinEnlace_ = 0;
+};

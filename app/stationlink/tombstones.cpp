@@ -1,0 +1,99 @@
+#include "stationlink/tombstones.h"
+
+#include "platform/text_codec.h"
+#include "stationlink/link_message.h"
+
+namespace
+{
+
+QString SinCortes(const QString &campo, bool tambienTab)
+{
+    QString r = campo;
+    for (QChar &c : r)
+        if (c == u'\r' || c == u'\n' || (tambienTab && c == u'\t'))
+            c = u' ';
+    return r;
+}
+
+} // namespace
+
+QString LineaTumba(const TTumbaSincro &t)
+{
+    const QChar tab = u'\t';
+    return SinCortes(t.Log, true) + tab + SinCortes(t.Clave, true) + tab + QString::number(t.Momento) + tab +
+           SinCortes(t.Nodo, false);
+}
+
+bool LeerLineaTumba(const QString &linea, TTumbaSincro *t)
+{
+    const QString s = RecortarBlancos(linea);
+    const qsizetype a = s.indexOf(u'\t');
+    const qsizetype b = a < 0 ? -1 : s.indexOf(u'\t', a + 1);
+    const qsizetype c = b < 0 ? -1 : s.indexOf(u'\t', b + 1);
+    if (c < 0)
+        return false;
+    TTumbaSincro r;
+    r.Log = s.left(a);
+    r.Clave = s.mid(a + 1, b - a - 1);
+    bool ok = false;
+    r.Momento = s.mid(b + 1, c - b - 1).trimmed().toLongLong(&ok);
+    if (!ok)
+        r.Momento = 0;
+    r.Nodo = s.mid(c + 1);
+    *t = r;
+    return true;
+}
+
+QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas)
+{
+    QByteArray out;
+    for (const TTumbaSincro &t : tumbas) {
+        out += orv::ToCp1252(LineaTumba(t));
+        out += "\r\n";
+    }
+    return out;
+}
+
+TListaTumbas::Par TListaTumbas::ClaveIndice(const QString &log, const QString &clave)
+{
+    return {MayusculasAscii(log), MayusculasAscii(clave)};
+}
+
+void TListaTumbas::Vaciar()
+{
+    lista_.clear();
+    indice_.clear();
+}
+
+void TListaTumbas::Anadir(const TTumbaSincro &t)
+{
+    lista_.append(t);
+    // Only the first entry of a pair is ever found.
+    const Par k = ClaveIndice(t.Log, t.Clave);
+    if (!indice_.contains(k))
+        indice_.insert(k, int(lista_.size() - 1));
+}
+
+int TListaTumbas::Buscar(const QString &log, const QString &clave) const
+{
+    return indice_.value(ClaveIndice(log, clave), -1);
+}
+
+void TListaTumbas::Quitar(int i)
+{
+    if (i < 0 || i >= lista_.size())
+        return;
+    lista_.removeAt(i);
+    Reindexar();
+}
+
+void TListaTumbas::Reindexar()
+{
+    indice_.clear();
+    indice_.reserve(lista_.size());
+    for (int i = 0; i < lista_.size(); ++i) {
+        const Par k = ClaveIndice(lista_[i].Log, lista_[i].Clave);
+        if (!indice_.contains(k))
+            indice_.insert(k, i);
+    }
+}

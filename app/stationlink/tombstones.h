@@ -1,0 +1,61 @@
+// Tombstones: the keys of contacts deleted from a shared log book (or whose
+// key an edit changed), so that a merge with another station's copy does
+// not bring them back. One list for every log book of the station, each
+// entry tagged with its log book; one file, logs/sync_tumbas.dat: Log TAB
+// Clave TAB Momento TAB Nodo per line, Windows-1252, CR LF.
+//
+// Lookups go through a hash index kept beside the list, so a merge over a
+// large log does not scan the list once per contact; the index gives the
+// same answers, in the same order, as a scan from the start would.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+struct TTumbaSincro {
+    QString Log;        // the log book's name (contact file without folder and extension)
+    QString Clave;      // QSO key of the contact, as given
+    qint64 Momento = 0; // seconds since 1970 of the local clock when it was made
+    QString Nodo;       // node id of the station that made it
+
+    bool operator==(const TTumbaSincro &) const = default;
+};
+
+// One line of the file (without its line end). A TAB or line break inside
+// a field would cut the line in the wrong places when it is read back, so
+// each is written as a blank.
+QString LineaTumba(const TTumbaSincro &t);
+// Reads one line: trimmed of blanks and control characters first (TAB
+// included), then split at its first three TABs; Nodo is all the rest.
+// False when the trimmed line holds fewer than three TABs. A Momento that
+// is not a number reads 0.
+bool LeerLineaTumba(const QString &linea, TTumbaSincro *t);
+
+QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas);
+
+class TListaTumbas
+{
+  public:
+    const QList<TTumbaSincro> &Entradas() const { return lista_; }
+    int Cuenta() const { return int(lista_.size()); }
+
+    void Vaciar();
+    void Anadir(const TTumbaSincro &t);
+    // Index of the first entry of that log book with that key (both
+    // compared ignoring the case of A-Z), or -1.
+    int Buscar(const QString &log, const QString &clave) const;
+    // Removes entry i; the later ones move up.
+    void Quitar(int i);
+
+  private:
+    using Par = QPair<QString, QString>;
+    static Par ClaveIndice(const QString &log, const QString &clave);
+    void Reindexar();
+
+    QList<TTumbaSincro> lista_;
+    // (log, key) in capitals -> index of its first entry.
+    QHash<Par, int> indice_;
+};
