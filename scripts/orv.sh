@@ -10,6 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libhamlib-dev libhamlib-utils portaudio19-dev libkissfft-dev libzip-dev
   hamradio-files libgeographiclib-dev libgtest-dev libgmock-dev libbenchmark-dev tshark curl
   qt6-translations-l10n
+  # The tests' local HTTPS server and its certificate.
+  python3 openssl
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include "logcore/main_window.h"
 #include "logcore/rig_panel.h"
 #include "platform/dialogs.h"
+#include "services/club/club_commands.h"
+#include "services/club/club_host.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -378,13 +380,14 @@ void MainWindowHost::TerminarEnlace()
 
 void MainWindowHost::ImportarNube()
 {
-    orv::ShowMessage(QStringLiteral("La importación desde la nube del club aún no está disponible."));
+    if (ClubHost *club = AnfitrionClub())
+        ImportaNube(*club);
 }
 
 void MainWindowHost::RecuperarCopiaSeguridad()
 {
-    if (Form1 && Form1->RestaurarCopiaLocal1)
-        Form1->RestaurarCopiaLocal1->trigger();
+    if (Form1 && Form1->RecuperarCopiadeSeguridad1)
+        Form1->RecuperarCopiadeSeguridad1->trigger();
 }
 
 void MainWindowHost::DescargaMaster()

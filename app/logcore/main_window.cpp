@@ -389,12 +389,22 @@ void TForm1::ConstruirMenus()
     QRZ1 = NuevaAccion(Servicios1, "QRZ1", QStringLiteral("QRZ"));
     Nimbalog201 = NuevaAccion(Servicios1, "Nimbalog201", QStringLiteral("Nimbalog 2.0"));
     Servicios1->addSeparator();
-    CopiasNube1 = NuevaAccion(Servicios1, "CopiasNube1", QStringLiteral("Copias de Seguridad"));
-    CopiaLocal1 = NuevaAccion(Servicios1, "CopiaLocal1", QStringLiteral("Copia local de los libros"));
-    RestaurarCopiaLocal1 =
-        NuevaAccion(Servicios1, "RestaurarCopiaLocal1", QStringLiteral("Restaurar copia local"));
-    Servicios1->addSeparator();
     LocatorCalculator1 = NuevaAccion(Servicios1, "LocatorCalculator1", QStringLiteral("Locator Calculator"));
+
+    Herramientas1 = mb->addMenu(QStringLiteral("&Herramientas"));
+    Herramientas1->setObjectName(QStringLiteral("Herramientas1"));
+    QMenu *nube = Herramientas1->addMenu(QStringLiteral("Copias de Seguridad en la Nube"));
+    nube->setObjectName(QStringLiteral("CopiasdeSeguridadenlaNube1"));
+    N10 = NuevaAccion(nube, "N10", QStringLiteral("Guardar Copia de Seguridad en Servidor Orv"));
+    DescargarcopiadeSeguridaddelServidordelOrv1 =
+        NuevaAccion(nube, "DescargarcopiadeSeguridaddelServidordelOrv1",
+                    QStringLiteral("&Descargar copia de Seguridad del Servidor del Orv"));
+    QMenu *disco = Herramientas1->addMenu(QStringLiteral("Copia de Seguridad en Disco"));
+    disco->setObjectName(QStringLiteral("CopiadeSeguridadenDisco1"));
+    CrearCopiadeSeguridaddetodo1 =
+        NuevaAccion(disco, "CrearCopiadeSeguridaddetodo1", QStringLiteral("Crear Copia de Seguridad"));
+    RecuperarCopiadeSeguridad1 =
+        NuevaAccion(disco, "RecuperarCopiadeSeguridad1", QStringLiteral("Recuperar Copia de Seguridad"));
 
     Ayuda1 = mb->addMenu(QStringLiteral("&Ayuda"));
     Ayuda1->setObjectName(QStringLiteral("Ayuda1"));

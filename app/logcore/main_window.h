@@ -130,6 +130,11 @@ public:
     void AccesoeQSL1Click();
     void AccesoaeQSLcc1Click();
     void ConfigurarKartelo1Click();
+    // The backups of the log books (club_host_impl.cpp).
+    void N10Click();
+    void DescargarcopiadeSeguridaddelServidordelOrv1Click();
+    void CrearCopiadeSeguridaddetodo1Click();
+    void RecuperarCopiadeSeguridad1Click();
     void UsarCdigoICAO1Click();
     void UsarCdigoColoquial1Click();
     void Button1Click();
@@ -293,8 +298,11 @@ public:
     QAction *GeneraretiquetasdeQSL1 = nullptr, *EtiquetartodoelLibroActual1 = nullptr,
             *AbrirEtiquetado1 = nullptr, *LimipiarColadeImpresin1 = nullptr, *EnviaraColadeImpresin1 = nullptr,
             *Kartelo1 = nullptr;
-    QAction *DXCLster1 = nullptr, *LocatorCalculator1 = nullptr, *Nimbalog201 = nullptr, *QRZ1 = nullptr,
-            *CopiasNube1 = nullptr, *CopiaLocal1 = nullptr, *RestaurarCopiaLocal1 = nullptr;
+    QAction *DXCLster1 = nullptr, *LocatorCalculator1 = nullptr, *Nimbalog201 = nullptr, *QRZ1 = nullptr;
+    // "&Herramientas": the cloud and disk backups of the log books.
+    QMenu *Herramientas1 = nullptr;
+    QAction *N10 = nullptr, *DescargarcopiadeSeguridaddelServidordelOrv1 = nullptr,
+            *CrearCopiadeSeguridaddetodo1 = nullptr, *RecuperarCopiadeSeguridad1 = nullptr;
     QAction *Acercade1 = nullptr, *ElOrv1 = nullptr;
     // Row menu of the log grid.
     QAction *ImportarADIF1 = nullptr, *ImportarCabrillo1 = nullptr, *DescargarInfoQRZcom1 = nullptr,

@@ -91,6 +91,11 @@ void TForm1::ConectarComandos()
         {Etiquetartodoellibroactual2, &TForm1::Etiquetartodoellibroactual2Click},
         {AbrirColadeImpresin1, &TForm1::AbrirColadeImpresin1Click},
         {VerenContactoActual1, &TForm1::VerenContactoActual1Click},
+        {N10, &TForm1::N10Click},
+        {DescargarcopiadeSeguridaddelServidordelOrv1,
+         &TForm1::DescargarcopiadeSeguridaddelServidordelOrv1Click},
+        {CrearCopiadeSeguridaddetodo1, &TForm1::CrearCopiadeSeguridaddetodo1Click},
+        {RecuperarCopiadeSeguridad1, &TForm1::RecuperarCopiadeSeguridad1Click},
         });
 
     const struct {

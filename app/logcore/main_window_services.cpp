@@ -152,13 +152,15 @@ QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString 
 }
 
 QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
-                             const QString &extension, bool confirmarSobrescribir)
+                             const QString &extension, bool confirmarSobrescribir, const QString &propuesto)
 {
     if (g_fileHook)
         return g_fileHook(titulo, filtro, true);
     QFileDialog dlg(padre, titulo, QString(), filtro);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(extension);
+    if (!propuesto.isEmpty())
+        dlg.selectFile(propuesto);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmarSobrescribir);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};

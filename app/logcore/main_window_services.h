@@ -46,10 +46,10 @@ public:
     // Hides the DX cluster window's tray icon and stops its timers.
     virtual void CerrarDxCluster();
     // The club session token (empty: no session).
-    virtual QString ClubToken() { return {}; }
+    virtual QString ClubToken();
     // Logs out; returns an error text or empty on success.
-    virtual QString ClubApiLogout(const QString &) { return {}; }
-    virtual void BorrarSesionClub() {}
+    virtual QString ClubApiLogout(const QString &token);
+    virtual void BorrarSesionClub();
 
     // True while this station is a slave of the LAN sync (its sync client
     // socket is connected).
@@ -125,6 +125,7 @@ void SetOpenUrlHookForTests(OpenUrlHook hook);
 // question before replacing a file turns the dialog's off.
 QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString &filtro);
 QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
-                             const QString &extension, bool confirmarSobrescribir = true);
+                             const QString &extension, bool confirmarSobrescribir = true,
+                             const QString &propuesto = QString());
 using FileDialogHook = std::function<QString(const QString &titulo, const QString &filtro, bool guardar)>;
 void SetFileDialogHookForTests(FileDialogHook hook);

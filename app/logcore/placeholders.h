@@ -9,6 +9,8 @@
 #include "logcore/locator_calculator.h"
 #include "logcore/reference_tables.h"
 #include "logcore/rig_panel.h"
+#include "services/club/club_backups_window.h"
+#include "services/club/club_login_window.h"
 #include "services/dxcluster.h"
 #include "services/miravel_query.h"
 
@@ -59,8 +61,6 @@ ORV_VENTANA_PENDIENTE(TForm39, Form39)
 ORV_VENTANA_PENDIENTE(TForm59, Form59)
 // Online services and the DX cluster.
 ORV_VENTANA_PENDIENTE(TForm20, Form20)
-ORV_VENTANA_PENDIENTE(TForm21, Form21)
-ORV_VENTANA_PENDIENTE(TForm22, Form22)
 ORV_VENTANA_PENDIENTE(TForm25, Form25)
 ORV_VENTANA_PENDIENTE(TForm26, Form26)
 ORV_VENTANA_PENDIENTE(TForm27, Form27)

@@ -1,0 +1,364 @@
+#include "services/backup/disk_backup.h"
+
+#include "logcore/log_save.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "services/backup/copias_host.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+const QString kFiltro = QStringLiteral("Copia de Seguridad Orv Desktop (*.bkz)");
+// No log book comes near this; an entry that claims more is not ours.
+constexpr zip_uint64_t kEntradaMaxima = zip_uint64_t(1) << 30;
+// How long a command waits for the background saves still running.
+constexpr int kEsperaGuardados = 30000;
+
+bool Falla(QString *error, const QString &texto)
+{
+    if (error)
+        *error = texto;
+    return false;
+}
+
+QString TextoZip(zip_error_t *ze)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(ze));
+}
+
+QString TextoZip(zip_t *za)
+{
+    return QString::fromLocal8Bit(zip_strerror(za));
+}
+
+// The hourglass while a command works.
+struct CursorEspera {
+    CursorEspera()
+    {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CursorEspera()
+    {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+// An archive with no entries: only the end-of-central-directory record
+// (libzip writes no file at all for an empty archive).
+QByteArray ZipVacio()
+{
+    QByteArray b("PK\x05\x06", 4);
+    b.append(18, '\0');
+    return b;
+}
+
+// Builds the archive in memory. False with *error.
+bool ArmarZip(const QStringList &nombres, const std::vector<QByteArray> &datos,
+              const std::vector<qint64> &fechas, QByteArray &zip, QString *error)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *fuente = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!fuente) {
+        const QString t = TextoZip(&ze);
+        zip_error_fini(&ze);
+        return Falla(error, t);
+    }
+    zip_t *za = zip_open_from_source(fuente, ZIP_TRUNCATE, &ze);
+    if (!za) {
+        const QString t = TextoZip(&ze);
+        zip_error_fini(&ze);
+        zip_source_free(fuente);
+        return Falla(error, t);
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(fuente);
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> guarda(fuente, &zip_source_free);
+
+    for (size_t i = 0; i < datos.size(); ++i) {
+        zip_source_t *s = zip_source_buffer(za, datos[i].constData(), zip_uint64_t(datos[i].size()), 0);
+        const QByteArray nombre = nombres.at(qsizetype(i)).toUtf8();
+        const zip_int64_t idx = s ? zip_file_add(za, nombre.constData(), s, ZIP_FL_ENC_UTF_8) : -1;
+        if (idx < 0) {
+            if (s)
+                zip_source_free(s);
+            const QString t = TextoZip(za);
+            zip_discard(za);
+            return Falla(error, t);
+        }
+        if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) != 0 ||
+            zip_file_set_mtime(za, zip_uint64_t(idx), time_t(fechas[i]), 0) != 0) {
+            const QString t = TextoZip(za);
+            zip_discard(za);
+            return Falla(error, t);
+        }
+    }
+    if (zip_close(za) != 0) {
+        const QString t = TextoZip(za);
+        zip_discard(za);
+        return Falla(error, t);
+    }
+
+    if (zip_source_open(fuente) != 0)
+        return Falla(error, QStringLiteral("no se pudo leer el archivo creado"));
+    zip_source_seek(fuente, 0, SEEK_END);
+    const zip_int64_t tam = zip_source_tell(fuente);
+    zip_source_seek(fuente, 0, SEEK_SET);
+    QByteArray out;
+    if (tam > 0) {
+        out.resize(qsizetype(tam));
+        if (zip_source_read(fuente, out.data(), zip_uint64_t(tam)) != tam) {
+            zip_source_close(fuente);
+            return Falla(error, QStringLiteral("no se pudo leer el archivo creado"));
+        }
+    }
+    zip_source_close(fuente);
+    zip = out;
+    return true;
+}
+
+bool EsEnlace(zip_t *za, zip_uint64_t i)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK;
+}
+
+struct Entrada {
+    QString nombre;
+    QByteArray datos;
+};
+
+} // namespace
+
+QString NombreCopiaPropuesto(const QDateTime &local, const QLocale &locale)
+{
+    QString sello = locale.toString(local.date(), locale.dateFormat(QLocale::ShortFormat));
+    if (local.time() != QTime(0, 0)) {
+        // The long time format without the time zone, as a time of day.
+        QString formato = locale.timeFormat(QLocale::LongFormat);
+        formato.remove(QRegularExpression(QStringLiteral("\\(?\\bt+\\b\\)?")));
+        sello += QLatin1Char(' ') + locale.toString(local.time(), formato.trimmed());
+    }
+    sello.remove(QLatin1Char('/'));
+    sello.remove(QLatin1Char(':'));
+    sello.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return QStringLiteral("CopiaSeguridad_") + sello + QStringLiteral(".bkz");
+}
+
+QStringList FicherosDeCopia(const QString &carpetaLogs)
+{
+    return QDir(carpetaLogs)
+        .entryList({QStringLiteral("*.lbh"), QStringLiteral("*.lbk")}, QDir::Files,
+                   QDir::Name | QDir::IgnoreCase);
+}
+
+int CrearCopiaLibros(const QString &carpetaLogs, const QString &archivo, QString *error)
+{
+    const QStringList nombres = FicherosDeCopia(carpetaLogs);
+    std::vector<QByteArray> datos;
+    std::vector<qint64> fechas;
+    for (const QString &n : nombres) {
+        const QString ruta = QDir(carpetaLogs).filePath(n);
+        QFile f(ruta);
+        if (!f.open(QIODevice::ReadOnly)) {
+            Falla(error, QStringLiteral("no se pudo leer %1 (%2)").arg(n, f.errorString()));
+            return -1;
+        }
+        datos.push_back(f.readAll());
+        if (f.error() != QFileDevice::NoError) {
+            Falla(error, QStringLiteral("no se pudo leer %1 (%2)").arg(n, f.errorString()));
+            return -1;
+        }
+        fechas.push_back(QFileInfo(ruta).lastModified().toSecsSinceEpoch());
+    }
+    QByteArray zip;
+    if (nombres.isEmpty())
+        zip = ZipVacio();
+    else if (!ArmarZip(nombres, datos, fechas, zip, error))
+        return -1;
+    QString fallo;
+    if (!orv::WriteFileAtomic(archivo, zip, &fallo)) {
+        Falla(error, fallo);
+        return -1;
+    }
+    return int(nombres.size());
+}
+
+bool EntradaDeCopiaValida(const QString &nombre)
+{
+    if (nombre.size() < 5 || nombre.size() > 255)
+        return false;
+    if (nombre.contains(QLatin1Char('/')) || nombre.contains(QLatin1Char('\\')) ||
+        nombre.contains(QLatin1Char(':')))
+        return false;
+    if (nombre.startsWith(QLatin1Char('.')) || nombre.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : nombre)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return nombre.endsWith(QStringLiteral(".lbk"), Qt::CaseInsensitive) ||
+           nombre.endsWith(QStringLiteral(".lbh"), Qt::CaseInsensitive);
+}
+
+bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TRestauracion &resultado,
+                          QString *error)
+{
+    resultado = TRestauracion();
+    const QString noValida = QStringLiteral("El archivo elegido no es una copia de seguridad válida");
+    int codigo = 0;
+    zip_t *za = zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY, &codigo);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, codigo);
+        const QString t = TextoZip(&ze);
+        zip_error_fini(&ze);
+        return Falla(error, noValida + QStringLiteral(" (") + t + QStringLiteral(")."));
+    }
+    std::unique_ptr<zip_t, decltype(&zip_discard)> cierre(za, &zip_discard);
+
+    // Every entry is read and checked before anything is written.
+    std::vector<Entrada> entradas;
+    const zip_int64_t total = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < total; ++i) {
+        const auto idx = zip_uint64_t(i);
+        const char *n = zip_get_name(za, idx, ZIP_FL_ENC_GUESS);
+        const QString nombre = n ? QString::fromUtf8(n) : QString();
+        if (!n || !EntradaDeCopiaValida(nombre) || EsEnlace(za, idx)) {
+            resultado.rechazados << nombre;
+            continue;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, idx, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kEntradaMaxima)
+            return Falla(error, noValida + QStringLiteral(": la entrada %1 no se puede leer.").arg(nombre));
+        zip_file_t *zf = zip_fopen_index(za, idx, 0);
+        if (!zf)
+            return Falla(
+                error,
+                noValida +
+                    QStringLiteral(": la entrada %1 no se puede leer (%2).").arg(nombre, TextoZip(za)));
+        QByteArray datos(qsizetype(st.size), Qt::Uninitialized);
+        zip_int64_t leidos = 0;
+        while (zip_uint64_t(leidos) < st.size) {
+            const zip_int64_t r = zip_fread(zf, datos.data() + leidos, st.size - zip_uint64_t(leidos));
+            if (r <= 0)
+                break;
+            leidos += r;
+        }
+        char sobra = 0;
+        const bool completa = zip_uint64_t(leidos) == st.size && zip_fread(zf, &sobra, 1) == 0;
+        const bool cerrada = zip_fclose(zf) == 0;
+        if (!completa || !cerrada)
+            return Falla(error, noValida + QStringLiteral(": la entrada %1 está dañada.").arg(nombre));
+        entradas.push_back({nombre, datos});
+    }
+
+    if (!entradas.empty() && !QDir().mkpath(carpetaLogs))
+        return Falla(error, QStringLiteral("No se puede crear la carpeta %1").arg(carpetaLogs));
+    // A file that differs only in letter case is the same log book (names
+    // kept from a case-insensitive file system).
+    const QStringList existentes = QDir(carpetaLogs).entryList(QDir::Files | QDir::Hidden);
+    const auto destino = [&](const QString &nombre) {
+        if (!existentes.contains(nombre))
+            for (const QString &e : existentes)
+                if (e.compare(nombre, Qt::CaseInsensitive) == 0)
+                    return QDir(carpetaLogs).filePath(e);
+        return QDir(carpetaLogs).filePath(nombre);
+    };
+
+    EsperarGuardadosPendientes(kEsperaGuardados);
+    std::lock_guard<std::mutex> lock(LogFileWriteLock());
+    for (const Entrada &e : entradas) {
+        const QString ruta = destino(e.nombre);
+        QString fallo;
+        if (!orv::WriteFileAtomic(ruta, e.datos, &fallo))
+            return Falla(error, QStringLiteral("No se pudo escribir %1: %2").arg(e.nombre, fallo));
+        if (!resultado.restaurados.contains(ruta))
+            resultado.restaurados << ruta;
+    }
+    return true;
+}
+
+void CrearCopiadeSeguridaddetodo1Click(CopiasHost &host)
+{
+    const QString archivo =
+        host.ElegirArchivoGuardar(QStringLiteral("Guardar Copia de Seguridad"), kFiltro,
+                                  QStringLiteral("bkz"), NombreCopiaPropuesto(orv::NowLocal()));
+    if (archivo.isEmpty())
+        return;
+    QString error;
+    int n = -1;
+    {
+        CursorEspera espera;
+        EsperarGuardadosPendientes(kEsperaGuardados);
+        n = CrearCopiaLibros(host.CarpetaLogs(), archivo, &error);
+    }
+    if (n < 0) {
+        orv::ShowError(QStringLiteral("No se pudo crear la copia de seguridad: ") + error);
+        return;
+    }
+    orv::ShowMessage(QStringLiteral("Creada Copia de Seguridad de todos los libros de guardia"));
+}
+
+void RecuperarCopiadeSeguridad1Click(CopiasHost &host)
+{
+    const QString archivo =
+        host.ElegirArchivoAbrir(QStringLiteral("Abrir Copia de Segurar Guardada en Disco"), kFiltro);
+    if (archivo.isEmpty())
+        return;
+    if (!orv::AskYesNo(QStringLiteral("¿Estas seguro de PISAR todos los datos actuales con los que se "
+                                      "encuentran en la copia de seguridad?")))
+        return;
+    TRestauracion r;
+    QString error;
+    bool ok = false;
+    {
+        CursorEspera espera;
+        ok = RestaurarCopiaLibros(archivo, host.CarpetaLogs(), r, &error);
+    }
+    if (!r.restaurados.isEmpty()) {
+        QString reabrir;
+        if (!TrasReemplazarLibros(host, r.restaurados, &reabrir))
+            orv::ShowWarning(QStringLiteral("No se pudo volver a abrir el libro de guardia abierto: ") +
+                             reabrir);
+    }
+    if (!ok) {
+        QString texto = error;
+        if (!r.restaurados.isEmpty())
+            texto +=
+                QStringLiteral("\nSe recuperaron %1 archivos antes del fallo.").arg(r.restaurados.size());
+        orv::ShowError(texto);
+        return;
+    }
+    if (r.restaurados.isEmpty()) {
+        orv::ShowWarning(QStringLiteral("La copia de seguridad no contiene libros de guardia que se puedan "
+                                        "recuperar; no se ha cambiado nada."));
+        return;
+    }
+    host.ActivarMaster();
+    QString texto = QStringLiteral("Recuperados todos los libros de guardia de la Copia de Seguridad");
+    if (!r.rechazados.isEmpty())
+        texto += QStringLiteral("\n\nEntradas de la copia no recuperadas (no son libros de guardia): ") +
+                 r.rechazados.join(QStringLiteral(", "));
+    orv::ShowMessage(texto);
+}
