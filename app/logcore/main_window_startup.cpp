@@ -127,9 +127,24 @@ void AlRecibirSenal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_senalFd[1], &c, 1);
 }
 
-void InstalarFinDeSesion(QApplication &app)
+// The handler is installed before any window exists, so a session that
+// ends during a slow start-up is not killed outright: the byte waits in the
+// socket pair until the windows are up and the notifier reads it.
+void ArmarFinDeSesion()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_senalFd) != 0)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = AlRecibirSenal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &sa, nullptr);
+}
+
+void InstalarFinDeSesion(QApplication &app)
+{
+    if (g_senalFd[0] < 0)
         return;
     auto *notificador = new QSocketNotifier(g_senalFd[0], QSocketNotifier::Read, &app);
     QObject::connect(notificador, &QSocketNotifier::activated, &app, [notificador] {
@@ -141,12 +156,6 @@ void InstalarFinDeSesion(QApplication &app)
         else
             QCoreApplication::exit(0);
     });
-    struct sigaction sa = {};
-    sa.sa_handler = AlRecibirSenal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(s, &sa, nullptr);
 }
 
 } // namespace
@@ -286,6 +295,8 @@ int EjecutarPrograma(QApplication &app)
 {
     QApplication::setApplicationName(NombreAplicacion());
     QApplication::setApplicationDisplayName(NombreAplicacion());
+    if (g_senalFd[0] < 0)
+        ArmarFinDeSesion();
     QCoreApplication::processEvents();
     if (!CrearVentanasPrograma()) {
         DestruirVentanasPrograma();
