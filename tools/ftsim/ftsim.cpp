@@ -12,9 +12,11 @@
 #include <fstream>
 #include <sstream>
 
-namespace ftsim {
+namespace ftsim
+{
 
-namespace {
+namespace
+{
 
 void put_u32(std::string &s, uint32_t v)
 {
@@ -28,21 +30,20 @@ void put_u16(std::string &s, uint16_t v)
     s.push_back(static_cast<char>(v >> 8));
 }
 
-uint32_t get_u32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t get_u16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get_u32(const unsigned char *p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t get_u16(const unsigned char *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 bool fail(std::string *error, const std::string &message)
 {
     if (error)
         *error = message;
     return false;
-}
-
-template <typename F>
-bool bind(void *handle, const char *name, F &fn)
-{
-    fn = reinterpret_cast<F>(dlsym(handle, name));
-    return fn != nullptr;
 }
 
 } // namespace
@@ -86,7 +87,8 @@ bool ReadWav(const std::string &path, std::vector<int16_t> &samples, int &sample
     return fail(error, path + ": no hay datos de audio");
 }
 
-bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int sample_rate, std::string *error)
+bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int sample_rate,
+              std::string *error)
 {
     const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
     std::string s = "RIFF";
@@ -106,29 +108,6 @@ bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(s.data(), static_cast<std::streamsize>(s.size())))
         return fail(error, "no se puede escribir " + path);
-    return true;
-}
-
-Codec::~Codec()
-{
-    if (handle)
-        dlclose(handle);
-}
-
-bool Codec::Load(const std::string &path, std::string *error)
-{
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return fail(error, "no se puede cargar " + path + ": " + dlerror());
-    const bool ok = bind(handle, "ft8d_sample_rate", sample_rate) && bind(handle, "ft8d_create", create) &&
-                    bind(handle, "ft8d_destroy", destroy) && bind(handle, "ft8d_reset", reset) &&
-                    bind(handle, "ft8d_process", process) && bind(handle, "ft8d_decode", decode) &&
-                    bind(handle, "ft8d_encode", encode) && bind(handle, "ft8d_encode_free", encode_free) &&
-                    bind(handle, "ft8d_version", version);
-    if (!ok)
-        return fail(error, path + ": faltan funciones del códec");
-    bind(handle, "ft8d_encode_nonstd", encode_nonstd);
-    bind(handle, "ft8d_set_sic", set_sic);
     return true;
 }
 
@@ -153,7 +132,8 @@ bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &a
     // Power of the noise inside 2500 Hz of the 6000 Hz it spreads over.
     const double noise_power_2500 = static_cast<double>(slot.noise_rms) * slot.noise_rms * 2500.0 / 6000.0;
     for (const Signal &sig : slot.transmissions) {
-        const int got = encode(sig.text.c_str(), slot.ft8 ? 1 : 0, tx.data(), tx_len, static_cast<int32_t>(std::lround(sig.freq)));
+        const int got = encode(sig.text.c_str(), slot.ft8 ? 1 : 0, tx.data(), tx_len,
+                               static_cast<int32_t>(std::lround(sig.freq)));
         if (got != tx_len)
             return fail(error, "no se puede codificar \"" + sig.text + "\"");
         // The encoder's constant envelope peaks at 0.9 of full scale.
@@ -211,44 +191,6 @@ std::string RandomMessage(std::mt19937_64 &rng)
         tail = "73";
     }
     return call() + " " + call() + " " + tail;
-}
-
-std::string DecodeAudio(const Codec &codec, bool ft8, const std::vector<int16_t> &audio, int *lines)
-{
-    ft8d_decoder *h = codec.create(ft8 ? 1 : 0);
-    if (!h)
-        return {};
-    for (size_t pos = 0; pos < audio.size(); pos += 1200) {
-        const size_t count = std::min<size_t>(1200, audio.size() - pos);
-        codec.process(h, audio.data() + pos, static_cast<int32_t>(count));
-    }
-    std::string out(32768, '\0');
-    const int n = codec.decode(h, out.data(), static_cast<int32_t>(out.size()));
-    codec.destroy(h);
-    if (lines)
-        *lines = n;
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-std::vector<DecodedLine> ParseDecodes(const std::string &text)
-{
-    std::vector<DecodedLine> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        DecodedLine d;
-        std::istringstream fields(line);
-        std::string snr, dt, freq;
-        if (!std::getline(fields, snr, '\t') || !std::getline(fields, dt, '\t') || !std::getline(fields, freq, '\t'))
-            continue;
-        std::getline(fields, d.text);
-        d.snr = std::strtof(snr.c_str(), nullptr);
-        d.dt = std::strtof(dt.c_str(), nullptr);
-        d.freq = std::strtof(freq.c_str(), nullptr);
-        result.push_back(d);
-    }
-    return result;
 }
 
 } // namespace ftsim

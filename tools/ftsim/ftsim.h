@@ -9,39 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "brisa64.h"
+#include "brisa64_client.h"
 
-namespace ftsim {
+namespace ftsim
+{
 
 constexpr int kSampleRate = 12000;
 
 // 16-bit PCM mono WAV. Reading refuses other formats with a message.
 bool ReadWav(const std::string &path, std::vector<int16_t> &samples, int &sample_rate, std::string *error);
-bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int sample_rate, std::string *error);
+bool WriteWav(const std::string &path, const std::vector<int16_t> &samples, int sample_rate,
+              std::string *error);
 
-// The exports of one codec library, bound by name.
-struct Codec {
-    void *handle = nullptr;
-    ft8d_sample_rate_fn sample_rate = nullptr;
-    ft8d_create_fn create = nullptr;
-    ft8d_destroy_fn destroy = nullptr;
-    ft8d_reset_fn reset = nullptr;
-    ft8d_process_fn process = nullptr;
-    ft8d_decode_fn decode = nullptr;
-    ft8d_encode_fn encode = nullptr;
-    ft8d_encode_fn encode_free = nullptr;
-    ft8d_encode_nonstd_fn encode_nonstd = nullptr; // Brisa64 only
-    ft8d_set_sic_fn set_sic = nullptr;             // Brisa64 only
-    ft8d_version_fn version = nullptr;
-
-    Codec() = default;
-    Codec(const Codec &) = delete;
-    Codec &operator=(const Codec &) = delete;
-    ~Codec();
-    // Loads the library at path and binds its exports; false with a message
-    // when the file or one of the nine common exports is missing.
-    bool Load(const std::string &path, std::string *error);
-};
+// The codec loader and the decode-line parser are the codec client's.
+using brisa64::Codec;
+using brisa64::DecodeAudio;
+using brisa64::DecodedLine;
+using brisa64::ParseDecodes;
 
 // Folder of the running executable (where the program keeps its libraries).
 std::string ExecutableFolder();
@@ -58,9 +42,9 @@ struct Slot {
     bool ft8 = true;
     std::vector<Signal> transmissions;
     uint64_t seed = 1;
-    bool noise = true;        // add white Gaussian noise
-    float noise_rms = 1000;   // of 32768 before any scaling down
-    float seconds = 0;        // slot length; 0 = 15 s FT8, 7.5 s FT4
+    bool noise = true;      // add white Gaussian noise
+    float noise_rms = 1000; // of 32768 before any scaling down
+    float seconds = 0;      // slot length; 0 = 15 s FT8, 7.5 s FT4
 };
 
 // Renders the slot: each signal from encode, scaled to its SNR against the
@@ -72,16 +56,5 @@ bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &a
 // A random standard message (two callsigns of the pattern LLDLL(L) and a
 // grid, report or acknowledgement) for sensitivity runs.
 std::string RandomMessage(std::mt19937_64 &rng);
-
-// Feeds audio into a fresh handle of the codec and returns the decoded text
-// ("" when none); *lines receives the line count when given.
-std::string DecodeAudio(const Codec &codec, bool ft8, const std::vector<int16_t> &audio, int *lines = nullptr);
-
-// One decoded line, split at its TABs.
-struct DecodedLine {
-    float snr = 0, dt = 0, freq = 0;
-    std::string text;
-};
-std::vector<DecodedLine> ParseDecodes(const std::string &text);
 
 } // namespace ftsim
