@@ -1,0 +1,39 @@
+// The station's one band plan: every window that asks which band a
+// frequency lies in, which frequency a band starts on, or how a band is
+// written in a Cabrillo log asks here, so a contact's band never depends on
+// the window that logged it.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+struct TBanda {
+    const char *nombre;     // the log's band name ("40M", "70CM", "1.5CM")
+    double desdeKhz;        // lower edge, included
+    double hastaKhz;        // upper edge, included
+    const char *defectoMhz; // the entry panel's default frequency, "" for none
+    const char *cabrillo;   // Cabrillo 3.0 band code, "" where the format has none
+    const char *categoria;  // CATEGORY-BAND name
+};
+
+// Every band, from the highest to the lowest frequency.
+const std::vector<TBanda> &PlanDeBandas();
+
+// The band that holds the frequency, or null outside every band.
+const TBanda *BandaDeKhz(double khz);
+const TBanda *BandaDeNombre(const QString &nombre);
+
+// The band's name, or the empty text outside every band.
+QString NombreBandaDeKhz(double khz);
+QString NombreBandaDeMhz(double mhz);
+// Same for a frequency written in MHz ("7.042", "7,042"); empty for a text
+// that is no positive number.
+QString NombreBandaDeTextoMhz(const QString &mhz);
+// Same for a frequency written in kHz ("14025.5"); the whole text must be
+// the number.
+QString NombreBandaDeTextoKhz(const QString &khz);
+
+// The entry panel's default frequency of a band in MHz ("7.042"), inside
+// the band; empty for a band without one.
+QString FrecuenciaPorDefectoDeBanda(const QString &banda);
