@@ -1,6 +1,6 @@
-#include "logcore/diagnostics.h"
-#include "logcore/main_window_startup.h"
-#include "logcore/orv_application.h"
+#include "platform/diagnostics.h"
+#include "mainwindow/main_window_startup.h"
+#include "mainwindow/orv_application.h"
 
 int main(int argc, char **argv)
 {

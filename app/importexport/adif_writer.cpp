@@ -1,7 +1,7 @@
 #include "importexport/adif_writer.h"
 
 #include "importexport/text_map.h"
-#include "logcore/about_box.h"
+#include "logcore/app_info.h"
 #include "logcore/adif_format.h"
 
 namespace orv::ie

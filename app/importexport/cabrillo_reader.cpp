@@ -1,5 +1,7 @@
 #include "importexport/cabrillo_reader.h"
 
+#include "logcore/band_plan.h"
+
 #include "importexport/import_text.h"
 #include "importexport/text_map.h"
 #include "platform/text_codec.h"
@@ -14,19 +16,6 @@ namespace orv::ie
 namespace
 {
 
-struct BandRange {
-    int fromKhz;
-    int toKhz;
-    const char *band;
-};
-
-// Amateur bands (and the CB band) in kilohertz, for logs that write the
-// real frequency instead of the band designator.
-constexpr BandRange kRanges[] = {
-    {1800, 2000, "160M"},  {3500, 4000, "80M"},    {5060, 5450, "60M"},      {7000, 7300, "40M"},
-    {10100, 10150, "30M"}, {14000, 14350, "20M"},  {18068, 18168, "17M"},    {21000, 21450, "15M"},
-    {24890, 24990, "12M"}, {26965, 27405, "11M"},  {28000, 29700, "10M"},    {50000, 54000, "6M"},
-    {70000, 71000, "4M"},  {144000, 148000, "2M"}, {430000, 440000, "70CM"}, {1240000, 1300000, "23CM"}};
 
 struct Token {
     qsizetype at; // position in the line
@@ -174,19 +163,20 @@ const QStringList &CabrilloReviewTitles()
 
 QString CabrilloBand(const QString &freq)
 {
-    static const TTextPair designators[] = {{"1800", "160M"}, {"3500", "80M"},  {"5000", "60M"},
-                                            {"7000", "40M"},  {"14000", "20M"}, {"21000", "15M"},
-                                            {"28000", "10M"}, {"50", "6M"},     {"70", "4M"},
-                                            {"144", "2M"},    {"432", "70CM"}};
-    const QString designated = MapText(freq, designators, QString());
-    if (!designated.isEmpty())
-        return designated;
+    // The format's band codes ("7000", "50", "1.2G"), then "5000", which
+    // older logs write for 60 m, then any frequency in kilohertz.
+    for (const TBanda &b : PlanDeBandas())
+        if (freq == QLatin1String(b.cabrillo))
+            return QLatin1String(b.nombre);
+    if (freq == QLatin1String("5000"))
+        return QStringLiteral("60M");
     bool ok = false;
     const int khz = freq.toInt(&ok);
-    if (ok && !freq.startsWith(QLatin1Char('+')) && !freq.startsWith(QLatin1Char('-')))
-        for (const BandRange &r : kRanges)
-            if (khz >= r.fromKhz && khz <= r.toKhz)
-                return QString::fromLatin1(r.band);
+    if (ok && !freq.startsWith(QLatin1Char('+')) && !freq.startsWith(QLatin1Char('-'))) {
+        const QString band = NombreBandaDeKhz(khz);
+        if (!band.isEmpty())
+            return band;
+    }
     return freq;
 }
 

@@ -1,5 +1,7 @@
 #include "importexport/cabrillo_writer.h"
 
+#include "logcore/band_plan.h"
+
 #include "importexport/cabrillo_reader.h"
 #include "importexport/text_map.h"
 #include "logcore/adif_format.h"
@@ -43,9 +45,8 @@ QString CategoryOfItem(int item)
 // above 2 m differ from the log's.
 QString CategoryBand(const QString &band)
 {
-    static const TTextPair names[] = {
-        {"70CM", "432"}, {"23CM", "1.2G"}, {"13CM", "2.3G"}, {"6CM", "5.7G"}, {"3CM", "10G"}};
-    return MapText(band, names, band);
+    const TBanda *b = BandaDeNombre(band);
+    return b ? QString::fromLatin1(b->categoria) : band;
 }
 
 int WholeOrZero(const QString &s)
@@ -101,11 +102,10 @@ QString CabrilloFrequency(const TLogRow &row)
 
 QString CabrilloBandCode(const QString &band)
 {
-    static const TTextPair codes[] = {{"160M", " 1800"}, {"80M", " 3500"}, {"60M", " 5355"}, {"40M", " 7000"},
-                                      {"30M", "10100"},  {"20M", "14000"}, {"17M", "18068"}, {"15M", "21000"},
-                                      {"12M", "24900"},  {"11M", "27000"}, {"10M", "28000"}, {"6M", "   50"},
-                                      {"4M", "   70"},   {"2M", "  144"},  {"70CM", "  432"}};
-    return MapText(band, codes, band);
+    const TBanda *b = BandaDeNombre(band);
+    if (!b || !*b->cabrillo)
+        return band;
+    return QString::fromLatin1(b->cabrillo).rightJustified(5, QLatin1Char(' '));
 }
 
 qint64 CabrilloClaimedScore(const QString &points, const QString &multipliers, double fc)

@@ -1,6 +1,6 @@
 #include "importexport/export_common.h"
 
-#include "logcore/status_bar.h"
+#include "logcore/app_info.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>

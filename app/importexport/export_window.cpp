@@ -4,7 +4,7 @@
 #include "importexport/cabrillo_writer.h"
 #include "importexport/csv_writer.h"
 #include "importexport/import_export_host.h"
-#include "logcore/main_window_services.h"
+#include "platform/modal.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

@@ -55,10 +55,13 @@ class TImportExportHost : public orv::ie::TImportLog
     virtual TExportSnapshot ExportSnapshot() const = 0;
 };
 
-// The host in force (null until the main window installs one).
+// The host in force: the one installed, else the main window's own while
+// the main window exists, else null.
 TImportExportHost *ImportExportHost();
 // Installs the host; nullptr removes it. The caller keeps ownership.
 void SetImportExportHost(TImportExportHost *host);
+// The main window's own host, installed by the main window itself.
+void SetImportExportHostPrograma(TImportExportHost *host);
 
 // The import file name: the path last chosen in either import menu item,
 // read by both file readers.

@@ -1,11 +1,10 @@
 #include "logbooks/log_book_host.h"
 
-#include "logbooks/main_window_host.h"
-#include "logcore/main_window.h"
+#include "platform/host_slot.h"
 
 namespace
 {
-LogBookHost *g_host = nullptr;
+orv::THostSlot<LogBookHost> g_host;
 }
 
 void TomarValoresConcurso(CamposLibro &c, const ValoresConcurso &v)
@@ -25,15 +24,15 @@ void TomarValoresConcurso(CamposLibro &c, const ValoresConcurso &v)
 
 LogBookHost *Anfitrion()
 {
-    if (g_host)
-        return g_host;
-    if (!Form1)
-        return nullptr;
-    static MainWindowHost mainWindow;
-    return &mainWindow;
+    return g_host.Get();
 }
 
 void SetLogBookHost(LogBookHost *host)
 {
-    g_host = host;
+    g_host.Set(host);
+}
+
+void SetLogBookHostPrograma(LogBookHost *host)
+{
+    g_host.SetPrograma(host);
 }

@@ -124,8 +124,10 @@ class LogBookHost
     virtual void DescargaMaster() = 0;
 };
 
-// The host in force: the one installed, else the main window's own
-// (MainWindowHost) while the main window exists, else null.
+// The host in force: the one installed, else the main window's own while
+// the main window exists, else null.
 LogBookHost *Anfitrion();
 // Installs the host; nullptr removes it. The caller keeps ownership.
 void SetLogBookHost(LogBookHost *host);
+// The main window's own host, installed by the main window itself.
+void SetLogBookHostPrograma(LogBookHost *host);

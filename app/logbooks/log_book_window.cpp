@@ -4,7 +4,7 @@
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>

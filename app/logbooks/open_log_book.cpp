@@ -1,6 +1,6 @@
 #include "logbooks/open_log_book.h"
 
-#include "logcore/entry_panel.h"
+#include "logcore/band_plan.h"
 #include "logcore/log_grid.h"
 
 #include "logbooks/log_book_host.h"
@@ -8,9 +8,9 @@
 #include "logbooks/log_header.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/settings_dialog.h"
-#include "logcore/orv_logs.h"
-#include "logcore/settings_store.h"
-#include "logcore/status_bar.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
+#include "logcore/app_info.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>

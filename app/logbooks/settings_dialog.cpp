@@ -3,8 +3,8 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
-#include "logcore/orv_logs.h"
-#include "logcore/settings_store.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "logcore/geodesy.h"
 #include "logcore/number_parse.h"
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 #include "platform/clock.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "logcore/geodesy.h"
 
 #include "logcore/number_parse.h"
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <GeographicLib/Geodesic.hpp>
 

@@ -1,6 +1,6 @@
 #include "logcore/log_columns.h"
 
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "logcore/log_order.h"
 
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 

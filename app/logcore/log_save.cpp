@@ -1,7 +1,7 @@
 #include "logcore/log_save.h"
 
 #include "logcore/lbk_file.h"
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/ui_thread.h"

@@ -2,7 +2,7 @@
 
 #include "logcore/geodesy.h"
 #include "logcore/number_parse.h"
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 

@@ -1,7 +1,7 @@
 #include "platform/credentials.h"
 
-#include "logcore/orv_logs.h"
-#include "logcore/settings_store.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/ui_thread.h"

@@ -1,7 +1,7 @@
 #include "platform/omnirig.h"
 
-#include "logcore/orv_logs.h"
-#include "logcore/settings_store.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
 
 #include <hamlib/rig.h>
 

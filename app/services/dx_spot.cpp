@@ -1,5 +1,7 @@
 #include "services/dx_spot.h"
 
+#include "logcore/band_plan.h"
+
 #include "logcore/number_parse.h"
 #include "platform/text_codec.h"
 
@@ -25,15 +27,6 @@ constexpr RangoKhz kFiltro[] = {
     {"2M", 144000, 146000}, {"70CM", 430000, 440000},
 };
 
-// The band a spot is on. The 12 m band runs to 24990 kHz like in every
-// other band table of the program.
-constexpr RangoKhz kBandas[] = {
-    {"160M", 1810, 2000},       {"80M", 3500, 3800},    {"60M", 5250, 5410},      {"40M", 7000, 7200},
-    {"30M", 10100, 10150},      {"20M", 14000, 14350},  {"17M", 18068, 18168},    {"15M", 21000, 21450},
-    {"12M", 24890, 24990},      {"11M", 26000, 27999},  {"10M", 28000, 29700},    {"6M", 50000, 52000},
-    {"4M", 70150, 70200},       {"2M", 144000, 146000}, {"70CM", 430000, 440000}, {"23CM", 1240000, 1300000},
-    {"13CM", 2300000, 2400000},
-};
 
 bool LeeKhz(const QString &khz, double *v)
 {
@@ -138,13 +131,7 @@ bool PasaFiltroBanda(int item, const QString &khz)
 
 QString BandOfKhz(const QString &khz)
 {
-    double v = 0;
-    if (!LeeKhz(khz, &v))
-        return {};
-    for (const RangoKhz &r : kBandas)
-        if (v >= r.desde && v <= r.hasta)
-            return QLatin1String(r.banda);
-    return {};
+    return NombreBandaDeTextoKhz(khz);
 }
 
 QString LineaSpotAlta(qint64 hz, const QString &indicativo)

@@ -1,13 +1,13 @@
 #include "services/dxcluster.h"
 
 #include "logcore/callsign_lookup.h"
-#include "logcore/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "logcore/number_parse.h"
 #include "logcore/reference_tables.h"
-#include "logcore/rig_entry_link.h"
-#include "logcore/rig_panel.h"
-#include "logcore/settings_store.h"
-#include "logcore/window_place.h"
+#include "rig/rig_entry_link.h"
+#include "rig/rig_panel.h"
+#include "platform/settings_store.h"
+#include "platform/window_place.h"
 #include "platform/credentials.h"
 #include "platform/text_codec.h"
 

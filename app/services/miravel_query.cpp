@@ -1,7 +1,7 @@
 #include "services/miravel_query.h"
 
 #include "logcore/number_parse.h"
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 

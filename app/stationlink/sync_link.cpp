@@ -1,7 +1,7 @@
 #include "stationlink/sync_link.h"
 
-#include "logcore/orv_logs.h"
-#include "logcore/settings_store.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"

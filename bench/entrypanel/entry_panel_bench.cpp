@@ -11,9 +11,9 @@
 // third of the log is Spanish ("EA..."), as a Spanish station's log is, so
 // the first two letters of a Spanish call list tens of thousands of rows.
 #include "logcore/callsign_lookup.h"
-#include "logcore/entry_panel.h"
+#include "mainwindow/entry_panel.h"
 #include "logcore/log_grid.h"
-#include "logcore/main_window.h"
+#include "mainwindow/main_window.h"
 #include "logcore/reference_tables.h"
 
 #include <QApplication>

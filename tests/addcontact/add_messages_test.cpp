@@ -1,8 +1,8 @@
 // The messages the add builds from a new row: the sync message, the UDP
 // datagram (and its client on loopback), and the reception report's lists,
 // also as the reception-report library reads them.
-#include "logcore/add_fanout.h"
-#include "logcore/reception_report.h"
+#include "mainwindow/add_fanout.h"
+#include "mainwindow/reception_report.h"
 
 #include <miravel.h>
 

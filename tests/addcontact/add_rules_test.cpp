@@ -1,6 +1,6 @@
 // The add's rules that need no window: guards, numbering, the exchange, the
 // panel's date and time, and the row with its override fields.
-#include "logcore/add_contact.h"
+#include "mainwindow/add_contact.h"
 
 #include <gtest/gtest.h>
 

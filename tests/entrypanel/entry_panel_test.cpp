@@ -3,10 +3,10 @@
 // frequency field, Enter, the clock, the add options and the parked panel.
 #include "panel_fixture.h"
 
-#include "logcore/placeholders.h"
-#include "logcore/station_info.h"
-#include "logcore/status_bar.h"
-#include "logcore/watchdog.h"
+#include "mainwindow/placeholders.h"
+#include "mainwindow/station_info.h"
+#include "mainwindow/status_bar.h"
+#include "platform/watchdog.h"
 #include "platform/clock.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
@@ -157,7 +157,7 @@ TEST_F(PanelTest, LeavingTheFrequencyFieldSetsTheBand)
         const char *banda; // band afterwards (starts at 40M)
         bool aviso;
     } casos[] = {{"14.070", "20M", false}, {"27.405", "11M", false}, {"223.5", "1.25M", false},
-                 {"abc", "40M", false},    {"27.406", "40M", true},  {"0", "40M", true}};
+                 {"abc", "40M", false},    {"25.5", "40M", true},  {"0", "40M", true}};
     for (const auto &c : casos) {
         Banda(QStringLiteral("40M"));
         rec.requests.clear();

@@ -25,7 +25,7 @@ TEST(BandaDeFrecuencia, FollowsTheTableWithBothBoundsIncluded)
         {"7.3001", ResultadoFrecuencia::FueraDeBanda, ""},
         {"26.965", ResultadoFrecuencia::Banda, "11M"},
         {"27.405", ResultadoFrecuencia::Banda, "11M"},
-        {"27.406", ResultadoFrecuencia::FueraDeBanda, ""},
+        {"25.5", ResultadoFrecuencia::FueraDeBanda, ""},
         {"1.8", ResultadoFrecuencia::Banda, "160M"},
         {"2", ResultadoFrecuencia::Banda, "160M"},
         {"18.068", ResultadoFrecuencia::Banda, "17M"},

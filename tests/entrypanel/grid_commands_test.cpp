@@ -5,7 +5,7 @@
 
 #include "logcore/lbk_file.h"
 #include "logcore/log_grid_view.h"
-#include "logcore/watchdog.h"
+#include "platform/watchdog.h"
 #include "platform/dialogs.h"
 
 #include <QAction>

@@ -6,14 +6,14 @@
 #include "orv_test.h"
 
 #include "logcore/callsign_lookup.h"
-#include "logcore/entry_panel.h"
-#include "logcore/grid_commands.h"
+#include "mainwindow/entry_panel.h"
+#include "mainwindow/grid_commands.h"
 #include "logcore/log_save.h"
-#include "logcore/main_window.h"
-#include "logcore/main_window_services.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
 #include "logcore/reference_tables.h"
-#include "logcore/settings_store.h"
-#include "logcore/watchdog.h"
+#include "platform/settings_store.h"
+#include "platform/watchdog.h"
 
 #include <QApplication>
 #include <QComboBox>

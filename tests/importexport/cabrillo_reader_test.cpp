@@ -115,7 +115,7 @@ TEST(CabrilloReader, BandsAndModes)
     } bands[] = {{"1800", "160M"}, {"7000", "40M"},  {"50", "6M"},      {"144", "2M"},   {"432", "70CM"},
                  {"5000", "60M"},  {"70", "4M"},     {"14025", "20M"},  {"3799", "80M"}, {"27000", "11M"},
                  {"24900", "12M"}, {"10100", "30M"}, {"18068", "17M"},  {"5355", "60M"}, {"9000", "9000"},
-                 {"1.2G", "1.2G"}, {"", ""},         {"-7000", "-7000"}};
+                 {"1.2G", "23CM"}, {"", ""},         {"-7000", "-7000"}};
     for (const auto &c : bands)
         EXPECT_EQ(CabrilloBand(QString::fromLatin1(c.freq)), QString::fromLatin1(c.band)) << c.freq;
     struct ModeCase {

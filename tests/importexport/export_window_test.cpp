@@ -3,7 +3,7 @@
 #include "fake_host.h"
 #include "ie_test_util.h"
 #include "importexport/adif_writer.h"
-#include "logcore/main_window_services.h"
+#include "mainwindow/main_window_services.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

@@ -2,7 +2,7 @@
 // link, without the log-book window.
 #include "fake_host.h"
 
-#include "logcore/status_bar.h"
+#include "mainwindow/status_bar.h"
 
 #include "logbooks/open_log_book.h"
 

@@ -2,9 +2,9 @@
 // window, deleting one, and the imports.
 #include "fake_host.h"
 
-#include "logcore/status_bar.h"
+#include "mainwindow/status_bar.h"
 
-#include "logcore/entry_panel.h"
+#include "mainwindow/entry_panel.h"
 #include "logbooks/open_log_book.h"
 #include "platform/dialogs.h"
 

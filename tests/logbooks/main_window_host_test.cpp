@@ -14,8 +14,8 @@
 #include "logcore/log_columns.h"
 #include "logcore/log_order.h"
 #include "logcore/log_save.h"
-#include "logcore/main_window.h"
-#include "logcore/status_bar.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/status_bar.h"
 #include "platform/dialogs.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 // window's "C&rear nuevo log", and the dialog's own controls.
 #include "fake_host.h"
 
-#include "logcore/status_bar.h"
+#include "mainwindow/status_bar.h"
 
 #include "logbooks/log_paths.h"
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 

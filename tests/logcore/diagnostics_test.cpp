@@ -1,6 +1,6 @@
-#include "logcore/diagnostics.h"
+#include "platform/diagnostics.h"
 
-#include "logcore/main_window.h"
+#include "mainwindow/main_window.h"
 #include "platform/clock.h"
 #include "platform/net_errors.h"
 

@@ -1,7 +1,7 @@
-#include "logcore/watchdog.h"
+#include "platform/watchdog.h"
 
-#include "logcore/diagnostics.h"
-#include "logcore/main_window.h"
+#include "platform/diagnostics.h"
+#include "mainwindow/main_window.h"
 #include "platform/clock.h"
 
 #include "orv_test.h"

@@ -1,5 +1,5 @@
 // The locator calculator window, driven through its buttons offscreen.
-#include "logcore/locator_calculator.h"
+#include "mainwindow/locator_calculator.h"
 #include "platform/dialogs.h"
 
 #include "lookup_print.h"

@@ -1,5 +1,5 @@
 #include "logcore/geodesy.h"
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 
 #include "lookup_print.h"
 #include "orv_test.h"

@@ -3,7 +3,7 @@
 #include "logcore/log_order.h"
 #include "logcore/log_stats.h"
 
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 
 #include "log_test_util.h"
 

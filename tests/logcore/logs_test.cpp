@@ -1,4 +1,4 @@
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 
 #include "platform/clock.h"
 

@@ -1,6 +1,6 @@
 // Rules of the entity and CB division lookups, on small hand-made tables.
 #include "logcore/callsign_lookup.h"
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "platform/clock.h"
 
 #include "lookup_print.h"

@@ -1,4 +1,4 @@
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 
 #include "platform/atomic_file.h"
 

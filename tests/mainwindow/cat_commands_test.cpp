@@ -6,8 +6,8 @@
 #include "shell_fixture.h"
 
 #include "../rig/rig_test_support.h"
-#include "logcore/rig_panel.h"
-#include "logcore/rig_setup.h"
+#include "rig/rig_panel.h"
+#include "rig/rig_setup.h"
 
 #include <QAction>
 #include <QComboBox>

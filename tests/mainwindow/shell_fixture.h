@@ -6,11 +6,11 @@
 #include "orv_test.h"
 
 #include "logcore/log_save.h"
-#include "logcore/main_window.h"
-#include "logcore/main_window_services.h"
-#include "logcore/main_window_startup.h"
-#include "logcore/settings_store.h"
-#include "logcore/status_bar.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
+#include "mainwindow/main_window_startup.h"
+#include "platform/settings_store.h"
+#include "mainwindow/status_bar.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>

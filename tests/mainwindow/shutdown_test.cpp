@@ -2,7 +2,7 @@
 // question, then the services closed in order.
 #include "shell_fixture.h"
 
-#include "logcore/placeholders.h"
+#include "mainwindow/placeholders.h"
 #include "platform/atomic_file.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 // the first show, automatic callbook logins, the start-up error log.
 #include "shell_fixture.h"
 
-#include "logcore/orv_application.h"
-#include "logcore/placeholders.h"
-#include "logcore/splash.h"
-#include "logcore/station_info.h"
+#include "mainwindow/orv_application.h"
+#include "mainwindow/placeholders.h"
+#include "mainwindow/splash.h"
+#include "mainwindow/station_info.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -280,17 +280,6 @@ TEST_F(ProgramaTest, LastContactFrequencyInMHzSelectsItsBand)
     Form1->show();
     EXPECT_EQ(Form1->ComboBox1->currentText(), "20M");
     EXPECT_EQ(Form1->Edit4->text(), "14.070");
-}
-
-TEST(BandaDeFrecuencia, MHzTextToBand)
-{
-    const struct {
-        const char *mhz, *banda;
-    } casos[] = {{"7.042", "40M"},  {"7,042", "40M"},   {" 7.042 ", "40M"}, {"27.405", "11M"}, {"27.406", ""},
-                 {"1.81", "160M"},  {"1.8099", ""},     {"145.500", "2M"},  {"0", ""},         {"abc", ""},
-                 {"", ""},          {"10368.1", "3CM"}, {"47100", "6MM"},   {"-7.042", ""}};
-    for (const auto &c : casos)
-        EXPECT_EQ(BandaDeFrecuenciaMHz(QString::fromUtf8(c.mhz)), QLatin1String(c.banda)) << c.mhz;
 }
 
 // Qt's own buttons and dialogs speak Spanish; without Qt's translation

@@ -1,9 +1,9 @@
 // The station information window and the promotion display.
 #include "shell_fixture.h"
 
-#include "logcore/placeholders.h"
-#include "logcore/promo_display.h"
-#include "logcore/station_info.h"
+#include "mainwindow/placeholders.h"
+#include "mainwindow/promo_display.h"
+#include "mainwindow/station_info.h"
 
 #include <QAction>
 #include <QApplication>

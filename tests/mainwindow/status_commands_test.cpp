@@ -2,10 +2,10 @@
 // toolbar commands.
 #include "shell_fixture.h"
 
-#include "logcore/about_box.h"
-#include "logcore/placeholders.h"
-#include "logcore/promo_display.h"
-#include "logcore/station_info.h"
+#include "mainwindow/about_box.h"
+#include "mainwindow/placeholders.h"
+#include "mainwindow/promo_display.h"
+#include "mainwindow/station_info.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/credentials.h"
 
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 
 #include "orv_test.h"

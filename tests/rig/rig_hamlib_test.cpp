@@ -1,10 +1,10 @@
 // The rig panel on real Hamlib: a rigctld with Hamlib's dummy radio on a
 // free loopback port, reached through Hamlib's network model 2, while the
 // test moves the radio with rigctl as another program would.
-#include "logcore/rig_panel.h"
+#include "rig/rig_panel.h"
 
-#include "logcore/rig_setup.h"
-#include "logcore/settings_store.h"
+#include "rig/rig_setup.h"
+#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"

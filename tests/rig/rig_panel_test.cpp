@@ -1,10 +1,10 @@
 // The rig panel against a radio the test steers: the poll into the panel
 // and the entry panel, the buttons, the drag, the failures and the
 // connect time-out.
-#include "logcore/rig_panel.h"
+#include "rig/rig_panel.h"
 
-#include "logcore/main_window.h"
-#include "logcore/settings_store.h"
+#include "mainwindow/main_window.h"
+#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"

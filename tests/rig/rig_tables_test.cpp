@@ -1,6 +1,6 @@
 // The rig panel's number work: entry-panel MHz texts, band windows, the
 // pointer and the mode names.
-#include "logcore/rig_panel.h"
+#include "rig/rig_panel.h"
 
 #include <gtest/gtest.h>
 

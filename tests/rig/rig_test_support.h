@@ -4,7 +4,7 @@
 // dummy radio, and an event-loop wait.
 #pragma once
 
-#include "logcore/rig_entry_link.h"
+#include "rig/rig_entry_link.h"
 #include "platform/omnirig.h"
 
 #include <QCoreApplication>

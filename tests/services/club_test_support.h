@@ -7,7 +7,7 @@
 #include "orv_test.h"
 
 #include "logbooks/log_paths.h"
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "platform/program_folder.h"
 #include "services/backup/copias_host.h"
 #include "services/club/club_host.h"

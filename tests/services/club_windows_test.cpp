@@ -2,7 +2,7 @@
 // local TLS stand-in of the service, with a fake main window (host).
 #include "club_test_support.h"
 
-#include "logcore/main_window_services.h"
+#include "mainwindow/main_window_services.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
 #include "services/club/club_backups_window.h"

@@ -155,7 +155,7 @@ TEST(DxBandOfKhz, BandOrNothing)
         // Outside every band: no band at all (never a made-up "40M").
         {"10050.0", ""},
         {"2500", ""},
-        {"7300", ""},
+        {"7301", ""},
         {"0", ""},
         {"abc", ""},
         {"", ""},

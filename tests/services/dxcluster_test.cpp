@@ -7,8 +7,8 @@
 
 #include "dx_test_support.h"
 #include "logcore/reference_tables.h"
-#include "logcore/rig_panel.h"
-#include "logcore/settings_store.h"
+#include "rig/rig_panel.h"
+#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"

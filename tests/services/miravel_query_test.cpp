@@ -3,7 +3,7 @@
 // diagnostic's text in Form57.
 #include "services/miravel_query.h"
 
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/clock.h"
 

@@ -3,9 +3,9 @@
 // framing on a stream and the text on the wire.
 #include "orv_test.h"
 
-#include "logcore/add_fanout.h"
+#include "mainwindow/add_fanout.h"
 #include "logcore/adif_format.h"
-#include "logcore/grid_commands.h"
+#include "mainwindow/grid_commands.h"
 #include "stationlink/link_message.h"
 
 #include <QRandomGenerator>

@@ -6,8 +6,8 @@
 #include "orv_test.h"
 
 #include "logcore/log_save.h"
-#include "logcore/main_window.h"
-#include "logcore/main_window_services.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/text_codec.h"

@@ -1,5 +1,7 @@
 #include "services/backup/copias_host.h"
 
+#include "platform/host_slot.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -7,8 +9,7 @@
 namespace
 {
 
-CopiasHost *g_programa = nullptr;
-CopiasHost *g_instalado = nullptr;
+orv::THostSlot<CopiasHost> g_host;
 
 // Device and inode: another spelling of the path or a link is still the
 // same file.
@@ -28,17 +29,17 @@ bool MismoFichero(const QString &a, const QString &b)
 
 CopiasHost *AnfitrionCopias()
 {
-    return g_instalado ? g_instalado : g_programa;
+    return g_host.Get();
 }
 
 void SetCopiasHostPrograma(CopiasHost *host)
 {
-    g_programa = host;
+    g_host.SetPrograma(host);
 }
 
 void SetCopiasHost(CopiasHost *host)
 {
-    g_instalado = host;
+    g_host.Set(host);
 }
 
 bool EsDelLibroAbierto(const CopiasHost &host, const QString &ruta)

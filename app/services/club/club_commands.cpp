@@ -1,7 +1,7 @@
 #include "services/club/club_commands.h"
 
 #include "logcore/log_save.h"
-#include "logcore/orv_logs.h"
+#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
 #include "services/club/club_api.h"
 #include "services/club/club_backups_window.h"

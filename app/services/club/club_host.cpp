@@ -1,24 +1,25 @@
 #include "services/club/club_host.h"
 
+#include "platform/host_slot.h"
+
 namespace
 {
 
-ClubHost *g_programa = nullptr;
-ClubHost *g_instalado = nullptr;
+orv::THostSlot<ClubHost> g_host;
 
 } // namespace
 
 ClubHost *AnfitrionClub()
 {
-    return g_instalado ? g_instalado : g_programa;
+    return g_host.Get();
 }
 
 void SetClubHostPrograma(ClubHost *host)
 {
-    g_programa = host;
+    g_host.SetPrograma(host);
 }
 
 void SetClubHost(ClubHost *host)
 {
-    g_instalado = host;
+    g_host.Set(host);
 }

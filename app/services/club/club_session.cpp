@@ -1,6 +1,6 @@
 #include "services/club/club_session.h"
 
-#include "logcore/settings_store.h"
+#include "platform/settings_store.h"
 #include "platform/credentials.h"
 
 namespace

@@ -1,0 +1,626 @@
+// The add-contact transaction of the main window: SpeedButton1Click, its
+// FT8/FT4 entry AltaQSODesdeFT8 and the option "Envía UDP (2334)".
+#include "mainwindow/add_contact.h"
+
+#include "logcore/callsign_lookup.h"
+#include "platform/diagnostics.h"
+#include "mainwindow/entry_panel.h"
+#include "logcore/log_columns.h"
+#include "logcore/log_save.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
+#include "logcore/number_parse.h"
+#include "platform/orv_logs.h"
+#include "mainwindow/reception_report.h"
+#include "platform/settings_store.h"
+#include "mainwindow/status_bar.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/text_codec.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+const char *const kTextoQsoAnadido = "QSO Añadido";
+const char *const kTextoSinLibroAbierto =
+    "No hay ningún libro de guardia abierto: abre o crea uno antes de añadir contactos. El QSO no se ha añadido.";
+
+// ------------------------------------------------------------ plain parts
+
+void TCamposAlta::VaciarCamposSocket()
+{
+    for (QString *c : {&horasocket, &fechasocket, &bandasocket, &modosocket, &enviadasocket, &recibidasocket,
+                       &operadorsocket, &gridsquare, &freqsocket, &comment})
+        c->clear();
+}
+
+GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora)
+{
+    if (c.FSincroResincronizando)
+        return GuardiaAlta::Resincronizando;
+    if (c.FAltaEnCurso)
+        return GuardiaAlta::AltaEnCurso;
+    if (!c.FProcesandoRemoto && c.FUltimaAltaTick != 0 && uint32_t(ahora - c.FUltimaAltaTick) < 1500)
+        return GuardiaAlta::DobleClic;
+    return GuardiaAlta::Aceptada;
+}
+
+QString TextoGuardiaAlta(GuardiaAlta g)
+{
+    switch (g) {
+    case GuardiaAlta::Resincronizando:
+        return QStringLiteral("alta ignorada: fusion de log en curso");
+    case GuardiaAlta::AltaEnCurso:
+        return QStringLiteral("alta ignorada: ya hay un alta en curso");
+    case GuardiaAlta::DobleClic:
+        return QStringLiteral("alta ignorada: doble clic (menos de 1,5 s)");
+    case GuardiaAlta::Aceptada:
+        break;
+    }
+    return {};
+}
+
+TNumeracionAlta NumerarAlta(const TStringGrid &grid)
+{
+    qint64 mayor = 0;
+    for (int r = 1; r <= grid.RowCount() - 2; ++r) {
+        bool ok = false;
+        const qint64 n = grid.Cells(kColNumeral, r).trimmed().toLongLong(&ok);
+        if (ok && n > mayor)
+            mayor = n;
+    }
+    TNumeracionAlta t;
+    t.numero = QString::number(mayor + 1).rightJustified(5, QLatin1Char('0'));
+    t.serial = QString::number(mayor + 1).rightJustified(3, QLatin1Char('0'));
+    t.progresivo = int(mayor + 2);
+    return t;
+}
+
+static bool SoloDigitos(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString RellenarIntercambio(const QString &intercambio)
+{
+    if (intercambio.size() <= 2 && SoloDigitos(intercambio))
+        return intercambio.rightJustified(3, QLatin1Char('0'));
+    return intercambio;
+}
+
+std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hora)
+{
+    auto numero = [](const QString &s, int desde, int largo, int *v) {
+        const QString parte = s.mid(desde, largo);
+        if (parte.size() != largo || !SoloDigitos(parte))
+            return false;
+        *v = parte.toInt();
+        return true;
+    };
+    int y, mo, d, h, mi;
+    if (!numero(fecha, 0, 4, &y) || !numero(fecha, 5, 2, &mo) || !numero(fecha, 8, 2, &d) ||
+        !numero(hora, 0, 2, &h) || !numero(hora, 3, 2, &mi))
+        return std::nullopt;
+    const QDate dia(y, mo, d);
+    const QTime momento(h, mi);
+    if (!dia.isValid() || !momento.isValid())
+        return std::nullopt;
+    return QDateTime(dia, momento, Qt::UTC);
+}
+
+uint32_t UnixDe(const QDateTime &utc)
+{
+    return uint32_t(utc.toSecsSinceEpoch());
+}
+
+// The override when set (and then emptied), else the panel's value.
+static QString Tomar(QString &override, const QString &panel)
+{
+    if (override.isEmpty())
+        return panel;
+    QString v = override;
+    override.clear();
+    return v;
+}
+
+TFilaAlta ComponerFilaAlta(GridRow entrada, const TPanelAlta &panel, const TNumeracionAlta &numeracion,
+                           TCamposAlta &campos)
+{
+    while (entrada.size() < kLogColumns)
+        entrada.append(QString());
+    TFilaAlta out;
+    GridRow &f = entrada;
+    f[kColNumeral] = numeracion.numero;
+    f[kColDistintivo] = panel.indicativo;
+    // The contact's own date and time when another window or program gave
+    // them; the Unix time (column 13) tells the same moment as columns 2
+    // and 3.
+    const QString hora = Tomar(campos.horasocket, panel.fechaHora.toString(QStringLiteral("HH:mm")));
+    const QString fecha = Tomar(campos.fechasocket, panel.fechaHora.toString(QStringLiteral("yyyy/MM/dd")));
+    f[kColUtc] = hora;
+    f[kColFecha] = fecha;
+    f[kColBanda] = Tomar(campos.bandasocket, panel.banda);
+    f[kColModo] = Tomar(campos.modosocket, panel.modo);
+    out.rstEnviado = Tomar(campos.enviadasocket, panel.rstEnviado);
+    out.rstRecibido = Tomar(campos.recibidasocket, panel.rstRecibido);
+    if (panel.intercambioActivo) {
+        const QString recibido = RellenarIntercambio(panel.intercambio);
+        const QString enviado =
+            campos.intercambio == QLatin1String("numeral") ? numeracion.serial : campos.intercambio;
+        f[kColRstE] = out.rstEnviado + QLatin1Char(' ') + enviado;
+        f[kColRstR] = out.rstRecibido + QLatin1Char(' ') + recibido;
+    } else {
+        f[kColRstE] = out.rstEnviado;
+        f[kColRstR] = out.rstRecibido;
+    }
+    f[kColDxcc] = panel.dxcc;
+    f[kColCont] = panel.continente;
+    f[kColCq] = panel.cq;
+    f[kColItu] = panel.itu;
+    f[kColOperador] = Tomar(campos.operadorsocket, panel.operador);
+    const std::optional<QDateTime> momento = FechaHoraPanel(fecha, hora);
+    f[kColUnix] = QString::number(UnixDe(momento ? *momento : panel.fechaHora));
+    for (int c : {kColQslEnv, kColQslRec, kColEqslEn, kColEqslRc})
+        f[c] = QStringLiteral("N");
+    if (panel.deModosDigitales) {
+        f[kColNombre] = panel.modosDigitales.operador;
+        f[kColDireccion2] = panel.modosDigitales.ciudad;
+        f[kColPais] = panel.modosDigitales.pais;
+        f[kColLocator] = panel.modosDigitales.locator;
+    }
+    f[kColLocator] = Tomar(campos.gridsquare, f[kColLocator]);
+    // A contact handed over with its own comment keeps it; the permanent
+    // comment fills the others.
+    const bool permanente =
+        panel.permanente == QLatin1String("1") && !panel.comentarioPermanente.isEmpty();
+    f[kColComentarios] = permanente ? panel.comentarioPermanente : campos.comment;
+    campos.comment.clear();
+    QString frecuencia;
+    if (IsDecimalText(panel.frecuencia))
+        frecuencia = panel.frecuencia.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).left(8);
+    f[kColFrecuencia] = Tomar(campos.freqsocket, frecuencia);
+    out.fila = std::move(entrada);
+    return out;
+}
+
+// ---------------------------------------------------------- entry parking
+
+static AparcarEntradaFn g_aparcar;
+
+void SetAparcarEntrada(AparcarEntradaFn fn)
+{
+    g_aparcar = std::move(fn);
+}
+
+std::function<void()> AparcarEntrada(bool forzar)
+{
+    std::function<void()> restaurar;
+    if (g_aparcar)
+        restaurar = g_aparcar(forzar);
+    if (!restaurar)
+        restaurar = [] {};
+    return restaurar;
+}
+
+// ------------------------------------------------------------ the handler
+
+namespace {
+
+QString SiNo(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+void TrazaAlta(const QString &texto)
+{
+    TrazaQSO(QStringLiteral("ALT"), QStringLiteral("-"), texto);
+}
+
+// A refused add shows the operator which field stopped it.
+void MarcarCampo(QLineEdit *campo, bool enfocar)
+{
+    PonerColorCampo(campo, Qt::red);
+    if (enfocar)
+        campo->setFocus();
+}
+
+// The contact file is Windows-1252: a character it cannot hold would be
+// stored as "?" without a word. A contact typed by the operator is refused
+// with the column and the characters named (true). One handed over by
+// another window, program or station is kept, since refusing it would lose
+// the whole contact, and the loss is traced.
+bool RechazoPorCaracteres(TForm1 *w, const GridRow &fila)
+{
+    for (int col = 0; col < fila.size(); ++col) {
+        const QStringList perdidos = orv::Cp1252Unencodable(fila[col]);
+        if (perdidos.isEmpty())
+            continue;
+        const QString campo = TitulosLog().value(col);
+        const QString caracteres = perdidos.join(QLatin1Char(' '));
+        if (w->FAltaRemota) {
+            TrazaAlta(QStringLiteral("AVISO: caracteres no guardables en %1 (%2); se guardan como ?")
+                          .arg(campo, caracteres));
+            continue;
+        }
+        TrazaAlta(QStringLiteral("RECHAZO: caracteres no guardables en %1 (%2); no se inserta")
+                      .arg(campo, caracteres));
+        orv::ShowWarning(QStringLiteral("El campo %1 tiene caracteres que el log no puede guardar: %2. "
+                                        "Cámbialos y vuelve a añadir el QSO; no se ha añadido.")
+                             .arg(campo, caracteres),
+                         w);
+        return true;
+    }
+    return false;
+}
+
+// One step of the fan-out: a failure is recorded and the add goes on, so
+// no service can take back a contact that is already in the log.
+template <typename Fn> void Paso(const char *nombre, Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        RegistrarError(e, QStringLiteral("SpeedButton1Click (%1)").arg(QLatin1String(nombre)));
+    } catch (...) {
+        RegistrarErrorActual(QStringLiteral("SpeedButton1Click (%1)").arg(QLatin1String(nombre)));
+    }
+}
+
+} // namespace
+
+void TForm1::SpeedButton1Click()
+{
+    const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, orv::TickMs());
+    if (guardia != GuardiaAlta::Aceptada) {
+        TrazaAlta(TextoGuardiaAlta(guardia));
+        return;
+    }
+    // Without an open log book the contact would be saved nowhere.
+    if (ArchivoLogActual.trimmed().isEmpty()) {
+        TrazaAlta(QStringLiteral("RECHAZO: no hay libro abierto; no se inserta"));
+        const QString texto = QString::fromUtf8(kTextoSinLibroAbierto);
+        if (FAltaRemota)
+            EstadoPanel(4, texto);
+        else
+            orv::ShowWarning(texto, this);
+        return;
+    }
+
+    FAltaEnCurso = true;
+    bool filaCreada = false;
+    struct Final {
+        TForm1 *w;
+        bool &creada;
+        ~Final()
+        {
+            if (creada && !w->FProcesandoRemoto)
+                w->FUltimaAltaTick = orv::TickMs();
+            w->FAltaEnCurso = false;
+        }
+    } final{this, filaCreada};
+
+    try {
+        AltaEnCurso(filaCreada);
+    } catch (const std::exception &e) {
+        AppException(this, e);
+    } catch (...) {
+        AppExceptionActual(this);
+    }
+}
+
+void TForm1::AltaEnCurso(bool &filaCreada)
+{
+    const bool enfocar = !FAltaRemota;
+    TrazaAlta(QStringLiteral("inicio alta call=%1 banda=%2 modo=%3 freq=%4 rstE=%5 rstR=%6 remota=%7 "
+                             "intercambio=%8 edit5=%9")
+                  .arg(Edit1->text().trimmed(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text(),
+                       Edit3->text(), Edit2->text(), SiNo(FAltaRemota), intercambio, Edit5->text()));
+
+    // Validation.
+    if (!intercambio.isEmpty()) {
+        if (Edit5->text().trimmed().isEmpty()) {
+            MarcarCampo(Edit5, enfocar);
+            TrazaAlta(QStringLiteral("RECHAZO: intercambio activo (%1) y Edit5 vacío; no se inserta").arg(intercambio));
+            return;
+        }
+        const QString relleno = RellenarIntercambio(Edit5->text());
+        if (relleno != Edit5->text())
+            Edit5->setText(relleno);
+    }
+    if (Edit1->text().trimmed().isEmpty()) {
+        MarcarCampo(Edit1, enfocar);
+        TrazaAlta(QStringLiteral("RECHAZO: indicativo vacío; no se inserta"));
+        return;
+    }
+    Edit1->setText(QString(Edit1->text()).remove(QLatin1Char(' ')));
+    const QString modoPanel = ComboBox2->currentText();
+    const bool ros = modoPanel == QLatin1String("ROS");
+    const struct {
+        QLineEdit *campo;
+        const char *nombre, *que;
+    } reportes[] = {{Edit2, "Edit2", "recibido"}, {Edit3, "Edit3", "enviado"}};
+    for (const auto &r : reportes) {
+        if (r.campo->text().size() <= 1 && !ros) {
+            MarcarCampo(r.campo, enfocar);
+            TrazaAlta(QStringLiteral("RECHAZO: RST %1 vacío o corto (%2=\"%3\", modo=%4); no se inserta")
+                          .arg(QLatin1String(r.que), QLatin1String(r.nombre), r.campo->text(), modoPanel));
+            return;
+        }
+    }
+    const std::optional<QDateTime> fechaHora = FechaHoraPanel(MaskEdit2->text(), MaskEdit1->text());
+    if (!fechaHora) {
+        TrazaAlta(QStringLiteral("RECHAZO: fecha u hora no válida (fecha=\"%1\", hora=\"%2\"); no se inserta")
+                      .arg(MaskEdit2->text(), MaskEdit1->text()));
+        return;
+    }
+
+    // The row.
+    TPanelAlta panel;
+    panel.indicativo = Edit1->text();
+    panel.rstRecibido = Edit2->text();
+    panel.rstEnviado = Edit3->text();
+    panel.frecuencia = Edit4->text();
+    panel.intercambio = Edit5->text();
+    panel.intercambioActivo = Edit5->isEnabled();
+    panel.banda = ComboBox1->currentText();
+    panel.modo = modoPanel;
+    panel.operador = ComboBox3->currentText();
+    panel.fechaHora = *fechaHora;
+    // The entity is the logged callsign's own, looked up now on the band the
+    // row gets (the CB divisions on "11M"): the "Contacto Actual" labels
+    // follow whatever log row was clicked last.
+    const TContactoActual entidad =
+        ::damedatos(panel.indicativo, bandasocket.isEmpty() ? panel.banda : bandasocket);
+    panel.dxcc = entidad.Label22;
+    panel.continente = entidad.Label5;
+    panel.cq = entidad.Label4;
+    panel.itu = entidad.Label3;
+    panel.deModosDigitales = esmgm == 1;
+    if (panel.deModosDigitales)
+        panel.modosDigitales = Servicios().ContactoModosDigitales();
+    panel.permanente = Permanente;
+    panel.comentarioPermanente = ComentarioPermanente;
+
+    TStringGrid &g = StringGrid1;
+    if (g.ColCount() < kLogColumns)
+        g.SetColCount(kLogColumns);
+    if (g.RowCount() < 2)
+        g.SetRowCount(2);
+    const int r = g.RowCount() - 1;
+    const TNumeracionAlta numeracion = NumerarAlta(g);
+    const TFilaAlta fila = ComponerFilaAlta(g.RowCells(r), panel, numeracion, *this);
+    if (RechazoPorCaracteres(this, fila.fila))
+        return;
+    g.SetRowCells(r, fila.fila);
+    progresivo = numeracion.progresivo;
+
+    // The new entry row comes before anything leaves the station: from here
+    // on the contact is in the log whatever a service does.
+    g.SetRowCount(g.RowCount() + 1);
+    g.SetCell(kColNumeral, g.RowCount() - 1, QStringLiteral(">>"));
+    g.SetRow(g.RowCount() - 2);
+    filaCreada = true;
+    TrazaAlta(QStringLiteral("OK fila=%1 call=%2 band=%3 mode=%4 freq=%5 rstE=%6 rstR=%7 | remota=%8 total=%9")
+                  .arg(QString::number(r), g.Cells(kColDistintivo, r), g.Cells(kColBanda, r), g.Cells(kColModo, r),
+                       g.Cells(kColFrecuencia, r), g.Cells(kColRstE, r), g.Cells(kColRstR, r), SiNo(FAltaRemota),
+                       QString::number(g.RowCount() - 2)));
+
+    FanOutAlta(r, ContactoDeFila(g, r, {panel.banda, panel.modo, panel.frecuencia}, fila.rstEnviado,
+                                 fila.rstRecibido, panel.intercambio));
+}
+
+void TForm1::FanOutAlta(int r, const TContactoAlta &c)
+{
+    TServiciosPrograma &serv = Servicios();
+    TStringGrid &g = StringGrid1;
+
+    Paso("sincro", [&] {
+        if (!Sincronizar1->menuAction()->isChecked() || FProcesandoRemoto)
+            return;
+        const QString mensaje = MensajeSincroAlta(c);
+        TrazaQSO(QStringLiteral("MSG"), QStringLiteral("-"),
+                 QStringLiteral("construido desde fila %1 call=%2 band=%3 mode=%4 freq=%5 (combos: %6/%7/%8)")
+                     .arg(QString::number(r), g.Cells(kColDistintivo, r), g.Cells(kColBanda, r),
+                          g.Cells(kColModo, r), g.Cells(kColFrecuencia, r), ComboBox1->currentText(),
+                          ComboBox2->currentText(), Edit4->text()));
+        serv.SincroEncolar(mensaje);
+    });
+    Paso("UDP", [&] {
+        if (!IdUDPClient1.Activo())
+            return;
+        QString error;
+        if (!IdUDPClient1.Enviar(DatagramaUdpAlta(c), &error))
+            TrazaAlta(QStringLiteral("UDP %1: envío fallido (%2)").arg(IdUDPClient1.Puerto()).arg(error));
+    });
+    Paso("Nimbalog", [&] {
+        if (!serv.IsInternetConnected()) {
+            EstadoPanel(4, QStringLiteral("Nimbalog: comprueba tu conexión"));
+            return;
+        }
+        if (!EnviarNimbalog1->isChecked())
+            return;
+        TEnvioNimbalog e;
+        e.indicativo = c.indicativo;
+        e.banda = c.banda;
+        e.modo = c.modo;
+        e.fecha = QString(c.fecha).replace(QLatin1Char('/'), QLatin1Char('-'));
+        e.hora = c.hora;
+        e.senal = c.rstEnviadoFila;
+        e.referencia = c.comentario;
+        QPointer<TForm1> ventana(this);
+        const QString mensajeNimbalog = c.indicativo;
+        e.alExito = [ventana, mensajeNimbalog] {
+            if (ventana)
+                ventana->EstadoPanel(4, QStringLiteral("Añadido al Nimbalog (%1)").arg(mensajeNimbalog));
+        };
+        e.alError = [ventana](const QString &error) {
+            if (ventana)
+                ventana->EstadoPanel(4, QStringLiteral("Nimbalog: ") + error);
+        };
+        serv.EnviarQSONimbalog(e);
+    });
+    Paso("tumba", [&] {
+        if (!FProcesandoRemoto)
+            serv.QuitarTumbaFila(r);
+    });
+    Paso("estadisticas", [&] { Button1Click(); });
+    Paso("guardado", [&] { Libro.GuardarEnSegundoPlano(); });
+    Paso("eQSL", [&] {
+        const bool activado = EnviareQSL1->isChecked();
+        const bool esclavo = serv.EsEsclavo();
+        TrazaEQSL(QStringLiteral("Tras alta: activado=%1 banda=%2 clienteActivo=%3 fila=%4")
+                      .arg(SiNo(activado), c.banda, SiNo(esclavo), QString::number(r)));
+        if (activado && c.banda != QLatin1String("11M") && !esclavo)
+            serv.EnviarleeQSL1Proc(r);
+    });
+    Paso("DX cluster",
+         [&] { serv.EnviarSpotDxCluster(EnviaralDXClster1->isChecked(), c.banda, c.indicativo); });
+    Paso("columnas", [&] {
+        if (g.RowCount() != 3)
+            return;
+        for (int col = 0; col < g.ColCount(); ++col)
+            AutoSizeCol(g, col);
+        g.SetColWidths(kColUnix, 0);
+    });
+    Paso("reporte", [&] {
+        if (!serv.ModosDigitalesExiste() || !serv.ModosDigitalesMostrandose())
+            return;
+        QString propio = ComboBox3->currentText();
+        if (propio.isEmpty())
+            propio = leekey(RutaConfig(), QStringLiteral("Callsign"));
+        if (!serv.ReporteRecepcionActivado())
+            return;
+        const TReporteAlta rep =
+            ReporteDeContacto(c, propio, leekey(RutaConfig(), QStringLiteral("Locator")),
+                              leekey(RutaConfig(), QStringLiteral("Antena")), GetAppVersion());
+        ReportarEstacionOida(rep.remota, rep.local, 1);
+    });
+    Paso("concurso", [&] {
+        if (!serv.ConcursoVisible())
+            return;
+        Edit5->clear();
+        if (!intercambio.isEmpty())
+            ColorNormalCampo(Edit5);
+    });
+    Paso("orden", [&] {
+        for (QComboBox *combo : {ComboBox4, ComboBox5})
+            combo->setEnabled(g.RowCount() > 3);
+    });
+    Paso("panel", [&] {
+        Edit1->clear();
+        if (!FAltaRemota)
+            Edit1->setFocus();
+        Label39->setText(QString::fromUtf8(kTextoQsoAnadido));
+        QPalette p = Label39->palette();
+        p.setColor(QPalette::WindowText, QColor(128, 255, 128));
+        Label39->setPalette(p);
+        Label39->setVisible(true);
+        Timer2->start();
+    });
+    const int ultima = g.RowCount() - 2;
+    Paso("datos remotos", [&] {
+        if (g.Cells(kColBanda, ultima) == QLatin1String("11M")) {
+            TrazaError(QStringLiteral("AutoDatos: no lanzado, banda 11M"));
+            return;
+        }
+        const bool ham = DatosdeQRZcom1->isChecked(), qrz = DatosdeQRZcom2->isChecked();
+        if (!ham && !qrz) {
+            TrazaError(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas"));
+            return;
+        }
+        const QString id = g.Cells(kColNumeral, ultima);
+        TrazaError(QStringLiteral("AutoDatos: lanzado fila=%1 id=%2 call=%3 checkQRZ=%4 checkHam=%5 FQRZOn=%6 "
+                                  "FHamOn=%7")
+                       .arg(QString::number(ultima), id, g.Cells(kColDistintivo, ultima), SiNo(qrz), SiNo(ham),
+                            SiNo(FQRZOn), SiNo(FHamQTHOn)));
+        serv.DameDatosRemotos(ultima, id);
+    });
+    Paso("estado", [&] {
+        if (!serv.BuzonLleno())
+            EstadoPanel(4, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima));
+    });
+    Paso("recuento", [&] {
+        if (!serv.ConcursoVisible())
+            return;
+        if (esmgm == 1 && serv.ModosDigitalesExiste())
+            serv.VaciarContactoModosDigitales();
+        RecalcularPuntos1->trigger();
+        // Written after the recount, so the header keeps the score with
+        // this contact in it.
+        serv.GuardarTablaConcurso();
+    });
+    Paso("modos digitales", [&] {
+        if (serv.ModosDigitalesExiste() && serv.ModosDigitalesMostrandose())
+            serv.VaciarContactoModosDigitales();
+    });
+}
+
+void TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
+                             const QString &RstEnv, const QString &RstRec, const QString &Frec, const QString &Fecha,
+                             const QString &Hora, const QString &Locator, const QString &Comentario)
+{
+    if (Indicativo.trimmed().isEmpty())
+        return;
+    FAltaRemota = true;
+    const std::function<void()> restaurar = AparcarEntrada(false);
+    const bool edit5Activo = Edit5->isEnabled();
+    const QString comentarioPermanente = ComentarioPermanente;
+    const QString intercambioLibro = intercambio;
+
+    horasocket = Hora;
+    fechasocket = Fecha;
+    bandasocket = Banda;
+    modosocket = Modo;
+    operadorsocket = ComboBox3->currentText();
+    freqsocket = Frec;
+    enviadasocket = RstEnv;
+    recibidasocket = RstRec;
+    gridsquare = Locator;
+    comment = Comentario;
+    ComentarioPermanente.clear();
+    Edit1->setText(Indicativo);
+    Edit2->setText(RstRec);
+    Edit3->setText(RstEnv);
+    Edit5->setEnabled(false);
+    intercambio.clear();
+
+    struct Vuelta {
+        TForm1 *w;
+        bool edit5;
+        QString comentario, intercambio;
+        const std::function<void()> &restaurar;
+        ~Vuelta()
+        {
+            w->ComentarioPermanente = comentario;
+            w->intercambio = intercambio;
+            w->Edit5->setEnabled(edit5);
+            // The overrides belong to this contact: a refused add must not
+            // hand them to the operator's next one.
+            w->VaciarCamposSocket();
+            w->FAltaRemota = false;
+            restaurar();
+        }
+    } vuelta{this, edit5Activo, comentarioPermanente, intercambioLibro, restaurar};
+    SpeedButton1Click();
+}
+
+void TForm1::EnvaUDP23341Click()
+{
+    if (EnvaUDP23341->isChecked() && IdUDPClient1.Activar()) {
+        EstadoPanel(6, QStringLiteral("UDP: ON"));
+        return;
+    }
+    IdUDPClient1.Desactivar();
+    EnvaUDP23341->setChecked(false);
+    EstadoPanel(6, QStringLiteral("UDP: OFF"));
+}

@@ -1,0 +1,109 @@
+// What the main window's start-up, first show and close call in other
+// subsystems: the station link, the callbook sessions, the club service,
+// the DX cluster, the watchdog. The window calls them through one object so
+// that the order of the calls is fixed in one place and tests can watch it;
+// each subsystem fills in its calls here as it lands.
+#pragma once
+
+#include "platform/modal.h"
+
+#include "mainwindow/add_fanout.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+struct TDatosEditor;
+
+// The add-contact transaction's services (TServiciosAlta, add_fanout.h) are
+// part of them.
+class TServiciosPrograma : public TServiciosAlta {
+public:
+    // Start-up (main window creation): the station link's state.
+    virtual void SincroInit();
+    // True when the TLS layer the HTTPS clients use is available.
+    virtual bool CargarTls();
+
+    // First show.
+    virtual void AppendKalvi64Log(const QString &) {}
+    virtual bool HasHamQTHCredentials() { return false; }
+    virtual bool HasQRZCredentials() { return false; }
+    // Logs in and returns the session key (fewer than 6 characters: failed).
+    virtual QString HamQTHLogin() { return {}; }
+    virtual QString QRZLogin() { return {}; }
+    // Closes the wait box "Conectando con servidores...".
+    virtual void CerrarEsperaConexion() {}
+    // Shows the digital modes window and starts its engine (--kalvi64).
+    virtual void ArrancarModosDigitales();
+
+    // Close, in this order after "Yes".
+    // The station link's servers and client: the external-program TCP
+    // server, the sync TCP server, the UDP listener, the file-transfer
+    // server and the sync client socket, each when active.
+    virtual void CerrarServidoresEnlace() {}
+    // Hides the DX cluster window's tray icon and stops its timers.
+    virtual void CerrarDxCluster();
+    // The club session token (empty: no session).
+    virtual QString ClubToken();
+    // Logs out; returns an error text or empty on success.
+    virtual QString ClubApiLogout(const QString &token);
+    virtual void BorrarSesionClub();
+
+    // True while this station is a slave of the LAN sync (its sync client
+    // socket is connected).
+    virtual bool EsEsclavo() { return false; }
+    // Empties the ADIF and Cabrillo import review windows.
+    virtual void LimpiarImportacionAdif();
+    virtual void LimpiarImportacionCabrillo();
+    // True when the stored push-to-talk interface (config.ini key
+    // "Transceiver": 0 Vox, 1 serial port, 2 CAT) is CAT; then the rig
+    // panel connects.
+    virtual bool InterfazEsCat();
+    virtual void ConectarPanelRig();
+    // True while the rig panel is linked to the radio (it then drives the
+    // entry panel's frequency).
+    virtual bool RigConectado();
+
+    // Station link, for the deletion of a contact.
+    // True while "Sincronizar" is ticked: changes go to the other stations.
+    virtual bool SincronizacionActiva();
+    // Records the tombstone of a deleted contact (its QSO key).
+    virtual void AnotarTumba(const QString &clave);
+    // The duplicate key of a command text, and marking it seen so that its
+    // echo from the other stations is ignored.
+    virtual QString ClaveMensaje(const QString &texto);
+    virtual void AnotarMensajeVisto(const QString &) {}
+
+    // The station link's part of the add (TServiciosAlta).
+    void SincroEncolar(const QString &texto) override;
+    void QuitarTumbaFila(int fila) override;
+    bool BuzonLleno() override;
+
+    // Contest: recount the score from the log.
+    virtual void RecalcularConcursoDesdeLog() {}
+
+    // The contact editor, shown modally on a log row with the row's fields;
+    // it writes the contact back itself. By default the editor window is
+    // shown as it is.
+    virtual void EditarContacto(const TDatosEditor &datos, int fila);
+    // The calls window: its caption and its list (one line per contact:
+    // callsign, date, time, band, mode, log row), shown without waiting.
+    virtual void MostrarQSOsCon(const QString &titulo, const QList<QStringList> &filas);
+};
+
+// The services in force (the program's own unless a test replaced them).
+TServiciosPrograma &Servicios();
+// Replaces them (nullptr restores the program's own); the caller keeps
+// ownership.
+void SetServiciosForTests(TServiciosPrograma *servicios);
+
+// Gives the main window its station link; the program's own services reach
+// the link through it (stationlink_host_impl.cpp).
+class TForm1;
+void InstalarEnlaceSincro(TForm1 &ventana);
+
+

@@ -1,0 +1,51 @@
+#include "mainwindow/placeholders.h"
+
+TForm2 *Form2 = nullptr;
+TForm54 *Form54 = nullptr;
+
+TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &caption)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    resize(420, 260);
+}
+
+#define ORV_VENTANA_PENDIENTE_DEF(Clase, Global, Nombre, Titulo)                                               \
+    Clase *Global = nullptr;                                                                                   \
+    Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
+
+ORV_VENTANA_PENDIENTE_DEF(TForm5, Form5, "Form5", "Editar Contacto")
+ORV_VENTANA_PENDIENTE_DEF(TForm17, Form17, "Form17", "QSO`s con: ")
+ORV_VENTANA_PENDIENTE_DEF(TForm18, Form18, "Form18", "Impimir Log")
+ORV_VENTANA_PENDIENTE_DEF(TForm34, Form34, "Form34", "Control DXCC")
+ORV_VENTANA_PENDIENTE_DEF(TForm35, Form35, "Form35", "Estadísticas CB27")
+ORV_VENTANA_PENDIENTE_DEF(TForm37, Form37, "Form37", "Columnas visibles")
+ORV_VENTANA_PENDIENTE_DEF(TForm48, Form48, "Form48", "Bandas")
+ORV_VENTANA_PENDIENTE_DEF(TForm49, Form49, "Form49", "Modo")
+ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
+ORV_VENTANA_PENDIENTE_DEF(TForm11_64, Form11_64, "Form11_64", "Modos digitales 64")
+ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
+ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
+ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")
+ORV_VENTANA_PENDIENTE_DEF(TForm59, Form59, "Form59", "Orv Desktop - FT8 / FT4")
+ORV_VENTANA_PENDIENTE_DEF(TForm20, Form20, "Form20", "QRZ.com")
+ORV_VENTANA_PENDIENTE_DEF(TForm25, Form25, "Form25", "Acceso a eQSL")
+ORV_VENTANA_PENDIENTE_DEF(TForm26, Form26, "Form26", "Panel de eQSL")
+ORV_VENTANA_PENDIENTE_DEF(TForm27, Form27, "Form27", "Ver eQSL")
+ORV_VENTANA_PENDIENTE_DEF(TForm30, Form30, "Form30", "Conexión con MyeQSL")
+ORV_VENTANA_PENDIENTE_DEF(TForm31, Form31, "Form31", "Gestión de MyeQSL")
+ORV_VENTANA_PENDIENTE_DEF(TForm32, Form32, "Form32", "Ver MyeQSL")
+ORV_VENTANA_PENDIENTE_DEF(TForm42, Form42, "Form42", "Servicios Externos")
+ORV_VENTANA_PENDIENTE_DEF(TForm43, Form43, "Form43", "Conectando con servidores...")
+ORV_VENTANA_PENDIENTE_DEF(TForm47, Form47, "Form47", "Importando")
+ORV_VENTANA_PENDIENTE_DEF(TForm58, Form58, "Form58", "Nimbalog")
+ORV_VENTANA_PENDIENTE_DEF(TFormServicios, FormServicios, "FormServicios", "Servicios externos")
+ORV_VENTANA_PENDIENTE_DEF(TFormHamQTH, FormHamQTH, "FormHamQTH", "HamQTH")
+ORV_VENTANA_PENDIENTE_DEF(TForm28, Form28, "Form28", "Cola de Impresión de Etiquetas")
+ORV_VENTANA_PENDIENTE_DEF(TForm29, Form29, "Form29", "Documento de etiquetas")
+ORV_VENTANA_PENDIENTE_DEF(TForm44, Form44, "Form44", "Configuración Kartelo")
+ORV_VENTANA_PENDIENTE_DEF(TForm45, Form45, "Form45", "Vista Previa Kartelo")
+ORV_VENTANA_PENDIENTE_DEF(TForm55, Form55, "Form55", "Configuración Correo")
+ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")
+ORV_VENTANA_PENDIENTE_DEF(TForm52, Form52, "Form52", "Info")
+

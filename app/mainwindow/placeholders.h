@@ -1,0 +1,85 @@
+// Windows of subsystems that are still being written. Each one exists with
+// its class name, object name and caption so that the start-up creates every
+// window in its place and every menu command has a target; the subsystem
+// that owns a window replaces its line here with the real class.
+#pragma once
+
+#include "logbooks/log_book_window.h"
+#include "logbooks/settings_dialog.h"
+#include "mainwindow/locator_calculator.h"
+#include "logcore/reference_tables.h"
+#include "rig/rig_panel.h"
+#include "services/club/club_backups_window.h"
+#include "services/club/club_login_window.h"
+#include "services/dxcluster.h"
+#include "services/miravel_query.h"
+
+#include <QDialog>
+#include <QString>
+
+// The reference tables window and the locator calculator, created at
+// start-up like the others. The rig panel (TForm13), the DX cluster window
+// (TForm33) and the retrieval query's window (TForm57) come from their
+// own headers above.
+extern TForm2 *Form2;
+extern TForm54 *Form54;
+
+// An empty window that stands for one of the program's windows until its
+// subsystem fills it.
+class TVentanaPendiente : public QDialog {
+public:
+    TVentanaPendiente(const QString &objectName, const QString &caption);
+};
+
+#define ORV_VENTANA_PENDIENTE(Clase, Global)                                                                 \
+    class Clase : public TVentanaPendiente {                                                                   \
+    public:                                                                                                    \
+        Clase();                                                                                               \
+    };                                                                                                         \
+    extern Clase *Global;
+
+// Log books, contests and contact editing.
+ORV_VENTANA_PENDIENTE(TForm5, Form5)
+ORV_VENTANA_PENDIENTE(TForm17, Form17)
+ORV_VENTANA_PENDIENTE(TForm18, Form18)
+ORV_VENTANA_PENDIENTE(TForm34, Form34)
+ORV_VENTANA_PENDIENTE(TForm35, Form35)
+ORV_VENTANA_PENDIENTE(TForm37, Form37)
+ORV_VENTANA_PENDIENTE(TForm48, Form48)
+ORV_VENTANA_PENDIENTE(TForm49, Form49)
+// Station link.
+ORV_VENTANA_PENDIENTE(TForm50, Form50)
+// Import and export.
+#include "importexport/export_window.h"
+#include "importexport/import_windows.h"
+// Digital modes and the rig.
+ORV_VENTANA_PENDIENTE(TForm11_64, Form11_64)
+ORV_VENTANA_PENDIENTE(TForm12, Form12)
+ORV_VENTANA_PENDIENTE(TForm14, Form14)
+ORV_VENTANA_PENDIENTE(TForm39, Form39)
+// FT8/FT4 (created on first use).
+ORV_VENTANA_PENDIENTE(TForm59, Form59)
+// Online services and the DX cluster.
+ORV_VENTANA_PENDIENTE(TForm20, Form20)
+ORV_VENTANA_PENDIENTE(TForm25, Form25)
+ORV_VENTANA_PENDIENTE(TForm26, Form26)
+ORV_VENTANA_PENDIENTE(TForm27, Form27)
+ORV_VENTANA_PENDIENTE(TForm30, Form30)
+ORV_VENTANA_PENDIENTE(TForm31, Form31)
+ORV_VENTANA_PENDIENTE(TForm32, Form32)
+ORV_VENTANA_PENDIENTE(TForm42, Form42)
+ORV_VENTANA_PENDIENTE(TForm43, Form43)
+ORV_VENTANA_PENDIENTE(TForm47, Form47)
+ORV_VENTANA_PENDIENTE(TForm58, Form58)
+ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
+ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
+// QSL cards, labels and e-mail.
+ORV_VENTANA_PENDIENTE(TForm28, Form28)
+ORV_VENTANA_PENDIENTE(TForm29, Form29)
+ORV_VENTANA_PENDIENTE(TForm44, Form44)
+ORV_VENTANA_PENDIENTE(TForm45, Form45)
+ORV_VENTANA_PENDIENTE(TForm55, Form55)
+// Windows without behaviour.
+ORV_VENTANA_PENDIENTE(TForm46, Form46)
+ORV_VENTANA_PENDIENTE(TForm52, Form52)
+
