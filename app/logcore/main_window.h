@@ -100,6 +100,8 @@ public:
     void Configuracin1Click();
     void SpeedButton6Click();
     void FT8FT41Click();
+    // "--ft8": opens the FT8/FT4 window once, when a log book is loaded.
+    void AbrirFT8SiSePidio();
     void SpeedButton2Click();
     void SpeedButton9Click();
     void Etiquetartodoellibroactual2Click();

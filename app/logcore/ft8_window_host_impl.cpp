@@ -1,0 +1,54 @@
+// The main window's side of the FT8/FT4 window: "FT8 / FT4" opens it (once
+// created it lives to the end of the program) and hands it the main
+// window's four callsign lookups every time; the program option --ft8
+// opens it the same way as soon as a log book is loaded.
+#include "ft8window/ft8_window.h"
+#include "logcore/callsign_lookup.h"
+#include "logcore/diagnostics.h"
+#include "logcore/log_save.h"
+#include "logcore/main_window.h"
+#include "logcore/main_window_startup.h"
+#include "logcore/orv_logs.h"
+#include "platform/dialogs.h"
+
+#include <QTimer>
+
+void TForm1::FT8FT41Click()
+{
+    if (!LogCargado())
+        return;
+    try {
+        TrazaArranque(QStringLiteral("click FT8/FT4"));
+        if (!Form59) {
+            TrazaArranque(QStringLiteral("antes de crear Form59"));
+            Form59 = new TForm59;
+            RegistrarVentanaTardia(Form59, [] { Form59 = nullptr; });
+            TrazaArranque(QStringLiteral("Form59 creado"));
+        }
+        Form59->PaisDeIndicativo = ::PaisDeIndicativo;
+        Form59->DxccDeIndicativo = ::DxccDeIndicativo;
+        Form59->PaisCBDeIndicativo = ::PaisCBDeIndicativo;
+        Form59->ContinenteDeIndicativo = ::ContinenteDeIndicativo;
+        TrazaArranque(QStringLiteral("antes de Show"));
+        Form59->show();
+        TrazaArranque(QStringLiteral("despues de Show"));
+        Form59->raise();
+        Form59->activateWindow();
+    } catch (const std::exception &e) {
+        const QString texto = ExceptionClassName(e) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        TrazaArranque(QStringLiteral("EXCEPCION ") + texto);
+        orv::ShowMessage(QStringLiteral("No se pudo abrir FT8/FT4: ") + texto, this);
+    }
+}
+
+void TForm1::AbrirFT8SiSePidio()
+{
+    static bool abierta = false;
+    if (abierta || !LogCargado())
+        return;
+    if (!ArgumentosPrograma().contains(QStringLiteral("--ft8"), Qt::CaseInsensitive))
+        return;
+    abierta = true;
+    // After the open that loaded the log book has finished.
+    QTimer::singleShot(0, this, [this] { FT8FT41Click(); });
+}
