@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -274,6 +275,7 @@ QDialog *CrearVentanaAyudaFT8(QWidget *duenyo, QWidget *centro)
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setFont(QFont(kFuente, 10));
+    memo->document()->setDocumentMargin(8);
     QPalette p = memo->palette();
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);

@@ -50,6 +50,19 @@ void TPunto::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0.5, 0.5, kDiametroPunto - 1, kDiametroPunto - 1));
 }
 
+void TGrupoLeyenda::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int alto = fm.height();
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, alto / 2, -1, -1));
+    const QRect titulo(6, 0, fm.horizontalAdvance(title()) + 4, alto);
+    p.fillRect(titulo, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(titulo, Qt::AlignCenter, title());
+}
+
 TIndicador::TIndicador(QWidget *parent) : QWidget(parent) {}
 
 void TIndicador::PonerColores(const QColor &relleno, const QColor &borde)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QGroupBox>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,17 @@ class TPunto : public QWidget
 
   private:
     QColor color_;
+};
+
+// A group of the colour legend: its caption sits on the frame's top line,
+// so its rows start right under the caption and the legend fits its zone.
+class TGrupoLeyenda : public QGroupBox
+{
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A filled rectangle with a one-pixel border, silver in grey at first.

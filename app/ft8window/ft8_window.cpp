@@ -227,6 +227,7 @@ void TForm59::FormCreate()
     if (PanelLeyenda->findChildren<QWidget *>().isEmpty())
         CrearLeyenda();
     TitulosGruposNegrita();
+    AjustarTamanosAFuentes();
 
     CheckBoxNoDetenerDX->setChecked(false);
     AvisarFrecuenciaTX();
@@ -288,10 +289,13 @@ void TForm59::FormShow()
 
     if (!CapturaAbierta()) {
         QString mensaje;
-        if (ValidarDispositivosAudio(&mensaje))
+        if (ValidarDispositivosAudio(&mensaje)) {
             IniciarCaptura();
-        else
-            orv::ShowMessage(mensaje, this);
+        } else {
+            // Over the window once it is on the screen: a box opened here
+            // would keep the window from appearing until it is closed.
+            QTimer::singleShot(0, this, [this, mensaje] { orv::ShowMessage(mensaje, this); });
+        }
     }
 
     Timer1->start(500);
@@ -574,7 +578,9 @@ void TForm59::AnotarRegistro(const QString &texto)
     // The memo keeps its last 300 lines (its block limit).
     MemoLog->appendPlainText(ahora.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + texto);
     if (!MemoLog->hasFocus()) {
+        // The caret goes to the last line, which shows from its start.
         MemoLog->moveCursor(QTextCursor::End);
+        MemoLog->moveCursor(QTextCursor::StartOfBlock);
         MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
     }
 }

@@ -95,6 +95,9 @@ class TForm59 : public QWidget
     void RestaurarGeometria();
     void AjustarAAreaTrabajo();
     void TitulosGruposNegrita();
+    // Widens the design's fixed widths and the smallest window where the
+    // fonts in use need more room.
+    void AjustarTamanosAFuentes();
     static void QuitarFuentePadre(QWidget *w);
     void AjustarRellenoTema();
     void AjustarMargenesTema();

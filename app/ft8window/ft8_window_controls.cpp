@@ -239,7 +239,7 @@ void TForm59::ConstruirPanelDerecha()
         (*formas[i])->setFixedSize(6, 17);
         *casillas[i] = Crear<QCheckBox>(("CheckTx" + n).constData());
         *botones[i] = Crear<QPushButton>(("ButtonTx" + n).constData(), QStringLiteral("Tx"));
-        (*botones[i])->setFixedSize(36, 22);
+        (*botones[i])->setFixedSize(36, 20);
         secuencia->addWidget(*formas[i], i, 0);
         secuencia->addWidget(*casillas[i], i, 1);
         if (i < 5) {
@@ -318,8 +318,8 @@ void TForm59::ConstruirPanelDerecha()
     auto *automatico = Ajustado(new QGridLayout(GroupAutomatico), 4, 2);
     automatico->addWidget(CheckBoxAutoRespuesta, 0, 0);
     automatico->addWidget(CheckBoxSecuenciaEstandar, 0, 1);
-    automatico->addWidget(CheckBoxNoDetenerDX, 1, 0);
-    automatico->addWidget(CheckBoxTXInmediato, 1, 1);
+    automatico->addWidget(CheckBoxNoDetenerDX, 1, 0, 1, 2);
+    automatico->addWidget(CheckBoxTXInmediato, 2, 0);
 
     auto *control = Ajustado(new QVBoxLayout(GroupControl), 4, 3);
     control->addLayout(fila1);
@@ -342,6 +342,7 @@ void TForm59::ConstruirPanelDerecha()
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoLog->setMaximumBlockCount(300);
+    MemoLog->setMinimumHeight(48);
     MemoLog->setFont(QFont(kFuenteGeneral, 7));
     Ajustado(new QVBoxLayout(GroupRegistro), 4, 0)->addWidget(MemoLog);
 
@@ -366,7 +367,11 @@ void TForm59::ConstruirPanelIzquierda()
     LabelFreqInfo = Crear<QLabel>("LabelFreqInfo", QStringLiteral("CAT desconectado"));
     Colorear(LabelFreqInfo, kGris);
     ButtonAyuda = Crear<QPushButton>("ButtonAyuda", QStringLiteral("Ayuda"));
+    for (QWidget *c : {static_cast<QWidget *>(ComboBoxBanda), static_cast<QWidget *>(ButtonTune),
+                       static_cast<QWidget *>(ButtonAyuda)})
+        c->setFixedHeight(20);
     auto *frecuencia = Ajustado(new QHBoxLayout(GroupFrecuencia), 4, 6);
+    frecuencia->setContentsMargins(4, 1, 4, 2);
     frecuencia->addWidget(Etiqueta(QStringLiteral("Banda:")));
     frecuencia->addWidget(ComboBoxBanda);
     frecuencia->addWidget(ButtonTune);
@@ -378,7 +383,7 @@ void TForm59::ConstruirPanelIzquierda()
     GroupVentanaRX = Grupo("GroupVentanaRX", QStringLiteral("Ventana RX"));
     CheckSoloCQ = Crear<QCheckBox>("CheckSoloCQ", QStringLiteral("Solo CQ (estaciones llamando)"));
     ComboBoxLetraRX = Crear<QComboBox>("ComboBoxLetraRX");
-    auto *ventana = Ajustado(new QVBoxLayout(GroupVentanaRX));
+    auto *ventana = Ajustado(new QVBoxLayout(GroupVentanaRX), 3);
     ventana->addWidget(CheckSoloCQ);
     auto *letra = new QHBoxLayout;
     letra->addWidget(Etiqueta(QStringLiteral("Letra RX:")));
@@ -388,15 +393,15 @@ void TForm59::ConstruirPanelIzquierda()
     GroupMotor = Grupo("GroupMotor", QStringLiteral("Motor"));
     CheckBoxMotorProfundo =
         Crear<QCheckBox>("CheckBoxMotorProfundo", QStringLiteral("Modo profundo (más CPU)"));
-    Ajustado(new QVBoxLayout(GroupMotor))->addWidget(CheckBoxMotorProfundo);
+    Ajustado(new QVBoxLayout(GroupMotor), 3)->addWidget(CheckBoxMotorProfundo);
     GroupFiltros = Grupo("GroupFiltros", QStringLiteral("Filtros"));
     CheckMarcarDXCC = Crear<QCheckBox>("CheckMarcarDXCC", QStringLiteral("DXCC"));
     CheckMarcarContinente = Crear<QCheckBox>("CheckMarcarContinente", QStringLiteral("Continente"));
     CheckMarcarModo = Crear<QCheckBox>("CheckMarcarModo", QStringLiteral("Solo modo"));
     CheckMarcarPais = Crear<QCheckBox>("CheckMarcarPais", QStringLiteral("País"));
     CheckMarcarBanda = Crear<QCheckBox>("CheckMarcarBanda", QStringLiteral("Solo banda"));
-    auto *filtros = Ajustado(new QGridLayout(GroupFiltros), 4, 2);
-    filtros->setHorizontalSpacing(10);
+    auto *filtros = Ajustado(new QGridLayout(GroupFiltros), 3, 2);
+    filtros->setHorizontalSpacing(6);
     filtros->addWidget(CheckMarcarDXCC, 0, 0);
     filtros->addWidget(CheckMarcarContinente, 0, 1);
     filtros->addWidget(CheckMarcarModo, 0, 2);
@@ -404,7 +409,7 @@ void TForm59::ConstruirPanelIzquierda()
     filtros->addWidget(CheckMarcarBanda, 1, 1);
     GroupServicios = Grupo("GroupServicios", QStringLiteral("Servicios"));
     CheckBoxMiravel = Crear<QCheckBox>("CheckBoxMiravel", QStringLiteral("Miravel"));
-    Ajustado(new QVBoxLayout(GroupServicios))->addWidget(CheckBoxMiravel);
+    Ajustado(new QVBoxLayout(GroupServicios), 3)->addWidget(CheckBoxMiravel);
     auto *barra = new QHBoxLayout(PanelRXBar);
     barra->setContentsMargins(0, 0, 0, 0);
     barra->setSpacing(4);
@@ -448,7 +453,11 @@ void TForm59::ConstruirPanelIzquierda()
     ComboBoxSlots = Crear<QComboBox>("ComboBoxSlots");
     CheckBoxCongelar = Crear<QCheckBox>("CheckBoxCongelar", QStringLiteral("Congelar"));
     ButtonCaptura = Crear<QPushButton>("ButtonCaptura", QStringLiteral("Captura muro"));
-    auto *opciones = Ajustado(new QGridLayout(GroupOpcionesMuro), 4, 2);
+    for (QWidget *c : {static_cast<QWidget *>(ComboBoxCalidadMuro), static_cast<QWidget *>(ComboBoxPaleta),
+                       static_cast<QWidget *>(ComboBoxSlots), static_cast<QWidget *>(ButtonCaptura)})
+        c->setFixedHeight(20);
+    TrackBarWF->setMinimumWidth(40);
+    auto *opciones = Ajustado(new QGridLayout(GroupOpcionesMuro), 3, 1);
     opciones->addWidget(LabelAguaFreq, 0, 0, 1, 2);
     opciones->addWidget(Etiqueta(QStringLiteral("Ganancia:")), 1, 0);
     opciones->addWidget(TrackBarWF, 1, 1);
@@ -494,11 +503,12 @@ void TForm59::ConstruirPanelIzquierda()
     botonesQSO->addLayout(letraQSO);
     for (QPushButton *b :
          {ButtonLimpiarTX, ButtonLimpiarRX, ButtonLimpiarQSO, ButtonGuardarQSO, ButtonCopiarTX}) {
-        b->setFixedHeight(20);
+        b->setFixedHeight(19);
         botonesQSO->addWidget(b);
     }
     botonesQSO->addStretch(1);
-    auto *qso = Ajustado(new QHBoxLayout(GroupQSO), 4, 4);
+    ComboBoxLetraQSO->setFixedHeight(20);
+    auto *qso = Ajustado(new QHBoxLayout(GroupQSO), 3, 4);
     qso->addWidget(MemoQSO, 1);
     qso->addWidget(PanelQSOBoton);
     PanelLeyenda = Panel("PanelLeyenda");
@@ -613,8 +623,14 @@ void TForm59::RepartirPanelInferior()
     LabelSalida->move(r->labelSalida);
     LabelVolRX->move(r->labelVolRX);
     LabelVolTX->move(r->labelVolTX);
-    const std::pair<QWidget *, QRect> anchos[] = {{ComboBoxDispositivo, r->comboEntrada},
-                                                  {ComboBoxSalida, r->comboSalida},
+    // A caption wider in our font than in the design's keeps a small gap
+    // before its list.
+    QRect entrada = r->comboEntrada, salida = r->comboSalida;
+    for (const auto &[etiqueta, lista] :
+         {std::pair<QLabel *, QRect *>{LabelEntrada, &entrada}, {LabelSalida, &salida}})
+        lista->setLeft(std::max(lista->left(), etiqueta->x() + etiqueta->width() + 4));
+    const std::pair<QWidget *, QRect> anchos[] = {{ComboBoxDispositivo, entrada},
+                                                  {ComboBoxSalida, salida},
                                                   {TrackBarRX, r->trackRX},
                                                   {TrackBarTX, r->trackTX}};
     for (const auto &a : anchos)
@@ -631,8 +647,9 @@ void TForm59::CrearLeyenda()
     fondo.setColor(QPalette::Window,
                    oscuro ? QColor(32, 32, 32) : QApplication::palette().color(QPalette::Button));
     PanelLeyenda->setPalette(fondo);
-    leyendaListaRX_ = Crear<QGroupBox>("GroupLeyendaListaRX", QStringLiteral("Lista RX"), PanelLeyenda);
-    leyendaMiTX_ = Crear<QGroupBox>("GroupLeyendaMiTX", QStringLiteral("Mi TX y respuestas"), PanelLeyenda);
+    leyendaListaRX_ = Crear<TGrupoLeyenda>("GroupLeyendaListaRX", QStringLiteral("Lista RX"), PanelLeyenda);
+    leyendaMiTX_ =
+        Crear<TGrupoLeyenda>("GroupLeyendaMiTX", QStringLiteral("Mi TX y respuestas"), PanelLeyenda);
     const QColor texto = oscuro ? Qt::white : Qt::black;
     for (const TFilaLeyenda &f : FilasLeyenda(oscuro)) {
         QGroupBox *g = f.grupo == 0 ? leyendaListaRX_ : leyendaMiTX_;
@@ -714,6 +731,19 @@ void TForm59::AjustarMargenesTema()
     layoutInferior_->setSpacing(4);
     // Band group and receive bar below, waterfall and QSO zones above.
     margenesIzquierda_ = 4 * 4;
+}
+
+void TForm59::AjustarTamanosAFuentes()
+{
+    // The design's pixel sizes were made for its own fonts. Where ours need
+    // more room, a panel or the window grows instead of cutting a text.
+    const std::pair<QWidget *, int> anchos[] = {
+        {PanelDerecha, 380}, {GroupOpcionesMuro, 122}, {PanelQSOBoton, 100}, {PanelLeyenda, 195}};
+    for (const auto &[w, diseno] : anchos)
+        w->setFixedWidth(std::max(diseno, w->minimumSizeHint().width()));
+    const QSize contenido = layoutVentana_->minimumSize();
+    setMinimumSize(contenido.expandedTo(QSize(1120, 700)));
+    resize(size().expandedTo(minimumSize()));
 }
 
 void TForm59::QuitarFuentePadre(QWidget *w)

@@ -11,7 +11,27 @@
 #include "logcore/orv_logs.h"
 #include "platform/dialogs.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QTimer>
+
+namespace
+{
+
+// Opens the window as a click on "FT8 / FT4" would, once no dialog holds
+// the program (the log-book window may still be closing).
+void AbrirCuandoLibre(QPointer<TForm1> principal)
+{
+    if (!principal)
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, principal, [principal] { AbrirCuandoLibre(principal); });
+        return;
+    }
+    principal->FT8FT41Click();
+}
+
+} // namespace
 
 void TForm1::FT8FT41Click()
 {
@@ -50,5 +70,6 @@ void TForm1::AbrirFT8SiSePidio()
         return;
     abierta = true;
     // After the open that loaded the log book has finished.
-    QTimer::singleShot(0, this, [this] { FT8FT41Click(); });
+    QPointer<TForm1> principal(this);
+    QTimer::singleShot(0, this, [principal] { AbrirCuandoLibre(principal); });
 }

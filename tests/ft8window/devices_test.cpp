@@ -3,6 +3,7 @@
 #include "ft8_fixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace
@@ -66,6 +67,8 @@ TEST_F(Ft8Test, AMissingDeviceIsReportedAndReceiveStaysStopped)
 {
     ASSERT_TRUE(GuardarAjusteFT8("FT8InDev", "Cascos"));
     VentanaPrueba &w = Abrir();
+    EXPECT_TRUE(rec.texts().isEmpty()) << "the box waits until the window is on the screen";
+    QCoreApplication::processEvents();
     EXPECT_EQ(rec.texts(),
               QStringList{"El dispositivo de entrada de audio seleccionado no está disponible:\r\nCascos"});
     EXPECT_EQ(w.inicios, 0);
@@ -86,6 +89,8 @@ TEST_F(Ft8Test, AMachineWithoutCaptureDevicesSaysSo)
 {
     sistema.entradas.clear();
     VentanaPrueba &w = Abrir();
+    EXPECT_TRUE(rec.texts().isEmpty()) << "the box waits until the window is on the screen";
+    QCoreApplication::processEvents();
     EXPECT_EQ(rec.texts(), QStringList{"No hay ningun dispositivo de entrada de audio disponible."});
     EXPECT_EQ(w.inicios, 0);
 }

@@ -110,7 +110,9 @@ TEST_F(Ft8Test, ShowingRestoresTheStoredBoundsInsideTheWorkArea)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     {
         VentanaPrueba &w = Abrir();
-        EXPECT_EQ(w.size(), QSize(1120, 700)) << "nothing stored: the design size";
+        EXPECT_EQ(w.size(), w.minimumSize()) << "nothing stored: the smallest size";
+        EXPECT_GE(w.width(), 1120);
+        EXPECT_GE(w.height(), 700);
         v.reset();
     }
     ASSERT_TRUE(GuardarAjusteFT8("FT8Left", QString::number(area.right() + 500)));
@@ -137,7 +139,11 @@ TEST_F(Ft8Test, LayoutFollowsTheWindowSize)
     EXPECT_GE(w.ListView1->height(), 110);
     const int p = w.PanelInferior->width();
     EXPECT_EQ(w.GroupEstado->width(), RedondeoParFT8(p / 5.0));
-    EXPECT_EQ(w.ComboBoxDispositivo->x(), 278);
+    // The input list starts at 278, or after its caption where that is
+    // wider in our font, and ends where the design puts it.
+    const auto abajo = RepartoPanelInferior(p, w.GroupSincro->height(), w.LabelUTC->height(), 16);
+    EXPECT_EQ(w.ComboBoxDispositivo->x(), std::max(278, w.LabelEntrada->geometry().right() + 5));
+    EXPECT_EQ(w.ComboBoxDispositivo->geometry().right(), abajo->comboEntrada.right());
     // The legend sits centred in its panel.
     auto *lista = w.PanelLeyenda->findChild<QGroupBox *>("GroupLeyendaListaRX");
     ASSERT_NE(lista, nullptr);
