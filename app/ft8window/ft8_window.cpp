@@ -363,10 +363,12 @@ void TForm59::FormDestroy()
         }
         FExtraThread = nullptr;
     }
-    if (profundoTerminado)
+    if (profundoTerminado) {
         DestruirDecoderProfundo();
-    else
+    } else {
         RetenerBibliotecaHastaElFin(FDLLExtra);
+        AnotarRegistro(QStringLiteral("Cierre: el motor profundo sigue en curso; su DLL queda cargada"));
+    }
     FDLLExtra.reset();
 
     bool principalTerminado = true;

@@ -102,6 +102,7 @@ TEST_F(CierreTest, StuckDecodesDelayTeardownAtMostFifteenSecondsAndKeepTheirLibr
     EXPECT_FALSE(principalDescargada) << "a decode may still run inside it";
     EXPECT_FALSE(profundaDescargada);
     EXPECT_TRUE(Registro().contains("la DLL de FT8 queda cargada"));
+    EXPECT_TRUE(Registro().contains("el motor profundo sigue en curso; su DLL queda cargada"));
     // The given-up threads free themselves once they end.
     soltar = true;
     for (int i = 0; i < 200 && (principal || profundo); ++i) {
