@@ -273,7 +273,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     ConectarComandosRejilla();
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(EnvaUDP23341, &QAction::triggered, this, &TForm1::EnvaUDP23341Click);
-    SetMarcarLogCargadoHook([this] { ActualizarBotonesLog(); });
+    SetMarcarLogCargadoHook([this] {
+        ActualizarBotonesLog();
+        AbrirFT8SiSePidio();
+    });
     SetEntryContextProvider([this] {
         return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text()};
     });

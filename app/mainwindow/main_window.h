@@ -102,6 +102,8 @@ public:
     void SpeedButton6Click();
     void catClick();
     void FT8FT41Click();
+    // "--ft8": opens the FT8/FT4 window once, when a log book is loaded.
+    void AbrirFT8SiSePidio();
     void SpeedButton2Click();
     void SpeedButton9Click();
     void Etiquetartodoellibroactual2Click();

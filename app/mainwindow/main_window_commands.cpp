@@ -266,29 +266,7 @@ void TForm1::catClick()
     MostrarConfiguracionRig(this);
 }
 
-void TForm1::FT8FT41Click()
-{
-    if (!LogCargado())
-        return;
-    try {
-        TrazaArranque(QStringLiteral("click FT8/FT4"));
-        if (!Form59) {
-            TrazaArranque(QStringLiteral("antes de crear Form59"));
-            Form59 = new TForm59;
-            RegistrarVentanaTardia(Form59, [] { Form59 = nullptr; });
-            TrazaArranque(QStringLiteral("Form59 creado"));
-        }
-        TrazaArranque(QStringLiteral("antes de Show"));
-        Form59->show();
-        TrazaArranque(QStringLiteral("despues de Show"));
-        Form59->raise();
-        Form59->activateWindow();
-    } catch (const std::exception &e) {
-        const QString texto = ExceptionClassName(e) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
-        TrazaArranque(QStringLiteral("EXCEPCION ") + texto);
-        orv::ShowMessage(QStringLiteral("No se pudo abrir FT8/FT4: ") + texto, this);
-    }
-}
+// FT8FT41Click: ft8_window_host_impl.cpp.
 
 // ------------------------------------------------------------ eQSL, labels
 

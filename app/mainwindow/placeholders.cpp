@@ -27,7 +27,6 @@ ORV_VENTANA_PENDIENTE_DEF(TForm11_64, Form11_64, "Form11_64", "Modos digitales 6
 ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
 ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
 ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")
-ORV_VENTANA_PENDIENTE_DEF(TForm59, Form59, "Form59", "Orv Desktop - FT8 / FT4")
 ORV_VENTANA_PENDIENTE_DEF(TForm20, Form20, "Form20", "QRZ.com")
 ORV_VENTANA_PENDIENTE_DEF(TForm25, Form25, "Form25", "Acceso a eQSL")
 ORV_VENTANA_PENDIENTE_DEF(TForm26, Form26, "Form26", "Panel de eQSL")

@@ -58,7 +58,7 @@ ORV_VENTANA_PENDIENTE(TForm12, Form12)
 ORV_VENTANA_PENDIENTE(TForm14, Form14)
 ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
-ORV_VENTANA_PENDIENTE(TForm59, Form59)
+#include "ft8window/ft8_window.h"
 // Online services and the DX cluster.
 ORV_VENTANA_PENDIENTE(TForm20, Form20)
 ORV_VENTANA_PENDIENTE(TForm25, Form25)

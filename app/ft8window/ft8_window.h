@@ -1,0 +1,335 @@
+// The FT8/FT4 station window "Orv Desktop - FT8 / FT4": its frame (how it
+// comes to life, shows, hides and goes away, in a fixed order of steps),
+// its settings, its status log, its layout, fonts, theme, keys and help.
+// Receive, decoding, the decode list, the QSO sequencer, transmit, the rig
+// and the waterfall hang their work on the steps named here.
+//
+// The window is a top-level window of its own (its own taskbar entry). The
+// main window creates it on first use and keeps it to the end of the
+// program; closing it only hides it.
+#pragma once
+
+#include "ft8window/decode_sync.h"
+#include "ft8window/ft8_settings.h"
+#include "ft8window/ft8_widgets.h"
+#include "logcore/callsign_lookup.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QStandardItemModel;
+class QTextEdit;
+class QThread;
+class QTimer;
+class QTreeView;
+class QVBoxLayout;
+class QHBoxLayout;
+class QBoxLayout;
+
+// Transmit state (the transmit chain owns it).
+enum TEstadoTX { txLibre, txEsperando, txTransmitiendo };
+// How the transmitter is keyed (the rig part owns it).
+enum TPTTModo { pttVox, pttCom, pttCat };
+
+class TForm59 : public QWidget
+{
+    Q_OBJECT
+  public:
+    // Creates the window and runs its creation sequence.
+    explicit TForm59(QWidget *parent = nullptr);
+    // Runs the teardown, which never waits more than 15 s for a decode.
+    ~TForm59() override;
+
+    // The main window's lookups, assigned every time it opens the window;
+    // any of them may be unassigned.
+    TPaisFunc PaisDeIndicativo;
+    TPaisFunc DxccDeIndicativo;
+    TPaisFunc PaisCBDeIndicativo;
+    TPaisFunc ContinenteDeIndicativo;
+
+    // ---------------------------------------------------------- helpers
+    // One settings value; the default when it is missing.
+    QString LeerAjuste(const QString &nombre, const QString &defecto) const;
+    // Writes one settings value. A write that fails is noted once in the
+    // status log (again only after a write has succeeded).
+    void GuardarAjuste(const QString &nombre, const QString &texto);
+    // One status line into Orv_ft8.log and the "Registro" memo. The text
+    // is shown as plain text whatever it holds.
+    void AnotarRegistro(const QString &texto);
+    // One line of the program's start-up trace.
+    static void TrazaArranqueFT8(const QString &texto);
+    // The full save (on hiding and at teardown).
+    void GuardarAjustes();
+    void CargarVolumenes();
+    void GuardarVolumenes();
+    void CargarBandasPorModo();
+    // The stored devices chosen again in both lists.
+    void RestaurarDispositivosAudio();
+    void GuardarDispositivosAudio();
+    // The check before receive starts: false with the Spanish message.
+    bool ValidarDispositivosAudio(QString *mensaje);
+    // Own callsign and locator from config.ini into empty fields.
+    void CargarEstacion();
+    // True when the active palette is dark.
+    bool TemaOscuro() const;
+
+    // ----------------------------------------------------------- layout
+    void RepartirPanelIzquierdo();
+    void RepartirPanelInferior();
+    void ColocarLeyenda();
+    void CrearLeyenda();
+    void RestaurarGeometria();
+    void AjustarAAreaTrabajo();
+    void TitulosGruposNegrita();
+    // Widens the design's fixed widths and the smallest window where the
+    // fonts in use need more room.
+    void AjustarTamanosAFuentes();
+    static void QuitarFuentePadre(QWidget *w);
+    void AjustarRellenoTema();
+    void AjustarMargenesTema();
+
+    // --------------------------------------------------------- handlers
+    void ComboBoxLetraRXChange();
+    void ComboBoxLetraQSOChange();
+    void ButtonAyudaClick();
+    void ButtonIniciarClick();
+    void ButtonPararClick();
+    void CheckBoxComentSNRClick();
+    void CheckBoxAutoRespuestaClick();
+    void CheckBoxSecuenciaEstandarClick();
+    void CheckBoxTXInmediatoClick();
+    void CheckBoxPreguntarQSOClick();
+    void CheckBoxMiravelClick();
+    void CheckSoloCQClick();
+    void CheckMarcasClick();
+    void CheckBoxMotorProfundoClick();
+
+    // Tests look at the help window instead of it being shown modally.
+    using THookAyuda = std::function<void(QDialog &)>;
+    static void SetAyudaHookForTests(THookAyuda hook);
+
+    // ------------------------------------------- steps of the other parts
+    // Receive: audio capture (codec binding and capture).
+    virtual bool IniciarCaptura();
+    virtual void PararCaptura();
+    bool CapturaAbierta() const { return FActivo; }
+    void CargarDLL();
+    void CargarDLLProfunda();
+    void ListarDispositivosAudio();
+    // Transmit chain.
+    virtual void ButtonHaltClick();
+    virtual void ButtonTuneClick();
+    void FinalizarTX(bool forzado);
+    void AvisarFrecuenciaTX();
+    void ActualizarFrecuenciaTX();
+    void ActualizarEstadoTX();
+    void MostrarNivel(int nivel, bool transmitiendo);
+    // Rig, push-to-talk and bands.
+    void CargarBandas();
+    void LeerConfigPTT();
+    bool CATConectado() const;
+    void AplicarBanda(int indice);
+    void VigilarFrecuenciaCAT();
+    void ActualizarEstadoCAT();
+    void Timer1Timer();
+    void TimerTXTimer();
+    void TimerCATTimer();
+    // Decode list.
+    void CargarMarcas();
+    void GuardarMarcas();
+    void AplicarMarcasChecks();
+    void AjustarFuenteLista();
+    void AjustarColumnasLista();
+    // QSO sequencer and message slots.
+    void ActivarMensaje(int indice);
+    void ConstruirMensajes();
+    // Waterfall.
+    void InicializarMuro();
+    void RedimensionarMuro();
+    void CargarOpcionesMuro();
+    void GuardarOpcionesMuro();
+    void LimpiarMuro();
+    // Reception reports.
+    void TimerPSKTimer();
+
+    // ------------------------------------------------------------ state
+    bool FInicializando = false;
+    int FNumCores = 1;
+    // Set while no main decode runs; decode threads hold it too.
+    std::shared_ptr<TEventoManual> FDecodeDone;
+    int FRxGanancia = 100;
+    int FTxGanancia = 60;
+    int FBandaFT8 = 5;
+    int FBandaFT4 = 5;
+    int FLetraRX = 9;
+    QColor FColorTextoMemo;
+    // Options loaded here and used by their parts.
+    bool FAutoRespuesta = true;
+    bool FSeqEstandar = true;
+    bool FTXInmediato = false;
+    bool FPreguntarQSO = true;
+    bool FMiravel = true;
+    bool FSoloCQ = false;
+    bool FCargandoFiltros = false;
+    double FDesfaseUTC = 0;
+    // Capture and decoding.
+    bool FActivo = false;
+    QThread *FDecodeThread = nullptr;
+    QThread *FExtraThread = nullptr;
+    std::shared_ptr<TBibliotecaCodec> FDLL;
+    std::shared_ptr<TBibliotecaCodec> FDLLExtra;
+    // Transmit.
+    TEstadoTX FEstadoTX = txLibre;
+    bool FAutoTX = false;
+    bool FTuneActivo = false;
+    TPTTModo FPTTModo = pttVox;
+
+    // --------------------------------------------------------- controls
+    // Bottom.
+    QWidget *PanelInferior = nullptr;
+    QGroupBox *GroupSincro = nullptr, *GroupEstado = nullptr, *GroupAudio = nullptr;
+    QLabel *LabelUTC = nullptr;
+    QProgressBar *ProgressBarRanura = nullptr;
+    QLabel *LabelEstadoGlobal = nullptr, *LabelIntentos = nullptr;
+    QPushButton *ButtonIniciar = nullptr, *ButtonParar = nullptr;
+    QLabel *LabelModo = nullptr, *LabelEntrada = nullptr, *LabelSalida = nullptr;
+    QComboBox *ComboBoxModo = nullptr, *ComboBoxDispositivo = nullptr, *ComboBoxSalida = nullptr;
+    TPaintBox *PaintBoxNivel = nullptr;
+    QLabel *LabelNivel = nullptr, *LabelVolRX = nullptr, *LabelVolTX = nullptr;
+    QSlider *TrackBarRX = nullptr, *TrackBarTX = nullptr;
+    // Right.
+    QWidget *PanelDerecha = nullptr;
+    QGroupBox *GroupEstacion = nullptr;
+    QLineEdit *EditMiCall = nullptr, *EditMiGrid = nullptr, *EditDX = nullptr;
+    QLabel *LabelDXGrid = nullptr, *LabelDXSNR = nullptr, *LabelDXPais = nullptr;
+    QGroupBox *GroupSecuencia = nullptr;
+    TIndicador *ShapeTx1 = nullptr, *ShapeTx2 = nullptr, *ShapeTx3 = nullptr, *ShapeTx4 = nullptr,
+               *ShapeTx5 = nullptr, *ShapeTx6 = nullptr;
+    QCheckBox *CheckTx1 = nullptr, *CheckTx2 = nullptr, *CheckTx3 = nullptr, *CheckTx4 = nullptr,
+              *CheckTx5 = nullptr, *CheckTx6 = nullptr;
+    QLabel *LabelTx1 = nullptr, *LabelTx2 = nullptr, *LabelTx3 = nullptr, *LabelTx4 = nullptr,
+           *LabelTx5 = nullptr;
+    QLineEdit *EditLibre = nullptr;
+    QPushButton *ButtonTx1 = nullptr, *ButtonTx2 = nullptr, *ButtonTx3 = nullptr, *ButtonTx4 = nullptr,
+                *ButtonTx5 = nullptr, *ButtonTx6 = nullptr;
+    QGroupBox *GroupControl = nullptr;
+    QCheckBox *CheckBoxEnableTX = nullptr;
+    QPushButton *ButtonHalt = nullptr;
+    QComboBox *ComboBoxParidad = nullptr;
+    QLabel *LabelPTT = nullptr, *LabelEstadoTX = nullptr;
+    QGroupBox *GroupInformeFreq = nullptr;
+    QLineEdit *EditReporte = nullptr, *EditFreq = nullptr, *EditDesfaseUTC = nullptr;
+    QCheckBox *CheckBoxFijarTX = nullptr;
+    TUpDown *UpDownDesfase = nullptr;
+    QGroupBox *GroupAutomatico = nullptr;
+    QCheckBox *CheckBoxAutoRespuesta = nullptr, *CheckBoxSecuenciaEstandar = nullptr,
+              *CheckBoxNoDetenerDX = nullptr, *CheckBoxTXInmediato = nullptr;
+    QGroupBox *GroupGuardar = nullptr;
+    QCheckBox *CheckBoxComentSNR = nullptr, *CheckBoxPreguntarQSO = nullptr;
+    QGroupBox *GroupRegistro = nullptr;
+    QPlainTextEdit *MemoLog = nullptr;
+    // Left.
+    QWidget *PanelIzquierda = nullptr;
+    QGroupBox *GroupFrecuencia = nullptr;
+    QComboBox *ComboBoxBanda = nullptr;
+    QPushButton *ButtonTune = nullptr, *ButtonAyuda = nullptr;
+    QLabel *LabelFreqInfo = nullptr;
+    QWidget *PanelRXBar = nullptr;
+    QGroupBox *GroupVentanaRX = nullptr, *GroupMotor = nullptr, *GroupFiltros = nullptr,
+              *GroupServicios = nullptr;
+    QCheckBox *CheckSoloCQ = nullptr;
+    QComboBox *ComboBoxLetraRX = nullptr;
+    QCheckBox *CheckBoxMotorProfundo = nullptr;
+    QCheckBox *CheckMarcarDXCC = nullptr, *CheckMarcarContinente = nullptr, *CheckMarcarModo = nullptr,
+              *CheckMarcarPais = nullptr, *CheckMarcarBanda = nullptr;
+    QCheckBox *CheckBoxMiravel = nullptr;
+    QTreeView *ListView1 = nullptr;
+    // The decode list's rows until the decode list brings its own model.
+    QStandardItemModel *ModeloLista = nullptr;
+    QWidget *PanelAguaZona = nullptr;
+    QGroupBox *GroupAgua = nullptr;
+    TPaintBox *PaintWaterfall = nullptr, *PaintEscala = nullptr;
+    QGroupBox *GroupOpcionesMuro = nullptr;
+    QLabel *LabelAguaFreq = nullptr;
+    QSlider *TrackBarWF = nullptr;
+    QComboBox *ComboBoxCalidadMuro = nullptr, *ComboBoxPaleta = nullptr, *ComboBoxSlots = nullptr;
+    QCheckBox *CheckBoxCongelar = nullptr;
+    QPushButton *ButtonCaptura = nullptr;
+    QWidget *PanelQSOZona = nullptr;
+    QGroupBox *GroupQSO = nullptr;
+    QTextEdit *MemoQSO = nullptr;
+    QWidget *PanelQSOBoton = nullptr;
+    QComboBox *ComboBoxLetraQSO = nullptr;
+    QPushButton *ButtonLimpiarTX = nullptr, *ButtonLimpiarRX = nullptr, *ButtonLimpiarQSO = nullptr,
+                *ButtonGuardarQSO = nullptr, *ButtonCopiarTX = nullptr;
+    QWidget *PanelLeyenda = nullptr;
+    // Timers.
+    QTimer *Timer1 = nullptr, *TimerTX = nullptr, *FTimerCAT = nullptr, *FTimerPSK = nullptr;
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *obj, QEvent *event) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void FormHide();
+    void FormResize();
+    void FormDestroy();
+    // Keys F5, F6 and F7 wherever the focus is in the window.
+    bool FormKeyDown(int tecla);
+
+    // Builds the controls with their names and captions.
+    void ConstruirControles();
+    void ConstruirPanelInferior();
+    void ConstruirPanelDerecha();
+    void ConstruirPanelIzquierda();
+    void ConectarControles();
+    void LlenarCombosLetra();
+    void ColorearMemoQSO();
+    // Colours of the slot controls show in every style.
+    void FuerzaColoresPropios();
+
+    void CerrarLoteAjustes(TLoteAjustesFT8 &lote);
+    void NotarFalloAjuste(const QString &que);
+
+    // Steps of the other parts without a name of their own.
+    void ReiniciarEstadoQSO();
+    void IniciarInformes();
+    void DestruirDecoderProfundo();
+    bool PanelRigPresente() const;
+    void PanelRigEncima();
+
+    // Layouts whose spacing follows the theme.
+    QBoxLayout *layoutVentana_ = nullptr;
+    QBoxLayout *layoutCentro_ = nullptr;
+    QBoxLayout *layoutIzquierda_ = nullptr;
+    QBoxLayout *layoutDerecha_ = nullptr;
+    QBoxLayout *layoutInferior_ = nullptr;
+    // Gaps of the left column that come off the split (light theme).
+    int margenesIzquierda_ = 0;
+    QGroupBox *leyendaListaRX_ = nullptr;
+    QGroupBox *leyendaMiTX_ = nullptr;
+    bool creado_ = false;
+    bool errorAjusteAnotado_ = false;
+};
+
+// The FT8/FT4 window of the process; null until it is first opened and
+// again once its teardown has begun.
+extern TForm59 *Form59;
