@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace kalvitest {
+namespace kalvitest
+{
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the scope.
-class TempDir {
-public:
+class TempDir
+{
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -21,17 +23,18 @@ public:
     const std::string &path() const { return m_path; }
     std::string file(const std::string &name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
 // Sets (or, with a null value, unsets) an environment variable for the scope.
-class ScopedEnv {
-public:
+class ScopedEnv
+{
+  public:
     ScopedEnv(const char *name, const char *value);
     ~ScopedEnv();
 
-private:
+  private:
     std::string m_name;
     bool m_had = false;
     std::string m_old;
@@ -49,5 +52,14 @@ double ToneGain(const std::function<double(double)> &block, double f, double fs,
 std::vector<char> ReadBytes(const std::string &path);
 void WriteBytes(const std::string &path, const std::vector<char> &bytes);
 bool FileExists(const std::string &path);
+
+// orvtool run as an operator runs it (offscreen), its exit status and what
+// it printed; the outputs go through files in dir.
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ToolRun RunOrvtool(const TempDir &dir, const std::vector<std::string> &args);
 
 } // namespace kalvitest

@@ -1,10 +1,6 @@
 // orvtool's modem verbs, run as an operator runs them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -17,44 +13,13 @@
 #include "kalvi_test_support.h"
 
 using kalvitest::ReadBytes;
+using kalvitest::RunOrvtool;
 using kalvitest::TempDir;
+using kalvitest::ToolRun;
 using kalvitest::WriteBytes;
 
-namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunOrvtool(const TempDir &dir, const std::vector<std::string> &args)
+namespace
 {
-    const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(KALVI_ORVTOOL));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execv(KALVI_ORVTOOL, argv.data());
-        _exit(127);
-    }
-    ToolRun r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::vector<char> out = ReadBytes(outFile), err = ReadBytes(errFile);
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    return r;
-}
 
 void PutLe(std::vector<char> &b, uint32_t v, int bytes)
 {
