@@ -7,7 +7,7 @@
 
 #include "core/dsp_types.h"
 #include "core/filter_design.h"
-#include "core/mfsk_type.h"
+#include "core/mfsk_params.h"
 #include "core/modes.h"
 #include "core/rx_engine.h"
 
@@ -101,7 +101,7 @@ void CDEMFSK::Create()
     if (m_MFSK) {
         if (!m_pMFSK)
             m_pMFSK = std::make_unique<CDecMFSK>(m_pOwner);
-        MfskTypePara(MfskTonesToType(m_MFSKTones), &m_pMFSK->m_Tones, &m_pMFSK->m_Baud, &m_pMFSK->m_Bits);
+        MFSK_SetPara(MFSK_Tones2Type(m_MFSKTones), &m_pMFSK->m_Tones, &m_pMFSK->m_Baud, &m_pMFSK->m_Bits);
         m_pMFSK->m_BandWidth = (m_pMFSK->m_Tones - 1) * m_pMFSK->m_Baud;
         m_pMFSK->Create();
         m_pMFSK->SetSampleFreq(m_pMFSK->m_SampleFreq);
@@ -272,7 +272,7 @@ void CDEMFSK::SetCarrierFreq(double f)
 void CDEMFSK::SetMFSKType(int type)
 {
     int tones = m_MFSKTones;
-    MfskTypePara(type, &tones, &m_MFSKBaud, &m_MFSKBits);
+    MFSK_SetPara(type, &tones, &m_MFSKBaud, &m_MFSKBits);
     if (tones == m_MFSKTones)
         return;
     m_MFSKTones = tones;

@@ -6,7 +6,7 @@
 
 #include "core/fft.h"
 #include "core/fir2.h"
-#include "core/mfsk_type.h"
+#include "core/mfsk_params.h"
 #include "core/modes.h"
 #include "core/rx_engine.h"
 
@@ -102,7 +102,7 @@ void CRxSet::Create(int sub, CRxEngine *engine)
         dem.m_Shift = m_RxShift;
         dem.m_FFTDet = m_RTTYFFT;
         int tones = dem.m_MFSKTones;
-        MfskTypePara(m_MFSKType, &tones, &dem.m_MFSKBaud, &dem.m_MFSKBits);
+        MFSK_SetPara(m_MFSKType, &tones, &dem.m_MFSKBaud, &dem.m_MFSKBits);
         if (tones != dem.m_MFSKTones) {
             dem.m_MFSKTones = tones;
             dem.m_MFSKBW = (tones - 1) * dem.m_MFSKBaud;
@@ -207,7 +207,7 @@ void CRxSet::SetMFSKType(int type)
         return;
     CDEMFSK &dem = *m_pDem;
     int tones = dem.m_MFSKTones;
-    MfskTypePara(type, &tones, &dem.m_MFSKBaud, &dem.m_MFSKBits);
+    MFSK_SetPara(type, &tones, &dem.m_MFSKBaud, &dem.m_MFSKBits);
     if (tones != dem.m_MFSKTones) {
         dem.m_MFSKTones = tones;
         dem.m_MFSKBW = (tones - 1) * dem.m_MFSKBaud;

@@ -2,7 +2,7 @@
 #include "core/rx_standalone.h"
 
 #include "core/dsp_types.h"
-#include "core/mfsk_type.h"
+#include "core/mfsk_params.h"
 #include "core/modes.h"
 #include "core/varicode.h"
 
@@ -40,7 +40,7 @@ void CRxStandalone::Open(int mode, double carrier, double speed, double shift, i
 void CRxStandalone::SetSpeed(int, double baud)
 {
     if (IsMFSK(m_Rx.m_Mode))
-        m_Rx.SetMFSKType(baud < 28.0 ? 0 : 2);
+        m_Rx.SetMFSKType(MFSK_Speed2Type(baud));
     else
         m_Rx.SetSpeed(baud);
 }
