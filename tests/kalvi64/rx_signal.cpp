@@ -6,6 +6,9 @@
 #include <random>
 
 #include "core/baudot.h"
+#include "core/mfsk_params.h"
+#include "core/modes.h"
+#include "core/modfsk.h"
 #include "core/varicode.h"
 
 namespace kalvitest
@@ -139,6 +142,42 @@ std::vector<double> RttySignal(const std::string &text, double shift, bool lower
         phase += 2.0 * kPi * f / rate;
         out.push_back(s.amplitude * std::sin(phase));
     }
+    Silence(out, s.tailSeconds);
+    return out;
+}
+
+std::vector<double> Transmit(int mode, const std::string &text, double shift, const SignalShape &s)
+{
+    if (g_VariCode.m_tVariCode.empty())
+        g_VariCode.Generate(CVARICODE::kTableSize);
+    CMODFSK mod;
+    mod.m_SampleFreq = SenderRate(s);
+    mod.m_Mode = mode;
+    mod.m_RTTYShift = shift;
+    mod.m_CarrierFreq = s.carrier;
+    const double speed = s.baud > 0.0 ? s.baud : (IsRTTY(mode) ? 45.45 : IsMFSK(mode) ? 15.625 : 31.25);
+    if (IsMFSK(mode))
+        mod.m_MFSKType = MFSK_Speed2Type(speed);
+    else
+        mod.m_Speed = speed;
+    mod.Create();
+    CENCODE &enc = mod.m_Encode;
+    for (unsigned char c : text)
+        enc.PutChar(c);
+    mod.Reset();
+    enc.Reset(0);
+    enc.m_ReqRX = 1;
+
+    std::vector<double> out;
+    Silence(out, s.leadSeconds);
+    const size_t limit = out.size() + static_cast<size_t>(kRate * (10.0 + text.size() * 2.0));
+    while (!(enc.m_Idle && enc.GetBufferCount() == 0) && out.size() < limit)
+        out.push_back(std::trunc(mod.Do() * s.amplitude));
+    // The engine then drains its output: the modulator runs on for half a
+    // second while the encoder knows it.
+    enc.m_Stop = 1;
+    for (int i = 0; i < kRate / 2; i++)
+        out.push_back(std::trunc(mod.Do() * s.amplitude));
     Silence(out, s.tailSeconds);
     return out;
 }

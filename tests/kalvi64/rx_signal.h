@@ -38,6 +38,12 @@ std::vector<double> FskVariSignal(const std::string &text, double shift, const S
 std::vector<double> RttySignal(const std::string &text, double shift, bool lowerMark,
                                const SignalShape &shape);
 
+// The modulator's transmission of a text (Windows-1252 bytes) in a mode,
+// as one transmission that ends half a second after the text is sent,
+// then the shape's tail of silence; the shape gives carrier, speed (0: the mode's own),
+// amplitude, clock error and lead silence.
+std::vector<double> Transmit(int mode, const std::string &text, double shift, const SignalShape &shape);
+
 // Adds white Gaussian noise so that the signal power over the noise power
 // in 2500 Hz is snrDb; signalPower is the mean square of the signal alone.
 void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, unsigned seed);

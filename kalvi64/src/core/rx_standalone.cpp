@@ -9,13 +9,17 @@
 namespace
 {
 
-constexpr int kRttyAfcOpenBlocks = 5; // RTTY lets its AFC act after this many open blocks
+constexpr int kStartHold = 16; // blocks the AFC waits after the channel starts
+constexpr int kFFTSmoothing = 2;
+constexpr double kFFTScale = 1090.0;
 
 } // namespace
 
 CRxStandalone::CRxStandalone()
 {
     m_Decm.SetSampleFreq(1, SAMPFREQ);
+    m_FFT.InitFFT(kBlockSize);
+    m_Rx.m_SQLevel = 0;
     // The code table lives in memory here; the engine keeps its file.
     if (g_VariCode.m_tVariCode.empty())
         g_VariCode.Generate(CVARICODE::kTableSize);
@@ -31,9 +35,8 @@ void CRxStandalone::Open(int mode, double carrier, double speed, double shift, i
         SetSpeed(0, speed);
     m_Rx.SetCarrierFreq(carrier);
     m_Rx.m_pDem->m_AfcTrack = afc;
-    m_Rx.m_SQ = 1;
-    m_Rx.m_ClockTrack = 1;
-    m_Rx.m_SQCount = 0;
+    m_Rx.m_AFCStartHold = kStartHold;
+    m_Rx.m_AFCHold = kStartHold;
     m_InBlock = 0;
 }
 
@@ -73,32 +76,22 @@ void CRxStandalone::Sample(double x)
                 PutDumpChar(code);
         }
     }
+    m_Block[m_InBlock] = x;
     if (++m_InBlock >= kBlockSize) {
         m_InBlock = 0;
         Block();
     }
 }
 
-// The squelch stays open; the demodulator's own AFC acts from the next
-// block on (RTTY once the squelch has been open for a few blocks), and with
-// the channel's AFC on the band-pass follows the carrier.
 void CRxStandalone::Block()
 {
     if (!m_Rx.m_pDem)
         return;
-    CDEMFSK &dem = *m_Rx.m_pDem;
-    if (m_Rx.m_SQCount == 0)
-        dem.m_BlockCount = 0;
-    m_Rx.m_SQCount++;
-    if (m_Rx.m_AFCStartHold > 0) {
-        m_Rx.m_AFCStartHold--;
-        dem.m_AfcOn = 0;
-    } else if (Is170(m_Rx.m_Mode)) {
-        dem.m_AfcOn = m_Rx.m_SQ && m_Rx.m_SQCount >= kRttyAfcOpenBlocks ? 1 : 0;
-    } else {
-        dem.m_AfcOn = m_Rx.m_SQ;
-    }
+    m_FFT.Calc(m_Block, m_Stg.bins, kFFTScale, kFFTSmoothing, m_Spectrum);
+    m_Stg.logScale = m_FFT.m_Type == 0;
+    CalcStgFFT(m_Rx, m_Spectrum, m_Stg);
     if (m_Rx.m_AFC) {
+        CDEMFSK &dem = *m_Rx.m_pDem;
         dem.UpdateBPF();
         m_Rx.m_CarrierFreq = static_cast<int>(dem.m_Carrier + 0.5);
     }

@@ -1,8 +1,10 @@
 // CRxStandalone: one receive channel running on its own, fed with samples
-// at the library rate (11025 Hz) from a recording: the samples pass the
-// decimator into channel 0's demodulator with the squelch open and clock
-// tracking allowed; once per block of 2048 samples the channel's AFC is
-// gated and its band-pass re-centred as the engine's receive chain does.
+// at the library rate (11025 Hz) from a recording, as the engine's receive
+// chain feeds its main channel: the samples pass the decimator into the
+// channel's demodulator; once per block of 2048 samples the block's
+// spectrum gives the channel's levels, squelch, clock-tracking permission
+// and frequency control, and with the AFC on the band-pass follows the
+// carrier. The squelch level starts at 0 (always open).
 // The received characters collect as bytes of the channel's character set
 // (double-byte characters as lead byte, trail byte).
 #pragma once
@@ -12,8 +14,10 @@
 #include <string>
 
 #include "core/decm2.h"
+#include "core/fft.h"
 #include "core/rx_engine.h"
 #include "core/rx_set.h"
+#include "core/stg_fft.h"
 
 class CRxStandalone : public CRxEngine
 {
@@ -35,6 +39,10 @@ class CRxStandalone : public CRxEngine
 
     CRxSet m_Rx;
     CDECM2 m_Decm;
+    CFFT m_FFT;
+    StgFFTParams m_Stg;
+    double m_Block[kBlockSize] = {};
+    int m_Spectrum[kBlockSize] = {};
     std::string m_Text;
     int m_InBlock = 0; // samples of the current block
 
@@ -47,7 +55,7 @@ class CRxStandalone : public CRxEngine
     int AtcLimit() const override { return 25000; }
     int CollectLength() const override { return 0; }
     int CenterMFSK() const override { return 0; }
-    CFFT *Spectrum() override { return nullptr; }
+    CFFT *Spectrum() override { return &m_FFT; }
     const CFIR2 *MainBPF(int *taps) override;
 
   private:
