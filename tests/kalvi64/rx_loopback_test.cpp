@@ -96,3 +96,20 @@ TEST(RxLoopback, ASenderClockThousandPpmOffIsFollowed)
         }
     }
 }
+
+TEST(RxLoopback, TheBinBankRttyDetectorReadsAsTheResonatorsDo)
+{
+    SignalShape s;
+    s.baud = 0.0;
+    s.leadSeconds = 0.0;
+    const std::vector<double> audio = kalvitest::Transmit(6, kText, 170.0, s);
+    for (int binBank : {0, 1}) {
+        CRxStandalone rx;
+        rx.m_Rx.SetRTTYFFT(binBank);
+        rx.Open(6, 1750.0, 0.0, 170.0, 1);
+        ASSERT_EQ(rx.m_Rx.m_pDem->m_FFTDet, binBank);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        EXPECT_EQ(got.find(kText), 0u) << binBank << ": [" << got << "]";
+    }
+}
