@@ -23,7 +23,8 @@
 #include "core/rx_standalone.h"
 #include "rx_signal.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
