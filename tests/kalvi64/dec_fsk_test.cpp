@@ -10,6 +10,7 @@
 
 #include "core/baudot.h"
 #include "core/dec_fsk.h"
+#include "core/rx_standalone.h"
 #include "core/varicode.h"
 
 namespace
@@ -20,8 +21,7 @@ constexpr double kLevel = 20000.0; // decision signal level, well above the hyst
 
 void EnsureVariCode()
 {
-    if (g_VariCode.m_tVariCode.empty())
-        g_VariCode.Generate(CVARICODE::kTableSize);
+    EnsureVariCodeInMemory();
 }
 
 CDECFSK MakeDecoder(int mode, double speed)

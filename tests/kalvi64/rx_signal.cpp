@@ -9,6 +9,7 @@
 #include "core/mfsk_params.h"
 #include "core/modes.h"
 #include "core/modfsk.h"
+#include "core/rx_standalone.h"
 #include "core/varicode.h"
 
 namespace kalvitest
@@ -45,8 +46,7 @@ std::vector<int> IdleFramed(const std::string &text, const SignalShape &s)
 
 std::vector<int> VariCodeBits(const std::string &text)
 {
-    if (g_VariCode.m_tVariCode.empty())
-        g_VariCode.Generate(CVARICODE::kTableSize);
+    EnsureVariCodeInMemory();
     std::vector<int> bits;
     for (unsigned char c : text) {
         int n = 0;
@@ -148,8 +148,7 @@ std::vector<double> RttySignal(const std::string &text, double shift, bool lower
 
 std::vector<double> Transmit(int mode, const std::string &text, double shift, const SignalShape &s)
 {
-    if (g_VariCode.m_tVariCode.empty())
-        g_VariCode.Generate(CVARICODE::kTableSize);
+    EnsureVariCodeInMemory();
     CMODFSK mod;
     mod.m_SampleFreq = SenderRate(s);
     mod.m_Mode = mode;

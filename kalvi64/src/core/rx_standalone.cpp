@@ -15,14 +15,22 @@ constexpr double kFFTScale = 1090.0;
 
 } // namespace
 
+void EnsureVariCodeInMemory()
+{
+    static const bool ready = [] {
+        if (g_VariCode.m_tVariCode.empty())
+            g_VariCode.Generate(CVARICODE::kTableSize);
+        return true;
+    }();
+    (void)ready;
+}
+
 CRxStandalone::CRxStandalone()
 {
     m_Decm.SetSampleFreq(1, SAMPFREQ);
     m_FFT.InitFFT(kBlockSize);
     m_Rx.m_SQLevel = 0;
-    // The code table lives in memory here; the engine keeps its file.
-    if (g_VariCode.m_tVariCode.empty())
-        g_VariCode.Generate(CVARICODE::kTableSize);
+    EnsureVariCodeInMemory();
 }
 
 void CRxStandalone::Open(int mode, double carrier, double speed, double shift, int afc)

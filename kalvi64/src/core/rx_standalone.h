@@ -19,6 +19,11 @@
 #include "core/rx_set.h"
 #include "core/stg_fft.h"
 
+// The code table in memory, generated once per process whichever thread
+// comes first (the engine keeps its table file; a standalone channel does
+// not write one).
+void EnsureVariCodeInMemory();
+
 class CRxStandalone : public CRxEngine
 {
   public:
