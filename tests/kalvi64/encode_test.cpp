@@ -57,6 +57,7 @@ void Prepare(CENCODE &e, int mode, double speed)
 // Bits of a VariCode index's word, first bit first.
 std::vector<int> Word(int index)
 {
+    EnsureVariCode();
     int bits = 0;
     const uint32_t entry = g_VariCode.Encode(bits, index);
     std::vector<int> v;

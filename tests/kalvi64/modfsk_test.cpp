@@ -92,8 +92,16 @@ double KeyedPower(const std::vector<double> &x, size_t from, size_t to, size_t n
 TEST(Modulator, MfskToneKLiesKSpacingsAboveTheCarrierInUpperAndBelowInLower)
 {
     const std::string text = "CQ CQ de EA4XYZ: the quick brown fox 0123456789 ?!";
-    for (int mode : {8, 7}) {
+    struct Case {
+        int mode;
+        int centre; // the carrier taken as the middle of the tones
+        double toneZero;
+    };
+    for (const Case &c : {Case{8, 0, 1000.0}, Case{7, 0, 1000.0}, Case{8, 1, 1000.0 - 117.1875},
+                          Case{7, 1, 1000.0 + 117.1875}}) {
+        const int mode = c.mode;
         CMODFSK m;
+        m.m_TreatCenterMFSK = c.centre;
         Prepare(m, {mode, 1000.0, 31.25, 170.0, 0});
         const double t = kRate / 15.625;
         const int symbols = 420;
@@ -108,16 +116,16 @@ TEST(Modulator, MfskToneKLiesKSpacingsAboveTheCarrierInUpperAndBelowInLower)
             int best = -1;
             double bestPower = 0.0;
             for (int j = 0; j < 16; j++) {
-                const double p = TonePower(a.samples, start, 640, 1000.0 + sign * j * 15.625);
+                const double p = TonePower(a.samples, start, 640, c.toneZero + sign * j * 15.625);
                 if (p > bestPower) {
                     bestPower = p;
                     best = j;
                 }
             }
-            EXPECT_EQ(best, tone) << mode << " symbol " << k;
+            EXPECT_EQ(best, tone) << mode << " " << c.centre << " symbol " << k;
             seen[tone]++;
         }
-        // Tone 15 is 234.375 Hz from the carrier.
+        // Tone 15 is 234.375 Hz from tone 0.
         EXPECT_GT(seen[15], 0) << mode;
         EXPECT_GT(seen[0], 0) << mode;
     }
