@@ -1,0 +1,410 @@
+// CDECFSK: bit slicer, clock recovery with ATC, VariCode and Baudot framing.
+#include "core/dec_fsk.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/baudot.h"
+#include "core/modes.h"
+#include "core/varicode.h"
+
+namespace
+{
+
+constexpr double kAtcBaseGain = 0.00384;
+constexpr double kThreshold = 128.0;     // decision hysteresis below 70 Bd
+constexpr double kThresholdFast = 89.6;  // from 70 Bd on
+constexpr double kClockWrap = 1000.0;    // samples
+constexpr int kAtcStart = 64;            // transitions before the ATC acts
+constexpr int kLockedCount = 17;         // transitions that make a lock
+constexpr int kMeasureBits = 256;        // bits per clock measurement
+constexpr int kPeriodPlaces = 48;        // RTTY character periods averaged
+constexpr int kPeriodErrors = 3;         // measurement errors that restart it
+constexpr int kMeasureCap = INT_MAX / 2; // the RTTY count stops here
+
+int PhaseAvgPlaces(double rate, int per11025)
+{
+    return static_cast<int>(per11025 * rate / 11025.0);
+}
+
+} // namespace
+
+CDECFSK::CDECFSK() : m_SampleFreq(SAMPFREQ)
+{
+    m_PeriodAvg.Create(kPeriodPlaces);
+    Create();
+    m_Hold = 0;
+    m_AtcCountdown = 0;
+    m_LockCount = 0;
+    m_MaxZeros = 15;
+    m_AtcSpeed = 0;
+    m_AtcLimit = 25000;
+    m_SinceTrans = 0;
+    m_Type = 0;
+    m_PeriodAvg.Create(kPeriodPlaces);
+}
+
+void CDECFSK::SetSpacings()
+{
+    m_MaxSpacing = static_cast<int>(32.0 * m_SampleFreq / m_Speed);
+    m_MinSpacing = static_cast<int>(0.5 * m_SampleFreq / m_Speed);
+}
+
+void CDECFSK::Create()
+{
+    m_NominalT = m_T = m_SampleFreq / m_Speed;
+    SetATCLimit(m_AtcLimit);
+    const int tmg = m_Tmg;
+    if (tmg >= -50000 && tmg <= 50000) {
+        m_Tmg = tmg;
+        m_T = m_NominalT * (1.0 + m_Tmg * 1e-6);
+        m_HalfT = m_T / 2.0;
+        m_AtcCountdown = kAtcStart;
+    }
+    m_HalfT = m_T / 2.0;
+    const int n1 = PhaseAvgPlaces(m_SampleFreq, 20);
+    const int n2 = PhaseAvgPlaces(m_SampleFreq, 16);
+    if (n1 != m_Avg1.m_Max)
+        m_Avg1.Create(n1);
+    if (n2 != m_Avg2.m_Max)
+        m_Avg2.Create(n2);
+    ClearLPF();
+    m_State = 0;
+    m_PhaseScale = 60.0 / m_Speed;
+    SetATCSpeed(m_AtcSpeed);
+    m_Clock = 0.0;
+    m_NextSample = m_ExpTrans = m_T;
+    m_Hold = 0;
+    m_AtcCountdown = kAtcStart;
+    m_LockCount = 0;
+    m_Threshold = m_Speed >= 70.0 ? kThresholdFast : kThreshold;
+    m_PrevErr = 0.0;
+    m_LastBit = 0;
+    m_SinceTrans = 0;
+    SetSpacings();
+}
+
+void CDECFSK::Reset()
+{
+    m_T = m_NominalT;
+    m_HalfT = m_T / 2.0;
+    m_Clock = 0.0;
+    m_NextSample = m_ExpTrans = m_T;
+    m_Hold = 0;
+    ClearLPF();
+    m_AtcCountdown = kAtcStart;
+    m_LockCount = 0;
+    m_SinceTrans = 0;
+    m_PhaseErr = m_ErrChange = m_ClockError = 0.0;
+    m_LastStop = 0;
+    m_Rtty.m_fig = 0;
+    m_MeasRestart = 1;
+    m_PeriodAvg.Reset();
+    m_MeasBits = 0;
+    m_MeasClock = 0;
+    SetSpacings();
+}
+
+void CDECFSK::SetATCLimit(int ppm)
+{
+    m_AtcLimit = ppm;
+    m_MinT = m_NominalT * (1.0 - ppm * 1e-6);
+    m_MaxT = m_NominalT * (1.0 + ppm * 1e-6);
+}
+
+void CDECFSK::SetATCSpeed(int n)
+{
+    m_AtcSpeed = n;
+    m_AtcGain = n ? (n * 0.5 + 1.0) * kAtcBaseGain : kAtcBaseGain;
+}
+
+void CDECFSK::SetTmg(int ppm)
+{
+    if (ppm < -50000 || ppm > 50000)
+        return;
+    m_Tmg = ppm;
+    m_T = m_NominalT * (1.0 + ppm * 1e-6);
+    m_HalfT = m_T / 2.0;
+    m_AtcCountdown = kAtcStart;
+}
+
+void CDECFSK::SetMeasClock(int on)
+{
+    if (IsRTTY(m_Type))
+        return;
+    m_MeasClock = on;
+    if (!on)
+        m_MeasSamples = m_MeasBits = 0;
+}
+
+void CDECFSK::ClearLPF()
+{
+    for (int i = 0; i < 16; i++) {
+        m_Avg1.Do(0.0);
+        m_Avg2.Do(0.0);
+    }
+}
+
+bool CDECFSK::Locked() const
+{
+    return m_Hold != 0 && m_LockCount >= kLockedCount && std::fabs(m_PhaseErr) < 12.0 / m_Speed;
+}
+
+int CDECFSK::GetSyncState() const
+{
+    if (IsRTTY(m_Type))
+        return m_LastStop;
+    return m_Hold != 0 && m_LockCount > 16 && std::fabs(m_PhaseErr) < 12.0 / m_Speed ? 1 : 0;
+}
+
+int CDECFSK::Do(double x, int squelch, int clock)
+{
+    int bit = m_Bit;
+    if (std::fabs(x) > m_Threshold)
+        bit = x > 0.0 ? 1 : 0;
+    if (IsRTTY(m_Type))
+        return DoBAUDOT(bit, squelch);
+
+    m_SinceTrans++;
+    m_Clock += 1.0;
+    if (m_Clock >= m_ExpTrans)
+        m_ExpTrans += m_T;
+
+    if (bit != m_Bit) {
+        m_Bit = bit;
+        if (m_SinceTrans >= m_MinSpacing && m_SinceTrans < m_MaxSpacing) {
+            const bool fresh = squelch && m_Hold == 0;
+            double e = m_ExpTrans - m_Clock;
+            if (e >= m_HalfT)
+                e -= m_T;
+            e /= m_NominalT;
+            const double p = m_PrevErr;
+            if (p >= 0.3 && e < -0.1)
+                e += 1.0;
+            else if (p < -0.3 && e > 0.1)
+                e -= 1.0;
+            if (squelch) {
+                if (m_Hold == 0)
+                    m_ExpTrans -= m_NominalT * e;
+            } else {
+                e *= 0.1;
+            }
+            e = m_Avg1.Do(e * m_PhaseScale);
+            m_ErrChange = e - m_PrevErr;
+            m_PrevErr = m_PhaseErr = e;
+            if (m_Hold) {
+                double step = e;
+                if (m_LockCount <= 255)
+                    step *= 2.0;
+                else if (!clock)
+                    step *= 0.5;
+                m_ExpTrans -= step;
+            }
+            if (squelch) {
+                m_Hold = static_cast<int>(m_Speed);
+                m_LockCount++;
+            } else if (m_Hold) {
+                m_Hold--;
+                m_MeasSamples = m_MeasBits = 0;
+            } else {
+                e = (m_T - m_NominalT) * 20.0;
+                m_AtcCountdown = kAtcStart;
+                m_LockCount = 0;
+                m_MeasSamples = m_MeasBits = 0;
+            }
+            e = m_Avg2.Do(e);
+            if ((clock && m_AtcCountdown == 0) || m_Hold == 0) {
+                if (m_Atc) {
+                    m_T = std::clamp(m_T - e * m_AtcGain, m_MinT, m_MaxT);
+                    m_HalfT = m_T / 2.0;
+                }
+            } else if (m_AtcCountdown > 0) {
+                m_AtcCountdown--;
+            }
+            m_ClockError = (m_T / m_NominalT - 1.0) * 1e6;
+            if (Locked()) {
+                m_NextSample = m_ExpTrans - m_T / 2.0;
+                if (m_NextSample <= m_Clock)
+                    m_NextSample += m_T;
+                else if (m_NextSample > m_Clock + m_T)
+                    m_NextSample -= m_T;
+            } else if (fresh) {
+                m_NextSample = m_Clock + m_HalfT;
+                m_MeasSamples = m_MeasBits = 0;
+            } else {
+                m_NextSample = (m_NextSample + m_Clock + m_HalfT) / 2.0;
+            }
+        }
+        m_SinceTrans = 0;
+    }
+
+    if (m_MeasBits)
+        m_MeasSamples++;
+
+    int done = 0;
+    if (m_Clock >= m_NextSample) {
+        m_MeasBits++;
+        m_Toggle = !m_Toggle;
+        m_NextSample += m_T;
+        const int prev = m_LastBit;
+        m_LastBit = m_Bit;
+        const bool same = m_LastBit == prev;
+        m_BitData <<= 1;
+        switch (m_State) {
+        case 1:
+            m_BitCount++;
+            if (same) {
+                m_BitData |= 1;
+            } else if (m_BitCount >= 3 && !(m_BitData & 2)) {
+                m_Out = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
+                m_State = 0;
+                m_InChar = 0;
+                done = 1;
+            }
+            break;
+        case 0:
+            if (m_MeasBits >= kMeasureBits) {
+                if (squelch && clock && !Locked() && m_MeasClock) {
+                    m_T = std::clamp((m_T + static_cast<double>(m_MeasSamples) / (m_MeasBits - 1)) / 2.0,
+                                     m_MinT, m_MaxT);
+                    m_HalfT = m_T / 2.0;
+                }
+                m_MeasBits = 1;
+                m_MeasSamples = 0;
+            }
+            if (same && squelch) {
+                if (!m_InChar)
+                    m_Toggle = 1;
+                m_BitData = 1;
+                m_BitCount = 1;
+                m_State = 1;
+                m_InChar = 1;
+            } else if (m_BitCount == 0) {
+                m_InChar = 1;
+                m_BitCount = 1;
+            } else if (m_BitCount >= m_MaxZeros) {
+                m_BitCount = 0;
+                m_InChar = 0;
+            } else {
+                m_BitCount++;
+            }
+            break;
+        default:
+            m_State = 0;
+            break;
+        }
+    }
+    if (m_Clock >= kClockWrap) {
+        m_Clock -= kClockWrap;
+        m_NextSample -= kClockWrap;
+        m_ExpTrans -= kClockWrap;
+    }
+    return done;
+}
+
+void CDECFSK::MeasureError()
+{
+    if (++m_MeasErrors >= kPeriodErrors) {
+        m_MeasBits = m_MeasSamples = m_MeasErrors = 0;
+        m_PeriodAvg.Reset();
+    }
+}
+
+int CDECFSK::DoBAUDOT(int bit, int squelch)
+{
+    if (bit != m_Bit) {
+        m_Bit = bit;
+        if (!squelch) {
+            m_MeasBits = 0;
+            m_MeasSamples = 0;
+            m_MeasErrors = 0;
+            m_MeasRestart = 1;
+        } else if (m_State == 0 && bit == 0) {
+            if (m_MeasBits) {
+                const int b = m_MeasSamples - m_MeasBits;
+                if (b < static_cast<int>(6.5 * m_SampleFreq / m_Speed)) {
+                    MeasureError();
+                } else if (m_PeriodAvg.m_Max > 2 * m_PeriodAvg.m_Cnt) {
+                    m_PeriodAvg.Do(b);
+                } else if (std::fabs(static_cast<int>(m_PeriodAvg.m_Avg) - b) < 0.2 * m_T) {
+                    m_PeriodAvg.Do(b);
+                    m_MeasErrors = 0;
+                } else {
+                    MeasureError();
+                }
+            }
+            if (m_MeasRestart)
+                m_PeriodAvg.Reset();
+            else
+                m_MeasBits = m_MeasSamples = 1;
+        }
+    }
+    // The count only matters while a character start is marked; it stops
+    // short of overflowing on a steady mark that lasts for days.
+    if (m_MeasSamples < kMeasureCap)
+        m_MeasSamples++;
+    m_Clock += 1.0;
+
+    int done = 0;
+    switch (m_State) {
+    case 0:
+        if (bit == 0 && squelch) {
+            m_InChar = 1;
+            m_Toggle = 0;
+            m_NextSample = m_Clock + m_T / 2.0;
+            m_BitData = 0;
+            m_BitCount = 0;
+            m_State = 1;
+        }
+        break;
+    case 1:
+        if (m_Clock >= m_NextSample) {
+            m_NextSample += m_T;
+            m_Toggle = !m_Toggle;
+            m_State = 2;
+        }
+        break;
+    case 2:
+        if (m_Clock >= m_NextSample) {
+            m_NextSample += m_T;
+            m_Toggle = !m_Toggle;
+            m_BitData = m_BitData * 2 + bit;
+            if (++m_BitCount >= 5)
+                m_State = 3;
+        }
+        break;
+    case 3:
+        if (m_Clock >= m_NextSample) {
+            m_NextSample += m_T;
+            m_Toggle = !m_Toggle;
+            m_LastStop = bit;
+            if (bit) {
+                m_MeasRestart = 0;
+                m_State = 0;
+                m_Out = m_Rtty.ConvAscii(m_BitData & 31);
+                m_InChar = 0;
+                done = 1;
+            } else {
+                m_State = 4;
+                m_MeasBits = 0;
+                m_InChar = 0;
+            }
+        }
+        break;
+    case 4:
+        if (m_Clock >= m_NextSample)
+            m_NextSample += m_T;
+        if (bit)
+            m_State = 0;
+        break;
+    default:
+        m_State = 0;
+        break;
+    }
+    if (m_Clock >= kClockWrap) {
+        m_Clock -= kClockWrap;
+        m_NextSample -= kClockWrap;
+    }
+    return done;
+}

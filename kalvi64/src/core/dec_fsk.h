@@ -1,0 +1,110 @@
+// CDECFSK: the bit decoder of the FSK-type, RTTY and BPSK channels. It
+// slices the demodulator's decision signal (sample units, full scale 32768)
+// into bits, recovers the bit clock from the signal's transitions, follows
+// the sender's clock within a limit in parts per million, and frames
+// characters: VariCode (a 1 is a bit period without a transition, two 0 bits
+// end a word) for GMSK, FSK, FSK-W, BPSK and bpsk, Baudot with start and
+// stop bits for rtty-L and rtty-U. Times are counted in samples of the
+// demodulator rate.
+#pragma once
+
+#include "core/avg.h"
+#include "core/dsp_types.h"
+#include "core/favg.h"
+#include "core/rtty.h"
+
+class CDECFSK
+{
+  public:
+    CDECFSK();
+
+    // Recomputes everything from sample rate, speed, clock correction, ATC
+    // speed and ATC limit.
+    void Create();
+    // The restart the demodulator runs after Create: nominal period, clock,
+    // phase averages, ATC, locks, letters shift and the measurements.
+    void Reset();
+    void SetATCLimit(int ppm);
+    void SetATCSpeed(int n);
+    // Clock correction in ppm; values outside -50000..50000 are ignored.
+    void SetTmg(int ppm);
+    void SetMeasClock(int on);
+    void ClearLPF();
+    int GetSyncState() const;
+
+    // One sample of the decision signal. squelch: the channel's squelch is
+    // open and the demodulator is locked; clock: the channel may track the
+    // symbol clock. Returns 1 when a character (RTTY: also a shift code) has
+    // been framed; it is then in m_Out.
+    int Do(double x, int squelch, int clock);
+    int DoBAUDOT(int bit, int squelch);
+
+    // The output, once: -1 after it has been taken.
+    int GetData()
+    {
+        const int d = m_Out;
+        m_Out = -1;
+        return d;
+    }
+
+    int m_Type = 0;     // KalviMode
+    int m_BitData = 0;  // shift register
+    int m_BitCount = 0; // bits of the word; while hunting also the 0 bits in a row
+    int m_State = 0;    // VariCode 0 hunting, 1 in a word; Baudot 0..4
+    int m_Bit = 0;      // last decision
+    int m_LastBit = 0;  // last sampled bit
+
+    double m_T = 0.0;        // bit period, corrected by the ATC
+    double m_HalfT = 0.0;    // half of it
+    double m_NominalT = 0.0; // rate / speed
+    double m_MinT = 0.0;     // ATC limits of the period
+    double m_MaxT = 0.0;
+
+    double m_Clock = 0.0;      // sample clock, lowered by 1000 at 1000
+    double m_NextSample = 0.0; // next sampling instant
+    double m_ExpTrans = 0.0;   // expected transition
+
+    int m_MaxZeros = 15;     // 0 bits while hunting before the in-character flag clears
+    int m_Hold = 0;          // transitions the lock survives a closed squelch
+    int m_AtcCountdown = 0;  // transitions until the ATC may act
+    int m_LockCount = 0;     // locked transitions
+    int m_SinceTrans = 0;    // samples since the last transition
+    int m_MaxSpacing = 0;    // transitions this far apart or more are ignored
+    int m_MinSpacing = 0;    // and closer than this
+    double m_Threshold = 0;  // decision hysteresis, sample units * 32768
+    double m_PhaseScale = 0; // 60 / speed
+    double m_AtcGain = 0;
+
+    CAVG m_Avg1; // phase error averages
+    CAVG m_Avg2;
+    double m_PrevErr = 0.0;
+    int m_LastStop = 0; // last RTTY stop bit
+
+    CRTTY m_Rtty;
+    CFAVG m_PeriodAvg; // RTTY character period, samples
+
+    int m_MeasClock = 0;   // clock measurement switched on
+    int m_MeasSamples = 0; // samples counted
+    int m_MeasBits = 0;    // bits counted; in RTTY the mark of the last character start
+    int m_MeasErrors = 0;  // RTTY measurement errors
+    int m_MeasRestart = 1; // RTTY measurement restarts at the next start
+
+    int m_InChar = 0; // the timing display's lock
+    double m_ErrChange = 0.0;
+    double m_ClockError = 0.0; // ppm
+    double m_PhaseErr = 0.0;
+    int m_Toggle = 0; // flips at every sampled bit
+    int m_Out = -1;   // VariCode index, RTTY character, or -1
+
+    int m_Tmg = 0; // clock correction, ppm
+    int m_Atc = 1;
+    int m_AtcSpeed = 0;
+    int m_AtcLimit = 25000; // ppm
+    double m_Speed = 31.25; // Bd
+    double m_SampleFreq;    // Hz
+
+  private:
+    void SetSpacings();
+    bool Locked() const;
+    void MeasureError();
+};

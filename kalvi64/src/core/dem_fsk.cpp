@@ -1,0 +1,478 @@
+// CDEMFSK: band-pass, gain control, detectors and decoder dispatch (Hz).
+#include "core/dem_fsk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/dsp_types.h"
+#include "core/filter_design.h"
+#include "core/mfsk_params.h"
+#include "core/modes.h"
+#include "core/rx_engine.h"
+
+namespace
+{
+
+constexpr double kTankBW = 60.0;     // Hz, tone resonators
+constexpr double kBpfAtt = 60.0;     // dB
+constexpr double kDiscClip = 1.5;    // discriminator limit
+constexpr double kTraceScale = 8192; // scope trace units
+
+} // namespace
+
+int GetRTTYBW(int taps)
+{
+    if (taps == g_tBpfTaps[1])
+        return 120;
+    if (taps == g_tBpfTaps[2])
+        return 70;
+    if (taps == g_tBpfTaps[3])
+        return 30;
+    return 180;
+}
+
+int GetMFSKBW(int taps)
+{
+    if (taps == g_tBpfTaps[1])
+        return 150;
+    if (taps == g_tBpfTaps[2])
+        return 100;
+    if (taps == g_tBpfTaps[3])
+        return 50;
+    return 200;
+}
+
+CDEMFSK::CDEMFSK(CRxEngine *owner) : m_pOwner(owner), m_SampleFreq(SAMPFREQ / 2.0)
+{
+    Create();
+}
+
+int CDEMFSK::CentreMFSK() const
+{
+    return m_pOwner ? m_pOwner->CenterMFSK() : 0;
+}
+
+void CDEMFSK::Create()
+{
+    m_MFSK = IsMFSK(m_Mode);
+    m_QPSK = IsQPSK(m_Mode);
+    m_ToneDet = m_Shift > m_Speed ? 1 : 0;
+
+    m_LPF1.Create(0, m_Speed, m_SampleFreq, 3, 0, 0.0);
+    m_LPF1.Clear();
+    m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
+
+    if (IsFSK(m_Mode))
+        m_Favg.Create(16);
+    else if (Is170(m_Mode))
+        m_Favg.Create(static_cast<int>(5817.6 / m_Speed));
+    else
+        m_Favg.Create(static_cast<int>(256000.0 / m_Speed));
+
+    m_LPF3.Create(0, m_Speed / 2.0, m_SampleFreq, 3, 0, 0.0);
+
+    m_VCO.SetSampleFreq(m_SampleFreq);
+    m_AFC.SetTap(static_cast<int>(16.0 * m_SampleFreq / 11025.0));
+    m_AFC.m_Speed = m_Speed;
+
+    m_Dec.m_SampleFreq = m_SampleFreq;
+    m_Dec.m_Type = m_Mode;
+    m_Dec.m_Speed = m_Speed;
+    m_Dec.Create();
+    m_Dec.Reset();
+
+    m_AGC.SetSampleFreq(m_SampleFreq);
+    m_AGC.Create();
+    m_AGC.SetCarrierFreq(m_Carrier);
+
+    for (CIIRTANK *t : {&m_TankL, &m_TankH, &m_TraceTankL, &m_TraceTankH}) {
+        t->m_BW = kTankBW;
+        t->m_SampleFreq = m_SampleFreq;
+        t->Create();
+    }
+
+    m_PhaseX.SetSampleFreq(m_SampleFreq);
+
+    SetCarrierFreq(m_Carrier);
+    m_AfcOn = 0;
+    m_Level = 1.0;
+
+    if (m_MFSK) {
+        if (!m_pMFSK)
+            m_pMFSK = std::make_unique<CDecMFSK>(m_pOwner);
+        MFSK_SetPara(MFSK_Tones2Type(m_MFSKTones), &m_pMFSK->m_Tones, &m_pMFSK->m_Baud, &m_pMFSK->m_Bits);
+        m_pMFSK->m_BandWidth = (m_pMFSK->m_Tones - 1) * m_pMFSK->m_Baud;
+        m_pMFSK->Create();
+        m_pMFSK->SetSampleFreq(m_pMFSK->m_SampleFreq);
+        m_pMFSK->SetSampleFreq(m_SampleFreq);
+    } else {
+        m_pMFSK.reset();
+    }
+
+    m_DecPSK.m_Mirror = m_Mode == 9 ? 1 : 0;
+    m_DecPSK.SetSampleFreq(m_SampleFreq);
+    m_DecPSK.SetCarrierFreq(m_Carrier);
+    m_DecPSK.SetSpeed(m_Speed);
+
+    const double s = std::max(30.0, m_Speed);
+    switch (m_Mode) {
+    case 0:
+        m_Swing = static_cast<int>(1375.0 / s);
+        break;
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+        m_Swing = static_cast<int>(916.0 / s);
+        break;
+    case 3:
+    case 4:
+    case 9:
+    case 10:
+        m_Swing = static_cast<int>(1833.0 / s);
+        break;
+    default:
+        break;
+    }
+    if (m_MFSK) {
+        SetMFSKCarrier();
+        m_Lock = 1;
+    } else {
+        m_AGC.SetFC(500.0);
+    }
+    m_Mix = m_Disc = 0.0;
+}
+
+void CDEMFSK::MakeBPF(int taps)
+{
+    m_BpfTaps = taps;
+    m_BpfCarrier = m_Carrier;
+    const double c = m_Carrier;
+    double lo = c - m_Speed, hi = c + m_Speed;
+    switch (m_Mode) {
+    case 1:
+        lo = c - 2.0 * m_Speed;
+        hi = c + 2.0 * m_Speed;
+        m_BpfThreshold = m_Speed / 8.0;
+        break;
+    case 2:
+    case 5:
+    case 6: {
+        const double w = m_Shift / 2.0 + GetRTTYBW(taps);
+        lo = c - w;
+        hi = c + w;
+        m_BpfThreshold = 5.0;
+        break;
+    }
+    case 7:
+    case 8: {
+        const double m = GetMFSKBW(taps);
+        if (CentreMFSK()) {
+            lo = c - (m_MFSKBW / 2.0 + m);
+            hi = c + (m_MFSKBW / 2.0 + m);
+        } else if (m_Mode == 7) {
+            lo = c - m_MFSKBW - m;
+            hi = c + m;
+        } else {
+            lo = c - m;
+            hi = c + m_MFSKBW + m;
+        }
+        m_BpfThreshold = 2.0;
+        break;
+    }
+    default:
+        m_BpfThreshold = m_Speed / 8.0;
+        break;
+    }
+    m_BPF.Create(taps, kFirBandPass, m_SampleFreq, lo, hi, kBpfAtt, 1.0);
+}
+
+void CDEMFSK::SetMFSKCarrier()
+{
+    if (!m_pMFSK)
+        return;
+    const double bw = m_pMFSK->m_BandWidth;
+    double lowest;
+    if (CentreMFSK())
+        lowest = m_Carrier - bw / 2.0;
+    else
+        lowest = m_Mode == 7 ? m_Carrier - bw : m_Carrier;
+    m_pMFSK->m_Reverse = m_Mode == 7 ? 1 : 0;
+    m_pMFSK->SetCarrierFreq(lowest);
+}
+
+void CDEMFSK::RetuneTones()
+{
+    m_TankL.SetFreq(m_Carrier - m_Shift / 2.0, m_SampleFreq, kTankBW);
+    m_TankL.m_Freq = m_Carrier - m_Shift / 2.0;
+    m_TankH.SetFreq(m_Carrier + m_Shift / 2.0, m_SampleFreq, kTankBW);
+    m_TankH.m_Freq = m_Carrier + m_Shift / 2.0;
+    if (m_TraceOn) {
+        m_TraceTankL.SetFreq(m_Carrier - m_Shift / 2.0, m_SampleFreq, kTankBW);
+        m_TraceTankL.m_Freq = m_Carrier - m_Shift / 2.0;
+        m_TraceTankH.SetFreq(m_Carrier + m_Shift / 2.0, m_SampleFreq, kTankBW);
+        m_TraceTankH.m_Freq = m_Carrier + m_Shift / 2.0;
+    }
+}
+
+void CDEMFSK::SetCarrierFreq(double f)
+{
+    m_Carrier = f;
+    m_MeasFreq = f;
+    m_QpskTrack = m_QpskMeas = f;
+    MakeBPF(m_BpfTaps);
+    m_VCO.SetFreeFreq(f);
+
+    double scale = 0.0;
+    switch (m_Mode) {
+    case 0:
+    case 3:
+    case 4:
+    case 9:
+    case 10:
+        // The QPSK modes take the BPSK scale too, and their decoder follows
+        // the new carrier at once instead of waiting for a decided symbol.
+        scale = m_Speed / 2.0;
+        break;
+    case 1:
+        scale = m_Speed;
+        break;
+    case 2:
+    case 5:
+    case 6:
+        scale = m_Shift;
+        break;
+    default:
+        break;
+    }
+    if (scale > 0.0) {
+        m_AfcScale = scale;
+        m_VCO.SetGain(m_DevFactor * scale);
+        m_AFC.SetPara(m_DevFactor * scale, f);
+    }
+    if (m_Mode == 0 || IsPSK(m_Mode))
+        m_DecPSK.SetCarrierFreq(f);
+    if (Is170(m_Mode)) {
+        RetuneTones();
+        m_PhaseX.m_CarrierFreq = f - m_Shift / 2.0;
+        m_PhaseX.SetShift(m_Shift);
+    }
+    if (m_MFSK)
+        SetMFSKCarrier();
+
+    m_AFC.SetTone(f);
+    m_AGC.SetCarrierFreq(f);
+    if (IsFSK(m_Mode))
+        m_Favg.Reset(f);
+    m_AfcOn = 0;
+    m_BlockCount = 0;
+}
+
+void CDEMFSK::SetMFSKType(int type)
+{
+    int tones = m_MFSKTones;
+    MFSK_SetPara(type, &tones, &m_MFSKBaud, &m_MFSKBits);
+    if (tones == m_MFSKTones)
+        return;
+    m_MFSKTones = tones;
+    m_MFSKBW = (tones - 1) * m_MFSKBaud;
+    if (m_pMFSK)
+        Create();
+}
+
+void CDEMFSK::SetCollect(int on, int n)
+{
+    if (on && Is170(m_Mode)) {
+        m_TraceTankL.SetFreq(m_Carrier - m_Shift / 2.0, m_SampleFreq, kTankBW);
+        m_TraceTankL.m_Freq = m_Carrier - m_Shift / 2.0;
+        m_TraceTankH.SetFreq(m_Carrier + m_Shift / 2.0, m_SampleFreq, kTankBW);
+        m_TraceTankH.m_Freq = m_Carrier + m_Shift / 2.0;
+        m_Trace1.Create(n);
+        m_Trace2.Create(n);
+        m_TraceOn = 1;
+    } else {
+        m_Trace1.Delete();
+        m_Trace2.Delete();
+        m_TraceOn = 0;
+    }
+}
+
+void CDEMFSK::SetTmg(int ppm)
+{
+    if (m_MFSK) {
+        if (m_pMFSK)
+            m_pMFSK->SetTmg(ppm);
+    } else if (m_QPSK) {
+        m_DecPSK.SetTmg(ppm);
+    } else if (!IsRTTY(m_Mode)) {
+        m_Dec.SetTmg(ppm);
+    }
+}
+
+void CDEMFSK::ResetMFSK()
+{
+    if (m_pMFSK)
+        m_pMFSK->Reset();
+}
+
+void CDEMFSK::ResetMeasMFSK()
+{
+    if (m_pMFSK)
+        m_pMFSK->ResetMeas();
+}
+
+int CDEMFSK::Do(double d)
+{
+    m_d = m_pShared ? m_pShared->Do(m_BPF.m_H.data()) : m_BPF.Do(d);
+    const double a = m_AGC.Do(m_d);
+    double y = 0.0;
+    const auto phaseLocked = [&](bool rtty) {
+        m_Disc = m_LPF2.Do(m_Mix);
+        if (rtty)
+            DoAFCRTTY(m_Disc);
+        else
+            DoAFC(m_Disc);
+        m_Disc = std::clamp(m_Disc, -kDiscClip, kDiscClip);
+        m_Lock = static_cast<int>((m_AFC.m_LMax - m_AFC.m_LMin) * 100.0) > m_Swing ? 1 : 0;
+        m_Mix = a * m_VCO.Do(m_Disc);
+    };
+
+    switch (m_Mode) {
+    case 0:
+    case 1:
+        phaseLocked(false);
+        y = m_LPF3.Do(m_Disc);
+        break;
+    case 2:
+    case 5:
+    case 6:
+        if (m_ToneDet) {
+            phaseLocked(true);
+            m_Lock = m_Lock && m_Level >= 0.5 ? 1 : 0;
+            if (m_TraceOn && m_Trace1.m_Max) {
+                const double hi = m_TraceTankH.Do(a);
+                const double lo = m_TraceTankL.Do(a);
+                m_Trace1.Do(static_cast<int>(hi * kTraceScale));
+                m_Trace2.Do(static_cast<int>(lo * kTraceScale));
+            }
+            if (!m_FFTDet) {
+                const double t = std::clamp(a * 32.0, -1.0, 1.0);
+                const double u = m_TankH.Do(t);
+                const double w = m_TankL.Do(t);
+                y = m_LPF3.Do(m_LPF1.Do(std::fabs(u) - std::fabs(w)));
+            } else {
+                m_PhaseX.DoFSK(a);
+                y = m_LPF3.Do(m_LPF1.Do(std::fabs(m_PhaseX.m_dm2) - std::fabs(m_PhaseX.m_dm1)));
+            }
+            m_Level = std::min(1.0, 4.0 * m_Favg.Do(std::fabs(y)));
+        } else {
+            phaseLocked(false);
+            y = m_LPF3.Do(m_Disc);
+        }
+        if (m_Mode == 5)
+            y = -y;
+        break;
+    case 3:
+    case 4:
+    case 9:
+    case 10: {
+        m_Lock = 1;
+        const double s = m_VCO.Do(m_Disc);
+        const double i = a * s;
+        const double q = a * m_VCO.DoCos();
+        m_Disc = m_LPF1.Do(std::fabs(i) - std::fabs(q));
+        if (m_QPSK) {
+            DoAFCQPSK(m_Disc);
+        } else {
+            DoAFCPSK(m_Disc);
+            y = m_LPF3.Do(i - q);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return static_cast<int>(y * 32768.0);
+}
+
+int CDEMFSK::Do(double d, int squelch, int clock)
+{
+    if (m_MFSK) {
+        m_d = m_pShared ? m_pShared->Do(m_BPF.m_H.data()) : m_BPF.Do(d);
+        m_AGC.Do(m_d);
+        return m_pMFSK ? m_pMFSK->Do(m_d, squelch) : 0;
+    }
+    if (!m_QPSK)
+        return m_Dec.Do(Do(d), squelch && m_Lock, clock);
+    Do(d);
+    const int r = m_DecPSK.Do(m_d, squelch, clock);
+    if (!r)
+        return 0;
+    m_Dec.m_ClockError = m_DecPSK.GetClockError();
+    if (m_AfcOn)
+        DoQPSKTrack();
+    return r;
+}
+
+int CDEMFSK::GetData()
+{
+    if (m_MFSK)
+        return m_pMFSK ? m_pMFSK->GetData() : 0;
+    if (m_QPSK)
+        return m_DecPSK.GetData();
+    return m_Dec.GetData();
+}
+
+int CDEMFSK::GetTmg() const
+{
+    int t;
+    if (m_MFSK)
+        t = m_pMFSK ? m_pMFSK->m_SymbolParity : 0;
+    else if (m_QPSK)
+        t = m_DecPSK.m_SymbolParity;
+    else
+        t = m_Dec.m_Toggle;
+    return t ? 1 : -1;
+}
+
+int CDEMFSK::GetTmgLock() const
+{
+    if (m_MFSK || m_QPSK)
+        return 1;
+    return m_Dec.m_InChar;
+}
+
+int CDEMFSK::GetS() const
+{
+    if (m_MFSK) {
+        if (!m_pMFSK)
+            return 0;
+        return (m_pMFSK->m_Tone - m_MFSKTones / 2) * 32768 / m_MFSKTones;
+    }
+    if (m_QPSK)
+        return static_cast<int>((m_DecPSK.m_Phase - std::numbers::pi) * 16384.0 / std::numbers::pi);
+    return m_Dec.m_Bit ? 16384 : -16384;
+}
+
+int CDEMFSK::GetSyncState() const
+{
+    if (m_MFSK)
+        return m_pMFSK ? m_pMFSK->m_Sync : 0;
+    if (m_QPSK)
+        return m_DecPSK.m_ClockLocked;
+    return m_Dec.GetSyncState();
+}
+
+int CDEMFSK::GetClockError() const
+{
+    if (m_MFSK) {
+        if (!m_pMFSK || !m_pMFSK->m_Measured)
+            return 0;
+        const double nominal = m_SampleFreq / m_pMFSK->m_Baud;
+        return static_cast<int>((m_pMFSK->m_Period / nominal - 1.0) * 1e6);
+    }
+    if (m_QPSK)
+        return m_DecPSK.GetClockError();
+    return static_cast<int>(std::lround(m_Dec.m_ClockError));
+}

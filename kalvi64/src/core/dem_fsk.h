@@ -1,0 +1,145 @@
+// CDEMFSK: the demodulator of one receive channel at the demodulator rate
+// (5512.5 Hz behind the decimator). It band-pass filters the channel's
+// samples around its carrier, levels them, turns them into a decision
+// signal by the detector of the channel's mode (phase-locked discriminator
+// for GMSK and FSK, two tone resonators for RTTY and wide FSK, phase-locked
+// I/Q detector for BPSK and QPSK), keeps the carrier on the signal with its
+// AFC and hands the result to the mode's decoder: CDECFSK for modes 0 to 6,
+// CDecPSK for QPSK, CDecMFSK for MFSK. It also answers the displays'
+// questions. Frequencies in Hz, samples in sample units (full scale 32768).
+#pragma once
+
+#include <memory>
+
+#include "core/afc.h"
+#include "core/agc.h"
+#include "core/collect.h"
+#include "core/dec_fsk.h"
+#include "core/dec_mfsk.h"
+#include "core/dec_psk.h"
+#include "core/favg.h"
+#include "core/fir2.h"
+#include "core/iir.h"
+#include "core/iir_tank.h"
+#include "core/phasex.h"
+#include "core/vco.h"
+
+class CRxEngine;
+
+// Band-pass tap counts the engine chooses from.
+inline constexpr int g_tBpfTaps[4] = {64, 80, 128, 256};
+
+// Extra width of the RTTY and MFSK band-pass beyond the signal for a tap
+// count (the longer the filter, the narrower the margin).
+int GetRTTYBW(int taps);
+int GetMFSKBW(int taps);
+
+class CDEMFSK
+{
+  public:
+    explicit CDEMFSK(CRxEngine *owner = nullptr);
+    CDEMFSK(const CDEMFSK &) = delete;
+    CDEMFSK &operator=(const CDEMFSK &) = delete;
+
+    // Re-designs everything for the current mode, speed, carrier, shift,
+    // rate and MFSK parameters.
+    void Create();
+    void SetCarrierFreq(double f);
+    void MakeBPF(int taps);
+    // Once per input block: re-designs the band-pass when the carrier has
+    // drifted from where it was designed.
+    void UpdateBPF();
+    void SetMFSKType(int type);
+    void SetCollect(int on, int n);
+    void SetTmg(int ppm);
+    void ResetMFSK();
+    void ResetMeasMFSK();
+
+    // Front end and detector: the decision signal (sample units * 32768).
+    int Do(double d);
+    // The receive chain's per-sample entry; 1 when a decoded item waits.
+    int Do(double d, int squelch, int clock);
+
+    int GetData();
+    int GetTmg() const;
+    int GetTmgLock() const;
+    int GetS() const;
+    int GetSyncState() const;
+    int GetClockError() const;
+    double GetFreqErr() const;
+
+    // Frequency tracking, one call per sample with the value just computed.
+    void DoAFC(double d);
+    void DoAFCRTTY(double d);
+    void DoAFCPSK(double d);
+    void DoAFCQPSK(double d);
+    // After the QPSK decoder decided a symbol: the front end's tracking
+    // carrier and the decoder's own carrier agree on the channel carrier.
+    void DoQPSKTrack();
+
+    double m_d = 0.0;          // band-pass output
+    double m_Mix = 0.0;        // mixer output (phase detector)
+    double m_Disc = 0.0;       // discriminator value
+    double m_BpfCarrier = 0.0; // carrier the band-pass was designed at
+
+    const CFIR2 *m_pShared = nullptr; // main channel's band-pass line, for a sub-channel
+    CFIR2 m_BPF;
+    CIIR m_LPF1; // at the speed: PSK error and first tone stage
+    CIIR m_LPF2; // discriminator
+    CIIR m_LPF3; // output, at half the speed
+    CVCO m_VCO;
+    CAGC m_AGC;
+    CAFC m_AFC;
+    CDECFSK m_Dec;
+    CFAVG m_Favg; // level, PSK error or frequency average
+    CIIRTANK m_TankL;
+    CIIRTANK m_TankH;
+    CIIRTANK m_TraceTankL;
+    CIIRTANK m_TraceTankH;
+
+    int m_ToneDet = 0;           // tone detector in use (shift > speed)
+    int m_BlockCount = 0;        // UpdateBPF calls since the last carrier change
+    double m_BpfThreshold = 4.0; // Hz of drift that re-designs the band-pass
+    int m_FFTDet = 0;            // the bin bank decides the RTTY tones
+
+    CPHASEX m_PhaseX;
+    int m_MFSK = 0;
+    std::unique_ptr<CDecMFSK> m_pMFSK;
+    int m_QPSK = 0;
+    CDecPSK m_DecPSK;
+    double m_QpskTrack = 1750.0; // QPSK tracking carrier
+    double m_QpskMeas = 1750.0;  // QPSK measured carrier
+
+    CRxEngine *m_pOwner;
+    int m_Sub = 0; // a sub-channel's demodulator
+    int m_Mode = 0;
+    double m_MeasFreq = 1750.0; // AFC measurement
+    int m_Lock = 0;
+    int m_Swing = 0; // swing threshold of the lock test
+    double m_Level = 1.0;
+    double m_DevFactor = 0.8;
+    double m_AfcScale = 15.625; // Hz per unit of the discriminator
+    int m_AfcOn = 0;            // the engine lets the AFC act in this block
+    int m_AfcTrack = 1;         // the AFC may move the carrier
+
+    double m_Speed = 31.25;
+    double m_Carrier = 1750.0;
+    double m_SampleFreq;
+    int m_BpfTaps = 64;
+    double m_Shift = 170.0;
+
+    int m_MFSKTones = 16;
+    double m_MFSKBaud = 15.625;
+    double m_MFSKBW = 234.375;
+    int m_MFSKBits = 4;
+
+    int m_TraceOn = 0;
+    CCOLLECT m_Trace1; // upper tone
+    CCOLLECT m_Trace2; // lower tone
+
+  private:
+    void RetuneLoop(double f, double scale);
+    void RetuneTones();
+    void SetMFSKCarrier();
+    int CentreMFSK() const;
+};

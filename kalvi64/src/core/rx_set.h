@@ -1,0 +1,105 @@
+// CRxSet: one receive channel of an engine. Channel 0 is the main channel,
+// 1 to 8 are sub-channels. A channel keeps its receiver settings (mode,
+// speed, carrier, AFC, squelch level, RTTY shift, MFSK type, character set)
+// while it is off, owns its demodulator while it is on, and holds the
+// squelch, S/N and frequency-control bookkeeping of the receive chain.
+// Every change of a setting is pushed into the demodulator, which rebuilds.
+#pragma once
+
+#include <memory>
+
+#include "core/dem_fsk.h"
+#include "core/favg.h"
+#include "core/mbcs.h"
+
+class CFFT;
+class CRxEngine;
+
+// Process-wide defaults of a new channel; the engine chooses them from the
+// thread language at its first creation.
+inline int g_DefaultMode = 4;    // bpsk
+inline int g_DefaultCharset = 0; // Windows-1252
+
+// No timing value has been reported yet.
+inline constexpr int kNoTiming = static_cast<int>(0x80000000u);
+
+// Name of the code table that a channel of this charset and mode uses.
+const char *GetVariType(unsigned char charset, int mode);
+
+class CRxSet
+{
+  public:
+    CRxSet();
+    ~CRxSet();
+    CRxSet(const CRxSet &) = delete;
+    CRxSet &operator=(const CRxSet &) = delete;
+
+    // Switches the channel on (sub 1 for the sub-channels 1..8); harmless
+    // when it is on already (the settings are applied again).
+    void Create(int sub, CRxEngine *engine);
+    // Switches it off, keeping the carrier the AFC reached.
+    void Delete();
+    bool IsActive() const { return m_pDem != nullptr; }
+
+    void SetMode(int mode);
+    void SetSpeed(double baud);
+    void SetMFSKType(int type);
+    void SetCarrierFreq(double hz);
+    void SetSampleFreq(double hz);
+    void SetRxShift(double hz);
+    void SetRTTYFFT(int on);
+    void SetCollect(int type);
+    void InitStgFFT();
+
+    double GetBandWidth() const;
+    double GetSpeed() const;
+    int IsFreqErr(double e) const;
+    void ClearWindow() {}
+
+    int m_RxIndex = 0; // channel number
+    int m_Mode;        // KalviMode
+    int m_fJA = 0;     // Japanese charset
+    int m_fMBCS = 0;   // the decoder delivers bytes (bpsk and MFSK)
+    int m_MBCSH = 0;   // pending lead byte
+    int m_CarrierFreq = 1750;
+    CMBCS m_MBCS;
+    int m_AFC = 1;
+    int m_SQ = 0; // squelch open
+    int m_SQLevel = 300;
+    int m_SQCount = 0; // blocks since the squelch opened
+    double m_Speed = 31.25;
+    int m_AFCHold = 0;      // frequency-control hold, blocks
+    int m_AFCStartHold = 0; // blocks the demodulator's own AFC stays off
+    int m_LockCount = 0;
+    int m_AgreeCount = 0;
+    int m_AvgAFC = 0; // last frequency average, whole Hz
+    int m_PrevSQ = 0;
+    CFAVG m_FAVG; // frequency average
+    int m_ClockTrack = 0;
+    int m_RTTYFFT = 0;
+    int m_PeakSig = 0; // S/N meter peak
+    CFAVG m_AvgSig;    // S/N meter average
+    int m_PeakAvg = 0;
+    int m_MaxAvg = 0;
+    int m_NoiseAvg = 0;
+    int m_NoiseLevel = 0;
+    int m_MaxLevel = 0;
+    int m_SigLevel = 0;
+    int m_LevelSkip = 0;
+    int m_SN = 0;
+    int m_SNMeter = 0;
+    std::unique_ptr<CDEMFSK> m_pDem;
+    CFFT *m_pFFT = nullptr;
+    CRxEngine *m_pEngine = nullptr;
+    int m_MFSKType = 0;
+    int m_MFSKAFCCount = 0;
+    int m_LastTiming = kNoTiming;
+    int m_FreqErrHold = 0;
+    double m_RxShift = 170.0;
+    int m_CollectType = 0;
+    int m_Over = 0;
+
+  private:
+    int StartAverage() const;
+    int CollectLength() const;
+};

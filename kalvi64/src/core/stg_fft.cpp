@@ -1,0 +1,382 @@
+// Channel levels, squelch and frequency control from the block spectrum.
+#include "core/stg_fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/modes.h"
+#include "core/rx_set.h"
+
+namespace
+{
+
+constexpr double kLogScaleFactor = 0.9174311926605505; // 100 / 109
+constexpr int kLowestHz = 200;                         // bins below never count
+
+// Bin of a frequency.
+int Bin(double hz, const StgFFTParams &p)
+{
+    return static_cast<int>(hz * p.fftSize / p.fftRate);
+}
+
+// Width of the received signal for the search; the QPSK modes take the
+// BPSK width.
+double SearchBandWidth(const CRxSet &rx)
+{
+    return IsQPSK(rx.m_Mode) ? rx.m_Speed : rx.GetBandWidth();
+}
+
+int FreqOfBin(double bin, const StgFFTParams &p)
+{
+    return static_cast<int>(bin * p.fftRate / p.fftSize);
+}
+
+struct Windows {
+    int oL, oH; // scanned [oL, oH)
+    int mL, mH; // middle band
+    int sL, sH; // signal band
+};
+
+Windows ChannelWindows(const CRxSet &rx, int f, const StgFFTParams &p)
+{
+    const CDEMFSK &dem = *rx.m_pDem;
+    const double s = rx.m_Speed;
+    const auto edge = [&](double hz) { return static_cast<int>(hz * p.fftSize / p.fftRate); };
+    Windows w{};
+    if (Is170(rx.m_Mode)) {
+        const double h = dem.m_Shift;
+        const int a = std::min(1500, static_cast<int>(150.0 + h / 2.0));
+        w.oL = Bin(f - a, p);
+        w.oH = Bin(f + a, p);
+        w.mL = w.oL;
+        w.mH = w.oH;
+        const int sw = static_cast<int>(h / 2.0 + 15.0);
+        w.sL = Bin(f - sw, p);
+        w.sH = Bin(f + sw, p);
+    } else if (IsMFSK(rx.m_Mode)) {
+        const int W = static_cast<int>(dem.m_MFSKBW);
+        int lo, hi;
+        if (p.rxCenterMfsk) {
+            lo = f - W / 2;
+            hi = f + W / 2;
+        } else if (rx.m_Mode == 7) {
+            lo = f - W;
+            hi = f;
+        } else {
+            lo = f;
+            hi = f + W;
+        }
+        w.oL = Bin(lo - 150, p);
+        w.oH = Bin(hi + 150, p);
+        w.mL = w.oL;
+        w.mH = w.oH;
+        w.sL = Bin(lo - 15, p);
+        w.sH = Bin(hi + 15, p);
+    } else {
+        double a, middle, signal;
+        if (rx.m_Mode == 0) {
+            a = 2.0 * s + 100.0;
+            middle = 1.6 * s;
+            signal = 0.25 * s;
+        } else if (rx.m_Mode == 1) {
+            a = 4.0 * s + 100.0;
+            middle = 3.2 * s;
+            signal = 0.5 * s;
+        } else {
+            a = 2.0 * s + 100.0;
+            middle = 1.6 * s;
+            signal = 0.6 * s;
+        }
+        const int ai = static_cast<int>(a);
+        w.oL = Bin(f - ai, p);
+        w.oH = Bin(f + ai, p);
+        w.mL = edge(f - middle);
+        w.mH = edge(f + middle);
+        w.sL = edge(f - signal);
+        w.sH = edge(f + signal);
+    }
+    return w;
+}
+
+// Wide search over +- the AFC width for a signal on either side.
+void WideSearch(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    const int W = p.afcWidth;
+    const int m0 = Bin(kLowestHz, p);
+    const int lo = Bin(f - W, p), hi = Bin(f + W, p);
+    const int c = (hi + lo) / 2;
+    int lowPeak = 0, highPeak = 0, lowOff = 0, highOff = 0;
+    if (hi - lo >= 4) {
+        for (int k = 1; k < (hi - lo) / 2; k++) {
+            const int kl = c - k, kh = c + k;
+            if (kl > m0 && kl < p.bins && sp[kl] > lowPeak) {
+                lowPeak = sp[kl];
+                lowOff = k;
+            }
+            if (kh >= 0 && kh < p.bins && sp[kh] > highPeak) {
+                highPeak = sp[kh];
+                highOff = k;
+            }
+        }
+    }
+    const int t = p.afcLevel * 100 + 450;
+    const int lowDb = SpectrumLevel(lowPeak, p.logScale) - rx.m_NoiseLevel;
+    const int highDb = SpectrumLevel(highPeak, p.logScale) - rx.m_NoiseLevel;
+    const bool rtty = IsRTTY(rx.m_Mode);
+    int target = -1;
+    if (lowDb > t && highDb > t) {
+        if (rtty)
+            target = c + highOff - lowOff;
+        else if (lowOff + highOff <= 9)
+            target = highDb > lowDb ? c + highOff : c - lowOff;
+        else
+            target = highOff < lowOff ? c + highOff : c - lowOff;
+    } else if (lowDb > t) {
+        target = c - lowOff;
+    } else if (highDb > t) {
+        target = c + highOff;
+    }
+    if (target < 0) {
+        rx.m_LockCount = std::max(0, rx.m_LockCount - (rtty ? 3 : 2));
+        return;
+    }
+    const int hz = FreqOfBin(target, p);
+    const int d = hz - f;
+    if (std::abs(d) >= W)
+        return;
+    const double s = rx.m_Speed;
+    int band;
+    if (rx.m_Mode == 0)
+        band = static_cast<int>(s);
+    else if (rx.m_Mode == 1)
+        band = static_cast<int>(2.0 * s);
+    else if (Is170(rx.m_Mode))
+        band = static_cast<int>(rx.m_pDem->m_Shift);
+    else
+        band = static_cast<int>(1.2 * s);
+    if (rx.m_AFCHold == 0 && rx.m_LockCount >= 9 && std::abs(rx.m_AvgAFC - hz) < band) {
+        const int ad = std::abs(d);
+        if (ad < 30 || (IsBPSK(rx.m_Mode) && ad < 50) || (rtty && ad <= 219)) {
+            rx.m_pDem->SetCarrierFreq(GetSignalFreq(sp, p, rx, hz, 50, 600));
+        } else {
+            const int step = ad <= 79 ? d / 3 : (ad <= 159 ? d / 8 : d / 10);
+            rx.m_pDem->SetCarrierFreq(f + step);
+        }
+    }
+    rx.m_LockCount++;
+    rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(hz));
+}
+
+} // namespace
+
+int SpectrumLevel(int v, int logScale)
+{
+    if (logScale)
+        return static_cast<int>(v * kLogScaleFactor);
+    const double r = v / 3.7605;
+    return static_cast<int>((std::log10(r * r * r * r + 28145.8) - 4.4494132) * 1090.0);
+}
+
+int GetSignalFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, int w, int threshold)
+{
+    if (IsMFSK(rx.m_Mode))
+        return f;
+    const bool wide = Is170(rx.m_Mode);
+    const double shift = rx.m_pDem ? rx.m_pDem->m_Shift : rx.m_RxShift;
+    if (wide) {
+        if (rx.m_RxIndex == 0 && !rx.m_AFC)
+            return f;
+        w = static_cast<int>(shift + 30.0);
+    }
+    int lo = static_cast<int>(static_cast<double>(f - w) * p.fftSize / p.fftRate);
+    int hi = static_cast<int>(static_cast<double>(f + w) * p.fftSize / p.fftRate);
+    if (lo < 0) {
+        hi -= lo;
+        lo = 0;
+    }
+    hi = std::min(hi, p.bins - 1);
+    if (lo >= hi)
+        return f;
+    int max = 0;
+    long long sum = 0;
+    for (int k = lo; k < hi; k++) {
+        max = std::max(max, sp[k]);
+        sum += sp[k];
+    }
+    const int avg = static_cast<int>(sum / (hi - lo));
+    if (SpectrumLevel(max, p.logScale) - SpectrumLevel(avg, p.logScale) < threshold)
+        return f;
+    const int m = (max + 2 * avg) / 3;
+    int first = 0, last = 0;
+    for (int k = lo; k <= hi; k++) {
+        if (sp[k] >= m) {
+            if (!first)
+                first = k;
+            last = k;
+        }
+    }
+    const int span = std::abs(last - first);
+    if (wide) {
+        if (span < static_cast<int>((shift - 20.0) * p.fftSize / p.fftRate) ||
+            span > static_cast<int>((shift + 30.0) * p.fftSize / p.fftRate))
+            return f;
+    } else if (span > static_cast<int>((rx.m_Speed + 10.0) * p.fftSize / p.fftRate)) {
+        return f;
+    }
+    return FreqOfBin((first + last) / 2, p);
+}
+
+void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
+{
+    if (!rx.m_pDem)
+        return;
+    CDEMFSK &dem = *rx.m_pDem;
+    const int f = static_cast<int>(dem.m_Carrier);
+    const bool mfsk = IsMFSK(rx.m_Mode);
+    const bool wide = Is170(rx.m_Mode);
+
+    // Levels of the noise, the signal peak and the overall maximum.
+    Windows win = ChannelWindows(rx, f, p);
+    const int m0 = Bin(kLowestHz, p);
+    if (win.sL == win.sH) {
+        win.sL = win.sH - 1;
+        win.sH = win.sH + 1;
+    }
+    win.sL = std::max(win.sL, m0);
+    const int start = std::max(win.oL, m0);
+    const int end = std::min(win.oH, p.bins);
+    int noise = 0, peak = 0, maximum = 0;
+    if (start < end) {
+        long long noiseSum = 0, middleSum = 0;
+        int noiseCnt = 0, middleCnt = 0;
+        for (int k = start; k < end; k++) {
+            maximum = std::max(maximum, sp[k]);
+            if (k >= win.sL && k <= win.sH) {
+                peak = std::max(peak, sp[k]);
+            } else if (k >= win.mL && k <= win.mH) {
+                middleSum += sp[k];
+                middleCnt++;
+            } else {
+                noiseSum += sp[k];
+                noiseCnt++;
+            }
+        }
+        noise = noiseCnt ? static_cast<int>(noiseSum / noiseCnt) : 0;
+        const int middle = middleCnt ? static_cast<int>(middleSum / middleCnt) : 0;
+        if (!noiseCnt || middle < noise)
+            noise = middle;
+    }
+    rx.m_NoiseAvg = (noise + rx.m_NoiseAvg) / 2;
+    rx.m_MaxAvg = (maximum + rx.m_MaxAvg) / 2;
+    rx.m_PeakAvg = (peak + rx.m_PeakAvg) / 2;
+    rx.m_NoiseLevel = p.tx == 1 ? 0 : SpectrumLevel(rx.m_NoiseAvg, p.logScale);
+    rx.m_MaxLevel = SpectrumLevel(rx.m_MaxAvg, p.logScale);
+    rx.m_SigLevel = SpectrumLevel(rx.m_PeakAvg, p.logScale);
+    const int q = std::min(2048, rx.m_SN - 500);
+
+    // Squelch.
+    const int old = rx.m_SQ;
+    int open;
+    if (p.tx != 1 && mfsk && p.metricSqMfsk)
+        open = 0 >= rx.m_SQLevel ? 1 : 0; // the metric is 0 without an MFSK decoder
+    else
+        open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 ? 1 : 0;
+    rx.m_SQ = open;
+    if (open) {
+        rx.m_SQCount++;
+        if (!old) {
+            dem.m_BlockCount = 0;
+            dem.m_Dec.m_Rtty.m_fig = 0;
+            rx.m_MBCSH = 0;
+            if (p.receiving) {
+                rx.m_PeakSig = 0;
+                rx.m_AvgSig.Create(32);
+            }
+        }
+    } else {
+        rx.m_SQCount = 0;
+    }
+
+    // The demodulator's own AFC.
+    if (rx.m_AFCStartHold > 0) {
+        rx.m_AFCStartHold--;
+        dem.m_AfcOn = 0;
+    } else if (wide) {
+        dem.m_AfcOn = open && rx.m_SQCount >= 5 && rx.m_SN > 1099 ? 1 : 0;
+    } else {
+        dem.m_AfcOn = open;
+    }
+
+    if (rx.m_LevelSkip > 0) {
+        rx.m_LevelSkip--;
+        return;
+    }
+
+    rx.m_SN = rx.m_SigLevel - rx.m_NoiseLevel;
+    rx.m_ClockTrack = rx.m_SN >= 300 ? 1 : 0;
+    dem.m_Dec.SetMeasClock(rx.m_SN >= (wide ? 2000 : 2300) ? 1 : 0);
+
+    // Frequency control.
+    const double bw = SearchBandWidth(rx);
+    const auto estimate = [&] {
+        const int est =
+            GetSignalFreq(sp, p, rx, f, static_cast<int>(bw * 0.75), open ? 600 : p.afcLevel * 100 + 450);
+        rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(est));
+    };
+    const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
+    if (!active) {
+        if (!mfsk)
+            estimate();
+    } else {
+        bool go;
+        if (rx.m_Mode == 0 || IsPSK(rx.m_Mode))
+            go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 3 : rx.m_PrevSQ;
+        else if (mfsk)
+            go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
+        else
+            go = rx.m_SQCount < 32 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
+        if (go) {
+            if (!mfsk) {
+                estimate();
+                if (open) {
+                    const int d = std::abs(f - rx.m_AvgAFC);
+                    const int limit = std::max(static_cast<int>(0.5 * bw), p.afcWidth);
+                    const int small = static_cast<int>(0.2 * bw);
+                    if (d < small || d >= limit) {
+                        rx.m_AgreeCount = 0;
+                    } else if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8)) {
+                        dem.SetCarrierFreq(f + static_cast<int>((rx.m_AvgAFC - f) * 0.75));
+                    }
+                }
+            }
+        } else if (p.afcWidth < 51 || mfsk) {
+            rx.m_AvgAFC = f;
+        } else {
+            WideSearch(rx, sp, p, f);
+        }
+    }
+
+    rx.m_PrevSQ = open;
+    if (open) {
+        rx.m_AFCHold = static_cast<int>(p.sampleRate * 3.0 / p.blockSize);
+    } else if (rx.m_AFCHold > 0) {
+        rx.m_AFCHold--;
+        rx.m_LockCount = 0;
+    }
+
+    int m = static_cast<int>((rx.m_SN - 500) * 0.01);
+    if (p.tx != 1) {
+        if (p.logScale && m >= 32)
+            m += static_cast<int>((m - 32) * 0.357);
+        else if (!p.logScale && m >= 38)
+            m += static_cast<int>((m - 38) * 1.75);
+    }
+    m = std::clamp(m, 0, 96);
+    rx.m_SNMeter = m;
+    if (p.receiving) {
+        rx.m_PeakSig = std::max(rx.m_PeakSig, m);
+        if (open)
+            rx.m_AvgSig.Do(m);
+    }
+}

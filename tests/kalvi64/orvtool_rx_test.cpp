@@ -1,0 +1,169 @@
+// orvtool kalvi-rx run as an operator runs it: recordings written by
+// kalvi-tx read back as UTF-8 text, the left channel of a stereo file, the
+// carrier option, and Spanish messages for files it cannot use.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kalvi_test_support.h"
+
+using kalvitest::RunOrvtool;
+using kalvitest::TempDir;
+using kalvitest::ToolRun;
+
+namespace
+{
+
+void PutLe(std::vector<char> &b, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; i++)
+        b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// A WAV file of interleaved 16-bit frames.
+std::vector<char> WavFile(const std::vector<int16_t> &interleaved, int rate, int channels, int format = 1,
+                          int bits = 16)
+{
+    std::vector<char> b = {'R', 'I', 'F', 'F'};
+    PutLe(b, 36 + 2 * interleaved.size(), 4);
+    for (char c : std::string("WAVEfmt "))
+        b.push_back(c);
+    PutLe(b, 16, 4);
+    PutLe(b, format, 2);
+    PutLe(b, channels, 2);
+    PutLe(b, rate, 4);
+    PutLe(b, rate * channels * bits / 8, 4);
+    PutLe(b, channels * bits / 8, 2);
+    PutLe(b, bits, 2);
+    for (char c : std::string("data"))
+        b.push_back(c);
+    PutLe(b, 2 * interleaved.size(), 4);
+    for (int16_t s : interleaved)
+        PutLe(b, static_cast<uint16_t>(s), 2);
+    return b;
+}
+
+// Samples of a mono 16-bit WAV file as kalvi-tx writes it (44-byte header).
+std::vector<int16_t> MonoSamples(const std::string &path)
+{
+    const std::vector<char> bytes = kalvitest::ReadBytes(path);
+    std::vector<int16_t> s;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        s.push_back(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    return s;
+}
+
+} // namespace
+
+TEST(OrvtoolKalviRx, ReadsWhatKalviTxSentAsUtf8)
+{
+    TempDir dir;
+    struct Case {
+        const char *mode;
+        std::string sent;     // UTF-8, as typed
+        std::string expected; // as printed: CR dropped
+    };
+    const Case cases[] = {
+        {"BPSK", "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\r\n",
+         "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\n"},
+        {"rtty-U", "RYRY CQ TEST 599 73\r\n", "RYRY CQ TEST 599 73\n"},
+        {"5", "CQ TEST DE EA4XYZ\r\n", "CQ TEST DE EA4XYZ\n"},
+        {"FSK", "qrz? de ea4xyz\n", "qrz? de ea4xyz\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string wav = dir.file("tx.wav");
+        const ToolRun tx = RunOrvtool(dir, {"kalvi-tx", c.mode, c.sent, wav});
+        ASSERT_EQ(tx.status, 0) << tx.err;
+        const ToolRun rx = RunOrvtool(dir, {"kalvi-rx", c.mode, wav});
+        EXPECT_EQ(rx.status, 0) << rx.err;
+        EXPECT_NE(rx.out.find(c.expected), std::string::npos) << c.mode << ": [" << rx.out << "]";
+        EXPECT_EQ(rx.out.find('\r'), std::string::npos) << c.mode;
+        ASSERT_FALSE(rx.out.empty());
+        EXPECT_EQ(rx.out.back(), '\n');
+    }
+}
+
+TEST(OrvtoolKalviRx, TakesTheLeftChannelAndTheCarrierOption)
+{
+    TempDir dir;
+    const std::string mono = dir.file("mono.wav");
+    const std::string text = "CQ CQ DE EA4XYZ K\n";
+    ASSERT_EQ(RunOrvtool(dir, {"kalvi-tx", "bpsk", text, mono, "--freq", "1000"}).status, 0);
+    const std::vector<int16_t> left = MonoSamples(mono);
+    ASSERT_GT(left.size(), 11025u);
+
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> noise(-20000, 20000);
+    std::vector<int16_t> stereo;
+    for (int16_t s : left) {
+        stereo.push_back(s);
+        stereo.push_back(static_cast<int16_t>(noise(gen)));
+    }
+    const std::string path = dir.file("stereo.wav");
+    kalvitest::WriteBytes(path, WavFile(stereo, 11025, 2));
+
+    const ToolRun on = RunOrvtool(dir, {"kalvi-rx", "bpsk", path, "--freq", "1000", "--afc", "0"});
+    EXPECT_EQ(on.status, 0) << on.err;
+    EXPECT_NE(on.out.find(text), std::string::npos) << on.out;
+    // At the default carrier 1750 Hz the signal is not there.
+    const ToolRun off = RunOrvtool(dir, {"kalvi-rx", "bpsk", path, "--afc", "0"});
+    EXPECT_EQ(off.status, 0) << off.err;
+    EXPECT_EQ(off.out.find("CQ"), std::string::npos) << off.out;
+}
+
+TEST(OrvtoolKalviRx, SilenceGivesAnEmptyLine)
+{
+    TempDir dir;
+    const std::string path = dir.file("silence.wav");
+    kalvitest::WriteBytes(path, WavFile(std::vector<int16_t>(11025 * 3, 0), 11025, 1));
+    const ToolRun r = RunOrvtool(dir, {"kalvi-rx", "rtty-L", path, "--sq", "300"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n");
+}
+
+TEST(OrvtoolKalviRx, RefusesFilesAndArgumentsItCannotUseInSpanish)
+{
+    TempDir dir;
+    const std::vector<int16_t> tone(4000, 1000);
+    const std::string at8000 = dir.file("8000.wav");
+    kalvitest::WriteBytes(at8000, WavFile(tone, 8000, 1));
+    const std::string floatWav = dir.file("float.wav");
+    kalvitest::WriteBytes(floatWav, WavFile(tone, 11025, 1, 3, 32));
+    const std::string eightBit = dir.file("8bit.wav");
+    kalvitest::WriteBytes(eightBit, WavFile(tone, 11025, 1, 1, 8));
+    const std::string garbage = dir.file("garbage.wav");
+    kalvitest::WriteBytes(garbage, std::vector<char>(100, 'x'));
+    const std::string good = dir.file("good.wav");
+    kalvitest::WriteBytes(good, WavFile(tone, 11025, 1));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"kalvi-rx", "BPSK", at8000}, "El fichero está a 8000 Hz; el módem necesita 11025 Hz"},
+        {{"kalvi-rx", "BPSK", floatWav}, "no es audio PCM de 16 bits"},
+        {{"kalvi-rx", "BPSK", eightBit}, "no es audio PCM de 16 bits"},
+        {{"kalvi-rx", "BPSK", garbage}, "no es un fichero WAV"},
+        {{"kalvi-rx", "BPSK", dir.file("missing.wav")}, "No se puede leer"},
+        {{"kalvi-rx", "PSK31", good}, "Modo desconocido"},
+        {{"kalvi-rx", "BPSK", good, "--speed", "19"}, "Valor no válido para --speed"},
+        {{"kalvi-rx", "BPSK", good, "--freq", "2701"}, "Valor no válido para --freq"},
+        {{"kalvi-rx", "BPSK", good, "--afc", "2"}, "Valor no válido para --afc"},
+        {{"kalvi-rx", "BPSK", good, "--sq"}, "Falta el valor de --sq"},
+        {{"kalvi-rx", "BPSK", good, "--bogus", "1"}, "Opción desconocida"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = RunOrvtool(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_EQ(RunOrvtool(dir, {"kalvi-rx", "BPSK"}).status, 2);
+}

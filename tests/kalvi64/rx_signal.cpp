@@ -1,0 +1,225 @@
+#include "rx_signal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "core/baudot.h"
+#include "core/mfsk_params.h"
+#include "core/modes.h"
+#include "core/modfsk.h"
+#include "core/rx_standalone.h"
+#include "core/varicode.h"
+
+namespace kalvitest
+{
+
+namespace
+{
+
+constexpr double kPi = std::numbers::pi;
+
+// Sender's rate: a sender clock running (1 + ppm) slow stretches every
+// interval, so it makes the same waveform at a higher rate.
+double SenderRate(const SignalShape &s)
+{
+    return kRate * (1.0 + s.clockPpm * 1e-6);
+}
+
+void Silence(std::vector<double> &out, double seconds)
+{
+    out.insert(out.end(), static_cast<size_t>(seconds * kRate), 0.0);
+}
+
+// Bit stream of a VariCode text with idle bits around it.
+std::vector<int> IdleFramed(const std::string &text, const SignalShape &s)
+{
+    std::vector<int> bits(s.preambleBits, 0);
+    const std::vector<int> body = VariCodeBits(text);
+    bits.insert(bits.end(), body.begin(), body.end());
+    bits.insert(bits.end(), s.postambleBits, 0);
+    return bits;
+}
+
+} // namespace
+
+std::vector<int> VariCodeBits(const std::string &text)
+{
+    EnsureVariCodeInMemory();
+    std::vector<int> bits;
+    for (unsigned char c : text) {
+        int n = 0;
+        const uint32_t word = g_VariCode.Encode(n, g_VariCode.Mbcs2Index(c, 0));
+        for (int i = n - 1; i >= 0; i--)
+            bits.push_back((word >> i) & 1);
+        bits.push_back(0);
+        bits.push_back(0);
+    }
+    return bits;
+}
+
+std::vector<double> BpskSignal(const std::string &text, const SignalShape &s)
+{
+    const std::vector<int> bits = IdleFramed(text, s);
+    const double rate = SenderRate(s);
+    const double samplesPerBit = rate / s.baud;
+    std::vector<double> out;
+    Silence(out, s.leadSeconds);
+    const size_t total = static_cast<size_t>(bits.size() * samplesPerBit);
+    double sign = 1.0;
+    size_t bit = 0;
+    double bitStart = 0.0;
+    for (size_t n = 0; n < total; n++) {
+        while (n >= bitStart + samplesPerBit && bit + 1 < bits.size()) {
+            if (bits[bit] == 0)
+                sign = -sign;
+            bit++;
+            bitStart += samplesPerBit;
+        }
+        const double t = (n - bitStart) / samplesPerBit;
+        const double env = bits[bit] == 0 ? sign * std::cos(kPi * t) : sign;
+        out.push_back(s.amplitude * env * std::cos(2.0 * kPi * s.carrier * n / rate));
+    }
+    Silence(out, s.tailSeconds);
+    return out;
+}
+
+std::vector<double> FskVariSignal(const std::string &text, double shift, const SignalShape &s)
+{
+    const std::vector<int> bits = IdleFramed(text, s);
+    const double rate = SenderRate(s);
+    const double samplesPerBit = rate / s.baud;
+    std::vector<double> out;
+    Silence(out, s.leadSeconds);
+    const size_t total = static_cast<size_t>(bits.size() * samplesPerBit);
+    double phase = 0.0;
+    int high = 1;
+    size_t bit = 0;
+    double bitStart = 0.0;
+    if (bits[0] == 0)
+        high = !high;
+    for (size_t n = 0; n < total; n++) {
+        while (n >= bitStart + samplesPerBit && bit + 1 < bits.size()) {
+            bit++;
+            bitStart += samplesPerBit;
+            if (bits[bit] == 0)
+                high = !high;
+        }
+        const double f = s.carrier + (high ? shift / 2.0 : -shift / 2.0);
+        phase += 2.0 * kPi * f / rate;
+        out.push_back(s.amplitude * std::sin(phase));
+    }
+    Silence(out, s.tailSeconds);
+    return out;
+}
+
+std::vector<double> RttySignal(const std::string &text, double shift, bool lowerMark, const SignalShape &s)
+{
+    // Half-bit stream: idle mark, then the frames.
+    std::vector<int> half(2 * 8, 1);
+    CBAUDOT baudot;
+    baudot.Reset();
+    for (unsigned char c : text) {
+        int n = 0;
+        const int frame = baudot.GetCode(n, c);
+        if (frame < 0)
+            continue;
+        for (int i = 0; i < n; i++)
+            half.push_back((frame >> i) & 1);
+    }
+    half.insert(half.end(), 2 * 8, 1);
+    const double rate = SenderRate(s);
+    const double samplesPerHalf = rate / s.baud / 2.0;
+    std::vector<double> out;
+    Silence(out, s.leadSeconds);
+    const size_t total = static_cast<size_t>(half.size() * samplesPerHalf);
+    double phase = 0.0;
+    for (size_t n = 0; n < total; n++) {
+        const size_t i = std::min(half.size() - 1, static_cast<size_t>(n / samplesPerHalf));
+        const bool upper = (half[i] == 1) != lowerMark;
+        const double f = s.carrier + (upper ? shift / 2.0 : -shift / 2.0);
+        phase += 2.0 * kPi * f / rate;
+        out.push_back(s.amplitude * std::sin(phase));
+    }
+    Silence(out, s.tailSeconds);
+    return out;
+}
+
+std::vector<double> Transmit(int mode, const std::string &text, double shift, const SignalShape &s)
+{
+    EnsureVariCodeInMemory();
+    CMODFSK mod;
+    mod.m_SampleFreq = SenderRate(s);
+    mod.m_Mode = mode;
+    mod.m_RTTYShift = shift;
+    mod.m_CarrierFreq = s.carrier;
+    const double speed = s.baud > 0.0 ? s.baud : (IsRTTY(mode) ? 45.45 : IsMFSK(mode) ? 15.625 : 31.25);
+    if (IsMFSK(mode))
+        mod.m_MFSKType = MFSK_Speed2Type(speed);
+    else
+        mod.m_Speed = speed;
+    mod.Create();
+    CENCODE &enc = mod.m_Encode;
+    for (unsigned char c : text)
+        enc.PutChar(c);
+    mod.Reset();
+    enc.Reset(0);
+    enc.m_ReqRX = 1;
+
+    std::vector<double> out;
+    Silence(out, s.leadSeconds);
+    const size_t limit = out.size() + static_cast<size_t>(kRate * (10.0 + text.size() * 2.0));
+    while (!(enc.m_Idle && enc.GetBufferCount() == 0) && out.size() < limit)
+        out.push_back(std::trunc(mod.Do() * s.amplitude));
+    // The engine then drains its output: the modulator runs on for half a
+    // second while the encoder knows it.
+    enc.m_Stop = 1;
+    for (int i = 0; i < kRate / 2; i++)
+        out.push_back(std::trunc(mod.Do() * s.amplitude));
+    Silence(out, s.tailSeconds);
+    return out;
+}
+
+double MeanSquare(const std::vector<double> &samples, size_t from, size_t to)
+{
+    to = std::min(to, samples.size());
+    if (to <= from)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = from; i < to; i++)
+        sum += samples[i] * samples[i];
+    return sum / (to - from);
+}
+
+void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, unsigned seed)
+{
+    // Noise power in 2500 Hz = total power * 2500 / (rate / 2).
+    const double inBand = signalPower / std::pow(10.0, snrDb / 10.0);
+    const double sigma = std::sqrt(inBand * (kRate / 2.0) / 2500.0);
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (double &x : samples)
+        x += noise(gen);
+}
+
+double CharErrorRate(const std::string &sent, const std::string &got)
+{
+    const size_t n = sent.size(), m = got.size();
+    if (n == 0)
+        return m ? 1.0 : 0.0;
+    std::vector<size_t> prev(m + 1), cur(m + 1);
+    for (size_t j = 0; j <= m; j++)
+        prev[j] = j;
+    for (size_t i = 1; i <= n; i++) {
+        cur[0] = i;
+        for (size_t j = 1; j <= m; j++) {
+            const size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
+            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
+        }
+        std::swap(prev, cur);
+    }
+    return static_cast<double>(prev[m]) / n;
+}
+
+} // namespace kalvitest

@@ -1,0 +1,56 @@
+// Test signals for the receive side, built directly from their definition:
+// BPSK with cosine-shaped phase reversals, phase-continuous two-tone FSK
+// carrying VariCode, RTTY frames from the Baudot table, white Gaussian
+// noise of a given SNR in 2500 Hz, and the character error rate of a
+// decoded text. Samples are doubles at 11025 Hz in sample units.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalvitest
+{
+
+constexpr double kRate = 11025.0;
+
+struct SignalShape {
+    double carrier = 1750.0; // Hz, as the sender's clock counts it
+    double baud = 31.25;
+    double amplitude = 8000.0;
+    double clockPpm = 0.0;    // sender's clock error: every time stretches by (1 + ppm 1e-6)
+    double leadSeconds = 0.3; // silence before the signal
+    double tailSeconds = 0.5; // silence after it
+    int preambleBits = 40;    // VariCode idle (0 bits) before the text
+    int postambleBits = 40;   // and after it
+};
+
+// VariCode bits of a text (Windows-1252 bytes), each word followed by 00.
+std::vector<int> VariCodeBits(const std::string &text);
+
+// BPSK: a 0 bit reverses the phase with a cosine envelope over the bit,
+// a 1 keeps it.
+std::vector<double> BpskSignal(const std::string &text, const SignalShape &shape);
+// Two tones carrier +- shift/2: a 0 bit switches the tone, a 1 keeps it.
+std::vector<double> FskVariSignal(const std::string &text, double shift, const SignalShape &shape);
+// RTTY: start bit, five data bits (first sent the code's bit 4), 1.5 stop
+// bits, with letters and figures shifts; mark is the upper tone unless
+// lowerMark. A few idle mark bits lead.
+std::vector<double> RttySignal(const std::string &text, double shift, bool lowerMark,
+                               const SignalShape &shape);
+
+// The modulator's transmission of a text (Windows-1252 bytes) in a mode,
+// as one transmission that ends half a second after the text is sent,
+// then the shape's tail of silence; the shape gives carrier, speed (0: the mode's own),
+// amplitude, clock error and lead silence.
+std::vector<double> Transmit(int mode, const std::string &text, double shift, const SignalShape &shape);
+
+// Adds white Gaussian noise so that the signal power over the noise power
+// in 2500 Hz is snrDb; signalPower is the mean square of the signal alone.
+void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, unsigned seed);
+double MeanSquare(const std::vector<double> &samples, size_t from, size_t to);
+
+// Levenshtein distance between the sent and the decoded text, over the
+// length of the sent text.
+double CharErrorRate(const std::string &sent, const std::string &got);
+
+} // namespace kalvitest
