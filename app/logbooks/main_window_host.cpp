@@ -249,7 +249,7 @@ void MainWindowHost::BorraLog()
 {
     if (!Form1)
         return;
-    ::BorraLog(Form1->StringGrid1, LeerColumnasVisibles());
+    ::BorraLog(Form1->StringGrid1, ColumnasMarcadas());
     Form1->ComboBox3->setCurrentIndex(Form1->ComboBox3->count() > 0 ? 0 : -1);
     LimpiarEstadisticas(Form1->EtiquetasDeEstadisticas());
     for (QLabel *l :
@@ -266,7 +266,7 @@ bool MainWindowHost::GuardarLogVacio(const QString &ruta, QString *error)
             *error = QStringLiteral("la ventana principal no existe.");
         return false;
     }
-    return EscribirLogVacio(ruta, Form1->StringGrid1, LeerColumnasVisibles(), error);
+    return EscribirLogVacio(ruta, Form1->StringGrid1, ColumnasMarcadas(), error);
 }
 
 int MainWindowHost::FilasLog() const

@@ -7,6 +7,7 @@
 #include "logcore/diagnostics.h"
 #include "logcore/entry_panel.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/log_views_host_impl.h"
 #include "logcore/main_window.h"
 #include "logcore/main_window_services.h"
 #include "logcore/number_parse.h"
@@ -191,6 +192,7 @@ bool CrearVentanasPrograma(int pausaMs)
 {
     try {
         CrearYFormCreate(Form1, "Form1");
+        InstalarAnfitrionVistasLog(Form1);
         Crear(Form46, "Form46");
         Crear(Form47, "Form47");
         Crear(Form48, "Form48");
@@ -250,10 +252,10 @@ bool CrearVentanasPrograma(int pausaMs)
         Crear(Form32, "Form32");
         Paso(75, QStringLiteral("Cargando Gestores de QSL´s"));
         CrearYFormCreate(Form33, "Form33");
-        Crear(Form34, "Form34");
+        CrearYFormCreate(Form34, "Form34");
         Paso(90);
         Crear(Form35, "Form35");
-        Crear(Form37, "Form37");
+        CrearYFormCreate(Form37, "Form37");
         Paso(100, QStringLiteral("Cargando Gestores de Servicios Externos"));
 
         QCoreApplication::processEvents();
