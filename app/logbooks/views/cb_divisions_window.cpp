@@ -75,8 +75,14 @@ TForm35::TForm35(QWidget *parent) : QDialog(parent)
     boton->addStretch();
     auto *titulos = new QHBoxLayout;
     titulos->setSpacing(0);
-    Label1->setFixedWidth(kAnchos[0] + 1);
-    Label2->setFixedWidth(kAnchos[1]);
+    // Each caption over its column; a column grows when the font makes
+    // its caption wider than the column.
+    int anchos[3];
+    const QLabel *titulo[3] = {Label1, Label2, Label3};
+    for (int c = 0; c < 3; ++c)
+        anchos[c] = std::max(kAnchos[c], titulo[c]->sizeHint().width() + 6);
+    Label1->setFixedWidth(anchos[0]);
+    Label2->setFixedWidth(anchos[1]);
     titulos->addWidget(Label1);
     titulos->addWidget(Label2);
     titulos->addWidget(Label3, 1);
@@ -87,7 +93,7 @@ TForm35::TForm35(QWidget *parent) : QDialog(parent)
     StringGrid1.SetFixedCols(0);
     StringGrid1.SetDefaultRowHeight(20);
     for (int c = 0; c < 3; ++c)
-        StringGrid1.SetColWidths(c, kAnchos[c]);
+        StringGrid1.SetColWidths(c, anchos[c]);
     StringGrid1View = new TStringGridView(&StringGrid1, this);
     StringGrid1View->setObjectName(QStringLiteral("StringGrid1"));
     QPalette pal = StringGrid1View->palette();
