@@ -323,8 +323,13 @@ void MainWindowHost::SetMenuActivo(MenuLibro item, bool activo)
 {
     if (!Form1)
         return;
-    if (QAction *a = Accion(*Form1, item))
+    if (QAction *a = Accion(*Form1, item)) {
         a->setEnabled(activo);
+        // A menu created disabled stays closed until the menu itself is
+        // enabled, whatever its title's action says.
+        if (QMenu *menu = a->menu<QMenu *>())
+            menu->setEnabled(activo);
+    }
 }
 
 void MainWindowHost::SetMenuMarcado(MenuLibro item, bool marcado)
