@@ -99,9 +99,25 @@ ColumnasVisibles LeerColumnasVisibles()
 
 void GuardarColumnasVisibles(const ColumnasVisibles &visibles)
 {
+    QList<std::pair<QString, QString>> pares;
     for (int n = 1; n <= kLogColumns; ++n)
-        grabakey(QString(), ColCheckKey(n),
-                 visibles[size_t(n - 1)] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        pares.append(
+            {ColCheckKey(n), visibles[size_t(n - 1)] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")});
+    grabakeys(pares);
+}
+
+namespace {
+std::function<ColumnasVisibles()> g_fuenteMarcadas;
+}
+
+ColumnasVisibles ColumnasMarcadas()
+{
+    return g_fuenteMarcadas ? g_fuenteMarcadas() : LeerColumnasVisibles();
+}
+
+void SetFuenteColumnasMarcadas(std::function<ColumnasVisibles()> fuente)
+{
+    g_fuenteMarcadas = std::move(fuente);
 }
 
 void AutoSizeCol(TStringGrid &Grid, int Column)

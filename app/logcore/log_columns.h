@@ -9,6 +9,7 @@
 #include "logcore/log_grid.h"
 
 #include <array>
+#include <functional>
 
 using ColumnasVisibles = std::array<bool, kLogColumns>;
 
@@ -19,8 +20,15 @@ ColumnasVisibles ColumnasVisiblesPorDefecto();
 // exactly when "ColCheckN" is "TRUE"; otherwise the defaults (nothing is
 // written).
 ColumnasVisibles LeerColumnasVisibles();
-// Writes "ColCheck1".."ColCheck30" as "TRUE"/"FALSE".
+// Writes "ColCheck1".."ColCheck30" as "TRUE"/"FALSE", in one write of
+// config.ini.
 void GuardarColumnasVisibles(const ColumnasVisibles &visibles);
+
+// The columns ticked in the "Columnas visibles" window right now, which the
+// main window arranges its grid by; the window installs itself as their
+// source (nullptr removes it). Without a source, the stored choice.
+ColumnasVisibles ColumnasMarcadas();
+void SetFuenteColumnasMarcadas(std::function<ColumnasVisibles()> fuente);
 
 // Text width in pixels of the widest cell of the column (every row, titles
 // and entry row included) in the grid's drawing font, plus the grid line

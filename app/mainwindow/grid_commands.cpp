@@ -145,7 +145,7 @@ void TForm1::ConectarComandosRejilla()
         QAction *a = amaoLog1->addAction(QStringLiteral("Fuente %1").arg(fuente));
         a->setObjectName(QStringLiteral("Fuente%1").arg(fuente));
         connect(a, &QAction::triggered, this,
-                [this, fuente] { CambiarFuenteLog(StringGrid1, fuente, LeerColumnasVisibles()); });
+                [this, fuente] { CambiarFuenteLog(StringGrid1, fuente, ColumnasMarcadas()); });
     }
 }
 

@@ -257,7 +257,7 @@ void MainWindowHost::BorraLog()
 {
     if (!Form1)
         return;
-    ::BorraLog(Form1->StringGrid1, LeerColumnasVisibles());
+    ::BorraLog(Form1->StringGrid1, ColumnasMarcadas());
     Form1->ComboBox3->setCurrentIndex(Form1->ComboBox3->count() > 0 ? 0 : -1);
     LimpiarEstadisticas(Form1->EtiquetasDeEstadisticas());
     for (QLabel *l :
@@ -274,7 +274,7 @@ bool MainWindowHost::GuardarLogVacio(const QString &ruta, QString *error)
             *error = QStringLiteral("la ventana principal no existe.");
         return false;
     }
-    return EscribirLogVacio(ruta, Form1->StringGrid1, LeerColumnasVisibles(), error);
+    return EscribirLogVacio(ruta, Form1->StringGrid1, ColumnasMarcadas(), error);
 }
 
 int MainWindowHost::FilasLog() const
@@ -331,8 +331,13 @@ void MainWindowHost::SetMenuActivo(MenuLibro item, bool activo)
 {
     if (!Form1)
         return;
-    if (QAction *a = Accion(*Form1, item))
+    if (QAction *a = Accion(*Form1, item)) {
         a->setEnabled(activo);
+        // A menu created disabled stays closed until the menu itself is
+        // enabled, whatever its title's action says.
+        if (QMenu *menu = a->menu<QMenu *>())
+            menu->setEnabled(activo);
+    }
 }
 
 void MainWindowHost::SetMenuMarcado(MenuLibro item, bool marcado)

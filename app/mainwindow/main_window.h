@@ -115,6 +115,7 @@ public:
     void ControldeEntidadesDXCC1Click();
     void ControlDivisionesCB1Click();
     void VerColumnasenelLog1Click();
+    void ImprimirLog1Click();
     void Control1Click();
     void Pantalla1Click();
     void DXCLster1Click();

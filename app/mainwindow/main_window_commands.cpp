@@ -87,6 +87,7 @@ void TForm1::ConectarComandos()
         {VerenMyeQSL1, &TForm1::VerenMyeQSL1Click},
         {ImprimirQSL1, &TForm1::ImprimirQSL1Click},
         {VerColumnasenelLog1, &TForm1::VerColumnasenelLog1Click},
+        {ImprimirLog1, &TForm1::ImprimirLog1Click},
         {PSKRTTY1, &TForm1::PSKRTTY1Click},
         {Etiquetartodoellibroactual2, &TForm1::Etiquetartodoellibroactual2Click},
         {AbrirColadeImpresin1, &TForm1::AbrirColadeImpresin1Click},

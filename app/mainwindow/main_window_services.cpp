@@ -38,13 +38,10 @@ void TServiciosPrograma::EditarContacto(const TDatosEditor &, int)
     MostrarModal(Form5);
 }
 
-void TServiciosPrograma::MostrarQSOsCon(const QString &titulo, const QList<QStringList> &)
+void TServiciosPrograma::MostrarQSOsCon(const QString &titulo, const QList<QStringList> &filas)
 {
-    if (!Form17)
-        return;
-    Form17->setWindowTitle(titulo);
-    Form17->show();
-    Form17->raise();
+    if (Form17)
+        Form17->MostrarQSOs(titulo, filas);
 }
 
 void TServiciosPrograma::LimpiarImportacionAdif()

@@ -10,6 +10,7 @@
 #include "mainwindow/entry_panel.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_save.h"
+#include "mainwindow/log_views_host_impl.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "logcore/number_parse.h"
@@ -203,6 +204,7 @@ bool CrearVentanasPrograma(int pausaMs)
 {
     try {
         CrearYFormCreate(Form1, "Form1");
+        InstalarAnfitrionVistasLog(Form1);
         Crear(Form46, "Form46");
         Crear(Form47, "Form47");
         Crear(Form48, "Form48");
@@ -262,10 +264,10 @@ bool CrearVentanasPrograma(int pausaMs)
         Crear(Form32, "Form32");
         Paso(75, QStringLiteral("Cargando Gestores de QSL´s"));
         CrearYFormCreate(Form33, "Form33");
-        Crear(Form34, "Form34");
+        CrearYFormCreate(Form34, "Form34");
         Paso(90);
         Crear(Form35, "Form35");
-        Crear(Form37, "Form37");
+        CrearYFormCreate(Form37, "Form37");
         Paso(100, QStringLiteral("Cargando Gestores de Servicios Externos"));
 
         QCoreApplication::processEvents();

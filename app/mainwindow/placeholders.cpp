@@ -15,11 +15,6 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
 ORV_VENTANA_PENDIENTE_DEF(TForm5, Form5, "Form5", "Editar Contacto")
-ORV_VENTANA_PENDIENTE_DEF(TForm17, Form17, "Form17", "QSO`s con: ")
-ORV_VENTANA_PENDIENTE_DEF(TForm18, Form18, "Form18", "Impimir Log")
-ORV_VENTANA_PENDIENTE_DEF(TForm34, Form34, "Form34", "Control DXCC")
-ORV_VENTANA_PENDIENTE_DEF(TForm35, Form35, "Form35", "Estadísticas CB27")
-ORV_VENTANA_PENDIENTE_DEF(TForm37, Form37, "Form37", "Columnas visibles")
 ORV_VENTANA_PENDIENTE_DEF(TForm48, Form48, "Form48", "Bandas")
 ORV_VENTANA_PENDIENTE_DEF(TForm49, Form49, "Form49", "Modo")
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")

@@ -39,12 +39,12 @@ public:
     extern Clase *Global;
 
 // Log books, contests and contact editing.
+#include "logbooks/views/calls_list_window.h"
+#include "logbooks/views/cb_divisions_window.h"
+#include "logbooks/views/dxcc_window.h"
+#include "logbooks/views/listing_window.h"
+#include "logbooks/views/visible_columns_window.h"
 ORV_VENTANA_PENDIENTE(TForm5, Form5)
-ORV_VENTANA_PENDIENTE(TForm17, Form17)
-ORV_VENTANA_PENDIENTE(TForm18, Form18)
-ORV_VENTANA_PENDIENTE(TForm34, Form34)
-ORV_VENTANA_PENDIENTE(TForm35, Form35)
-ORV_VENTANA_PENDIENTE(TForm37, Form37)
 ORV_VENTANA_PENDIENTE(TForm48, Form48)
 ORV_VENTANA_PENDIENTE(TForm49, Form49)
 // Station link.

@@ -60,6 +60,11 @@ QString leekey(const QString &, const QString &nombre)
 
 void grabakey(const QString &, const QString &nombre, const QString &dato)
 {
+    grabakeys({{nombre, dato}});
+}
+
+void grabakeys(const QList<std::pair<QString, QString>> &pares)
+{
     std::lock_guard<std::mutex> lock(g_configMutex);
     const QString path = RutaConfig();
     QStringList lines;
@@ -67,23 +72,25 @@ void grabakey(const QString &, const QString &nombre, const QString &dato)
     if (QFileInfo::exists(path)) {
         QString text;
         // An existing file we cannot read must not be replaced by a file
-        // holding only this key: every other setting would be lost.
+        // holding only these keys: every other setting would be lost.
         if (!orv::ReadTextFile(path, &text, &encoding))
             return;
         lines = orv::SplitLines(text);
     }
     if (lines.isEmpty())
         lines.append(QStringLiteral("[section 1]"));
-    const QString newLine = nombre + QLatin1Char('=') + dato;
-    bool replaced = false;
-    for (QString &line : lines) {
-        if (ConfigKeyMatches(ConfigLineKey(line), nombre)) {
-            line = newLine;
-            replaced = true;
-            break;
+    for (const auto &[nombre, dato] : pares) {
+        const QString newLine = nombre + QLatin1Char('=') + dato;
+        bool replaced = false;
+        for (QString &line : lines) {
+            if (ConfigKeyMatches(ConfigLineKey(line), nombre)) {
+                line = newLine;
+                replaced = true;
+                break;
+            }
         }
+        if (!replaced)
+            lines.append(newLine);
     }
-    if (!replaced)
-        lines.append(newLine);
     orv::WriteFileAtomic(path, orv::EncodeText(orv::JoinLinesCrLf(lines), encoding));
 }

@@ -3,7 +3,10 @@
 // is no cache, so a value written is seen by the next read everywhere.
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Full path of config.ini in the program folder.
 QString RutaConfig();
@@ -21,6 +24,8 @@ QString leekey(const QString &ruta, const QString &nombre);
 // is replaced atomically; when an existing file cannot be read nothing is
 // written, so the other settings are never lost. Reports nothing.
 void grabakey(const QString &ruta, const QString &nombre, const QString &dato);
+// Several settings in one rewrite of the file, each as grabakey stores it.
+void grabakeys(const QList<std::pair<QString, QString>> &pares);
 
 // The key of one config.ini line (text before the first "=", trimmed), or
 // the empty text when the line has no key (no "=", or "=" first).

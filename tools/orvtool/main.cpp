@@ -1,5 +1,6 @@
 #include "verbs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -11,6 +12,7 @@ namespace {
 struct Entry {
     std::string usage;
     OrvVerb::Fn fn;
+    bool gui = false;
 };
 
 std::map<std::string, Entry> &registry()
@@ -29,19 +31,22 @@ int usage()
 
 } // namespace
 
-OrvVerb::OrvVerb(const char *name, const char *usage, Fn fn)
+OrvVerb::OrvVerb(const char *name, const char *usage, Fn fn, bool gui)
 {
-    registry()[name] = Entry{usage, std::move(fn)};
+    registry()[name] = Entry{usage, std::move(fn), gui};
 }
 
 int main(int argc, char **argv)
 {
+    const auto it = argc >= 2 ? registry().find(argv[1]) : registry().end();
+    if (it != registry().end() && it->second.gui) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return it->second.fn(app.arguments().mid(2));
+    }
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    if (args.size() < 2)
-        return usage();
-    const auto it = registry().find(args.at(1).toStdString());
     if (it == registry().end())
         return usage();
-    return it->second.fn(args.mid(2));
+    return it->second.fn(app.arguments().mid(2));
 }

@@ -1,0 +1,36 @@
+#include "logbooks/views/log_views_host.h"
+
+#include <QWidget>
+
+namespace
+{
+TLogViewsHost *g_host = nullptr;
+}
+
+TLogViewsHost *LogViewsHost()
+{
+    return g_host;
+}
+
+void SetLogViewsHost(TLogViewsHost *host)
+{
+    g_host = host;
+}
+
+void ColocarColumnasLog(const ColumnasVisibles &visibles)
+{
+    TLogViewsHost *host = LogViewsHost();
+    if (TStringGrid *log = host ? host->RejillaLog() : nullptr)
+        colocacolumnas(*log, visibles);
+}
+
+void CentrarEnPrincipal(QWidget *ventana)
+{
+    TLogViewsHost *host = LogViewsHost();
+    const QWidget *principal = host ? host->VentanaPrincipal() : nullptr;
+    if (!principal)
+        return;
+    QRect r = ventana->frameGeometry();
+    r.moveCenter(principal->frameGeometry().center());
+    ventana->move(r.topLeft());
+}
