@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev qt6-serialport-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev libhamlib-dev libhamlib-utils portaudio19-dev libkissfft-dev libzip-dev
   hamradio-files libgeographiclib-dev libgtest-dev libgmock-dev libbenchmark-dev tshark curl
+  poppler-utils fonts-liberation2
 )
 
 missing=()
