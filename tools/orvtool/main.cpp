@@ -1,16 +1,20 @@
 #include "verbs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct Entry {
     std::string usage;
     OrvVerb::Fn fn;
+    bool ventanas = false;
 };
 
 std::map<std::string, Entry> &registry()
@@ -29,15 +33,23 @@ int usage()
 
 } // namespace
 
-OrvVerb::OrvVerb(const char *name, const char *usage, Fn fn)
+OrvVerb::OrvVerb(const char *name, const char *usage, Fn fn, bool ventanas)
 {
-    registry()[name] = Entry{usage, std::move(fn)};
+    registry()[name] = Entry{usage, std::move(fn), ventanas};
 }
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
+    const auto verbo = argc > 1 ? registry().find(argv[1]) : registry().end();
+    std::unique_ptr<QCoreApplication> app;
+    if (verbo != registry().end() && verbo->second.ventanas) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments();
     if (args.size() < 2)
         return usage();
     const auto it = registry().find(args.at(1).toStdString());
