@@ -103,6 +103,35 @@ void TEtiquetaGuia::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, t);
 }
 
+// -------------------------------------------------------------- TEtiquetaRuta
+
+TEtiquetaRuta::TEtiquetaRuta(QWidget *parent) : QLabel(parent) {}
+
+void TEtiquetaRuta::PonerRuta(const QString &ruta)
+{
+    setText(ruta);
+    setToolTip(ruta);
+    update();
+}
+
+QSize TEtiquetaRuta::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, fontMetrics().height()};
+}
+
+QSize TEtiquetaRuta::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+void TEtiquetaRuta::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
+}
+
 // -------------------------------------------------------------------- TForm44
 
 namespace
@@ -277,10 +306,9 @@ void TForm44::Construir()
     rejilla->addLayout(elegir, fila++, 0, 1, 5);
     auto *elegida = new QHBoxLayout;
     elegida->addWidget(new QLabel(QStringLiteral("Seleccionada:"), alineacion));
-    LabelSeleccionada = new QLabel(alineacion);
+    LabelSeleccionada = new TEtiquetaRuta(alineacion);
     LabelSeleccionada->setObjectName(QStringLiteral("Label34"));
-    LabelSeleccionada->setMinimumWidth(40);
-    LabelSeleccionada->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    elegida->addSpacing(4);
     elegida->addWidget(LabelSeleccionada, 1);
     rejilla->addLayout(elegida, fila++, 0, 1, 5);
     rejilla->addWidget(
@@ -420,8 +448,10 @@ void TForm44::CargarControles()
     Lista(2)->setCurrentIndex(Diseno.TamanoQSL);
     Caja(44)->setText(QString::number(Diseno.ImagenY));
     Caja(45)->setText(QString::number(Diseno.ImagenX));
-    LabelSeleccionada->setText(Diseno.ImagenQSL);
-    LabelSeleccionada->setToolTip(Diseno.ImagenQSL);
+    LabelSeleccionada->PonerRuta(Diseno.ImagenQSL);
+    // Long texts show from their start.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->setCursorPosition(0);
     bloqueos.clear();
     for (QWidget *w : {static_cast<QWidget *>(Lista(2)), static_cast<QWidget *>(Caja(44)),
                        static_cast<QWidget *>(Caja(45)), static_cast<QWidget *>(Boton(5)),
@@ -709,8 +739,7 @@ void TForm44::Button4Click()
         return;
     Diseno.ImagenQSL = ruta;
     GuardarPorDefecto(kRellenoSeleccionar);
-    LabelSeleccionada->setText(ruta);
-    LabelSeleccionada->setToolTip(ruta);
+    LabelSeleccionada->PonerRuta(ruta);
     if (TForm45 *v = Vista()) {
         v->hide();
         QCoreApplication::processEvents();

@@ -59,6 +59,21 @@ class TEtiquetaGuia : public QLabel
     void paintEvent(QPaintEvent *event) override;
 };
 
+// A file path shown whole when it fits, shortened in the middle otherwise
+// (the whole path is its tool tip).
+class TEtiquetaRuta : public QLabel
+{
+    Q_OBJECT
+  public:
+    explicit TEtiquetaRuta(QWidget *parent = nullptr);
+    void PonerRuta(const QString &ruta);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 class TForm44 : public QDialog
 {
     Q_OBJECT
@@ -72,11 +87,11 @@ class TForm44 : public QDialog
     void UsarVista(TForm45 *vista);
     TForm45 *Vista();
 
-    QLineEdit *Caja(int n) const;        // "EditN"
-    QCheckBox *Casilla(int n) const;     // "CheckBoxN"
-    QComboBox *Lista(int n) const;       // "ComboBoxN"
-    QPushButton *Boton(int n) const;     // "ButtonN"
-    QLabel *LabelSeleccionada = nullptr; // the chosen card picture
+    QLineEdit *Caja(int n) const;               // "EditN"
+    QCheckBox *Casilla(int n) const;            // "CheckBoxN"
+    QComboBox *Lista(int n) const;              // "ComboBoxN"
+    QPushButton *Boton(int n) const;            // "ButtonN"
+    TEtiquetaRuta *LabelSeleccionada = nullptr; // the chosen card picture
 
     // The layout into the controls.
     void CargarControles();
