@@ -50,6 +50,13 @@ TForm45::TForm45(QWidget *parent) : QWidget(parent, Qt::Window)
     AplicarTamano();
 }
 
+TForm45::~TForm45()
+{
+    // A send still under way ends without this window: its busy cursor goes.
+    if (enviando_)
+        QApplication::restoreOverrideCursor();
+}
+
 void TForm45::UsarDiseno(const TDisenoTarjeta *d)
 {
     diseno_ = d ? d : &propio_;

@@ -19,6 +19,7 @@ class TForm45 : public QWidget
     Q_OBJECT
   public:
     explicit TForm45(QWidget *parent = nullptr);
+    ~TForm45() override;
 
     QPushButton *SpeedButton1 = nullptr; // "Guardar QSL Digital"
     QPushButton *SpeedButton2 = nullptr; // "Enviar y Confirmar por Email"
