@@ -1,7 +1,8 @@
 // The QSL windows' host over the main window: its log grid, the entry
 // panel's own-callsign box, the log book's background save and the contact
 // editor's "QSL Enviada" box. The main window installs it when it is
-// created (InstalarAnfitrionQsl).
+// created (InstalarAnfitrionQsl(this)); InstalarAnfitrionQsl(nullptr)
+// removes it.
 #include "logcore/main_window.h"
 #include "logcore/placeholders.h"
 #include "qslprint/qsl_host.h"
@@ -43,5 +44,5 @@ void InstalarAnfitrionQsl(TForm1 *ventana)
 {
     static TAnfitrionQslPrincipal anfitrion;
     anfitrion.ventana = ventana;
-    SetQslHost(&anfitrion);
+    SetQslHost(ventana ? &anfitrion : nullptr);
 }
