@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-translations-l10n
   # The tests' local HTTPS server and its certificate.
   python3 openssl
+  # The print test reads its PDF back; the QSL card's fonts at their metric widths.
+  poppler-utils fonts-liberation2
 )
 
 missing=()

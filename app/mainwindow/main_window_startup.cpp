@@ -319,11 +319,15 @@ int EjecutarPrograma(QApplication &app)
 
 // ------------------------------------------------------------- FormCreate
 
+// The QSL windows reach this window through their host (qsl_host_impl.cpp).
+void InstalarAnfitrionQsl(TForm1 *ventana);
+
 void TForm1::FormCreate()
 {
     // The exception hook is the application object's (every event goes
     // through it) and the watchdog started with the window itself.
     FLastRowInfo = -1;
+    InstalarAnfitrionQsl(this);
     try {
         try {
             InstalarEnlaceSincro(*this);

@@ -37,9 +37,5 @@ ORV_VENTANA_PENDIENTE_DEF(TFormServicios, FormServicios, "FormServicios", "Servi
 ORV_VENTANA_PENDIENTE_DEF(TFormHamQTH, FormHamQTH, "FormHamQTH", "HamQTH")
 ORV_VENTANA_PENDIENTE_DEF(TForm28, Form28, "Form28", "Cola de Impresión de Etiquetas")
 ORV_VENTANA_PENDIENTE_DEF(TForm29, Form29, "Form29", "Documento de etiquetas")
-ORV_VENTANA_PENDIENTE_DEF(TForm44, Form44, "Form44", "Configuración Kartelo")
-ORV_VENTANA_PENDIENTE_DEF(TForm45, Form45, "Form45", "Vista Previa Kartelo")
-ORV_VENTANA_PENDIENTE_DEF(TForm55, Form55, "Form55", "Configuración Correo")
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")
-ORV_VENTANA_PENDIENTE_DEF(TForm52, Form52, "Form52", "Info")
 

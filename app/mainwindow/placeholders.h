@@ -76,10 +76,10 @@ ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
 // QSL cards, labels and e-mail.
 ORV_VENTANA_PENDIENTE(TForm28, Form28)
 ORV_VENTANA_PENDIENTE(TForm29, Form29)
-ORV_VENTANA_PENDIENTE(TForm44, Form44)
-ORV_VENTANA_PENDIENTE(TForm45, Form45)
-ORV_VENTANA_PENDIENTE(TForm55, Form55)
+#include "qslprint/card_editor.h"
+#include "qslprint/card_info.h"
+#include "qslprint/card_preview.h"
+#include "qslprint/mail_settings.h"
 // Windows without behaviour.
 ORV_VENTANA_PENDIENTE(TForm46, Form46)
-ORV_VENTANA_PENDIENTE(TForm52, Form52)
 

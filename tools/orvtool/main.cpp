@@ -5,14 +5,16 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct Entry {
     std::string usage;
     OrvVerb::Fn fn;
-    bool gui = false;
+    bool ventanas = false;
 };
 
 std::map<std::string, Entry> &registry()
@@ -31,22 +33,27 @@ int usage()
 
 } // namespace
 
-OrvVerb::OrvVerb(const char *name, const char *usage, Fn fn, bool gui)
+OrvVerb::OrvVerb(const char *name, const char *usage, Fn fn, bool ventanas)
 {
-    registry()[name] = Entry{usage, std::move(fn), gui};
+    registry()[name] = Entry{usage, std::move(fn), ventanas};
 }
 
 int main(int argc, char **argv)
 {
-    const auto it = argc >= 2 ? registry().find(argv[1]) : registry().end();
-    if (it != registry().end() && it->second.gui) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    const auto verbo = argc > 1 ? registry().find(argv[1]) : registry().end();
+    std::unique_ptr<QCoreApplication> app;
+    if (verbo != registry().end() && verbo->second.ventanas) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        return it->second.fn(app.arguments().mid(2));
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication app(argc, argv);
+    QStringList args = app->arguments();
+    if (args.size() < 2)
+        return usage();
+    const auto it = registry().find(args.at(1).toStdString());
     if (it == registry().end())
         return usage();
-    return it->second.fn(app.arguments().mid(2));
+    return it->second.fn(args.mid(2));
 }

@@ -1,9 +1,8 @@
 // Verb registry of orvtool. A verb file defines a function and registers it:
 //   static int run(const QStringList &args);   // args after the verb name
 //   static const OrvVerb reg("lookup", "CALL [BAND]", run);
-// A verb that lays out text or pages (fonts, printing) passes gui = true:
-// it then runs under a QApplication, on the offscreen platform unless
-// QT_QPA_PLATFORM names another.
+// A verb that drives windows registers with `ventanas` true: it then runs
+// under a QApplication on the offscreen platform.
 #pragma once
 
 #include <QStringList>
@@ -12,5 +11,5 @@
 
 struct OrvVerb {
     using Fn = std::function<int(const QStringList &)>;
-    OrvVerb(const char *name, const char *usage, Fn fn, bool gui = false);
+    OrvVerb(const char *name, const char *usage, Fn fn, bool ventanas = false);
 };
