@@ -26,8 +26,10 @@
 namespace rigtest
 {
 
-// Runs the event loop until pred holds or ms pass; the last pred().
-inline bool WaitFor(const std::function<bool()> &pred, int ms = 5000)
+// Runs the event loop until pred holds or ms pass; the last pred(). The
+// bound is generous: every rigctl query is a process of its own, and a busy
+// machine (the whole suite in parallel) starts them slowly.
+inline bool WaitFor(const std::function<bool()> &pred, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!pred()) {
