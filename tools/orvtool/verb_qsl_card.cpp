@@ -4,6 +4,7 @@
 // --tarjeta as the e-mailed picture (140 x 90 mm at 300 dpi, quality 85),
 // --pdf as "Imprimir" to a PDF printer (10 x 15 cm landscape, no margins).
 // Prints the picture's or the page's size.
+#include "qsl_verb_support.h"
 #include "verbs.h"
 
 #include "logcore/log_save.h"
@@ -28,11 +29,7 @@ int Uso()
     return 2;
 }
 
-int Falla(const QString &texto)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(texto));
-    return 1;
-}
+using qslverb::Falla;
 
 int run(const QStringList &args)
 {
@@ -52,16 +49,9 @@ int run(const QStringList &args)
     if (!LeerDisenoDeArchivo(diseno, args.at(0), true, &error))
         return Falla(error.texto);
     TStringGrid rejilla(0, 0);
-    try {
-        LoadStringGrid(rejilla, args.at(1), false);
-    } catch (const LogFileError &e) {
-        return Falla(e.message());
-    }
-    const int contactos = std::max(0, rejilla.RowCount() - 2);
-    if (fila < 1 || fila > contactos)
-        return Falla(
-            QStringLiteral("La fila %1 no existe: el log tiene %2 contactos.").arg(fila).arg(contactos));
-    rejilla.SetRow(fila);
+    QString errorLibro;
+    if (!qslverb::CargarContacto(rejilla, args.at(1), fila, &errorLibro))
+        return Falla(errorLibro);
 
     TQslHostRejilla host(&rejilla);
     SetQslHost(&host);

@@ -4,6 +4,7 @@
 // program folder's "kartelo.prt" when none is given), marks the row as QSL
 // sent by e-mail and saves the contact file. Prints "Enviado a " and the
 // address, or the Spanish error with exit status 1.
+#include "qsl_verb_support.h"
 #include "verbs.h"
 
 #include "logcore/log_save.h"
@@ -17,11 +18,7 @@
 namespace
 {
 
-int Falla(const QString &texto)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(texto));
-    return 1;
-}
+using qslverb::Falla;
 
 int Enviar(const QStringList &args, TStringGrid &rejilla, int fila, TDisenoTarjeta &diseno)
 {
@@ -63,16 +60,9 @@ int run(const QStringList &args)
         return Falla(error.texto);
 
     TStringGrid rejilla(0, 0);
-    try {
-        LoadStringGrid(rejilla, args.at(0), false);
-    } catch (const LogFileError &e) {
-        return Falla(e.message());
-    }
-    const int contactos = std::max(0, rejilla.RowCount() - 2);
-    if (fila < 1 || fila > contactos)
-        return Falla(
-            QStringLiteral("La fila %1 no existe: el log tiene %2 contactos.").arg(fila).arg(contactos));
-    rejilla.SetRow(fila);
+    QString errorLibro;
+    if (!qslverb::CargarContacto(rejilla, args.at(0), fila, &errorLibro))
+        return Falla(errorLibro);
 
     TQslHostRejilla host(&rejilla);
     SetQslHost(&host);
