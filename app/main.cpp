@@ -1,6 +1,6 @@
-#include "platform/diagnostics.h"
 #include "mainwindow/main_window_startup.h"
 #include "mainwindow/orv_application.h"
+#include "platform/diagnostics.h"
 
 int main(int argc, char **argv)
 {

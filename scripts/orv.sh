@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev qt6-serialport-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev libhamlib-dev libhamlib-utils portaudio19-dev libkissfft-dev libzip-dev
   hamradio-files libgeographiclib-dev libgtest-dev libgmock-dev libbenchmark-dev tshark curl
+  clang-format
   qt6-translations-l10n
   # The tests' local HTTPS server and its certificate.
   python3 openssl

@@ -6,9 +6,9 @@
 
 #include "ft8window/ft8_audio_devices.h"
 #include "ft8window/ft8_settings.h"
-#include "platform/orv_logs.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 
 #include <QApplication>

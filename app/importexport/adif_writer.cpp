@@ -1,8 +1,8 @@
 #include "importexport/adif_writer.h"
 
 #include "importexport/text_map.h"
-#include "logcore/app_info.h"
 #include "logcore/adif_format.h"
+#include "logcore/app_info.h"
 
 namespace orv::ie
 {

@@ -16,7 +16,6 @@ namespace orv::ie
 namespace
 {
 
-
 struct Token {
     qsizetype at; // position in the line
     QString text;

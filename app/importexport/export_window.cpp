@@ -4,10 +4,10 @@
 #include "importexport/cabrillo_writer.h"
 #include "importexport/csv_writer.h"
 #include "importexport/import_export_host.h"
-#include "platform/modal.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/modal.h"
 #include "platform/text_codec.h"
 
 #include <QCheckBox>

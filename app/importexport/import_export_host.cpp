@@ -2,7 +2,8 @@
 
 #include "platform/host_slot.h"
 
-namespace {
+namespace
+{
 
 orv::THostSlot<TImportExportHost> g_host;
 

@@ -4,8 +4,8 @@
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
-#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 
 #include <QApplication>
 #include <QFile>

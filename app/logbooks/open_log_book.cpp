@@ -8,10 +8,10 @@
 #include "logbooks/log_header.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/settings_dialog.h"
-#include "platform/orv_logs.h"
-#include "platform/settings_store.h"
 #include "logcore/app_info.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -14,7 +14,6 @@
 
 class LogBookHost;
 
-
 // The next serial number after an open: start with the number of contacts
 // + 1 and walk the contact rows once from the top, adding 1 whenever a
 // row's number (trimmed, a whole number) equals the current value.

@@ -3,9 +3,9 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
+#include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
-#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "logcore/geodesy.h"
 #include "logcore/number_parse.h"
-#include "platform/orv_logs.h"
 #include "platform/clock.h"
+#include "platform/orv_logs.h"
 
 namespace
 {

@@ -9,14 +9,16 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 // --- writing ---------------------------------------------------------------
 
 // Appends to one preallocated buffer; a contact file of 100 000 contacts is
 // about 3 million short lines, so per-line allocations would dominate.
-class ByteWriter {
-public:
+class ByteWriter
+{
+  public:
     explicit ByteWriter(qsizetype estimate) { buf_.resize(std::max<qsizetype>(estimate, 256)); }
     void Reserve(qsizetype n)
     {
@@ -43,7 +45,7 @@ public:
         return std::move(buf_);
     }
 
-private:
+  private:
     QByteArray buf_;
     qsizetype len_ = 0;
 };
@@ -75,8 +77,9 @@ void PutCell(ByteWriter &w, const QString &cell)
 
 // --- reading ---------------------------------------------------------------
 
-class LineReader {
-public:
+class LineReader
+{
+  public:
     LineReader(const char *begin, const char *end) : p_(begin), end_(end) {}
     bool AtEnd() const { return p_ >= end_; }
     qsizetype BytesLeft() const { return end_ - p_; }
@@ -100,7 +103,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const char *p_;
     const char *end_;
 };
@@ -126,8 +129,9 @@ QString DecodeCell(std::string_view line)
 // dates, zones, operators). Sharing one QString per distinct value keeps a
 // 100 000-contact book small; a column with too many distinct values (calls,
 // numbers, Unix times) stops being shared.
-class ColumnInterner {
-public:
+class ColumnInterner
+{
+  public:
     const QString &Get(std::string_view line, QString *scratch)
     {
         if (giveUp_ || line.size() > 24) {
@@ -146,7 +150,7 @@ public:
         return seen_.emplace(line, DecodeCell(line)).first->second;
     }
 
-private:
+  private:
     std::unordered_map<std::string_view, QString> seen_;
     bool giveUp_ = false;
 };

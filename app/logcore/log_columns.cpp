@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 QString ColCheckKey(int n)
 {
@@ -20,8 +21,9 @@ QString ColCheckKey(int n)
 // Summing them ignores kerning, which can only make a column a pixel or two
 // wider than its widest text, and it keeps sizing a 100 000-contact log at
 // a few table look-ups per character instead of one text layout per cell.
-class AdvanceCache {
-public:
+class AdvanceCache
+{
+  public:
     explicit AdvanceCache(const QFont &font) : fm_(font) { latin_.fill(-1); }
     qreal Width(const QString &s)
     {
@@ -31,7 +33,7 @@ public:
         return w;
     }
 
-private:
+  private:
     qreal Advance(QChar ch)
     {
         const char16_t u = ch.unicode();
@@ -106,7 +108,8 @@ void GuardarColumnasVisibles(const ColumnasVisibles &visibles)
     grabakeys(pares);
 }
 
-namespace {
+namespace
+{
 std::function<ColumnasVisibles()> g_fuenteMarcadas;
 }
 

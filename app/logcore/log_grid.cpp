@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const QString &EmptyText()
 {
@@ -30,8 +31,8 @@ TStringGrid::~TStringGrid()
 }
 
 TStringGrid::TStringGrid(const TStringGrid &other)
-    : colCount_(other.colCount_), rows_(other.rows_), colWidths_(other.colWidths_), fixedRows_(other.fixedRows_),
-      fixedCols_(other.fixedCols_), defaultColWidth_(other.defaultColWidth_),
+    : colCount_(other.colCount_), rows_(other.rows_), colWidths_(other.colWidths_),
+      fixedRows_(other.fixedRows_), fixedCols_(other.fixedCols_), defaultColWidth_(other.defaultColWidth_),
       defaultRowHeight_(other.defaultRowHeight_), fontSize_(other.fontSize_), row_(other.row_)
 {
 }
@@ -374,16 +375,16 @@ void TStringGrid::RemoveListener(GridListener *l)
 const QStringList &TitulosLog()
 {
     static const QStringList titles = {
-        QStringLiteral("Numeral"),     QStringLiteral("Distintivo"),  QStringLiteral("UTC"),
-        QStringLiteral("Fecha"),       QStringLiteral("Banda"),       QStringLiteral("Modo"),
-        QStringLiteral("RST E."),      QStringLiteral("RST R."),      QStringLiteral("DXCC"),
-        QStringLiteral("Cont."),       QStringLiteral("CQ"),          QStringLiteral("ITU"),
-        QStringLiteral("Operador"),    QStringLiteral("UNIX"),        QStringLiteral("QSL Env"),
-        QStringLiteral("QSL Rec"),     QStringLiteral("QSL Vía"),     QStringLiteral("eQSL En."),
-        QStringLiteral("eQSL Rc."),    QStringLiteral("Nombre"),      QStringLiteral("Dirección 1"),
-        QStringLiteral("Dirección 2"), QStringLiteral("C.P."),        QStringLiteral("País"),
-        QStringLiteral("Locator"),     QStringLiteral("Email"),       QStringLiteral("QSL info"),
-        QStringLiteral("Comentarios"), QStringLiteral("Diplomas"),    QStringLiteral("Frecuencia"),
+        QStringLiteral("Numeral"),     QStringLiteral("Distintivo"), QStringLiteral("UTC"),
+        QStringLiteral("Fecha"),       QStringLiteral("Banda"),      QStringLiteral("Modo"),
+        QStringLiteral("RST E."),      QStringLiteral("RST R."),     QStringLiteral("DXCC"),
+        QStringLiteral("Cont."),       QStringLiteral("CQ"),         QStringLiteral("ITU"),
+        QStringLiteral("Operador"),    QStringLiteral("UNIX"),       QStringLiteral("QSL Env"),
+        QStringLiteral("QSL Rec"),     QStringLiteral("QSL Vía"),    QStringLiteral("eQSL En."),
+        QStringLiteral("eQSL Rc."),    QStringLiteral("Nombre"),     QStringLiteral("Dirección 1"),
+        QStringLiteral("Dirección 2"), QStringLiteral("C.P."),       QStringLiteral("País"),
+        QStringLiteral("Locator"),     QStringLiteral("Email"),      QStringLiteral("QSL info"),
+        QStringLiteral("Comentarios"), QStringLiteral("Diplomas"),   QStringLiteral("Frecuencia"),
     };
     return titles;
 }

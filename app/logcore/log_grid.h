@@ -30,15 +30,17 @@ using GridRow = QList<QString>;
 // Raised for a row or column outside the grid (the "grid index" error of the
 // original grid: selecting a row that no longer exists, writing a cell that
 // is not there, an impossible fixed-row count).
-class EGridIndexError : public std::out_of_range {
-public:
+class EGridIndexError : public std::out_of_range
+{
+  public:
     explicit EGridIndexError(const char *what) : std::out_of_range(what) {}
 };
 
 // What a view needs to hear about a grid. Every "AboutTo" call comes before
 // the change, its partner after it, as Qt's item models require.
-class GridListener {
-public:
+class GridListener
+{
+  public:
     virtual ~GridListener() = default;
     virtual void GridAboutToReset() {}
     virtual void GridReset() {}
@@ -64,8 +66,9 @@ struct GridSnapshot {
     QList<GridRow> rows;
 };
 
-class TStringGrid {
-public:
+class TStringGrid
+{
+  public:
     TStringGrid(int colCount = 5, int rowCount = 5);
     ~TStringGrid();
     // Copies take the data, never the listeners.
@@ -134,7 +137,7 @@ public:
     void AddListener(GridListener *l);
     void RemoveListener(GridListener *l);
 
-private:
+  private:
     void CheckCell(int col, int row) const;
     GridRow EmptyRow() const;
     void ClampAfterResize();
@@ -156,14 +159,15 @@ private:
 };
 
 // Runs BeginUpdate()/EndUpdate() around a scope.
-class GridUpdate {
-public:
+class GridUpdate
+{
+  public:
     explicit GridUpdate(TStringGrid &g) : g_(g) { g_.BeginUpdate(); }
     ~GridUpdate() { g_.EndUpdate(); }
     GridUpdate(const GridUpdate &) = delete;
     GridUpdate &operator=(const GridUpdate &) = delete;
 
-private:
+  private:
     TStringGrid &g_;
 };
 

@@ -241,7 +241,8 @@ void TStringGridView::ShowGridRow(int gridRow)
         return;
     applying_ = true;
     const QModelIndex target = model_->index(row, current.isValid() ? current.column() : 0);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(target,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(target);
     applying_ = false;
 }

@@ -15,9 +15,10 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
-class LogGridModel : public QAbstractTableModel, public GridListener {
+class LogGridModel : public QAbstractTableModel, public GridListener
+{
     Q_OBJECT
-public:
+  public:
     explicit LogGridModel(TStringGrid *grid, QObject *parent = nullptr);
     ~LogGridModel() override;
 
@@ -32,13 +33,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-signals:
+  signals:
     // Widths, fixed counts, font or row height of the grid changed.
     void gridLayoutChanged();
     // The grid's selected row changed (grid row number).
     void gridRowSelected(int gridRow);
 
-private:
+  private:
     void GridAboutToReset() override;
     void GridReset() override;
     void GridAboutToInsertRows(int first, int last) override;
@@ -56,19 +57,20 @@ private:
     bool changeAsReset_ = false;
 };
 
-class TStringGridView : public QTableView {
+class TStringGridView : public QTableView
+{
     Q_OBJECT
-public:
+  public:
     explicit TStringGridView(TStringGrid *grid, QWidget *parent = nullptr);
 
     TStringGrid *grid() const { return model_->grid(); }
     LogGridModel *gridModel() const { return model_; }
 
-signals:
+  signals:
     // The operator selected a row (grid row number).
     void RowSelected(int gridRow);
 
-private:
+  private:
     void ApplyLayout();
     void ShowGridRow(int gridRow);
 

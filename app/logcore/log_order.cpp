@@ -1,7 +1,7 @@
 #include "logcore/log_order.h"
 
-#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 
 #include <QApplication>
@@ -13,7 +13,8 @@
 #include <numeric>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The station link's trace file; the link owns the file, the order and
 // numbering of the log only add their two lines to it.
@@ -143,8 +144,8 @@ QString ClaveOrdenFecha(const TStringGrid &grid, int ARow)
     const auto up = [&](int col) { return grid.Cells(col, ARow).trimmed().toUpper(); };
     const auto trim = [&](int col) { return grid.Cells(col, ARow).trimmed(); };
     QString key = DateTimeKey(grid, ARow) + u'|' +
-                  QStringList{up(kColDistintivo), up(kColBanda), up(kColModo), trim(kColFrecuencia),
-                              trim(kColRstE), trim(kColRstR), trim(kColLocator), trim(kColComentarios)}
+                  QStringList{up(kColDistintivo), up(kColBanda),  up(kColModo),      trim(kColFrecuencia),
+                              trim(kColRstE),     trim(kColRstR), trim(kColLocator), trim(kColComentarios)}
                       .join(u'|');
     for (QChar &c : key)
         if (c == u'\t' || c == u'\r' || c == u'\n')

@@ -1,9 +1,9 @@
 #include "logcore/log_save.h"
 
 #include "logcore/lbk_file.h"
-#include "platform/orv_logs.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "platform/ui_thread.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kTries = 5;
 
@@ -74,7 +75,8 @@ bool WriteWithTries(const QString &path, const QByteArray &bytes, const QString 
             return true;
         TrazaError(QStringLiteral("%1: intento %2 fallido (%3): %4").arg(who).arg(n).arg(name, err));
         if (n == kTries) {
-            TrazaError(QStringLiteral("%1: se abandona tras %2 intentos (%3)").arg(who).arg(kTries).arg(name));
+            TrazaError(
+                QStringLiteral("%1: se abandona tras %2 intentos (%3)").arg(who).arg(kTries).arg(name));
             *lastError = err;
             return false;
         }
@@ -124,8 +126,9 @@ struct SaveJob {
 
 // The one worker behind Tguardando. Jobs wait in order of first request; a
 // newer job for a file replaces the one still waiting for it.
-class BackgroundSaver {
-public:
+class BackgroundSaver
+{
+  public:
     static BackgroundSaver &Instance()
     {
         static BackgroundSaver saver;
@@ -172,7 +175,7 @@ public:
             thread_.join();
     }
 
-private:
+  private:
     BackgroundSaver()
     {
         // What the worker uses must outlive it: statics built before the
@@ -241,7 +244,8 @@ private:
                 return;
             }
             if (OlderThanFile(job.key, job.serial)) {
-                TrazaError(QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente"));
+                TrazaError(
+                    QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente"));
                 return;
             }
             if (WriteWithTries(job.path, bytes, QStringLiteral("Tguardando"), &error)) {
@@ -326,7 +330,8 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
     std::lock_guard<std::mutex> lock(LogFileWriteLock());
     QString error;
     if (!WriteWithTries(FileName, bytes, QStringLiteral("Guardar log"), &error))
-        throw LogFileError(QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
+        throw LogFileError(
+            QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
     NoteWritten(FileKey(FileName), serial);
 }
 
@@ -336,7 +341,8 @@ void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool Proce
     fresh.SetDefaultColWidth(StringGrid.DefaultColWidth());
     const LbkReadResult read = ReadLbkFile(FileName, fresh);
     if (!read.ok)
-        throw LogFileError(QStringLiteral("No se pudo leer el log %1: %2").arg(ShortName(FileName), read.error));
+        throw LogFileError(
+            QStringLiteral("No se pudo leer el log %1: %2").arg(ShortName(FileName), read.error));
     StringGrid.TakeContents(fresh);
     ++g_generation;
     if (read.fixedRefused)

@@ -35,15 +35,16 @@
 
 // A failure that SaveStringGrid or LoadStringGrid raises to its caller.
 // message() is the Spanish text for the operator.
-class LogFileError : public std::runtime_error {
-public:
+class LogFileError : public std::runtime_error
+{
+  public:
     explicit LogFileError(const QString &message)
         : std::runtime_error(message.toStdString()), message_(message)
     {
     }
     const QString &message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 
@@ -115,8 +116,9 @@ void SetTguardandoBeforeLockHookForTests(std::function<void(const QString &fileN
 // What the main window holds for the open log book: the log grid and the
 // open contact-file path. The write lock, the generation and the loaded
 // flag are process-wide (above) and only mirrored here for convenience.
-class LogBookState {
-public:
+class LogBookState
+{
+  public:
     LogBookState();
 
     TStringGrid StringGrid1;
@@ -133,4 +135,3 @@ public:
     void Guardar() const { SaveStringGrid(StringGrid1, ArchivoLogActual); }
     void GuardarEnSegundoPlano() const { Tguardando(StringGrid1, ArchivoLogActual); }
 };
-

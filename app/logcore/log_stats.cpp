@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QSet>
 
-namespace {
+namespace
+{
 
 void Put(QLabel *label, const QString &text)
 {
@@ -82,7 +83,8 @@ void MostrarEstadisticas(const ResultadoEstadisticas &r, const EtiquetasEstadist
 
 void LimpiarEstadisticas(const EtiquetasEstadisticas &labels)
 {
-    for (QLabel *l : {labels.Label37, labels.Label34, labels.Label42, labels.Label44, labels.Label46, labels.Label61,
-                      labels.Label64, labels.Label65, labels.Label57, labels.Label58, labels.Label59})
+    for (QLabel *l :
+         {labels.Label37, labels.Label34, labels.Label42, labels.Label44, labels.Label46, labels.Label61,
+          labels.Label64, labels.Label65, labels.Label57, labels.Label58, labels.Label59})
         Put(l, QStringLiteral("--"));
 }

@@ -29,7 +29,8 @@ int TIndiceIndicativos::Interna(const QString &texto)
     return id;
 }
 
-namespace {
+namespace
+{
 
 // Up to four UTF-16 units, the first in the low bits; missing ones are 0.
 uint64_t Cabeza(const char16_t *c, qsizetype n)
@@ -114,7 +115,7 @@ template <typename Fn> void TIndiceIndicativos::Recorrer(const QString &indi, Mo
 }
 
 TIndiceIndicativos::Resultado TIndiceIndicativos::Comprobar(const QString &prefijo, const QString &banda,
-                                                             const QString &modo)
+                                                            const QString &modo)
 {
     Resultado res;
     Asegurar();
@@ -235,8 +236,9 @@ void TIndiceIndicativos::GridDestroyed()
 
 // The texts one after the other in a single buffer: filling the list with
 // tens of thousands of calls copies characters, not strings.
-class TListaIndicativos::Modelo : public QAbstractListModel {
-public:
+class TListaIndicativos::Modelo : public QAbstractListModel
+{
+  public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override

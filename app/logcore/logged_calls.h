@@ -19,8 +19,9 @@
 // in step with the grid through its change notices, so the duplicate mark
 // and the call lists read a few megabytes of contiguous memory per
 // keystroke instead of walking 100 000 rows of strings.
-class TIndiceIndicativos : public GridListener {
-public:
+class TIndiceIndicativos : public GridListener
+{
+  public:
     explicit TIndiceIndicativos(TStringGrid *grid);
     ~TIndiceIndicativos() override;
     TIndiceIndicativos(const TIndiceIndicativos &) = delete;
@@ -43,7 +44,7 @@ public:
     // of the grid).
     QStringView Texto(int fila) const;
 
-private:
+  private:
     static constexpr int kCorto = 14; // callsign characters kept inline
     struct Fila {
         char16_t c[kCorto];
@@ -88,9 +89,10 @@ private:
 // stays as it was filled whatever happens to the log grid afterwards; a
 // refill is one model reset, so tens of thousands of entries cost no more
 // than copying their texts.
-class TListaIndicativos : public QListView {
+class TListaIndicativos : public QListView
+{
     Q_OBJECT
-public:
+  public:
     explicit TListaIndicativos(QWidget *parent = nullptr);
 
     void clear();
@@ -102,10 +104,10 @@ public:
     QString TextoSeleccionado() const;
     void SeleccionarFila(int i);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     class Modelo;
     Modelo *modelo_;
 };

@@ -2,9 +2,9 @@
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "platform/settings_store.h"
 #include "mainwindow/status_bar.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,7 +17,8 @@
 TForm16 *Form16 = nullptr;
 TForm24 *Form24 = nullptr;
 
-namespace {
+namespace
+{
 
 QLabel *Enlace(QWidget *padre, const char *nombre)
 {
@@ -51,8 +52,6 @@ QPixmap LogoDelClub()
 
 } // namespace
 
-
-
 void AbrirWebDelClub(QWidget *padre)
 {
     const QString web = WebDelClub();
@@ -63,7 +62,8 @@ void AbrirWebDelClub(QWidget *padre)
     TForm24::Open(web);
 }
 
-TForm16::TForm16() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint)
+TForm16::TForm16()
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Form16"));
     setWindowTitle(QStringLiteral("Orv Desktop"));
@@ -85,10 +85,10 @@ TForm16::TForm16() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogH
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setPlainText(QStringLiteral(
-        "Libro de guardia para radioaficionados y operadores de CB: registro de contactos, "
-        "concursos, DX clúster, control del transceptor, modos digitales y FT8/FT4, "
-        "confirmaciones QSL en papel y electrónicas."));
+    Memo1->setPlainText(
+        QStringLiteral("Libro de guardia para radioaficionados y operadores de CB: registro de contactos, "
+                       "concursos, DX clúster, control del transceptor, modos digitales y FT8/FT4, "
+                       "confirmaciones QSL en papel y electrónicas."));
     Memo1->setFixedHeight(80);
     LinkLabel1 = Enlace(this, "LinkLabel1");
     LinkLabel2 = Enlace(this, "LinkLabel2");
@@ -143,8 +143,9 @@ void TForm16::FormShow()
     const QString web = WebDelClub(), correo = CorreoDelClub();
     LinkLabel1->setText(web.isEmpty() ? QStringLiteral("Web del club sin configurar")
                                       : QStringLiteral("<a href=\"web\">%1</a>").arg(web.toHtmlEscaped()));
-    LinkLabel2->setText(correo.isEmpty() ? QStringLiteral("Correo del club sin configurar")
-                                         : QStringLiteral("<a href=\"mail\">%1</a>").arg(correo.toHtmlEscaped()));
+    LinkLabel2->setText(correo.isEmpty()
+                            ? QStringLiteral("Correo del club sin configurar")
+                            : QStringLiteral("<a href=\"mail\">%1</a>").arg(correo.toHtmlEscaped()));
 }
 
 void TForm16::Button1Click()

@@ -10,9 +10,10 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class TForm16 : public QDialog {
+class TForm16 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     TForm16();
     void FormShow();
     void Button1Click();
@@ -28,14 +29,15 @@ public:
     QLabel *LinkLabel2 = nullptr;
     QPushButton *Button1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 };
 
 // A window that is created at start-up and never shown; only Open is used.
-class TForm24 : public QWidget {
+class TForm24 : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     TForm24();
     // Opens a web address or a file with the desktop's default program;
     // nothing is returned and a failure is not reported.

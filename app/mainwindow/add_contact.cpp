@@ -3,19 +3,19 @@
 #include "mainwindow/add_contact.h"
 
 #include "logcore/callsign_lookup.h"
-#include "platform/diagnostics.h"
-#include "mainwindow/entry_panel.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
+#include "logcore/number_parse.h"
+#include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "logcore/number_parse.h"
-#include "platform/orv_logs.h"
 #include "mainwindow/reception_report.h"
-#include "platform/settings_store.h"
 #include "mainwindow/status_bar.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
 #include "platform/text_codec.h"
 
 #include <QAction>
@@ -27,8 +27,8 @@
 #include <QTimer>
 
 const char *const kTextoQsoAnadido = "QSO Añadido";
-const char *const kTextoSinLibroAbierto =
-    "No hay ningún libro de guardia abierto: abre o crea uno antes de añadir contactos. El QSO no se ha añadido.";
+const char *const kTextoSinLibroAbierto = "No hay ningún libro de guardia abierto: abre o crea uno antes de "
+                                          "añadir contactos. El QSO no se ha añadido.";
 
 // ------------------------------------------------------------ plain parts
 
@@ -181,8 +181,7 @@ TFilaAlta ComponerFilaAlta(GridRow entrada, const TPanelAlta &panel, const TNume
     f[kColLocator] = Tomar(campos.gridsquare, f[kColLocator]);
     // A contact handed over with its own comment keeps it; the permanent
     // comment fills the others.
-    const bool permanente =
-        panel.permanente == QLatin1String("1") && !panel.comentarioPermanente.isEmpty();
+    const bool permanente = panel.permanente == QLatin1String("1") && !panel.comentarioPermanente.isEmpty();
     f[kColComentarios] = permanente ? panel.comentarioPermanente : campos.comment;
     campos.comment.clear();
     QString frecuencia;
@@ -214,7 +213,8 @@ std::function<void()> AparcarEntrada(bool forzar)
 
 // ------------------------------------------------------------ the handler
 
-namespace {
+namespace
+{
 
 QString SiNo(bool b)
 {
@@ -323,14 +323,16 @@ void TForm1::AltaEnCurso(bool &filaCreada)
     const bool enfocar = !FAltaRemota;
     TrazaAlta(QStringLiteral("inicio alta call=%1 banda=%2 modo=%3 freq=%4 rstE=%5 rstR=%6 remota=%7 "
                              "intercambio=%8 edit5=%9")
-                  .arg(Edit1->text().trimmed(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text(),
-                       Edit3->text(), Edit2->text(), SiNo(FAltaRemota), intercambio, Edit5->text()));
+                  .arg(Edit1->text().trimmed(), ComboBox1->currentText(), ComboBox2->currentText(),
+                       Edit4->text(), Edit3->text(), Edit2->text(), SiNo(FAltaRemota), intercambio,
+                       Edit5->text()));
 
     // Validation.
     if (!intercambio.isEmpty()) {
         if (Edit5->text().trimmed().isEmpty()) {
             MarcarCampo(Edit5, enfocar);
-            TrazaAlta(QStringLiteral("RECHAZO: intercambio activo (%1) y Edit5 vacío; no se inserta").arg(intercambio));
+            TrazaAlta(QStringLiteral("RECHAZO: intercambio activo (%1) y Edit5 vacío; no se inserta")
+                          .arg(intercambio));
             return;
         }
         const QString relleno = RellenarIntercambio(Edit5->text());
@@ -410,10 +412,11 @@ void TForm1::AltaEnCurso(bool &filaCreada)
     g.SetCell(kColNumeral, g.RowCount() - 1, QStringLiteral(">>"));
     g.SetRow(g.RowCount() - 2);
     filaCreada = true;
-    TrazaAlta(QStringLiteral("OK fila=%1 call=%2 band=%3 mode=%4 freq=%5 rstE=%6 rstR=%7 | remota=%8 total=%9")
-                  .arg(QString::number(r), g.Cells(kColDistintivo, r), g.Cells(kColBanda, r), g.Cells(kColModo, r),
-                       g.Cells(kColFrecuencia, r), g.Cells(kColRstE, r), g.Cells(kColRstR, r), SiNo(FAltaRemota),
-                       QString::number(g.RowCount() - 2)));
+    TrazaAlta(
+        QStringLiteral("OK fila=%1 call=%2 band=%3 mode=%4 freq=%5 rstE=%6 rstR=%7 | remota=%8 total=%9")
+            .arg(QString::number(r), g.Cells(kColDistintivo, r), g.Cells(kColBanda, r), g.Cells(kColModo, r),
+                 g.Cells(kColFrecuencia, r), g.Cells(kColRstE, r), g.Cells(kColRstR, r), SiNo(FAltaRemota),
+                 QString::number(g.RowCount() - 2)));
 
     FanOutAlta(r, ContactoDeFila(g, r, {panel.banda, panel.modo, panel.frecuencia}, fila.rstEnviado,
                                  fila.rstRecibido, panel.intercambio));
@@ -539,10 +542,11 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
             return;
         }
         const QString id = g.Cells(kColNumeral, ultima);
-        TrazaError(QStringLiteral("AutoDatos: lanzado fila=%1 id=%2 call=%3 checkQRZ=%4 checkHam=%5 FQRZOn=%6 "
-                                  "FHamOn=%7")
-                       .arg(QString::number(ultima), id, g.Cells(kColDistintivo, ultima), SiNo(qrz), SiNo(ham),
-                            SiNo(FQRZOn), SiNo(FHamQTHOn)));
+        TrazaError(
+            QStringLiteral("AutoDatos: lanzado fila=%1 id=%2 call=%3 checkQRZ=%4 checkHam=%5 FQRZOn=%6 "
+                           "FHamOn=%7")
+                .arg(QString::number(ultima), id, g.Cells(kColDistintivo, ultima), SiNo(qrz), SiNo(ham),
+                     SiNo(FQRZOn), SiNo(FHamQTHOn)));
         serv.DameDatosRemotos(ultima, id);
     });
     Paso("estado", [&] {
@@ -566,8 +570,9 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
 }
 
 void TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
-                             const QString &RstEnv, const QString &RstRec, const QString &Frec, const QString &Fecha,
-                             const QString &Hora, const QString &Locator, const QString &Comentario)
+                             const QString &RstEnv, const QString &RstRec, const QString &Frec,
+                             const QString &Fecha, const QString &Hora, const QString &Locator,
+                             const QString &Comentario)
 {
     if (Indicativo.trimmed().isEmpty())
         return;

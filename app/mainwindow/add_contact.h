@@ -12,9 +12,9 @@
 // in add_contact.cpp.
 #pragma once
 
-#include "mainwindow/add_fanout.h"
 #include "logcore/contest_fields.h"
 #include "logcore/log_grid.h"
+#include "mainwindow/add_fanout.h"
 
 #include <QDateTime>
 #include <QString>
@@ -65,9 +65,9 @@ QString TextoGuardiaAlta(GuardiaAlta g);
 // --- Numbering -----------------------------------------------------------
 
 struct TNumeracionAlta {
-    QString numero;  // the new contact's number, 5 digits at least ("00001")
-    QString serial;  // the serial it sends, 3 digits at least ("001")
-    int progresivo;  // the serial the next contact will send
+    QString numero; // the new contact's number, 5 digits at least ("00001")
+    QString serial; // the serial it sends, 3 digits at least ("001")
+    int progresivo; // the serial the next contact will send
 };
 // From the largest whole number (0 or more) in column 0 of the contact rows:
 // the contact number and the serial are both one more, so serials never
@@ -132,5 +132,5 @@ void SetAparcarEntrada(AparcarEntradaFn fn);
 std::function<void()> AparcarEntrada(bool forzar);
 
 // Texts of the add.
-extern const char *const kTextoQsoAnadido;     // "QSO Añadido"
+extern const char *const kTextoQsoAnadido;      // "QSO Añadido"
 extern const char *const kTextoSinLibroAbierto; // the refusal without a log book

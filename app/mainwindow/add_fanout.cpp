@@ -3,10 +3,10 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/adif_format.h"
-#include "mainwindow/main_window.h"
 #include "logcore/number_parse.h"
-#include "platform/orv_logs.h"
+#include "mainwindow/main_window.h"
 #include "mainwindow/placeholders.h"
+#include "platform/orv_logs.h"
 #include "services/dxcluster.h"
 
 #include <QFrame>
@@ -14,7 +14,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 QString CeldaORespaldo(const TStringGrid &g, int col, int fila, const QString &respaldo)
 {
@@ -43,7 +44,8 @@ void CabeceraContacto(QString &out, const TContactoAlta &c)
 } // namespace
 
 TContactoAlta ContactoDeFila(const TStringGrid &grid, int fila, const TRespaldoPanel &panel,
-                             const QString &rstEnviado, const QString &rstRecibido, const QString &intercambio)
+                             const QString &rstEnviado, const QString &rstRecibido,
+                             const QString &intercambio)
 {
     TContactoAlta c;
     c.banda = CeldaORespaldo(grid, kColBanda, fila, panel.banda);

@@ -26,18 +26,18 @@ class QUdpSocket;
 // row, so that a contact handed over by another window or program is sent
 // as it was logged, not as the entry panel happens to read.
 struct TContactoAlta {
-    QString banda;      // column 4, or the panel's band when the cell is empty
-    QString indicativo; // column 1
-    QString frecuencia; // column 29 (MHz), or the frequency field when empty
-    QString modo;       // column 5, or the panel's mode when the cell is empty
-    QString fecha;      // column 3, "yyyy/mm/dd"
-    QString hora;       // column 2, "hh:nn"
+    QString banda;                           // column 4, or the panel's band when the cell is empty
+    QString indicativo;                      // column 1
+    QString frecuencia;                      // column 29 (MHz), or the frequency field when empty
+    QString modo;                            // column 5, or the panel's mode when the cell is empty
+    QString fecha;                           // column 3, "yyyy/mm/dd"
+    QString hora;                            // column 2, "hh:nn"
     QString rstEnviado, rstRecibido;         // the reports alone
     QString rstEnviadoFila, rstRecibidoFila; // columns 6 and 7 (with the exchange in a contest)
-    QString operador;   // column 12
-    QString locator;    // column 24
-    QString intercambio; // the exchange field as the add left it
-    QString comentario; // column 27
+    QString operador;                        // column 12
+    QString locator;                         // column 24
+    QString intercambio;                     // the exchange field as the add left it
+    QString comentario;                      // column 27
 };
 
 // What the panel offers where a cell of the new row is empty.
@@ -48,7 +48,8 @@ struct TRespaldoPanel {
 // The contact of row `fila`; the reports alone and the exchange come from
 // the add (the row keeps them joined in a contest).
 TContactoAlta ContactoDeFila(const TStringGrid &grid, int fila, const TRespaldoPanel &panel,
-                             const QString &rstEnviado, const QString &rstRecibido, const QString &intercambio);
+                             const QString &rstEnviado, const QString &rstRecibido,
+                             const QString &intercambio);
 
 // The sync message: "<COMMAND:3>Log " and one field "parameters" whose value
 // is BAND, CALL, FREQ, MODE, SUBMODE (only when there is one), QSO_DATE
@@ -69,8 +70,9 @@ QByteArray AsciiSieteBits(const QString &texto);
 
 // The main window's UDP client for the datagram ("Envía UDP (2334)"). It
 // sends to port 2334 of this machine; tests point it elsewhere.
-class TClienteUdpQso {
-public:
+class TClienteUdpQso
+{
+  public:
     static constexpr quint16 kPuerto = 2334;
 
     TClienteUdpQso();
@@ -89,7 +91,7 @@ public:
     QHostAddress Host() const { return host_; }
     quint16 Puerto() const { return puerto_; }
 
-private:
+  private:
     std::unique_ptr<QUdpSocket> socket_;
     QHostAddress host_;
     quint16 puerto_ = kPuerto;
@@ -99,10 +101,10 @@ private:
 // user and password; both callbacks run later on the UI thread.
 struct TEnvioNimbalog {
     QString indicativo, banda, modo;
-    QString fecha;       // "yyyy-mm-dd"
-    QString hora;        // "hh:nn"
-    QString senal;       // column 6
-    QString referencia;  // column 27
+    QString fecha;      // "yyyy-mm-dd"
+    QString hora;       // "hh:nn"
+    QString senal;      // column 6
+    QString referencia; // column 27
     std::function<void()> alExito;
     std::function<void(const QString &error)> alError;
 };
@@ -119,8 +121,9 @@ struct TContactoModosDigitales {
 // cluster spot, the digital modes window's presence, the contest table)
 // and do nothing otherwise, so a service that has not landed yet is simply
 // not reached.
-class TServiciosAlta {
-public:
+class TServiciosAlta
+{
+  public:
     virtual ~TServiciosAlta() = default;
 
     // Station link: queues one message for the other stations.

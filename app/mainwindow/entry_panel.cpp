@@ -5,18 +5,18 @@
 #include "mainwindow/entry_panel.h"
 
 #include "logbooks/log_header.h"
-#include "mainwindow/add_contact.h"
 #include "logcore/callsign_lookup.h"
+#include "logcore/number_parse.h"
+#include "mainwindow/add_contact.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "logcore/number_parse.h"
-#include "platform/settings_store.h"
 #include "mainwindow/station_info.h"
 #include "mainwindow/status_bar.h"
-#include "platform/watchdog.h"
 #include "platform/clock.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "platform/watchdog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,9 +33,8 @@
 
 #include <algorithm>
 
-namespace {
-
-
+namespace
+{
 
 bool EsModoFT(const QString &modo)
 {
@@ -55,8 +54,9 @@ bool EsInformePorDefecto(const QString &r)
 
 // Upper case as it is typed: the text reaches the field (and its change
 // handler) already in capitals, so a keystroke is handled once.
-class TValidadorMayusculas : public QValidator {
-public:
+class TValidadorMayusculas : public QValidator
+{
+  public:
     using QValidator::QValidator;
     State validate(QString &input, int &) const override
     {
@@ -151,8 +151,6 @@ const QStringList &ListaModosPanel()
     return modos;
 }
 
-
-
 ResultadoFrecuencia BandaDeTextoFrecuencia(const QString &texto)
 {
     ResultadoFrecuencia r;
@@ -175,7 +173,8 @@ QString TextoFrecuenciaFueraDeBanda()
 
 QString InformePorDefectoDeModo(int posicion, const QString &modo)
 {
-    QString r = (posicion == 1 || posicion == 4 || posicion == 5) ? QStringLiteral("599") : QStringLiteral("59");
+    QString r =
+        (posicion == 1 || posicion == 4 || posicion == 5) ? QStringLiteral("599") : QStringLiteral("59");
     if (EsModoFT(modo))
         r = QStringLiteral("+00");
     return r;
@@ -210,7 +209,9 @@ void InformesAlEntrarIndicativo(int posicion, const QString &modo, bool contacto
 QString HoraUTC()
 {
     const QTime t = orv::NowUtc().toUTC().time();
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString FechaUTC()
@@ -254,12 +255,14 @@ void ColorNormalCampo(QWidget *campo)
 
 // ------------------------------------------------------------ The handlers
 
-namespace {
+namespace
+{
 
 // Key presses and focus changes of the panel's fields, handed to the
 // window's handlers under their VCL names.
-class TFiltroPanelEntrada : public QObject {
-public:
+class TFiltroPanelEntrada : public QObject
+{
+  public:
     TFiltroPanelEntrada(TForm1 *form) : QObject(form), f_(form) {}
 
     bool eventFilter(QObject *obj, QEvent *ev) override
@@ -300,7 +303,7 @@ public:
         }
     }
 
-private:
+  private:
     TForm1 *f_;
 };
 
@@ -540,7 +543,8 @@ void TForm1::ComboBox1Change()
 {
     compruebapartereves(Edit1->text());
     grabakey(RutaConfig(), QStringLiteral("LastBand"),
-             QString::number(ComboBox1->findText(ComboBox1->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive)));
+             QString::number(ComboBox1->findText(ComboBox1->currentText(),
+                                                 Qt::MatchFixedString | Qt::MatchCaseSensitive)));
     if (Servicios().RigConectado())
         return;
     const QString f = FrecuenciaPorDefectoDeBanda(ComboBox1->currentText());
@@ -603,7 +607,8 @@ void TForm1::Timer2Timer()
 
 void TForm1::EnviarNimbalog1Click()
 {
-    EstadoPanel(8, EnviarNimbalog1->isChecked() ? QStringLiteral("Nimbalog: ON") : QStringLiteral("Nimbalog: OFF"));
+    EstadoPanel(8, EnviarNimbalog1->isChecked() ? QStringLiteral("Nimbalog: ON")
+                                                : QStringLiteral("Nimbalog: OFF"));
 }
 
 void TForm1::EnviareQSL1Click()
@@ -637,11 +642,14 @@ void TForm1::EnviarMyeQSL1Click()
 void TForm1::EnviaralDXClster1Click()
 {
     const bool marcado = EnviaralDXClster1->isChecked();
-    grabakey(RutaConfig(), QStringLiteral("EnviarCluster"), marcado ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    grabakey(RutaConfig(), QStringLiteral("EnviarCluster"),
+             marcado ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     if (marcado && !Servicios().RigConectado()) {
         EnviaralDXClster1->setChecked(false);
         orv::ShowMessage(
-            QStringLiteral("Para enviar un spot tienes que estar conectado a uno y el CAT en funcionamiento..."), this);
+            QStringLiteral(
+                "Para enviar un spot tienes que estar conectado a uno y el CAT en funcionamiento..."),
+            this);
     }
 }
 

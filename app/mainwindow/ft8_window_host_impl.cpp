@@ -4,12 +4,12 @@
 // opens it the same way as soon as a log book is loaded.
 #include "ft8window/ft8_window.h"
 #include "logcore/callsign_lookup.h"
-#include "platform/diagnostics.h"
 #include "logcore/log_save.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_startup.h"
-#include "platform/orv_logs.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -7,24 +7,25 @@
 
 #include "logcore/adif_format.h"
 #include "logcore/callsign_lookup.h"
-#include "mainwindow/entry_panel.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_order.h"
 #include "logcore/log_stats.h"
+#include "logcore/number_parse.h"
+#include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "logcore/number_parse.h"
+#include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 #include "platform/watchdog.h"
-#include "platform/dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 
-namespace {
+namespace
+{
 
 // Capitals of A to Z only, as every station writes the key.
 QString MayusculasAscii(const QString &s)
@@ -113,8 +114,8 @@ QList<QStringList> QSOsConIndicativo(const TStringGrid &g, const QString &indica
     for (int r = 1; r <= g.RowCount() - 2; ++r) {
         if (g.Cells(kColDistintivo, r) != indicativo)
             continue;
-        filas.append({g.Cells(kColDistintivo, r), g.Cells(kColFecha, r), g.Cells(kColUtc, r), g.Cells(kColBanda, r),
-                      g.Cells(kColModo, r), QString::number(r)});
+        filas.append({g.Cells(kColDistintivo, r), g.Cells(kColFecha, r), g.Cells(kColUtc, r),
+                      g.Cells(kColBanda, r), g.Cells(kColModo, r), QString::number(r)});
     }
     return filas;
 }
@@ -123,7 +124,8 @@ QList<QStringList> QSOsConIndicativo(const TStringGrid &g, const QString &indica
 
 void TForm1::ConectarComandosRejilla()
 {
-    connect(StringGrid1View->gridModel(), &LogGridModel::gridRowSelected, this, &TForm1::StringGrid1SelectCell);
+    connect(StringGrid1View->gridModel(), &LogGridModel::gridRowSelected, this,
+            &TForm1::StringGrid1SelectCell);
     connect(StringGrid1View, &QAbstractItemView::doubleClicked, this, &TForm1::StringGrid1DblClick);
     StringGrid1View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1View, &QWidget::customContextMenuRequested, this, &TForm1::StringGrid1MouseUp);
@@ -154,13 +156,14 @@ void TForm1::StringGrid1SelectCell(int ARow)
     if (!EsFilaContacto(StringGrid1, ARow) || ARow == FLastRowInfo)
         return;
     FLastRowInfo = ARow;
-    for (QLabel *l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label22, Label24, Label26,
-                      Label28})
+    for (QLabel *l :
+         {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label22, Label24, Label26, Label28})
         l->setText(QStringLiteral("--"));
     // The local tables answer in microseconds, so the row's entity data are
     // looked up here rather than on a thread of their own.
     try {
-        MostrarContactoActual(::damedatos(StringGrid1.Cells(kColDistintivo, ARow), StringGrid1.Cells(kColBanda, ARow),
+        MostrarContactoActual(::damedatos(StringGrid1.Cells(kColDistintivo, ARow),
+                                          StringGrid1.Cells(kColBanda, ARow),
                                           StringGrid1.Cells(kColLocator, ARow)));
     } catch (...) {
     }
@@ -203,8 +206,8 @@ void TForm1::StringGrid1MouseUp(const QPoint &pos)
             a->setEnabled(!cb);
         for (QAction *a : {EnviarleMyeQSL1, VerenMyeQSL1})
             a->setEnabled(cb);
-        for (QAction *a : {eQSLEnviada1, eQSLRecibida1, EnviaraColadeImpresin1, ImprimirQSL1, QSLEnviada1,
-                           QSLRecibida1})
+        for (QAction *a :
+             {eQSLEnviada1, eQSLRecibida1, EnviaraColadeImpresin1, ImprimirQSL1, QSLEnviada1, QSLRecibida1})
             a->setEnabled(true);
     }
     StringGrid1.SetRow(fila);
@@ -268,7 +271,8 @@ void TForm1::ListBox1DblClick()
             break;
         }
     }
-    Servicios().MostrarQSOsCon(QStringLiteral("QSO`s con: ") + entrada, QSOsConIndicativo(StringGrid1, entrada));
+    Servicios().MostrarQSOsCon(QStringLiteral("QSO`s con: ") + entrada,
+                               QSOsConIndicativo(StringGrid1, entrada));
 }
 
 void TForm1::ImportarCabrillo1Click()
@@ -282,7 +286,8 @@ void TForm1::ImportarCabrillo1Click()
     if (!orv::AskYesNo(QStringLiteral("¿De verdad quieres borrar este contacto?"), this))
         return;
     if (FSincroResincronizando) {
-        TrazaQSO(QStringLiteral("DEL"), QStringLiteral("-"), QStringLiteral("borrado ignorado: fusion de log en curso"));
+        TrazaQSO(QStringLiteral("DEL"), QStringLiteral("-"),
+                 QStringLiteral("borrado ignorado: fusion de log en curso"));
         return;
     }
     // Other stations and programs may have changed the log while the

@@ -22,16 +22,16 @@ QString MensajeEliminar(int fila, const QString &clave);
 
 // A log row as the contact editor shows it.
 struct TDatosEditor {
-    QString Indicativo;    // column 1
-    QString ClaveOriginal; // ClaveQSO of the row before editing
-    QString Frecuencia;    // column 29 when it is a decimal number, else empty
-    QString RstRecibido;   // column 7
-    QString RstEnviado;    // column 6
-    QString Operador;      // column 12
-    QString Hora;          // column 2
-    QString Fecha;         // column 3
-    QString Banda;         // column 4
-    QString Modo;          // column 5
+    QString Indicativo;                             // column 1
+    QString ClaveOriginal;                          // ClaveQSO of the row before editing
+    QString Frecuencia;                             // column 29 when it is a decimal number, else empty
+    QString RstRecibido;                            // column 7
+    QString RstEnviado;                             // column 6
+    QString Operador;                               // column 12
+    QString Hora;                                   // column 2
+    QString Fecha;                                  // column 3
+    QString Banda;                                  // column 4
+    QString Modo;                                   // column 5
     bool QslEnviada = false, QslRecibida = false;   // columns 14, 15 exactly "Y"
     QString ViaQsl;                                 // column 16
     bool EqslEnviada = false, EqslRecibida = false; // columns 17, 18 exactly "Y"

@@ -16,7 +16,8 @@
 
 void InstalarAnfitrionClub(bool instalar);
 
-namespace {
+namespace
+{
 
 // The program's own main window. A text is only written when it changes,
 // so the 100 ms poll does not wake the entry panel's change handling with

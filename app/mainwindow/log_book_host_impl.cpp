@@ -4,8 +4,8 @@
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "mainwindow/main_window.h"
-#include "rig/rig_panel.h"
 #include "platform/dialogs.h"
+#include "rig/rig_panel.h"
 #include "services/club/club_commands.h"
 #include "services/club/club_host.h"
 

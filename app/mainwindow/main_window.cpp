@@ -5,12 +5,12 @@
 #include "mainwindow/hosts.h"
 
 #include "logbooks/log_header.h"
-#include "platform/diagnostics.h"
-#include "mainwindow/entry_panel.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_order.h"
+#include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/status_bar.h"
+#include "platform/diagnostics.h"
 #include "platform/watchdog.h"
 
 #include <QAction>
@@ -43,7 +43,8 @@
 TForm1 *Form1 = nullptr;
 QString TForm1::ArchivoImportacion;
 
-namespace {
+namespace
+{
 
 // A toolbar glyph: a rounded tile in the button's colour with a short mark.
 QImage DibujarGlifo(const QColor &color, const QString &marca)
@@ -264,7 +265,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
                   {&TrayIcon4, "TrayIcon4", QColor(190, 50, 50)},
                   {&MensajeBarraTareas, "MensajeBarraTareas", QColor(90, 90, 90)}};
     for (const auto &i : iconos) {
-        *i.icono = new QSystemTrayIcon(QIcon(QPixmap::fromImage(DibujarGlifo(i.color, QStringLiteral("O")))), this);
+        *i.icono =
+            new QSystemTrayIcon(QIcon(QPixmap::fromImage(DibujarGlifo(i.color, QStringLiteral("O")))), this);
         (*i.icono)->setObjectName(QLatin1String(i.nombre));
     }
 
@@ -278,7 +280,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         AbrirFT8SiSePidio();
     });
     SetEntryContextProvider([this] {
-        return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(), Edit4->text()};
+        return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(),
+                               Edit4->text()};
     });
 }
 
@@ -325,15 +328,17 @@ void TForm1::ConstruirMenus()
 
     IntercambiodeLog1 = mb->addMenu(QStringLiteral("&Procesar Log"));
     IntercambiodeLog1->setObjectName(QStringLiteral("IntercambiodeLog1"));
-    RecalcularPuntos1 = NuevaAccion(IntercambiodeLog1, "RecalcularPuntos1", QStringLiteral("Recalcular Puntos"));
+    RecalcularPuntos1 =
+        NuevaAccion(IntercambiodeLog1, "RecalcularPuntos1", QStringLiteral("Recalcular Puntos"));
     ReEnumerarlog1 = NuevaAccion(IntercambiodeLog1, "ReEnumerarlog1", QStringLiteral("Re-Enumerar log"));
     IntercambiodeLog1->addSeparator();
-    ControldeEntidadesDXCC1 =
-        NuevaAccion(IntercambiodeLog1, "ControldeEntidadesDXCC1", QStringLiteral("Control de Entidades DXCC"));
+    ControldeEntidadesDXCC1 = NuevaAccion(IntercambiodeLog1, "ControldeEntidadesDXCC1",
+                                          QStringLiteral("Control de Entidades DXCC"));
     ControlDivisionesCB1 =
         NuevaAccion(IntercambiodeLog1, "ControlDivisionesCB1", QStringLiteral("Control de Divisiones CB"));
     IntercambiodeLog1->addSeparator();
-    DescargaMasivadeDB1 = NuevaAccion(IntercambiodeLog1, "DescargaMasivadeDB1", QStringLiteral("Descarga Masiva de DB"));
+    DescargaMasivadeDB1 =
+        NuevaAccion(IntercambiodeLog1, "DescargaMasivadeDB1", QStringLiteral("Descarga Masiva de DB"));
     DescargaMasivadeQRZ1 =
         NuevaAccion(IntercambiodeLog1, "DescargaMasivadeQRZ1", QStringLiteral("Descarga Masiva de QRZ"));
     DescargaMasivadeQRZ1->setVisible(false);
@@ -355,7 +360,8 @@ void TForm1::ConstruirMenus()
     Esclavo1 = NuevaAccion(Sincronizar1, "Esclavo1", QStringLiteral("Esclavo"), true);
     Desactivado1 = NuevaAccion(Sincronizar1, "Desactivado1", QStringLiteral("Desactivado"), true);
     Sincronizar1->addSeparator();
-    PermitirQSOExterno1 = NuevaAccion(Sincronizar1, "PermitirQSOExterno1", QStringLiteral("Permitir acceso API"), true);
+    PermitirQSOExterno1 =
+        NuevaAccion(Sincronizar1, "PermitirQSOExterno1", QStringLiteral("Permitir acceso API"), true);
     PermitirQSOExterno1->setEnabled(false);
     EnvaUDP23341 = NuevaAccion(Sincronizar1, "EnvaUDP23341", QStringLiteral("Envía UDP (2334)"), true);
     ImportardesdeMaster1 =
@@ -383,8 +389,8 @@ void TForm1::ConstruirMenus()
     GeneraretiquetasdeQSL1 =
         NuevaAccion(Etiquetas1, "GeneraretiquetasdeQSL1", QStringLiteral("&Generar etiquetas de QSL"));
     GeneraretiquetasdeQSL1->setVisible(false);
-    EtiquetartodoelLibroActual1 =
-        NuevaAccion(Etiquetas1, "EtiquetartodoelLibroActual1", QStringLiteral("&Etiquetar todo el Libro Actual"));
+    EtiquetartodoelLibroActual1 = NuevaAccion(Etiquetas1, "EtiquetartodoelLibroActual1",
+                                              QStringLiteral("&Etiquetar todo el Libro Actual"));
     AbrirEtiquetado1 = NuevaAccion(Etiquetas1, "AbrirEtiquetado1", QStringLiteral("&Abrir Etiquetado"));
     LimipiarColadeImpresin1 =
         NuevaAccion(Etiquetas1, "LimipiarColadeImpresin1", QStringLiteral("&Limipar Cola de Impresión"));
@@ -434,8 +440,8 @@ void TForm1::ConstruirMenus()
     PopupMenu1->addSeparator();
     QSLEnviada1 = NuevaAccion(PopupMenu1, "QSLEnviada1", QStringLiteral("QSL Enviada"));
     QSLRecibida1 = NuevaAccion(PopupMenu1, "QSLRecibida1", QStringLiteral("QSL Recibida"));
-    VerenContactoActual1 = NuevaAccion(PopupMenu1, "VerenContactoActual1",
-                                       QStringLiteral("&Ver en \"Contacto Actual\""));
+    VerenContactoActual1 =
+        NuevaAccion(PopupMenu1, "VerenContactoActual1", QStringLiteral("&Ver en \"Contacto Actual\""));
     VerenContactoActual1->setVisible(false);
     VerenContactoActual1->setEnabled(false);
     PopupMenu1->addSeparator();
@@ -452,7 +458,8 @@ void TForm1::ConstruirMenus()
     PopupMenu1->addSeparator();
     amaoLog1 = PopupMenu1->addMenu(QStringLiteral("Tamaño Log"));
     amaoLog1->setObjectName(QStringLiteral("amaoLog1"));
-    VerColumnasenelLog1 = NuevaAccion(PopupMenu1, "VerColumnasenelLog1", QStringLiteral("Ver &Columnas en el Log"));
+    VerColumnasenelLog1 =
+        NuevaAccion(PopupMenu1, "VerColumnasenelLog1", QStringLiteral("Ver &Columnas en el Log"));
 
     // Add options.
     PopupMenu2 = new QMenu(this);
@@ -463,10 +470,13 @@ void TForm1::ConstruirMenus()
     EnviarMyeQSL1->setVisible(false);
     DatosdeQRZcom2 = NuevaAccion(PopupMenu2, "DatosdeQRZcom2", QStringLiteral("Datos de &QRZ.com"), true);
     DatosdeQRZcom1 = NuevaAccion(PopupMenu2, "DatosdeQRZcom1", QStringLiteral("Datos de &HamQTH"), true);
-    DatosdeMyeQSL1 = NuevaAccion(PopupMenu2, "DatosdeMyeQSL1", QStringLiteral("Datos de M&yeQSL (11M)"), true);
+    DatosdeMyeQSL1 =
+        NuevaAccion(PopupMenu2, "DatosdeMyeQSL1", QStringLiteral("Datos de M&yeQSL (11M)"), true);
     DatosdeMyeQSL1->setEnabled(false);
-    ActivarComentario1 = NuevaAccion(PopupMenu2, "ActivarComentario1", QStringLiteral("Activar Comentario"), true);
-    EnviaralDXClster1 = NuevaAccion(PopupMenu2, "EnviaralDXClster1", QStringLiteral("Enviar al &DX Clúster"), true);
+    ActivarComentario1 =
+        NuevaAccion(PopupMenu2, "ActivarComentario1", QStringLiteral("Activar Comentario"), true);
+    EnviaralDXClster1 =
+        NuevaAccion(PopupMenu2, "EnviaralDXClster1", QStringLiteral("Enviar al &DX Clúster"), true);
     EnviaralDXClster1->setVisible(false);
     PopupMenu2->addSeparator();
     PSKRTTY1 = NuevaAccion(PopupMenu2, "PSKRTTY1", QStringLiteral("PSK/RTTY"));
@@ -505,9 +515,9 @@ void TForm1::ConstruirBarraHerramientas()
                                     DibujarGlifo(QColor(40, 80, 160), QStringLiteral("DX")));
     SpeedButton7 = NuevoBotonBarra(ToolBar1, "SpeedButton7", QStringLiteral("Gestión de MyeQSL"),
                                    DibujarGlifo(QColor(120, 60, 160), QStringLiteral("My")));
-    SpeedButton12 = NuevoBotonBarra(ToolBar1, "SpeedButton12",
-                                    QStringLiteral("Conectar todos los servicios externos"),
-                                    DibujarGlifo(QColor(30, 30, 30), QStringLiteral("ALL")));
+    SpeedButton12 =
+        NuevoBotonBarra(ToolBar1, "SpeedButton12", QStringLiteral("Conectar todos los servicios externos"),
+                        DibujarGlifo(QColor(30, 30, 30), QStringLiteral("ALL")));
     // QToolBar hides widgets through their actions.
     for (QAction *a : ToolBar1->actions()) {
         QWidget *w = ToolBar1->widgetForAction(a);

@@ -8,8 +8,8 @@
 // (grid_commands.cpp).
 #pragma once
 
-#include "mainwindow/add_contact.h"
 #include "logcore/log_save.h"
+#include "mainwindow/add_contact.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -45,9 +45,10 @@ struct TContactoActual;
 struct TEntradaQSO;
 class TWatchdogThread;
 
-class TForm1 : public QMainWindow, public TCamposAlta {
+class TForm1 : public QMainWindow, public TCamposAlta
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -208,9 +209,10 @@ public:
 
     // --- The add-contact transaction (add_contact.cpp) ---
     void SpeedButton1Click();
-    void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo, const QString &RstEnv,
-                         const QString &RstRec, const QString &Frec, const QString &Fecha, const QString &Hora,
-                         const QString &Locator, const QString &Comentario);
+    void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
+                         const QString &RstEnv, const QString &RstRec, const QString &Frec,
+                         const QString &Fecha, const QString &Hora, const QString &Locator,
+                         const QString &Comentario);
     void EnvaUDP23341Click();
 
     // --- Public fields other windows read and write ---
@@ -284,8 +286,9 @@ public:
                     *MensajeBarraTareas = nullptr;
 
     // Menus.
-    QMenu *General1 = nullptr, *IntercambiodeLog1 = nullptr, *ModosDigitales1 = nullptr, *Sincronizar1 = nullptr,
-          *PromocinRadio1 = nullptr, *Etiquetas1 = nullptr, *Servicios1 = nullptr, *Ayuda1 = nullptr;
+    QMenu *General1 = nullptr, *IntercambiodeLog1 = nullptr, *ModosDigitales1 = nullptr,
+          *Sincronizar1 = nullptr, *PromocinRadio1 = nullptr, *Etiquetas1 = nullptr, *Servicios1 = nullptr,
+          *Ayuda1 = nullptr;
     QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr, *PopupMenu3 = nullptr;
     QAction *Nuevo1 = nullptr, *Abrir1 = nullptr, *Guardar1 = nullptr, *N1 = nullptr, *Expedicin1 = nullptr,
             *Estacin1 = nullptr, *ServiciosExternos1 = nullptr, *Correo1 = nullptr, *EstiloNormal1 = nullptr,
@@ -297,10 +300,11 @@ public:
             *ConfigurarCAT1 = nullptr;
     QAction *Master1 = nullptr, *Esclavo1 = nullptr, *Desactivado1 = nullptr, *PermitirQSOExterno1 = nullptr,
             *EnvaUDP23341 = nullptr, *ImportardesdeMaster1 = nullptr;
-    QAction *Control1 = nullptr, *Pantalla1 = nullptr, *UsarCdigoICAO1 = nullptr, *UsarCdigoColoquial1 = nullptr;
+    QAction *Control1 = nullptr, *Pantalla1 = nullptr, *UsarCdigoICAO1 = nullptr,
+            *UsarCdigoColoquial1 = nullptr;
     QAction *GeneraretiquetasdeQSL1 = nullptr, *EtiquetartodoelLibroActual1 = nullptr,
-            *AbrirEtiquetado1 = nullptr, *LimipiarColadeImpresin1 = nullptr, *EnviaraColadeImpresin1 = nullptr,
-            *Kartelo1 = nullptr;
+            *AbrirEtiquetado1 = nullptr, *LimipiarColadeImpresin1 = nullptr,
+            *EnviaraColadeImpresin1 = nullptr, *Kartelo1 = nullptr;
     QAction *DXCLster1 = nullptr, *LocatorCalculator1 = nullptr, *Nimbalog201 = nullptr, *QRZ1 = nullptr;
     // "&Herramientas": the cloud and disk backups of the log books.
     QMenu *Herramientas1 = nullptr;
@@ -310,8 +314,8 @@ public:
     // Row menu of the log grid.
     QAction *ImportarADIF1 = nullptr, *ImportarCabrillo1 = nullptr, *DescargarInfoQRZcom1 = nullptr,
             *DescargarInfo1 = nullptr, *EnviarleeQSL1 = nullptr, *EnviarleMyeQSL1 = nullptr,
-            *eQSLEnviada1 = nullptr, *eQSLRecibida1 = nullptr, *QSLEnviada1 = nullptr, *QSLRecibida1 = nullptr,
-            *QRZcom1 = nullptr;
+            *eQSLEnviada1 = nullptr, *eQSLRecibida1 = nullptr, *QSLEnviada1 = nullptr,
+            *QSLRecibida1 = nullptr, *QRZcom1 = nullptr;
     QMenu *amaoLog1 = nullptr;
     QAction *VerenContactoActual1 = nullptr, *HamQTHcom1 = nullptr, *VerenMyeQSL1 = nullptr,
             *ImprimirQSL1 = nullptr, *VerColumnasenelLog1 = nullptr;
@@ -325,14 +329,14 @@ public:
     // The last file chosen by either import command.
     static QString ArchivoImportacion;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void ConstruirMenus();
     void ConstruirBarraHerramientas();
     QWidget *ConstruirPanelEntrada();

@@ -1,22 +1,22 @@
 // The main window's menu and toolbar commands: most open another window;
 // a few save the open log book first, refuse to run on a slave station, or
 // open a web page.
-#include "mainwindow/about_box.h"
 #include "logcore/callsign_lookup.h"
-#include "platform/diagnostics.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_stats.h"
+#include "mainwindow/about_box.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
-#include "platform/orv_logs.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/promo_display.h"
-#include "rig/rig_setup.h"
-#include "platform/settings_store.h"
 #include "mainwindow/station_info.h"
 #include "mainwindow/status_bar.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
+#include "rig/rig_setup.h"
 
 #include <QAction>
 #include <QCursor>
@@ -28,7 +28,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 const QString kRehusaEsclavo = QStringLiteral("En modo Esclavo no puedes utilizar esto...");
 
@@ -51,7 +52,6 @@ QString PaginaIndicativo(const QString &base, const QString &prefijoRuta, const 
 }
 
 } // namespace
-
 
 void TForm1::ConectarComandos()
 {
@@ -97,7 +97,7 @@ void TForm1::ConectarComandos()
          &TForm1::DescargarcopiadeSeguridaddelServidordelOrv1Click},
         {CrearCopiadeSeguridaddetodo1, &TForm1::CrearCopiadeSeguridaddetodo1Click},
         {RecuperarCopiadeSeguridad1, &TForm1::RecuperarCopiadeSeguridad1Click},
-        });
+    });
 
     const struct {
         QToolButton *boton;
@@ -191,16 +191,17 @@ void TForm1::ServiciosExternos1Click()
 
 void TForm1::Correo1Click()
 {
-    orv::ShowMessage(QStringLiteral("Antes de enviar una QSL por correo, asegúrate que el corresponsal acepta este "
-                                    "tipo de confirmación."),
-                     this);
+    orv::ShowMessage(
+        QStringLiteral("Antes de enviar una QSL por correo, asegúrate que el corresponsal acepta este "
+                       "tipo de confirmación."),
+        this);
     MostrarModal(Form55);
 }
 
 void TForm1::ImportarADIF2Click()
 {
-    const QString archivo =
-        ElegirArchivoAbrir(this, QStringLiteral("Importar ADIF al log"), QStringLiteral("Fichero ADIF (*.adi)"));
+    const QString archivo = ElegirArchivoAbrir(this, QStringLiteral("Importar ADIF al log"),
+                                               QStringLiteral("Fichero ADIF (*.adi)"));
     if (archivo.isEmpty())
         return;
     ArchivoImportacion = archivo;
@@ -210,8 +211,8 @@ void TForm1::ImportarADIF2Click()
 
 void TForm1::ImpoertarCabrillo1Click()
 {
-    const QString archivo =
-        ElegirArchivoAbrir(this, QStringLiteral("Importar cabrillo"), QStringLiteral("Fichero Cabrillo (*.log)"));
+    const QString archivo = ElegirArchivoAbrir(this, QStringLiteral("Importar cabrillo"),
+                                               QStringLiteral("Fichero Cabrillo (*.log)"));
     if (archivo.isEmpty())
         return;
     Servicios().LimpiarImportacionCabrillo();
@@ -424,8 +425,8 @@ void TForm1::SpeedButton7Click()
 
 void TForm1::SpeedButton12Click()
 {
-    ShowTrayBalloon(MensajeBarraTareas, QStringLiteral("Alerta"), QStringLiteral("Error de conexión con MASTER"), 3,
-                    10000);
+    ShowTrayBalloon(MensajeBarraTareas, QStringLiteral("Alerta"),
+                    QStringLiteral("Error de conexión con MASTER"), 3, 10000);
 }
 
 void TForm1::AccesoOrv1Click()

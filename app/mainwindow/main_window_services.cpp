@@ -14,8 +14,8 @@
 #include <QUrl>
 #include <QWidget>
 
-
-namespace {
+namespace
+{
 
 TServiciosPrograma g_propios;
 TServiciosPrograma *g_servicios = &g_propios;
@@ -91,11 +91,3 @@ void SetServiciosForTests(TServiciosPrograma *servicios)
 {
     g_servicios = servicios ? servicios : &g_propios;
 }
-
-
-
-
-
-
-
-

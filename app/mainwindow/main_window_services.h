@@ -21,8 +21,9 @@ struct TDatosEditor;
 
 // The add-contact transaction's services (TServiciosAlta, add_fanout.h) are
 // part of them.
-class TServiciosPrograma : public TServiciosAlta {
-public:
+class TServiciosPrograma : public TServiciosAlta
+{
+  public:
     // Start-up (main window creation): the station link's state.
     virtual void SincroInit();
     // True when the TLS layer the HTTPS clients use is available.
@@ -105,5 +106,3 @@ void SetServiciosForTests(TServiciosPrograma *servicios);
 // the link through it (stationlink_host_impl.cpp).
 class TForm1;
 void InstalarEnlaceSincro(TForm1 &ventana);
-
-

@@ -5,27 +5,27 @@
 
 #include "logcore/band_plan.h"
 
-#include "mainwindow/about_box.h"
-#include "platform/diagnostics.h"
-#include "mainwindow/entry_panel.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_save.h"
+#include "logcore/number_parse.h"
+#include "mainwindow/about_box.h"
+#include "mainwindow/entry_panel.h"
 #include "mainwindow/log_views_host_impl.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "logcore/number_parse.h"
-#include "platform/orv_logs.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/promo_display.h"
-#include "platform/settings_store.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/station_info.h"
 #include "mainwindow/status_bar.h"
-#include "platform/watchdog.h"
 #include "platform/atomic_file.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/text_codec.h"
+#include "platform/watchdog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +54,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct VentanaCreada {
     QPointer<QWidget> ventana;
@@ -316,7 +317,6 @@ int EjecutarPrograma(QApplication &app)
 
 // ------------------------------------------------------- Helpers of the shell
 
-
 // ------------------------------------------------------------- FormCreate
 
 // The QSL windows reach this window through their host (qsl_host_impl.cpp).
@@ -348,7 +348,8 @@ void TForm1::FormCreate()
 
         EstadoPanel(5, QStringLiteral("API: OFF"));
         EstadoPanel(6, EnvaUDP23341->isChecked() ? QStringLiteral("UDP: ON") : QStringLiteral("UDP: OFF"));
-        EstadoPanel(8, EnviarNimbalog1->isChecked() ? QStringLiteral("Nimbalog: ON") : QStringLiteral("Nimbalog: OFF"));
+        EstadoPanel(8, EnviarNimbalog1->isChecked() ? QStringLiteral("Nimbalog: ON")
+                                                    : QStringLiteral("Nimbalog: OFF"));
 
         LeerAjustesCreacion();
         AplicarEstiloInicial();
@@ -413,10 +414,11 @@ void TForm1::AplicarEstiloInicial()
     const bool carbon = ok && estilo != 0;
     AplicarEstiloVisual(carbon);
     QPalette p = SpeedButton1->palette();
-    p.setColor(QPalette::ButtonText, carbon ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText));
+    p.setColor(QPalette::ButtonText,
+               carbon ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText));
     SpeedButton1->setPalette(p);
-    for (QToolButton *b : {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton6, SpeedButton9,
-                           SpeedButton11})
+    for (QToolButton *b :
+         {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton6, SpeedButton9, SpeedButton11})
         b->setAutoRaise(!carbon);
 }
 

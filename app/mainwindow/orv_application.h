@@ -6,8 +6,9 @@
 #include <QApplication>
 #include <QString>
 
-class OrvApplication : public QApplication {
-public:
+class OrvApplication : public QApplication
+{
+  public:
     OrvApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -10,8 +10,8 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     resize(420, 260);
 }
 
-#define ORV_VENTANA_PENDIENTE_DEF(Clase, Global, Nombre, Titulo)                                               \
-    Clase *Global = nullptr;                                                                                   \
+#define ORV_VENTANA_PENDIENTE_DEF(Clase, Global, Nombre, Titulo)                                             \
+    Clase *Global = nullptr;                                                                                 \
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
 ORV_VENTANA_PENDIENTE_DEF(TForm5, Form5, "Form5", "Editar Contacto")
@@ -38,4 +38,3 @@ ORV_VENTANA_PENDIENTE_DEF(TFormHamQTH, FormHamQTH, "FormHamQTH", "HamQTH")
 ORV_VENTANA_PENDIENTE_DEF(TForm28, Form28, "Form28", "Cola de Impresión de Etiquetas")
 ORV_VENTANA_PENDIENTE_DEF(TForm29, Form29, "Form29", "Documento de etiquetas")
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")
-

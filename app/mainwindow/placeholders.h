@@ -6,8 +6,8 @@
 
 #include "logbooks/log_book_window.h"
 #include "logbooks/settings_dialog.h"
-#include "mainwindow/locator_calculator.h"
 #include "logcore/reference_tables.h"
+#include "mainwindow/locator_calculator.h"
 #include "rig/rig_panel.h"
 #include "services/club/club_backups_window.h"
 #include "services/club/club_login_window.h"
@@ -26,16 +26,18 @@ extern TForm54 *Form54;
 
 // An empty window that stands for one of the program's windows until its
 // subsystem fills it.
-class TVentanaPendiente : public QDialog {
-public:
+class TVentanaPendiente : public QDialog
+{
+  public:
     TVentanaPendiente(const QString &objectName, const QString &caption);
 };
 
 #define ORV_VENTANA_PENDIENTE(Clase, Global)                                                                 \
-    class Clase : public TVentanaPendiente {                                                                   \
-    public:                                                                                                    \
-        Clase();                                                                                               \
-    };                                                                                                         \
+    class Clase : public TVentanaPendiente                                                                   \
+    {                                                                                                        \
+      public:                                                                                                \
+        Clase();                                                                                             \
+    };                                                                                                       \
     extern Clase *Global;
 
 // Log books, contests and contact editing.
@@ -82,4 +84,3 @@ ORV_VENTANA_PENDIENTE(TForm29, Form29)
 #include "qslprint/mail_settings.h"
 // Windows without behaviour.
 ORV_VENTANA_PENDIENTE(TForm46, Form46)
-

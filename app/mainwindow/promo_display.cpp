@@ -1,10 +1,10 @@
 #include "mainwindow/promo_display.h"
 
-#include "platform/diagnostics.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/placeholders.h"
 #include "platform/atomic_file.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 
@@ -28,17 +28,19 @@
 TForm7 *Form7 = nullptr;
 TForm8 *Form8 = nullptr;
 
-namespace {
+namespace
+{
 
-const char *const kIcao[26] = {"ALFA",  "BRAVO",  "CHARLY", "DELTA",   "ECHO",    "FOXTROT", "GOLF",
-                               "HOTEL", "INDIA",  "JULIET", "KILO",    "LIMA",    "MIKE",    "NOVEMBER",
-                               "OSCAR", "PAPA",   "QUEBEC", "ROMEO",   "SIERRA",  "TANGO",   "UNIFORM",
-                               "VICTOR", "WHISKY", "XRAY",  "YANKY",   "ZULU"};
-const char *const kColoquial[26] = {"ALFA",  "BRAVO",  "CHARLY",   "DELTA",    "ECO",    "FLORIDA", "GOLF",
-                                    "HOTEL", "INDIA",  "JAPÓN",    "KILO",     "LIMA",   "MAIK",    "NOVEMBER",
-                                    "OSCAR", "PAPA",   "QUEBEC",   "RADIO",    "SIERRA", "TANGO",   "UNIÓN",
+const char *const kIcao[26] = {"ALFA",   "BRAVO",  "CHARLY", "DELTA", "ECHO",   "FOXTROT", "GOLF",
+                               "HOTEL",  "INDIA",  "JULIET", "KILO",  "LIMA",   "MIKE",    "NOVEMBER",
+                               "OSCAR",  "PAPA",   "QUEBEC", "ROMEO", "SIERRA", "TANGO",   "UNIFORM",
+                               "VICTOR", "WHISKY", "XRAY",   "YANKY", "ZULU"};
+const char *const kColoquial[26] = {"ALFA",     "BRAVO", "CHARLY",   "DELTA", "ECO",    "FLORIDA", "GOLF",
+                                    "HOTEL",    "INDIA", "JAPÓN",    "KILO",  "LIMA",   "MAIK",    "NOVEMBER",
+                                    "OSCAR",    "PAPA",  "QUEBEC",   "RADIO", "SIERRA", "TANGO",   "UNIÓN",
                                     "VICTORIA", "WISKI", "XILÓFONO", "YANKY", "ZULU"};
-const char *const kDigitos[10] = {"CERO", "UNO", "DOS", "TRES", "CUATRO", "CINCO", "SEIS", "SIETE", "OCHO", "NUEVE"};
+const char *const kDigitos[10] = {"CERO",  "UNO",  "DOS",   "TRES", "CUATRO",
+                                  "CINCO", "SEIS", "SIETE", "OCHO", "NUEVE"};
 
 QString Deletrear(const QString &texto, const char *const letras[26])
 {
@@ -69,8 +71,8 @@ const char *const kMacrosBase[7] = {
     "<SUINDI> DE <MIINDI> GRACIAS AMIGO POR TU CONTACTO. 7-3",
     "<CALL> DE <MYCALL>",
     "<CALL> DE <MYCALL>"};
-const char *const kBotonesBase[7] = {"CQ", "Responder", "Nombre", "Despedida", "Personal 1", "Personal 2",
-                                     "Personal 3"};
+const char *const kBotonesBase[7] = {"CQ",         "Responder",  "Nombre",    "Despedida",
+                                     "Personal 1", "Personal 2", "Personal 3"};
 
 // A file the panel could not read or write goes to the exception hook, as
 // any failure of a handler does.
@@ -302,9 +304,9 @@ void TForm8::BotonMacro(int i)
 
 void TForm8::Button8Click()
 {
-    const QString ruta =
-        ElegirArchivoGuardar(this, QStringLiteral("Guardar Promoción Radio"),
-                             QStringLiteral("Ficheros de Promoción de la Radio (*.pmz)"), QStringLiteral("pmz"));
+    const QString ruta = ElegirArchivoGuardar(this, QStringLiteral("Guardar Promoción Radio"),
+                                              QStringLiteral("Ficheros de Promoción de la Radio (*.pmz)"),
+                                              QStringLiteral("pmz"));
     if (!ruta.isEmpty())
         GuardarArchivo(ruta);
 }

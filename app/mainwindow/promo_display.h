@@ -38,9 +38,10 @@ QString ExpandPromoMacro(const QString &macro, const DatosPromo &datos);
 QString ExpandPromoMacro(const QString &macro);
 
 // The display.
-class TForm7 : public QDialog {
+class TForm7 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     TForm7();
     void SpeedButton1Click(); // background colour
     void SpeedButton2Click(); // font
@@ -51,9 +52,10 @@ public:
 };
 
 // The control panel.
-class TForm8 : public QDialog {
+class TForm8 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kAnchoPlegado = 135;
     static constexpr int kAnchoDesplegado = 742;
 
@@ -73,11 +75,11 @@ public:
     // read; false when it could not be written.
     bool GuardarArchivo(const QString &ruta);
 
-    QPushButton *Button[8] = {};  // Button[1] .. Button[7]
-    QLineEdit *Edit[15] = {};     // Edit[1] .. Edit[14]
+    QPushButton *Button[8] = {}; // Button[1] .. Button[7]
+    QLineEdit *Edit[15] = {};    // Edit[1] .. Edit[14]
     QPushButton *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr, *Button11 = nullptr;
 
-private:
+  private:
     void TomarEtiquetas();
     void Plegar(bool plegar);
     QWidget *campos_ = nullptr;

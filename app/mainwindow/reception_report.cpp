@@ -2,7 +2,8 @@
 
 #include <miravel.h>
 
-namespace {
+namespace
+{
 
 ReporterSeenCallsignFn g_sustituto;
 

@@ -22,5 +22,6 @@ int32_t ReportarEstacionOida(const QList<QPair<QString, QString>> &remota,
 
 // Tests put a recorder in place of the library (the lists as built by
 // ListaReporte); nullptr restores the library.
-using ReporterSeenCallsignFn = std::function<int32_t(const QString &remota, const QString &local, uint32_t flags)>;
+using ReporterSeenCallsignFn =
+    std::function<int32_t(const QString &remota, const QString &local, uint32_t flags)>;
 void SetReporterSeenCallsignForTests(ReporterSeenCallsignFn fn);

@@ -8,19 +8,20 @@
 class QLabel;
 class QProgressBar;
 
-class TForm36 : public QWidget {
+class TForm36 : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     TForm36();
     void FormShow();
     // Sets the bar's position and, when given, the status text.
     void Progreso(int posicion, const QString &texto = QString());
 
-    QLabel *Label1 = nullptr;       // status text
-    QLabel *Label2 = nullptr;       // version text
+    QLabel *Label1 = nullptr; // status text
+    QLabel *Label2 = nullptr; // version text
     QProgressBar *ProgressBar1 = nullptr;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 };

@@ -1,13 +1,13 @@
 #include "mainwindow/station_info.h"
 
-#include "platform/diagnostics.h"
 #include "logcore/geodesy.h"
-#include "mainwindow/main_window.h"
 #include "logcore/number_parse.h"
+#include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "platform/settings_store.h"
 #include "mainwindow/status_bar.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,12 +26,13 @@
 
 TForm3 *Form3 = nullptr;
 
-namespace {
+namespace
+{
 
 // The keys in the order the window reads and writes them.
-const char *const kClaves[] = {"Callsign", "Name",        "Address", "ZIP",       "State",
-                               "Country",  "Locator",     "Email",   "Web",       "Transceptor",
-                               "Antena",   "Microfono",   "Latitud", "Longitud",  "Comentario"};
+const char *const kClaves[] = {"Callsign", "Name",      "Address", "ZIP",      "State",
+                               "Country",  "Locator",   "Email",   "Web",      "Transceptor",
+                               "Antena",   "Microfono", "Latitud", "Longitud", "Comentario"};
 
 QLineEdit *Campo(QWidget *padre, const char *nombre, bool mayusculas = false, int maximo = 0)
 {
@@ -69,7 +70,8 @@ TForm3::TForm3() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     Edit13->setReadOnly(true);
     Edit14->setReadOnly(true);
     Edit15 = Campo(this, "Edit15", true);
-    CheckBox1 = new QCheckBox(QStringLiteral("Comentario QSOs (mantiene comentario en todos los contactos)"), this);
+    CheckBox1 =
+        new QCheckBox(QStringLiteral("Comentario QSOs (mantiene comentario en todos los contactos)"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     BitBtn1 = new QPushButton(QStringLiteral("&Guardar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -82,11 +84,11 @@ TForm3::TForm3() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     const struct {
         const char *etiqueta;
         QLineEdit *campo;
-    } filas[] = {{"Distintivo", Edit2},  {"Nombre", Edit1},      {"Dirección (Calle, número...)", Edit3},
-                 {"C. Postal", Edit4},   {"Provincia", Edit5},   {"País", Edit6},
-                 {"Locator", Edit7},     {"Mi Latitud", Edit13}, {"Mi longitud", Edit14},
-                 {"Email", Edit8},       {"Página Web", Edit9},  {"Transceptor", Edit10},
-                 {"Antena", Edit11},     {"Micrófono", Edit12}};
+    } filas[] = {{"Distintivo", Edit2}, {"Nombre", Edit1},      {"Dirección (Calle, número...)", Edit3},
+                 {"C. Postal", Edit4},  {"Provincia", Edit5},   {"País", Edit6},
+                 {"Locator", Edit7},    {"Mi Latitud", Edit13}, {"Mi longitud", Edit14},
+                 {"Email", Edit8},      {"Página Web", Edit9},  {"Transceptor", Edit10},
+                 {"Antena", Edit11},    {"Micrófono", Edit12}};
     int i = 0;
     for (const auto &f : filas) {
         const int fila = i % 7, col = (i / 7) * 2;
@@ -117,7 +119,7 @@ void TForm3::FormCreate()
 void TForm3::BitBtn2Click()
 {
     const QString ini = RutaConfig();
-    QLineEdit *campos[] = {Edit2, Edit1, Edit3,  Edit4,  Edit5,  Edit6,  Edit7, Edit8,
+    QLineEdit *campos[] = {Edit2, Edit1,  Edit3,  Edit4,  Edit5,  Edit6,  Edit7, Edit8,
                            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
     for (int i = 0; i < 15; ++i)
         campos[i]->setText(leekey(ini, QLatin1String(kClaves[i])));
@@ -126,10 +128,12 @@ void TForm3::BitBtn2Click()
     bool abrir = false;
     if (Edit7->text().size() != 4 && Edit7->text().size() != 6) {
         orv::ShowMessage(
-            QStringLiteral("Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."), this);
+            QStringLiteral("Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."),
+            this);
         abrir = true;
     }
-    if (Edit2->text().isEmpty() || Edit1->text().isEmpty() || Edit13->text().isEmpty() || Edit14->text().isEmpty())
+    if (Edit2->text().isEmpty() || Edit1->text().isEmpty() || Edit13->text().isEmpty() ||
+        Edit14->text().isEmpty())
         abrir = true;
     if (abrir)
         MostrarObligatoria();
@@ -150,9 +154,9 @@ bool TForm3::RellenarPosicion()
     Edit13->clear();
     Edit14->clear();
     if (!maidenhead_to_latlong(Edit7->text(), lat, lon)) {
-        AppException(this, std::invalid_argument(
-                               (QStringLiteral("'") + Edit7->text() + QStringLiteral("' no es un locator válido"))
-                                   .toStdString()));
+        AppException(this, std::invalid_argument((QStringLiteral("'") + Edit7->text() +
+                                                  QStringLiteral("' no es un locator válido"))
+                                                     .toStdString()));
         return false;
     }
     Edit13->setText(CoordText(lat));
@@ -202,7 +206,7 @@ void TForm3::BitBtn1Click()
     const bool valido = (n == 4 || n == 6) && RellenarPosicion();
 
     const QString ini = RutaConfig();
-    QLineEdit *campos[] = {Edit2, Edit1, Edit3,  Edit4,  Edit5,  Edit6,  Edit7, Edit8,
+    QLineEdit *campos[] = {Edit2, Edit1,  Edit3,  Edit4,  Edit5,  Edit6,  Edit7, Edit8,
                            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
     for (int i = 0; i < 15; ++i)
         grabakey(ini, QLatin1String(kClaves[i]), campos[i]->text());
@@ -211,7 +215,8 @@ void TForm3::BitBtn1Click()
     if (Form1) {
         Form1->ComentarioPermanente = Edit15->text();
         Form1->Permanente = mantener ? QStringLiteral("1") : QStringLiteral("0");
-        Form1->StatusBar1->SetPanelText(7, mantener ? QStringLiteral("Comentario: ON") : QStringLiteral("Comentario: OFF"));
+        Form1->StatusBar1->SetPanelText(7, mantener ? QStringLiteral("Comentario: ON")
+                                                    : QStringLiteral("Comentario: OFF"));
         Form1->ActivarComentario1->setChecked(mantener);
     }
     grabakey(ini, QStringLiteral("Mantener"), mantener ? QStringLiteral("1") : QStringLiteral("0"));
@@ -230,9 +235,7 @@ void TForm3::BitBtn1Click()
     }
 }
 
-void TForm3::reject()
-{
-}
+void TForm3::reject() {}
 
 void TForm3::closeEvent(QCloseEvent *event)
 {

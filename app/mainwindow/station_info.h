@@ -10,9 +10,10 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-class TForm3 : public QDialog {
+class TForm3 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     TForm3();
 
     // Creation: loads the keys and, when they are incomplete, opens the
@@ -49,14 +50,14 @@ public:
     QPushButton *BitBtn1 = nullptr; // "&Guardar"
     QPushButton *BitBtn2 = nullptr; // "&Cancelar" (hidden)
 
-public slots:
+  public slots:
     // The window is only left through a save.
     void reject() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
 
-private:
+  private:
     void Resaltar(QLineEdit *campo);
     bool RellenarPosicion();
     void MostrarObligatoria();
@@ -66,4 +67,3 @@ private:
 };
 
 extern TForm3 *Form3;
-

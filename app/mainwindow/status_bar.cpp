@@ -2,12 +2,12 @@
 // toolbar glyphs, the two visual styles and the station logo.
 #include "mainwindow/status_bar.h"
 
-#include "platform/diagnostics.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/placeholders.h"
-#include "platform/settings_store.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +29,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 QString g_estilo = QStringLiteral("Windows");
 
@@ -37,12 +38,14 @@ QString g_estilo = QStringLiteral("Windows");
 
 // ---------------------------------------------------------------- TStatusBar
 
-namespace {
+namespace
+{
 
 // A panel asks for its designed width (more when its text is wider) and
 // gives way when the window is narrower than all the panels together.
-class TPanel : public QLabel {
-public:
+class TPanel : public QLabel
+{
+  public:
     explicit TPanel(int ancho, QWidget *parent) : QLabel(parent), ancho_(ancho)
     {
         setMinimumWidth(0);
@@ -62,7 +65,7 @@ public:
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
-private:
+  private:
     int ancho_;
 };
 
@@ -132,9 +135,6 @@ void TStatusBar::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 // ----------------------------------------------------------- Free functions
-
-
-
 
 QString QuitarEtiquetas(const QString &texto)
 {
@@ -366,13 +366,15 @@ bool TForm1::CargarLogo(const QString &ruta)
 
 void TForm1::Image1DblClick()
 {
-    const QString ruta = ElegirArchivoAbrir(this, QStringLiteral("Logo"), QStringLiteral("Imagen PNG (*.png)"));
+    const QString ruta =
+        ElegirArchivoAbrir(this, QStringLiteral("Logo"), QStringLiteral("Imagen PNG (*.png)"));
     if (ruta.isEmpty())
         return;
     grabakey(RutaConfig(), QStringLiteral("Logo"), ruta);
     const QString guardada = leekey(RutaConfig(), QStringLiteral("Logo"));
     if (!CargarLogo(guardada))
-        AppException(this, std::runtime_error((QStringLiteral("No se puede leer la imagen ") + guardada).toStdString()));
+        AppException(this, std::runtime_error(
+                               (QStringLiteral("No se puede leer la imagen ") + guardada).toStdString()));
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -384,7 +386,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-namespace {
+namespace
+{
 
 void CambiarEstilo(TForm1 *form, const QString &valor)
 {

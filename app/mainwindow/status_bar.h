@@ -16,9 +16,10 @@ class QSystemTrayIcon;
 
 // Ten text panels, numbered from 0, each a fixed width except panel 4
 // (messages), which takes what the others leave and at least 190 pixels.
-class TStatusBar : public QStatusBar {
+class TStatusBar : public QStatusBar
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kPaneles = 10;
     static const QVector<int> &AnchosDiseno(); // 70 105 80 170 150 70 65 100 100 175
 
@@ -30,16 +31,15 @@ public:
     void SetPanelWidth(int i, int ancho); // not panel 4
     QVector<int> PanelWidths() const;
 
-signals:
+  signals:
     void DobleClic();
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
-private:
+  private:
     QVector<QLabel *> paneles_;
 };
-
 
 // The text without markup: everything from a "<" through the next ">" is
 // removed; a "<" that no ">" follows is kept with the rest of the text.

@@ -9,9 +9,11 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace orv {
+namespace orv
+{
 
-namespace {
+namespace
+{
 
 std::mutex g_faultMutex;
 AtomicWriteFault g_fault;

@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace orv {
+namespace orv
+{
 
 // Writes data to path through path + tempSuffix. On failure the old file is
 // untouched, the temporary file is removed, and *error (when given) holds

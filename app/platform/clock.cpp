@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 
-namespace orv {
+namespace orv
+{
 
-namespace {
+namespace
+{
 
-class SystemClock : public Clock {
-public:
+class SystemClock : public Clock
+{
+  public:
     uint32_t TickMs() override
     {
         using namespace std::chrono;

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
-namespace orv {
+namespace orv
+{
 
-class Clock {
-public:
+class Clock
+{
+  public:
     virtual ~Clock() = default;
-    virtual uint32_t TickMs() = 0;         // monotonic, wraps at 2^32
+    virtual uint32_t TickMs() = 0; // monotonic, wraps at 2^32
     virtual QDateTime NowUtc() = 0;
     virtual QDateTime NowLocal() = 0;
 };
@@ -23,13 +25,23 @@ Clock &CurrentClock();
 // ownership and must outlive its use.
 void SetClockForTests(Clock *clock);
 
-inline uint32_t TickMs() { return CurrentClock().TickMs(); }
-inline QDateTime NowUtc() { return CurrentClock().NowUtc(); }
-inline QDateTime NowLocal() { return CurrentClock().NowLocal(); }
+inline uint32_t TickMs()
+{
+    return CurrentClock().TickMs();
+}
+inline QDateTime NowUtc()
+{
+    return CurrentClock().NowUtc();
+}
+inline QDateTime NowLocal()
+{
+    return CurrentClock().NowLocal();
+}
 
 // A clock that only moves when told to.
-class ManualClock : public Clock {
-public:
+class ManualClock : public Clock
+{
+  public:
     uint32_t tick = 1;
     QDateTime utc = QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
     int localOffsetSecs = 0;

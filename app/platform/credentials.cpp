@@ -1,9 +1,9 @@
 #include "platform/credentials.h"
 
-#include "platform/orv_logs.h"
-#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/ui_thread.h"
 
 #include <qt6keychain/keychain.h>
@@ -19,9 +19,11 @@
 #include <atomic>
 #include <mutex>
 
-namespace orv {
+namespace orv
+{
 
-namespace {
+namespace
+{
 
 const QString kService = QStringLiteral("OrvDesktop");
 // Long enough for the keyring's unlock prompt to be answered.
@@ -160,8 +162,8 @@ bool FileWrite(const QString &clave, const QString &valor)
     QString why;
     if (!WriteFileAtomic(RutaSecretos(), QJsonDocument(secrets).toJson(QJsonDocument::Indented), &why,
                          QStringLiteral(".tmp"), 0600)) {
-        TrazaError(QStringLiteral("Credenciales: no se puede escribir ") + RutaSecretos() + QStringLiteral(": ") +
-                   why);
+        TrazaError(QStringLiteral("Credenciales: no se puede escribir ") + RutaSecretos() +
+                   QStringLiteral(": ") + why);
         return false;
     }
     return true;

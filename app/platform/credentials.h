@@ -13,7 +13,8 @@
 
 #include <QString>
 
-namespace orv {
+namespace orv
+{
 
 enum class SecretBackend { Keychain, File };
 

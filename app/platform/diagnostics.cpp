@@ -1,7 +1,7 @@
 #include "platform/diagnostics.h"
 
-#include "platform/orv_logs.h"
 #include "platform/net_errors.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 #include "platform/ui_thread.h"
 
@@ -20,13 +20,14 @@
 #include <mutex>
 #include <typeinfo>
 
-namespace {
+namespace
+{
 
 constexpr qint64 kStackLogLimit = 2097152; // Orv_stack.log starts over above 2 MiB
 constexpr int kStackFrames = 40;
 
 std::function<EntradaContexto()> g_entryProvider; // UI thread only
-QPointer<QWidget> g_ventanaPrincipal;                 // UI thread only
+QPointer<QWidget> g_ventanaPrincipal;             // UI thread only
 
 std::mutex g_titleMutex;
 QString g_lastTitle; // the foreground title as the UI thread last saw it
@@ -92,7 +93,7 @@ CurrentException DescribeCurrentException()
         d.mensaje = OneLine(e.what());
     } catch (...) {
         d.clase = Demangle(abi::__cxa_current_exception_type() ? abi::__cxa_current_exception_type()->name()
-                                                                : nullptr);
+                                                               : nullptr);
         if (d.clase.isEmpty())
             d.clase = QStringLiteral("excepción desconocida");
     }
@@ -192,7 +193,8 @@ void RegistrarPila(const QString &texto)
         Dl_info info{};
         if (::dladdr(reinterpret_cast<void *>(&RegistrarPila), &info) != 0)
             base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-        QString block = QStringLiteral("=== ") + texto + QStringLiteral("  ") + LogTimeStamp() + QStringLiteral("\r\n");
+        QString block =
+            QStringLiteral("=== ") + texto + QStringLiteral("  ") + LogTimeStamp() + QStringLiteral("\r\n");
         block += QStringLiteral("Base=") + Hex16(base) + QStringLiteral("\r\n");
         // Frame 0 is this routine itself.
         for (int i = 1; i < n; ++i)

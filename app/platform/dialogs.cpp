@@ -6,9 +6,11 @@
 
 #include <mutex>
 
-namespace orv {
+namespace orv
+{
 
-namespace {
+namespace
+{
 
 std::mutex g_hookMutex;
 DialogHook g_hook;
@@ -59,8 +61,8 @@ int FromStandard(int button)
 bool Headless()
 {
     const QString platform = QGuiApplication::platformName();
-    return !qobject_cast<QApplication *>(QCoreApplication::instance()) || platform == QLatin1String("offscreen") ||
-           platform == QLatin1String("minimal");
+    return !qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+           platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 } // namespace
@@ -82,8 +84,9 @@ int AskDialog(const DialogRequest &request, QWidget *parent)
         return hook(request);
     if (Headless())
         return request.defaultButton;
-    QMessageBox box(IconFor(request.kind), request.title.isEmpty() ? QStringLiteral("Orv Desktop 64") : request.title,
-                    request.text, ButtonsFor(request.buttons), parent);
+    QMessageBox box(IconFor(request.kind),
+                    request.title.isEmpty() ? QStringLiteral("Orv Desktop 64") : request.title, request.text,
+                    ButtonsFor(request.buttons), parent);
     box.setDefaultButton(QMessageBox::StandardButton(int(ButtonsFor(request.defaultButton))));
     return FromStandard(box.exec());
 }
@@ -105,8 +108,8 @@ void ShowError(const QString &text, QWidget *parent)
 
 bool AskYesNo(const QString &text, QWidget *parent, bool defaultYes)
 {
-    return AskDialog({DialogKind::Question, QString(), text, BtnYes | BtnNo, defaultYes ? BtnYes : BtnNo}, parent) ==
-           BtnYes;
+    return AskDialog({DialogKind::Question, QString(), text, BtnYes | BtnNo, defaultYes ? BtnYes : BtnNo},
+                     parent) == BtnYes;
 }
 
 DialogRecorder::DialogRecorder(int answer_) : answer(answer_)

@@ -11,7 +11,8 @@
 
 class QWidget;
 
-namespace orv {
+namespace orv
+{
 
 enum class DialogKind { Information, Warning, Error, Question };
 
@@ -26,7 +27,7 @@ struct DialogRequest {
     DialogKind kind = DialogKind::Information;
     QString title;
     QString text;
-    int buttons = BtnOk;      // a set of DialogButton
+    int buttons = BtnOk; // a set of DialogButton
     int defaultButton = BtnOk;
 };
 

@@ -5,16 +5,18 @@
 // back to a global window.
 #pragma once
 
-namespace orv {
+namespace orv
+{
 
-template <class T> class THostSlot {
-public:
+template <class T> class THostSlot
+{
+  public:
     // The installed one, else the program's, else null.
     T *Get() const { return instalado_ ? instalado_ : programa_; }
     void SetPrograma(T *host) { programa_ = host; }
     void Set(T *host) { instalado_ = host; }
 
-private:
+  private:
     T *programa_ = nullptr;
     T *instalado_ = nullptr;
 };

@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 ModalHook g_modalHook;
 OpenUrlHook g_openUrlHook;

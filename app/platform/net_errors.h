@@ -3,13 +3,15 @@
 
 #include <stdexcept>
 
-namespace orv::net {
+namespace orv::net
+{
 
 // The peer closed the connection in an orderly way. It ends a read loop like
 // an error does, but it is a notice, not a fault: the exception hook does
 // not record it.
-class ConnClosedGracefully : public std::runtime_error {
-public:
+class ConnClosedGracefully : public std::runtime_error
+{
+  public:
     ConnClosedGracefully() : std::runtime_error("Connection closed gracefully.") {}
 };
 

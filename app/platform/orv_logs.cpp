@@ -10,7 +10,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 // One lock for every log file: rotation and append of one line happen as a
 // unit, so two threads never interleave inside a line or rotate twice.
@@ -96,9 +97,9 @@ void WriteErrorLog(const QString &texto)
 
 void TrazaQSO(const QString &categoria, const QString &id, const QString &texto)
 {
-    const QString line = orv::NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("  [") +
-                         categoria + QStringLiteral("] id=") + id + QStringLiteral("  ") + texto +
-                         QStringLiteral("\r\n");
+    const QString line = orv::NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                         QStringLiteral("  [") + categoria + QStringLiteral("] id=") + id +
+                         QStringLiteral("  ") + texto + QStringLiteral("\r\n");
     AppendLogText(orv::ProgramFile(QStringLiteral("Orv_qso.log")), line, 2);
 }
 

@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
-namespace orv {
+namespace orv
+{
 
-namespace {
+namespace
+{
 
 QString ExecutableFolder()
 {

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace orv {
+namespace orv
+{
 
 // The program's folder with a trailing '/'. The ORV_HOME environment
 // variable overrides the executable's folder (tests give every case a

@@ -8,7 +8,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 // The store is a UI-thread affair, but tools and tests may call it from
 // other threads; one lock keeps a read-modify-write whole.

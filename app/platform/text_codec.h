@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace orv {
+namespace orv
+{
 
 // Utf8 is UTF-8 without a byte-order mark, which only DecodeTextOrUtf8
 // recognises.

@@ -4,7 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
-namespace orv {
+namespace orv
+{
 
 bool IsUiThread()
 {

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-namespace orv {
+namespace orv
+{
 
 // Queues fn to run on the UI thread's event loop and returns at once.
 void RunOnUiThread(std::function<void()> fn);

@@ -1,8 +1,8 @@
 #include "platform/watchdog.h"
 
+#include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/orv_logs.h"
-#include "platform/clock.h"
 
 #include <QFile>
 
@@ -12,9 +12,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-constexpr uint32_t kHangMs = 10000;     // older heartbeat = hung interface
+constexpr uint32_t kHangMs = 10000; // older heartbeat = hung interface
 constexpr uint32_t kReportEveryMs = 30000;
 constexpr unsigned kCheckEveryMs = 1000;
 
@@ -185,16 +186,17 @@ void TWatchdogThread::Check()
             return;
         reported_ = true;
         lastReport_ = now;
-        TrazaError(QStringLiteral("WATCHDOG: interfaz bloqueada ") + QString::number(secs) + QStringLiteral(" s") +
-                   QStringLiteral(" | ventana=\"") + ForegroundWindowTitle() + QLatin1Char('"') +
-                   QStringLiteral(" | contexto=") + TextoEstadoEditor() + QStringLiteral(" | hilos=") +
-                   QString::number(ContarHilosProceso()) + QStringLiteral(" | handles=") +
-                   QString::number(ContarHandlesProceso()) + QStringLiteral(" | GDI=0 | USER=0"));
+        TrazaError(QStringLiteral("WATCHDOG: interfaz bloqueada ") + QString::number(secs) +
+                   QStringLiteral(" s") + QStringLiteral(" | ventana=\"") + ForegroundWindowTitle() +
+                   QLatin1Char('"') + QStringLiteral(" | contexto=") + TextoEstadoEditor() +
+                   QStringLiteral(" | hilos=") + QString::number(ContarHilosProceso()) +
+                   QStringLiteral(" | handles=") + QString::number(ContarHandlesProceso()) +
+                   QStringLiteral(" | GDI=0 | USER=0"));
     } else if (blocked_) {
         blocked_ = false;
         reported_ = false;
-        TrazaError(QStringLiteral("WATCHDOG: interfaz recuperada (bloqueo maximo ") + QString::number(longest_) +
-                   QStringLiteral(" s)"));
+        TrazaError(QStringLiteral("WATCHDOG: interfaz recuperada (bloqueo maximo ") +
+                   QString::number(longest_) + QStringLiteral(" s)"));
         longest_ = 0;
     }
 }

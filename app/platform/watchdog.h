@@ -33,8 +33,9 @@ int ContarHilosProceso();
 // Number of open file descriptors of this process (0 when unknown).
 int ContarHandlesProceso();
 
-class TWatchdogThread {
-public:
+class TWatchdogThread
+{
+  public:
     // Sleeps `ms` milliseconds or less; the default one wakes early on Stop.
     using SleepFn = std::function<void(unsigned ms)>;
 
@@ -51,7 +52,7 @@ public:
     // Tells the thread to end and waits for it.
     void Stop();
 
-private:
+  private:
     void Run();
     void Check();
     void DefaultSleep(unsigned ms);

@@ -1,7 +1,7 @@
 #include "qslprint/card_editor.h"
 
-#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "qslprint/card_info.h"
 #include "qslprint/card_preview.h"
 #include "qslprint/mail_message.h"

@@ -1,9 +1,9 @@
 #include "qslprint/card_preview.h"
 
 #include "logcore/log_grid.h"
-#include "platform/orv_logs.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "qslprint/mail_confirm.h"
 #include "qslprint/mail_settings.h"
 #include "qslprint/qsl_dialogs.h"

@@ -2,8 +2,8 @@
 
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
-#include "platform/settings_store.h"
 #include "platform/credentials.h"
+#include "platform/settings_store.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include "logcore/band_plan.h"
 
-#include "platform/diagnostics.h"
 #include "logcore/number_parse.h"
-#include "rig/rig_entry_link.h"
-#include "platform/window_place.h"
+#include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/window_place.h"
+#include "rig/rig_entry_link.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

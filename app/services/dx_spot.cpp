@@ -27,7 +27,6 @@ constexpr RangoKhz kFiltro[] = {
     {"2M", 144000, 146000}, {"70CM", 430000, 440000},
 };
 
-
 bool LeeKhz(const QString &khz, double *v)
 {
     return StrictParseFloat(khz, *v);

@@ -1,15 +1,15 @@
 #include "services/dxcluster.h"
 
 #include "logcore/callsign_lookup.h"
-#include "platform/diagnostics.h"
 #include "logcore/number_parse.h"
 #include "logcore/reference_tables.h"
+#include "platform/credentials.h"
+#include "platform/diagnostics.h"
+#include "platform/settings_store.h"
+#include "platform/text_codec.h"
+#include "platform/window_place.h"
 #include "rig/rig_entry_link.h"
 #include "rig/rig_panel.h"
-#include "platform/settings_store.h"
-#include "platform/window_place.h"
-#include "platform/credentials.h"
-#include "platform/text_codec.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

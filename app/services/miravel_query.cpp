@@ -1,8 +1,8 @@
 #include "services/miravel_query.h"
 
 #include "logcore/number_parse.h"
-#include "platform/settings_store.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
 #include "platform/text_codec.h"
 
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "stationlink/sync_link.h"
 
-#include "platform/orv_logs.h"
-#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/orv_logs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/text_codec.h"
 #include "stationlink/link_message.h"
 

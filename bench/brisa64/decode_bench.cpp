@@ -15,7 +15,8 @@
 
 #include "ftsim.h"
 
-namespace {
+namespace
+{
 
 struct Build {
     const char *name;
@@ -82,7 +83,8 @@ int sensitivity(int argc, char **argv, Build *builds)
     const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 1));
     const int from = arg_int(argc, argv, "--from", -26);
     const int to = arg_int(argc, argv, "--to", -14);
-    std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency\n", trials);
+    std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency\n",
+                trials);
     const std::string only = arg_str(argc, argv, "--only", "");
     for (bool ft8 : {true, false}) {
         if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
@@ -92,7 +94,8 @@ int sensitivity(int argc, char **argv, Build *builds)
             double prev_p = -1, prev_snr = 0, half = 0;
             bool have_half = false;
             for (int snr = from; snr <= to; ++snr) {
-                std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u + (ft8 ? 1 : 2));
+                std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u +
+                                    (ft8 ? 1 : 2));
                 int ok = 0;
                 for (int t = 0; t < trials; ++t) {
                     ftsim::Slot slot;
@@ -147,7 +150,8 @@ int crowded(int argc, char **argv, Build *builds)
 {
     const int slots = arg_int(argc, argv, "--slots", 10);
     std::mt19937_64 rng(static_cast<uint64_t>(arg_int(argc, argv, "--seed", 7)));
-    std::printf("Crowded band: 40 FT8 signals per slot, SNR -20..+10 dB, random dt 0..2 s and frequency 300..2700 Hz\n");
+    std::printf("Crowded band: 40 FT8 signals per slot, SNR -20..+10 dB, random dt 0..2 s and frequency "
+                "300..2700 Hz\n");
     std::printf("  slot  Brisa64(pass 1+2)  Brisa64(pass 1 only)  Brisa64x  lines(1+2/1/x)\n");
     int total[3] = {};
     for (int n = 0; n < slots; ++n) {
@@ -165,10 +169,11 @@ int crowded(int argc, char **argv, Build *builds)
         total[0] += sic;
         total[1] += nosic;
         total[2] += deep;
-        std::printf("  %4d  %17d  %20d  %8d  %d/%d/%d\n", n + 1, sic, nosic, deep, lines[0], lines[1], lines[2]);
+        std::printf("  %4d  %17d  %20d  %8d  %d/%d/%d\n", n + 1, sic, nosic, deep, lines[0], lines[1],
+                    lines[2]);
     }
-    std::printf("  mean  %17.1f  %20.1f  %8.1f   (of 40)\n", total[0] / double(slots), total[1] / double(slots),
-                total[2] / double(slots));
+    std::printf("  mean  %17.1f  %20.1f  %8.1f   (of 40)\n", total[0] / double(slots),
+                total[1] / double(slots), total[2] / double(slots));
     return 0;
 }
 
@@ -193,8 +198,8 @@ int timing(int argc, char **argv, Build *builds)
                 best = std::min(best, ms);
                 sum += ms;
             }
-            std::printf("  %s %-8s  best %7.1f ms  mean %7.1f ms  (%d lines)\n", ft8 ? "FT8" : "FT4", builds[b].name,
-                        best, sum / repeat, lines);
+            std::printf("  %s %-8s  best %7.1f ms  mean %7.1f ms  (%d lines)\n", ft8 ? "FT8" : "FT4",
+                        builds[b].name, best, sum / repeat, lines);
         }
     }
     return 0;
@@ -214,6 +219,7 @@ int main(int argc, char **argv)
         return crowded(argc, argv, builds);
     if (mode == "time")
         return timing(argc, argv, builds);
-    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to DB] [--only ft8|ft4] [--slots N] [--repeat N] [--seed S]\n");
+    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to "
+                         "DB] [--only ft8|ft4] [--slots N] [--repeat N] [--seed S]\n");
     return 2;
 }

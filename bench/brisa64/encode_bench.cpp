@@ -13,7 +13,8 @@ static void BM_EncodeTransmission(benchmark::State &state)
     const int protocol = static_cast<int>(state.range(0));
     std::vector<int16_t> out(250000);
     for (auto _ : state) {
-        int32_t n = ft8d_encode("K1ABC EA1ABC R-08", protocol, out.data(), static_cast<int32_t>(out.size()), 1500);
+        int32_t n =
+            ft8d_encode("K1ABC EA1ABC R-08", protocol, out.data(), static_cast<int32_t>(out.size()), 1500);
         benchmark::DoNotOptimize(n);
     }
     state.SetLabel(protocol ? "FT8" : "FT4");

@@ -20,11 +20,13 @@
 #include "brisa64.h"
 #include "build_config.h"
 
-namespace {
+namespace
+{
 
 // Reads the fuzz input front to back; past its end everything reads 0.
-class Input {
-public:
+class Input
+{
+  public:
     Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
     uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
     uint32_t u32()
@@ -34,7 +36,10 @@ public:
             v = (v << 8) | byte();
         return v;
     }
-    int32_t range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(u32() % static_cast<uint32_t>(hi - lo + 1)); }
+    int32_t range(int32_t lo, int32_t hi)
+    {
+        return lo + static_cast<int32_t>(u32() % static_cast<uint32_t>(hi - lo + 1));
+    }
     std::string text(size_t max)
     {
         const size_t n = byte() % (max + 1);
@@ -53,7 +58,7 @@ public:
         return data_ + pos_;
     }
 
-private:
+  private:
     const uint8_t *data_;
     size_t size_;
     size_t pos_ = 0;
@@ -76,7 +81,8 @@ void fuzz_decode(Input &in)
         const std::string msg = in.text(20);
         const int32_t freq = in.range(0, 3200);
         std::vector<int16_t> tx(ft8 ? 151680 : 60480);
-        const int32_t n = ft8d_encode(msg.c_str(), protocol, tx.data(), static_cast<int32_t>(tx.size()), freq);
+        const int32_t n =
+            ft8d_encode(msg.c_str(), protocol, tx.data(), static_cast<int32_t>(tx.size()), freq);
         audio.assign(static_cast<size_t>(in.range(1000, slot_samples + 5000)), 0);
         const int32_t start = in.range(-30000, 40000);
         const int shift = in.byte() % 4;

@@ -11,10 +11,10 @@
 // third of the log is Spanish ("EA..."), as a Spanish station's log is, so
 // the first two letters of a Spanish call list tens of thousands of rows.
 #include "logcore/callsign_lookup.h"
-#include "mainwindow/entry_panel.h"
 #include "logcore/log_grid.h"
-#include "mainwindow/main_window.h"
 #include "logcore/reference_tables.h"
+#include "mainwindow/entry_panel.h"
+#include "mainwindow/main_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,7 +29,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Reloj = std::chrono::steady_clock;
 
@@ -180,7 +181,8 @@ int main(int argc, char **argv)
                 if (i < 2)
                     continue;
                 t = Reloj::now();
-                const TIndiceIndicativos::Resultado r = idx.Comprobar(parte, QStringLiteral("20M"), QStringLiteral("CW"));
+                const TIndiceIndicativos::Resultado r =
+                    idx.Comprobar(parte, QStringLiteral("20M"), QStringLiteral("CW"));
                 indice.push_back(Ms(Reloj::now() - t));
                 t = Reloj::now();
                 std::vector<QStringView> textos;
@@ -193,20 +195,23 @@ int main(int argc, char **argv)
         }
     }
     const auto linea = [](const char *que, const std::vector<double> &v) {
-        std::printf("  %-34s mediana %.3f ms, p99 %.3f ms, maximo %.3f ms\n", que, Percentil(v, 0.5), Percentil(v, 0.99),
-                    *std::max_element(v.begin(), v.end()));
+        std::printf("  %-34s mediana %.3f ms, p99 %.3f ms, maximo %.3f ms\n", que, Percentil(v, 0.5),
+                    Percentil(v, 0.99), *std::max_element(v.begin(), v.end()));
     };
 
     double suma = 0;
     for (double v : todas)
         suma += v;
-    std::printf("Libro de %d contactos (cargado y indexado en %.0f ms), %zu indicativos tecleados, %zu pulsaciones\n",
-                contactos, carga, tecleados.size(), todas.size());
-    std::printf("Por pulsacion: media %.3f ms, mediana %.3f ms, p99 %.3f ms, maximo %.3f ms\n", suma / double(todas.size()),
-                Percentil(todas, 0.5), Percentil(todas, 0.99), *std::max_element(todas.begin(), todas.end()));
-    std::printf("Segunda letra (la lista mas larga, hasta %lld indicativos): mediana %.3f ms, maximo %.3f ms\n",
-                static_cast<long long>(listaMayor), Percentil(segunda, 0.5),
-                *std::max_element(segunda.begin(), segunda.end()));
+    std::printf(
+        "Libro de %d contactos (cargado y indexado en %.0f ms), %zu indicativos tecleados, %zu pulsaciones\n",
+        contactos, carga, tecleados.size(), todas.size());
+    std::printf("Por pulsacion: media %.3f ms, mediana %.3f ms, p99 %.3f ms, maximo %.3f ms\n",
+                suma / double(todas.size()), Percentil(todas, 0.5), Percentil(todas, 0.99),
+                *std::max_element(todas.begin(), todas.end()));
+    std::printf(
+        "Segunda letra (la lista mas larga, hasta %lld indicativos): mediana %.3f ms, maximo %.3f ms\n",
+        static_cast<long long>(listaMayor), Percentil(segunda, 0.5),
+        *std::max_element(segunda.begin(), segunda.end()));
     std::printf("Solo el manejador de la tecla: mediana %.3f ms, p99 %.3f ms, maximo %.3f ms\n",
                 Percentil(manejador, 0.5), Percentil(manejador, 0.99),
                 *std::max_element(manejador.begin(), manejador.end()));

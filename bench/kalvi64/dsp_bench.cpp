@@ -14,7 +14,8 @@
 #include "core/iir.h"
 #include "core/notches.h"
 
-namespace {
+namespace
+{
 
 // One second of a 1500 Hz tone with some hum, in sample units.
 const std::vector<double> &Input()

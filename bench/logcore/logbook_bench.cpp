@@ -21,11 +21,14 @@
 #include <malloc.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
-const char *const kBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "11M", "10M", "6M", "2M"};
+const char *const kBands[] = {"160M", "80M", "40M", "30M", "20M", "17M",
+                              "15M",  "12M", "11M", "10M", "6M",  "2M"};
 const char *const kModes[] = {"SSB", "CW", "FT8", "FT4", "RTTY", "PSK", "FM"};
-const char *const kNames[] = {"Juan", "María", "José", "Ana", "Peter", "Hans", "Luis", "Carmen", "Paul", "Íñigo"};
+const char *const kNames[] = {"Juan", "María", "José",   "Ana",  "Peter",
+                              "Hans", "Luis",  "Carmen", "Paul", "Íñigo"};
 const char *const kConts[] = {"EU", "NA", "SA", "AF", "AS", "OC"};
 const char *const kOps[] = {"EA4ABC", "EA4XYZ", "EA1AAA"};
 
@@ -75,7 +78,8 @@ void GenerateBook(TStringGrid &grid, int contacts)
             row[kColDireccion2] = QStringLiteral("Ciudad %1").arg(rng.bounded(1000));
             row[kColPais] = QStringLiteral("España");
         }
-        row[kColLocator] = QStringLiteral("IN%1%2").arg(rng.bounded(10, 100)).arg(QChar(u'a' + rng.bounded(24)));
+        row[kColLocator] =
+            QStringLiteral("IN%1%2").arg(rng.bounded(10, 100)).arg(QChar(u'a' + rng.bounded(24)));
         if (rng.bounded(10) == 0)
             row[kColComentarios] = QStringLiteral("Buena señal\\nQSB fuerte");
         if (rng.bounded(20) == 0)
@@ -152,7 +156,8 @@ int main(int argc, char **argv)
     const TStringGrid original = grid;
     const auto restore = [&] { grid = original; };
     Report("orden por indicativo", Time(runs, restore, [&] { Sortgrid(grid, kColDistintivo, 1); }));
-    Report("orden por indicativo, descendente", Time(runs, restore, [&] { Sortgrid(grid, kColDistintivo, 0); }));
+    Report("orden por indicativo, descendente",
+           Time(runs, restore, [&] { Sortgrid(grid, kColDistintivo, 0); }));
     Report("orden por fecha y hora", Time(runs, restore, [&] { Sortgrid(grid, kColFecha, 1); }));
     Report("orden por banda", Time(runs, restore, [&] { Sortgrid(grid, kColBanda, 1); }));
     Report("orden cronológico (sincronización)", Time(runs, restore, [&] { OrdenarLogPorFecha(grid); }));
@@ -162,7 +167,8 @@ int main(int argc, char **argv)
                Tguardando(grid, path);
                EsperarGuardadosPendientes();
            }));
-    Report("colocacolumnas", Time(runs, nullptr, [&] { colocacolumnas(grid, ColumnasVisiblesPorDefecto()); }));
+    Report("colocacolumnas",
+           Time(runs, nullptr, [&] { colocacolumnas(grid, ColumnasVisiblesPorDefecto()); }));
     Report("estadísticas (EstadisticasLog)", Time(runs, nullptr, [&] { (void)EstadisticasLog(grid); }));
     Report("confirmados (dameconfirmados)", Time(runs, nullptr, [&] { (void)ContarConfirmados(grid); }));
     return 0;

@@ -50,17 +50,16 @@ BRISA64_API int32_t ft8d_decode(ft8d_decoder *h, char *outbuf, int32_t outsize);
 /* Transmit audio for a message text, starting with the first sample of the
  * first symbol; freq is the audio frequency of tone 0 in Hz. Returns the
  * number of samples (151680 FT8, 60480 FT4) or -1. */
-BRISA64_API int32_t ft8d_encode(const char *msg, int32_t protocol, int16_t *outbuf,
-                                int32_t maxsamples, int32_t freq);
+BRISA64_API int32_t ft8d_encode(const char *msg, int32_t protocol, int16_t *outbuf, int32_t maxsamples,
+                                int32_t freq);
 /* As ft8d_encode, but the text is sent as free text only (at most 13
  * characters of blank, 0-9, A-Z and + - . / ?). */
-BRISA64_API int32_t ft8d_encode_free(const char *msg, int32_t protocol, int16_t *outbuf,
-                                     int32_t maxsamples, int32_t freq);
+BRISA64_API int32_t ft8d_encode_free(const char *msg, int32_t protocol, int16_t *outbuf, int32_t maxsamples,
+                                     int32_t freq);
 /* Brisa64 only: as ft8d_encode, packed as a message with one nonstandard
  * callsign (call_to hashed, call_de in full; extra "RRR", "RR73", "73" or ""). */
-BRISA64_API int32_t ft8d_encode_nonstd(const char *call_to, const char *call_de,
-                                       const char *extra, int32_t protocol,
-                                       int16_t *outbuf, int32_t maxsamples, int32_t freq);
+BRISA64_API int32_t ft8d_encode_nonstd(const char *call_to, const char *call_de, const char *extra,
+                                       int32_t protocol, int16_t *outbuf, int32_t maxsamples, int32_t freq);
 /* Brisa64 only: switches interference cancellation on (non-zero) or off;
  * returns the new setting, 1 or 0. */
 BRISA64_API int32_t ft8d_set_sic(int32_t enabled);
@@ -74,11 +73,10 @@ typedef void (*ft8d_destroy_fn)(ft8d_decoder *h);
 typedef void (*ft8d_reset_fn)(ft8d_decoder *h);
 typedef int32_t (*ft8d_process_fn)(ft8d_decoder *h, const int16_t *samples, int32_t count);
 typedef int32_t (*ft8d_decode_fn)(ft8d_decoder *h, char *outbuf, int32_t outsize);
-typedef int32_t (*ft8d_encode_fn)(const char *msg, int32_t protocol, int16_t *outbuf,
-                                  int32_t maxsamples, int32_t freq);
-typedef int32_t (*ft8d_encode_nonstd_fn)(const char *call_to, const char *call_de,
-                                         const char *extra, int32_t protocol,
-                                         int16_t *outbuf, int32_t maxsamples, int32_t freq);
+typedef int32_t (*ft8d_encode_fn)(const char *msg, int32_t protocol, int16_t *outbuf, int32_t maxsamples,
+                                  int32_t freq);
+typedef int32_t (*ft8d_encode_nonstd_fn)(const char *call_to, const char *call_de, const char *extra,
+                                         int32_t protocol, int16_t *outbuf, int32_t maxsamples, int32_t freq);
 typedef int32_t (*ft8d_set_sic_fn)(int32_t enabled);
 typedef const char *(*ft8d_version_fn)(void);
 

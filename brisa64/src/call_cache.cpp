@@ -4,7 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kHashMask = 0x3FFFFF; // bits 0..21 of a key
 constexpr int kAgeShift = 24;            // bits 24..31: decode calls since the last save
@@ -23,7 +24,8 @@ CallCache g_cache; // zero at load
 
 #if BRISA64_DEEP
 // The deep build is driven from one thread at a time.
-struct TableLock {};
+struct TableLock {
+};
 #else
 std::mutex g_cache_mutex;
 struct TableLock {
@@ -31,10 +33,19 @@ struct TableLock {
 };
 #endif
 
-int start_slot(uint32_t top10) { return static_cast<int>((top10 * 23) % CALL_CACHE_SLOTS); }
+int start_slot(uint32_t top10)
+{
+    return static_cast<int>((top10 * 23) % CALL_CACHE_SLOTS);
+}
 
-bool lookup_hook(int kind, uint32_t hash, char *callsign) { return call_cache_lookup(kind, hash, callsign); }
-void save_hook(const char *callsign, uint32_t hash22) { call_cache_save(callsign, hash22); }
+bool lookup_hook(int kind, uint32_t hash, char *callsign)
+{
+    return call_cache_lookup(kind, hash, callsign);
+}
+void save_hook(const char *callsign, uint32_t hash22)
+{
+    call_cache_save(callsign, hash22);
+}
 
 } // namespace
 

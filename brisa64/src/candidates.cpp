@@ -6,7 +6,8 @@
 
 #include "ftx_tables.h"
 
-namespace {
+namespace
+{
 
 // Score of one position over the Costas blocks of either protocol: for each
 // Costas symbol inside the filled rows, the expected tone's byte minus each
@@ -89,7 +90,8 @@ int costas_score_ft8(const spectrogram *wf, const sync_candidate *candidate)
 int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate)
 {
     static const uint8_t *const arrays[4] = {kFt4Costas[0], kFt4Costas[1], kFt4Costas[2], kFt4Costas[3]};
-    return costas_score(*wf, *candidate, FT4_COSTAS_BLOCKS, FT4_COSTAS_LENGTH, FT4_COSTAS_START, arrays, FT4_TONES);
+    return costas_score(*wf, *candidate, FT4_COSTAS_BLOCKS, FT4_COSTAS_LENGTH, FT4_COSTAS_START, arrays,
+                        FT4_TONES);
 }
 
 int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *heap, int min_score)

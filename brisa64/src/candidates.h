@@ -27,7 +27,8 @@ constexpr int FTX_MAX_CANDIDATES = 256;
 // blocks are ever read).
 inline long candidate_base(const spectrogram &wf, const sync_candidate &c)
 {
-    return ((static_cast<long>(c.time_offset) * wf.time_osr + c.time_sub) * wf.freq_osr + c.freq_sub) * wf.num_bins +
+    return ((static_cast<long>(c.time_offset) * wf.time_osr + c.time_sub) * wf.freq_osr + c.freq_sub) *
+               wf.num_bins +
            c.freq_offset;
 }
 

@@ -9,14 +9,21 @@
 #include "ftx_encode.h"
 #include "ldpc_decode.h"
 
-namespace {
+namespace
+{
 
 constexpr float kDbPerStep = 0.5f;
 constexpr float kDbFloor = -120.0f;
 
-inline float byte_db(uint8_t b) { return kDbPerStep * b + kDbFloor; }
+inline float byte_db(uint8_t b)
+{
+    return kDbPerStep * b + kDbFloor;
+}
 
-inline float max4(float a, float b, float c, float d) { return std::max(std::max(a, b), std::max(c, d)); }
+inline float max4(float a, float b, float c, float d)
+{
+    return std::max(std::max(a, b), std::max(c, d));
+}
 
 // Row (byte pointer at tone 0) of channel symbol sym, or null when its block
 // is outside the filled rows.
@@ -84,8 +91,8 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N])
         llr[i] *= norm;
 }
 
-bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations, payload77 *message,
-                          decode_status *status)
+bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
+                          payload77 *message, decode_status *status)
 {
     float llr[FTX_LDPC_N];
     if (wf->protocol)
@@ -178,10 +185,12 @@ float ftx_candidate_time(const monitor_state *mon, const sync_candidate *c)
     // off makes the offset that of the first symbol itself, the same in both
     // builds.
     const float latency = 0.5f * mon->wf.freq_osr + 0.5f - 1.0f / mon->wf.time_osr;
-    return (c->time_offset + static_cast<float>(c->time_sub) / mon->wf.time_osr - latency) * mon->symbol_period;
+    return (c->time_offset + static_cast<float>(c->time_sub) / mon->wf.time_osr - latency) *
+           mon->symbol_period;
 }
 
 float ftx_candidate_freq(const monitor_state *mon, const sync_candidate *c)
 {
-    return (mon->min_bin + c->freq_offset + static_cast<float>(c->freq_sub) / mon->wf.freq_osr) / mon->symbol_period;
+    return (mon->min_bin + c->freq_offset + static_cast<float>(c->freq_sub) / mon->wf.freq_osr) /
+           mon->symbol_period;
 }

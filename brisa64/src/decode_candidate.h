@@ -10,7 +10,7 @@
 #include "monitor.h"
 
 struct decode_status {
-    int ldpc_errors;     // unsatisfied parity checks left by the LDPC decoder
+    int ldpc_errors; // unsatisfied parity checks left by the LDPC decoder
     uint16_t crc_extracted;
     uint16_t crc_calculated;
 };
@@ -25,8 +25,8 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N]);
 
 // True when a codeword with a matching CRC was found at the candidate; the
 // payload (unscrambled for FT4) and its hash (the CRC) are then set.
-bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations, payload77 *message,
-                          decode_status *status);
+bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
+                          payload77 *message, decode_status *status);
 
 // Signal-to-noise estimate of a decoded candidate, dB, -24 to +30.
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c);

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-DecodeOutput::DecodeOutput(char *buf, int32_t size) : buf_(buf), size_(size) { buf_[0] = '\0'; }
+DecodeOutput::DecodeOutput(char *buf, int32_t size) : buf_(buf), size_(size)
+{
+    buf_[0] = '\0';
+}
 
 bool DecodeOutput::add(float snr, float dt, float freq, const char *text)
 {

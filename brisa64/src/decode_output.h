@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-class DecodeOutput {
-public:
+class DecodeOutput
+{
+  public:
     // buf holds size (> 0) bytes; it becomes the empty string at once.
     DecodeOutput(char *buf, int32_t size);
 
@@ -17,7 +18,7 @@ public:
     int32_t lines() const { return lines_; }
     int32_t length() const { return used_; }
 
-private:
+  private:
     char *buf_;
     int32_t size_;
     int32_t used_ = 0;

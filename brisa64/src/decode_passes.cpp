@@ -19,8 +19,8 @@ bool decoded_list::add(const payload77 &message)
     return true;
 }
 
-decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params, decoded_list &decoded,
-                                   DecodeOutput &out)
+decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
+                                   decoded_list &decoded, DecodeOutput &out)
 {
     decode_pass_result result;
     sync_candidate candidates[FTX_MAX_CANDIDATES];

@@ -13,7 +13,7 @@ struct decode_pass_params {
     int max_candidates;
     int min_score;
     int max_iterations;
-    bool subtract;  // subtract decoded signals of at least -18 dB SNR
+    bool subtract; // subtract decoded signals of at least -18 dB SNR
 };
 
 // Payloads that passed the CRC during one decode call, decoded or not.
@@ -28,8 +28,8 @@ struct decoded_list {
 };
 
 struct decode_pass_result {
-    bool subtracted = false;   // at least one signal was subtracted
-    bool output_full = false;  // a line did not fit and ended the pass
+    bool subtracted = false;  // at least one signal was subtracted
+    bool output_full = false; // a line did not fit and ended the pass
 };
 
 // Decoded signals below this SNR (dB) stay in the spectrogram.
@@ -42,8 +42,8 @@ constexpr decode_pass_params FTX_PASS2 = {96, 9, 50, false};
 constexpr decode_pass_params FTX_DEEP_PASS = {256, 5, 30, false};
 
 // One pass over the monitor's spectrogram, writing a line per new message.
-decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params, decoded_list &decoded,
-                                   DecodeOutput &out);
+decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
+                                   decoded_list &decoded, DecodeOutput &out);
 
 // Every pass of one decode call. deep selects the single deep pass;
 // otherwise pass 2 runs when pass 1 subtracted a signal and sic_enabled()

@@ -13,7 +13,8 @@
 std::atomic<int32_t> g_ft8d_sic_enabled{1};
 #endif
 
-namespace {
+namespace
+{
 
 constexpr float kMonitorMinFreq = 200.0f;
 constexpr float kMonitorMaxFreq = 3000.0f;
@@ -35,7 +36,7 @@ ft8d_decoder *decoder_create(int32_t protocol)
     if (!h)
         return nullptr;
     h->protocol = protocol != 0 ? 1 : 0;
-    const monitor_setup setup{kMonitorMinFreq, kMonitorMaxFreq, FTX_SAMPLE_RATE,
+    const monitor_setup setup{kMonitorMinFreq,           kMonitorMaxFreq,           FTX_SAMPLE_RATE,
                               BRISA64_TIME_OVERSAMPLING, BRISA64_FREQ_OVERSAMPLING, h->protocol};
     if (!monitor_init(&h->monitor, &setup))
         return nullptr;
@@ -47,7 +48,10 @@ ft8d_decoder *decoder_create(int32_t protocol)
     return h.release();
 }
 
-void decoder_destroy(ft8d_decoder *h) { delete h; }
+void decoder_destroy(ft8d_decoder *h)
+{
+    delete h;
+}
 
 void decoder_reset(ft8d_decoder *h)
 {

@@ -11,11 +11,11 @@
 #include "monitor.h"
 
 struct ft8d_decoder {
-    monitor_state monitor;              // spectrogram of the slot fed so far
-    int32_t protocol = 1;               // 1 FT8, 0 FT4
-    int32_t block_size = 0;             // samples per block: 1920 FT8, 576 FT4
-    int32_t fill = 0;                   // samples already in block, 0..block_size - 1
-    std::unique_ptr<float[]> block;     // the partly filled block, samples scaled to +-1
+    monitor_state monitor;          // spectrogram of the slot fed so far
+    int32_t protocol = 1;           // 1 FT8, 0 FT4
+    int32_t block_size = 0;         // samples per block: 1920 FT8, 576 FT4
+    int32_t fill = 0;               // samples already in block, 0..block_size - 1
+    std::unique_ptr<float[]> block; // the partly filled block, samples scaled to +-1
 
     ft8d_decoder() = default;
     ft8d_decoder(const ft8d_decoder &) = delete;

@@ -8,10 +8,10 @@
 #include "gfsk.h"
 #include "message.h"
 
-namespace {
+namespace
+{
 
-template <typename R, typename F>
-R guarded(R fallback, F &&body) noexcept
+template <typename R, typename F> R guarded(R fallback, F &&body) noexcept
 {
     try {
         return body();
@@ -20,8 +20,7 @@ R guarded(R fallback, F &&body) noexcept
     }
 }
 
-template <typename F>
-void guarded_void(F &&body) noexcept
+template <typename F> void guarded_void(F &&body) noexcept
 {
     try {
         body();
@@ -31,7 +30,8 @@ void guarded_void(F &&body) noexcept
 
 // Packs with the given packer, then renders; -1 when either refuses.
 template <typename Pack>
-int32_t encode_audio(Pack &&pack, int32_t protocol, int16_t *outbuf, int32_t maxsamples, int32_t freq) noexcept
+int32_t encode_audio(Pack &&pack, int32_t protocol, int16_t *outbuf, int32_t maxsamples,
+                     int32_t freq) noexcept
 {
     return guarded<int32_t>(-1, [&] {
         payload77 payload{};
@@ -45,7 +45,10 @@ int32_t encode_audio(Pack &&pack, int32_t protocol, int16_t *outbuf, int32_t max
 
 extern "C" {
 
-BRISA64_API int32_t ft8d_sample_rate(void) { return FTX_SAMPLE_RATE; }
+BRISA64_API int32_t ft8d_sample_rate(void)
+{
+    return FTX_SAMPLE_RATE;
+}
 
 BRISA64_API ft8d_decoder *ft8d_create(int32_t protocol)
 {
@@ -83,8 +86,8 @@ BRISA64_API int32_t ft8d_encode(const char *msg, int32_t protocol, int16_t *outb
 {
     if (!msg || !outbuf || maxsamples <= 0)
         return -1;
-    return encode_audio([&](payload77 *p) { return ftx_message_encode(p, &kCallCacheHooks, msg); }, protocol, outbuf,
-                        maxsamples, freq);
+    return encode_audio([&](payload77 *p) { return ftx_message_encode(p, &kCallCacheHooks, msg); }, protocol,
+                        outbuf, maxsamples, freq);
 }
 
 BRISA64_API int32_t ft8d_encode_free(const char *msg, int32_t protocol, int16_t *outbuf, int32_t maxsamples,
@@ -92,8 +95,8 @@ BRISA64_API int32_t ft8d_encode_free(const char *msg, int32_t protocol, int16_t 
 {
     if (!msg || !outbuf || maxsamples <= 0)
         return -1;
-    return encode_audio([&](payload77 *p) { return ftx_message_encode_free(p, msg); }, protocol, outbuf, maxsamples,
-                        freq);
+    return encode_audio([&](payload77 *p) { return ftx_message_encode_free(p, msg); }, protocol, outbuf,
+                        maxsamples, freq);
 }
 
 #if !BRISA64_DEEP
@@ -115,6 +118,9 @@ BRISA64_API int32_t ft8d_set_sic(int32_t enabled)
 }
 #endif
 
-BRISA64_API const char *ft8d_version(void) { return BRISA64_VERSION; }
+BRISA64_API const char *ft8d_version(void)
+{
+    return BRISA64_VERSION;
+}
 
 } // extern "C"

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr uint16_t kCrcPolynomial = 0x2757;
 constexpr uint16_t kCrcTopBit = 1u << (FTX_CRC_BITS - 1);
 
-int bit_at(const uint8_t *bytes, int i) { return (bytes[i >> 3] >> (7 - (i & 7))) & 1; }
+int bit_at(const uint8_t *bytes, int i)
+{
+    return (bytes[i >> 3] >> (7 - (i & 7))) & 1;
+}
 
 // Parity of a byte (XOR of its bits).
 int parity8(uint8_t b)

@@ -8,7 +8,8 @@
 
 #include "ftx_encode.h"
 
-namespace {
+namespace
+{
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -25,8 +26,7 @@ double erf_approx(double x)
     return sign * y;
 }
 
-template <typename T>
-std::unique_ptr<T[]> try_alloc(int64_t n)
+template <typename T> std::unique_ptr<T[]> try_alloc(int64_t n)
 {
     return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
 }
@@ -98,7 +98,8 @@ int32_t render_tones_gfsk(const payload77 *payload, int32_t protocol, int16_t *o
     if (protocol != 0) {
         uint8_t tones[FT8_NUM_SYMBOLS];
         ft8_encode(payload->payload, tones);
-        return gfsk_synthesize(tones, FT8_NUM_SYMBOLS, FT8_SYMBOL_SAMPLES, FT8_GFSK_K, freq, outbuf, maxsamples);
+        return gfsk_synthesize(tones, FT8_NUM_SYMBOLS, FT8_SYMBOL_SAMPLES, FT8_GFSK_K, freq, outbuf,
+                               maxsamples);
     }
     uint8_t tones[FT4_NUM_SYMBOLS];
     ft4_encode(payload->payload, tones);

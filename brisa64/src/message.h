@@ -87,8 +87,8 @@ void ftx_message_decode_telemetry(const payload77 *msg, uint8_t telemetry[9]);
 int32_t encode_call28(const call_hash_hooks *hooks, const char *callsign, uint8_t *suffix);
 // Text of one c28 field (FTX_MESSAGE_TEXT_SIZE bytes at most); false when the
 // value is not a callsign. i3 selects "/R" (1) or "/P" (2) for the suffix bit.
-bool decode_call28(const call_hash_hooks *hooks, uint32_t c28, uint8_t suffix, uint8_t i3,
-                   char *text, size_t text_size);
+bool decode_call28(const call_hash_hooks *hooks, uint32_t c28, uint8_t suffix, uint8_t i3, char *text,
+                   size_t text_size);
 // The 28-bit base value of a standard callsign (without suffix), or -1.
 int32_t pack_basecall(const char *callsign, int length);
 // Value of the word after "CQ " (text points at it): 0..999 for three digits,

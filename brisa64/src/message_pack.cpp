@@ -7,10 +7,11 @@
 #include "message_text.h"
 #include "payload_bits.h"
 
-namespace {
+namespace
+{
 
-constexpr int32_t kNumTokens = 2063592;  // DE, QRZ, CQ, CQ nnn, CQ abcd; then the 22-bit hashes
-constexpr int32_t kMax22 = 4194304;      // 2^22
+constexpr int32_t kNumTokens = 2063592; // DE, QRZ, CQ, CQ nnn, CQ abcd; then the 22-bit hashes
+constexpr int32_t kMax22 = 4194304;     // 2^22
 constexpr int32_t kGridNone = 32401;
 constexpr int32_t kGridRRR = 32402;
 constexpr int32_t kGridRR73 = 32403;
@@ -22,7 +23,10 @@ constexpr int32_t kReportZero = 32435;
 constexpr int kReportMin = -30;
 constexpr int kReportMax = 99;
 
-bool is_cq(const char *call) { return std::strcmp(call, "CQ") == 0 || starts_with(call, "CQ "); }
+bool is_cq(const char *call)
+{
+    return std::strcmp(call, "CQ") == 0 || starts_with(call, "CQ ");
+}
 
 bool has_digit(const char *text)
 {
@@ -32,8 +36,14 @@ bool has_digit(const char *text)
     return false;
 }
 
-bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A word that can stand for a callsign sent only as a hash. Every callsign
 // carries a digit; without this rule any plain word of 3 to 11 letters

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct TableDef {
     const char *chars;
@@ -12,15 +13,15 @@ struct TableDef {
 };
 
 constexpr TableDef kTables[] = {
-    {" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-./?", 42},
-    {" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ/", 38},
-    {" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 37},
-    {" ABCDEFGHIJKLMNOPQRSTUVWXYZ", 27},
-    {"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 36},
-    {"0123456789", 10},
+    {" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-./?", 42}, {" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ/", 38},
+    {" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 37},      {" ABCDEFGHIJKLMNOPQRSTUVWXYZ", 27},
+    {"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 36},       {"0123456789", 10},
 };
 
-const TableDef &def(CharTable t) { return kTables[static_cast<int>(t)]; }
+const TableDef &def(CharTable t)
+{
+    return kTables[static_cast<int>(t)];
+}
 
 } // namespace
 
@@ -94,7 +95,10 @@ char *trim_brackets(char *text)
     return text;
 }
 
-static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+static char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 void to_upper(char *out, size_t size, const char *text)
 {

@@ -7,12 +7,12 @@
 // The alphabets of the 77-bit message fields; each maps its characters to
 // consecutive values from 0 in the order shown.
 enum class CharTable {
-    Full,             // " 0-9A-Z+-./?"  (42, free text)
-    Callsign,         // " 0-9A-Z/"      (38)
-    AlphanumBlank,    // " 0-9A-Z"       (37)
-    LettersBlank,     // " A-Z"          (27)
-    Alphanumeric,     // "0-9A-Z"        (36)
-    Numeric,          // "0-9"           (10)
+    Full,          // " 0-9A-Z+-./?"  (42, free text)
+    Callsign,      // " 0-9A-Z/"      (38)
+    AlphanumBlank, // " 0-9A-Z"       (37)
+    LettersBlank,  // " A-Z"          (27)
+    Alphanumeric,  // "0-9A-Z"        (36)
+    Numeric,       // "0-9"           (10)
 };
 
 // Value of c in the table, or -1 when c is not in it.

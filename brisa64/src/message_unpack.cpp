@@ -6,7 +6,8 @@
 #include "message_text.h"
 #include "payload_bits.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kNumTokens = 2063592;
 constexpr uint32_t kMax22 = 4194304;
@@ -153,9 +154,15 @@ int decode_telemetry(const payload77 *msg, char *out, size_t size)
 
 } // namespace
 
-void ftx_message_init(payload77 *msg) { std::memset(msg, 0, sizeof *msg); }
+void ftx_message_init(payload77 *msg)
+{
+    std::memset(msg, 0, sizeof *msg);
+}
 
-uint8_t ftx_message_get_i3(const payload77 *msg) { return (msg->payload[9] >> 3) & 0x07; }
+uint8_t ftx_message_get_i3(const payload77 *msg)
+{
+    return (msg->payload[9] >> 3) & 0x07;
+}
 
 uint8_t ftx_message_get_n3(const payload77 *msg)
 {
@@ -205,7 +212,8 @@ void ftx_message_decode_telemetry(const payload77 *msg, uint8_t telemetry[9])
     }
 }
 
-bool decode_call28(const call_hash_hooks *hooks, uint32_t c28, uint8_t suffix, uint8_t i3, char *text, size_t size)
+bool decode_call28(const call_hash_hooks *hooks, uint32_t c28, uint8_t suffix, uint8_t i3, char *text,
+                   size_t size)
 {
     if (size == 0)
         return false;

@@ -12,10 +12,10 @@
 
 #include "ftx_tables.h"
 
-namespace {
+namespace
+{
 
-template <typename T>
-T *alloc_zeroed(size_t count)
+template <typename T> T *alloc_zeroed(size_t count)
 {
     return static_cast<T *>(std::calloc(count, sizeof(T)));
 }
@@ -82,7 +82,10 @@ void monitor_free(monitor_state *me)
     me->window = nullptr;
 }
 
-void monitor_reset(monitor_state *me) { me->wf.num_blocks = 0; }
+void monitor_reset(monitor_state *me)
+{
+    me->wf.num_blocks = 0;
+}
 
 void monitor_process(monitor_state *me, const float *block)
 {
@@ -93,8 +96,10 @@ void monitor_process(monitor_state *me, const float *block)
     size_t offset = static_cast<size_t>(wf.num_blocks) * static_cast<size_t>(wf.block_stride);
     for (int s = 0; s < wf.time_osr; ++s) {
         // Slide the frame by one sub-block and append the new samples.
-        std::memmove(me->last_frame, me->last_frame + sub, sizeof(float) * static_cast<size_t>(me->nfft - sub));
-        std::memcpy(me->last_frame + me->nfft - sub, block + s * sub, sizeof(float) * static_cast<size_t>(sub));
+        std::memmove(me->last_frame, me->last_frame + sub,
+                     sizeof(float) * static_cast<size_t>(me->nfft - sub));
+        std::memcpy(me->last_frame + me->nfft - sub, block + s * sub,
+                    sizeof(float) * static_cast<size_t>(sub));
         for (int i = 0; i < me->nfft; ++i)
             me->timedata[i] = me->window[i] * me->last_frame[i];
         kiss_fftr(me->fft_cfg, me->timedata, me->freqdata);

@@ -26,9 +26,9 @@ struct monitor_setup {
 // sub-step f and bin k (relative to the lowest bin) is at
 // ((b * time_osr + s) * freq_osr + f) * num_bins + k.
 struct spectrogram {
-    int32_t max_blocks = 0;   // 93 FT8, 156 FT4
-    int32_t num_blocks = 0;   // rows filled so far
-    int32_t num_bins = 0;     // bins per row: 449 FT8, 136 FT4
+    int32_t max_blocks = 0; // 93 FT8, 156 FT4
+    int32_t num_blocks = 0; // rows filled so far
+    int32_t num_bins = 0;   // bins per row: 449 FT8, 136 FT4
     int32_t time_osr = 0;
     int32_t freq_osr = 0;
     int32_t block_stride = 0; // bytes per block: time_osr * freq_osr * num_bins
@@ -39,16 +39,16 @@ struct spectrogram {
 };
 
 struct monitor_state {
-    float symbol_period = 0;   // s: 0.16 FT8, 0.048 FT4
-    int32_t min_bin = 0;       // lowest bin (inclusive)
-    int32_t max_bin = 0;       // highest bin (exclusive)
-    int32_t block_size = 0;    // samples per block: 1920 FT8, 576 FT4
-    int32_t subblock_size = 0; // block_size / time_osr
-    int32_t nfft = 0;          // block_size * freq_osr
-    float fft_norm = 0;        // 2 / nfft, folded into the window
-    float *window = nullptr;      // nfft analysis weights
-    float *last_frame = nullptr;  // the latest nfft samples
-    float *timedata = nullptr;    // windowed frame, FFT input
+    float symbol_period = 0;          // s: 0.16 FT8, 0.048 FT4
+    int32_t min_bin = 0;              // lowest bin (inclusive)
+    int32_t max_bin = 0;              // highest bin (exclusive)
+    int32_t block_size = 0;           // samples per block: 1920 FT8, 576 FT4
+    int32_t subblock_size = 0;        // block_size / time_osr
+    int32_t nfft = 0;                 // block_size * freq_osr
+    float fft_norm = 0;               // 2 / nfft, folded into the window
+    float *window = nullptr;          // nfft analysis weights
+    float *last_frame = nullptr;      // the latest nfft samples
+    float *timedata = nullptr;        // windowed frame, FFT input
     kiss_fft_cpx *freqdata = nullptr; // nfft / 2 + 1 FFT outputs
     kiss_fftr_cfg fft_cfg = nullptr;
     spectrogram wf;

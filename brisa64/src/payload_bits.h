@@ -5,8 +5,9 @@
 
 using uint128 = unsigned __int128;
 
-class BitWriter {
-public:
+class BitWriter
+{
+  public:
     explicit BitWriter(uint8_t *bytes, int start = 0) : bytes_(bytes), pos_(start) {}
     // Appends the low `bits` bits of value (bits <= 128); the target bits
     // must be zero beforehand.
@@ -18,13 +19,14 @@ public:
     }
     int position() const { return pos_; }
 
-private:
+  private:
     uint8_t *bytes_;
     int pos_;
 };
 
-class BitReader {
-public:
+class BitReader
+{
+  public:
     explicit BitReader(const uint8_t *bytes, int start = 0) : bytes_(bytes), pos_(start) {}
     uint128 get(int bits)
     {
@@ -36,7 +38,7 @@ public:
     uint32_t get32(int bits) { return static_cast<uint32_t>(get(bits)); }
     uint64_t get64(int bits) { return static_cast<uint64_t>(get(bits)); }
 
-private:
+  private:
     const uint8_t *bytes_;
     int pos_;
 };

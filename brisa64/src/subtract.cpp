@@ -28,7 +28,8 @@ void ftx_subtract_signal(spectrogram *wf, const sync_candidate *c, const payload
         for (int s = 0; s < wf->time_osr; ++s) {
             for (int f = 0; f < wf->freq_osr; ++f) {
                 const long row_index =
-                    ((static_cast<long>(b) * wf->time_osr + s) * wf->freq_osr + f) * wf->num_bins + c->freq_offset;
+                    ((static_cast<long>(b) * wf->time_osr + s) * wf->freq_osr + f) * wf->num_bins +
+                    c->freq_offset;
                 uint8_t *row = wf->mag + row_index;
                 int mn = 255;
                 for (int k = 0; k < range; ++k)

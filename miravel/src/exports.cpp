@@ -6,9 +6,9 @@
 #include "core/report_list.h"
 #include "core/reporter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -23,7 +23,8 @@ static_assert(offsetof(ReporterStatistics, lastCallsign) == 600);
 static_assert(offsetof(ReporterStatistics, sent3) == 660);
 static_assert(sizeof(ReporterStatistics) == 664);
 
-namespace {
+namespace
+{
 
 struct Instance {
     miravel::SystemEnvironment env;

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TContactoAlta Contacto()
 {
@@ -119,8 +120,8 @@ TEST(ReporteRecepcion, ListFormLeavesOutEmptyValues)
     const QString lista = ListaReporte({{QStringLiteral("call"), QStringLiteral("EA3XYZ")},
                                         {QStringLiteral("freq"), QString()},
                                         {QStringLiteral("GRIDSQUARE,"), QStringLiteral("JN11")}});
-    EXPECT_EQ(lista, QStringLiteral("call") + QChar(0) + "EA3XYZ" + QChar(0) + "GRIDSQUARE," + QChar(0) + "JN11" +
-                         QChar(0) + QChar(0));
+    EXPECT_EQ(lista, QStringLiteral("call") + QChar(0) + "EA3XYZ" + QChar(0) + "GRIDSQUARE," + QChar(0) +
+                         "JN11" + QChar(0) + QChar(0));
     EXPECT_EQ(ListaReporte({}), QString(QChar(0)));
 }
 
@@ -128,9 +129,15 @@ TEST(ReporteRecepcion, FrequencyInWholeHertz)
 {
     const struct {
         const char *mhz, *hz;
-    } casos[] = {{"7.042", "7042000"},     {"7,042", "7042000"}, {"144", "144000000"},
-                 {"1296.2", "1296200000"}, {"0.1357", "135700"}, {"00000", ""},
-                 {"", ""},                 {"abc", ""},          {"-7", ""}};
+    } casos[] = {{"7.042", "7042000"},
+                 {"7,042", "7042000"},
+                 {"144", "144000000"},
+                 {"1296.2", "1296200000"},
+                 {"0.1357", "135700"},
+                 {"00000", ""},
+                 {"", ""},
+                 {"abc", ""},
+                 {"-7", ""}};
     for (const auto &c : casos)
         EXPECT_EQ(HzDeMHz(QLatin1String(c.mhz)), c.hz) << c.mhz;
 }
@@ -140,7 +147,8 @@ TEST(ReporteRecepcion, HeardStationIsTheWorkedOne)
     const TReporteAlta r = ReporteDeContacto(Contacto(), QStringLiteral("EA1ABC"), QString(),
                                              QStringLiteral("Dipolo"), QStringLiteral(" 1.2.0.0"));
     using Pares = QList<QPair<QString, QString>>;
-    EXPECT_EQ(r.remota, (Pares{{"call", "EA3XYZ"}, {"mode", "SSB"}, {"freq", "7042000"}, {"GRIDSQUARE,", "JN11"}}));
+    EXPECT_EQ(r.remota,
+              (Pares{{"call", "EA3XYZ"}, {"mode", "SSB"}, {"freq", "7042000"}, {"GRIDSQUARE,", "JN11"}}));
     EXPECT_EQ(r.local, (Pares{{"station_callsign", "EA1ABC"},
                               {"my_gridsquare", ""},
                               {"programid", "OrvDesktop"},

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(GuardiasAlta, TableOfRefusals)
 {
@@ -13,10 +14,10 @@ TEST(GuardiasAlta, TableOfRefusals)
         uint32_t ultima, ahora;
         GuardiaAlta esperada;
     } casos[] = {
-        {false, false, false, 0, 5, GuardiaAlta::Aceptada},             // no add yet
-        {false, false, false, 1000, 2499, GuardiaAlta::DobleClic},      // 1499 ms later
-        {false, false, false, 1000, 2500, GuardiaAlta::Aceptada},       // exactly 1500 ms
-        {false, false, true, 1000, 1001, GuardiaAlta::Aceptada},        // a peer's add is never held back
+        {false, false, false, 0, 5, GuardiaAlta::Aceptada},                // no add yet
+        {false, false, false, 1000, 2499, GuardiaAlta::DobleClic},         // 1499 ms later
+        {false, false, false, 1000, 2500, GuardiaAlta::Aceptada},          // exactly 1500 ms
+        {false, false, true, 1000, 1001, GuardiaAlta::Aceptada},           // a peer's add is never held back
         {false, false, false, 0xFFFFFF00u, 0x100, GuardiaAlta::DobleClic}, // 512 ms across the wrap
         {false, false, false, 0xFFFFFF00u, 0x600, GuardiaAlta::Aceptada},  // 1792 ms across the wrap
         {false, true, true, 0, 5, GuardiaAlta::AltaEnCurso},
@@ -80,7 +81,7 @@ TEST(IntercambioAlta, ShortNumbersGetLeadingZeros)
     const struct {
         const char *entrada, *salida;
     } casos[] = {{"7", "007"}, {"42", "042"}, {"123", "123"}, {"1234", "1234"},
-                 {"AB", "AB"}, {"7A", "7A"},   {"", ""},       {"-5", "-5"}};
+                 {"AB", "AB"}, {"7A", "7A"},  {"", ""},       {"-5", "-5"}};
     for (const auto &c : casos)
         EXPECT_EQ(RellenarIntercambio(QString::fromUtf8(c.entrada)), c.salida) << c.entrada;
 }
@@ -90,9 +91,9 @@ TEST(FechaHoraAlta, PanelFieldsMakeOneUtcMoment)
     const auto bien = FechaHoraPanel(QStringLiteral("2024/03/05"), QStringLiteral("14:07"));
     ASSERT_TRUE(bien);
     EXPECT_EQ(UnixDe(*bien), 1709647620u);
-    for (const auto &[fecha, hora] : {std::pair{"2024/02/30", "14:07"}, std::pair{"2024/03/05", "25:00"},
-                                      std::pair{"2024/3/5", "14:07"}, std::pair{"", ""},
-                                      std::pair{"2024/03/05", "14:"}})
+    for (const auto &[fecha, hora] :
+         {std::pair{"2024/02/30", "14:07"}, std::pair{"2024/03/05", "25:00"}, std::pair{"2024/3/5", "14:07"},
+          std::pair{"", ""}, std::pair{"2024/03/05", "14:"}})
         EXPECT_FALSE(FechaHoraPanel(QLatin1String(fecha), QLatin1String(hora))) << fecha << " " << hora;
 }
 
@@ -126,9 +127,9 @@ TEST(FilaAlta, TypedContactFillsEveryColumnItOwns)
     entrada[kColQslVia] = QStringLiteral("BURO"); // columns the add does not write are kept
     const TFilaAlta f = ComponerFilaAlta(entrada, PanelTipico(), Numeracion(), campos);
     const QStringList esperada = {
-        "00012", "EA3XYZ", "14:07", "2024/03/05", "40M", "SSB", "57", "59", "281", "EU",
-        "14",    "37",     "EA1ABC", "1709647620", "N", "N",  "BURO", "N", "N",  "",
-        "",      "",       "",       "",           "",  "",   "",     "",  "",   "7.042"};
+        "00012", "EA3XYZ", "14:07",  "2024/03/05", "40M", "SSB", "57",   "59", "281", "EU",
+        "14",    "37",     "EA1ABC", "1709647620", "N",   "N",   "BURO", "N",  "N",   "",
+        "",      "",       "",       "",           "",    "",    "",     "",   "",    "7.042"};
     EXPECT_EQ(QStringList(f.fila), esperada);
     EXPECT_EQ(f.rstEnviado, "57");
     EXPECT_EQ(f.rstRecibido, "59");
@@ -138,14 +139,14 @@ TEST(FilaAlta, FrequencyFieldIsNormalisedOrLeftEmpty)
 {
     const struct {
         const char *campo, *columna;
-    } casos[] = {{"7,042", "7.042"},       {"00000", "00000"}, {" 14.074 ", "14.074"},
-                 {"14.07412345", "14.07412"}, {"", ""},       {"abc", ""},
-                 {"7.0.4", ""}};
+    } casos[] = {{"7,042", "7.042"}, {"00000", "00000"}, {" 14.074 ", "14.074"}, {"14.07412345", "14.07412"},
+                 {"", ""},           {"abc", ""},        {"7.0.4", ""}};
     for (const auto &c : casos) {
         TCamposAlta campos;
         TPanelAlta p = PanelTipico();
         p.frecuencia = QLatin1String(c.campo);
-        EXPECT_EQ(ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos).fila[kColFrecuencia], c.columna)
+        EXPECT_EQ(ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos).fila[kColFrecuencia],
+                  c.columna)
             << c.campo;
     }
 }
@@ -187,7 +188,7 @@ TEST(FilaAlta, OverridesWinAndAreEmptiedOnceUsed)
     campos.comment = QStringLiteral("FT8 73");
     TPanelAlta p = PanelTipico();
     p.deModosDigitales = true;
-    p.modosDigitales = {QStringLiteral("X"), QStringLiteral("Juan"), QStringLiteral("IN80"),
+    p.modosDigitales = {QStringLiteral("X"),      QStringLiteral("Juan"),  QStringLiteral("IN80"),
                         QStringLiteral("Madrid"), QStringLiteral("Spain"), QString()};
     const TFilaAlta f = ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos);
     const GridRow &c = f.fila;

@@ -6,16 +6,16 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_header.h"
 #include "logbooks/settings_dialog.h"
-#include "mainwindow/add_contact.h"
 #include "logcore/log_save.h"
+#include "logcore/reference_tables.h"
+#include "mainwindow/add_contact.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/reception_report.h"
-#include "logcore/reference_tables.h"
-#include "platform/settings_store.h"
 #include "mainwindow/status_bar.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 #include "platform/text_codec.h"
 
 #include <QAction>
@@ -34,7 +34,8 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // Records what the add hands to the other parts of the program.
 struct ServiciosAlta : TServiciosPrograma {
@@ -80,7 +81,10 @@ struct ServiciosAlta : TServiciosPrograma {
     TContactoModosDigitales ContactoModosDigitales() override { return digital; }
     void VaciarContactoModosDigitales() override { Anotar(QStringLiteral("VaciarModosDigitales")); }
     bool concursoPropio = false; // the program's own contest calls
-    bool ConcursoVisible() override { return concursoPropio ? TServiciosPrograma::ConcursoVisible() : concurso; }
+    bool ConcursoVisible() override
+    {
+        return concursoPropio ? TServiciosPrograma::ConcursoVisible() : concurso;
+    }
     void GuardarTablaConcurso() override
     {
         Anotar(QStringLiteral("GuardarTablaConcurso"));
@@ -95,8 +99,9 @@ struct ServiciosAlta : TServiciosPrograma {
     }
 };
 
-class AltaTest : public ::testing::Test {
-protected:
+class AltaTest : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     orv::ManualClock reloj;
     ServiciosAlta serv;
@@ -154,7 +159,10 @@ protected:
     int Contactos() const { return w->StringGrid1.RowCount() - 2; }
     QString Celda(int col, int fila) const { return w->StringGrid1.Cells(col, fila); }
     // The diagnostic logs are Windows-1252.
-    QString Log(const char *nombre) const { return orv::FromCp1252(orvtest::ReadAll(home.file(QLatin1String(nombre)))); }
+    QString Log(const char *nombre) const
+    {
+        return orv::FromCp1252(orvtest::ReadAll(home.file(QLatin1String(nombre))));
+    }
     QString TrazaQso() const { return Log("Orv_qso.log"); }
     QString TrazaErrores() const { return Log("Orv_error.log"); }
     void Sincronizar(bool on)
@@ -176,7 +184,7 @@ TEST_F(AltaTest, GuardTableThroughTheButton)
     } pasos[] = {
         {0, Tecleado, "EA3AAA", true, "OK fila=1 call=EA3AAA"},
         {1000, Tecleado, "EA3BBB", false, "alta ignorada: doble clic (menos de 1,5 s)"},
-        {0, Par, "EA3CCC", true, "OK fila=2 call=EA3CCC"},  // a peer is never held back...
+        {0, Par, "EA3CCC", true, "OK fila=2 call=EA3CCC"},        // a peer is never held back...
         {600, Tecleado, "EA3DDD", true, "OK fila=3 call=EA3DDD"}, // ...and does not restart the 1.5 s
         {1000, Ft8, "EA3EEE", false, "alta ignorada: doble clic (menos de 1,5 s)"},
         {2000, Tecleado, "", false, "RECHAZO: indicativo vacío; no se inserta"},
@@ -217,13 +225,13 @@ TEST_F(AltaTest, ValidationRefusesAndMarksTheField)
         const char *rechazo; // empty: accepted
         QLineEdit *TForm1::*campo;
     } casos[] = {
-        {"", "", "SSB", "5", "57", "RECHAZO: RST recibido vacío o corto (Edit2=\"5\", modo=SSB); no se inserta",
-         &TForm1::Edit2},
+        {"", "", "SSB", "5", "57",
+         "RECHAZO: RST recibido vacío o corto (Edit2=\"5\", modo=SSB); no se inserta", &TForm1::Edit2},
         {"", "", "SSB", "59", "", "RECHAZO: RST enviado vacío o corto (Edit3=\"\", modo=SSB); no se inserta",
          &TForm1::Edit3},
         {"", "", "ROS", "", "5", "", nullptr},
-        {"numeral", " ", "SSB", "59", "57", "RECHAZO: intercambio activo (numeral) y Edit5 vacío; no se inserta",
-         &TForm1::Edit5},
+        {"numeral", " ", "SSB", "59", "57",
+         "RECHAZO: intercambio activo (numeral) y Edit5 vacío; no se inserta", &TForm1::Edit5},
         {"", "", "CW", "599", "599", "", nullptr},
     };
     int esperados = 0;
@@ -261,10 +269,11 @@ TEST_F(AltaTest, ConsecutiveNumbersAndACompleteRow)
     EXPECT_EQ(Celda(kColNumeral, 4), ">>");
     EXPECT_EQ(w->StringGrid1.Row(), 3);
     EXPECT_EQ(w->progresivo, 4) << "the serial the fourth contact will send";
-    EXPECT_EQ(QStringList(w->StringGrid1.RowCells(1)),
-              (QStringList{"00001", "EA3AAA", "14:07", "2024/03/05", "40M", "SSB", "57", "59", "281", "EU",
-                           "14", "37", "EA1ABC", "1709647620", "N", "N", "", "N", "N", "", "", "", "", "", "", "",
-                           "", "", "", "7.042"}));
+    EXPECT_EQ(
+        QStringList(w->StringGrid1.RowCells(1)),
+        (QStringList{"00001", "EA3AAA", "14:07",  "2024/03/05", "40M", "SSB", "57", "59", "281", "EU",
+                     "14",    "37",     "EA1ABC", "1709647620", "N",   "N",   "",   "N",  "N",   "",
+                     "",      "",       "",       "",           "",    "",    "",   "",   "",    "7.042"}));
     EXPECT_EQ(w->StringGrid1.ColWidths(kColUnix), 0) << "the first contact hides the Unix column";
     EXPECT_EQ(w->Label39->text(), "QSO Añadido");
     EXPECT_FALSE(w->Label39->isHidden());
@@ -337,9 +346,10 @@ TEST_F(AltaTest, SyncMessageOfATypedAdd)
     Sincronizar(true);
     Anadir(QStringLiteral("EA3XYZ"));
     ASSERT_EQ(serv.sincro.size(), 1);
-    EXPECT_EQ(serv.sincro[0], "<COMMAND:3>Log <parameters:181><BAND:3>40M <CALL:6>EA3XYZ <FREQ:5>7.042 <MODE:3>SSB "
-                              "<QSO_DATE:8>20240305 <TIME_ON:4>1407 <RST_SENT:2>57 <RST_RCVD:2>59 <GRIDSQUARE:0> "
-                              "<OPERATOR:6>EA1ABC <MATRI:0> <COMMENT:0> <EOR> ");
+    EXPECT_EQ(serv.sincro[0],
+              "<COMMAND:3>Log <parameters:181><BAND:3>40M <CALL:6>EA3XYZ <FREQ:5>7.042 <MODE:3>SSB "
+              "<QSO_DATE:8>20240305 <TIME_ON:4>1407 <RST_SENT:2>57 <RST_RCVD:2>59 <GRIDSQUARE:0> "
+              "<OPERATOR:6>EA1ABC <MATRI:0> <COMMENT:0> <EOR> ");
     EXPECT_TRUE(TrazaQso().contains(QStringLiteral("[MSG] id=-  construido desde fila 1 call=EA3XYZ band=40M "
                                                    "mode=SSB freq=7.042 (combos: 40M/SSB/7,042)")));
     EXPECT_EQ(serv.Con("QuitarTumba"), QStringList{"QuitarTumba:1"});
@@ -370,9 +380,10 @@ TEST_F(AltaTest, UdpDatagramReachesTheListener)
     Anadir(QStringLiteral("EA3XYZ"));
     ASSERT_TRUE(escucha.waitForReadyRead(3000));
     EXPECT_EQ(escucha.receiveDatagram().data(),
-              QByteArray("<BAND:3>40M <CALL:6>EA3XYZ <FREQ:5>7.042 <MODE:4>MFSK <SUBMODE:3>FT2 <QSO_DATE:8>20240305 "
-                         "<TIME_ON:6>140700 <RST_SENT:2>57 <RST_RCVD:2>59 <STATION_CALLSIGN:6>EA1ABC "
-                         "<COMMENT:0> <EOR>"));
+              QByteArray(
+                  "<BAND:3>40M <CALL:6>EA3XYZ <FREQ:5>7.042 <MODE:4>MFSK <SUBMODE:3>FT2 <QSO_DATE:8>20240305 "
+                  "<TIME_ON:6>140700 <RST_SENT:2>57 <RST_RCVD:2>59 <STATION_CALLSIGN:6>EA1ABC "
+                  "<COMMENT:0> <EOR>"));
 
     w->EnvaUDP23341->trigger();
     EXPECT_FALSE(w->IdUDPClient1.Activo());
@@ -411,7 +422,8 @@ TEST_F(AltaTest, FailingFanOutKeepsTheContact)
         if (c.udpFalla)
             EXPECT_TRUE(TrazaQso().contains(QStringLiteral("UDP 9: envío fallido")));
         else
-            EXPECT_TRUE(TrazaErrores().contains(QStringLiteral("fallo en ") + QLatin1String(c.falla))) << c.falla;
+            EXPECT_TRUE(TrazaErrores().contains(QStringLiteral("fallo en ") + QLatin1String(c.falla)))
+                << c.falla;
     }
 }
 
@@ -517,19 +529,22 @@ TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
     w->Edit5->setEnabled(true);
     w->Edit1->setText(QStringLiteral("EA3TYP"));
     reloj.Advance(2000);
-    w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:30", "JN11", "73 FT8");
+    w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:30", "JN11",
+                       "73 FT8");
 
     ASSERT_EQ(Contactos(), 1);
     EXPECT_EQ(QStringList(w->StringGrid1.RowCells(1)),
-              (QStringList{"00001", "EA3FT8", "09:30", "2024/03/04", "20M", "FT8", "-10", "-05", "281", "EU",
-                           "14", "37", "EA1ABC", "1709544600", "N", "N", "", "N", "N", "", "", "", "", "", "JN11",
-                           "", "", "73 FT8", "", "14.074"}));
+              (QStringList{"00001", "EA3FT8", "09:30", "2024/03/04", "20M",    "FT8",        "-10", "-05",
+                           "281",   "EU",     "14",    "37",         "EA1ABC", "1709544600", "N",   "N",
+                           "",      "N",      "N",     "",           "",       "",           "",    "",
+                           "JN11",  "",       "",      "73 FT8",     "",       "14.074"}));
     EXPECT_EQ(aparcado, (QStringList{"aparcar:0:EA3TYP", "restaurar:"}));
     // Peers and other programs get the contact as logged, not the panel.
     ASSERT_EQ(serv.sincro.size(), 1);
-    EXPECT_TRUE(serv.sincro[0].contains(QStringLiteral("<BAND:3>20M <CALL:6>EA3FT8 <FREQ:6>14.074 <MODE:3>FT8 "
-                                                       "<QSO_DATE:8>20240304 <TIME_ON:4>0930 <RST_SENT:3>-10 "
-                                                       "<RST_RCVD:3>-05 <GRIDSQUARE:4>JN11")))
+    EXPECT_TRUE(
+        serv.sincro[0].contains(QStringLiteral("<BAND:3>20M <CALL:6>EA3FT8 <FREQ:6>14.074 <MODE:3>FT8 "
+                                               "<QSO_DATE:8>20240304 <TIME_ON:4>0930 <RST_SENT:3>-10 "
+                                               "<RST_RCVD:3>-05 <GRIDSQUARE:4>JN11")))
         << serv.sincro[0].toStdString();
     EXPECT_EQ(w->ComentarioPermanente, "Activación");
     EXPECT_EQ(w->intercambio, "numeral");
@@ -541,8 +556,9 @@ TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
     reloj.Advance(500);
     w->AltaQSODesdeFT8("EA3DOS", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:31", "JN12", "otro");
     EXPECT_EQ(Contactos(), 1);
-    for (const QString *o : {&w->horasocket, &w->fechasocket, &w->bandasocket, &w->modosocket, &w->enviadasocket,
-                             &w->recibidasocket, &w->operadorsocket, &w->gridsquare, &w->freqsocket, &w->comment})
+    for (const QString *o :
+         {&w->horasocket, &w->fechasocket, &w->bandasocket, &w->modosocket, &w->enviadasocket,
+          &w->recibidasocket, &w->operadorsocket, &w->gridsquare, &w->freqsocket, &w->comment})
         EXPECT_TRUE(o->isEmpty()) << o->toStdString();
     w->intercambio.clear();
     w->Edit5->setEnabled(false);
@@ -574,10 +590,8 @@ TEST_F(AltaTest, ReceptionReportNamesTheWorkedStation)
         const char *operador;
         const char *propio; // empty: no report
     } casos[] = {
-        {true, true, true, "EA1ABC", "EA1ABC"},
-        {true, true, true, "", "EA1CFG"},
-        {true, true, false, "EA1ABC", ""},
-        {true, false, true, "EA1ABC", ""},
+        {true, true, true, "EA1ABC", "EA1ABC"}, {true, true, true, "", "EA1CFG"},
+        {true, true, false, "EA1ABC", ""},      {true, false, true, "EA1ABC", ""},
         {false, false, true, "EA1ABC", ""},
     };
     for (const auto &c : casos) {
@@ -611,10 +625,12 @@ TEST_F(AltaTest, ServicesAfterTheAddFollowTheContactsBand)
     Anadir(QStringLiteral("EA3XYZ"));
     EXPECT_EQ(serv.Con("eQSL|DatosRemotos|Spot"),
               (QStringList{"eQSL:1", "Spot:0:40M:EA3XYZ", "DatosRemotos:1:00001"}));
-    EXPECT_TRUE(TrazaErrores().contains(QStringLiteral("eQSL: Tras alta: activado=True banda=40M clienteActivo=False "
-                                                       "fila=1")));
-    EXPECT_TRUE(TrazaErrores().contains(QStringLiteral("AutoDatos: lanzado fila=1 id=00001 call=EA3XYZ "
-                                                       "checkQRZ=False checkHam=True FQRZOn=False FHamOn=False")));
+    EXPECT_TRUE(
+        TrazaErrores().contains(QStringLiteral("eQSL: Tras alta: activado=True banda=40M clienteActivo=False "
+                                               "fila=1")));
+    EXPECT_TRUE(
+        TrazaErrores().contains(QStringLiteral("AutoDatos: lanzado fila=1 id=00001 call=EA3XYZ "
+                                               "checkQRZ=False checkHam=True FQRZOn=False FHamOn=False")));
 
     serv.llamadas.clear();
     w->ComboBox1->setCurrentText(QStringLiteral("11M"));
@@ -628,7 +644,8 @@ TEST_F(AltaTest, ServicesAfterTheAddFollowTheContactsBand)
     w->DatosdeQRZcom1->setChecked(false);
     Anadir(QStringLiteral("EA3ESC"));
     EXPECT_EQ(serv.Con("eQSL|DatosRemotos"), QStringList{}) << "a slave station does not upload to eQSL";
-    EXPECT_TRUE(TrazaErrores().contains(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas")));
+    EXPECT_TRUE(
+        TrazaErrores().contains(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas")));
 }
 
 TEST_F(AltaTest, NimbalogHandOver)
@@ -656,9 +673,10 @@ TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)
     serv.concurso = true;
     serv.digitalExiste = true;
     w->esmgm = 1;
-    serv.digital = {QStringLiteral("EA3XYZ"), QStringLiteral("Juan"), QStringLiteral("JN11"),
+    serv.digital = {QStringLiteral("EA3XYZ"), QStringLiteral("Juan"),  QStringLiteral("JN11"),
                     QStringLiteral("Girona"), QStringLiteral("Spain"), QString()};
-    QObject::connect(w->RecalcularPuntos1, &QAction::triggered, [&] { serv.Anotar(QStringLiteral("Recalcular")); });
+    QObject::connect(w->RecalcularPuntos1, &QAction::triggered,
+                     [&] { serv.Anotar(QStringLiteral("Recalcular")); });
     w->intercambio = QStringLiteral("numeral");
     w->Edit5->setEnabled(true);
     Anadir(QStringLiteral("EA3XYZ"));

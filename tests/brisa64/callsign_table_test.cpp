@@ -11,7 +11,8 @@
 
 using namespace brisatest;
 
-namespace {
+namespace
+{
 
 using CallTable = CallTableTest;
 
@@ -22,7 +23,10 @@ uint32_t Hash22(const std::string &call)
     return h;
 }
 
-void Save(const std::string &call) { call_cache_save(call.c_str(), Hash22(call)); }
+void Save(const std::string &call)
+{
+    call_cache_save(call.c_str(), Hash22(call));
+}
 
 bool Found(const std::string &call)
 {
@@ -30,9 +34,15 @@ bool Found(const std::string &call)
     return call_cache_lookup(CALL_HASH_22, Hash22(call), out) && call == out;
 }
 
-int StartSlot(uint32_t h22) { return static_cast<int>(((h22 >> 12) * 23) % 256); }
+int StartSlot(uint32_t h22)
+{
+    return static_cast<int>(((h22 >> 12) * 23) % 256);
+}
 
-std::string Nth(int i) { return "W" + std::to_string(i) + "ZZ"; }
+std::string Nth(int i)
+{
+    return "W" + std::to_string(i) + "ZZ";
+}
 
 } // namespace
 
@@ -41,7 +51,8 @@ TEST_F(CallTable, LookupByEveryHashWidth)
     Save("Q1ABC");
     const uint32_t h22 = Hash22("Q1ABC");
     char out[FTX_CALLSIGN_SIZE];
-    for (auto [kind, hash] : {std::pair{CALL_HASH_22, h22}, {CALL_HASH_12, h22 >> 10}, {CALL_HASH_10, h22 >> 12}}) {
+    for (auto [kind, hash] :
+         {std::pair{CALL_HASH_22, h22}, {CALL_HASH_12, h22 >> 10}, {CALL_HASH_10, h22 >> 12}}) {
         std::memset(out, 'x', sizeof out);
         ASSERT_TRUE(call_cache_lookup(kind, hash, out)) << "kind " << kind;
         EXPECT_STREQ(out, "Q1ABC");
@@ -56,7 +67,7 @@ TEST_F(CallTable, LookupByEveryHashWidth)
 
 TEST_F(CallTable, EntryLivesElevenDecodeCallsAfterItsLastSave)
 {
-    Save("Q1ABC"); // during decode call N
+    Save("Q1ABC");    // during decode call N
     call_cache_age(); // end of call N
     for (int k = 1; k <= 11; ++k) {
         EXPECT_TRUE(Found("Q1ABC")) << "during call N+" << k;

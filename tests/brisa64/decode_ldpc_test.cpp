@@ -14,7 +14,8 @@
 
 using namespace decodetest;
 
-namespace {
+namespace
+{
 
 using Decoder = void (*)(const float *, int, uint8_t *, int *);
 

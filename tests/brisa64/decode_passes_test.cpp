@@ -11,17 +11,24 @@
 
 using namespace decodetest;
 
-namespace {
+namespace
+{
 
-bool SicOn() { return true; }
-bool SicOff() { return false; }
+bool SicOn()
+{
+    return true;
+}
+bool SicOff()
+{
+    return false;
+}
 
 constexpr uint8_t kFloor = 100;
 // Three signals far apart, each line of a known length: A strongest, B with
 // a longer line than C, C weakest.
-const char *const kTextA = "Q1AAA Q9XYZ FN42";   // line of 35 characters
-const char *const kTextB = "Q1BBB Q9XYB RR73";   // 35
-const char *const kTextC = "Q1CC Q9XY 73";       // 31
+const char *const kTextA = "Q1AAA Q9XYZ FN42"; // line of 35 characters
+const char *const kTextB = "Q1BBB Q9XYB RR73"; // 35
+const char *const kTextC = "Q1CC Q9XY 73";     // 31
 constexpr int kBinA = 50, kBinB = 200, kBinC = 350;
 
 struct Slot {

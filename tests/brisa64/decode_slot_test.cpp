@@ -12,7 +12,8 @@
 
 #include "ftsim.h"
 
-namespace {
+namespace
+{
 
 struct Build {
     const char *name;
@@ -21,8 +22,9 @@ struct Build {
 };
 const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY, 0.5f}, {"Brisa64x", BRISA64X_LIBRARY, 0.25f}};
 
-class SlotTest : public testing::TestWithParam<Build> {
-protected:
+class SlotTest : public testing::TestWithParam<Build>
+{
+  protected:
     void SetUp() override
     {
         std::string error;
@@ -31,7 +33,10 @@ protected:
     ftsim::Codec codec;
 };
 
-std::string BuildName(const testing::TestParamInfo<Build> &info) { return info.param.name; }
+std::string BuildName(const testing::TestParamInfo<Build> &info)
+{
+    return info.param.name;
+}
 
 } // namespace
 
@@ -46,7 +51,8 @@ TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
         slot.ft8 = ft8;
         slot.seed = rng();
         for (int i = 0; i < 10; ++i)
-            slot.transmissions.push_back({ftsim::RandomMessage(rng), snr(rng), dt(rng), (ft8 ? 400.0f : 350.0f) + (ft8 ? 230.0f : 210.0f) * i});
+            slot.transmissions.push_back({ftsim::RandomMessage(rng), snr(rng), dt(rng),
+                                          (ft8 ? 400.0f : 350.0f) + (ft8 ? 230.0f : 210.0f) * i});
         std::vector<int16_t> audio;
         std::string error;
         ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;

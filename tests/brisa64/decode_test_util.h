@@ -12,7 +12,8 @@
 #include "message.h"
 #include "monitor.h"
 
-namespace decodetest {
+namespace decodetest
+{
 
 // A monitor as the handles make it: 200..3000 Hz, 12000 Hz.
 struct Monitor {
@@ -52,15 +53,17 @@ inline std::vector<uint8_t> Tones(const spectrogram &wf, const char *text)
 // Paints a noiseless transmission: the sent tone of each symbol `contrast`
 // bytes above what is there, in every sub-step row, from block start_block
 // at bin freq_offset.
-inline void Paint(spectrogram &wf, const std::vector<uint8_t> &tones, int start_block, int freq_offset, int contrast)
+inline void Paint(spectrogram &wf, const std::vector<uint8_t> &tones, int start_block, int freq_offset,
+                  int contrast)
 {
     for (size_t i = 0; i < tones.size(); ++i) {
         const int b = start_block + static_cast<int>(i);
         if (b < 0 || b >= wf.num_blocks)
             continue;
         for (int s = 0; s < wf.time_osr * wf.freq_osr; ++s) {
-            uint8_t &v = wf.mag[static_cast<size_t>(b) * wf.block_stride + static_cast<size_t>(s) * wf.num_bins +
-                                static_cast<size_t>(freq_offset + tones[i])];
+            uint8_t &v =
+                wf.mag[static_cast<size_t>(b) * wf.block_stride + static_cast<size_t>(s) * wf.num_bins +
+                       static_cast<size_t>(freq_offset + tones[i])];
             v = static_cast<uint8_t>(std::min(255, v + contrast));
         }
     }
@@ -75,7 +78,8 @@ inline uint8_t ByteAt(const spectrogram &wf, int block, int sub_row, int bin)
 // Feeds float samples into the monitor block by block.
 inline void Feed(monitor_state &m, const std::vector<float> &audio)
 {
-    for (size_t at = 0; at + static_cast<size_t>(m.block_size) <= audio.size(); at += static_cast<size_t>(m.block_size))
+    for (size_t at = 0; at + static_cast<size_t>(m.block_size) <= audio.size();
+         at += static_cast<size_t>(m.block_size))
         monitor_process(&m, audio.data() + at);
 }
 

@@ -13,7 +13,8 @@
 
 using namespace brisatest;
 
-namespace {
+namespace
+{
 
 using DecodeCall = CallTableTest;
 
@@ -49,7 +50,8 @@ TEST(ReceiveHandle, CountsBlocksUpToAFullSlot)
         // Odd piece sizes: partial blocks carry over between calls.
         int32_t held = 0;
         for (size_t at = 0; at < slot.size(); at += 1001)
-            held = ft8d_process(h, slot.data() + at, static_cast<int32_t>(std::min<size_t>(1001, slot.size() - at)));
+            held = ft8d_process(h, slot.data() + at,
+                                static_cast<int32_t>(std::min<size_t>(1001, slot.size() - at)));
         EXPECT_EQ(held, c.blocks);
         EXPECT_EQ(h->fill, static_cast<int32_t>(slot.size() % c.block));
         EXPECT_FLOAT_EQ(h->block[0], 1000.0f / 32768.0f);
@@ -99,10 +101,9 @@ TEST(DecodeLines, FormatAndOutputBufferRule)
     ASSERT_TRUE(out.add(-12.0f, 0.32f, 1234.4f, "CQ EA1ABC IN73"));
     ASSERT_TRUE(out.add(5.0f, -0.8f, 500.0f, "K1ABC EA1ABC R-08"));
     ASSERT_TRUE(out.add(30.0f, 0.0f, 3000.0f, "TNX 73 GL"));
-    EXPECT_STREQ(buf,
-                 "-12.0\t+0.32\t 1234\tCQ EA1ABC IN73\n"
-                 "+05.0\t-0.80\t  500\tK1ABC EA1ABC R-08\n"
-                 "+30.0\t+0.00\t 3000\tTNX 73 GL\n");
+    EXPECT_STREQ(buf, "-12.0\t+0.32\t 1234\tCQ EA1ABC IN73\n"
+                      "+05.0\t-0.80\t  500\tK1ABC EA1ABC R-08\n"
+                      "+30.0\t+0.00\t 3000\tTNX 73 GL\n");
     EXPECT_EQ(out.lines(), 3);
 
     // 100 characters written, then a line of 30: it needs outsize 131.

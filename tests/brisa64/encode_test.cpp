@@ -10,7 +10,8 @@
 
 using namespace brisatest;
 
-namespace {
+namespace
+{
 
 // CRC-14 by its definition: the remainder of M(x) * x^14 divided by
 // x^14 + 0x2757, computed by long division over single bits.
@@ -47,8 +48,8 @@ std::vector<payload77> SamplePayloads()
 }
 
 // Codeword bits read back from data tones through the published Gray map.
-std::vector<int> BitsFromTones(const uint8_t *tones, const std::vector<int> &data_symbols, int bits_per_symbol,
-                               const std::vector<int> &gray)
+std::vector<int> BitsFromTones(const uint8_t *tones, const std::vector<int> &data_symbols,
+                               int bits_per_symbol, const std::vector<int> &gray)
 {
     std::vector<int> bits;
     for (int s : data_symbols) {

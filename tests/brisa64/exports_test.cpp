@@ -11,16 +11,18 @@
 
 #include "brisa64.h"
 
-namespace {
+namespace
+{
 
 const std::set<std::string> kCommonExports = {
-    "ft8d_sample_rate", "ft8d_create", "ft8d_destroy", "ft8d_reset",       "ft8d_process",
+    "ft8d_sample_rate", "ft8d_create", "ft8d_destroy",     "ft8d_reset",   "ft8d_process",
     "ft8d_decode",      "ft8d_encode", "ft8d_encode_free", "ft8d_version",
 };
 const std::set<std::string> kFullOnly = {"ft8d_encode_nonstd", "ft8d_set_sic"};
 
-class Library {
-public:
+class Library
+{
+  public:
     explicit Library(const char *path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
     ~Library()
     {
@@ -28,13 +30,9 @@ public:
             dlclose(handle_);
     }
     bool loaded() const { return handle_ != nullptr; }
-    template <typename F>
-    F bind(const char *name) const
-    {
-        return reinterpret_cast<F>(dlsym(handle_, name));
-    }
+    template <typename F> F bind(const char *name) const { return reinterpret_cast<F>(dlsym(handle_, name)); }
 
-private:
+  private:
     void *handle_;
 };
 

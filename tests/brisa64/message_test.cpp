@@ -9,7 +9,8 @@
 
 using namespace brisatest;
 
-namespace {
+namespace
+{
 
 // Standard-form fields of a payload.
 struct StdFields {
@@ -135,11 +136,8 @@ TEST_F(MessageForms, PortableAndRoverSuffixes)
         const char *text;
         uint32_t ipa, ipb, i3;
     } cases[] = {
-        {"Q1ABC/P Q9XYZ FN42", 1, 0, 2},
-        {"Q1ABC Q9XYZ/P RR73", 0, 1, 2},
-        {"Q1ABC/R Q9XYZ FN42", 1, 0, 1},
-        {"Q1ABC Q9XYZ/R -10", 0, 1, 1},
-        {"CQ Q9XYZ/P FN42", 0, 1, 2},
+        {"Q1ABC/P Q9XYZ FN42", 1, 0, 2}, {"Q1ABC Q9XYZ/P RR73", 0, 1, 2}, {"Q1ABC/R Q9XYZ FN42", 1, 0, 1},
+        {"Q1ABC Q9XYZ/R -10", 0, 1, 1},  {"CQ Q9XYZ/P FN42", 0, 1, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -156,7 +154,8 @@ TEST_F(MessageForms, PortableAndRoverSuffixes)
 TEST_F(MessageForms, MixedSuffixesGoNonstandard)
 {
     payload77 p{};
-    EXPECT_EQ(ftx_message_encode_std(&p, &kCallCacheHooks, "Q1ABC/P", "Q9XYZ/R", "RR73"), FTX_MESSAGE_RC_ERROR_SUFFIX);
+    EXPECT_EQ(ftx_message_encode_std(&p, &kCallCacheHooks, "Q1ABC/P", "Q9XYZ/R", "RR73"),
+              FTX_MESSAGE_RC_ERROR_SUFFIX);
     ASSERT_EQ(Pack(&p, "Q1ABC/P Q9XYZ/R RR73"), 0);
     EXPECT_EQ(ftx_message_get_i3(&p), 4);
     EXPECT_EQ(Field(p, 0, 12), Hash22("Q1ABC/P") >> 10);
@@ -176,7 +175,8 @@ TEST_F(MessageForms, MixedSuffixesGoNonstandard)
 TEST_F(MessageForms, CompoundCallsignAfterCq)
 {
     payload77 p{};
-    EXPECT_EQ(ftx_message_encode_std(&p, &kCallCacheHooks, "CQ", "QA4/Q1ABC", ""), FTX_MESSAGE_RC_ERROR_CALLSIGN2);
+    EXPECT_EQ(ftx_message_encode_std(&p, &kCallCacheHooks, "CQ", "QA4/Q1ABC", ""),
+              FTX_MESSAGE_RC_ERROR_CALLSIGN2);
     ASSERT_EQ(Pack(&p, "CQ QA4/Q1ABC"), 0);
     EXPECT_EQ(ftx_message_get_i3(&p), 4);
     EXPECT_EQ(Field(p, 0, 12), 0u);
@@ -251,8 +251,10 @@ TEST_F(MessageForms, TokenBeforeNonstandardCallsignNamesTheCaller)
 TEST_F(MessageForms, NonstandardFormRefusals)
 {
     payload77 p{};
-    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "Q1", "QA4/Q1ABC", ""), FTX_MESSAGE_RC_ERROR_CALLSIGN1);
-    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "Q1ABC", "Q9", ""), FTX_MESSAGE_RC_ERROR_CALLSIGN2);
+    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "Q1", "QA4/Q1ABC", ""),
+              FTX_MESSAGE_RC_ERROR_CALLSIGN1);
+    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "Q1ABC", "Q9", ""),
+              FTX_MESSAGE_RC_ERROR_CALLSIGN2);
     // The bracketed callsign swaps the roles, and brackets are no callsign
     // characters.
     EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "QA4/Q1ABC", "<Q9XYZ>", ""),
@@ -349,7 +351,8 @@ TEST_F(MessageForms, RefusedCqTargetIsReported)
 {
     payload77 p{};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ftx_message_encode_std(&p, &kCallCacheHooks, "CQ 1", "Q1ABC", "FN42"), FTX_MESSAGE_RC_ERROR_CALLSIGN1);
+    EXPECT_EQ(ftx_message_encode_std(&p, &kCallCacheHooks, "CQ 1", "Q1ABC", "FN42"),
+              FTX_MESSAGE_RC_ERROR_CALLSIGN1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "CQ_nnn/CQ_a[bcd] 'CQ 1' not allowed\n");
 }
 
@@ -408,8 +411,10 @@ TEST(MessageTypes, TypeFieldsAndUnsupportedForms)
         ftx_message_init(&p);
         // A standard callsign in the leading field, so i3 1/2 decode.
         ASSERT_EQ(ftx_message_encode_std(&p, nullptr, "Q1ABC", "Q9XYZ", "FN42"), 0);
-        p.payload[8] = static_cast<uint8_t>((p.payload[8] & 0xFE) | (c.i3 == 0 ? (c.n3 >> 2) : p.payload[8] & 1));
-        p.payload[9] = static_cast<uint8_t>((c.i3 << 3) | (c.i3 == 0 ? (c.n3 & 3) << 6 : p.payload[9] & 0xC0));
+        p.payload[8] =
+            static_cast<uint8_t>((p.payload[8] & 0xFE) | (c.i3 == 0 ? (c.n3 >> 2) : p.payload[8] & 1));
+        p.payload[9] =
+            static_cast<uint8_t>((c.i3 << 3) | (c.i3 == 0 ? (c.n3 & 3) << 6 : p.payload[9] & 0xC0));
         EXPECT_EQ(ftx_message_get_i3(&p), c.i3);
         if (c.i3 == 0) {
             EXPECT_EQ(ftx_message_get_n3(&p), c.n3);

@@ -10,7 +10,8 @@
 
 using namespace brisatest;
 
-namespace {
+namespace
+{
 
 struct RealMessage {
     const char *text;
@@ -68,7 +69,9 @@ const RealMessage kMessages[] = {
     {"QSL VIA LOTW", ftx_message_type::free_text, "QSL VIA LOTW"},
 };
 
-class RealMessages : public CallTableTest, public ::testing::WithParamInterface<RealMessage> {};
+class RealMessages : public CallTableTest, public ::testing::WithParamInterface<RealMessage>
+{
+};
 
 } // namespace
 

@@ -10,9 +10,13 @@
 #include "call_cache.h"
 #include "message.h"
 
-namespace brisatest {
+namespace brisatest
+{
 
-inline int BitAt(const uint8_t *bytes, int i) { return (bytes[i >> 3] >> (7 - (i & 7))) & 1; }
+inline int BitAt(const uint8_t *bytes, int i)
+{
+    return (bytes[i >> 3] >> (7 - (i & 7))) & 1;
+}
 
 // Value of bits [first, first + count) of a payload, most significant first.
 inline uint64_t Field(const payload77 &p, int first, int count)
@@ -52,7 +56,10 @@ inline void ClearCallTable()
         call_cache_age();
 }
 
-inline int Pack(payload77 *p, const char *text) { return ftx_message_encode(p, &kCallCacheHooks, text); }
+inline int Pack(payload77 *p, const char *text)
+{
+    return ftx_message_encode(p, &kCallCacheHooks, text);
+}
 
 inline std::string Unpack(const payload77 &p, int *rc = nullptr)
 {
@@ -64,8 +71,9 @@ inline std::string Unpack(const payload77 &p, int *rc = nullptr)
 }
 
 // A test whose callsign table starts and ends empty.
-class CallTableTest : public ::testing::Test {
-protected:
+class CallTableTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { ClearCallTable(); }
     void TearDown() override { ClearCallTable(); }
 };

@@ -11,7 +11,8 @@
 
 using namespace brisatest;
 
-namespace {
+namespace
+{
 
 constexpr int kPeak = 29490; // 0.9 of full scale
 
@@ -83,7 +84,8 @@ TEST(Waveform, SteadyToneSitsOneSymbolRateAbove)
     struct Case {
         int num_symbols, sps, tones;
         double k, spacing;
-    } cases[] = {{FT8_NUM_SYMBOLS, 1920, 8, FT8_GFSK_K, 6.25}, {FT4_NUM_SYMBOLS, 576, 4, FT4_GFSK_K, 12000.0 / 576}};
+    } cases[] = {{FT8_NUM_SYMBOLS, 1920, 8, FT8_GFSK_K, 6.25},
+                 {FT4_NUM_SYMBOLS, 576, 4, FT4_GFSK_K, 12000.0 / 576}};
     for (const Case &c : cases) {
         for (int v = 0; v < c.tones; ++v) {
             SCOPED_TRACE(testing::Message() << "sps " << c.sps << " tone " << v);

@@ -11,12 +11,14 @@
 
 #include <optional>
 
-namespace orvtest {
+namespace orvtest
+{
 
 // Gives the test a program folder of its own: ORV_HOME points at a fresh
 // temporary folder for the fixture's lifetime.
-class TempHome {
-public:
+class TempHome
+{
+  public:
     TempHome()
     {
         old_ = qgetenv("ORV_HOME");
@@ -33,7 +35,7 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString &name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_;
     bool hadOld_ = false;
@@ -41,8 +43,9 @@ private:
 
 // Sets (or, given std::nullopt, removes) an environment variable for the
 // object's lifetime.
-class ScopedEnv {
-public:
+class ScopedEnv
+{
+  public:
     ScopedEnv(const char *name, std::optional<QByteArray> value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
@@ -61,7 +64,7 @@ public:
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
-private:
+  private:
     const char *name_;
     bool had_;
     QByteArray old_;

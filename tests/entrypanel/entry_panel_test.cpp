@@ -6,10 +6,10 @@
 #include "mainwindow/placeholders.h"
 #include "mainwindow/station_info.h"
 #include "mainwindow/status_bar.h"
-#include "platform/watchdog.h"
 #include "platform/clock.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
+#include "platform/watchdog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,10 +19,12 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
-class MarcaDupe : public PanelTest {
-protected:
+class MarcaDupe : public PanelTest
+{
+  protected:
     void SetUp() override
     {
         PanelTest::SetUp();
@@ -56,7 +58,8 @@ TEST_F(MarcaDupe, TypingMarksOnlyTheCallWorkedOnThisBandAndMode)
         Teclear(QString::fromLatin1(p.tecleado));
         EXPECT_EQ(Dupe(), p.dupe) << p.tecleado;
         EXPECT_EQ(Lista(), p.lista) << p.tecleado;
-        EXPECT_EQ(form->SpeedButton1->text(), p.dupe ? QStringLiteral("DUPE!") : QStringLiteral("&Añadir QSO"));
+        EXPECT_EQ(form->SpeedButton1->text(),
+                  p.dupe ? QStringLiteral("DUPE!") : QStringLiteral("&Añadir QSO"));
     }
     // Lower case is typed as capitals, blanks do not count.
     Teclear(QStringLiteral("ea1abc"));
@@ -157,7 +160,7 @@ TEST_F(PanelTest, LeavingTheFrequencyFieldSetsTheBand)
         const char *banda; // band afterwards (starts at 40M)
         bool aviso;
     } casos[] = {{"14.070", "20M", false}, {"27.405", "11M", false}, {"223.5", "1.25M", false},
-                 {"abc", "40M", false},    {"25.5", "40M", true},  {"0", "40M", true}};
+                 {"abc", "40M", false},    {"25.5", "40M", true},    {"0", "40M", true}};
     for (const auto &c : casos) {
         Banda(QStringLiteral("40M"));
         rec.requests.clear();
@@ -280,9 +283,11 @@ TEST_F(PanelTest, GuideLinesShowWhereEnterLeads)
     for (bool directo : {false, true, false}) {
         form->CheckBox2->setChecked(directo);
         for (QFrame *l : {form->Shape2, form->Shape8, form->Shape9})
-            EXPECT_EQ(color(l), directo ? QColor(Qt::red) : QColor(Qt::green)) << l->objectName().toStdString();
+            EXPECT_EQ(color(l), directo ? QColor(Qt::red) : QColor(Qt::green))
+                << l->objectName().toStdString();
         for (QFrame *l : {form->Shape5, form->Shape6, form->Shape7})
-            EXPECT_EQ(color(l), directo ? QColor(Qt::green) : QColor(Qt::red)) << l->objectName().toStdString();
+            EXPECT_EQ(color(l), directo ? QColor(Qt::green) : QColor(Qt::red))
+                << l->objectName().toStdString();
     }
 }
 
@@ -468,9 +473,9 @@ TEST_F(PanelTest, AnFt8ContactLeavesTheOperatorsHalfTypedCallAsItWas)
     Teclear(QStringLiteral("EA3TY"));
     form->Edit1->setCursorPosition(2);
 
-    form->AltaQSODesdeFT8(QStringLiteral("EA3FT8"), QStringLiteral("20M"), QStringLiteral("FT8"), QStringLiteral("-10"),
-                          QStringLiteral("-05"), QStringLiteral("14.074"), QStringLiteral("2024/03/04"),
-                          QStringLiteral("09:30"), QString(), QString());
+    form->AltaQSODesdeFT8(QStringLiteral("EA3FT8"), QStringLiteral("20M"), QStringLiteral("FT8"),
+                          QStringLiteral("-10"), QStringLiteral("-05"), QStringLiteral("14.074"),
+                          QStringLiteral("2024/03/04"), QStringLiteral("09:30"), QString(), QString());
     ASSERT_EQ(form->StringGrid1.RowCount(), 3);
     EXPECT_EQ(form->StringGrid1.Cells(kColDistintivo, 1), "EA3FT8");
     EXPECT_EQ(form->Edit1->text(), "EA3TY");

@@ -8,7 +8,8 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 TEST(BandaDeFrecuencia, FollowsTheTableWithBothBoundsIncluded)
 {
@@ -17,30 +18,18 @@ TEST(BandaDeFrecuencia, FollowsTheTableWithBothBoundsIncluded)
         ResultadoFrecuencia::Tipo tipo;
         const char *banda;
     } casos[] = {
-        {"7.042", ResultadoFrecuencia::Banda, "40M"},
-        {"7,042", ResultadoFrecuencia::Banda, "40M"},
-        {" 7.042 ", ResultadoFrecuencia::Banda, "40M"},
-        {"7", ResultadoFrecuencia::Banda, "40M"},
-        {"7.3", ResultadoFrecuencia::Banda, "40M"},
-        {"7.3001", ResultadoFrecuencia::FueraDeBanda, ""},
-        {"26.965", ResultadoFrecuencia::Banda, "11M"},
-        {"27.405", ResultadoFrecuencia::Banda, "11M"},
-        {"25.5", ResultadoFrecuencia::FueraDeBanda, ""},
-        {"1.8", ResultadoFrecuencia::Banda, "160M"},
-        {"2", ResultadoFrecuencia::Banda, "160M"},
-        {"18.068", ResultadoFrecuencia::Banda, "17M"},
-        {"29.7", ResultadoFrecuencia::Banda, "10M"},
-        {"70.5", ResultadoFrecuencia::Banda, "4M"},
-        {"223.5", ResultadoFrecuencia::Banda, "1.25M"},
-        {"915", ResultadoFrecuencia::Banda, "33CM"},
-        {"3400", ResultadoFrecuencia::Banda, "9CM"},
-        {"47200", ResultadoFrecuencia::Banda, "6MM"},
-        {"0", ResultadoFrecuencia::FueraDeBanda, ""},
-        {"100", ResultadoFrecuencia::FueraDeBanda, ""},
-        {"abc", ResultadoFrecuencia::Nada, ""},
-        {"", ResultadoFrecuencia::Nada, ""},
-        {"   ", ResultadoFrecuencia::Nada, ""},
-        {"-7.042", ResultadoFrecuencia::Nada, ""},
+        {"7.042", ResultadoFrecuencia::Banda, "40M"},    {"7,042", ResultadoFrecuencia::Banda, "40M"},
+        {" 7.042 ", ResultadoFrecuencia::Banda, "40M"},  {"7", ResultadoFrecuencia::Banda, "40M"},
+        {"7.3", ResultadoFrecuencia::Banda, "40M"},      {"7.3001", ResultadoFrecuencia::FueraDeBanda, ""},
+        {"26.965", ResultadoFrecuencia::Banda, "11M"},   {"27.405", ResultadoFrecuencia::Banda, "11M"},
+        {"25.5", ResultadoFrecuencia::FueraDeBanda, ""}, {"1.8", ResultadoFrecuencia::Banda, "160M"},
+        {"2", ResultadoFrecuencia::Banda, "160M"},       {"18.068", ResultadoFrecuencia::Banda, "17M"},
+        {"29.7", ResultadoFrecuencia::Banda, "10M"},     {"70.5", ResultadoFrecuencia::Banda, "4M"},
+        {"223.5", ResultadoFrecuencia::Banda, "1.25M"},  {"915", ResultadoFrecuencia::Banda, "33CM"},
+        {"3400", ResultadoFrecuencia::Banda, "9CM"},     {"47200", ResultadoFrecuencia::Banda, "6MM"},
+        {"0", ResultadoFrecuencia::FueraDeBanda, ""},    {"100", ResultadoFrecuencia::FueraDeBanda, ""},
+        {"abc", ResultadoFrecuencia::Nada, ""},          {"", ResultadoFrecuencia::Nada, ""},
+        {"   ", ResultadoFrecuencia::Nada, ""},          {"-7.042", ResultadoFrecuencia::Nada, ""},
     };
     for (const auto &c : casos) {
         const ResultadoFrecuencia r = BandaDeTextoFrecuencia(QString::fromUtf8(c.texto));
@@ -53,11 +42,12 @@ TEST(BandaDeFrecuencia, DefaultFrequencyOfEveryListedBand)
 {
     const struct {
         const char *banda, *frecuencia;
-    } casos[] = {{"160M", "1.870"}, {"40M", "7.042"},     {"11M", "27.165"}, {"2M", "145.500"},
+    } casos[] = {{"160M", "1.870"},    {"40M", "7.042"}, {"11M", "27.165"}, {"2M", "145.500"},
                  {"13CM", "2320.000"}, {"6CM", ""},      {"3CM", ""},       {"1.5CM", ""},
                  {"6MM", ""},          {"9CM", ""},      {"40m", ""}};
     for (const auto &c : casos)
-        EXPECT_EQ(FrecuenciaPorDefectoDeBanda(QLatin1String(c.banda)), QLatin1String(c.frecuencia)) << c.banda;
+        EXPECT_EQ(FrecuenciaPorDefectoDeBanda(QLatin1String(c.banda)), QLatin1String(c.frecuencia))
+            << c.banda;
     // Every default lies inside its own band.
     for (const QString &b : BandasEstandar()) {
         const QString f = FrecuenciaPorDefectoDeBanda(b);
@@ -73,8 +63,8 @@ TEST(InformesPorDefecto, ModeChosenAndCallsignEntered)
     const struct {
         const char *modo;
         const char *elegido;
-    } elegidos[] = {{"SSB", "59"}, {"CW", "599"},   {"AM", "59"},  {"RTTY", "599"}, {"PSK", "599"},
-                    {"ROS", "59"}, {"FT8", "+00"},  {"FT4", "+00"}, {"FT2", "+00"}, {"OTRO", "59"}};
+    } elegidos[] = {{"SSB", "59"}, {"CW", "599"},  {"AM", "59"},   {"RTTY", "599"}, {"PSK", "599"},
+                    {"ROS", "59"}, {"FT8", "+00"}, {"FT4", "+00"}, {"FT2", "+00"},  {"OTRO", "59"}};
     for (const auto &e : elegidos) {
         const QString m = QLatin1String(e.modo);
         EXPECT_EQ(InformePorDefectoDeModo(int(modos.indexOf(m)), m), QLatin1String(e.elegido)) << e.modo;
@@ -160,9 +150,9 @@ TEST(IndiceIndicativos, AgreesWithTheRuleThroughEveryKindOfGridChange)
                                QStringLiteral("EA1ABC  "),
                                QStringLiteral("EA1ABCD"),
                                QStringLiteral("F5AB"),
-                               QStringLiteral("EA1ABCDEFGHIJKLMNOP"),  // longer than the inline part
+                               QStringLiteral("EA1ABCDEFGHIJKLMNOP"), // longer than the inline part
                                QStringLiteral("EA1ABCDEFGHIJKLMNOQ"),
-                               QStringLiteral("EA1ABCDEFGHIJK"),       // exactly the inline part
+                               QStringLiteral("EA1ABCDEFGHIJK"), // exactly the inline part
                                QStringLiteral("ÑA1ÄÖ")};
     const QStringList bandas = {QStringLiteral("40M"), QStringLiteral("20M"), QString()};
     const QStringList modos = {QStringLiteral("SSB"), QStringLiteral("CW")};
@@ -209,8 +199,8 @@ TEST(IndiceIndicativos, AgreesWithTheRuleThroughEveryKindOfGridChange)
             for (int i = 0; i < 3; ++i)
                 g.SetCell(kColDistintivo, filaAlAzar(1), elegir(calls));
             if (rnd() % 2)
-                g.SetRowCells(filaAlAzar(1), GridRow{QString(), elegir(calls), QString(), QString(), elegir(bandas),
-                                                     elegir(modos)});
+                g.SetRowCells(filaAlAzar(1), GridRow{QString(), elegir(calls), QString(), QString(),
+                                                     elegir(bandas), elegir(modos)});
         }
         for (const QString &q : consultas) {
             const QString banda = elegir(bandas), modo = elegir(modos);
@@ -219,7 +209,8 @@ TEST(IndiceIndicativos, AgreesWithTheRuleThroughEveryKindOfGridChange)
             ASSERT_EQ(r.filas, esperado.filas) << "paso " << paso << " consulta " << q.toStdString();
             ASSERT_EQ(r.trabajado, esperado.trabajado) << "paso " << paso << " consulta " << q.toStdString();
             ASSERT_EQ(indice.Empiezan(q), esperado.filas) << "paso " << paso;
-            ASSERT_EQ(indice.Iguales(q), IgualesDirecto(g, q)) << "paso " << paso << " consulta " << q.toStdString();
+            ASSERT_EQ(indice.Iguales(q), IgualesDirecto(g, q))
+                << "paso " << paso << " consulta " << q.toStdString();
         }
     }
 }

@@ -5,14 +5,15 @@
 
 #include "logcore/lbk_file.h"
 #include "logcore/log_grid_view.h"
-#include "platform/watchdog.h"
 #include "platform/dialogs.h"
+#include "platform/watchdog.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 
-namespace {
+namespace
+{
 
 TEST(ClaveQSO, KeyAndDeletionMessageAsTheStationsExchangeThem)
 {
@@ -22,13 +23,17 @@ TEST(ClaveQSO, KeyAndDeletionMessageAsTheStationsExchangeThem)
     const struct {
         int col;
         const char *texto;
-    } celdas[] = {{kColDistintivo, " ea1abc "}, {kColUtc, "07:09"}, {kColFecha, "2024/01/05"},
-                  {kColBanda, "40m "},      {kColModo, "ssb"}};
+    } celdas[] = {{kColDistintivo, " ea1abc "},
+                  {kColUtc, "07:09"},
+                  {kColFecha, "2024/01/05"},
+                  {kColBanda, "40m "},
+                  {kColModo, "ssb"}};
     for (const auto &c : celdas)
         g.SetCell(c.col, 2, QLatin1String(c.texto));
     EXPECT_EQ(ClaveQSO(g, 2), "EA1ABC|20240105|0709|40M|SSB");
-    EXPECT_EQ(MensajeEliminar(3, ClaveQSO(g, 2)),
-              "<COMMAND:8>ELIMINAR <parameters:60><elimina:1>3 <CLAVEOLD:28>EA1ABC|20240105|0709|40M|SSB <EOR> ");
+    EXPECT_EQ(
+        MensajeEliminar(3, ClaveQSO(g, 2)),
+        "<COMMAND:8>ELIMINAR <parameters:60><elimina:1>3 <CLAVEOLD:28>EA1ABC|20240105|0709|40M|SSB <EOR> ");
 }
 
 TEST(DatosEditor, RowFieldsAsTheEditorShowsThem)
@@ -39,14 +44,29 @@ TEST(DatosEditor, RowFieldsAsTheEditorShowsThem)
     const struct {
         int col;
         const char *texto;
-    } celdas[] = {{kColDistintivo, "EA1ABC"},     {kColUtc, "07:09"},         {kColFecha, "2024/01/05"},
-                  {kColBanda, "40M"},             {kColModo, "SSB"},          {kColRstE, "59 001"},
-                  {kColRstR, "57 012"},           {kColOperador, "EA1XYZ"},   {kColQslEnv, "Y"},
-                  {kColQslRec, "y"},              {kColQslVia, "BURO"},       {kColEqslEn, "N"},
-                  {kColEqslRc, "Y"},              {kColNombre, "Pepe"},       {kColDireccion1, "Calle 1"},
-                  {kColDireccion2, "Oviedo"},     {kColCp, "33001"},          {kColPais, "Spain"},
-                  {kColLocator, "IN73dm"},        {kColEmail, "a@b.es"},      {kColQslInfo, "LoTW"},
-                  {kColComentarios, "uno\\ndos\\Ntres"}, {kColDiplomas, "DME 33044+DVGE 12+"},
+    } celdas[] = {{kColDistintivo, "EA1ABC"},
+                  {kColUtc, "07:09"},
+                  {kColFecha, "2024/01/05"},
+                  {kColBanda, "40M"},
+                  {kColModo, "SSB"},
+                  {kColRstE, "59 001"},
+                  {kColRstR, "57 012"},
+                  {kColOperador, "EA1XYZ"},
+                  {kColQslEnv, "Y"},
+                  {kColQslRec, "y"},
+                  {kColQslVia, "BURO"},
+                  {kColEqslEn, "N"},
+                  {kColEqslRc, "Y"},
+                  {kColNombre, "Pepe"},
+                  {kColDireccion1, "Calle 1"},
+                  {kColDireccion2, "Oviedo"},
+                  {kColCp, "33001"},
+                  {kColPais, "Spain"},
+                  {kColLocator, "IN73dm"},
+                  {kColEmail, "a@b.es"},
+                  {kColQslInfo, "LoTW"},
+                  {kColComentarios, "uno\\ndos\\Ntres"},
+                  {kColDiplomas, "DME 33044+DVGE 12+"},
                   {kColFrecuencia, "7,042"}};
     for (const auto &c : celdas)
         g.SetCell(c.col, 1, QString::fromUtf8(c.texto));
@@ -88,16 +108,18 @@ TEST(DatosEditor, RowFieldsAsTheEditorShowsThem)
 }
 
 // A log book of three contacts saved in the program folder.
-class Rejilla : public PanelTest {
-protected:
+class Rejilla : public PanelTest
+{
+  protected:
     QString archivo;
 
     void SetUp() override
     {
         PanelTest::SetUp();
-        Libro({{"EA1ABC", "40M", "SSB", {{kColUtc, "07:09"}, {kColFecha, "2024/01/05"}, {kColQslEnv, "N"}}},
-               {"F5AB", "11M", "SSB", {{kColUtc, "08:00"}, {kColFecha, "2024/01/05"}, {kColLocator, "JN18du"}}},
-               {"G4XYZ", "20M", "CW", {{kColUtc, "09:30"}, {kColFecha, "2024/01/06"}}}});
+        Libro(
+            {{"EA1ABC", "40M", "SSB", {{kColUtc, "07:09"}, {kColFecha, "2024/01/05"}, {kColQslEnv, "N"}}},
+             {"F5AB", "11M", "SSB", {{kColUtc, "08:00"}, {kColFecha, "2024/01/05"}, {kColLocator, "JN18du"}}},
+             {"G4XYZ", "20M", "CW", {{kColUtc, "09:30"}, {kColFecha, "2024/01/06"}}}});
         QDir().mkpath(home.file(QStringLiteral("logs")));
         archivo = home.file(QStringLiteral("logs/prueba.lbk"));
         form->ArchivoLogActual = archivo;
@@ -305,7 +327,8 @@ TEST_F(Rejilla, QrzPageOfTheSelectedCallsign)
     form->StringGrid1.SetRow(1);
     form->QRZcom1Click();
     SetOpenUrlHookForTests(nullptr);
-    EXPECT_EQ(urls, (QStringList{"https://www.qrz.com/db/G4XYZ%2FP%26x%3D1", "http://127.0.0.1:8080/db/EA1ABC"}));
+    EXPECT_EQ(urls,
+              (QStringList{"https://www.qrz.com/db/G4XYZ%2FP%26x%3D1", "http://127.0.0.1:8080/db/EA1ABC"}));
 }
 
 TEST_F(Rejilla, SelectingARowShowsItsEntityOnce)

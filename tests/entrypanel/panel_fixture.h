@@ -6,12 +6,12 @@
 #include "orv_test.h"
 
 #include "logcore/callsign_lookup.h"
+#include "logcore/log_save.h"
+#include "logcore/reference_tables.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/grid_commands.h"
-#include "logcore/log_save.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "logcore/reference_tables.h"
 #include "platform/settings_store.h"
 #include "platform/watchdog.h"
 
@@ -71,8 +71,9 @@ struct Contacto {
     std::initializer_list<std::pair<int, const char *>> mas = {};
 };
 
-class PanelTest : public ::testing::Test {
-protected:
+class PanelTest : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     ServiciosPanel serv;
     std::unique_ptr<TForm1> form;

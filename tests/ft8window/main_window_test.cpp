@@ -3,10 +3,10 @@
 
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_save.h"
+#include "logcore/reference_tables.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
-#include "logcore/reference_tables.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -184,7 +184,7 @@ TEST(CabrilloExport, QsoLineColumns)
 
     struct Band {
         const char *band, *code;
-    } bands[] = {{"160M", " 1800"}, {"60M", " 5355"}, {"30M", "10100"},  {"17M", "18068"}, {"12M", "24900"},
+    } bands[] = {{"160M", " 1800"}, {"60M", " 5355"}, {"30M", "10100"},  {"17M", "18068"},  {"12M", "24900"},
                  {"11M", "27000"},  {"6M", "   50"},  {"70CM", "  432"}, {"23CM", " 1.2G"}, {"", ""}};
     for (const Band &b : bands)
         EXPECT_EQ(CabrilloBandCode(QString::fromLatin1(b.band)), QString::fromLatin1(b.code)) << b.band;

@@ -8,7 +8,8 @@
 #include "core/morse.h"
 #include "core/rtty.h"
 
-namespace {
+namespace
+{
 
 // The 5-bit code of a 15-half-bit frame, checking its start and stop bits.
 int CodeOfFrame(int frame)

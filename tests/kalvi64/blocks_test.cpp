@@ -23,7 +23,8 @@
 #include "core/vco.h"
 #include "kalvi_test_support.h"
 
-namespace {
+namespace
+{
 
 constexpr double kPi = std::numbers::pi;
 
@@ -231,7 +232,8 @@ TEST(CDECM2, FiltersWithATenthOrderChebyshevAtTheOwnersCutOff)
     }
 }
 
-namespace {
+namespace
+{
 
 // Feeds a carrier of the given amplitude; returns the largest output.
 double RunCarrier(CAGC &agc, double amplitude, double f, int samples)
@@ -297,7 +299,8 @@ TEST(CAGC, ASwingOfATenthOrLessKeepsTheGainButRestartsTheCount)
     EXPECT_EQ(agc.m_Count, 0);
 }
 
-namespace {
+namespace
+{
 
 // Runs the AFC on a constant input until its n-th measurement; returns what
 // Do answered then.

@@ -9,7 +9,8 @@
 
 #include "core/fft.h"
 
-namespace {
+namespace
+{
 
 constexpr double kPi = std::numbers::pi;
 

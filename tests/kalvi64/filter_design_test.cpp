@@ -16,7 +16,8 @@
 using kalvitest::FirResponse;
 using kalvitest::ToneGain;
 
-namespace {
+namespace
+{
 
 constexpr double kPi = std::numbers::pi;
 

@@ -13,7 +13,8 @@
 
 using kalvitest::FirResponse;
 
-namespace {
+namespace
+{
 
 std::vector<double> Expected(int tap, int kind, double fcl, double fch, double att)
 {

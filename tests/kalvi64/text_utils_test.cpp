@@ -12,7 +12,8 @@
 
 using kalvitest::ScopedEnv;
 
-namespace {
+namespace
+{
 
 // Fields of a list cut with StrDlm, and the rest once a field is empty.
 std::vector<std::string> Fields(const char *list, char delim)

@@ -23,7 +23,8 @@ using kalvitest::ScopedEnv;
 using kalvitest::TempDir;
 using kalvitest::WriteBytes;
 
-namespace {
+namespace
+{
 
 // The strings of one array of the JSON file, in order.
 std::vector<std::string> PublishedWords(const std::string &key)
@@ -209,7 +210,8 @@ TEST(VariCode, MfskWordsAreThePublishedMfsk16VariCode)
     EXPECT_EQ(CVARICODE::DecodeMFSK(0), -1);
 }
 
-namespace {
+namespace
+{
 
 std::vector<char> GeneratedFileBytes()
 {

@@ -4,8 +4,8 @@
 
 #include "mainwindow/status_bar.h"
 
-#include "mainwindow/entry_panel.h"
 #include "logbooks/open_log_book.h"
+#include "mainwindow/entry_panel.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -383,8 +383,8 @@ TEST(LogBookNumbering, NextSerialNumberAfterAnOpen)
 TEST(LogBookNumbering, DefaultFrequencies)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"160M", "1.870"}, {"60M", "5.357"}, {"40M", "7.042"}, {"11M", "27.165"}, {"2M", "145.500"},
-        {"13CM", "2320.000"}, {"6CM", ""}, {"6MM", ""}, {"40m", ""}, {"", ""}};
+        {"160M", "1.870"},    {"60M", "5.357"}, {"40M", "7.042"}, {"11M", "27.165"}, {"2M", "145.500"},
+        {"13CM", "2320.000"}, {"6CM", ""},      {"6MM", ""},      {"40m", ""},       {"", ""}};
     // Opening a book and leaving the frequency field use one table, whose
     // every default lies inside its own band.
     for (const auto &[band, mhz] : cases)

@@ -10,9 +10,9 @@
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
 #include "mainwindow/main_window_services.h"
-#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include "orv_test.h"
 

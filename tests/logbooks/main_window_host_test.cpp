@@ -8,9 +8,9 @@
 #include "logbooks/log_book_window.h"
 #include "logbooks/log_header.h"
 #include "logbooks/log_paths.h"
+#include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/lbk_file.h"
-#include "logbooks/open_log_book.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_order.h"
 #include "logcore/log_save.h"
@@ -229,14 +229,31 @@ TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
     everyday.progresivo = 2;
 
     const ContestCase cases[] = {
-        {"contest book with two contacts", "SMIRK", ContestHeader(),
+        {"contest book with two contacts",
+         "SMIRK",
+         ContestHeader(),
          fakelbk::LogWith({{"00001", "EA1A", "40M", "CW", "EA4CON", "7.010"},
                            {"00002", "EA1B", "40M", "CW", "EA4CON", "7.012"}}),
-         contest, true, true, true, "CONCURSO SMIRK", "DME: 28005", "PUNTOS: 000",
+         contest,
+         true,
+         true,
+         true,
+         "CONCURSO SMIRK",
+         "DME: 28005",
+         "PUNTOS: 000",
          {"80M", "40M", "20M", "", "", "", ""}},
-        {"everyday book with one contact", "DIARIO", BookHeader("DIARIO", "EA4DIA", {"EA4DIA"}),
-         fakelbk::LogWith({{"00001", "EA1C", "20M", "SSB", "EA4DIA", "14.200"}}), everyday, false, false, false,
-         "DIARIO", "DME: 28079", "PUNTOS: 000", {"80M", "40M", "20M", "", "", "", ""}},
+        {"everyday book with one contact",
+         "DIARIO",
+         BookHeader("DIARIO", "EA4DIA", {"EA4DIA"}),
+         fakelbk::LogWith({{"00001", "EA1C", "20M", "SSB", "EA4DIA", "14.200"}}),
+         everyday,
+         false,
+         false,
+         false,
+         "DIARIO",
+         "DME: 28079",
+         "PUNTOS: 000",
+         {"80M", "40M", "20M", "", "", "", ""}},
     };
 
     QDir().mkpath(logs(QString()));

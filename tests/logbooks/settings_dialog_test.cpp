@@ -5,9 +5,9 @@
 #include "mainwindow/status_bar.h"
 
 #include "logbooks/log_paths.h"
-#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,8 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
 TEST(PlanDeBandas, EdgesAreIncludedAndTheNextKilohertzIsOutside)
 {
@@ -14,13 +15,13 @@ TEST(PlanDeBandas, EdgesAreIncludedAndTheNextKilohertzIsOutside)
         const char *banda;
         double desde, hasta; // kHz
     } bandas[] = {
-        {"160M", 1800, 2000},       {"80M", 3500, 3900},        {"60M", 5200, 5500},
-        {"40M", 7000, 7300},        {"30M", 10100, 10150},      {"20M", 14000, 14350},
-        {"17M", 18068, 18168},      {"15M", 21000, 21450},      {"12M", 24890, 24990},
-        {"11M", 26000, 27999},      {"10M", 28000, 29700},      {"6M", 50000, 54000},
-        {"4M", 70000, 70500},       {"2M", 144000, 148000},     {"1.25M", 220000, 225000},
-        {"70CM", 420000, 450000},   {"33CM", 902000, 928000},   {"23CM", 1240000, 1300000},
-        {"13CM", 2300000, 2450000}, {"9CM", 3300000, 3500000},  {"6CM", 5650000, 5925000},
+        {"160M", 1800, 2000},        {"80M", 3500, 3900},           {"60M", 5200, 5500},
+        {"40M", 7000, 7300},         {"30M", 10100, 10150},         {"20M", 14000, 14350},
+        {"17M", 18068, 18168},       {"15M", 21000, 21450},         {"12M", 24890, 24990},
+        {"11M", 26000, 27999},       {"10M", 28000, 29700},         {"6M", 50000, 54000},
+        {"4M", 70000, 70500},        {"2M", 144000, 148000},        {"1.25M", 220000, 225000},
+        {"70CM", 420000, 450000},    {"33CM", 902000, 928000},      {"23CM", 1240000, 1300000},
+        {"13CM", 2300000, 2450000},  {"9CM", 3300000, 3500000},     {"6CM", 5650000, 5925000},
         {"3CM", 10000000, 10500000}, {"1.5CM", 24000000, 24250000}, {"6MM", 47000000, 47200000},
     };
     EXPECT_EQ(PlanDeBandas().size(), std::size(bandas));
@@ -38,14 +39,15 @@ TEST(PlanDeBandas, FrequencyTextsInMegahertzAndKilohertz)
 {
     const struct {
         const char *mhz, *banda;
-    } mhz[] = {{"7.042", "40M"}, {"7,042", "40M"}, {" 7.042 ", "40M"}, {"27.999", "11M"}, {"28.0", "10M"},
-               {"1.8", "160M"},  {"1.7999", ""},   {"145.500", "2M"},  {"0", ""},         {"abc", ""},
-               {"", ""},         {"10368.1", "3CM"}, {"47100", "6MM"}, {"-7.042", ""}};
+    } mhz[] = {{"7.042", "40M"}, {"7,042", "40M"},   {" 7.042 ", "40M"}, {"27.999", "11M"}, {"28.0", "10M"},
+               {"1.8", "160M"},  {"1.7999", ""},     {"145.500", "2M"},  {"0", ""},         {"abc", ""},
+               {"", ""},         {"10368.1", "3CM"}, {"47100", "6MM"},   {"-7.042", ""}};
     for (const auto &c : mhz)
         EXPECT_EQ(NombreBandaDeTextoMhz(QString::fromUtf8(c.mhz)), QLatin1String(c.banda)) << c.mhz;
     const struct {
         const char *khz, *banda;
-    } khz[] = {{"14025.5", "20M"}, {"7200", "40M"}, {"27000", "11M"}, {"14025x", ""}, {"", ""}, {"-14025", ""}};
+    } khz[] = {{"14025.5", "20M"}, {"7200", "40M"}, {"27000", "11M"},
+               {"14025x", ""},     {"", ""},        {"-14025", ""}};
     for (const auto &c : khz)
         EXPECT_EQ(NombreBandaDeTextoKhz(QString::fromUtf8(c.khz)), QLatin1String(c.banda)) << c.khz;
 }
@@ -66,7 +68,8 @@ TEST(PlanDeBandas, DefaultsLieInsideTheirBandAndCodesAreUnique)
     for (const TBanda &a : PlanDeBandas())
         for (const TBanda &b : PlanDeBandas())
             if (&a != &b) {
-                EXPECT_TRUE(a.hastaKhz < b.desdeKhz || b.hastaKhz < a.desdeKhz) << a.nombre << " " << b.nombre;
+                EXPECT_TRUE(a.hastaKhz < b.desdeKhz || b.hastaKhz < a.desdeKhz)
+                    << a.nombre << " " << b.nombre;
             }
     EXPECT_EQ(FrecuenciaPorDefectoDeBanda(QStringLiteral("60M")), QStringLiteral("5.357"));
     EXPECT_EQ(FrecuenciaPorDefectoDeBanda(QStringLiteral("40m")), QString());

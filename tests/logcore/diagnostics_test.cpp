@@ -13,13 +13,19 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using orvtest::ScopedEnv;
 
-class Diagnostics : public ::testing::Test {
-protected:
-    Diagnostics() { clock.utc = QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4), Qt::UTC); orv::SetClockForTests(&clock); }
+class Diagnostics : public ::testing::Test
+{
+  protected:
+    Diagnostics()
+    {
+        clock.utc = QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4), Qt::UTC);
+        orv::SetClockForTests(&clock);
+    }
     ~Diagnostics() override { orv::SetClockForTests(nullptr); }
 
     QByteArray ErrorLog() const { return orvtest::ReadAll(home.file("Orv_error.log")); }
@@ -37,8 +43,9 @@ TEST_F(Diagnostics, RegistrarErrorWritesClassMessageAndContext)
     } catch (...) {
         RegistrarErrorActual(QStringLiteral("Timer5Timer"));
     }
-    EXPECT_EQ(ErrorLog(), QByteArray("2024-03-09 07:05:04  FormCreate  [std::runtime_error] disco lleno sin espacio\r\n"
-                                     "2024-03-09 07:05:04  Timer5Timer  [int] \r\n"));
+    EXPECT_EQ(ErrorLog(),
+              QByteArray("2024-03-09 07:05:04  FormCreate  [std::runtime_error] disco lleno sin espacio\r\n"
+                         "2024-03-09 07:05:04  Timer5Timer  [int] \r\n"));
 }
 
 // When the program folder cannot take the line, it goes to Orv_error.log in
@@ -50,7 +57,7 @@ TEST_F(Diagnostics, RegistrarErrorFallsBackToTemp)
     const QString inTemp = temp.filePath("Orv_error.log");
     const QByteArray expected = "2024-03-09 07:05:04  ctx  [std::logic_error] x\r\n";
 
-    {   // The program folder does not exist.
+    { // The program folder does not exist.
         ScopedEnv missing("ORV_HOME", home.file("no/existe").toLocal8Bit());
         RegistrarError(std::logic_error("x"), QStringLiteral("ctx"));
     }
@@ -90,7 +97,8 @@ TEST_F(Diagnostics, AppExceptionWritesOneLineAndOneStackBlock)
 
     const QList<StackBlock> blocks = ParseStackLog(StackLog());
     ASSERT_EQ(blocks.size(), 1);
-    EXPECT_EQ(blocks[0].header, QStringLiteral("=== AppException std::out_of_range: fila 12  2024-03-09 07:05:04"));
+    EXPECT_EQ(blocks[0].header,
+              QStringLiteral("=== AppException std::out_of_range: fila 12  2024-03-09 07:05:04"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Base=[0-9A-F]{16}$")).match(blocks[0].base).hasMatch())
         << blocks[0].base.toStdString();
     EXPECT_NE(blocks[0].base, QStringLiteral("Base=0000000000000000"));
@@ -155,9 +163,9 @@ TEST_F(Diagnostics, ContextComesFromTheEntryPanelAndTheWindowTitle)
     EXPECT_EQ(offUi, QString());
 
     AppException(&form, std::runtime_error("boom"));
-    EXPECT_EQ(ErrorLog(),
-              (QStringLiteral("2024-03-09 07:05:04  AppException [") + expected + "]  [std::runtime_error] boom\r\n")
-                  .toLatin1());
+    EXPECT_EQ(ErrorLog(), (QStringLiteral("2024-03-09 07:05:04  AppException [") + expected +
+                           "]  [std::runtime_error] boom\r\n")
+                              .toLatin1());
     const QList<StackBlock> blocks = ParseStackLog(StackLog());
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0].header, QStringLiteral("=== AppException std::runtime_error: boom | ") + expected +

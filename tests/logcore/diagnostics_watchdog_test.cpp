@@ -1,8 +1,8 @@
 #include "platform/watchdog.h"
 
-#include "platform/diagnostics.h"
 #include "mainwindow/main_window.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 
 #include "orv_test.h"
 
@@ -10,7 +10,8 @@
 
 #include <future>
 
-namespace {
+namespace
+{
 
 // Plays `seconds` one-second checks of a watchdog against a manual clock.
 // The interface beats at the start and again from second `recoverAt` on
@@ -69,13 +70,14 @@ TEST(Watchdog, HangOf45SecondsGivesTwoReportsAndOneRecovery)
     QRegularExpressionMatch first = report.match(lines[0]), second = report.match(lines[1]);
     ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
     ASSERT_TRUE(second.hasMatch()) << lines[1].toStdString();
-    EXPECT_EQ(first.captured(1), QStringLiteral("11")); // first check after 10 s
+    EXPECT_EQ(first.captured(1), QStringLiteral("11"));  // first check after 10 s
     EXPECT_EQ(second.captured(1), QStringLiteral("41")); // 30 s later
     EXPECT_GE(first.captured(2).toInt(), 2);             // this thread and the watchdog
     EXPECT_GT(first.captured(3).toInt(), 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^WATCHDOG: interfaz recuperada \\(bloqueo maximo 4[45] s\\)$"))
-                    .match(lines[2])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^WATCHDOG: interfaz recuperada \\(bloqueo maximo 4[45] s\\)$"))
+            .match(lines[2])
+            .hasMatch())
         << lines[2].toStdString();
 }
 

@@ -11,7 +11,8 @@
 
 using logtest::Golden;
 
-namespace {
+namespace
+{
 
 struct LoadedHookCounter {
     int calls = 0;
@@ -35,7 +36,7 @@ TEST(LbkFile, EmptyBookIsThe93LineFile)
     const QByteArray written = orvtest::ReadAll(out);
     EXPECT_EQ(written, orvtest::ReadAll(Golden(QStringLiteral("empty_book.lbk"))));
     EXPECT_EQ(written.count("\r\n"), 93);
-    EXPECT_FALSE(written.contains("\n\n")); // no bare LF anywhere
+    EXPECT_FALSE(written.contains("\n\n"));                  // no bare LF anywhere
     EXPECT_TRUE(written.contains("Direcci\xf3n 1\r\n\r\n")); // Windows-1252, title then the empty entry cell
 }
 
@@ -81,11 +82,8 @@ TEST(LbkFile, LineBreaksInsideCellsNeverShiftTheFollowingCells)
         const char *stored;
     };
     const Case cases[] = {
-        {"uno\ndos", "uno\\ndos"},
-        {"uno\r\ndos", "uno\\ndos"},
-        {"uno\rdos", "uno\\ndos"},
-        {"\r\n\n", "\\n\\n"},
-        {"ya\\nescrito", "ya\\nescrito"},
+        {"uno\ndos", "uno\\ndos"}, {"uno\r\ndos", "uno\\ndos"},      {"uno\rdos", "uno\\ndos"},
+        {"\r\n\n", "\\n\\n"},      {"ya\\nescrito", "ya\\nescrito"},
     };
     orvtest::TempHome home;
     for (const Case &c : cases) {

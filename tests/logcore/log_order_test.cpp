@@ -16,7 +16,8 @@
 using logtest::Column;
 using logtest::LogLines;
 
-namespace {
+namespace
+{
 
 // A log whose contacts hold the given values in one column, and the
 // original row number in column 19 ("Nombre") to follow them.
@@ -40,12 +41,13 @@ struct StatsPanel {
     }
 };
 
-class LocaleScope {
-public:
+class LocaleScope
+{
+  public:
     explicit LocaleScope(const QLocale &l) { QLocale::setDefault(l); }
     ~LocaleScope() { QLocale::setDefault(old_); }
 
-private:
+  private:
     QLocale old_;
 };
 
@@ -61,11 +63,21 @@ TEST(LogOrder, SortgridComparesAsTextWithoutCase)
         QStringList sorted;
     };
     const Case cases[] = {
-        {"bands, text order", kColBanda, 1,
+        {"bands, text order",
+         kColBanda,
+         1,
          {"20M", "160M", "10M", "15M", "11M", "17M", "12M"},
          {"10M", "11M", "12M", "15M", "160M", "17M", "20M"}},
-        {"contact numbers of different length", kColNumeral, 1, {"99999", "100000", "00042"}, {"00042", "100000", "99999"}},
-        {"letter case ignored", kColDistintivo, 1, {"ea4abc", "EA1ZZZ", "Ea2b"}, {"EA1ZZZ", "Ea2b", "ea4abc"}},
+        {"contact numbers of different length",
+         kColNumeral,
+         1,
+         {"99999", "100000", "00042"},
+         {"00042", "100000", "99999"}},
+        {"letter case ignored",
+         kColDistintivo,
+         1,
+         {"ea4abc", "EA1ZZZ", "Ea2b"},
+         {"EA1ZZZ", "Ea2b", "ea4abc"}},
         {"descending", kColModo, 0, {"CW", "FT8", "SSB", "AM"}, {"SSB", "FT8", "CW", "AM"}},
     };
     for (const Case &c : cases) {
@@ -84,8 +96,8 @@ TEST(LogOrder, EqualKeysKeepTheirOrderInBothDirections)
         TStringGrid grid;
         LogWithColumn(grid, kColBanda, {"40M", "20M", "40m", "20M", "40M"});
         Sortgrid(grid, kColBanda, by);
-        EXPECT_EQ(Column(grid, kColNombre), by ? QStringList({"2", "4", "1", "3", "5"})
-                                               : QStringList({"1", "3", "5", "2", "4"}));
+        EXPECT_EQ(Column(grid, kColNombre),
+                  by ? QStringList({"2", "4", "1", "3", "5"}) : QStringList({"1", "3", "5", "2", "4"}));
     }
 }
 
@@ -176,7 +188,8 @@ TEST(LogOrder, ManualRenumberingIsRefusedWhileStationsAreLinked)
     grid.SetRow(1);
     EXPECT_TRUE(ReenumerarLogManual(grid, false));
     EXPECT_EQ(Column(grid, kColNumeral), QStringList({"00001", "00002", "00003"}));
-    EXPECT_EQ(LogLines(home, QStringLiteral("Orv_sync.log")), QStringList{QStringLiteral("Log reenumerado manualmente")});
+    EXPECT_EQ(LogLines(home, QStringLiteral("Orv_sync.log")),
+              QStringList{QStringLiteral("Log reenumerado manualmente")});
 }
 
 TEST(LogOrder, ChronologicalKey)
@@ -193,7 +206,8 @@ TEST(LogOrder, ChronologicalKey)
                              {kColLocator, "in80"},
                              {kColComentarios, "uno\tdos\r\ntres"},
                              {kColNombre, "no cuenta"}}});
-    EXPECT_EQ(ClaveOrdenFecha(grid, 1), QStringLiteral("202403011015|EA4ABC|40M|SSB|7.050|59|57 012|in80|uno dos  tres"));
+    EXPECT_EQ(ClaveOrdenFecha(grid, 1),
+              QStringLiteral("202403011015|EA4ABC|40M|SSB|7.050|59|57 012|in80|uno dos  tres"));
 }
 
 TEST(LogOrder, ChronologicalSortForTheStationLink)
@@ -217,7 +231,8 @@ TEST(LogOrder, ChronologicalSortForTheStationLink)
     }
     grid.SetCell(kColFecha, 5, QStringLiteral("2023/01/01")); // the oldest
     OrdenarLogPorFecha(grid);
-    EXPECT_EQ(Column(grid, kColNombre), QStringList({"5", "1", "10", "11", "2", "3", "4", "6", "7", "8", "9"}));
+    EXPECT_EQ(Column(grid, kColNombre),
+              QStringList({"5", "1", "10", "11", "2", "3", "4", "6", "7", "8", "9"}));
     EXPECT_EQ(LogLines(home, QStringLiteral("Orv_sync.log")),
               QStringList{QStringLiteral("Log ordenado por fecha (11 QSOs)")});
 }
@@ -239,7 +254,8 @@ TEST(LogStats, DistinctValuesIgnoreCaseAndCountTheEmptyValue)
 
     StatsPanel panel;
     MostrarEstadisticas(r, panel.Labels());
-    EXPECT_EQ(QStringList({panel.l37.text(), panel.l34.text(), panel.l42.text(), panel.l44.text(), panel.l46.text()}),
+    EXPECT_EQ(QStringList(
+                  {panel.l37.text(), panel.l34.text(), panel.l42.text(), panel.l44.text(), panel.l46.text()}),
               QStringList({"4", "3", "2", "2", "3"}));
     EXPECT_EQ(panel.l61.text(), QString()); // the card counters are dameconfirmados'
     LimpiarEstadisticas(panel.Labels());
@@ -318,7 +334,7 @@ TEST(LogColumns, ColumnsAreSizedToTheirWidestTextAndHiddenWhenUnticked)
 
     EXPECT_EQ(grid.ColCount(), 30);
     EXPECT_EQ(grid.ColWidths(kColUnix), -1);
-    EXPECT_EQ(grid.ColWidths(kColFrecuencia), 16); // empty: line width + 15
+    EXPECT_EQ(grid.ColWidths(kColFrecuencia), 16);   // empty: line width + 15
     EXPECT_GT(grid.ColWidths(2), grid.ColWidths(1)); // the entry row counts
     EXPECT_GT(grid.ColWidths(4), grid.ColWidths(3));
     EXPECT_GT(grid.ColWidths(3), 16);

@@ -19,12 +19,14 @@
 
 using logtest::LogLines;
 
-namespace {
+namespace
+{
 
 // Every hook of the savers reset, and every background save finished,
 // before the test's program folder goes away.
-class SaverHooks {
-public:
+class SaverHooks
+{
+  public:
     SaverHooks()
     {
         SetLogSaveSleepForTests([this](int ms) {
@@ -46,7 +48,7 @@ public:
         return sleeps_;
     }
 
-private:
+  private:
     std::mutex m_;
     std::vector<int> sleeps_;
 };
@@ -67,8 +69,9 @@ void FailWrites(const QString &path, int n)
 
 // Holds the first save the background saver takes just before it waits
 // for the write lock, until Release(); later saves pass straight through.
-class HoldFirstSave {
-public:
+class HoldFirstSave
+{
+  public:
     HoldFirstSave() : released_(release_.get_future().share())
     {
         SetTguardandoBeforeLockHookForTests([this](const QString &) {
@@ -87,7 +90,7 @@ public:
     // Saves that reached the hook (generation still current).
     int Taken() const { return taken_.load(); }
 
-private:
+  private:
     std::promise<void> release_;
     std::shared_future<void> released_;
     std::atomic<int> taken_{0};
@@ -100,8 +103,9 @@ void Drain()
 }
 
 // A program folder of its own, the savers' hooks, and the book's path.
-class LogSave : public ::testing::Test {
-protected:
+class LogSave : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     SaverHooks hooks;
     const QString path = home.file(QStringLiteral("libro.lbk"));
@@ -143,7 +147,9 @@ TEST_F(LogSave, AShortFailureIsCoveredByTheRetries)
     Tguardando(grid, path);
     Drain();
     EXPECT_EQ(hooks.Sleeps(), (std::vector<int>{80, 160, 80, 160, 240, 320}));
-    EXPECT_EQ(LogLines(home, QStringLiteral("Orv_error.log")).filter(QStringLiteral("Tguardando: intento")).size(), 4);
+    EXPECT_EQ(
+        LogLines(home, QStringLiteral("Orv_error.log")).filter(QStringLiteral("Tguardando: intento")).size(),
+        4);
 }
 
 TEST_F(LogSave, ABackgroundSaveThatGivesUpIsReportedToTheOperator)
@@ -236,8 +242,9 @@ TEST_F(LogSave, AnOlderBackgroundCopyNeverOverwritesANewerSave)
     Drain();
 
     EXPECT_EQ(ContactsInFile(path), 2);
-    EXPECT_EQ(LogLines(home, QStringLiteral("Orv_error.log")),
-              QStringList{QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente")});
+    EXPECT_EQ(
+        LogLines(home, QStringLiteral("Orv_error.log")),
+        QStringList{QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente")});
 }
 
 // Opening another log book (BorraLog, then LoadStringGrid) while saves of

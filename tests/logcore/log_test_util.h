@@ -17,7 +17,8 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace logtest {
+namespace logtest
+{
 
 inline QString Golden(const QString &name)
 {
@@ -39,7 +40,8 @@ inline QStringList LogLines(const orvtest::TempHome &home, const QString &file)
 
 // A log grid with titles, the given contacts (each a list of column/value
 // pairs; other cells empty) and an entry row marked ">>".
-inline void FillLog(TStringGrid &grid, std::initializer_list<std::initializer_list<std::pair<int, const char *>>> rows)
+inline void FillLog(TStringGrid &grid,
+                    std::initializer_list<std::initializer_list<std::pair<int, const char *>>> rows)
 {
     PrepararRejillaLog(grid);
     grid.SetRowCount(int(rows.size()) + 2);

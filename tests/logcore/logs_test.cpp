@@ -10,7 +10,8 @@
 
 #include <thread>
 
-namespace {
+namespace
+{
 
 constexpr qint64 MiB = 1048576;
 
@@ -22,7 +23,9 @@ struct RotationCase {
     bool rotates;
 };
 
-class LogRotation : public ::testing::TestWithParam<RotationCase> {};
+class LogRotation : public ::testing::TestWithParam<RotationCase>
+{
+};
 
 TEST_P(LogRotation, MovesAsideOnlyAboveTheLimit)
 {
@@ -41,14 +44,14 @@ TEST_P(LogRotation, MovesAsideOnlyAboveTheLimit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OrvLogs, LogRotation,
-    ::testing::Values(RotationCase{"Exactly1MiB", MiB, 1, false}, RotationCase{"OneByteOver1MiB", MiB + 1, 1, true},
-                      RotationCase{"LimitBelowOneCountsAsOne", MiB + 1, 0, true},
-                      RotationCase{"LimitBelowOneAtExactly1MiB", MiB, 0, false},
-                      RotationCase{"Exactly2MiB", 2 * MiB, 2, false},
-                      RotationCase{"OneByteOver2MiB", 2 * MiB + 1, 2, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OrvLogs, LogRotation,
+                         ::testing::Values(RotationCase{"Exactly1MiB", MiB, 1, false},
+                                           RotationCase{"OneByteOver1MiB", MiB + 1, 1, true},
+                                           RotationCase{"LimitBelowOneCountsAsOne", MiB + 1, 0, true},
+                                           RotationCase{"LimitBelowOneAtExactly1MiB", MiB, 0, false},
+                                           RotationCase{"Exactly2MiB", 2 * MiB, 2, false},
+                                           RotationCase{"OneByteOver2MiB", 2 * MiB + 1, 2, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OrvLogs, FailedRenameDeletesTheFileAndStartsOver)
 {
@@ -67,7 +70,8 @@ TEST(OrvLogs, AppendConvertsToCp1252AndReportsFailure)
     orvtest::TempHome home;
     const QString path = home.file("Orv_error.log");
     EXPECT_TRUE(AppendLogText(path, QStringLiteral("Espa\u00F1a \u20AC \u4E2D\r\n"), 1));
-    EXPECT_EQ(orvtest::ReadAll(path), QByteArray("Espa\xF1" "a \x80 ?\r\n"));
+    EXPECT_EQ(orvtest::ReadAll(path), QByteArray("Espa\xF1"
+                                                 "a \x80 ?\r\n"));
     EXPECT_FALSE(AppendLogText(home.file("no/existe/Orv_error.log"), QStringLiteral("x\r\n"), 1));
     EXPECT_EQ(LogFileSize(home.file("no/existe/Orv_error.log")), 0);
 }
@@ -109,8 +113,9 @@ TEST(OrvLogs, ConcurrentAppendsNeverInterleave)
     EXPECT_GT(lines, MiB / 68); // the current file and its ".old" hold at least one limit's worth
 }
 
-class FixedClock {
-public:
+class FixedClock
+{
+  public:
     FixedClock()
     {
         clock.utc = QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4, 32), Qt::UTC);

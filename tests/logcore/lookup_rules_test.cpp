@@ -1,7 +1,7 @@
 // Rules of the entity and CB division lookups, on small hand-made tables.
 #include "logcore/callsign_lookup.h"
-#include "platform/settings_store.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
 
 #include "lookup_print.h"
 #include "orv_test.h"

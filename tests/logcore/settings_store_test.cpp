@@ -6,7 +6,8 @@
 
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 // Reads: the bytes of config.ini, the key asked for, the value expected.
 struct ReadCase {
@@ -16,7 +17,9 @@ struct ReadCase {
     QString expected;
 };
 
-class LeekeyCases : public ::testing::TestWithParam<ReadCase> {};
+class LeekeyCases : public ::testing::TestWithParam<ReadCase>
+{
+};
 
 TEST_P(LeekeyCases, FindsTheFirstMatchingLine)
 {
@@ -29,21 +32,32 @@ TEST_P(LeekeyCases, FindsTheFirstMatchingLine)
 INSTANTIATE_TEST_SUITE_P(
     SettingsStore, LeekeyCases,
     ::testing::Values(
-        ReadCase{"BlanksAroundKeyValueUntrimmed", "[section 1]\r\n  Callsign  = EA4ABC \r\n", "callsign", " EA4ABC "},
+        ReadCase{"BlanksAroundKeyValueUntrimmed", "[section 1]\r\n  Callsign  = EA4ABC \r\n", "callsign",
+                 " EA4ABC "},
         ReadCase{"AskedKeyIsNotTrimmed", "[section 1]\r\nCallsign=EA4ABC\r\n", "Callsign ", ""},
         ReadCase{"EqualsInsideValue", "Url=https://x.org/?a=1&b=2\r\n", "URL", "https://x.org/?a=1&b=2"},
         ReadCase{"LineStartingWithEqualsHasNoKey", "=secreto\r\n =otro\r\n", "", ""},
         ReadCase{"HeaderIsNoKey", "[section 1]\r\n", "[section 1]", ""},
         ReadCase{"LineWithoutEqualsIsSkipped", "Callsign\r\nCallsign=EA1\r\n", "Callsign", "EA1"},
         ReadCase{"FirstDuplicateWins", "K=1\r\nk=2\r\n", "K", "1"},
-        ReadCase{"CaseFoldsOnlyAtoZ", "\xD1" "ame=1\r\n", QStringLiteral("\u00F1ame"), ""},
+        ReadCase{"CaseFoldsOnlyAtoZ",
+                 "\xD1"
+                 "ame=1\r\n",
+                 QStringLiteral("\u00F1ame"), ""},
         ReadCase{"AnsiValue", "Nombre=Jos\xE9\r\n", "nombre", QStringLiteral("Jos\u00E9")},
         ReadCase{"CrOnlyLineEnds", "[section 1]\rA=1\rB=2\r", "b", "2"},
         ReadCase{"LfOnlyLineEnds", "A=1\nB=2", "B", "2"},
-        ReadCase{"Utf8Bom", "\xEF\xBB\xBF" "A=\xC3\xB1" "\r\n", "A", QStringLiteral("\u00F1")},
-        ReadCase{"Utf16LeBom", QByteArray("\xFF\xFE" "A\0=\0\xF1\0\r\0\n\0", 12), "a", QStringLiteral("\u00F1")},
-        ReadCase{"EmptyValueReadsAsMissing", "A=\r\n", "A", ""},
-        ReadCase{"MissingKey", "A=1\r\n", "B", ""}),
+        ReadCase{"Utf8Bom",
+                 "\xEF\xBB\xBF"
+                 "A=\xC3\xB1"
+                 "\r\n",
+                 "A", QStringLiteral("\u00F1")},
+        ReadCase{"Utf16LeBom",
+                 QByteArray("\xFF\xFE"
+                            "A\0=\0\xF1\0\r\0\n\0",
+                            12),
+                 "a", QStringLiteral("\u00F1")},
+        ReadCase{"EmptyValueReadsAsMissing", "A=\r\n", "A", ""}, ReadCase{"MissingKey", "A=1\r\n", "B", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SettingsStore, MissingFileReadsEmpty)
@@ -62,7 +76,9 @@ struct WriteCase {
     QByteArray after;
 };
 
-class GrabakeyCases : public ::testing::TestWithParam<WriteCase> {};
+class GrabakeyCases : public ::testing::TestWithParam<WriteCase>
+{
+};
 
 TEST_P(GrabakeyCases, RewritesTheWholeFile)
 {
@@ -85,19 +101,34 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"CallersSpellingReplacesStoredKey", "[section 1]\r\n verqrz =FALSE\r\nOtro=1\r\n", "VERQRZ",
                   "TRUE", "[section 1]\r\nVERQRZ=TRUE\r\nOtro=1\r\n"},
         WriteCase{"FirstDuplicateReplacedSecondKept", "K=1\r\nK=2\r\n", "K", "3", "K=3\r\nK=2\r\n"},
-        WriteCase{"AppendsAfterLastLineWithoutEnd", "[section 1]\r\nA=1", "B", "2", "[section 1]\r\nA=1\r\nB=2\r\n"},
+        WriteCase{"AppendsAfterLastLineWithoutEnd", "[section 1]\r\nA=1", "B", "2",
+                  "[section 1]\r\nA=1\r\nB=2\r\n"},
         WriteCase{"CrOnlyBecomesCrLf", "A=1\rB=2\r", "B", "3", "A=1\r\nB=3\r\n"},
         WriteCase{"KeylessLinesCarriedThrough", "=x\r\nsin igual\r\n\r\nA=1\r\n", "A", "2",
                   "=x\r\nsin igual\r\n\r\nA=2\r\n"},
         WriteCase{"ValueKeepsEqualsAndBlanks", QByteArray(), "Url", " a=b ", "[section 1]\r\nUrl= a=b \r\n"},
         WriteCase{"AnsiStaysAnsi", "Nombre=Jos\xE9\r\n", "B", QStringLiteral("\u00F1"),
                   "Nombre=Jos\xE9\r\nB=\xF1\r\n"},
-        WriteCase{"Utf8BomRoundTrip", "\xEF\xBB\xBF" "A=\xC3\xB1\r\n", "B", QStringLiteral("\u20AC\u4E2D"),
-                  "\xEF\xBB\xBF" "A=\xC3\xB1\r\nB=\xE2\x82\xAC\xE4\xB8\xAD\r\n"},
-        WriteCase{"Utf16LeBomRoundTrip", QByteArray("\xFF\xFE" "A\0=\0" "1\0\r\0\n\0", 12), "A",
-                  QStringLiteral("\u4E2D"), QByteArray("\xFF\xFE" "A\0=\0\x2D\x4E\r\0\n\0", 12)},
-        WriteCase{"Utf16BeBomRoundTrip", QByteArray("\xFE\xFF\0A\0=\0" "1\0\r\0\n", 12), "A",
-                  QStringLiteral("\u00F1"), QByteArray("\xFE\xFF\0A\0=\0\xF1\0\r\0\n", 12)}),
+        WriteCase{"Utf8BomRoundTrip",
+                  "\xEF\xBB\xBF"
+                  "A=\xC3\xB1\r\n",
+                  "B", QStringLiteral("\u20AC\u4E2D"),
+                  "\xEF\xBB\xBF"
+                  "A=\xC3\xB1\r\nB=\xE2\x82\xAC\xE4\xB8\xAD\r\n"},
+        WriteCase{"Utf16LeBomRoundTrip",
+                  QByteArray("\xFF\xFE"
+                             "A\0=\0"
+                             "1\0\r\0\n\0",
+                             12),
+                  "A", QStringLiteral("\u4E2D"),
+                  QByteArray("\xFF\xFE"
+                             "A\0=\0\x2D\x4E\r\0\n\0",
+                             12)},
+        WriteCase{"Utf16BeBomRoundTrip",
+                  QByteArray("\xFE\xFF\0A\0=\0"
+                             "1\0\r\0\n",
+                             12),
+                  "A", QStringLiteral("\u00F1"), QByteArray("\xFE\xFF\0A\0=\0\xF1\0\r\0\n", 12)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // An existing config.ini that cannot be read must survive a write: writing

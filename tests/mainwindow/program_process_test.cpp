@@ -31,7 +31,8 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     EXPECT_EQ(p.exitCode(), 0);
     // The shipped tables are found beside the executable, so neither the
     // start-up nor the close leaves an error line behind.
-    EXPECT_FALSE(QFile::exists(home.file("Orv_error.log"))) << orvtest::ReadAll(home.file("Orv_error.log")).toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("Orv_error.log")))
+        << orvtest::ReadAll(home.file("Orv_error.log")).toStdString();
     EXPECT_FALSE(QFile::exists(home.file("Orv_stack.log")));
     EXPECT_FALSE(QFile::exists(home.file("Orv_start_error.log")));
     const QByteArray ini = orvtest::ReadAll(home.file("config.ini"));

@@ -9,9 +9,9 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
-#include "platform/settings_store.h"
 #include "mainwindow/status_bar.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,8 +86,9 @@ struct ServiciosGrabados : TServiciosPrograma {
     }
 };
 
-class ProgramaTest : public ::testing::Test {
-protected:
+class ProgramaTest : public ::testing::Test
+{
+  protected:
     orvtest::TempHome home;
     ServiciosGrabados serv;
     orv::DialogRecorder rec{orv::BtnOk};
@@ -121,9 +122,10 @@ protected:
     }
     void Config(const QStringList &lineas)
     {
-        orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
-                          (QStringList{QStringLiteral("[section 1]")} + lineas).join(QStringLiteral("\r\n")).toUtf8() +
-                              "\r\n");
+        orvtest::WriteAll(
+            home.file(QStringLiteral("config.ini")),
+            (QStringList{QStringLiteral("[section 1]")} + lineas).join(QStringLiteral("\r\n")).toUtf8() +
+                "\r\n");
     }
     // A station already set up, so the station window stays closed.
     void ConfigCompleta(const QStringList &mas = {})
@@ -146,8 +148,9 @@ protected:
 
 // A program already started with a station set up, dialogs recorded from
 // here on.
-class ArrancadoTest : public ProgramaTest {
-protected:
+class ArrancadoTest : public ProgramaTest
+{
+  protected:
     void SetUp() override
     {
         ProgramaTest::SetUp();

@@ -8,14 +8,16 @@
 #include <QAction>
 #include <QDir>
 
-namespace {
+namespace
+{
 
 const QString kPregunta = QStringLiteral("De verdad quieres salir?");
 
 } // namespace
 
-class CierreTest : public ProgramaTest {
-protected:
+class CierreTest : public ProgramaTest
+{
+  protected:
     QString libro;
 
     void AbrirLibroConUnContacto()
@@ -59,8 +61,8 @@ TEST_F(CierreTest, NoKeepsRunningWithBookAndGeometrySavedThenYesClosesInOrder)
     rec.answer = orv::BtnYes;
     Form1->close();
     EXPECT_FALSE(Form1->isVisible());
-    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster", "ClubApiLogout:TOKEN-CLUB",
-                                          "BorrarSesionClub"}));
+    EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster",
+                                          "ClubApiLogout:TOKEN-CLUB", "BorrarSesionClub"}));
     EXPECT_FALSE(Form1->WatchdogEnMarcha());
     EXPECT_TRUE(ErrorLog().isEmpty());
 }
@@ -87,7 +89,8 @@ TEST_F(CierreTest, FailedSaveOfTheLogBookLetsTheOperatorStay)
     Form1->close();
     ASSERT_EQ(rec.requests.size(), 1);
     const orv::DialogRequest &pregunta = rec.requests[0];
-    EXPECT_TRUE(pregunta.text.startsWith("No se pudo guardar el log prueba.lbk: ")) << pregunta.text.toStdString();
+    EXPECT_TRUE(pregunta.text.startsWith("No se pudo guardar el log prueba.lbk: "))
+        << pregunta.text.toStdString();
     EXPECT_TRUE(pregunta.text.endsWith("¿Quieres salir de todos modos?"));
     EXPECT_EQ(pregunta.kind, orv::DialogKind::Warning);
     EXPECT_EQ(pregunta.buttons, orv::BtnYes | orv::BtnNo);
@@ -199,7 +202,8 @@ TEST_F(CierreTest, StyleCommandStoresTheStyleAndStillAsksBeforeClosing)
     });
     Form1->EstiloOscuro1->trigger();
     orv::SetDialogHook(nullptr);
-    EXPECT_EQ(preguntas, (QStringList{"El programa se cerrará y deberás de volver a ejecutarlo.", kPregunta}));
+    EXPECT_EQ(preguntas,
+              (QStringList{"El programa se cerrará y deberás de volver a ejecutarlo.", kPregunta}));
     EXPECT_EQ(Clave("estilo"), "1");
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_EQ(EstiloActivo(), "Windows") << "the new style waits for the next start";

@@ -19,12 +19,12 @@ TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
     ConfigCompleta();
     ASSERT_TRUE(Arrancar());
     const QStringList esperado = {
-        "Form1",  "Form46", "Form47", "Form48", "Form49", "Form50", "Form52", "Form54",    "Form55", "Form44",
-        "Form45", "Form57", "Form58", "Form36", "Form38", "Form39", "Form40", "Form42",    "Form43", "Form2",
-        "Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",  "Form10",    "Form11_64",
-        "Form12", "Form13", "Form14", "Form17", "Form16", "Form18", "Form19", "Form20",    "Form21", "Form22",
-        "Form25", "Form24", "Form26", "Form27", "Form28", "Form29", "Form30", "Form31",    "Form32", "Form33",
-        "Form34", "Form35", "Form37"};
+        "Form1",  "Form46",    "Form47", "Form48", "Form49", "Form50", "Form52", "Form54", "Form55",
+        "Form44", "Form45",    "Form57", "Form58", "Form36", "Form38", "Form39", "Form40", "Form42",
+        "Form43", "Form2",     "Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",
+        "Form10", "Form11_64", "Form12", "Form13", "Form14", "Form17", "Form16", "Form18", "Form19",
+        "Form20", "Form21",    "Form22", "Form25", "Form24", "Form26", "Form27", "Form28", "Form29",
+        "Form30", "Form31",    "Form32", "Form33", "Form34", "Form35", "Form37"};
     EXPECT_EQ(OrdenCreacionVentanas(), esperado);
     EXPECT_EQ(Form36, nullptr) << "the splash is freed before the message loop";
     EXPECT_EQ(Form59, nullptr);
@@ -66,8 +66,8 @@ TEST_F(ProgramaTest, FirstRunOpensStationWindowAndSavingWritesTheStationKeys)
     EXPECT_EQ(Form1->PanelTexto(7), "Comentario: ON");
     EXPECT_TRUE(Form1->ActivarComentario1->isChecked());
     const QString ini = QString::fromLatin1(orvtest::ReadAll(RutaConfig()));
-    for (const char *k : {"Address=", "ZIP=", "State=", "Country=", "Email=", "Web=", "Transceptor=", "Antena=",
-                          "Microfono="})
+    for (const char *k : {"Address=", "ZIP=", "State=", "Country=", "Email=", "Web=", "Transceptor=",
+                          "Antena=", "Microfono="})
         EXPECT_TRUE(ini.contains(QLatin1String(k))) << k;
 }
 
@@ -219,7 +219,8 @@ TEST_F(ProgramaTest, ExceptionDuringStartUpWritesOneLineStartErrorLog)
             throw std::runtime_error("sin memoria para la ventana");
     });
     EXPECT_FALSE(CrearVentanasPrograma(0));
-    EXPECT_EQ(orvtest::ReadAll(home.file("Orv_start_error.log")), "std::runtime_error: sin memoria para la ventana\r\n");
+    EXPECT_EQ(orvtest::ReadAll(home.file("Orv_start_error.log")),
+              "std::runtime_error: sin memoria para la ventana\r\n");
     EXPECT_TRUE(ErrorLog().isEmpty());
 }
 
@@ -238,9 +239,11 @@ TEST_F(ProgramaTest, ExceptionInsideCreationHandlerIsLoggedAndStartUpGoesOn)
     ASSERT_TRUE(Arrancar());
     EXPECT_EQ(OrdenCreacionVentanas().size(), 52);
     EXPECT_EQ(Form1->windowTitle(), "Orv Desktop 64") << "the caption comes after the failing step";
-    EXPECT_TRUE(ErrorLog().contains("  FormCreate  [std::runtime_error] sin TLS\r\n")) << ErrorLog().toStdString();
+    EXPECT_TRUE(ErrorLog().contains("  FormCreate  [std::runtime_error] sin TLS\r\n"))
+        << ErrorLog().toStdString();
     // An exception in the first show goes to the exception hook and ends it.
-    EXPECT_TRUE(ErrorLog().contains("AppException [") && ErrorLog().contains("[std::runtime_error] fallo en Kalvi64Log"))
+    EXPECT_TRUE(ErrorLog().contains("AppException [") &&
+                ErrorLog().contains("[std::runtime_error] fallo en Kalvi64Log"))
         << ErrorLog().toStdString();
     EXPECT_TRUE(Form1->PanelTexto(0).isEmpty()) << "the rest of the first show did not run";
 }

@@ -7,15 +7,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
-class EstacionTest : public ArrancadoTest {
-protected:
+class EstacionTest : public ArrancadoTest
+{
+  protected:
     void SetUp() override
     {
         ArrancadoTest::SetUp();
@@ -43,7 +44,8 @@ TEST_F(EstacionTest, FiveCharacterLocatorIsStoredButTheWindowStays)
     Form3->Edit7->setText("IN73D");
     Form3->BitBtn1->click();
     EXPECT_TRUE(Form3->isVisible());
-    EXPECT_EQ(rec.texts(), QStringList{"Necesitas introducir tu Locator correcto de cuatro o seis caracteres..."});
+    EXPECT_EQ(rec.texts(),
+              QStringList{"Necesitas introducir tu Locator correcto de cuatro o seis caracteres..."});
     EXPECT_EQ(Clave("Locator"), "IN73D");
     EXPECT_TRUE(Rojo(Form3->Edit7));
 }
@@ -78,7 +80,8 @@ TEST_F(EstacionTest, LocatorWithLettersForDigitsIsLoggedAndKeepsTheWindowOpen)
     Form3->BitBtn1->click();
     EXPECT_TRUE(Form3->isVisible());
     EXPECT_TRUE(Form3->Edit13->text().isEmpty());
-    EXPECT_TRUE(ErrorLog().contains("[std::invalid_argument] 'INAB' no es un locator")) << ErrorLog().toStdString();
+    EXPECT_TRUE(ErrorLog().contains("[std::invalid_argument] 'INAB' no es un locator"))
+        << ErrorLog().toStdString();
 }
 
 TEST_F(EstacionTest, UncheckedCommentSwitchesThePermanentCommentOff)
@@ -129,7 +132,9 @@ TEST(MacroPromocion, TagsReplacedInOrderInAnyCase)
     EXPECT_EQ(ExpandPromoMacro("<CALL>|<SUINDI>|<NOMBRE>", d), "\"\"||\"ALFA NOVEMBER ALFA\"");
 }
 
-class PromocionTest : public ProgramaTest {};
+class PromocionTest : public ProgramaTest
+{
+};
 
 TEST_F(PromocionTest, PanelStartsCollapsedWithBuiltInMacrosWhenNoDefaultFile)
 {
@@ -179,7 +184,8 @@ TEST_F(PromocionTest, SaveAndOpenRoundTripKeepsTextsLabelsAndEncoding)
     QStringList lineas;
     for (int i = 1; i <= 14; ++i)
         lineas << QString("línea %1 ✓").arg(i);
-    orvtest::WriteAll(home.file("utf8.pmz"), orv::EncodeText(orv::JoinLinesCrLf(lineas), orv::TextEncoding::Utf8Bom));
+    orvtest::WriteAll(home.file("utf8.pmz"),
+                      orv::EncodeText(orv::JoinLinesCrLf(lineas), orv::TextEncoding::Utf8Bom));
     ASSERT_TRUE(Arrancar());
     archivoElegido = home.file("utf8.pmz");
     Form8->Button9->click();
@@ -189,7 +195,8 @@ TEST_F(PromocionTest, SaveAndOpenRoundTripKeepsTextsLabelsAndEncoding)
     archivoElegido = home.file("copia.pmz");
     Form8->Button8->click();
     lineas[1] = "OTRO TEXTO";
-    EXPECT_EQ(orvtest::ReadAll(archivoElegido), orv::EncodeText(orv::JoinLinesCrLf(lineas), orv::TextEncoding::Utf8Bom));
+    EXPECT_EQ(orvtest::ReadAll(archivoElegido),
+              orv::EncodeText(orv::JoinLinesCrLf(lineas), orv::TextEncoding::Utf8Bom));
 
     Form8->Edit[2]->setText("cambiado");
     Form8->Button9->click();

@@ -29,11 +29,11 @@ TEST_F(VentanaTest, EstadoPanelKeepsServiceFlagsInStep)
         const char *texto;
         bool hamqth, qrz, eqslError;
     } pasos[] = {
-        {1, "HamQTH: ON", true, false, false},  {2, "QRZ: ON", true, true, false},
-        {3, "eQSL: error", true, true, true},   {1, "hamqth: on", false, true, true},
-        {1, "BD: ON", false, true, true},       {3, "eQSL: enviado", false, true, false},
-        {2, "QRZ: ON ", false, false, false},   {4, "HamQTH: ON", false, false, false},
-        {-1, "QRZ: ON", false, false, false},   {10, "QRZ: ON", false, false, false},
+        {1, "HamQTH: ON", true, false, false}, {2, "QRZ: ON", true, true, false},
+        {3, "eQSL: error", true, true, true},  {1, "hamqth: on", false, true, true},
+        {1, "BD: ON", false, true, true},      {3, "eQSL: enviado", false, true, false},
+        {2, "QRZ: ON ", false, false, false},  {4, "HamQTH: ON", false, false, false},
+        {-1, "QRZ: ON", false, false, false},  {10, "QRZ: ON", false, false, false},
     };
     for (const auto &p : pasos) {
         Form1->EstadoPanel(p.panel, QLatin1String(p.texto));
@@ -237,8 +237,8 @@ TEST(TextoVersion, FourNumbersWithLeadingBlankOrNothing)
 {
     const struct {
         const char *version, *texto;
-    } casos[] = {{"0.1.0", " 0.1.0.0"}, {"1.2.3.4", " 1.2.3.4"}, {"7", " 7.0.0.0"}, {"", ""}, {"1.x", ""},
-                 {"1.2.3.4.5", ""}};
+    } casos[] = {{"0.1.0", " 0.1.0.0"}, {"1.2.3.4", " 1.2.3.4"}, {"7", " 7.0.0.0"}, {"", ""},
+                 {"1.x", ""},           {"1.2.3.4.5", ""}};
     for (const auto &c : casos)
         EXPECT_EQ(TextoVersion(QLatin1String(c.version)), QLatin1String(c.texto)) << c.version;
     EXPECT_TRUE(GetAppVersion().startsWith(' '));
@@ -362,7 +362,8 @@ TEST_F(VentanaTest, AboutBoxVersionLineStyleColoursAndClubLinks)
 {
     Form16->show();
     EXPECT_EQ(Form16->Label3->text(), "Versión" + GetAppVersion() + " (Beta) - Torvelo");
-    EXPECT_EQ(Form16->Memo1->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(Form16->Memo1->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Button));
     Form16->hide();
     AplicarEstiloVisual(true);
     Form16->show();
@@ -378,5 +379,6 @@ TEST_F(VentanaTest, AboutBoxVersionLineStyleColoursAndClubLinks)
     Form1->ElOrv1->trigger();
     Form16->LinkLabel1Click();
     Form16->LinkLabel2Click();
-    EXPECT_EQ(urls, (QStringList{"https://club.example/", "https://club.example/", "mailto:socios@club.example"}));
+    EXPECT_EQ(urls,
+              (QStringList{"https://club.example/", "https://club.example/", "mailto:socios@club.example"}));
 }

@@ -15,7 +15,8 @@
 
 using namespace mvtest;
 
-namespace {
+namespace
+{
 
 std::u16string Information()
 {
@@ -44,7 +45,8 @@ TEST(MiravelExports, MinimalExampleArrivesOnTheWire)
 
     const GoldenCase &example = GoldenExample("minimal.hex");
     const uint32_t before = uint32_t(::time(nullptr));
-    ASSERT_EQ(ReporterSeenCallsign(List(example.remote).c_str(), List(example.local).c_str(), example.flags), 0);
+    ASSERT_EQ(ReporterSeenCallsign(List(example.remote).c_str(), List(example.local).c_str(), example.flags),
+              0);
     const uint32_t after = uint32_t(::time(nullptr));
     Bytes got = peer.Receive();
     const ParsedReport p = ParseReport(got);
@@ -87,7 +89,8 @@ TEST(MiravelExports, EightBitFormsWidenEachByte)
 
     // 0xD1 is the unit U+00D1, two bytes in the message.
     const std::string remote = List8({{"call", "EA1\xD1O"}, {"mode", ""}, {"freq", "7.074"}});
-    const std::string local = List8({{"station_callsign", "EA4ZZ"}, {"my_gridsquare", ""}, {"my_antenna", "Hilo"}});
+    const std::string local =
+        List8({{"station_callsign", "EA4ZZ"}, {"my_gridsquare", ""}, {"my_antenna", "Hilo"}});
     ASSERT_EQ(ReporterSeenCallsignSTD(remote.c_str(), local.c_str(), 2), 0);
     const ParsedReport p = ParseReport(peer.Receive());
     ASSERT_EQ(p.error, "");
@@ -261,10 +264,10 @@ TEST(MiravelExports, OnlyTheInterfaceIsExported)
     }
     ASSERT_EQ(::pclose(nm), 0);
     const std::set<std::string> expected = {
-        "ReporterInitialize",    "ReporterSeenCallsign",    "ReporterTickle",    "ReporterGetInformation",
-        "ReporterGetStatistics", "ReporterUninitialize",    "ReporterInitializeSTD",
-        "ReporterSeenCallsignSTD", "ReporterTickleSTD",     "ReporterGetInformationSTD",
-        "ReporterGetStatisticsSTD", "ReporterUninitializeSTD",
+        "ReporterInitialize",        "ReporterSeenCallsign",     "ReporterTickle",
+        "ReporterGetInformation",    "ReporterGetStatistics",    "ReporterUninitialize",
+        "ReporterInitializeSTD",     "ReporterSeenCallsignSTD",  "ReporterTickleSTD",
+        "ReporterGetInformationSTD", "ReporterGetStatisticsSTD", "ReporterUninitializeSTD",
     };
     EXPECT_EQ(names, expected);
 }

@@ -13,7 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace mvtest {
+namespace mvtest
+{
 
 std::u16string List(const Pairs16 &pairs)
 {
@@ -64,7 +65,8 @@ std::string Utf8(std::u16string_view text)
 Bytes ReadGolden(const std::string &name)
 {
     const char *src = std::getenv("ORV_SOURCE_DIR");
-    const std::string path = std::string(src ? src : ORV_SOURCE_DIR_DEFAULT) + "/tests/miravel/golden/" + name;
+    const std::string path =
+        std::string(src ? src : ORV_SOURCE_DIR_DEFAULT) + "/tests/miravel/golden/" + name;
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << "missing golden file " << path;
     Bytes out;
@@ -162,10 +164,12 @@ Bytes UdpPeer::Receive(int timeoutMs)
     return buf;
 }
 
-namespace {
+namespace
+{
 
-class Reader {
-public:
+class Reader
+{
+  public:
     Reader(const Bytes &b, size_t pos, size_t end) : b_(b), pos_(pos), end_(end) {}
     bool ok() const { return ok_; }
     size_t pos() const { return pos_; }
@@ -195,7 +199,7 @@ public:
         return out;
     }
 
-private:
+  private:
     const Bytes &b_;
     size_t pos_, end_;
     bool ok_ = true;

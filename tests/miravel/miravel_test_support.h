@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-namespace mvtest {
+namespace mvtest
+{
 
 using Bytes = std::vector<uint8_t>;
 using Pairs16 = std::vector<std::pair<std::u16string, std::u16string>>;
@@ -43,8 +44,9 @@ struct GoldenCase {
 const std::vector<GoldenCase> &GoldenExamples();
 const GoldenCase &GoldenExample(const std::string &file);
 
-class FakeEnvironment : public miravel::Environment {
-public:
+class FakeEnvironment : public miravel::Environment
+{
+  public:
     int64_t unix = kGoldenUnix;
     int64_t monotonicMs = kGoldenTickMs;
     uint32_t pid = kGoldenPid;
@@ -60,8 +62,9 @@ public:
 };
 
 // Keeps every datagram instead of sending it; sends fail on request.
-class RecordingTransport : public miravel::Transport {
-public:
+class RecordingTransport : public miravel::Transport
+{
+  public:
     std::vector<Bytes> sent;
     bool failSends = false;
     bool open = false;
@@ -82,8 +85,9 @@ public:
 };
 
 // A UDP socket bound on 127.0.0.1 at a port the system picks.
-class UdpPeer {
-public:
+class UdpPeer
+{
+  public:
     UdpPeer();
     ~UdpPeer();
     UdpPeer(const UdpPeer &) = delete;
@@ -94,7 +98,7 @@ public:
     // The next datagram; empty when none arrives within the safety timeout.
     Bytes Receive(int timeoutMs = 5000);
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };

@@ -50,12 +50,12 @@ TEST(ReporterList, UnknownForeignAndRepeatedKeys)
 {
     ReporterRemoteList r;
     ParseReporterList(List({{u"STATION_CALLSIGN", u"X"}, // a key of the other list
-                            {u",;", u"ignored"},          // no key characters at all
+                            {u",;", u"ignored"},         // no key characters at all
                             {u"CALLSIGN", u"Y"},         // the whole key must match
                             {u"CALL", u"FIRST"},
                             {u"call", u"SECOND"},
                             {u"MODE", u"FT8"},
-                            {u"MODE", u""}})             // the last value wins, even empty
+                            {u"MODE", u""}}) // the last value wins, even empty
                           .c_str(),
                       r);
     EXPECT_EQ(r.call.view(), u"SECOND");
@@ -71,7 +71,7 @@ TEST(ReporterList, ValuesAreCutToTheSlotThenTrimmed)
         {u" \tEA4XY\r\n", u"EA4XY"},
         {u"EA 4XY", u"EA 4XY"},
         {std::u16string(40, u'A'), std::u16string(31, u'A')},
-        {std::u16string(31, u' ') + u"EA4XY", u""}, // the cut leaves only blanks
+        {std::u16string(31, u' ') + u"EA4XY", u""},                      // the cut leaves only blanks
         {std::u16string(29, u'B') + u"  CDE", std::u16string(29, u'B')}, // cut, then trimmed
     };
     for (const auto &c : cases) {

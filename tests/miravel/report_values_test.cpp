@@ -16,12 +16,23 @@ TEST(ReporterFreq, MagnitudeTellsTheUnit)
         std::u16string text;
         uint32_t hz;
     } cases[] = {
-        {u"14.074", 14074000},     {u"14,074", 14074000},    {u"14074", 14074000},
-        {u"14074000", 14074000},   {u"1000", 1000000},       {u"999.9", 999900000},
-        {u"7074000", 7074000},     {u"  f=3.573 MHz", 3573000}, {u"14.074.5", 14074500},
-        {u".5", 500000},           {u"", 0},                 {u"abc", 0},
-        {u"0", 0},                 {u"0.000", 0},            {u"99999", 99999000},
-        {u"100000", 100000},       {u"99999999999", 4294967295u},
+        {u"14.074", 14074000},
+        {u"14,074", 14074000},
+        {u"14074", 14074000},
+        {u"14074000", 14074000},
+        {u"1000", 1000000},
+        {u"999.9", 999900000},
+        {u"7074000", 7074000},
+        {u"  f=3.573 MHz", 3573000},
+        {u"14.074.5", 14074500},
+        {u".5", 500000},
+        {u"", 0},
+        {u"abc", 0},
+        {u"0", 0},
+        {u"0.000", 0},
+        {u"99999", 99999000},
+        {u"100000", 100000},
+        {u"99999999999", 4294967295u},
         {u"1234567890123456789012345678901", 4294967295u},
     };
     for (const auto &c : cases)
@@ -34,9 +45,9 @@ TEST(ReporterBand, LimitsBelongToTheBand)
         uint32_t hz;
         const char *band;
     } cases[] = {
-        {0, "unknown"},          {1799999, "unknown"},  {1800000, "160m"},     {2000000, "160m"},
-        {2000001, "unknown"},    {7074000, "40m"},      {14074000, "20m"},     {14350000, "20m"},
-        {27500000, "11m"},       {144174000, "2m"},     {450000000, "70cm"},   {450000001, "unknown"},
+        {0, "unknown"},           {1799999, "unknown"}, {1800000, "160m"},   {2000000, "160m"},
+        {2000001, "unknown"},     {7074000, "40m"},     {14074000, "20m"},   {14350000, "20m"},
+        {27500000, "11m"},        {144174000, "2m"},    {450000000, "70cm"}, {450000001, "unknown"},
         {4294967295u, "unknown"},
     };
     for (const auto &c : cases)
@@ -49,9 +60,18 @@ TEST(ReporterSnr, SignedByteLimitedTo127)
         std::u16string text;
         uint8_t byte;
     } cases[] = {
-        {u"-30", 0xE2}, {u"+5", 0x05},   {u"200", 0x7F},  {u"-200", 0x81}, {u"x", 0x00},
-        {u"", 0x80},    {u"  -7", 0xF9}, {u"-", 0x00},    {u"12dB", 0x0C}, {u"-127", 0x81},
-        {u"99999999999999999999", 0x7F}, {u"-99999999999999999999", 0x81},
+        {u"-30", 0xE2},
+        {u"+5", 0x05},
+        {u"200", 0x7F},
+        {u"-200", 0x81},
+        {u"x", 0x00},
+        {u"", 0x80},
+        {u"  -7", 0xF9},
+        {u"-", 0x00},
+        {u"12dB", 0x0C},
+        {u"-127", 0x81},
+        {u"99999999999999999999", 0x7F},
+        {u"-99999999999999999999", 0x81},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReporterSnrByte(c.text), c.byte) << std::string(c.text.begin(), c.text.end());
@@ -71,12 +91,12 @@ TEST(ReporterTime, DateAndTimeOrNow)
         {u"", u"123045", uint32_t(now)},
         {u"19691231", u"000000", uint32_t(now)},
         {u"19700101", u"000000", 0},
-        {u"20241301", u"", uint32_t(now)},  // month 13
-        {u"20240500", u"", uint32_t(now)},  // day 0
-        {u"20240532", u"", uint32_t(now)},  // day 32
-        {u"20240231", u"", 1709337600},     // 31 February runs into 2 March
-        {u"2024051", u"", 1715299200},      // the missing digit counts as 0: day 10
-        {u"99991231", u"235959", 4294197631u}, // low 32 bits
+        {u"20241301", u"", uint32_t(now)},                        // month 13
+        {u"20240500", u"", uint32_t(now)},                        // day 0
+        {u"20240532", u"", uint32_t(now)},                        // day 32
+        {u"20240231", u"", 1709337600},                           // 31 February runs into 2 March
+        {u"2024051", u"", 1715299200},                            // the missing digit counts as 0: day 10
+        {u"99991231", u"235959", 4294197631u},                    // low 32 bits
         {u"20240501", u"9999", 1714521600 + 99 * 3600 + 99 * 60}, // not checked
     };
     for (const auto &c : cases)
@@ -95,12 +115,15 @@ TEST(ReporterUtf8, WholeCharactersOnly)
         {u"EA1\u00d1O", 255, "EA1\xC3\x91O"},
         {u"\u20ac", 255, "\xE2\x82\xAC"},
         {u"\U0001F4E1", 255, "\xF0\x9F\x93\xA1"},
-        {std::u16string(1, char16_t(0xD800)) + u"A", 255, "\xED\xA0\x80" "A"}, // unpaired: its own code point
-        {u"AB\u20ac", 5, "AB"},          // 3 bytes do not fit in 2
-        {u"AB\U0001F4E1C", 6, "AB"},     // the pair is not split
+        {std::u16string(1, char16_t(0xD800)) + u"A", 255,
+         "\xED\xA0\x80"
+         "A"},                       // unpaired: its own code point
+        {u"AB\u20ac", 5, "AB"},      // 3 bytes do not fit in 2
+        {u"AB\U0001F4E1C", 6, "AB"}, // the pair is not split
         {u"ABC", 1, ""},
         {std::u16string(300, u'x'), 255, std::string(254, 'x')},
-        {std::u16string(200, u'\u00d1'), 255, [] {
+        {std::u16string(200, u'\u00d1'), 255,
+         [] {
              std::string s;
              for (int i = 0; i < 127; ++i)
                  s += "\xC3\x91";

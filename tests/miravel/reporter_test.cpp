@@ -12,7 +12,8 @@
 using namespace miravel;
 using namespace mvtest;
 
-namespace {
+namespace
+{
 
 std::u16string Status(const Reporter &r)
 {
@@ -37,7 +38,9 @@ void PrintTo(const GoldenCase &c, std::ostream *os)
     *os << c.file;
 }
 
-class ReporterGolden : public ::testing::TestWithParam<GoldenCase> {};
+class ReporterGolden : public ::testing::TestWithParam<GoldenCase>
+{
+};
 
 TEST_P(ReporterGolden, DatagramMatchesByteForByte)
 {
@@ -76,9 +79,9 @@ TEST(ReporterFraming, SetsStayFramedForEveryTextLength)
         const std::u16string call(n, n % 2 ? u'A' : u'\u00d1');
         const std::u16string antenna(n * 2, u'\u20ac');
         env.AdvanceSeconds(1800); // cut callsigns repeat; never held back
-        ASSERT_EQ(reporter->SeenCallsign(List({{u"CALL", call}, {u"MODE", std::u16string(n % 5, u'M')}}).c_str(),
-                                         List({{u"STATION_CALLSIGN", u"EA4ZZ"}, {u"MY_ANTENNA", antenna}}).c_str(),
-                                         0),
+        ASSERT_EQ(reporter->SeenCallsign(
+                      List({{u"CALL", call}, {u"MODE", std::u16string(n % 5, u'M')}}).c_str(),
+                      List({{u"STATION_CALLSIGN", u"EA4ZZ"}, {u"MY_ANTENNA", antenna}}).c_str(), 0),
                   0);
         ASSERT_EQ(t.sent.size(), n);
         const ParsedReport p = ParseReport(t.sent.back());
@@ -91,8 +94,9 @@ TEST(ReporterFraming, SetsStayFramedForEveryTextLength)
 
 // ---- hold-back ---------------------------------------------------------------
 
-class ReporterHoldBack : public ::testing::Test {
-protected:
+class ReporterHoldBack : public ::testing::Test
+{
+  protected:
     void SetUp() override { ASSERT_EQ(reporter->Initialize(u"h", u"p"), 0); }
 
     int Report(const std::u16string &call, const std::u16string &freq = u"")
@@ -246,8 +250,11 @@ TEST(ReporterStatus, RefusedReports)
     const struct {
         const char16_t *remote, *local;
     } missing[] = {
-        {nullptr, kLocal.c_str()}, {remote.c_str(), nullptr}, {blankCall.c_str(), kLocal.c_str()},
-        {remote.c_str(), noStation.c_str()}, {u"", u""},
+        {nullptr, kLocal.c_str()},
+        {remote.c_str(), nullptr},
+        {blankCall.c_str(), kLocal.c_str()},
+        {remote.c_str(), noStation.c_str()},
+        {u"", u""},
     };
     uint32_t errors = 0;
     for (const auto &m : missing) {

@@ -14,7 +14,8 @@
 
 using namespace mvtest;
 
-namespace {
+namespace
+{
 
 std::string FindOnPath(const std::string &program)
 {
@@ -60,11 +61,11 @@ std::string PcapWithOneDatagram(const Bytes &payload, uint16_t dstPort)
     ip += char(0x45);
     ip += char(0);
     PutBe16(ip, uint16_t(20 + udp.size()));
-    PutBe16(ip, 1);  // identification
-    PutBe16(ip, 0);  // no fragments
-    ip += char(64);  // time to live
-    ip += char(17);  // UDP
-    PutBe16(ip, 0);  // checksum, below
+    PutBe16(ip, 1); // identification
+    PutBe16(ip, 0); // no fragments
+    ip += char(64); // time to live
+    ip += char(17); // UDP
+    PutBe16(ip, 0); // checksum, below
     ip += std::string("\x7F\x00\x00\x01\x7F\x00\x00\x01", 8);
     uint32_t sum = 0;
     for (size_t i = 0; i < ip.size(); i += 2)
@@ -112,7 +113,8 @@ TEST(MiravelCapture, AnalyserDecodesTheReportAsIpfix)
     UdpPeer peer;
     ASSERT_EQ(ReporterInitialize(u"127.0.0.1", peer.PortText().c_str()), 0);
     const GoldenCase &example = GoldenExample("full.hex");
-    ASSERT_EQ(ReporterSeenCallsign(List(example.remote).c_str(), List(example.local).c_str(), example.flags), 0);
+    ASSERT_EQ(ReporterSeenCallsign(List(example.remote).c_str(), List(example.local).c_str(), example.flags),
+              0);
     const Bytes datagram = peer.Receive();
     ReporterUninitialize();
     const ParsedReport p = ParseReport(datagram);
@@ -128,10 +130,11 @@ TEST(MiravelCapture, AnalyserDecodesTheReportAsIpfix)
         std::ofstream out(path, std::ios::binary);
         out << PcapWithOneDatagram(datagram, peer.port());
     }
-    const std::string cmd = "'" + tshark + "' -r '" + path + "' -d udp.port==" + std::to_string(peer.port()) +
-                            ",cflow -T fields -E separator='|' -E occurrence=a -E aggregator=, "
-                            "-e cflow.version -e cflow.len -e cflow.od_id -e cflow.flowset_id "
-                            "-e cflow.template_id -e cflow.enterprise_private_entry -e cflow.abstimestart 2>/dev/null";
+    const std::string cmd =
+        "'" + tshark + "' -r '" + path + "' -d udp.port==" + std::to_string(peer.port()) +
+        ",cflow -T fields -E separator='|' -E occurrence=a -E aggregator=, "
+        "-e cflow.version -e cflow.len -e cflow.od_id -e cflow.flowset_id "
+        "-e cflow.template_id -e cflow.enterprise_private_entry -e cflow.abstimestart 2>/dev/null";
     FILE *pipe = ::popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -147,12 +150,13 @@ TEST(MiravelCapture, AnalyserDecodesTheReportAsIpfix)
     std::string instance;
     for (uint8_t b : p.instance)
         instance += char(b);
-    const std::string entries = HexLower("EA4ZZ") + "," + HexLower("IN80do") + "," + HexLower(instance) + "," +
-                                HexLower("OrvDesktop 1.2.3.4/Rptr V1.8") + "," + HexLower("Dipolo 40m") + "," +
-                                HexLower("EA1\xC3\x91O") + ",006bf0d0,05," + HexLower("FT8") + "," +
-                                HexLower("IN73dm") + ",02";
+    const std::string entries = HexLower("EA4ZZ") + "," + HexLower("IN80do") + "," + HexLower(instance) +
+                                "," + HexLower("OrvDesktop 1.2.3.4/Rptr V1.8") + "," +
+                                HexLower("Dipolo 40m") + "," + HexLower("EA1\xC3\x91O") + ",006bf0d0,05," +
+                                HexLower("FT8") + "," + HexLower("IN73dm") + ",02";
     const std::string expected = "10|" + std::to_string(datagram.size()) + "|" +
-                                 std::to_string(p.observationDomain) + "|2,3,307,309|309,307|" + entries + "|";
+                                 std::to_string(p.observationDomain) + "|2,3,307,309|309,307|" + entries +
+                                 "|";
     const size_t timeAt = output.rfind('|') + 1;
     EXPECT_EQ(output.substr(0, timeAt), expected);
     EXPECT_NE(output.find("2024 12:30:00", timeAt), std::string::npos) << output.substr(timeAt);

@@ -1,7 +1,7 @@
 #include "platform/credentials.h"
 
-#include "platform/settings_store.h"
 #include "platform/atomic_file.h"
+#include "platform/settings_store.h"
 
 #include "orv_test.h"
 
@@ -10,18 +10,21 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 using orvtest::ScopedEnv;
 
-class Credentials : public ::testing::Test {
-protected:
+class Credentials : public ::testing::Test
+{
+  protected:
     ScopedEnv backend{"ORV_SECRETS", QByteArray("file")};
     orvtest::TempHome home;
 
     static int Mode(const QString &path)
     {
-        struct stat st {};
+        struct stat st {
+        };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
     // Every file of the program folder except the secrets file.
@@ -64,9 +67,11 @@ TEST_F(Credentials, FileStoreIsReadableByItsOwnerAlone)
 
 TEST_F(Credentials, MigrationMovesTheClearPasswordAndEmptiesConfig)
 {
-    ASSERT_TRUE(orvtest::WriteAll(RutaConfig(), "[section 1]\r\nQRZUser=EA4ABC\r\nqrzpass= s3cr=t \r\nVerQRZ=TRUE\r\n"));
+    ASSERT_TRUE(orvtest::WriteAll(RutaConfig(),
+                                  "[section 1]\r\nQRZUser=EA4ABC\r\nqrzpass= s3cr=t \r\nVerQRZ=TRUE\r\n"));
     EXPECT_TRUE(orv::MigrarSecretoDeConfig(QStringLiteral("QRZPass")));
-    EXPECT_EQ(orvtest::ReadAll(RutaConfig()), QByteArray("[section 1]\r\nQRZUser=EA4ABC\r\nQRZPass=\r\nVerQRZ=TRUE\r\n"));
+    EXPECT_EQ(orvtest::ReadAll(RutaConfig()),
+              QByteArray("[section 1]\r\nQRZUser=EA4ABC\r\nQRZPass=\r\nVerQRZ=TRUE\r\n"));
     EXPECT_EQ(orv::LeeSecreto(QStringLiteral("QRZPass")), QStringLiteral(" s3cr=t "));
     EXPECT_EQ(Mode(orv::RutaSecretos()), 0600);
     EXPECT_FALSE(EverythingElse().contains("s3cr=t"));

@@ -15,7 +15,9 @@ TEST(TextCodec, Cp1252RoundTripsEveryDefinedByte)
     EXPECT_EQ(ToCp1252(FromCp1252(all)), all);
     EXPECT_EQ(FromCp1252(QByteArray("\x80\xF1\xD1")), QString::fromUtf8("€ñÑ"));
     // Characters outside the code page become '?', never a multi-byte run.
-    EXPECT_EQ(ToCp1252(QString::fromUtf8("a\xE2\x98\x83" "b")), QByteArray("a?b"));
+    EXPECT_EQ(ToCp1252(QString::fromUtf8("a\xE2\x98\x83"
+                                         "b")),
+              QByteArray("a?b"));
     EXPECT_FALSE(FitsCp1252(QString::fromUtf8("\xE2\x98\x83")));
     EXPECT_TRUE(FitsCp1252(QString::fromUtf8("España €")));
 }
@@ -45,7 +47,8 @@ TEST(TextCodec, CharactersWindows1252CannotHold)
 TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
 {
     const QString text = QString::fromUtf8("Año=ñ\r\n");
-    for (TextEncoding enc : {TextEncoding::Ansi, TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+    for (TextEncoding enc :
+         {TextEncoding::Ansi, TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
         TextEncoding found{};
         const QByteArray bytes = EncodeText(text, enc);
         EXPECT_EQ(DecodeText(bytes, &found), text);

@@ -4,9 +4,9 @@
 #include "fake_smtp.h"
 #include "qsl_test_util.h"
 
-#include "platform/settings_store.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 #include "qslprint/card_preview.h"
 #include "qslprint/mail_confirm.h"
 #include "qslprint/mail_settings.h"

@@ -2,8 +2,8 @@
 #include "fake_smtp.h"
 #include "qsl_test_util.h"
 
-#include "platform/settings_store.h"
 #include "platform/credentials.h"
+#include "platform/settings_store.h"
 
 #include <QEventLoop>
 #include <QImage>

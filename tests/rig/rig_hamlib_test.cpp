@@ -3,11 +3,11 @@
 // test moves the radio with rigctl as another program would.
 #include "rig/rig_panel.h"
 
-#include "rig/rig_setup.h"
-#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "rig/rig_setup.h"
 #include "rig_test_support.h"
 
 #include <QComboBox>

@@ -4,10 +4,10 @@
 #include "rig/rig_panel.h"
 
 #include "mainwindow/main_window.h"
-#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "rig_test_support.h"
 
 #include <QComboBox>

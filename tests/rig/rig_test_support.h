@@ -4,8 +4,8 @@
 // dummy radio, and an event-loop wait.
 #pragma once
 
-#include "rig/rig_entry_link.h"
 #include "platform/omnirig.h"
+#include "rig/rig_entry_link.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -7,8 +7,8 @@
 #include "orv_test.h"
 
 #include "logbooks/log_paths.h"
-#include "platform/settings_store.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "services/backup/copias_host.h"
 #include "services/club/club_host.h"
 

@@ -7,12 +7,12 @@
 
 #include "dx_test_support.h"
 #include "logcore/reference_tables.h"
-#include "rig/rig_panel.h"
-#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "rig/rig_panel.h"
 
 #include <QComboBox>
 #include <QLabel>

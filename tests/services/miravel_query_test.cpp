@@ -3,9 +3,9 @@
 // diagnostic's text in Form57.
 #include "services/miravel_query.h"
 
-#include "platform/settings_store.h"
 #include "orv_test.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
 
 #include <QFile>
 #include <QMutex>

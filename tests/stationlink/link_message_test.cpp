@@ -3,8 +3,8 @@
 // framing on a stream and the text on the wire.
 #include "orv_test.h"
 
-#include "mainwindow/add_fanout.h"
 #include "logcore/adif_format.h"
+#include "mainwindow/add_fanout.h"
 #include "mainwindow/grid_commands.h"
 #include "stationlink/link_message.h"
 

@@ -14,7 +14,8 @@
 #include "ftsim.h"
 #include "platform/text_codec.h"
 
-namespace {
+namespace
+{
 
 int run(const QStringList &args)
 {
@@ -33,18 +34,21 @@ int run(const QStringList &args)
             rest << args[i];
     }
     if (rest.size() != 2) {
-        std::fprintf(stderr, "uso: orvtool ft8-encode MENSAJE SALIDA.wav [--ft4] [--libre] [--frecuencia HZ]\n");
+        std::fprintf(stderr,
+                     "uso: orvtool ft8-encode MENSAJE SALIDA.wav [--ft4] [--libre] [--frecuencia HZ]\n");
         return 2;
     }
     QLibrary lib(QDir(QCoreApplication::applicationDirPath()).filePath("libBrisa64.so"));
-    auto encode = reinterpret_cast<ft8d_encode_fn>(lib.resolve(freeText ? "ft8d_encode_free" : "ft8d_encode"));
+    auto encode =
+        reinterpret_cast<ft8d_encode_fn>(lib.resolve(freeText ? "ft8d_encode_free" : "ft8d_encode"));
     if (!encode) {
         std::fprintf(stderr, "No se pudo cargar el códec FT8: %s\n", qPrintable(lib.errorString()));
         return 1;
     }
     std::vector<int16_t> samples(250000);
     const QByteArray text = orv::ToCp1252(rest[0]);
-    const int n = encode(text.constData(), protocol, samples.data(), static_cast<int32_t>(samples.size()), freq);
+    const int n =
+        encode(text.constData(), protocol, samples.data(), static_cast<int32_t>(samples.size()), freq);
     if (n <= 0) {
         std::fprintf(stderr, "Mensaje no válido para este modo: %s\n", qPrintable(rest[0]));
         return 1;

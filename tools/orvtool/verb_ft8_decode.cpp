@@ -11,7 +11,8 @@
 
 #include "ftsim.h"
 
-namespace {
+namespace
+{
 
 int run(const QStringList &args)
 {
@@ -31,8 +32,8 @@ int run(const QStringList &args)
     }
     ftsim::Codec codec;
     std::string error;
-    const std::string lib = QCoreApplication::applicationDirPath().toStdString() +
-                            (deep ? "/libBrisa64x.so" : "/libBrisa64.so");
+    const std::string lib =
+        QCoreApplication::applicationDirPath().toStdString() + (deep ? "/libBrisa64x.so" : "/libBrisa64.so");
     if (!codec.Load(lib, &error)) {
         std::fprintf(stderr, "No se pudo cargar el códec FT8: %s\n", error.c_str());
         return 1;

@@ -14,10 +14,11 @@
 
 #include "ftsim.h"
 
-namespace {
+namespace
+{
 
-const char *const kUsage =
-    "SALIDA.wav [--ft4] [--semilla N] [--sin-ruido] [--aleatorias N [--snr MIN,MAX]] [MENSAJE,SNR,DT,FREC ...]";
+const char *const kUsage = "SALIDA.wav [--ft4] [--semilla N] [--sin-ruido] [--aleatorias N [--snr MIN,MAX]] "
+                           "[MENSAJE,SNR,DT,FREC ...]";
 
 int usage()
 {
@@ -57,7 +58,8 @@ int run(const QStringList &args)
             bool ok[3] = {false, false, false};
             if (f.size() != 4)
                 return usage();
-            const ftsim::Signal s{f[0].toStdString(), f[1].toFloat(&ok[0]), f[2].toFloat(&ok[1]), f[3].toFloat(&ok[2])};
+            const ftsim::Signal s{f[0].toStdString(), f[1].toFloat(&ok[0]), f[2].toFloat(&ok[1]),
+                                  f[3].toFloat(&ok[2])};
             if (!ok[0] || !ok[1] || !ok[2]) {
                 std::fprintf(stderr, "Señal no válida: %s\n", qPrintable(a));
                 return 2;
@@ -89,7 +91,8 @@ int run(const QStringList &args)
     }
     for (const auto &s : slot.transmissions)
         std::printf("%+05.1f\t%+5.2f\t%5.0f\t%s\n", s.snr_db, s.dt, s.freq, s.text.c_str());
-    std::printf("%zu señales %s en %s\n", slot.transmissions.size(), slot.ft8 ? "FT8" : "FT4", qPrintable(output));
+    std::printf("%zu señales %s en %s\n", slot.transmissions.size(), slot.ft8 ? "FT8" : "FT4",
+                qPrintable(output));
     return 0;
 }
 

@@ -10,7 +10,8 @@
 #include "core/fft.h"
 #include "ftsim.h"
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 11025;
 constexpr int kBlock = 2048;

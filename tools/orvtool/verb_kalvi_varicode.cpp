@@ -9,7 +9,8 @@
 
 #include "core/varicode.h"
 
-namespace {
+namespace
+{
 
 int run(const QStringList &args)
 {

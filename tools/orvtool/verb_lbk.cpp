@@ -24,8 +24,8 @@ static int run(const QStringList &args)
         timer.restart();
         SaveStringGrid(grid, args.at(1));
         const double saveMs = timer.nsecsElapsed() / 1e6;
-        std::printf("contactos: %d\ncarga: %.1f ms\nguardado: %.1f ms\n", std::max(0, grid.RowCount() - 2), loadMs,
-                    saveMs);
+        std::printf("contactos: %d\ncarga: %.1f ms\nguardado: %.1f ms\n", std::max(0, grid.RowCount() - 2),
+                    loadMs, saveMs);
     } catch (const LogFileError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -1,9 +1,9 @@
 #include "services/club/club_api.h"
 
 #include "logcore/log_save.h"
+#include "platform/atomic_file.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
-#include "platform/atomic_file.h"
 #include "services/https/https_request.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "services/club/club_commands.h"
 
 #include "logcore/log_save.h"
-#include "platform/orv_logs.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "services/club/club_api.h"
 #include "services/club/club_backups_window.h"
 #include "services/club/club_host.h"

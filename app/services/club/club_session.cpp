@@ -1,7 +1,7 @@
 #include "services/club/club_session.h"
 
-#include "platform/settings_store.h"
 #include "platform/credentials.h"
+#include "platform/settings_store.h"
 
 namespace
 {

@@ -6,7 +6,8 @@
 
 #include "core/dsp_types.h"
 
-namespace {
+namespace
+{
 
 constexpr double kAcceptRange = 100.0; // Hz around the offset
 

@@ -10,8 +10,9 @@
 
 #include "core/iir.h"
 
-class CAFC {
-public:
+class CAFC
+{
+  public:
     CAFC();
 
     void SetTap(int n);                        // places of the average

@@ -5,7 +5,8 @@
 
 #include "core/dsp_types.h"
 
-namespace {
+namespace
+{
 
 constexpr double kOverLimit = 0.0001146; // averaged gain of an input that is too strong
 constexpr double kOutLimit = 2.5;

@@ -9,8 +9,9 @@
 #include "core/favg.h"
 #include "core/iir.h"
 
-class CAGC {
-public:
+class CAGC
+{
+  public:
     CAGC();
 
     void Create();                 // as Reset without settling the low-pass, then the carrier

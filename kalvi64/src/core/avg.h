@@ -5,8 +5,9 @@
 
 #include <vector>
 
-class CAVG {
-public:
+class CAVG
+{
+  public:
     void Create(int n);   // reallocates when n changes; sum, average, index and fill 0
     void Reset();         // fill, index, sum and average 0; the buffer is kept
     void Reset(double v); // full, every place equal to v

@@ -1,7 +1,8 @@
 // Baudot (ITA2) transmit table and frames with shift handling (half-bits).
 #include "core/baudot.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned char L = 0; // letters
 constexpr unsigned char F = 1; // figures

@@ -17,8 +17,9 @@ inline constexpr int kBaudotLtrs = 31;
 inline constexpr int kBaudotFigs = 27;
 inline constexpr int kBaudotBlank = 0;
 
-class CBAUDOT {
-public:
+class CBAUDOT
+{
+  public:
     void Reset();
     // Frame of a character with its shift handling; halfBits receives 15 or
     // 30. -1 for a character outside the table.

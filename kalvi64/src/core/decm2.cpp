@@ -3,7 +3,8 @@
 
 #include "core/dsp_types.h"
 
-namespace {
+namespace
+{
 
 constexpr int kDefaultCutOff = 2700; // Hz
 constexpr int kOrder = 10;

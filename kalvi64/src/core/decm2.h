@@ -7,8 +7,9 @@
 
 #include "core/iir.h"
 
-class CDECM2 {
-public:
+class CDECM2
+{
+  public:
     CDECM2();
 
     // The owning engine's decimator cut-off in Hz, read at every

@@ -4,8 +4,9 @@
 // zero. Values in and out in the same units.
 #pragma once
 
-class CFAVG {
-public:
+class CFAVG
+{
+  public:
     void Create(int n);
     void Reset();         // sum, average and count 0
     void Reset(double v); // full, every place equal to v

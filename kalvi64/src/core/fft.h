@@ -8,8 +8,9 @@
 
 #include <vector>
 
-class CFFT {
-public:
+class CFFT
+{
+  public:
     static constexpr int kMaxSize = 2048;
 
     CFFT();
@@ -34,7 +35,7 @@ public:
     std::vector<int> m_BitRev;     // bit reversal of the n/2-point transform
     int m_Type = 1;                // 1 root scale, 0 logarithmic
 
-private:
+  private:
     void Transform(double *d) const;
     double DisplayValue(double power) const;
 };

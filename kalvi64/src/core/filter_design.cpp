@@ -5,7 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace
+{
 
 constexpr double kPi = std::numbers::pi;
 

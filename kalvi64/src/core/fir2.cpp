@@ -7,7 +7,8 @@
 
 #include "core/filter_design.h"
 
-namespace {
+namespace
+{
 
 // Dot product of the window ending at newest (read backwards) with the
 // coefficients. Four partial sums keep the adder pipeline busy.

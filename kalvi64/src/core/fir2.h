@@ -10,8 +10,9 @@
 
 #include "core/dsp_types.h"
 
-class CFIR2 {
-public:
+class CFIR2
+{
+  public:
     // Storage only: the delay line is reallocated (and cleared) when the tap
     // count changes, otherwise kept; the coefficients are left as they are.
     void Create(int tap, double fs);
@@ -42,6 +43,6 @@ public:
     int m_W = 0;                   // write index 0..tap
     double m_fs = 0.0;             // Hz
 
-private:
+  private:
     double Push(double d);
 };

@@ -7,8 +7,9 @@
 
 #include "core/dsp_types.h"
 
-class CFIRX {
-public:
+class CFIRX
+{
+  public:
     // Reallocates (and clears) the delay line only when the tap count changes.
     void Create(int tap, int kind, double fs, double fcl, double fch, double att, double gain);
     void Clear();

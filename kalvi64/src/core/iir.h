@@ -4,8 +4,9 @@
 // Orders 1 to 32.
 #pragma once
 
-class CIIR {
-public:
+class CIIR
+{
+  public:
     static constexpr int kMaxOrder = 32;
 
     CIIR();

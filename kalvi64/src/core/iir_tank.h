@@ -3,8 +3,9 @@
 // output is in the input's units, about unit gain at the centre.
 #pragma once
 
-class CIIRTANK {
-public:
+class CIIRTANK
+{
+  public:
     CIIRTANK();
 
     void Create();                                // from its own frequency, bandwidth and rate

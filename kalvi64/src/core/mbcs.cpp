@@ -4,7 +4,8 @@
 #include <array>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using Table = std::array<unsigned char, 256>;
 

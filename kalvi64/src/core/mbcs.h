@@ -12,8 +12,9 @@ int CharsetCodePage(int charset);
 // 256 entries, 1 where the byte is a lead byte of the charset's code page.
 const unsigned char *LeadByteTable(int charset);
 
-class CMBCS {
-public:
+class CMBCS
+{
+  public:
     CMBCS() = default;
 
     void Create(unsigned char charset); // builds the lead-byte table of the charset

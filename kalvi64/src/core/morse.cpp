@@ -1,7 +1,8 @@
 // Morse patterns (dit = 1, dah = 0, from bit 15; count in the low 4 bits).
 #include "core/morse.h"
 
-namespace {
+namespace
+{
 
 constexpr uint16_t M(const char *elements)
 {

@@ -7,7 +7,8 @@
 #include "core/dsp_types.h"
 #include "core/filter_design.h"
 
-namespace {
+namespace
+{
 
 constexpr int kFirstCapacity = 32;
 

@@ -9,8 +9,9 @@
 
 #include "core/fir2.h"
 
-class CNotches {
-public:
+class CNotches
+{
+  public:
     CNotches();
 
     // Appends f and redesigns; without allowSame an f already listed changes
@@ -31,6 +32,6 @@ public:
     int m_nTaps = 0;     // tap count of the current design
     double m_SampleFreq; // Hz
 
-private:
+  private:
     void Alloc(int n);
 };

@@ -1,7 +1,8 @@
 // CPHASEX: analytic mixer and sliding DFT bins for FSK (Hz, samples).
 #include "core/phasex.h"
 
-namespace {
+namespace
+{
 
 constexpr int kHilbertTaps = 20;
 

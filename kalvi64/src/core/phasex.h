@@ -11,8 +11,9 @@
 #include "core/slide_fft.h"
 #include "core/vco.h"
 
-class CPHASEX {
-public:
+class CPHASEX
+{
+  public:
     CPHASEX();
 
     void Create();

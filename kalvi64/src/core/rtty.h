@@ -5,8 +5,9 @@
 // letters, on by default).
 #pragma once
 
-class CRTTY {
-public:
+class CRTTY
+{
+  public:
     // The character of a received code, or 0 for none (shift codes, codes
     // without a character).
     int ConvAscii(int code);

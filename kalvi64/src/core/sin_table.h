@@ -5,8 +5,9 @@
 // the process shares it.
 #pragma once
 
-class CSinTable {
-public:
+class CSinTable
+{
+  public:
     static constexpr int kSize = 48000;
 
     CSinTable();

@@ -8,8 +8,9 @@
 
 #include "core/dsp_types.h"
 
-class CSlideFFT {
-public:
+class CSlideFFT
+{
+  public:
     static constexpr int kMaxBins = 16;
 
     // Reallocates the sample window when the length changes; the window and

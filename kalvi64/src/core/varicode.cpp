@@ -13,7 +13,8 @@
 #include "core/host_folder.h"
 #include "core/varicode_tables.h"
 
-namespace {
+namespace
+{
 
 const char kTableFile[] = "VariCode.tbl";
 constexpr int kFirstLead = 0x81; // first lead byte of the double-byte range

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-class CVARICODE {
-public:
+class CVARICODE
+{
+  public:
     static constexpr int kTableSize = 24448;
     static constexpr long kFileBytes = kTableSize * 4L;
 
@@ -52,7 +53,7 @@ public:
     std::vector<uint32_t> m_tVariCode; // the table
     unsigned char m_tIndex2Ascii[128] = {};
 
-private:
+  private:
     void BuildInverse();
 };
 

@@ -6,7 +6,8 @@
 
 #include "varicode_words.h"
 
-namespace {
+namespace
+{
 
 // Words up to 11 bits hold every PSK31 character (232 of them).
 constexpr int kPskSearchWords = 232;

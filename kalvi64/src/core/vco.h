@@ -4,8 +4,9 @@
 // and per unit of input. Do returns the sine (-1..+1) after advancing.
 #pragma once
 
-class CVCO {
-public:
+class CVCO
+{
+  public:
     CVCO();
 
     void SetGain(double hz);       // deviation factor: hz of shift per unit of input
@@ -24,7 +25,7 @@ public:
     int m_TableSize;
     double m_TableCOS; // quarter-table offset of the cosine
 
-private:
+  private:
     void Step();
     double Wrapped(double phase) const;
 };

@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace miravel {
+namespace miravel
+{
 
 // Drawn at initialisation and kept until the next one: they tell this
 // reporter's messages apart at the collector.

@@ -3,7 +3,8 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace miravel {
+namespace miravel
+{
 
 int64_t SystemEnvironment::UnixSeconds()
 {

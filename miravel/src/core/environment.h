@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-namespace miravel {
+namespace miravel
+{
 
-class Environment {
-public:
+class Environment
+{
+  public:
     virtual ~Environment() = default;
     // Seconds since 1970-01-01 UTC: time stamps of the messages.
     virtual int64_t UnixSeconds() = 0;
@@ -17,8 +19,9 @@ public:
     virtual uint32_t ProcessId() = 0;
 };
 
-class SystemEnvironment final : public Environment {
-public:
+class SystemEnvironment final : public Environment
+{
+  public:
     int64_t UnixSeconds() override;
     int64_t MonotonicMs() override;
     uint32_t ProcessId() override;

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-namespace miravel {
+namespace miravel
+{
 
 HoldBackTable::Admission HoldBackTable::Admit(std::u16string_view call, std::string_view band, int64_t nowMs)
 {
     Admission a;
     a.countBefore = count_;
 
-    auto found = std::find_if(entries_.begin(), entries_.begin() + count_, [&](const Entry &e) {
-        return EqualsIgnoringAsciiCase(View16(e.call), call);
-    });
+    auto found = std::find_if(entries_.begin(), entries_.begin() + count_,
+                              [&](const Entry &e) { return EqualsIgnoringAsciiCase(View16(e.call), call); });
     if (found != entries_.begin() + count_) {
         if (std::string_view(found->band) == band && nowMs - found->timeMs < kHoldBackMs) {
             a.heldBack = true;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
-namespace miravel {
+namespace miravel
+{
 
-class HoldBackTable {
-public:
+class HoldBackTable
+{
+  public:
     static constexpr size_t kCapacity = 1024;
     static constexpr int64_t kHoldBackMs = 1800 * 1000;
 
@@ -38,7 +40,7 @@ public:
     void Clear() { count_ = 0; }
     size_t size() const { return count_; }
 
-private:
+  private:
     std::array<Entry, kCapacity> entries_;
     size_t count_ = 0;
 };

@@ -2,7 +2,8 @@
 
 #include "core/text16.h"
 
-namespace miravel {
+namespace miravel
+{
 
 void CopyReporterValue(char16_t *slot, size_t size, std::u16string_view value)
 {
@@ -10,7 +11,8 @@ void CopyReporterValue(char16_t *slot, size_t size, std::u16string_view value)
     Trim16(slot);
 }
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxKeyChars = 63;
 

@@ -7,7 +7,8 @@
 #include <span>
 #include <string_view>
 
-namespace miravel {
+namespace miravel
+{
 
 // One value of a list: at most N - 1 units and a NUL.
 template <size_t N> struct Slot {
@@ -41,8 +42,8 @@ struct ReporterRemoteList {
 
     std::array<ReporterField, 7> fields()
     {
-        return {Field("CALL", call),        Field("GRIDSQUARE", gridsquare), Field("MODE", mode),
-                Field("FREQ", freq),        Field("QSO_DATE", qsoDate),      Field("TIME_ON", timeOn),
+        return {Field("CALL", call), Field("GRIDSQUARE", gridsquare), Field("MODE", mode),
+                Field("FREQ", freq), Field("QSO_DATE", qsoDate),      Field("TIME_ON", timeOn),
                 Field("SNR", snr)};
     }
 };

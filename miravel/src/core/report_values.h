@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace miravel {
+namespace miravel
+{
 
 // Frequency in Hz from a decimal text ("." or "," before the decimals):
 // below 1000 it is MHz, below 100 000 kHz, else Hz. 0 when there is none.

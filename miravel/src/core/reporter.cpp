@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace miravel {
+namespace miravel
+{
 
 void Reporter::SetStatus(std::string_view text)
 {

@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <string_view>
 
-namespace miravel {
+namespace miravel
+{
 
-class Reporter {
-public:
+class Reporter
+{
+  public:
     // The report service's public collector.
     static constexpr std::string_view kDefaultHost = "report.pskreporter.info";
     static constexpr std::string_view kDefaultPort = "4739";
@@ -37,7 +39,7 @@ public:
     bool initialized() const { return initialized_; }
     const Slot<64> &status() const { return status_; }
 
-private:
+  private:
     void SetStatus(std::string_view text);
 
     Environment &env_;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace miravel {
+namespace miravel
+{
 
 std::u16string_view View16(const char16_t *text)
 {
@@ -52,9 +53,9 @@ static char16_t AsciiUpper(char16_t c)
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return AsciiUpper(x) == AsciiUpper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               return AsciiUpper(x) == AsciiUpper(y);
+           });
 }
 
 size_t Utf16ToUtf8(std::u16string_view text, char *out, size_t size)

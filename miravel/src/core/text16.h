@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace miravel {
+namespace miravel
+{
 
 // Units of a NUL-terminated text; a null pointer counts as empty.
 std::u16string_view View16(const char16_t *text);

@@ -6,7 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace miravel {
+namespace miravel
+{
 
 Transport::OpenResult UdpTransport::Open(const char *host, const char *port)
 {

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace miravel {
+namespace miravel
+{
 
-class Transport {
-public:
+class Transport
+{
+  public:
     enum class OpenResult { Ok, ResolveFailed, SocketFailed };
 
     virtual ~Transport() = default;
@@ -21,8 +23,9 @@ public:
     virtual void Close() = 0;
 };
 
-class UdpTransport final : public Transport {
-public:
+class UdpTransport final : public Transport
+{
+  public:
     UdpTransport() = default;
     UdpTransport(const UdpTransport &) = delete;
     UdpTransport &operator=(const UdpTransport &) = delete;
@@ -32,7 +35,7 @@ public:
     bool Send(const uint8_t *data, size_t size) override;
     void Close() override;
 
-private:
+  private:
     int fd_ = -1;
     sockaddr_in destination_{};
 };
