@@ -395,6 +395,18 @@ bool TForm4::GuardarCabecera(QString *error)
     return EscribirCabecera(ruta, Memo1, error);
 }
 
+bool GuardarTablaConcursoLibro(QString *error)
+{
+    LogBookHost *host = Anfitrion();
+    if (!Form4 || !host) {
+        if (error)
+            *error = QStringLiteral("No hay ningún log abierto.");
+        return false;
+    }
+    GuardarTablaPuntos(host->TablaConcurso(), Form4->Memo1);
+    return Form4->GuardarCabecera(error);
+}
+
 TForm4::EstadoFormulario TForm4::Capturar() const
 {
     EstadoFormulario e;

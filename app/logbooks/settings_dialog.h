@@ -128,3 +128,9 @@ class TForm4 : public QDialog
 
 // The one settings dialog of the process (null before it is created).
 extern TForm4 *Form4;
+
+// Keeps the main window's contest score table with the open log book: the
+// table goes into the header lines the program holds for it, and the
+// header file is written in one step. False with *error while no log book
+// is open or when the file cannot be written.
+bool GuardarTablaConcursoLibro(QString *error = nullptr);

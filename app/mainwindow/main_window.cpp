@@ -41,7 +41,6 @@
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
-QString TForm1::ArchivoImportacion;
 
 namespace
 {

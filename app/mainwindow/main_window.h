@@ -142,6 +142,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void UsarCdigoICAO1Click();
     void UsarCdigoColoquial1Click();
     void Button1Click();
+    // Refreshes the statistics panel from the log grid.
+    void ActualizarEstadisticas();
     void VerenContactoActual1Click();
     // Fills the "Contacto Actual" labels for a callsign on a band.
     void damedatos(const QString &indi, const QString &banda);
@@ -209,6 +211,9 @@ class TForm1 : public QMainWindow, public TCamposAlta
 
     // --- The add-contact transaction (add_contact.cpp) ---
     void SpeedButton1Click();
+    // A contact handed over by another window, program or station: logged
+    // with its own values, the entry panel left as the operator has it.
+    void AltaContactoEntregado(const TEntregaAlta &entrega);
     void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
                          const QString &RstEnv, const QString &RstRec, const QString &Frec,
                          const QString &Fecha, const QString &Hora, const QString &Locator,
@@ -326,9 +331,6 @@ class TForm1 : public QMainWindow, public TCamposAlta
     // Label queue popup.
     QAction *Etiquetartodoellibroactual2 = nullptr, *AbrirColadeImpresin1 = nullptr;
 
-    // The last file chosen by either import command.
-    static QString ArchivoImportacion;
-
   protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -370,8 +372,11 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QString GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
-    void AltaEnCurso(bool &filaCreada);
-    void FanOutAlta(int fila, const TContactoAlta &contacto);
+    void Alta(const TEntregaAlta *entrega);
+    void AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada);
+    bool ValidarPanelAlta();
+    TPanelAlta PanelAlta() const;
+    void FanOutAlta(int fila, const TContacto &contacto);
     void MostrarServiciosExternos();
     QString IndicativoFilaSeleccionada() const;
 

@@ -1,6 +1,7 @@
 // The main window's menu and toolbar commands: most open another window;
 // a few save the open log book first, refuse to run on a slave station, or
 // open a web page.
+#include "importexport/import_export_host.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_stats.h"
@@ -204,7 +205,7 @@ void TForm1::ImportarADIF2Click()
                                                QStringLiteral("Fichero ADIF (*.adi)"));
     if (archivo.isEmpty())
         return;
-    ArchivoImportacion = archivo;
+    ImportFileName() = archivo;
     Servicios().LimpiarImportacionAdif();
     MostrarModal(Form38);
 }
@@ -216,7 +217,7 @@ void TForm1::ImpoertarCabrillo1Click()
     if (archivo.isEmpty())
         return;
     Servicios().LimpiarImportacionCabrillo();
-    ArchivoImportacion = archivo;
+    ImportFileName() = archivo;
     MostrarModal(Form40);
 }
 
@@ -474,6 +475,11 @@ EtiquetasEstadisticas TForm1::EtiquetasDeEstadisticas() const
 }
 
 void TForm1::Button1Click()
+{
+    ActualizarEstadisticas();
+}
+
+void TForm1::ActualizarEstadisticas()
 {
     MostrarEstadisticas(EstadisticasLog(StringGrid1), EtiquetasDeEstadisticas());
 }

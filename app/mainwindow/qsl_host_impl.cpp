@@ -44,5 +44,5 @@ void InstalarAnfitrionQsl(TForm1 *ventana)
 {
     static TAnfitrionQslPrincipal anfitrion;
     anfitrion.ventana = ventana;
-    SetQslHost(ventana ? &anfitrion : nullptr);
+    SetQslHostPrograma(ventana ? &anfitrion : nullptr);
 }

@@ -24,10 +24,14 @@ class TQslHost
     virtual void MarcarQslEnviadaEnEditor() = 0;
 };
 
-// The host in force, or null.
+// The host in force: one a test or tool installed, else the program's, or
+// null.
 TQslHost *QslHost();
-// Installs a host (nullptr removes it); the caller keeps ownership.
+// Installs a host over the program's (nullptr removes it); the caller keeps
+// ownership.
 void SetQslHost(TQslHost *host);
+// The main window's own host, installed by the main window itself.
+void SetQslHostPrograma(TQslHost *host);
 
 // A host over a grid of its own, for the developer tool and tests: the own
 // callsign is a plain text, the save is a function the owner gives.

@@ -1,5 +1,5 @@
 // The main window opens the FT8/FT4 window and hands it its lookups.
-#include "ft8_fixture.h"
+#include "../ft8window/ft8_fixture.h"
 
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_save.h"

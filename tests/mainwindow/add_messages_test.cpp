@@ -14,9 +14,9 @@
 namespace
 {
 
-TContactoAlta Contacto()
+TContacto Contacto()
 {
-    TContactoAlta c;
+    TContacto c;
     c.banda = QStringLiteral("40M");
     c.indicativo = QStringLiteral("EA3XYZ");
     c.frecuencia = QStringLiteral("7.042");
@@ -25,11 +25,11 @@ TContactoAlta Contacto()
     c.hora = QStringLiteral("14:07");
     c.rstEnviado = QStringLiteral("57");
     c.rstRecibido = QStringLiteral("59");
-    c.rstEnviadoFila = QStringLiteral("57 012");
-    c.rstRecibidoFila = QStringLiteral("59 007");
+    c.conIntercambio = true;
+    c.intercambioEnviado = QStringLiteral("012");
+    c.intercambioRecibido = QStringLiteral("007");
     c.operador = QStringLiteral("EA1ABC");
     c.locator = QStringLiteral("JN11");
-    c.intercambio = QStringLiteral("007");
     c.comentario = QStringLiteral("Gracias!");
     return c;
 }
@@ -63,7 +63,7 @@ TEST(MensajesAlta, ModeMappingInBothMessages)
         {"DIGITALVOICE", "<MODE:12>DIGITALVOICE <QSO_DATE:"},
     };
     for (const auto &c : casos) {
-        TContactoAlta contacto = Contacto();
+        TContacto contacto = Contacto();
         contacto.modo = QLatin1String(c.modo);
         EXPECT_TRUE(MensajeSincroAlta(contacto).contains(QLatin1String(c.campos))) << c.modo;
         EXPECT_TRUE(DatagramaUdpAlta(contacto).contains(c.campos)) << c.modo;
@@ -72,7 +72,7 @@ TEST(MensajesAlta, ModeMappingInBothMessages)
 
 TEST(DatagramaUdp, NonAsciiBecomesQuestionMarkWithTheLengthUnchanged)
 {
-    TContactoAlta c = Contacto();
+    TContacto c = Contacto();
     c.indicativo = QStringLiteral("EA3ÑU");
     c.comentario = QStringLiteral("Señal 😀");
     const QByteArray d = DatagramaUdpAlta(c);

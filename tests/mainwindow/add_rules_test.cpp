@@ -1,5 +1,5 @@
 // The add's rules that need no window: guards, numbering, the exchange, the
-// panel's date and time, and the row with its override fields.
+// panel's date and time, and the one composition of a contact and its row.
 #include "mainwindow/add_contact.h"
 
 #include <gtest/gtest.h>
@@ -108,10 +108,6 @@ TPanelAlta PanelTipico()
     p.modo = QStringLiteral("SSB");
     p.operador = QStringLiteral("EA1ABC");
     p.fechaHora = *FechaHoraPanel(QStringLiteral("2024/03/05"), QStringLiteral("14:07"));
-    p.dxcc = QStringLiteral("281");
-    p.continente = QStringLiteral("EU");
-    p.cq = QStringLiteral("14");
-    p.itu = QStringLiteral("37");
     return p;
 }
 
@@ -120,19 +116,37 @@ TNumeracionAlta Numeracion()
     return {QStringLiteral("00012"), QStringLiteral("012"), 13};
 }
 
+TEntregaAlta Entrega(const QString &indicativo)
+{
+    TEntregaAlta e;
+    e.indicativo = indicativo;
+    return e;
+}
+
+// The row of a contact composed from the panel (and a hand-over).
+GridRow Fila(const TPanelAlta &p, const TCamposConcurso &campos = {}, const TEntregaAlta *e = nullptr,
+             GridRow entrada = GridRow(kLogColumns))
+{
+    TContacto c = ComponerContacto(p, Numeracion(), campos, e);
+    c.dxcc = QStringLiteral("281");
+    c.continente = QStringLiteral("EU");
+    c.cq = QStringLiteral("14");
+    c.itu = QStringLiteral("37");
+    return FilaDeContacto(entrada, c, Numeracion().numero, UnixDe(p.fechaHora));
+}
+
 TEST(FilaAlta, TypedContactFillsEveryColumnItOwns)
 {
-    TCamposAlta campos;
     GridRow entrada(kLogColumns);
     entrada[kColQslVia] = QStringLiteral("BURO"); // columns the add does not write are kept
-    const TFilaAlta f = ComponerFilaAlta(entrada, PanelTipico(), Numeracion(), campos);
     const QStringList esperada = {
         "00012", "EA3XYZ", "14:07",  "2024/03/05", "40M", "SSB", "57",   "59", "281", "EU",
         "14",    "37",     "EA1ABC", "1709647620", "N",   "N",   "BURO", "N",  "N",   "",
         "",      "",       "",       "",           "",    "",    "",     "",   "",    "7.042"};
-    EXPECT_EQ(QStringList(f.fila), esperada);
-    EXPECT_EQ(f.rstEnviado, "57");
-    EXPECT_EQ(f.rstRecibido, "59");
+    EXPECT_EQ(QStringList(Fila(PanelTipico(), {}, nullptr, entrada)), esperada);
+    const TContacto c = ComponerContacto(PanelTipico(), Numeracion(), {});
+    EXPECT_EQ(c.rstEnviado, "57");
+    EXPECT_EQ(c.rstRecibido, "59");
 }
 
 TEST(FilaAlta, FrequencyFieldIsNormalisedOrLeftEmpty)
@@ -142,12 +156,9 @@ TEST(FilaAlta, FrequencyFieldIsNormalisedOrLeftEmpty)
     } casos[] = {{"7,042", "7.042"}, {"00000", "00000"}, {" 14.074 ", "14.074"}, {"14.07412345", "14.07412"},
                  {"", ""},           {"abc", ""},        {"7.0.4", ""}};
     for (const auto &c : casos) {
-        TCamposAlta campos;
         TPanelAlta p = PanelTipico();
         p.frecuencia = QLatin1String(c.campo);
-        EXPECT_EQ(ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos).fila[kColFrecuencia],
-                  c.columna)
-            << c.campo;
+        EXPECT_EQ(Fila(p)[kColFrecuencia], c.columna) << c.campo;
     }
 }
 
@@ -161,37 +172,42 @@ TEST(FilaAlta, ContestExchangeJoinsTheReports)
         {"numeral", "123", "57 012", "59 123"},
     };
     for (const auto &c : casos) {
-        TCamposAlta campos;
+        TCamposConcurso campos;
         campos.intercambio = QLatin1String(c.intercambio);
         TPanelAlta p = PanelTipico();
         p.intercambioActivo = true;
         p.intercambio = QLatin1String(c.edit5);
-        const TFilaAlta f = ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos);
-        EXPECT_EQ(f.fila[kColRstE], c.col6) << c.intercambio << " " << c.edit5;
-        EXPECT_EQ(f.fila[kColRstR], c.col7) << c.intercambio << " " << c.edit5;
-        EXPECT_EQ(f.rstEnviado, "57") << "the report alone is kept apart";
+        const GridRow f = Fila(p, campos);
+        EXPECT_EQ(f[kColRstE], c.col6) << c.intercambio << " " << c.edit5;
+        EXPECT_EQ(f[kColRstR], c.col7) << c.intercambio << " " << c.edit5;
+        EXPECT_EQ(ComponerContacto(p, Numeracion(), campos).rstEnviado, "57")
+            << "the report alone is kept apart";
+        // A contact handed over never takes the exchange typed in the panel.
+        const TEntregaAlta e = Entrega(QStringLiteral("EA3FT8"));
+        EXPECT_EQ(Fila(p, campos, &e)[kColRstE], "57");
     }
 }
 
-TEST(FilaAlta, OverridesWinAndAreEmptiedOnceUsed)
+TEST(FilaAlta, HandOverValuesWinOverThePanel)
 {
-    TCamposAlta campos;
-    campos.horasocket = QStringLiteral("09:30");
-    campos.fechasocket = QStringLiteral("2024/03/04");
-    campos.bandasocket = QStringLiteral("20M");
-    campos.modosocket = QStringLiteral("FT8");
-    campos.enviadasocket = QStringLiteral("-10");
-    campos.recibidasocket = QStringLiteral("-03");
-    campos.operadorsocket = QStringLiteral("EA1OPS");
-    campos.gridsquare = QStringLiteral("JN11");
-    campos.freqsocket = QStringLiteral("14.074");
-    campos.comment = QStringLiteral("FT8 73");
+    TEntregaAlta e;
+    e.indicativo = QStringLiteral("EA3FT8");
+    e.hora = QStringLiteral("09:30");
+    e.fecha = QStringLiteral("2024/03/04");
+    e.banda = QStringLiteral("20M");
+    e.modo = QStringLiteral("FT8");
+    e.rstEnviado = QStringLiteral("-10");
+    e.rstRecibido = QStringLiteral("-03");
+    e.operador = QStringLiteral("EA1OPS");
+    e.locator = QStringLiteral("JN11");
+    e.frecuencia = QStringLiteral("14.074");
+    e.comentario = QStringLiteral("FT8 73");
     TPanelAlta p = PanelTipico();
     p.deModosDigitales = true;
     p.modosDigitales = {QStringLiteral("X"),      QStringLiteral("Juan"),  QStringLiteral("IN80"),
                         QStringLiteral("Madrid"), QStringLiteral("Spain"), QString()};
-    const TFilaAlta f = ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos);
-    const GridRow &c = f.fila;
+    const GridRow c = Fila(p, {}, &e);
+    EXPECT_EQ(c[kColDistintivo], "EA3FT8");
     EXPECT_EQ(c[kColUtc], "09:30");
     EXPECT_EQ(c[kColFecha], "2024/03/04");
     EXPECT_EQ(c[kColUnix], "1709544600") << "the Unix time tells the contact's own moment";
@@ -200,40 +216,45 @@ TEST(FilaAlta, OverridesWinAndAreEmptiedOnceUsed)
     EXPECT_EQ(c[kColRstE], "-10");
     EXPECT_EQ(c[kColRstR], "-03");
     EXPECT_EQ(c[kColOperador], "EA1OPS");
-    EXPECT_EQ(c[kColLocator], "JN11") << "the override wins over the digital modes window's locator";
+    EXPECT_EQ(c[kColLocator], "JN11") << "the hand-over wins over the digital modes window's locator";
     EXPECT_EQ(c[kColNombre], "Juan");
     EXPECT_EQ(c[kColDireccion2], "Madrid");
     EXPECT_EQ(c[kColPais], "Spain");
     EXPECT_EQ(c[kColFrecuencia], "14.074");
     EXPECT_EQ(c[kColComentarios], "FT8 73");
-    for (const QString *o : {&campos.horasocket, &campos.fechasocket, &campos.bandasocket, &campos.modosocket,
-                             &campos.enviadasocket, &campos.recibidasocket, &campos.operadorsocket,
-                             &campos.gridsquare, &campos.freqsocket, &campos.comment})
-        EXPECT_TRUE(o->isEmpty()) << o->toStdString();
+
+    // What the hand-over leaves empty comes from the panel.
+    const TEntregaAlta solo = Entrega(QStringLiteral("EA3FT8"));
+    p.deModosDigitales = false;
+    const GridRow d = Fila(p, {}, &solo);
+    EXPECT_EQ(QStringList({d[kColUtc], d[kColFecha], d[kColBanda], d[kColModo], d[kColRstE], d[kColRstR],
+                           d[kColOperador], d[kColFrecuencia]}),
+              (QStringList{"14:07", "2024/03/05", "40M", "SSB", "57", "59", "EA1ABC", "7.042"}));
 }
 
 TEST(FilaAlta, PermanentCommentUnlessTheContactBringsItsOwn)
 {
     const struct {
-        const char *permanente, *textoPermanente, *comment, *columna;
+        const char *permanente, *textoPermanente;
+        bool entregado;
+        const char *comment, *columna;
     } casos[] = {
-        {"1", "Activación EA-123", "", "Activación EA-123"},
-        {"0", "Activación EA-123", "", ""},
-        // The FT8/FT4 window empties the permanent text for its add, so its
-        // own comment is stored.
-        {"1", "", "FT8 73", "FT8 73"},
-        {"0", "", "otro", "otro"},
+        {"1", "Activación EA-123", false, "", "Activación EA-123"},
+        {"0", "Activación EA-123", false, "", ""},
+        // A contact handed over by another window keeps its own comment,
+        // even an empty one.
+        {"1", "Activación EA-123", true, "FT8 73", "FT8 73"},
+        {"1", "Activación EA-123", true, "", ""},
+        {"0", "", true, "otro", "otro"},
     };
     for (const auto &c : casos) {
-        TCamposAlta campos;
-        campos.comment = QString::fromUtf8(c.comment);
+        TEntregaAlta e = Entrega(QStringLiteral("EA3FT8"));
+        e.comentario = QString::fromUtf8(c.comment);
         TPanelAlta p = PanelTipico();
         p.permanente = QLatin1String(c.permanente);
         p.comentarioPermanente = QString::fromUtf8(c.textoPermanente);
-        EXPECT_EQ(ComponerFilaAlta(GridRow(kLogColumns), p, Numeracion(), campos).fila[kColComentarios],
-                  QString::fromUtf8(c.columna))
+        EXPECT_EQ(Fila(p, {}, c.entregado ? &e : nullptr)[kColComentarios], QString::fromUtf8(c.columna))
             << c.permanente << " " << c.comment;
-        EXPECT_TRUE(campos.comment.isEmpty());
     }
 }
 

@@ -8,7 +8,6 @@
 #include "logbooks/views/listing_window.h"
 #include "logbooks/views/log_views_host.h"
 #include "logbooks/views/visible_columns_window.h"
-#include "mainwindow/log_views_host_impl.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 
@@ -28,7 +27,7 @@ TEST(LogViewsOnTheMainWindow, HostMenuCommandAndColumnBoxesReachTheMainWindow)
     auto form4 = std::make_unique<TForm4>();
     auto form18 = std::make_unique<TForm18>();
     auto form37 = std::make_unique<TForm37>();
-    InstalarAnfitrionVistasLog(form1.get());
+    // The main window installs its host as it is created.
     ASSERT_NE(LogViewsHost(), nullptr);
     EXPECT_EQ(LogViewsHost()->RejillaLog(), &form1->StringGrid1);
     form4->Edit3->setText("EA4ABC");
@@ -62,6 +61,5 @@ TEST(LogViewsOnTheMainWindow, HostMenuCommandAndColumnBoxesReachTheMainWindow)
 
     form37.reset();
     form1.reset();
-    EXPECT_EQ(LogViewsHost()->RejillaLog(), nullptr);
-    SetLogViewsHost(nullptr);
+    EXPECT_EQ(LogViewsHost(), nullptr) << "the window removes its host as it goes";
 }

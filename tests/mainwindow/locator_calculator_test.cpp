@@ -2,7 +2,7 @@
 #include "mainwindow/locator_calculator.h"
 #include "platform/dialogs.h"
 
-#include "lookup_print.h"
+#include "../logcore/lookup_print.h"
 #include "orv_test.h"
 
 #include <QLabel>

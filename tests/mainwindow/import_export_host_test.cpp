@@ -1,8 +1,8 @@
 // The import and export windows inside the started program: the menu items
 // of the main window, its log grid and its contact file.
-#include "../mainwindow/shell_fixture.h"
+#include "shell_fixture.h"
 
-#include "ie_test_util.h"
+#include "../importexport/ie_test_util.h"
 #include "importexport/export_window.h"
 #include "importexport/import_export_host.h"
 #include "importexport/import_windows.h"

@@ -92,6 +92,7 @@ struct ServiciosAlta : TServiciosPrograma {
             TServiciosPrograma::GuardarTablaConcurso();
     }
     bool EsEsclavo() override { return esclavo; }
+    void RecalcularConcursoDesdeLog() override { Anotar(QStringLiteral("Recalcular")); }
 
     QStringList Con(const QString &prefijos) const
     {
@@ -145,7 +146,6 @@ class AltaTest : public ::testing::Test
         SetServiciosForTests(nullptr);
         orv::SetClockForTests(nullptr);
         SetReporterSeenCallsignForTests(nullptr);
-        SetAparcarEntrada(nullptr);
         InstalarTablasReferencia(nullptr);
     }
 
@@ -155,6 +155,15 @@ class AltaTest : public ::testing::Test
         reloj.Advance(2000);
         w->Edit1->setText(call);
         w->SpeedButton1->click();
+    }
+    // A peer station's contact, as the station link hands it over.
+    void DePar(const QString &call)
+    {
+        w->FProcesandoRemoto = true;
+        TEntregaAlta e;
+        e.indicativo = call;
+        w->AltaContactoEntregado(e);
+        w->FProcesandoRemoto = false;
     }
     int Contactos() const { return w->StringGrid1.RowCount() - 2; }
     QString Celda(int col, int fila) const { return w->StringGrid1.Cells(col, fila); }
@@ -200,10 +209,7 @@ TEST_F(AltaTest, GuardTableThroughTheButton)
             w->SpeedButton1Click();
             break;
         case Par:
-            w->FProcesandoRemoto = w->FAltaRemota = true;
-            w->Edit1->setText(call);
-            w->SpeedButton1Click();
-            w->FProcesandoRemoto = w->FAltaRemota = false;
+            DePar(call);
             break;
         case Ft8:
             w->AltaQSODesdeFT8(call, "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06", "", "");
@@ -355,9 +361,8 @@ TEST_F(AltaTest, SyncMessageOfATypedAdd)
     EXPECT_EQ(serv.Con("QuitarTumba"), QStringList{"QuitarTumba:1"});
 
     // A peer's contact is not sent back, nor its tombstone touched.
-    w->FProcesandoRemoto = w->FAltaRemota = true;
-    Anadir(QStringLiteral("EA3PEE"));
-    w->FProcesandoRemoto = w->FAltaRemota = false;
+    reloj.Advance(2000);
+    DePar(QStringLiteral("EA3PEE"));
     EXPECT_EQ(Contactos(), 2);
     EXPECT_EQ(serv.sincro.size(), 1);
     EXPECT_EQ(serv.Con("QuitarTumba").size(), 1);
@@ -515,18 +520,14 @@ TEST_F(AltaTest, CharactersTheContactFileCannotHoldAreRefusedByName)
         QStringLiteral("AVISO: caracteres no guardables en Comentarios (? ? ? ?); se guardan como ?")));
 }
 
-TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
+TEST_F(AltaTest, Ft8HandOverLeavesThePanelAndLogsItsOwnValues)
 {
-    QStringList aparcado;
-    SetAparcarEntrada([&](bool forzar) {
-        aparcado << QStringLiteral("aparcar:%1").arg(forzar) + ":" + w->Edit1->text();
-        return std::function<void()>([&] { aparcado << QStringLiteral("restaurar:") + w->Edit1->text(); });
-    });
     Sincronizar(true);
     w->Permanente = QStringLiteral("1");
     w->ComentarioPermanente = QStringLiteral("Activación");
     w->intercambio = QStringLiteral("numeral");
     w->Edit5->setEnabled(true);
+    w->Edit5->setText(QStringLiteral("12"));
     w->Edit1->setText(QStringLiteral("EA3TYP"));
     reloj.Advance(2000);
     w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:30", "JN11",
@@ -538,13 +539,18 @@ TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
                            "281",   "EU",     "14",    "37",         "EA1ABC", "1709544600", "N",   "N",
                            "",      "N",      "N",     "",           "",       "",           "",    "",
                            "JN11",  "",       "",      "73 FT8",     "",       "14.074"}));
-    EXPECT_EQ(aparcado, (QStringList{"aparcar:0:EA3TYP", "restaurar:"}));
+    // The operator's half-typed contact is still there, untouched.
+    EXPECT_EQ(w->Edit1->text(), "EA3TYP");
+    EXPECT_EQ(w->Edit5->text(), "12");
+    EXPECT_EQ(w->ComboBox1->currentText(), "40M");
     // Peers and other programs get the contact as logged, not the panel.
     ASSERT_EQ(serv.sincro.size(), 1);
     EXPECT_TRUE(
         serv.sincro[0].contains(QStringLiteral("<BAND:3>20M <CALL:6>EA3FT8 <FREQ:6>14.074 <MODE:3>FT8 "
                                                "<QSO_DATE:8>20240304 <TIME_ON:4>0930 <RST_SENT:3>-10 "
                                                "<RST_RCVD:3>-05 <GRIDSQUARE:4>JN11")))
+        << serv.sincro[0].toStdString();
+    EXPECT_TRUE(serv.sincro[0].contains(QStringLiteral("<MATRI:0> <COMMENT:6>73 FT8")))
         << serv.sincro[0].toStdString();
     EXPECT_EQ(w->ComentarioPermanente, "Activación");
     EXPECT_EQ(w->intercambio, "numeral");
@@ -556,10 +562,6 @@ TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
     reloj.Advance(500);
     w->AltaQSODesdeFT8("EA3DOS", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:31", "JN12", "otro");
     EXPECT_EQ(Contactos(), 1);
-    for (const QString *o :
-         {&w->horasocket, &w->fechasocket, &w->bandasocket, &w->modosocket, &w->enviadasocket,
-          &w->recibidasocket, &w->operadorsocket, &w->gridsquare, &w->freqsocket, &w->comment})
-        EXPECT_TRUE(o->isEmpty()) << o->toStdString();
     w->intercambio.clear();
     w->Edit5->setEnabled(false);
     Anadir(QStringLiteral("EA3TYP"));
@@ -567,6 +569,55 @@ TEST_F(AltaTest, Ft8HandOverParksThePanelAndLogsItsOwnValues)
     EXPECT_EQ(Celda(kColBanda, 2), "40M");
     EXPECT_EQ(Celda(kColUtc, 2), "14:07");
     EXPECT_EQ(Celda(kColComentarios, 2), "Activación");
+
+    // A hand-over the log cannot take is refused in the status bar: there
+    // is no field of the operator's to mark.
+    reloj.Advance(2000);
+    w->AltaQSODesdeFT8("EA3BAD", "20M", "FT8", "-10", "-05", "14.074", "2024/02/30", "09:30", "", "");
+    EXPECT_EQ(Contactos(), 2);
+    EXPECT_TRUE(w->PanelTexto(4).startsWith("QSO de EA3BAD no añadido: fecha u hora no válida"))
+        << w->PanelTexto(4).toStdString();
+}
+
+// Typed, handed over by the FT8/FT4 window, or received from a peer
+// station: the same contact composes the same row, and the same message
+// leaves for the other stations.
+TEST_F(AltaTest, EveryRoadComposesTheSameContact)
+{
+    Sincronizar(true);
+    w->Edit4->setText(QStringLiteral("14,074"));
+    w->ComboBox1->setCurrentText(QStringLiteral("20M"));
+    w->ComboBox2->setCurrentText(QStringLiteral("FT8"));
+    w->Edit2->setText(QStringLiteral("-05"));
+    w->Edit3->setText(QStringLiteral("-10"));
+    Anadir(QStringLiteral("EA3XYZ"));
+    reloj.Advance(2000);
+    w->AltaQSODesdeFT8("EA3XYZ", "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:07", "", "");
+    reloj.Advance(2000);
+    w->FProcesandoRemoto = true;
+    TEntregaAlta par;
+    par.indicativo = QStringLiteral("EA3XYZ");
+    par.banda = QStringLiteral("20M");
+    par.modo = QStringLiteral("FT8");
+    par.rstEnviado = QStringLiteral("-10");
+    par.rstRecibido = QStringLiteral("-05");
+    par.frecuencia = QStringLiteral("14.074");
+    par.fecha = QStringLiteral("2024/03/05");
+    par.hora = QStringLiteral("14:07");
+    w->AltaContactoEntregado(par);
+    w->FProcesandoRemoto = false;
+
+    ASSERT_EQ(Contactos(), 3);
+    const auto sinNumero = [this](int fila) { return QStringList(w->StringGrid1.RowCells(fila)).mid(1); };
+    EXPECT_EQ(sinNumero(1),
+              (QStringList{"EA3XYZ", "14:07",  "2024/03/05", "20M", "FT8", "-10", "-05", "281", "EU",    "14",
+                           "37",     "EA1ABC", "1709647620", "N",   "N",   "",    "N",   "N",   "",      "",
+                           "",       "",       "",           "",    "",    "",    "",    "",    "14.074"}));
+    EXPECT_EQ(sinNumero(2), sinNumero(1));
+    EXPECT_EQ(sinNumero(3), sinNumero(1));
+    // The peer's contact is not sent back; the other two send one text.
+    ASSERT_EQ(serv.sincro.size(), 2);
+    EXPECT_EQ(serv.sincro[1], serv.sincro[0]);
 }
 
 TEST_F(AltaTest, ReceptionReportNamesTheWorkedStation)
@@ -675,8 +726,6 @@ TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)
     w->esmgm = 1;
     serv.digital = {QStringLiteral("EA3XYZ"), QStringLiteral("Juan"),  QStringLiteral("JN11"),
                     QStringLiteral("Girona"), QStringLiteral("Spain"), QString()};
-    QObject::connect(w->RecalcularPuntos1, &QAction::triggered,
-                     [&] { serv.Anotar(QStringLiteral("Recalcular")); });
     w->intercambio = QStringLiteral("numeral");
     w->Edit5->setEnabled(true);
     Anadir(QStringLiteral("EA3XYZ"));

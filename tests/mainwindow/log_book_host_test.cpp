@@ -2,7 +2,7 @@
 // create, open, a refused open and a refused delete, seen in the main
 // window's grid, selectors and caption; the contest fields and controls an
 // open sets; the sort selectors.
-#include "fake_host.h"
+#include "../logbooks/fake_host.h"
 
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
