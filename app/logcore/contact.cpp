@@ -1,17 +1,9 @@
 #include "logcore/contact.h"
 
+#include "logcore/number_parse.h"
+
 namespace
 {
-
-bool SoloDigitos(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 QString ConIntercambio(const TContacto &c, const QString &rst, const QString &intercambio)
 {
@@ -34,7 +26,7 @@ std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hor
 {
     auto numero = [](const QString &s, int desde, int largo, int *v) {
         const QString parte = s.mid(desde, largo);
-        if (parte.size() != largo || !SoloDigitos(parte))
+        if (parte.size() != largo || !EsSoloDigitos(parte))
             return false;
         *v = parte.toInt();
         return true;

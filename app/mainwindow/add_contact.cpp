@@ -74,19 +74,9 @@ TNumeracionAlta NumerarAlta(const TStringGrid &grid)
     return t;
 }
 
-static bool SoloDigitos(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 QString RellenarIntercambio(const QString &intercambio)
 {
-    if (intercambio.size() <= 2 && SoloDigitos(intercambio))
+    if (intercambio.size() <= 2 && EsSoloDigitos(intercambio))
         return intercambio.rightJustified(3, QLatin1Char('0'));
     return intercambio;
 }

@@ -1,6 +1,7 @@
 // The add button of the main window end to end: guards, validation,
 // numbering, the row, the fan-out through the services, the UDP datagram on
 // loopback, the reception report and the background save to disk.
+#include "add_fixture.h"
 #include "orv_test.h"
 
 #include "logbooks/log_book_host.h"
@@ -124,16 +125,7 @@ class AltaTest : public ::testing::Test
     {
         w.reset();
         w = std::make_unique<TForm1>();
-        PrepararRejillaLog(w->StringGrid1);
-        w->ArchivoLogActual = home.file(QStringLiteral("logs/PRUEBA.lbk"));
-        w->ComboBox1->setCurrentText(QStringLiteral("40M"));
-        w->ComboBox2->setCurrentText(QStringLiteral("SSB"));
-        w->ComboBox3->addItem(QStringLiteral("EA1ABC"));
-        w->Edit2->setText(QStringLiteral("59"));
-        w->Edit3->setText(QStringLiteral("57"));
-        w->Edit4->setText(QStringLiteral("7,042"));
-        w->MaskEdit2->setText(QStringLiteral("2024/03/05"));
-        w->MaskEdit1->setText(QStringLiteral("14:07"));
+        PrepararVentanaAlta(*w, home);
         w->Label22->setText(QStringLiteral("281"));
         w->Label5->setText(QStringLiteral("EU"));
         w->Label4->setText(QStringLiteral("14"));

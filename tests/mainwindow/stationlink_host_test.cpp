@@ -3,6 +3,7 @@
 // on disk; a deleted contact leaves a tombstone and an ELIMINAR; logging it
 // again lifts the tombstone; a full outbox keeps its warning on screen and
 // the contact in the log.
+#include "add_fixture.h"
 #include "orv_test.h"
 
 #include "logcore/log_save.h"
@@ -36,16 +37,7 @@ class VentanaEnlace : public ::testing::Test
         orv::SetClockForTests(&reloj);
         QDir(home.path()).mkdir(QStringLiteral("logs"));
         w = std::make_unique<TForm1>();
-        PrepararRejillaLog(w->StringGrid1);
-        w->ArchivoLogActual = home.file(QStringLiteral("logs/PRUEBA.lbk"));
-        w->ComboBox1->setCurrentText(QStringLiteral("40M"));
-        w->ComboBox2->setCurrentText(QStringLiteral("SSB"));
-        w->ComboBox3->addItem(QStringLiteral("EA1ABC"));
-        w->Edit2->setText(QStringLiteral("59"));
-        w->Edit3->setText(QStringLiteral("57"));
-        w->Edit4->setText(QStringLiteral("7,042"));
-        w->MaskEdit2->setText(QStringLiteral("2024/03/05"));
-        w->MaskEdit1->setText(QStringLiteral("14:07"));
+        PrepararVentanaAlta(*w, home);
         w->Sincronizar1->menuAction()->setCheckable(true);
         w->Sincronizar1->menuAction()->setChecked(true);
         w->Esclavo1->setCheckable(true);
