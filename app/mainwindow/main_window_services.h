@@ -84,8 +84,8 @@ class TServiciosPrograma : public TServiciosAlta
     void QuitarTumbaFila(int fila) override;
     bool BuzonLleno() override;
 
-    // Contest: recount the score from the log.
-    virtual void RecalcularConcursoDesdeLog() {}
+    // Contest: recount the score from the log (contest_host_impl.cpp).
+    virtual void RecalcularConcursoDesdeLog();
 
     // The contact editor, shown modally on a log row with the row's fields;
     // it writes the contact back itself. By default the editor window is

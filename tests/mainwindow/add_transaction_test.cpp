@@ -738,7 +738,8 @@ TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)
 }
 
 // The log book's exchange and serial reach the add through the log-book
-// side of the main window, and the score table lands in the header file.
+// side of the main window, and the score table, recounted with the new
+// contact, lands in the header file.
 TEST_F(AltaTest, ContestOfTheOpenLogBook)
 {
     serv.concursoPropio = true;
@@ -750,14 +751,16 @@ TEST_F(AltaTest, ContestOfTheOpenLogBook)
     CamposLibro campos = Anfitrion()->Campos();
     campos.intercambio = QStringLiteral("numeral");
     campos.progresivo = 1;
+    campos.puntosea = campos.puntosdx = QStringLiteral("2");
     Anfitrion()->SetCampos(campos);
     Anfitrion()->SetIntercambioActivo(true);
     Anfitrion()->SetPanelConcurso(true);
     TablaPuntos tabla;
     VaciarTablaPuntos(tabla);
+    // An old score, which the recount replaces.
     tabla.at(1, 0) = QStringLiteral("40M");
-    tabla.at(1, 1) = QStringLiteral("2");
-    tabla.at(8, 1) = QStringLiteral("2");
+    tabla.at(1, 1) = QStringLiteral("9");
+    tabla.at(8, 1) = QStringLiteral("9");
     Anfitrion()->SetTablaConcurso(tabla);
 
     w->Edit5->setText(QStringLiteral("5"));
@@ -769,8 +772,9 @@ TEST_F(AltaTest, ContestOfTheOpenLogBook)
 
     QStringList lineas;
     ASSERT_TRUE(LeerCabecera(cabecera, &lineas));
-    EXPECT_EQ(lineas.value(26), "40M");
-    EXPECT_EQ(lineas.value(34), "2");
+    const qsizetype columna = lineas.mid(26, 7).indexOf(QStringLiteral("40M"));
+    ASSERT_GE(columna, 0);
+    EXPECT_EQ(lineas.value(34 + int(columna)), "2");
     EXPECT_EQ(lineas.value(41), "2");
 }
 

@@ -203,8 +203,9 @@ QStringList ScoreBands(const QTableWidget *g)
 
 // Opening a contest book, then an everyday one, on the program's main
 // window: the contest rules become the window's own fields, the panels,
-// labels and selectors follow, and an everyday book leaves the rules of the
-// last contest as they were.
+// labels and selectors follow, the score is recounted over the log, and an
+// everyday book leaves the rules and the score of the last contest as they
+// were.
 TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
 {
     orv::DialogRecorder rec(orv::BtnYes);
@@ -240,8 +241,8 @@ TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
          true,
          "CONCURSO SMIRK",
          "DME: 28005",
-         "PUNTOS: 000",
-         {"80M", "40M", "20M", "", "", "", ""}},
+         "PUNTOS: 4",
+         {"", "", "", "40M", "", "", ""}},
         {"everyday book with one contact",
          "DIARIO",
          BookHeader("DIARIO", "EA4DIA", {"EA4DIA"}),
@@ -252,15 +253,19 @@ TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
          false,
          "DIARIO",
          "DME: 28079",
-         "PUNTOS: 000",
-         {"80M", "40M", "20M", "", "", "", ""}},
+         "PUNTOS: 4",
+         {"", "", "", "40M", "", "", ""}},
     };
 
     QDir().mkpath(logs(QString()));
     for (const ContestCase &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(EscribirCabecera(logs(QString(c.book) + ".lbh"), c.header));
-        ASSERT_TRUE(orvtest::WriteAll(logs(QString(c.book) + ".lbk"), EncodeLbk(c.rows.Snapshot())));
+        // Spanish stations (DXCC 281): two points each and one entity.
+        TStringGrid rows = c.rows;
+        for (int r = 1; r < rows.RowCount() - 1; ++r)
+            rows.SetCell(kColDxcc, r, "281");
+        ASSERT_TRUE(orvtest::WriteAll(logs(QString(c.book) + ".lbk"), EncodeLbk(rows.Snapshot())));
         form1->Panel3->setEnabled(false);
 
         QString err;
@@ -301,6 +306,39 @@ TEST_F(RealMainWindow, OpeningALogBookSetsTheContestFieldsAndControls)
         EXPECT_EQ(viaHost.indicativomulti, f.indicativomulti);
         EXPECT_EQ(viaHost.progresivo, f.progresivo);
     }
+}
+
+// "Recalcular Puntos" recounts the open contest over the log grid as it is
+// now; with no contest open it changes nothing.
+TEST_F(RealMainWindow, RecalcularPuntosRecountsTheOpenContest)
+{
+    orv::DialogRecorder rec(orv::BtnYes);
+    QDir().mkpath(logs(QString()));
+    TStringGrid rows = fakelbk::LogWith({{"00001", "F5AA", "20M", "CW", "EA4CON", "14.010"}});
+    rows.SetCell(kColDxcc, 1, "227");
+    ASSERT_TRUE(EscribirCabecera(logs("SMIRK.lbh"), ContestHeader()));
+    ASSERT_TRUE(orvtest::WriteAll(logs("SMIRK.lbk"), EncodeLbk(rows.Snapshot())));
+    QString err;
+    ASSERT_TRUE(AbreLog("SMIRK", &err)) << err.toStdString();
+    EXPECT_EQ(form1->Label67->text(), "PUNTOS: 3");
+
+    // A Spanish station on 40M with a registration, straight into the grid.
+    TStringGrid &g = form1->StringGrid1;
+    g.SetRowCount(g.RowCount() + 1);
+    const int r = g.RowCount() - 2;
+    g.SetCell(kColDistintivo, r, "EA4AA");
+    g.SetCell(kColBanda, r, "40M");
+    g.SetCell(kColRstR, r, "59 M");
+    g.SetCell(kColDxcc, r, "281");
+    form1->RecalcularPuntos1->trigger();
+    // 20M: 3 points, 1 entity; 40M: 2 points, 1 entity + 4 for "M".
+    EXPECT_EQ(form1->Label67->text(), "PUNTOS: 30");
+    EXPECT_EQ(ScoreBands(form1->StringGrid2), (QStringList{"", "", "", "40M", "", "20M", ""}));
+
+    form1->Panel11->hide();
+    g.SetCell(kColDxcc, r, "227");
+    form1->RecalcularPuntos1->trigger();
+    EXPECT_EQ(form1->Label67->text(), "PUNTOS: 30");
 }
 
 // A log book goes on in the mode of its last contact with that mode's
