@@ -122,6 +122,7 @@ TForm28::TForm28(QWidget *parent) : QDialog(parent)
     StringGrid3.SetFixedCols(0);
     StringGrid3.SetColWidths(0, 85);
     StringGrid3.SetColWidths(1, 70);
+    StringGrid3.SetDefaultRowHeight(18);
     Construir();
     ComboBox1Change();
     connect(this, &QDialog::finished, this, [this] { FormCloseQuery(); });
