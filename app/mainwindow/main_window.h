@@ -110,6 +110,10 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void Etiquetartodoellibroactual2Click();
     void AbrirColadeImpresin1Click();
     void AbrirEtiquetado1Click();
+    // The label queue's feeders (qsl_host_impl.cpp).
+    void EnviaraColadeImpresin1Click();
+    void GeneraretiquetasdeQSL1Click();
+    void LimipiarColadeImpresin1Click();
     void Kartelo1Click();
     void ImprimirQSL1Click();
     void SpeedButton8Click();

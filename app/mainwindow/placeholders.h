@@ -75,11 +75,11 @@ ORV_VENTANA_PENDIENTE(TForm58, Form58)
 ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
 ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
 // QSL cards, labels and e-mail.
-ORV_VENTANA_PENDIENTE(TForm28, Form28)
-ORV_VENTANA_PENDIENTE(TForm29, Form29)
 #include "qslprint/card_editor.h"
 #include "qslprint/card_info.h"
 #include "qslprint/card_preview.h"
+#include "qslprint/label_queue_window.h"
+#include "qslprint/label_sheet_window.h"
 #include "qslprint/mail_settings.h"
 // Windows without behaviour.
 ORV_VENTANA_PENDIENTE(TForm46, Form46)

@@ -18,6 +18,9 @@ class TQslHost
     virtual TStringGrid *RejillaLog() = 0;
     // The own callsign as the entry panel holds it (may be empty).
     virtual QString IndicativoPropio() const = 0;
+    // The open log book's callsign as the main window shows it ("--"
+    // before one opens).
+    virtual QString IndicativoLibro() const { return QString(); }
     // Starts the log book's ordinary background save of the grid.
     virtual void GuardarLog() = 0;
     // Ticks "QSL Enviada" in the contact editor.
@@ -41,10 +44,12 @@ class TQslHostRejilla : public TQslHost
     explicit TQslHostRejilla(TStringGrid *rejilla) : rejilla_(rejilla) {}
     TStringGrid *RejillaLog() override { return rejilla_; }
     QString IndicativoPropio() const override { return indicativo; }
+    QString IndicativoLibro() const override { return libro; }
     void GuardarLog() override { ++guardados; }
     void MarcarQslEnviadaEnEditor() override { ++marcasEditor; }
 
     QString indicativo;
+    QString libro;
     int guardados = 0;
     int marcasEditor = 0;
 
