@@ -18,6 +18,7 @@
 
 void InstalarAnfitrionClub(bool instalar);
 void InstalarAnfitrionQsl(TForm1 *ventana);
+void InstalarAnfitrionEqsl(bool instalar);
 
 namespace
 {
@@ -81,10 +82,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionClub(true);
     InstalarAnfitrionVistasLog(&ventana);
     InstalarAnfitrionQsl(&ventana);
+    InstalarAnfitrionEqsl(true);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionEqsl(false);
     InstalarAnfitrionQsl(nullptr);
     InstalarAnfitrionVistasLog(nullptr);
     InstalarAnfitrionClub(false);

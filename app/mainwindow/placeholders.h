@@ -62,16 +62,12 @@ ORV_VENTANA_PENDIENTE(TForm39, Form39)
 #include "ft8window/ft8_window.h"
 // Online services and the DX cluster.
 ORV_VENTANA_PENDIENTE(TForm20, Form20)
-ORV_VENTANA_PENDIENTE(TForm25, Form25)
-ORV_VENTANA_PENDIENTE(TForm26, Form26)
-ORV_VENTANA_PENDIENTE(TForm27, Form27)
-ORV_VENTANA_PENDIENTE(TForm30, Form30)
-ORV_VENTANA_PENDIENTE(TForm31, Form31)
-ORV_VENTANA_PENDIENTE(TForm32, Form32)
+#include "services/eqsl/eqsl_windows.h"
+#include "services/eqsl/myeqsl_windows.h"
 ORV_VENTANA_PENDIENTE(TForm42, Form42)
 ORV_VENTANA_PENDIENTE(TForm43, Form43)
 ORV_VENTANA_PENDIENTE(TForm47, Form47)
-ORV_VENTANA_PENDIENTE(TForm58, Form58)
+#include "services/nimbalog/nimbalog_window.h"
 ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
 ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
 // QSL cards, labels and e-mail.
