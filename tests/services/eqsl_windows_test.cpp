@@ -254,10 +254,14 @@ TEST_F(EqslPanel, CardPageRetriesOverloadThenShowsThePicture)
     SetFileDialogHookForTests(nullptr);
     EXPECT_FALSE(QImage(entorno.Archivo(QStringLiteral("k.png")), "PNG").isNull());
 
-    // The refusals of the card page.
+    // The refusals of the card page; an overload that lasts ends after six
+    // more tries.
+    panel.PausaSobrecargaMs = 10;
+    const int antes = tarjetas();
     const struct {
         const char *pagina, *texto;
     } casos[] = {
+        {"Overload", "Error recibiendo desde eQSL, sobrecarga del servidor remoto, inténtelo más tarde..."},
         {"Error: I cannot find that log entry", "Error desde eQSL, no se ha podido encontrar la entrada..."},
         {"Error: That QSO has been Rejected by K1AB", "Este QSO no ha sido aceptado por el destinatario..."},
     };
@@ -268,6 +272,7 @@ TEST_F(EqslPanel, CardPageRetriesOverloadThenShowsThePicture)
         ASSERT_FALSE(cajas.requests.isEmpty());
         EXPECT_EQ(cajas.texts().constLast(), QString::fromUtf8(c.texto));
     }
+    EXPECT_EQ(tarjetas() - antes, 7 + 1 + 1);
 }
 
 TEST_F(EqslPanel, AccessWindowStoresThePasswordInTheCredentialStore)

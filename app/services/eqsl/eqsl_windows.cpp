@@ -485,7 +485,7 @@ void TForm26::RespuestaTarjeta(const HttpsRespuesta &r, int intentos)
         if (intentos < 6) {
             ocupado_ = true;
             const unsigned generacion = generacion_;
-            QTimer::singleShot(1000, this, [this, generacion, intentos] {
+            QTimer::singleShot(PausaSobrecargaMs, this, [this, generacion, intentos] {
                 if (generacion != generacion_)
                     return;
                 Timer1->start();

@@ -83,6 +83,10 @@ class TForm26 : public QDialog
     void Timer1Timer();
     void FormCloseQuery();
 
+    // The pause before asking again for a card page of an overloaded
+    // service (tests shorten it).
+    int PausaSobrecargaMs = 1000;
+
     // True while the list came from the inbox.
     bool Entrada() const { return entrada_; }
     // True while a request waits for its reply.
