@@ -1,9 +1,9 @@
 // orvtool eqsl-upload LIBRO.lbk NUMERAL [COMENTARIO] | eqsl-inbox DESDE
 // HASTA entrada|salida|confirmadas | eqsl-confirm LIBRO.lbk DESDE HASTA:
 // the eQSL upload of one contact and the eQSL panel's download and marking,
-// with the settings and the stored password the program uses. A book that
-// changes is saved the way the program saves it. Exit 0 on success, 1 on
-// failure.
+// with the settings and the stored password the program uses. Without a
+// COMENTARIO the card carries the row menu's message. A book that changes
+// is saved the way the program saves it. Exit 0 on success, 1 on failure.
 #include "tool_eqsl_host.h"
 #include "verbs.h"
 
