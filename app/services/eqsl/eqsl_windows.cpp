@@ -100,6 +100,9 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     g->addWidget(SpeedButton2, 6, 1);
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm25::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TForm25::SpeedButton2Click);
+    // Its own size from the start: the services window places it in a tab
+    // by its width.
+    resize(sizeHint());
 
     FormCreate();
 }
