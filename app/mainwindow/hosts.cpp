@@ -1,8 +1,8 @@
 // The main window is the program's composition root: when it is created it
 // installs itself as the host every lower part reports to (log books,
-// import and export, rig panel and DX cluster, club services, diagnostics),
-// and it removes itself when it goes. No lower part reaches for the window
-// on its own.
+// import and export, rig panel and DX cluster, club services, callbooks,
+// diagnostics), and it removes itself when it goes. No lower part reaches
+// for the window on its own.
 #include "mainwindow/hosts.h"
 
 #include "mainwindow/import_export_host_impl.h"
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 
 void InstalarAnfitrionClub(bool instalar);
+void InstalarAnfitrionCallbook(bool instalar);
 
 namespace
 {
@@ -76,10 +77,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     SetImportExportHostPrograma(&g_importacion);
     SetEnlaceVentanaPrincipalPrograma(&g_rig);
     InstalarAnfitrionClub(true);
+    InstalarAnfitrionCallbook(true);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionCallbook(false);
     InstalarAnfitrionClub(false);
     SetEnlaceVentanaPrincipalPrograma(nullptr);
     SetImportExportHostPrograma(nullptr);
