@@ -79,10 +79,12 @@ class MainWindowCallbookHost : public CallbookHost
     QString MiLongitud() const override { return Form3 ? Form3->Edit14->text() : QString(); }
     void MostrarEspera() override
     {
-        if (Form43) {
-            Form43->show();
-            Form43->raise();
-        }
+        if (!Form43)
+            return;
+        if (Form1)
+            Form43->move(Form1->geometry().center() - Form43->rect().center());
+        Form43->show();
+        Form43->raise();
     }
     void CerrarEspera() override
     {
