@@ -247,7 +247,8 @@ class TForm59 : public QWidget
     // The running capture source; null while capture is closed.
     std::unique_ptr<TEntradaAudio> FEntrada;
     std::vector<int16_t> FCopiaAudio;
-    // Slot clock.
+    // Slot clock (slot indexes count from the Unix epoch, so midnight is
+    // an ordinary slot change).
     int FProtocolo = 1;
     void *FDecoder = nullptr;
     bool FSlotIniciada = false;

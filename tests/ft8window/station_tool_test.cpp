@@ -18,7 +18,7 @@ struct Salida {
     QString out, err;
 };
 
-class EstacionTest : public ::testing::Test
+class EstacionFT8Test : public ::testing::Test
 {
   protected:
     orvtest::TempHome home;
@@ -61,7 +61,7 @@ class EstacionTest : public ::testing::Test
     }
 };
 
-TEST_F(EstacionTest, EncodedSlotsAreHeardOncePerSlotAtTheirOffsets)
+TEST_F(EstacionFT8Test, EncodedSlotsAreHeardOncePerSlotAtTheirOffsets)
 {
     struct Esperado {
         QString hora;
@@ -100,7 +100,7 @@ TEST_F(EstacionTest, EncodedSlotsAreHeardOncePerSlotAtTheirOffsets)
     EXPECT_TRUE(orvtest::ReadAll(home.file("Orv_ft8.log")).contains("Decode: "));
 }
 
-TEST_F(EstacionTest, EveryPassPrintsOneLinePerMessageWithDtFromTheSlotStart)
+TEST_F(EstacionFT8Test, EveryPassPrintsOneLinePerMessageWithDtFromTheSlotStart)
 {
     // Stand-in libraries in the program folder, each answering with the
     // lines of its ".txt" file; the deep engine on.
@@ -132,7 +132,7 @@ TEST_F(EstacionTest, EveryPassPrintsOneLinePerMessageWithDtFromTheSlotStart)
                      "DEEP\t12:00:00\t-20.0\t1.10\t700\tDL1ABC EA4ABC RR73\n");
 }
 
-TEST_F(EstacionTest, FT4SlotsAreHeardToo)
+TEST_F(EstacionFT8Test, FT4SlotsAreHeardToo)
 {
     const QString a = Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.2f, 1000}}, false);
     const Salida s = Ejecutar({"--ft4", "--inicio", "2024-03-09T12:00:15Z", "--cola", "1", a});
@@ -145,7 +145,7 @@ TEST_F(EstacionTest, FT4SlotsAreHeardToo)
     EXPECT_NEAR(f[3].toDouble(), 0.2, 0.1);
 }
 
-TEST_F(EstacionTest, BadInputIsRefusedBeforeTheRun)
+TEST_F(EstacionFT8Test, BadInputIsRefusedBeforeTheRun)
 {
     const QString bien = Ranura("bien.wav", {{"CQ EA4ABC IN80", -5, 0.5f, 1000}});
     std::string error;
