@@ -1,9 +1,9 @@
 // Loopback of the modes with forward error correction: the modulator's
 // QPSK and MFSK transmissions through white Gaussian noise into a receive
 // channel. High SNR gives the exact text in both sidebands (and in MFSK
-// with 16 and 8 tones); near the bench's 1 % threshold the error rate stays
-// close to it; and a QPSK signal read with the other sideband's mirror
-// gives nothing.
+// with 16 and 8 tones); the error rate turns where the benchmark finds its
+// 1 % threshold; MFSK half a tone off is captured; and a QPSK signal read
+// with the other sideband's mirror gives nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +77,57 @@ TEST(RxFecLoopback, HighSnrGivesTheExactTextInEverySideband)
         // characters after the text bring its last one out.
         const std::string got = Receive(m.mode, m.speed, Noisy(m.mode, kText + "73 73\n", m.speed, 10.0, 21));
         EXPECT_NE(got.find(kText), std::string::npos) << m.name << ": [" << got << "]";
+    }
+}
+
+TEST(RxFecLoopback, TheErrorRateTurnsAtTheBenchThreshold)
+{
+    // The receive benchmark finds 1 % CER at about -11 dB for QPSK31 and
+    // -13 dB for MFSK16 (on frequency): there a few characters in a hundred
+    // are wrong at most, 3 dB lower many are.
+    const std::string warmUp = "vvv vvv vvv de ea4xyz\n";
+    const std::string text = "The quick brown fox jumps over the lazy dog 0123456789. CQ CQ DE EA4XYZ "
+                             "EA4XYZ PSE K. Name Juan, QTH Madrid, rig 100 W into a dipole.\n";
+    struct Case {
+        const char *name;
+        int mode;
+        double speed, threshold;
+    };
+    for (const Case c : {Case{"qpsk-U", 10, 31.25, -11.0}, Case{"mfsk-U 16", 8, 15.625, -13.0}}) {
+        for (double below : {0.0, 3.0}) {
+            double sum = 0.0;
+            for (unsigned seed : {31u, 32u}) {
+                const std::vector<double> audio =
+                    Noisy(c.mode, warmUp + text + " 73 73 73\n", c.speed, c.threshold - below, seed);
+                sum += AlignedCer(text, Receive(c.mode, c.speed, audio));
+            }
+            if (below == 0.0)
+                EXPECT_LE(sum / 2.0, 0.03) << c.name;
+            else
+                EXPECT_GE(sum / 2.0, 0.1) << c.name;
+        }
+    }
+}
+
+TEST(RxFecLoopback, MfskHalfAToneOffIsCapturedAndRead)
+{
+    const std::string warmUp = "vvv vvv vvv de ea4xyz\nvvv vvv vvv de ea4xyz\n";
+    for (const Mode &m : kModes) {
+        if (m.mode == 9 || m.mode == 10)
+            continue;
+        const double half = m.speed / 2.0; // the tone spacing is the symbol rate
+        for (double offset : {half, -half}) {
+            const std::vector<double> audio =
+                Noisy(m.mode, warmUp + kText + "73 73\n", m.speed, 0.0, 24, offset);
+            CRxStandalone rx;
+            rx.Open(m.mode, 1750.0, m.speed, 170.0, 1);
+            rx.Feed(audio.data(), audio.size());
+            const std::string got = rx.TakeText();
+            EXPECT_NE(got.find(kText), std::string::npos) << m.name << " " << offset << ": [" << got << "]";
+            // Whole hertz, and the decoder measures the rest only on runs of
+            // the idle tone: within a quarter of the spacing.
+            EXPECT_NEAR(rx.m_Rx.m_pDem->m_Carrier, 1750.0 + offset, half / 2.0) << m.name << " " << offset;
+        }
     }
 }
 

@@ -78,7 +78,7 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_SoftCount = 0;
     std::fill(std::begin(m_ToneRec), std::end(m_ToneRec), 0);
     m_Tone = 0;
-    m_SoftPair[0] = m_SoftPair[1] = 128;
+    m_SoftPair[0] = m_SoftPair[1] = 0;
     m_MetricA = m_MetricB = 0.0;
     m_ViterbiA.Reset();
     m_ViterbiB.Reset();

@@ -76,9 +76,9 @@ class CDecMFSK
     double m_Nominal = 0.0;
     double m_PeriodLo = 0.0;
     double m_PeriodHi = 0.0;
-    CViterbi m_ViterbiA;                      // pairs ending at an even soft-bit count
-    CViterbi m_ViterbiB;                      // pairs ending at an odd count
-    unsigned char m_SoftPair[2] = {128, 128}; // older, newer
+    CViterbi m_ViterbiA;              // pairs ending at an even soft-bit count
+    CViterbi m_ViterbiB;              // pairs ending at an odd count
+    unsigned char m_SoftPair[2] = {}; // older, newer
     int m_SoftCount = 0;
     double m_MetricA = 0.0;
     double m_MetricB = 0.0;
