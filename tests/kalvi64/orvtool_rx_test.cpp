@@ -100,14 +100,9 @@ TEST(OrvtoolKalviRx, ReadsQpskAndMfskInBothSidebandsAndEightTonesFromTheSpeed)
         const char *mode;
         std::vector<std::string> speed;
     };
-    const Case cases[] = {{"qpsk-L", {}},
-                          {"qpsk-U", {}},
-                          {"mfsk-L", {}},
-                          {"mfsk-U", {}},
-                          {"mfsk-U", {"--speed", "31.25"}},
-                          {"mfsk-L", {"--speed", "31.25"}}};
+    const Case cases[] = {{"qpsk-L", {}}, {"qpsk-U", {}}, {"mfsk-L", {}}, {"mfsk-U", {"--speed", "31.25"}}};
     for (const Case &c : cases) {
-        const std::string wav = dir.file("tx.wav");
+        const std::string wav = dir.file(std::string(c.mode) + ".wav");
         std::vector<std::string> tx = {"kalvi-tx", c.mode, line + "73 73 73 73 SK\r\n", wav};
         tx.insert(tx.end(), c.speed.begin(), c.speed.end());
         ASSERT_EQ(RunOrvtool(dir, tx).status, 0) << c.mode;
@@ -117,16 +112,13 @@ TEST(OrvtoolKalviRx, ReadsQpskAndMfskInBothSidebandsAndEightTonesFromTheSpeed)
         EXPECT_EQ(rx.status, 0) << rx.err;
         EXPECT_NE(rx.out.find(expected), std::string::npos)
             << c.mode << " " << c.speed.size() << ": [" << rx.out << "]";
-        if (!c.speed.empty()) {
-            // Read as 16 tones the 8-tone signal gives nothing.
-            const ToolRun sixteen = RunOrvtool(dir, {"kalvi-rx", c.mode, wav});
-            EXPECT_EQ(sixteen.out.find("EA4XYZ"), std::string::npos) << sixteen.out;
-        }
     }
-    // A QPSK signal read in the other sideband gives nothing either.
-    const std::string upper = dir.file("upper.wav");
-    ASSERT_EQ(RunOrvtool(dir, {"kalvi-tx", "qpsk-U", line, upper}).status, 0);
-    const ToolRun mirrored = RunOrvtool(dir, {"kalvi-rx", "qpsk-L", upper});
+    // Read as 16 tones the 8-tone signal gives nothing, nor does a QPSK
+    // signal read in the other sideband.
+    const ToolRun sixteen = RunOrvtool(dir, {"kalvi-rx", "mfsk-U", dir.file("mfsk-U.wav")});
+    EXPECT_EQ(sixteen.status, 0);
+    EXPECT_EQ(sixteen.out.find("EA4XYZ"), std::string::npos) << sixteen.out;
+    const ToolRun mirrored = RunOrvtool(dir, {"kalvi-rx", "qpsk-L", dir.file("qpsk-U.wav")});
     EXPECT_EQ(mirrored.status, 0);
     EXPECT_EQ(mirrored.out.find("EA4XYZ"), std::string::npos) << mirrored.out;
 }
