@@ -21,36 +21,6 @@ inline float byte_db(uint8_t b)
     return kDbPerStep * b + kDbFloor;
 }
 
-// Natural log of the modified Bessel function I0, from the usual polynomial
-// fits (relative error below 2e-7): small arguments directly, large ones as
-// x - ln(x)/2 plus the log of the asymptotic series.
-float log_bessel_i0(float x)
-{
-    if (x < 3.75f) {
-        const float t = (x / 3.75f) * (x / 3.75f);
-        return std::log(
-            1.0f +
-            t * (3.5156229f +
-                 t * (3.0899424f + t * (1.2067492f + t * (0.2659732f + t * (0.0360768f + t * 0.0045813f))))));
-    }
-    const float t = 3.75f / x;
-    const float poly =
-        0.39894228f +
-        t * (0.01328592f +
-             t * (0.00225319f +
-                  t * (-0.00157565f +
-                       t * (0.00916281f +
-                            t * (-0.02057706f + t * (0.02635537f + t * (-0.01647633f + t * 0.00392377f)))))));
-    return x - 0.5f * std::log(x) + std::log(poly);
-}
-
-// log(exp(a) + exp(b)) without overflow.
-inline float log_add(float a, float b)
-{
-    const float hi = std::max(a, b);
-    return hi + std::log1p(std::exp(std::min(a, b) - hi));
-}
-
 // Row (byte pointer at tone 0) of channel symbol sym, or null when its block
 // is outside the filled rows.
 const uint8_t *symbol_row(const spectrogram &wf, const sync_candidate &c, int sym)
@@ -60,15 +30,6 @@ const uint8_t *symbol_row(const spectrogram &wf, const sync_candidate &c, int sy
         return nullptr;
     return wf.mag + (candidate_base(wf, c) + static_cast<long>(sym) * wf.block_stride);
 }
-
-// A strong signal's likelihoods would claim far more certainty than the
-// spectrogram holds (rows of misaligned candidates mix two symbols); past
-// this a bit is simply sure.
-constexpr float kMaxLlr = 20.0f;
-// The belief propagation below converges far more often on weak signals
-// with likelihoods twice as sharp as the plain Rician ones (measured on
-// simulated slots: halving them loses nearly every weak decode).
-constexpr float kSharpening = 2.0f;
 
 // Linear power of every byte value (half-dB steps, byte 0 = power 1).
 const float *byte_power_table()
@@ -82,12 +43,11 @@ const float *byte_power_table()
     return table.data();
 }
 
-// Bit likelihoods of one candidate from the linear power of each data
-// symbol's tones. The noise power per bin is the median of all those
-// powers (most of them hold noise only) over ln 2, the signal power the
-// mean strongest tone less that noise; each tone's likelihood is then the
-// Rician one, ln I0(2 A |r| / noise), and a bit's likelihood the log-sum of
-// the tones with that bit set less that of the others.
+// Bit likelihoods of one candidate from the linear amplitude of each data
+// symbol's tones: for each bit, the strongest tone with the bit set less
+// the strongest without it, in units of the noise amplitude per bin (the
+// lower quartile of all the candidate's tone powers, which mostly hold
+// noise). The decoder scales them to a common spread afterwards.
 void extract_likelihood(const spectrogram &wf, const sync_candidate &c, int num_data, int tones, int bits,
                         const uint8_t *gray, int (*symbol_of)(int), float *llr)
 {
@@ -95,50 +55,40 @@ void extract_likelihood(const spectrogram &wf, const sync_candidate &c, int num_
     constexpr int kMaxValues = FT8_DATA_SYMBOLS * FT8_TONES > FT4_DATA_SYMBOLS * FT4_TONES
                                    ? FT8_DATA_SYMBOLS * FT8_TONES
                                    : FT4_DATA_SYMBOLS * FT4_TONES;
-    float p[kMaxValues];
+    float amp[kMaxValues];
     float sorted[kMaxValues];
     bool present[FT4_DATA_SYMBOLS > FT8_DATA_SYMBOLS ? FT4_DATA_SYMBOLS : FT8_DATA_SYMBOLS];
     int count = 0;
-    float max_sum = 0.0f;
-    int rows = 0;
     for (int i = 0; i < num_data; ++i) {
         const uint8_t *row = symbol_row(wf, c, symbol_of(i));
         present[i] = row != nullptr;
         if (!row)
             continue;
-        float mx = 0.0f;
         for (int j = 0; j < tones; ++j) {
-            const float v = power[row[gray[j]]];
-            p[i * tones + j] = v;
-            sorted[count++] = v;
-            mx = std::max(mx, v);
+            const float p = power[row[gray[j]]];
+            amp[i * tones + j] = std::sqrt(p);
+            sorted[count++] = p;
         }
-        max_sum += mx;
-        ++rows;
     }
     std::fill(llr, llr + num_data * bits, 0.0f);
-    if (rows == 0)
+    if (count == 0)
         return;
     std::nth_element(sorted, sorted + count / 4, sorted + count);
-    const float noise = sorted[count / 4] / std::log(4.0f / 3.0f);
-    const float signal = std::max(max_sum / static_cast<float>(rows) - noise, 0.5f * noise);
-    const float gain = kSharpening * 2.0f * std::sqrt(signal) / noise;
+    const float noise = std::sqrt(sorted[count / 4] / std::log(4.0f / 3.0f));
     for (int i = 0; i < num_data; ++i) {
         if (!present[i])
             continue;
-        float lt[FT8_TONES];
-        for (int j = 0; j < tones; ++j)
-            lt[j] = log_bessel_i0(gain * std::sqrt(p[i * tones + j]));
+        const float *a = amp + i * tones;
         for (int b = 0; b < bits; ++b) {
             const int mask = 1 << (bits - 1 - b);
-            float one = -1e30f, zero = -1e30f;
+            float one = 0.0f, zero = 0.0f;
             for (int j = 0; j < tones; ++j) {
                 if (j & mask)
-                    one = log_add(one, lt[j]);
+                    one = std::max(one, a[j]);
                 else
-                    zero = log_add(zero, lt[j]);
+                    zero = std::max(zero, a[j]);
             }
-            llr[i * bits + b] = std::clamp(one - zero, -kMaxLlr, kMaxLlr);
+            llr[i * bits + b] = (one - zero) / noise;
         }
     }
 }
@@ -190,6 +140,7 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
         ft8_extract_likelihood(wf, c, llr);
     else
         ft4_extract_likelihood(wf, c, llr);
+    ftx_normalize_likelihood(llr);
 
     uint8_t bits[FTX_LDPC_N];
     bp_decode(llr, max_iterations, bits, &status->ldpc_errors);
@@ -269,12 +220,12 @@ float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
 
 float ftx_candidate_time(const monitor_state *mon, const sync_candidate *c)
 {
-    // A row is the FFT of the block that ends with its sub-block, so the row
-    // that best matches a symbol lies this many blocks after the symbol's
-    // start (0.5 block with 2 time sub-steps, 0.75 with 4). Taking it
+    // A row is the FFT of the freq_osr blocks that end with its sub-block, so
+    // the row that best matches a symbol lies this many blocks after the
+    // symbol's start (1 block with 2 time sub-steps, 1.25 with 4). Taking it
     // off makes the offset that of the first symbol itself, the same in both
     // builds.
-    const float latency = 1.0f - 1.0f / mon->wf.time_osr;
+    const float latency = 0.5f * mon->wf.freq_osr + 0.5f - 1.0f / mon->wf.time_osr;
     return (c->time_offset + static_cast<float>(c->time_sub) / mon->wf.time_osr - latency) *
            mon->symbol_period;
 }

@@ -1,7 +1,7 @@
 // Spectrogram monitor over kissfft's real FFT: every time sub-step the
-// newest block of the sliding frame is weighed (flat, weights summing to 1,
-// the older samples zero), transformed, and each bin's power stored as a
-// byte of half-dB steps.
+// sliding frame of two blocks is windowed (sin^2, normalised so the weights
+// sum to 1), transformed, and each bin's power stored as a byte of half-dB
+// steps.
 #include "monitor.h"
 
 #include <algorithm>
@@ -58,12 +58,11 @@ bool monitor_init(monitor_state *me, const monitor_setup *setup)
         monitor_free(me);
         return false;
     }
-    // Only the newest symbol period is weighed (the rest of the frame is the
-    // zero padding that gives the finer frequency steps), so no row mixes two
-    // symbols; the flat weights match a symbol's steady tone.
-    const int span = me->block_size;
-    for (int i = me->nfft - span; i < me->nfft; ++i)
-        me->window[i] = 1.0f / static_cast<float>(span);
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < me->nfft; ++i) {
+        const double s = std::sin(pi * i / me->nfft);
+        me->window[i] = static_cast<float>(me->fft_norm * s * s);
+    }
     return true;
 }
 
