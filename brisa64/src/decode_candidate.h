@@ -16,13 +16,12 @@ struct decode_status {
 };
 
 // Log-likelihood ratios of the 174 codeword bits at the candidate's position
-// (positive for a 1), from the linear tone powers against a noise estimate;
-// symbols outside the filled rows give 0.
+// (positive for a 1), from the linear tone amplitudes in units of the
+// candidate's noise amplitude; symbols outside the filled rows give 0.
 void ft8_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N]);
 void ft4_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N]);
 // Scales likelihoods to a variance of 24; a set without spread (all values
-// equal, e.g. all zero) is left as it is. The decoder itself uses the
-// likelihoods as extracted.
+// equal, e.g. all zero) is left as it is.
 void ftx_normalize_likelihood(float llr[FTX_LDPC_N]);
 
 // True when a codeword with a matching CRC was found at the candidate; the
