@@ -7,11 +7,14 @@ if ! command -v clang-format >/dev/null; then
   echo "clang-format no está instalado"
   exit 1
 fi
-status=0
-while IFS= read -r f; do
-  if ! clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then
+# One clang-format per batch of files, on every core: the whole tree is
+# checked in seconds even on a busy machine.
+sin_formato=$(git ls-files -z '*.cpp' '*.h' '*.c' |
+  xargs -0 -P "$(nproc)" -n 40 clang-format --dry-run -Werror 2>&1 >/dev/null |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u || true)
+if [ -n "$sin_formato" ]; then
+  while IFS= read -r f; do
     echo "sin formato: $f (clang-format -i $f)"
-    status=1
-  fi
-done < <(git ls-files '*.cpp' '*.h' '*.c')
-exit $status
+  done <<<"$sin_formato"
+  exit 1
+fi

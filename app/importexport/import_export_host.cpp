@@ -23,3 +23,9 @@ void SetImportExportHostPrograma(TImportExportHost *host)
 {
     g_host.SetPrograma(host);
 }
+
+QString &ImportFileName()
+{
+    static QString nombre;
+    return nombre;
+}

@@ -89,11 +89,12 @@ QString TextoFactor(double fc);
 double LeerFactor(const QString &line);
 
 // The contest score table of the main window: rows 0 bands, 1 points,
-// 2 multipliers; columns 1-7 one band each, column 8 the totals. Column 0
-// and the cell (8, 0) carry fixed labels that are not stored.
+// 2 multipliers; columns 1-7 one band each, column 8 the totals, column 9
+// a spare band column that only the per-contact recount fills. Column 0,
+// the cell (8, 0) and column 9 are not stored.
 struct TablaPuntos {
     static constexpr int Filas = 3;
-    static constexpr int Columnas = 9;
+    static constexpr int Columnas = 10;
     std::array<std::array<QString, Columnas>, Filas> celda; // [row][col]
     QString &at(int col, int row) { return celda[size_t(row)][size_t(col)]; }
     const QString &at(int col, int row) const { return celda[size_t(row)][size_t(col)]; }

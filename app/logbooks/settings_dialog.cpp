@@ -1,9 +1,11 @@
 #include "logbooks/settings_dialog.h"
 
+#include "logbooks/contest_wizard.h"
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
 #include "platform/dialogs.h"
+#include "platform/modal.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 
@@ -98,6 +100,18 @@ QStringList Items(const QListWidget *l)
     for (int i = 0; i < l->count(); ++i)
         out << l->item(i)->text();
     return out;
+}
+
+// Puts a definition's value into a selector; a value that is not one of
+// its entries is added, so it reaches the new header as it stands.
+void PonerTexto(QComboBox *c, const QString &value)
+{
+    int i = c->findText(value, Qt::MatchExactly);
+    if (i < 0) {
+        c->addItem(value);
+        i = c->count() - 1;
+    }
+    c->setCurrentIndex(i);
 }
 
 void SetItems(QListWidget *l, const QStringList &items)
@@ -269,6 +283,8 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
 
     // Every tick box starts disabled, as do the contest controls.
     for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6,
@@ -393,6 +409,18 @@ bool TForm4::GuardarCabecera(QString *error)
         return false;
     }
     return EscribirCabecera(ruta, Memo1, error);
+}
+
+bool GuardarTablaConcursoLibro(QString *error)
+{
+    LogBookHost *host = Anfitrion();
+    if (!Form4 || !host) {
+        if (error)
+            *error = QStringLiteral("No hay ningún log abierto.");
+        return false;
+    }
+    GuardarTablaPuntos(host->TablaConcurso(), Form4->Memo1);
+    return Form4->GuardarCabecera(error);
 }
 
 TForm4::EstadoFormulario TForm4::Capturar() const
@@ -650,4 +678,169 @@ void TForm4::AplicarCreacion(const DatosLibroNuevo &d, const QStringList &lines,
     host.SetMenuActivo(MenuLibro::Master, true);
     host.SetFrecuencia(QString());
     accept();
+}
+
+// --- Contest definitions -----------------------------------------------------
+
+void TForm4::SpeedButton4Click()
+{
+    importar = 1;
+    const QString ruta =
+        ElegirArchivoAbrir(this, QStringLiteral("Importar Concurso"), QStringLiteral("Concurso (*.cso)"));
+    if (ruta.isEmpty())
+        return;
+    QStringList lineas;
+    QString error;
+    if (!LeerCso(ruta, &lineas, &error)) {
+        TrazaError(QStringLiteral("Importar concurso: ") + error);
+        orv::ShowWarning(error, this);
+        return;
+    }
+    ConcursoImportado c;
+    if (!InterpretarCso(lineas, &c)) {
+        incompatible();
+        return;
+    }
+    AplicarImportacion(c);
+}
+
+void TForm4::AplicarImportacion(const ConcursoImportado &c)
+{
+    ComboBox1->setCurrentIndex(ComboBox1->findText(QStringLiteral("Si")));
+    habi = 1;
+    if (LogBookHost *host = Anfitrion()) {
+        host->SetListaBandas(c.bandas, c.bandas.isEmpty() ? -1 : 0);
+        host->SetListaModos(c.modos, c.modos.isEmpty() ? -1 : 0);
+        CamposLibro campos = host->Campos();
+        campos.fc = c.fc;
+        host->SetCampos(campos);
+    }
+    PonerTexto(ComboBox2, c.puntosEa);
+    PonerTexto(ComboBox3, c.puntosDx);
+    PonerTexto(ComboBox4, c.multiDx);
+    PonerTexto(ComboBox5, c.multiMatricula);
+    PonerTexto(ComboBox6, QStringLiteral("0"));
+    CheckBox3->setChecked(c.distritos);
+    CheckBox5->setChecked(c.numeral);
+    CheckBox4->setChecked(c.distritosEa);
+    PonerTexto(ComboBox7, c.multiEa);
+    Edit5->setEnabled(!CheckBox5->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6,
+                                                       ComboBox7, CheckBox1, CheckBox2, CheckBox3, CheckBox4,
+                                                       CheckBox5, SpeedButton5})
+        w->setEnabled(true);
+    if (!c.mensaje.isEmpty())
+        orv::ShowMessage(c.mensaje, this);
+}
+
+void TForm4::SpeedButton5Click()
+{
+    if (Edit1->text().trimmed().isEmpty() || ComboBox1->currentText() != QLatin1String("Si")) {
+        orv::ShowMessage(QStringLiteral("Falta el nombre del concurso..."), this);
+        return;
+    }
+    if (!Form48)
+        return;
+    // The bands step belongs to this dialog, so it takes input while the
+    // dialog is modal.
+    if (Form48->parentWidget() != this)
+        Form48->setParent(this, Form48->windowFlags());
+    Form48->show();
+    Form48->raise();
+}
+
+void TForm4::incompatible()
+{
+    orv::ShowMessage(QStringLiteral("El archivo no es compatible o esta corrupto..."), this);
+    Edit1->clear();
+    Edit5->clear();
+    Edit5->setEnabled(false);
+    ComboBox1->setCurrentIndex(ComboBox1->findText(QStringLiteral("No")));
+    for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox7})
+        w->setEnabled(false);
+    for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
+        c->setChecked(false);
+        c->setEnabled(false);
+    }
+}
+
+DefinicionCso TForm4::DefinicionDelFormulario() const
+{
+    DefinicionCso d;
+    d.nombre = Edit1->text();
+    d.puntosEa = ComboBox2->currentText();
+    d.puntosDx = ComboBox3->currentText();
+    d.multiDx = ComboBox4->currentText();
+    d.multiMatricula = ComboBox5->currentText();
+    d.distritos = CheckBox3->isChecked();
+    d.numeral = CheckBox5->isChecked();
+    d.distritosEa = CheckBox4->isChecked();
+    d.multiEa = ComboBox7->currentText();
+    return d;
+}
+
+void TForm4::AplicarDefinicionEscrita(const QStringList &lineas)
+{
+    const LecturaCso r = LeerDefinicionEscrita(lineas);
+    ComboBox1->setCurrentIndex(ComboBox1->findText(QStringLiteral("Si")));
+    if (!r.nombre.isEmpty())
+        Edit1->setText(r.nombre);
+    LogBookHost *host = Anfitrion();
+    if (host && r.hayBandas)
+        host->SetListaBandas(r.bandas, r.bandas.isEmpty() ? -1 : 0);
+    if (host && r.hayModos)
+        host->SetListaModos(r.modos, r.modos.isEmpty() ? -1 : 0);
+    // A required value that is missing or no whole number: the file cannot
+    // set the dialog up.
+    if (!r.completa) {
+        incompatible();
+        return;
+    }
+    const std::pair<QComboBox *, int> valores[] = {{ComboBox2, r.puntosEa},
+                                                   {ComboBox3, r.puntosDx},
+                                                   {ComboBox4, r.multiDx},
+                                                   {ComboBox5, r.multiMatricula}};
+    for (const auto &[combo, valor] : valores) {
+        PonerTexto(combo, QString::number(valor));
+        combo->setEnabled(true);
+    }
+
+    CheckBox3->setChecked(r.distritos == 1);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{CheckBox1, CheckBox2, CheckBox3, CheckBox5, Edit5, SpeedButton5})
+        w->setEnabled(true);
+    if (host) {
+        CamposLibro campos = host->Campos();
+        campos.fc = 0;
+        host->SetCampos(campos);
+    }
+
+    if (r.linea26.isEmpty()) {
+        CheckBox4->setChecked(false);
+        CheckBox4->setEnabled(false);
+    } else if (r.linea26 == QLatin1String("1")) {
+        CheckBox4->setChecked(true);
+        CheckBox4->setEnabled(true);
+        ComboBox7->setEnabled(true);
+    } else if (r.linea26 == QLatin1String("0")) {
+        CheckBox4->setChecked(false);
+        CheckBox4->setEnabled(false);
+        ComboBox7->setEnabled(false);
+        PonerTexto(ComboBox7, QStringLiteral("0"));
+    } else {
+        CheckBox4->setChecked(false);
+    }
+    if (!r.linea28.isEmpty() && QString::compare(r.linea28, QStringLiteral("0")) > 0 &&
+        CheckBox4->isEnabled())
+        PonerTexto(ComboBox7, r.linea28);
+    else
+        PonerTexto(ComboBox7, QStringLiteral("0"));
+
+    CheckBox5->setChecked(r.numeral == 1);
+    Edit5->setEnabled(r.numeral != 1);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{CheckBox1, CheckBox2, CheckBox3, CheckBox5, SpeedButton5})
+        w->setEnabled(true);
+    if (!r.linea20.isEmpty())
+        orv::ShowMessage(r.linea20, this);
 }

@@ -12,6 +12,7 @@
 // in Label6 only ever changes to a header that was written.
 #pragma once
 
+#include "logbooks/contest_definition.h"
 #include "logbooks/log_header.h"
 
 #include <QDialog>
@@ -85,6 +86,21 @@ class TForm4 : public QDialog
     void Button2Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // "Importar Concurso": a contest definition file into the contest
+    // controls and the main window's band and mode lists.
+    void SpeedButton4Click();
+    // "Exportar Concurso": starts the export wizard (the bands step).
+    void SpeedButton5Click();
+    // The reset of the contest controls after an unreadable definition.
+    void incompatible();
+
+    // An interpreted definition applied to the dialog and the main window.
+    void AplicarImportacion(const ConcursoImportado &c);
+    // The wizard's read-back of the definition file it has just written.
+    void AplicarDefinicionEscrita(const QStringList &lineas);
+    // The definition the wizard writes from the dialog's contest controls
+    // (bands and modes are the wizard's own).
+    DefinicionCso DefinicionDelFormulario() const;
 
     // Is the header in Memo1 a complete contest.
     bool ConcursoCompleto() const;
@@ -128,3 +144,9 @@ class TForm4 : public QDialog
 
 // The one settings dialog of the process (null before it is created).
 extern TForm4 *Form4;
+
+// Keeps the main window's contest score table with the open log book: the
+// table goes into the header lines the program holds for it, and the
+// header file is written in one step. False with *error while no log book
+// is open or when the file cannot be written.
+bool GuardarTablaConcursoLibro(QString *error = nullptr);

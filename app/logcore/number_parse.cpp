@@ -186,3 +186,13 @@ QString CoordText(double x)
         s = QStringLiteral("0.000");
     return s;
 }
+
+bool EsSoloDigitos(const QString &texto)
+{
+    if (texto.isEmpty())
+        return false;
+    for (QChar c : texto)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}

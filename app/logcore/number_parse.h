@@ -20,6 +20,8 @@ double ParseLooseFloatDef(const QString &texto, double defecto);
 QString CleanDecimalText(const QString &texto);
 // True when CleanDecimalText gives a non-empty text.
 bool IsDecimalText(const QString &texto);
+// True for a non-empty text of ASCII digits only.
+bool EsSoloDigitos(const QString &texto);
 
 // Trims, removes U+00A0, U+202F, blanks and tabs, turns "," into "." and
 // reads the whole rest as a number. False (value 0) for an empty or

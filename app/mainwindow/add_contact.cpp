@@ -32,13 +32,6 @@ const char *const kTextoSinLibroAbierto = "No hay ningún libro de guardia abier
 
 // ------------------------------------------------------------ plain parts
 
-void TCamposAlta::VaciarCamposSocket()
-{
-    for (QString *c : {&horasocket, &fechasocket, &bandasocket, &modosocket, &enviadasocket, &recibidasocket,
-                       &operadorsocket, &gridsquare, &freqsocket, &comment})
-        c->clear();
-}
-
 GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora)
 {
     if (c.FSincroResincronizando)
@@ -81,134 +74,61 @@ TNumeracionAlta NumerarAlta(const TStringGrid &grid)
     return t;
 }
 
-static bool SoloDigitos(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 QString RellenarIntercambio(const QString &intercambio)
 {
-    if (intercambio.size() <= 2 && SoloDigitos(intercambio))
+    if (intercambio.size() <= 2 && EsSoloDigitos(intercambio))
         return intercambio.rightJustified(3, QLatin1Char('0'));
     return intercambio;
 }
 
-std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hora)
+// The hand-over's value when it brought one, else the panel's.
+static QString Tomar(const TEntregaAlta *entrega, QString TEntregaAlta::*campo, const QString &panel)
 {
-    auto numero = [](const QString &s, int desde, int largo, int *v) {
-        const QString parte = s.mid(desde, largo);
-        if (parte.size() != largo || !SoloDigitos(parte))
-            return false;
-        *v = parte.toInt();
-        return true;
-    };
-    int y, mo, d, h, mi;
-    if (!numero(fecha, 0, 4, &y) || !numero(fecha, 5, 2, &mo) || !numero(fecha, 8, 2, &d) ||
-        !numero(hora, 0, 2, &h) || !numero(hora, 3, 2, &mi))
-        return std::nullopt;
-    const QDate dia(y, mo, d);
-    const QTime momento(h, mi);
-    if (!dia.isValid() || !momento.isValid())
-        return std::nullopt;
-    return QDateTime(dia, momento, Qt::UTC);
-}
-
-uint32_t UnixDe(const QDateTime &utc)
-{
-    return uint32_t(utc.toSecsSinceEpoch());
-}
-
-// The override when set (and then emptied), else the panel's value.
-static QString Tomar(QString &override, const QString &panel)
-{
-    if (override.isEmpty())
+    if (!entrega || (entrega->*campo).isEmpty())
         return panel;
-    QString v = override;
-    override.clear();
-    return v;
+    return entrega->*campo;
 }
 
-TFilaAlta ComponerFilaAlta(GridRow entrada, const TPanelAlta &panel, const TNumeracionAlta &numeracion,
-                           TCamposAlta &campos)
+TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numeracion,
+                           const TCamposConcurso &campos, const TEntregaAlta *entrega)
 {
-    while (entrada.size() < kLogColumns)
-        entrada.append(QString());
-    TFilaAlta out;
-    GridRow &f = entrada;
-    f[kColNumeral] = numeracion.numero;
-    f[kColDistintivo] = panel.indicativo;
-    // The contact's own date and time when another window or program gave
-    // them; the Unix time (column 13) tells the same moment as columns 2
-    // and 3.
-    const QString hora = Tomar(campos.horasocket, panel.fechaHora.toString(QStringLiteral("HH:mm")));
-    const QString fecha = Tomar(campos.fechasocket, panel.fechaHora.toString(QStringLiteral("yyyy/MM/dd")));
-    f[kColUtc] = hora;
-    f[kColFecha] = fecha;
-    f[kColBanda] = Tomar(campos.bandasocket, panel.banda);
-    f[kColModo] = Tomar(campos.modosocket, panel.modo);
-    out.rstEnviado = Tomar(campos.enviadasocket, panel.rstEnviado);
-    out.rstRecibido = Tomar(campos.recibidasocket, panel.rstRecibido);
-    if (panel.intercambioActivo) {
-        const QString recibido = RellenarIntercambio(panel.intercambio);
-        const QString enviado =
+    const TEntregaAlta *e = entrega;
+    TContacto c;
+    c.indicativo = Tomar(e, &TEntregaAlta::indicativo, panel.indicativo);
+    c.hora = Tomar(e, &TEntregaAlta::hora, panel.fechaHora.toString(QStringLiteral("HH:mm")));
+    c.fecha = Tomar(e, &TEntregaAlta::fecha, panel.fechaHora.toString(QStringLiteral("yyyy/MM/dd")));
+    c.banda = Tomar(e, &TEntregaAlta::banda, panel.banda);
+    c.modo = Tomar(e, &TEntregaAlta::modo, panel.modo);
+    c.rstEnviado = Tomar(e, &TEntregaAlta::rstEnviado, panel.rstEnviado);
+    c.rstRecibido = Tomar(e, &TEntregaAlta::rstRecibido, panel.rstRecibido);
+    // Only the operator's own contact carries the exchange typed into the
+    // panel; a contact from elsewhere never picks up a half-typed one.
+    if (!e && panel.intercambioActivo) {
+        c.conIntercambio = true;
+        c.intercambioRecibido = RellenarIntercambio(panel.intercambio);
+        c.intercambioEnviado =
             campos.intercambio == QLatin1String("numeral") ? numeracion.serial : campos.intercambio;
-        f[kColRstE] = out.rstEnviado + QLatin1Char(' ') + enviado;
-        f[kColRstR] = out.rstRecibido + QLatin1Char(' ') + recibido;
-    } else {
-        f[kColRstE] = out.rstEnviado;
-        f[kColRstR] = out.rstRecibido;
     }
-    f[kColDxcc] = panel.dxcc;
-    f[kColCont] = panel.continente;
-    f[kColCq] = panel.cq;
-    f[kColItu] = panel.itu;
-    f[kColOperador] = Tomar(campos.operadorsocket, panel.operador);
-    const std::optional<QDateTime> momento = FechaHoraPanel(fecha, hora);
-    f[kColUnix] = QString::number(UnixDe(momento ? *momento : panel.fechaHora));
-    for (int c : {kColQslEnv, kColQslRec, kColEqslEn, kColEqslRc})
-        f[c] = QStringLiteral("N");
+    c.operador = Tomar(e, &TEntregaAlta::operador, panel.operador);
     if (panel.deModosDigitales) {
-        f[kColNombre] = panel.modosDigitales.operador;
-        f[kColDireccion2] = panel.modosDigitales.ciudad;
-        f[kColPais] = panel.modosDigitales.pais;
-        f[kColLocator] = panel.modosDigitales.locator;
+        c.deModosDigitales = true;
+        c.nombre = panel.modosDigitales.operador;
+        c.ciudad = panel.modosDigitales.ciudad;
+        c.pais = panel.modosDigitales.pais;
+        c.locator = panel.modosDigitales.locator;
     }
-    f[kColLocator] = Tomar(campos.gridsquare, f[kColLocator]);
-    // A contact handed over with its own comment keeps it; the permanent
-    // comment fills the others.
-    const bool permanente = panel.permanente == QLatin1String("1") && !panel.comentarioPermanente.isEmpty();
-    f[kColComentarios] = permanente ? panel.comentarioPermanente : campos.comment;
-    campos.comment.clear();
+    c.locator = Tomar(e, &TEntregaAlta::locator, c.locator);
+    // A contact handed over brings its own comment; the permanent comment
+    // fills the operator's own.
+    if (e)
+        c.comentario = e->comentario;
+    else if (panel.permanente == QLatin1String("1"))
+        c.comentario = panel.comentarioPermanente;
     QString frecuencia;
     if (IsDecimalText(panel.frecuencia))
         frecuencia = panel.frecuencia.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).left(8);
-    f[kColFrecuencia] = Tomar(campos.freqsocket, frecuencia);
-    out.fila = std::move(entrada);
-    return out;
-}
-
-// ---------------------------------------------------------- entry parking
-
-static AparcarEntradaFn g_aparcar;
-
-void SetAparcarEntrada(AparcarEntradaFn fn)
-{
-    g_aparcar = std::move(fn);
-}
-
-std::function<void()> AparcarEntrada(bool forzar)
-{
-    std::function<void()> restaurar;
-    if (g_aparcar)
-        restaurar = g_aparcar(forzar);
-    if (!restaurar)
-        restaurar = [] {};
-    return restaurar;
+    c.frecuencia = Tomar(e, &TEntregaAlta::frecuencia, frecuencia);
+    return c;
 }
 
 // ------------------------------------------------------------ the handler
@@ -280,6 +200,42 @@ template <typename Fn> void Paso(const char *nombre, Fn fn)
 
 void TForm1::SpeedButton1Click()
 {
+    Alta(nullptr);
+}
+
+void TForm1::AltaContactoEntregado(const TEntregaAlta &entrega)
+{
+    if (entrega.indicativo.trimmed().isEmpty())
+        return;
+    FAltaRemota = true;
+    struct Vuelta {
+        TForm1 *w;
+        ~Vuelta() { w->FAltaRemota = false; }
+    } vuelta{this};
+    Alta(&entrega);
+}
+
+void TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
+                             const QString &RstEnv, const QString &RstRec, const QString &Frec,
+                             const QString &Fecha, const QString &Hora, const QString &Locator,
+                             const QString &Comentario)
+{
+    TEntregaAlta e;
+    e.indicativo = Indicativo;
+    e.banda = Banda;
+    e.modo = Modo;
+    e.rstEnviado = RstEnv;
+    e.rstRecibido = RstRec;
+    e.frecuencia = Frec;
+    e.fecha = Fecha;
+    e.hora = Hora;
+    e.locator = Locator;
+    e.comentario = Comentario;
+    AltaContactoEntregado(e);
+}
+
+void TForm1::Alta(const TEntregaAlta *entrega)
+{
     const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, orv::TickMs());
     if (guardia != GuardiaAlta::Aceptada) {
         TrazaAlta(TextoGuardiaAlta(guardia));
@@ -310,7 +266,7 @@ void TForm1::SpeedButton1Click()
     } final{this, filaCreada};
 
     try {
-        AltaEnCurso(filaCreada);
+        AltaEnCurso(entrega, filaCreada);
     } catch (const std::exception &e) {
         AppException(this, e);
     } catch (...) {
@@ -318,22 +274,17 @@ void TForm1::SpeedButton1Click()
     }
 }
 
-void TForm1::AltaEnCurso(bool &filaCreada)
+// The operator's own contact is checked in the panel, where a refused field
+// is marked for correction.
+bool TForm1::ValidarPanelAlta()
 {
     const bool enfocar = !FAltaRemota;
-    TrazaAlta(QStringLiteral("inicio alta call=%1 banda=%2 modo=%3 freq=%4 rstE=%5 rstR=%6 remota=%7 "
-                             "intercambio=%8 edit5=%9")
-                  .arg(Edit1->text().trimmed(), ComboBox1->currentText(), ComboBox2->currentText(),
-                       Edit4->text(), Edit3->text(), Edit2->text(), SiNo(FAltaRemota), intercambio,
-                       Edit5->text()));
-
-    // Validation.
     if (!intercambio.isEmpty()) {
         if (Edit5->text().trimmed().isEmpty()) {
             MarcarCampo(Edit5, enfocar);
             TrazaAlta(QStringLiteral("RECHAZO: intercambio activo (%1) y Edit5 vacío; no se inserta")
                           .arg(intercambio));
-            return;
+            return false;
         }
         const QString relleno = RellenarIntercambio(Edit5->text());
         if (relleno != Edit5->text())
@@ -342,7 +293,7 @@ void TForm1::AltaEnCurso(bool &filaCreada)
     if (Edit1->text().trimmed().isEmpty()) {
         MarcarCampo(Edit1, enfocar);
         TrazaAlta(QStringLiteral("RECHAZO: indicativo vacío; no se inserta"));
-        return;
+        return false;
     }
     Edit1->setText(QString(Edit1->text()).remove(QLatin1Char(' ')));
     const QString modoPanel = ComboBox2->currentText();
@@ -356,17 +307,19 @@ void TForm1::AltaEnCurso(bool &filaCreada)
             MarcarCampo(r.campo, enfocar);
             TrazaAlta(QStringLiteral("RECHAZO: RST %1 vacío o corto (%2=\"%3\", modo=%4); no se inserta")
                           .arg(QLatin1String(r.que), QLatin1String(r.nombre), r.campo->text(), modoPanel));
-            return;
+            return false;
         }
     }
-    const std::optional<QDateTime> fechaHora = FechaHoraPanel(MaskEdit2->text(), MaskEdit1->text());
-    if (!fechaHora) {
+    if (!FechaHoraPanel(MaskEdit2->text(), MaskEdit1->text())) {
         TrazaAlta(QStringLiteral("RECHAZO: fecha u hora no válida (fecha=\"%1\", hora=\"%2\"); no se inserta")
                       .arg(MaskEdit2->text(), MaskEdit1->text()));
-        return;
+        return false;
     }
+    return true;
+}
 
-    // The row.
+TPanelAlta TForm1::PanelAlta() const
+{
     TPanelAlta panel;
     panel.indicativo = Edit1->text();
     panel.rstRecibido = Edit2->text();
@@ -375,23 +328,50 @@ void TForm1::AltaEnCurso(bool &filaCreada)
     panel.intercambio = Edit5->text();
     panel.intercambioActivo = Edit5->isEnabled();
     panel.banda = ComboBox1->currentText();
-    panel.modo = modoPanel;
+    panel.modo = ComboBox2->currentText();
     panel.operador = ComboBox3->currentText();
-    panel.fechaHora = *fechaHora;
-    // The entity is the logged callsign's own, looked up now on the band the
-    // row gets (the CB divisions on "11M"): the "Contacto Actual" labels
-    // follow whatever log row was clicked last.
-    const TContactoActual entidad =
-        ::damedatos(panel.indicativo, bandasocket.isEmpty() ? panel.banda : bandasocket);
-    panel.dxcc = entidad.Label22;
-    panel.continente = entidad.Label5;
-    panel.cq = entidad.Label4;
-    panel.itu = entidad.Label3;
+    panel.fechaHora = FechaHoraPanel(MaskEdit2->text(), MaskEdit1->text()).value_or(QDateTime());
     panel.deModosDigitales = esmgm == 1;
     if (panel.deModosDigitales)
-        panel.modosDigitales = Servicios().ContactoModosDigitales();
+        panel.modosDigitales = ::Servicios().ContactoModosDigitales();
     panel.permanente = Permanente;
     panel.comentarioPermanente = ComentarioPermanente;
+    return panel;
+}
+
+// A contact from elsewhere is checked as it came: there is no field of the
+// operator's to mark, so the refusal is traced and shown in the status bar.
+static bool ValidarEntrega(TForm1 *w, const TContacto &c)
+{
+    QString motivo;
+    if (c.indicativo.isEmpty())
+        motivo = QStringLiteral("indicativo vacío");
+    else if (c.modo != QLatin1String("ROS") && (c.rstRecibido.size() <= 1 || c.rstEnviado.size() <= 1))
+        motivo = QStringLiteral("RST vacío o corto (enviado=\"%1\", recibido=\"%2\", modo=%3)")
+                     .arg(c.rstEnviado, c.rstRecibido, c.modo);
+    else if (!FechaHoraPanel(c.fecha, c.hora))
+        motivo = QStringLiteral("fecha u hora no válida (fecha=\"%1\", hora=\"%2\")").arg(c.fecha, c.hora);
+    if (motivo.isEmpty())
+        return true;
+    TrazaAlta(QStringLiteral("RECHAZO: %1; no se inserta").arg(motivo));
+    w->EstadoPanel(4, QStringLiteral("QSO de %1 no añadido: %2").arg(c.indicativo, motivo));
+    return false;
+}
+
+void TForm1::AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada)
+{
+    if (entrega)
+        TrazaAlta(QStringLiteral("inicio alta call=%1 banda=%2 modo=%3 freq=%4 rstE=%5 rstR=%6 remota=%7")
+                      .arg(entrega->indicativo, entrega->banda, entrega->modo, entrega->frecuencia,
+                           entrega->rstEnviado, entrega->rstRecibido, SiNo(FAltaRemota)));
+    else
+        TrazaAlta(QStringLiteral("inicio alta call=%1 banda=%2 modo=%3 freq=%4 rstE=%5 rstR=%6 remota=%7 "
+                                 "intercambio=%8 edit5=%9")
+                      .arg(Edit1->text().trimmed(), ComboBox1->currentText(), ComboBox2->currentText(),
+                           Edit4->text(), Edit3->text(), Edit2->text(), SiNo(FAltaRemota), intercambio,
+                           Edit5->text()));
+    if (!entrega && !ValidarPanelAlta())
+        return;
 
     TStringGrid &g = StringGrid1;
     if (g.ColCount() < kLogColumns)
@@ -400,10 +380,24 @@ void TForm1::AltaEnCurso(bool &filaCreada)
         g.SetRowCount(2);
     const int r = g.RowCount() - 1;
     const TNumeracionAlta numeracion = NumerarAlta(g);
-    const TFilaAlta fila = ComponerFilaAlta(g.RowCells(r), panel, numeracion, *this);
-    if (RechazoPorCaracteres(this, fila.fila))
+    const TPanelAlta panel = PanelAlta();
+    TContacto c = ComponerContacto(panel, numeracion, *this, entrega);
+    c.indicativo.remove(QLatin1Char(' '));
+    if (entrega && !ValidarEntrega(this, c))
         return;
-    g.SetRowCells(r, fila.fila);
+    // The entity is the logged callsign's own, looked up now on the band the
+    // row gets (the CB divisions on "11M"): the "Contacto Actual" labels
+    // follow whatever log row was clicked last.
+    const TContactoActual entidad = ::damedatos(c.indicativo, c.banda);
+    c.dxcc = entidad.Label22;
+    c.continente = entidad.Label5;
+    c.cq = entidad.Label4;
+    c.itu = entidad.Label3;
+
+    const GridRow fila = FilaDeContacto(g.RowCells(r), c, numeracion.numero, UnixDe(panel.fechaHora));
+    if (RechazoPorCaracteres(this, fila))
+        return;
+    g.SetRowCells(r, fila);
     progresivo = numeracion.progresivo;
 
     // The new entry row comes before anything leaves the station: from here
@@ -418,11 +412,10 @@ void TForm1::AltaEnCurso(bool &filaCreada)
                  g.Cells(kColFrecuencia, r), g.Cells(kColRstE, r), g.Cells(kColRstR, r), SiNo(FAltaRemota),
                  QString::number(g.RowCount() - 2)));
 
-    FanOutAlta(r, ContactoDeFila(g, r, {panel.banda, panel.modo, panel.frecuencia}, fila.rstEnviado,
-                                 fila.rstRecibido, panel.intercambio));
+    FanOutAlta(r, c);
 }
 
-void TForm1::FanOutAlta(int r, const TContactoAlta &c)
+void TForm1::FanOutAlta(int r, const TContacto &c)
 {
     TServiciosPrograma &serv = Servicios();
     TStringGrid &g = StringGrid1;
@@ -458,7 +451,7 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         e.modo = c.modo;
         e.fecha = QString(c.fecha).replace(QLatin1Char('/'), QLatin1Char('-'));
         e.hora = c.hora;
-        e.senal = c.rstEnviadoFila;
+        e.senal = c.RstEnviadoFila();
         e.referencia = c.comentario;
         QPointer<TForm1> ventana(this);
         const QString mensajeNimbalog = c.indicativo;
@@ -476,7 +469,7 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         if (!FProcesandoRemoto)
             serv.QuitarTumbaFila(r);
     });
-    Paso("estadisticas", [&] { Button1Click(); });
+    Paso("estadisticas", [&] { ActualizarEstadisticas(); });
     Paso("guardado", [&] { Libro.GuardarEnSegundoPlano(); });
     Paso("eQSL", [&] {
         const bool activado = EnviareQSL1->isChecked();
@@ -509,7 +502,7 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         ReportarEstacionOida(rep.remota, rep.local, 1);
     });
     Paso("concurso", [&] {
-        if (!serv.ConcursoVisible())
+        if (FAltaRemota || !serv.ConcursoVisible())
             return;
         Edit5->clear();
         if (!intercambio.isEmpty())
@@ -520,9 +513,10 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
             combo->setEnabled(g.RowCount() > 3);
     });
     Paso("panel", [&] {
-        Edit1->clear();
-        if (!FAltaRemota)
+        if (!FAltaRemota) {
+            Edit1->clear();
             Edit1->setFocus();
+        }
         Label39->setText(QString::fromUtf8(kTextoQsoAnadido));
         QPalette p = Label39->palette();
         p.setColor(QPalette::WindowText, QColor(128, 255, 128));
@@ -558,7 +552,7 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
             return;
         if (esmgm == 1 && serv.ModosDigitalesExiste())
             serv.VaciarContactoModosDigitales();
-        RecalcularPuntos1->trigger();
+        serv.RecalcularConcursoDesdeLog();
         // Written after the recount, so the header keeps the score with
         // this contact in it.
         serv.GuardarTablaConcurso();
@@ -567,56 +561,6 @@ void TForm1::FanOutAlta(int r, const TContactoAlta &c)
         if (serv.ModosDigitalesExiste() && serv.ModosDigitalesMostrandose())
             serv.VaciarContactoModosDigitales();
     });
-}
-
-void TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
-                             const QString &RstEnv, const QString &RstRec, const QString &Frec,
-                             const QString &Fecha, const QString &Hora, const QString &Locator,
-                             const QString &Comentario)
-{
-    if (Indicativo.trimmed().isEmpty())
-        return;
-    FAltaRemota = true;
-    const std::function<void()> restaurar = AparcarEntrada(false);
-    const bool edit5Activo = Edit5->isEnabled();
-    const QString comentarioPermanente = ComentarioPermanente;
-    const QString intercambioLibro = intercambio;
-
-    horasocket = Hora;
-    fechasocket = Fecha;
-    bandasocket = Banda;
-    modosocket = Modo;
-    operadorsocket = ComboBox3->currentText();
-    freqsocket = Frec;
-    enviadasocket = RstEnv;
-    recibidasocket = RstRec;
-    gridsquare = Locator;
-    comment = Comentario;
-    ComentarioPermanente.clear();
-    Edit1->setText(Indicativo);
-    Edit2->setText(RstRec);
-    Edit3->setText(RstEnv);
-    Edit5->setEnabled(false);
-    intercambio.clear();
-
-    struct Vuelta {
-        TForm1 *w;
-        bool edit5;
-        QString comentario, intercambio;
-        const std::function<void()> &restaurar;
-        ~Vuelta()
-        {
-            w->ComentarioPermanente = comentario;
-            w->intercambio = intercambio;
-            w->Edit5->setEnabled(edit5);
-            // The overrides belong to this contact: a refused add must not
-            // hand them to the operator's next one.
-            w->VaciarCamposSocket();
-            w->FAltaRemota = false;
-            restaurar();
-        }
-    } vuelta{this, edit5Activo, comentarioPermanente, intercambioLibro, restaurar};
-    SpeedButton1Click();
 }
 
 void TForm1::EnvaUDP23341Click()

@@ -1,17 +1,19 @@
-// The add-contact transaction: every contact of the program, typed by the
-// operator, handed over by the digital modes or FT8/FT4 window, received
-// from another program or from another station of the LAN, enters the log
-// through the main window's SpeedButton1Click. The handler refuses double
-// presses and re-entry, checks the entry panel, numbers the contact, writes
-// it into the entry row of the log grid, appends a new entry row and then
-// fans the contact out (add_fanout.h) and saves the log book in the
-// background.
+// The add-contact transaction: every contact of the program enters the log
+// through the main window's add. Typed by the operator, it starts at
+// SpeedButton1Click, which checks the entry panel; handed over by the
+// digital modes or FT8/FT4 window, another program or another station of
+// the LAN, it starts at AltaContactoEntregado with its own values, and the
+// entry panel the operator may be typing in is left alone. Both roads
+// compose one TContacto (ComponerContacto), refuse double presses and
+// re-entry, number the contact, write its row into the entry row of the log
+// grid, append a new entry row, fan the contact out (add_fanout.h) and save
+// the log book in the background.
 //
 // The pieces that need no window (guards, numbering, the exchange, the
-// date and time, the row) are plain functions here; the handler itself is
-// in add_contact.cpp.
+// composition) are plain functions here; the handler is in add_contact.cpp.
 #pragma once
 
+#include "logcore/contact.h"
 #include "logcore/contest_fields.h"
 #include "logcore/log_grid.h"
 #include "mainwindow/add_fanout.h"
@@ -20,36 +22,34 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 
-// The main window's add flags, override fields and the UDP client of the
-// datagram, over its contest fields (the add sends the exchange and
-// advances the serial). Other windows, programs and stations set the
-// override fields before they press the add button; each non-empty one
-// replaces the panel's value for its column and is emptied when used.
+// The main window's add flags and the UDP client of the datagram, over its
+// contest fields (the add sends the exchange and advances the serial).
 struct TCamposAlta : TCamposConcurso {
     // True from the start of an accepted add to its end.
     bool FAltaEnCurso = false;
     // Tick (ms) of the end of the last add that created a row and did not
     // come from a peer station; 0 = none yet.
     uint32_t FUltimaAltaTick = 0;
-    // True while an add driven by another window, program or station runs:
-    // the focus is then never moved.
+    // True while an add handed over by another window, program or station
+    // runs: the entry panel the operator may be typing in is not touched
+    // and the focus never moves.
     bool FAltaRemota = false;
     // True while the LAN sync merges the log: adds are refused.
     bool FSincroResincronizando = false;
     // True while a message of a peer station of the LAN is applied.
     bool FProcesandoRemoto = false;
 
-    QString horasocket, fechasocket, bandasocket, modosocket, enviadasocket, recibidasocket, operadorsocket,
-        gridsquare, freqsocket, comment;
-
     // "Envía UDP (2334)": active while the option is ticked.
     TClienteUdpQso IdUDPClient1;
+};
 
-    // Empties the ten override fields.
-    void VaciarCamposSocket();
+// A contact handed over by another window, program or station. Each
+// non-empty value is the contact's; an empty one takes the panel's (band,
+// mode, frequency, operator, the clock's date and time).
+struct TEntregaAlta {
+    QString indicativo, hora, fecha, banda, modo, rstEnviado, rstRecibido, operador, locator, frecuencia,
+        comentario;
 };
 
 // --- Guards --------------------------------------------------------------
@@ -78,15 +78,6 @@ TNumeracionAlta NumerarAlta(const TStringGrid &grid);
 // leading zeros to three digits; anything else stays as it is.
 QString RellenarIntercambio(const QString &intercambio);
 
-// --- Date and time -------------------------------------------------------
-
-// The UTC date-time of the panel's date field ("yyyy/mm/dd": characters 1-4,
-// 6-7, 9-10) and time field ("hh:nn": 1-2, 4-5); nothing when they do not
-// make a valid date and time.
-std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hora);
-// Whole seconds since 1970-01-01 UTC, as an unsigned 32-bit number.
-uint32_t UnixDe(const QDateTime &utc);
-
 // --- The row -------------------------------------------------------------
 
 // What the new row takes of the entry panel and its neighbours.
@@ -99,9 +90,6 @@ struct TPanelAlta {
     bool intercambioActivo = false;
     QString banda, modo, operador;
     QDateTime fechaHora; // from the date and time fields
-    // The callsign's entity as the "Contacto Actual" labels show it: DXCC,
-    // continent, CQ and ITU zones ("--" when unknown).
-    QString dxcc, continente, cq, itu;
     // Set after the digital modes window handed the contact over.
     bool deModosDigitales = false;
     TContactoModosDigitales modosDigitales;
@@ -109,27 +97,15 @@ struct TPanelAlta {
     QString permanente, comentarioPermanente;
 };
 
-struct TFilaAlta {
-    GridRow fila;
-    // The reports alone, as the row took them (override or panel).
-    QString rstEnviado, rstRecibido;
-};
-
-// Fills `entrada` (the entry row's cells; columns the add does not write
-// keep what they held) from the panel, the numbering and the override
-// fields, emptying each override it used and always `comment`.
-TFilaAlta ComponerFilaAlta(GridRow entrada, const TPanelAlta &panel, const TNumeracionAlta &numeracion,
-                           TCamposAlta &campos);
-
-// --- Parking of the entry panel -----------------------------------------
-
-// Parks the entry panel (GuardarEntradaQSO with `forzar`) and returns what
-// puts it back (RestaurarEntradaQSO of the parked state). The entry panel
-// installs it; until then nothing is parked.
-using AparcarEntradaFn = std::function<std::function<void()>(bool forzar)>;
-void SetAparcarEntrada(AparcarEntradaFn fn);
-// Parks through the installed function; the restorer never is empty.
-std::function<void()> AparcarEntrada(bool forzar);
+// The one composition of a new contact. Typed (`entrega` null): the
+// panel's values, the exchange when the log book asks for one, the
+// permanent comment when it is on. Handed over: the hand-over's values, the
+// panel's where one is empty, never the exchange nor the permanent comment
+// (the contact brings its own comment). Both: the digital modes window's
+// heard station after it handed the contact over. The entity is looked up
+// afterwards, from the composed callsign and band.
+TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numeracion,
+                           const TCamposConcurso &campos, const TEntregaAlta *entrega = nullptr);
 
 // Texts of the add.
 extern const char *const kTextoQsoAnadido;      // "QSO Añadido"

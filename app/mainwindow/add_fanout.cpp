@@ -17,19 +17,13 @@
 namespace
 {
 
-QString CeldaORespaldo(const TStringGrid &g, int col, int fila, const QString &respaldo)
-{
-    const QString v = g.Cells(col, fila).trimmed();
-    return v.isEmpty() ? respaldo : v;
-}
-
 QString Sin(QString texto, QChar c)
 {
     return texto.remove(c);
 }
 
 // BAND, CALL, FREQ, MODE and SUBMODE: the head both messages share.
-void CabeceraContacto(QString &out, const TContactoAlta &c)
+void CabeceraContacto(QString &out, const TContacto &c)
 {
     AppendAdif(out, u"BAND", c.banda);
     AppendAdif(out, u"CALL", c.indicativo);
@@ -43,29 +37,7 @@ void CabeceraContacto(QString &out, const TContactoAlta &c)
 
 } // namespace
 
-TContactoAlta ContactoDeFila(const TStringGrid &grid, int fila, const TRespaldoPanel &panel,
-                             const QString &rstEnviado, const QString &rstRecibido,
-                             const QString &intercambio)
-{
-    TContactoAlta c;
-    c.banda = CeldaORespaldo(grid, kColBanda, fila, panel.banda);
-    c.indicativo = grid.Cells(kColDistintivo, fila);
-    c.frecuencia = CeldaORespaldo(grid, kColFrecuencia, fila, panel.frecuencia);
-    c.modo = CeldaORespaldo(grid, kColModo, fila, panel.modo);
-    c.fecha = grid.Cells(kColFecha, fila);
-    c.hora = grid.Cells(kColUtc, fila);
-    c.rstEnviado = rstEnviado;
-    c.rstRecibido = rstRecibido;
-    c.rstEnviadoFila = grid.Cells(kColRstE, fila);
-    c.rstRecibidoFila = grid.Cells(kColRstR, fila);
-    c.operador = grid.Cells(kColOperador, fila);
-    c.locator = grid.Cells(kColLocator, fila);
-    c.intercambio = intercambio;
-    c.comentario = grid.Cells(kColComentarios, fila);
-    return c;
-}
-
-QString MensajeSincroAlta(const TContactoAlta &c)
+QString MensajeSincroAlta(const TContacto &c)
 {
     QString r;
     CabeceraContacto(r, c);
@@ -74,19 +46,19 @@ QString MensajeSincroAlta(const TContactoAlta &c)
     AppendAdif(r, u"RST_RCVD", c.rstRecibido);
     AppendAdif(r, u"GRIDSQUARE", c.locator);
     AppendAdif(r, u"OPERATOR", c.operador);
-    AppendAdif(r, u"MATRI", c.intercambio);
+    AppendAdif(r, u"MATRI", c.intercambioRecibido);
     AppendAdif(r, u"COMMENT", c.comentario);
     r += QLatin1String("<EOR>");
     return QStringLiteral("<COMMAND:3>Log ") + adif(QStringLiteral("parameters"), r);
 }
 
-QString TextoDatagramaAlta(const TContactoAlta &c)
+QString TextoDatagramaAlta(const TContacto &c)
 {
     QString d;
     CabeceraContacto(d, c);
     AppendAdif(d, u"TIME_ON", Sin(c.hora, QLatin1Char(':')) + QLatin1String("00"));
-    AppendAdif(d, u"RST_SENT", c.rstEnviadoFila);
-    AppendAdif(d, u"RST_RCVD", c.rstRecibidoFila);
+    AppendAdif(d, u"RST_SENT", c.RstEnviadoFila());
+    AppendAdif(d, u"RST_RCVD", c.RstRecibidoFila());
     AppendAdif(d, u"STATION_CALLSIGN", c.operador);
     AppendAdif(d, u"COMMENT", c.comentario);
     d += QLatin1String("<EOR>");
@@ -104,7 +76,7 @@ QByteArray AsciiSieteBits(const QString &texto)
     return out;
 }
 
-QByteArray DatagramaUdpAlta(const TContactoAlta &c)
+QByteArray DatagramaUdpAlta(const TContacto &c)
 {
     return AsciiSieteBits(TextoDatagramaAlta(c));
 }
@@ -180,12 +152,10 @@ bool TServiciosAlta::ConcursoVisible()
 
 void TServiciosAlta::GuardarTablaConcurso()
 {
-    LogBookHost *host = Anfitrion();
-    if (!Form4 || !host)
+    if (!Anfitrion())
         return;
-    GuardarTablaPuntos(host->TablaConcurso(), Form4->Memo1);
     QString error;
-    if (!Form4->GuardarCabecera(&error))
+    if (!GuardarTablaConcursoLibro(&error))
         TrazaError(QStringLiteral("Tabla de puntos no guardada en la cabecera: ") + error);
 }
 
@@ -197,7 +167,7 @@ QString HzDeMHz(const QString &mhz)
     return QString::number(std::llround(v * 1e6));
 }
 
-TReporteAlta ReporteDeContacto(const TContactoAlta &c, const QString &propio, const QString &locator,
+TReporteAlta ReporteDeContacto(const TContacto &c, const QString &propio, const QString &locator,
                                const QString &antena, const QString &version)
 {
     TReporteAlta r;

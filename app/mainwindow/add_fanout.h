@@ -8,7 +8,7 @@
 // lands (the main window's TServiciosPrograma derives from it).
 #pragma once
 
-#include "logcore/log_grid.h"
+#include "logcore/contact.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -22,40 +22,11 @@
 
 class QUdpSocket;
 
-// One logged contact as the messages describe it: the values of the new
-// row, so that a contact handed over by another window or program is sent
-// as it was logged, not as the entry panel happens to read.
-struct TContactoAlta {
-    QString banda;                           // column 4, or the panel's band when the cell is empty
-    QString indicativo;                      // column 1
-    QString frecuencia;                      // column 29 (MHz), or the frequency field when empty
-    QString modo;                            // column 5, or the panel's mode when the cell is empty
-    QString fecha;                           // column 3, "yyyy/mm/dd"
-    QString hora;                            // column 2, "hh:nn"
-    QString rstEnviado, rstRecibido;         // the reports alone
-    QString rstEnviadoFila, rstRecibidoFila; // columns 6 and 7 (with the exchange in a contest)
-    QString operador;                        // column 12
-    QString locator;                         // column 24
-    QString intercambio;                     // the exchange field as the add left it
-    QString comentario;                      // column 27
-};
-
-// What the panel offers where a cell of the new row is empty.
-struct TRespaldoPanel {
-    QString banda, modo, frecuencia;
-};
-
-// The contact of row `fila`; the reports alone and the exchange come from
-// the add (the row keeps them joined in a contest).
-TContactoAlta ContactoDeFila(const TStringGrid &grid, int fila, const TRespaldoPanel &panel,
-                             const QString &rstEnviado, const QString &rstRecibido,
-                             const QString &intercambio);
-
 // The sync message: "<COMMAND:3>Log " and one field "parameters" whose value
 // is BAND, CALL, FREQ, MODE, SUBMODE (only when there is one), QSO_DATE
 // ("yyyymmdd"), TIME_ON ("hhnn"), RST_SENT and RST_RCVD (the reports alone),
 // GRIDSQUARE, OPERATOR, MATRI, COMMENT and "<EOR>".
-QString MensajeSincroAlta(const TContactoAlta &c);
+QString MensajeSincroAlta(const TContacto &c);
 
 // The UDP datagram: BAND, CALL, FREQ, MODE, SUBMODE (only when there is
 // one), QSO_DATE ("yyyymmdd"), TIME_ON ("hhnn00"), RST_SENT and RST_RCVD
@@ -63,8 +34,8 @@ QString MensajeSincroAlta(const TContactoAlta &c);
 // header, no line end. The text goes out in 7-bit ASCII: every other
 // character becomes "?", so the lengths in the tags (counted before) still
 // match the bytes.
-QString TextoDatagramaAlta(const TContactoAlta &c);
-QByteArray DatagramaUdpAlta(const TContactoAlta &c);
+QString TextoDatagramaAlta(const TContacto &c);
+QByteArray DatagramaUdpAlta(const TContacto &c);
 // Every UTF-16 unit above 127 becomes "?".
 QByteArray AsciiSieteBits(const QString &texto);
 
@@ -174,7 +145,7 @@ struct TReporteAlta {
 };
 // `propio`: the operator text, or the "Callsign" setting when it is empty.
 // `locator`, `antena`: the "Locator" and "Antena" settings.
-TReporteAlta ReporteDeContacto(const TContactoAlta &c, const QString &propio, const QString &locator,
+TReporteAlta ReporteDeContacto(const TContacto &c, const QString &propio, const QString &locator,
                                const QString &antena, const QString &version);
 // A frequency text in MHz ("7.042", "7,042") as whole hertz ("7042000");
 // the empty text when it is not a positive number.

@@ -351,14 +351,6 @@ void TForm1::ConectarPanelEntrada()
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
-    // Contacts from elsewhere park the operator's half-typed entry while
-    // they go through the add button.
-    SetAparcarEntrada([this](bool forzar) {
-        auto aparcada = std::make_shared<TEntradaQSO>();
-        GuardarEntradaQSO(*aparcada, forzar);
-        return std::function<void()>([this, aparcada] { RestaurarEntradaQSO(*aparcada); });
-    });
-
     temporizadorFrecuencia_ = new QTimer(this);
     temporizadorFrecuencia_->setSingleShot(true);
     temporizadorFrecuencia_->setInterval(1000);
@@ -379,7 +371,6 @@ void TForm1::SoltarPanelEntrada()
     // The window is going: its fields lose the focus as they are hidden,
     // and those events must no longer reach the window's handlers.
     delete findChild<QObject *>(QStringLiteral("FiltroPanelEntrada"), Qt::FindDirectChildrenOnly);
-    SetAparcarEntrada(nullptr);
     // A frequency typed in the last second still reaches config.ini.
     GuardarUltimaFrecuencia();
 }

@@ -305,7 +305,7 @@ void TForm1::ImportarCabrillo1Click()
     DeleteRow(StringGrid1, fila);
     if (StringGrid1.RowCount() > 2)
         StringGrid1.SetRow(StringGrid1.RowCount() - 2);
-    Button1Click();
+    ActualizarEstadisticas();
     ActualizarConfirmados();
     if (Servicios().SincronizacionActiva() && !FProcesandoRemoto) {
         const QString m = MensajeEliminar(fila, clave);

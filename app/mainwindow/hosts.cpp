@@ -1,12 +1,13 @@
 // The main window is the program's composition root: when it is created it
-// installs itself as the host every lower part reports to (log books,
-// import and export, rig panel and DX cluster, club services, diagnostics),
-// and it removes itself when it goes. No lower part reaches for the window
-// on its own.
+// installs itself as the host every lower part reports to (log books and
+// their views, import and export, rig panel and DX cluster, club services,
+// callbooks, QSL printing, diagnostics), and it removes itself when it goes.
+// No lower part reaches for the window on its own.
 #include "mainwindow/hosts.h"
 
 #include "mainwindow/import_export_host_impl.h"
 #include "mainwindow/log_book_host_impl.h"
+#include "mainwindow/log_views_host_impl.h"
 #include "mainwindow/main_window.h"
 #include "platform/diagnostics.h"
 #include "rig/rig_entry_link.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 
 void InstalarAnfitrionClub(bool instalar);
+void InstalarAnfitrionQsl(TForm1 *ventana);
+void InstalarAnfitrionCallbook(bool instalar);
 
 namespace
 {
@@ -76,10 +79,16 @@ void InstalarAnfitriones(TForm1 &ventana)
     SetImportExportHostPrograma(&g_importacion);
     SetEnlaceVentanaPrincipalPrograma(&g_rig);
     InstalarAnfitrionClub(true);
+    InstalarAnfitrionCallbook(true);
+    InstalarAnfitrionVistasLog(&ventana);
+    InstalarAnfitrionQsl(&ventana);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionQsl(nullptr);
+    InstalarAnfitrionVistasLog(nullptr);
+    InstalarAnfitrionCallbook(false);
     InstalarAnfitrionClub(false);
     SetEnlaceVentanaPrincipalPrograma(nullptr);
     SetImportExportHostPrograma(nullptr);

@@ -4,6 +4,7 @@
 #include "logbooks/settings_dialog.h"
 #include "logcore/log_save.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
 #include "mainwindow/station_info.h"
 
 #include <QAction>
@@ -12,11 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-
-QString &ImportFileName()
-{
-    return TForm1::ArchivoImportacion;
-}
 
 int TMainWindowImportExportHost::ContactCount() const
 {
@@ -81,7 +77,7 @@ bool TMainWindowImportExportHost::ContestPanelVisible() const
 
 void TMainWindowImportExportHost::RecalcularPuntos()
 {
-    Form1->RecalcularPuntos1->trigger();
+    Servicios().RecalcularConcursoDesdeLog();
 }
 
 bool TMainWindowImportExportHost::SaveLog(QString *error)

@@ -126,8 +126,6 @@ void MainWindowHost::SetTablaConcurso(const TablaPuntos &tabla)
         }
 }
 
-void MainWindowHost::RecalcularConcursoDesdeLog() {}
-
 QStringList MainWindowHost::ListaBandas() const
 {
     return Form1 ? Elementos(Form1->ComboBox1) : QStringList();

@@ -4,10 +4,11 @@
 // own but the contacts read ahead of an open: the contest fields, labels,
 // panels and selectors it reads and sets are the main window's.
 //
-// The contest recount, the station link and the external-program interface
-// belong to subsystems still being written: their calls here do nothing,
-// and the interface's start reports that it is not available. "Importa
-// Nube" logs in to the club service and opens its backups window.
+// The contest recount is in contest_host_impl.cpp. The station link and the
+// external-program interface belong to subsystems still being written:
+// their calls here do nothing, and the interface's start reports that it
+// is not available. "Importa Nube" logs in to the club service and opens
+// its backups window.
 #pragma once
 
 #include "logbooks/log_book_contacts.h"

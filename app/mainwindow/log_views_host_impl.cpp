@@ -33,7 +33,7 @@ TAnfitrionVistasLog g_anfitrion;
 void InstalarAnfitrionVistasLog(TForm1 *ventana)
 {
     g_anfitrion.ventana = ventana;
-    SetLogViewsHost(&g_anfitrion);
+    SetLogViewsHostPrograma(ventana ? &g_anfitrion : nullptr);
 }
 
 void TForm1::ImprimirLog1Click()

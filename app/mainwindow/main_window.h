@@ -110,6 +110,10 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void Etiquetartodoellibroactual2Click();
     void AbrirColadeImpresin1Click();
     void AbrirEtiquetado1Click();
+    // The label queue's feeders (qsl_host_impl.cpp).
+    void EnviaraColadeImpresin1Click();
+    void GeneraretiquetasdeQSL1Click();
+    void LimipiarColadeImpresin1Click();
     void Kartelo1Click();
     void ImprimirQSL1Click();
     void SpeedButton8Click();
@@ -142,6 +146,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void UsarCdigoICAO1Click();
     void UsarCdigoColoquial1Click();
     void Button1Click();
+    // Refreshes the statistics panel from the log grid.
+    void ActualizarEstadisticas();
     void VerenContactoActual1Click();
     // Fills the "Contacto Actual" labels for a callsign on a band.
     void damedatos(const QString &indi, const QString &banda);
@@ -207,8 +213,22 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void ComboBox4Change();
     void ComboBox5Change();
 
+    // --- Callbooks and service sessions (callbook_host_impl.cpp) ---
+    void DatosdeQRZcom2Click();
+    void DatosdeQRZcom1Click();
+    void DescargarInfoQRZcom1Click();
+    void DescargarInfo1Click();
+    void SpeedButton10Click();
+    void DescargaMasivadeQRZ1Click();
+    void SetClaveQRZ(const QString &S);
+    void SetClaveHamQTH(const QString &S);
+    bool CheckInternetConnection();
+
     // --- The add-contact transaction (add_contact.cpp) ---
     void SpeedButton1Click();
+    // A contact handed over by another window, program or station: logged
+    // with its own values, the entry panel left as the operator has it.
+    void AltaContactoEntregado(const TEntregaAlta &entrega);
     void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
                          const QString &RstEnv, const QString &RstRec, const QString &Frec,
                          const QString &Fecha, const QString &Hora, const QString &Locator,
@@ -223,6 +243,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QString ComentarioPermanente;
     int esmgm = 0;
     int conexion_orv = 0;
+    int conexion_internet = 0;
+    int conexion_qrz = 0;
     int FLastRowInfo = -1;
 
     // The open log book: the log grid and its contact file's path.
@@ -251,6 +273,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
     QToolButton *SpeedButton8 = nullptr;
+    // "QRZ": the callsign's callbook page.
+    QToolButton *SpeedButton10 = nullptr;
     QLabel *Label33 = nullptr, *Label39 = nullptr;
     TListaIndicativos *ListBox1 = nullptr;
     // Guide lines of the Enter path.
@@ -295,7 +319,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
             *EstiloOscuro1 = nullptr, *ImportarADIF2 = nullptr, *ImpoertarCabrillo1 = nullptr,
             *ExpotarADIF1 = nullptr, *ImprimirLog1 = nullptr, *Salir1 = nullptr;
     QAction *RecalcularPuntos1 = nullptr, *ReEnumerarlog1 = nullptr, *ControldeEntidadesDXCC1 = nullptr,
-            *ControlDivisionesCB1 = nullptr, *DescargaMasivadeDB1 = nullptr, *DescargaMasivadeQRZ1 = nullptr;
+            *ControlDivisionesCB1 = nullptr, *DescargaMasivadesdeHamQTHcom1 = nullptr,
+            *DescargaMasivadeQRZ1 = nullptr;
     QAction *Mostar1 = nullptr, *Macros1 = nullptr, *Configuracin1 = nullptr, *FT8FT41 = nullptr,
             *ConfigurarCAT1 = nullptr;
     QAction *Master1 = nullptr, *Esclavo1 = nullptr, *Desactivado1 = nullptr, *PermitirQSOExterno1 = nullptr,
@@ -326,9 +351,6 @@ class TForm1 : public QMainWindow, public TCamposAlta
     // Label queue popup.
     QAction *Etiquetartodoellibroactual2 = nullptr, *AbrirColadeImpresin1 = nullptr;
 
-    // The last file chosen by either import command.
-    static QString ArchivoImportacion;
-
   protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -353,6 +375,7 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void ConectarPanelEntrada();
     void SoltarPanelEntrada();
     void ConectarComandosRejilla();
+    void ConectarComandosCallbook();
     void ReiniciarBotonAnadir();
     void MostrarFilas(const std::vector<int> &filas);
     void MarcarComboCambiado();
@@ -370,8 +393,11 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QString GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
-    void AltaEnCurso(bool &filaCreada);
-    void FanOutAlta(int fila, const TContactoAlta &contacto);
+    void Alta(const TEntregaAlta *entrega);
+    void AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada);
+    bool ValidarPanelAlta();
+    TPanelAlta PanelAlta() const;
+    void FanOutAlta(int fila, const TContacto &contacto);
     void MostrarServiciosExternos();
     QString IndicativoFilaSeleccionada() const;
 

@@ -1,6 +1,7 @@
 // The main window's menu and toolbar commands: most open another window;
 // a few save the open log book first, refuse to run on a slave station, or
 // open a web page.
+#include "importexport/import_export_host.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_stats.h"
@@ -79,6 +80,10 @@ void TForm1::ConectarComandos()
         {UsarCdigoColoquial1, &TForm1::UsarCdigoColoquial1Click},
         {Kartelo1, &TForm1::Kartelo1Click},
         {AbrirEtiquetado1, &TForm1::AbrirEtiquetado1Click},
+        {EnviaraColadeImpresin1, &TForm1::EnviaraColadeImpresin1Click},
+        {GeneraretiquetasdeQSL1, &TForm1::GeneraretiquetasdeQSL1Click},
+        {EtiquetartodoelLibroActual1, &TForm1::GeneraretiquetasdeQSL1Click},
+        {LimipiarColadeImpresin1, &TForm1::LimipiarColadeImpresin1Click},
         {DXCLster1, &TForm1::DXCLster1Click},
         {LocatorCalculator1, &TForm1::LocatorCalculator1Click},
         {Acercade1, &TForm1::Acercade1Click},
@@ -204,7 +209,7 @@ void TForm1::ImportarADIF2Click()
                                                QStringLiteral("Fichero ADIF (*.adi)"));
     if (archivo.isEmpty())
         return;
-    ArchivoImportacion = archivo;
+    ImportFileName() = archivo;
     Servicios().LimpiarImportacionAdif();
     MostrarModal(Form38);
 }
@@ -216,7 +221,7 @@ void TForm1::ImpoertarCabrillo1Click()
     if (archivo.isEmpty())
         return;
     Servicios().LimpiarImportacionCabrillo();
-    ArchivoImportacion = archivo;
+    ImportFileName() = archivo;
     MostrarModal(Form40);
 }
 
@@ -474,6 +479,11 @@ EtiquetasEstadisticas TForm1::EtiquetasDeEstadisticas() const
 }
 
 void TForm1::Button1Click()
+{
+    ActualizarEstadisticas();
+}
+
+void TForm1::ActualizarEstadisticas()
 {
     MostrarEstadisticas(EstadisticasLog(StringGrid1), EtiquetasDeEstadisticas());
 }

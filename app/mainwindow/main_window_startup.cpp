@@ -10,7 +10,6 @@
 #include "logcore/number_parse.h"
 #include "mainwindow/about_box.h"
 #include "mainwindow/entry_panel.h"
-#include "mainwindow/log_views_host_impl.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/placeholders.h"
@@ -205,7 +204,6 @@ bool CrearVentanasPrograma(int pausaMs)
 {
     try {
         CrearYFormCreate(Form1, "Form1");
-        InstalarAnfitrionVistasLog(Form1);
         Crear(Form46, "Form46");
         Crear(Form47, "Form47");
         Crear(Form48, "Form48");
@@ -319,15 +317,11 @@ int EjecutarPrograma(QApplication &app)
 
 // ------------------------------------------------------------- FormCreate
 
-// The QSL windows reach this window through their host (qsl_host_impl.cpp).
-void InstalarAnfitrionQsl(TForm1 *ventana);
-
 void TForm1::FormCreate()
 {
     // The exception hook is the application object's (every event goes
     // through it) and the watchdog started with the window itself.
     FLastRowInfo = -1;
-    InstalarAnfitrionQsl(this);
     try {
         try {
             InstalarEnlaceSincro(*this);
@@ -354,6 +348,7 @@ void TForm1::FormCreate()
         LeerAjustesCreacion();
         AplicarEstiloInicial();
         ActualizarMarcasEstilo();
+        Servicios().ArrancarMantenimientoSesiones();
     } catch (const std::exception &e) {
         RegistrarError(e, QStringLiteral("FormCreate"));
     }

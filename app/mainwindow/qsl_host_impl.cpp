@@ -1,14 +1,16 @@
 // The QSL windows' host over the main window: its log grid, the entry
-// panel's own-callsign box, the log book's background save and the contact
-// editor's "QSL Enviada" box. The main window installs it when it is
-// created (InstalarAnfitrionQsl(this)); InstalarAnfitrionQsl(nullptr)
-// removes it.
+// panel's own-callsign box, the log book's callsign label, the log book's
+// background save and the contact editor's "QSL Enviada" box. The main
+// window installs it when it is created (InstalarAnfitrionQsl(this));
+// InstalarAnfitrionQsl(nullptr) removes it. The main window's label queue
+// commands are here too.
 #include "mainwindow/main_window.h"
 #include "mainwindow/placeholders.h"
 #include "qslprint/qsl_host.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 
 namespace
@@ -23,6 +25,10 @@ class TAnfitrionQslPrincipal : public TQslHost
     QString IndicativoPropio() const override
     {
         return ventana && ventana->ComboBox3 ? ventana->ComboBox3->currentText() : QString();
+    }
+    QString IndicativoLibro() const override
+    {
+        return ventana && ventana->Label40 ? ventana->Label40->text() : QString();
     }
     void GuardarLog() override
     {
@@ -44,5 +50,23 @@ void InstalarAnfitrionQsl(TForm1 *ventana)
 {
     static TAnfitrionQslPrincipal anfitrion;
     anfitrion.ventana = ventana;
-    SetQslHost(ventana ? &anfitrion : nullptr);
+    SetQslHostPrograma(ventana ? &anfitrion : nullptr);
+}
+
+void TForm1::EnviaraColadeImpresin1Click()
+{
+    if (Form28)
+        Form28->EnviarContacto(StringGrid1, Label40->text());
+}
+
+void TForm1::GeneraretiquetasdeQSL1Click()
+{
+    if (Form28)
+        Form28->EtiquetarLibro(StringGrid1, Label40->text());
+}
+
+void TForm1::LimipiarColadeImpresin1Click()
+{
+    if (Form28)
+        Form28->LimpiarDesdeMenu();
 }

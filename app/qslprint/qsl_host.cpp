@@ -1,18 +1,25 @@
 #include "qslprint/qsl_host.h"
 
+#include "platform/host_slot.h"
+
 namespace
 {
 
-TQslHost *g_host = nullptr;
+orv::THostSlot<TQslHost> g_host;
 
 } // namespace
 
 TQslHost *QslHost()
 {
-    return g_host;
+    return g_host.Get();
 }
 
 void SetQslHost(TQslHost *host)
 {
-    g_host = host;
+    g_host.Set(host);
+}
+
+void SetQslHostPrograma(TQslHost *host)
+{
+    g_host.SetPrograma(host);
 }

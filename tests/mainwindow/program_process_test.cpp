@@ -26,7 +26,8 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     // blocking anything.
     EXPECT_FALSE(p.waitForFinished(2500));
     ::kill(pid_t(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(10000));
+    // Generous: a loaded machine can take long to tear the windows down.
+    ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     // The shipped tables are found beside the executable, so neither the

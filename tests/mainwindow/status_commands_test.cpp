@@ -330,11 +330,11 @@ TEST_F(VentanaTest, ImportCommandsKeepTheChosenFileAndOpenTheReader)
     EXPECT_TRUE(modales.isEmpty()) << "cancelling the file dialog changes nothing";
     archivoElegido = home.file("log.adi");
     Form1->ImportarADIF2->trigger();
-    EXPECT_EQ(TForm1::ArchivoImportacion, archivoElegido);
+    EXPECT_EQ(ImportFileName(), archivoElegido);
     EXPECT_EQ(modales, QList<QWidget *>{Form38});
     archivoElegido = home.file("concurso.log");
     Form1->ImpoertarCabrillo1->trigger();
-    EXPECT_EQ(TForm1::ArchivoImportacion, archivoElegido);
+    EXPECT_EQ(ImportFileName(), archivoElegido);
     EXPECT_EQ(modales.last(), Form40);
 }
 

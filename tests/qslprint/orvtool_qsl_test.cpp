@@ -2,6 +2,7 @@
 #include "fake_smtp.h"
 #include "qsl_test_util.h"
 
+#include "logcore/cie_file.h"
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
 
@@ -114,4 +115,48 @@ TEST_F(OrvtoolQslTest, MailSendsMarksAndSavesTheRowOrSaysWhyNot)
     EXPECT_EQ(leido.Cells(kColQslEnv, 3), "Y");
     EXPECT_EQ(leido.Cells(kColQslVia, 3), "Email");
     EXPECT_EQ(leido.Cells(kColQslEnv, 2), "N");
+}
+
+TEST_F(OrvtoolQslTest, LabelsPrintTheQueueOnSheetsOrSayWhyNot)
+{
+    // Twenty-five stations, one contact each, and the trailing empty row.
+    TStringGrid cola(10, 26);
+    cola.SetFixedRows(0);
+    cola.SetFixedCols(0);
+    for (int i = 0; i < 25; ++i)
+        cola.SetRowCells(i, {"SI", QStringLiteral("EA%1XX").arg(i), "", "2024/05/01", "12:00", "20M", "FT8",
+                             "-05", "PSE", ""});
+    const QString cie = home.file("cola.cie");
+    ASSERT_TRUE(WriteCieFile(cie, cola));
+    const QString pdf = home.file("etiquetas.pdf");
+
+    Salida s =
+        Orvtool(home.path(), {"qsl-labels", cie, "0", pdf, "--indicativo", "ea4xyz", "--mensaje", "73!"});
+    EXPECT_EQ(s.rc, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, "25 etiquetas en 2 páginas\n");
+    EXPECT_TRUE(orvtest::ReadAll(pdf).startsWith("%PDF"));
+
+    // From the second position 23 fit on one sheet; a 3-contact model
+    // groups nothing here (one contact per station).
+    cola.SetRowCount(24);
+    cola.SetRowCells(23, GridRow(10));
+    ASSERT_TRUE(WriteCieFile(cie, cola));
+    s = Orvtool(home.path(), {"qsl-labels", cie, "1", pdf, "--inicio", "2"});
+    EXPECT_EQ(s.out, "23 etiquetas en 1 páginas\n") << s.err.toStdString();
+
+    const struct {
+        QStringList args;
+        const char *error;
+    } fallos[] = {
+        {{"qsl-labels", cie, "15", pdf}, "de 0 a 14"},
+        {{"qsl-labels", cie, "4", pdf, "--inicio", "45"}, "va de 1 a 44"},
+        {{"qsl-labels", home.file("nada.cie"), "0", pdf}, "nada.cie"},
+    };
+    for (const auto &f : fallos) {
+        s = Orvtool(home.path(), f.args);
+        EXPECT_EQ(s.rc, 1) << f.error;
+        EXPECT_TRUE(s.err.contains(QString::fromUtf8(f.error))) << s.err.toStdString();
+        EXPECT_TRUE(s.out.isEmpty());
+    }
+    EXPECT_EQ(Orvtool(home.path(), {"qsl-labels", cie, "0"}).rc, 2);
 }

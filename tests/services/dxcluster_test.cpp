@@ -286,8 +286,10 @@ TEST_F(DxClusterTest, DoubleClickTunesTheLinkedRigAndSpotOfContact)
     w.StringGrid1DblClick();
     ASSERT_TRUE(WaitFor([&] { return fake.radio->Writes() == QStringList{QStringLiteral("F 14025500")}; }));
     EXPECT_EQ(main.indicativo, QStringLiteral("JA1ABC"));
-    EXPECT_EQ(main.banda, QStringLiteral("20M"));
     ASSERT_TRUE(WaitFor([&] { return panel.frecuencia == 14025500; }));
+    // A poll that read the radio before it retuned may have put the old
+    // band back for a moment; the rig's own reading settles it.
+    EXPECT_TRUE(WaitFor([&] { return main.banda == QLatin1String("20M"); })) << main.banda.toStdString();
 
     // The add's spot goes out only when every condition holds.
     node.received.clear();

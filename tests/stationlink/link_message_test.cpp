@@ -155,7 +155,7 @@ TEST(LinkMessage, MessageIdIsFresh32UpperHex)
 // Every message form, byte for byte as it goes on the wire.
 TEST(LinkMessage, GoldenBytesOfEveryMessageForm)
 {
-    TContactoAlta c;
+    TContacto c;
     c.banda = QStringLiteral("20M");
     c.indicativo = QStringLiteral("EA4XX");
     c.frecuencia = QStringLiteral("14.200");
@@ -166,7 +166,8 @@ TEST(LinkMessage, GoldenBytesOfEveryMessageForm)
     c.rstRecibido = QStringLiteral("57");
     c.locator = QStringLiteral("IN80");
     c.operador = QStringLiteral("EA1ZZ");
-    c.intercambio = QStringLiteral("MAD");
+    c.conIntercambio = true;
+    c.intercambioRecibido = QStringLiteral("MAD");
     c.comentario = U("Año");
     const QByteArray log =
         "<COMMAND:3>Log <parameters:206><BAND:3>20M <CALL:5>EA4XX <FREQ:6>14.200 "
@@ -272,7 +273,7 @@ TEST(LinkMessage, ValuesCannotEndOrCommandTheMessage)
     // A comment built into a message the way the add does it, then made
     // ready for the outbox: the message keeps its fields and its end, and
     // nothing in it is obeyed as a command.
-    TContactoAlta c;
+    TContacto c;
     c.indicativo = QStringLiteral("EA4XX");
     c.fecha = QStringLiteral("2024/01/31");
     c.hora = QStringLiteral("07:09");

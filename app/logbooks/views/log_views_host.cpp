@@ -1,20 +1,27 @@
 #include "logbooks/views/log_views_host.h"
 
+#include "platform/host_slot.h"
+
 #include <QWidget>
 
 namespace
 {
-TLogViewsHost *g_host = nullptr;
+orv::THostSlot<TLogViewsHost> g_host;
 }
 
 TLogViewsHost *LogViewsHost()
 {
-    return g_host;
+    return g_host.Get();
 }
 
 void SetLogViewsHost(TLogViewsHost *host)
 {
-    g_host = host;
+    g_host.Set(host);
+}
+
+void SetLogViewsHostPrograma(TLogViewsHost *host)
+{
+    g_host.SetPrograma(host);
 }
 
 void ColocarColumnasLog(const ColumnasVisibles &visibles)

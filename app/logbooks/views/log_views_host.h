@@ -27,10 +27,13 @@ class TLogViewsHost
     virtual QWidget *VentanaPrincipal() const = 0;
 };
 
-// The host in force (null until one is installed).
+// The host in force: one a test or tool installed, else the program's.
 TLogViewsHost *LogViewsHost();
-// Installs the host; nullptr removes it. The caller keeps ownership.
+// Installs a host over the program's; nullptr removes it. The caller keeps
+// ownership.
 void SetLogViewsHost(TLogViewsHost *host);
+// The main window's own host, installed by the main window itself.
+void SetLogViewsHostPrograma(TLogViewsHost *host);
 
 // Arranges the host's log grid by the given columns (colocacolumnas);
 // nothing without a host or grid.
