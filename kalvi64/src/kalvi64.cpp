@@ -30,6 +30,26 @@ template <typename F> void Guard(F &&f) noexcept
     } catch (...) {
     }
 }
+
+// Runs one call on the engine. A callback may destroy or switch off the
+// engine that is calling it: that waits until the outermost call returns,
+// so the engine is never freed under its own feet.
+template <typename F> void Call(void *p, F &&f) noexcept
+{
+    CKalviCtrl *e = Eng(p);
+    e->m_Depth++;
+    Guard(f);
+    if (--e->m_Depth)
+        return;
+    while (e->m_DeactivatePending && !e->m_DestroyPending) {
+        e->m_DeactivatePending = 0;
+        e->m_Depth++;
+        Guard([&] { e->SetBActive(0); });
+        e->m_Depth--;
+    }
+    if (e->m_DestroyPending)
+        Guard([&] { delete e; });
+}
 } // namespace
 
 extern "C" {
@@ -53,8 +73,13 @@ void *Kalvi64_Create(void)
 
 void Kalvi64_Destroy(void *p)
 {
-    if (p)
-        Guard([&] { delete Eng(p); });
+    if (!p)
+        return;
+    if (Eng(p)->m_Depth) {
+        Eng(p)->m_DestroyPending = 1;
+        return;
+    }
+    Guard([&] { delete Eng(p); });
 }
 
 void Kalvi64_SetCallbacks(void *p, const TKalviCallbacks *cb)
@@ -65,50 +90,56 @@ void Kalvi64_SetCallbacks(void *p, const TKalviCallbacks *cb)
 
 void Kalvi64_SetActive(void *p, int active)
 {
-    if (p)
-        Guard([&] { Eng(p)->SetBActive(active != 0); });
+    if (!p)
+        return;
+    if (!active && Eng(p)->m_Depth) {
+        Eng(p)->m_DeactivatePending = 1;
+        return;
+    }
+    Eng(p)->m_DeactivatePending = 0;
+    Call(p, [&] { Eng(p)->SetBActive(active != 0); });
 }
 
 void Kalvi64_SetMode(void *p, int index, int mode)
 {
     if (p)
-        Guard([&] { Eng(p)->SetWMode(W(index), W(mode)); });
+        Call(p, [&] { Eng(p)->SetWMode(W(index), W(mode)); });
 }
 
 void Kalvi64_SetSpeed(void *p, int index, double speed)
 {
     if (p)
-        Guard([&] { Eng(p)->SetSpeed(W(index), speed); });
+        Call(p, [&] { Eng(p)->SetSpeed(W(index), speed); });
 }
 
 void Kalvi64_SetRxCarrier(void *p, int index, int freq)
 {
     if (p)
-        Guard([&] { Eng(p)->SetWRxCarrier(W(index), W(freq)); });
+        Call(p, [&] { Eng(p)->SetWRxCarrier(W(index), W(freq)); });
 }
 
 void Kalvi64_SetAFC(void *p, int index, int on)
 {
     if (p)
-        Guard([&] { Eng(p)->SetBAFC(W(index), W(on)); });
+        Call(p, [&] { Eng(p)->SetBAFC(W(index), W(on)); });
 }
 
 void Kalvi64_SetNET(void *p, int on)
 {
     if (p)
-        Guard([&] { Eng(p)->SetBNET(on != 0); });
+        Call(p, [&] { Eng(p)->SetBNET(on != 0); });
 }
 
 void Kalvi64_SetReqRX(void *p, int on)
 {
     if (p)
-        Guard([&] { Eng(p)->SetBReqRX(on != 0); });
+        Call(p, [&] { Eng(p)->SetBReqRX(on != 0); });
 }
 
 void Kalvi64_SetCharset(void *p, int index, int charset)
 {
     if (p)
-        Guard([&] { Eng(p)->SetWCharset(W(index), W(charset)); });
+        Call(p, [&] { Eng(p)->SetWCharset(W(index), W(charset)); });
 }
 
 void Kalvi64_SetAFCLevel(void *p, int level)
@@ -132,7 +163,7 @@ void Kalvi64_SetCollectType(void *p, int ctype)
 void Kalvi64_SetRXEnabled(void *p, int index, int on)
 {
     if (p)
-        Guard([&] { Eng(p)->SetBRxEnabled(W(index), W(on)); });
+        Call(p, [&] { Eng(p)->SetBRxEnabled(W(index), W(on)); });
 }
 
 void Kalvi64_SetSQLevel(void *p, int index, int level)
@@ -144,7 +175,7 @@ void Kalvi64_SetSQLevel(void *p, int index, int level)
 void Kalvi64_SetTX(void *p, int on)
 {
     if (p)
-        Guard([&] { Eng(p)->SetBTX(on != 0); });
+        Call(p, [&] { Eng(p)->SetBTX(on != 0); });
 }
 
 int Kalvi64_SendText(void *p, const char *text)
@@ -152,20 +183,20 @@ int Kalvi64_SendText(void *p, const char *text)
     if (!p)
         return -1;
     int n = 0;
-    Guard([&] { n = Eng(p)->SendText(text); });
+    Call(p, [&] { n = Eng(p)->SendText(text); });
     return n;
 }
 
 void Kalvi64_AddNotch(void *p, int freq)
 {
     if (p)
-        Guard([&] { Eng(p)->AddNotchFreq(W(freq)); });
+        Call(p, [&] { Eng(p)->AddNotchFreq(W(freq)); });
 }
 
 void Kalvi64_DeleteNotch(void *p, int index)
 {
     if (p)
-        Guard([&] { Eng(p)->DeleteNotch(W(index)); });
+        Call(p, [&] { Eng(p)->DeleteNotch(W(index)); });
 }
 
 int Kalvi64_GetNumNotches(void *p)
@@ -203,7 +234,7 @@ int Kalvi64_GetDefaultCharset(void *p)
 void Kalvi64_SendTone(void *p)
 {
     if (p)
-        Guard([&] { Eng(p)->SendTone(); });
+        Call(p, [&] { Eng(p)->SendTone(); });
 }
 
 int Kalvi64_GetSN(void *p, int index)
@@ -241,13 +272,13 @@ int Kalvi64_GetEventFd(void *p)
 void Kalvi64_Dispatch(void *p)
 {
     if (p)
-        Guard([&] { Eng(p)->Dispatch(); });
+        Call(p, [&] { Eng(p)->Dispatch(); });
 }
 
 void Kalvi64_SetSoundFiles(void *p, const char *inWav, const char *outWav)
 {
     if (p)
-        Guard([&] { Eng(p)->SetSoundFiles(inWav, outWav); });
+        Call(p, [&] { Eng(p)->SetSoundFiles(inWav, outWav); });
 }
 
 } // extern "C"

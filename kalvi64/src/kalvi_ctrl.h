@@ -62,6 +62,12 @@ class CKalviCtrl : public CRxEngine
     void Dispatch();
     void SetSoundFiles(const char *inWav, const char *outWav);
 
+    // Calls of the C interface in progress on this engine (callbacks run
+    // inside them), and what a callback asked that must wait for their end.
+    int m_Depth = 0;
+    int m_DeactivatePending = 0;
+    int m_DestroyPending = 0;
+
     // CRxEngine
     void SetSpeed(int channel, double baud) override;
     void InitCollect(int channel, int length) override;

@@ -236,4 +236,41 @@ TEST_F(KalviCApi, DoubleByteTextJoinsLeadAndTrail)
     EXPECT_EQ(Kalvi64_SendText(p, "\x82\xa0\x82\xa2\x82"), 2);
 }
 
+// A host may destroy or switch off the engine from inside one of its
+// callbacks; that happens once the call that fired it has returned.
+TEST(KalviCApiReentry, DestroyAndDeactivateFromACallbackWaitForTheCall)
+{
+    kalvitest::TempDir dir;
+    kalvitest::ScopedEnv home("ORV_HOME", dir.path().c_str());
+    struct Host {
+        void *p = nullptr;
+        int calls = 0;
+        bool destroy = false;
+    } host;
+    TKalviCallbacks cb{};
+    cb.ctx = &host;
+    cb.txcarrier = [](void *c, int) {
+        Host *h = static_cast<Host *>(c);
+        h->calls++;
+        if (h->destroy)
+            Kalvi64_Destroy(h->p);
+        else
+            Kalvi64_SetActive(h->p, 0);
+    };
+    cb.speed = [](void *c, int, double) { static_cast<Host *>(c)->calls++; };
+
+    host.p = Kalvi64_Create();
+    ASSERT_NE(host.p, nullptr);
+    Kalvi64_SetCallbacks(host.p, &cb);
+    Kalvi64_SetActive(host.p, 1);
+    // The open sequence ran to its end, then the engine was switched off.
+    EXPECT_EQ(host.calls, 2);
+    EXPECT_EQ(Kalvi64_SendText(host.p, "CQ"), 0);
+
+    host.destroy = true;
+    host.calls = 0;
+    Kalvi64_SetActive(host.p, 1);
+    EXPECT_EQ(host.calls, 2);
+}
+
 } // namespace
