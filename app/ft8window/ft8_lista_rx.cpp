@@ -2,6 +2,8 @@
 
 #include "ft8window/ft8_rutinas.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -20,9 +22,14 @@ TBitsAmbito BitsAmbito(const TOpcionesMarcas &o)
     return {kBitDxccGlobal, kBitPaisGlobal, kBitContGlobal, kBitCallGlobal};
 }
 
+// Trimmed and upper case; a text that already is comes back shared, with
+// no copy (the log's cells mostly are).
 QString Clave(const QString &t)
 {
-    return t.trimmed().toUpper();
+    bool limpio = t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace());
+    for (int i = 0; limpio && i < t.size(); ++i)
+        limpio = !t[i].isLower();
+    return limpio ? t : t.trimmed().toUpper();
 }
 
 } // namespace
@@ -179,14 +186,20 @@ void TIndiceTrabajados::Anadir(TFamilia &f, const QString &v, const QString &ban
 {
     if (v.isEmpty())
         return;
-    f[0].insert(v);
     const QChar sep(QLatin1Char('|'));
+    // Entities and continents repeat across the log: once a value was seen
+    // with this band and mode, its other three keys are in too.
+    if (!banda.isEmpty() && !modo.isEmpty()) {
+        const qsizetype antes = f[3].size();
+        f[3].insert(v + sep + banda + sep + modo);
+        if (f[3].size() == antes)
+            return;
+    }
+    f[0].insert(v);
     if (!banda.isEmpty())
         f[1].insert(v + sep + banda);
     if (!modo.isEmpty())
         f[2].insert(v + sep + modo);
-    if (!banda.isEmpty() && !modo.isEmpty())
-        f[3].insert(v + sep + banda + sep + modo);
 }
 
 void TIndiceTrabajados::Reconstruir(int filas, const TCelda &celda)
@@ -194,6 +207,8 @@ void TIndiceTrabajados::Reconstruir(int filas, const TCelda &celda)
     for (TFamilia *f : {&dxcc_, &cont_, &calls_})
         for (auto &s : *f)
             s.clear();
+    for (auto &s : calls_)
+        s.reserve(size_t(std::max(filas, 0)));
     for (int r = 1; r < filas; ++r) {
         const QString banda = BandaDeIndice(celda(4, r));
         const QString modo = Clave(celda(5, r));
@@ -213,12 +228,12 @@ bool TIndiceTrabajados::Buscar(const TFamilia &f, const QString &valor, const QS
     const QString modo = Clave(modo0);
     const QChar sep(QLatin1Char('|'));
     if (!banda.isEmpty() && !modo.isEmpty())
-        return f[3].count(v + sep + banda + sep + modo) != 0;
+        return f[3].contains(v + sep + banda + sep + modo);
     if (!banda.isEmpty())
-        return f[1].count(v + sep + banda) != 0;
+        return f[1].contains(v + sep + banda);
     if (!modo.isEmpty())
-        return f[2].count(v + sep + modo) != 0;
-    return f[0].count(v) != 0;
+        return f[2].contains(v + sep + modo);
+    return f[0].contains(v);
 }
 
 bool TIndiceTrabajados::DxccTrabajado(const QString &v, const QString &banda, const QString &modo) const

@@ -8,6 +8,7 @@
 #include "logcore/callsign_lookup.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -141,7 +142,7 @@ class TIndiceTrabajados
 
   private:
     // [0] global, [1] band, [2] mode, [3] band and mode.
-    using TFamilia = std::array<std::unordered_set<QString>, 4>;
+    using TFamilia = std::array<QSet<QString>, 4>;
     static void Anadir(TFamilia &f, const QString &v, const QString &banda, const QString &modo);
     static bool Buscar(const TFamilia &f, const QString &v, const QString &banda, const QString &modo);
     TFamilia dxcc_, cont_, calls_;
