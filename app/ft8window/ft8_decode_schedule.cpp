@@ -400,8 +400,6 @@ void TForm59::EditDesfaseUTCChange()
 
 // --------------------------------------------- steps of the other parts
 
-void TForm59::MostrarDecodes(const QString &, const QDateTime &, double) {}
-void TForm59::FusionarDecodesExtra(const QString &, const QDateTime &, uint32_t) {}
 void TForm59::VolcarTXPendiente(bool) {}
 void TForm59::AlimentarMuro(const int16_t *, int) {}
 

@@ -189,7 +189,7 @@ bool TForm59::IniciarCaptura()
     ButtonIniciar->setEnabled(false);
     ComboBoxDispositivo->setEnabled(false);
     ButtonParar->setEnabled(true);
-    ModeloLista->removeRows(0, ModeloLista->rowCount());
+    VaciarListaRX();
     ListView1->setCurrentIndex(QModelIndex());
     PonerEstadoGlobal(QStringLiteral("RX"), QColor(0, 128, 0));
     return true;

@@ -263,7 +263,7 @@ void TForm59::FormShow()
     FEstadoTX = txLibre;
     ReiniciarEstadoQSO();
     EditDX->clear();
-    ModeloLista->removeRows(0, ModeloLista->rowCount());
+    VaciarListaRX();
     ListView1->clearSelection();
     MemoQSO->clear();
     ActivarMensaje(0);
@@ -678,6 +678,10 @@ void TForm59::CheckSoloCQClick()
     if (FCargandoFiltros)
         return;
     GuardarAjuste(QStringLiteral("FT8SoloCQ"), TextoBooleanoFT8(FSoloCQ));
+    if (FSoloCQ) {
+        VaciarListaRX();
+        AnadirLineaQSO(QStringLiteral("RX limpio: solo se mostraran CQ"), QString(), QColor(), AhoraUTC());
+    }
 }
 
 void TForm59::CheckMarcasClick()
@@ -783,11 +787,7 @@ void TForm59::VigilarFrecuenciaCAT() {}
 void TForm59::ActualizarEstadoCAT() {}
 void TForm59::TimerTXTimer() {}
 void TForm59::TimerCATTimer() {}
-void TForm59::AplicarMarcasChecks() {}
-void TForm59::AjustarFuenteLista() {}
-void TForm59::AjustarColumnasLista() {}
 void TForm59::ActivarMensaje(int) {}
-void TForm59::ConstruirMensajes() {}
 void TForm59::InicializarMuro() {}
 void TForm59::RedimensionarMuro() {}
 void TForm59::LimpiarMuro() {}

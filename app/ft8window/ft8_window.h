@@ -12,12 +12,15 @@
 #include "ft8window/decode_sync.h"
 #include "ft8window/ft8_audio_input.h"
 #include "ft8window/ft8_codec_binding.h"
+#include "ft8window/ft8_lista_rx.h"
+#include "ft8window/ft8_rutinas.h"
 #include "ft8window/ft8_settings.h"
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QRgb>
 #include <QString>
 #include <QWidget>
 
@@ -161,6 +164,9 @@ class TForm59 : public QWidget
     // Decode intake.
     void MostrarDecodes(const QString &Texto, const QDateTime &InicioUTC, double Offset);
     void FusionarDecodesExtra(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms);
+    // One pass of either engine into the list (profunda: the deep merge).
+    void ProcesarPasada(const QString &Texto, const QDateTime &InicioUTC, double Offset, bool profunda,
+                        uint32_t Ms);
     // QSO pane.
     void AnadirLineaQSO(const QString &texto, const QString &snr = QString(), const QColor &color1 = QColor(),
                         const QDateTime &hora = QDateTime(), const QColor &color2 = QColor());
@@ -183,15 +189,64 @@ class TForm59 : public QWidget
     void Timer1Timer();
     void TimerTXTimer();
     void TimerCATTimer();
-    // Decode list.
+    // Decode list (ft8_lista_ventana.cpp).
     void CargarMarcas();
     void GuardarMarcas();
     void AplicarMarcasChecks();
     void AjustarFuenteLista();
     void AjustarColumnasLista();
+    void CentrarCabeceras();
+    TOpcionesMarcas OpcionesMarcas() const;
+    bool MarcaPendiente(int fila, int subItem) const;
+    bool FilaPendiente(int fila) const;
+    void ButtonLimpiarRXClick();
+    void VaciarListaRX();
+    QString PaisCacheado(const QString &indicativo);
+    QString DxccCacheado(const QString &indicativo);
+    QString ContinenteCacheado(const QString &indicativo);
+    QString BandaActual() const;
+    QString ModoActual() const;
+    void AsegurarTrabajados();
+    void ReconstruirTrabajados();
+    bool DxccTrabajado(const QString &v, const QString &banda, const QString &modo);
+    bool ContinenteTrabajado(const QString &v, const QString &banda, const QString &modo);
+    bool IndicativoTrabajado(const QString &v, const QString &banda, const QString &modo);
+    bool EsMensajeEntreOtros(int fila) const;
+    bool EsMensajePropio(const QString &mensaje) const;
+    int FrecuenciaDialInforme() const;
+    bool EsVigilada(const QString &indicativo) const;
+    void AlternarVigilada(const QString &indicativo);
+    void QuitarVigilada(const QString &indicativo);
+    void MarcarVigiladaEnLista(const QString &indicativo, bool on);
+    bool AvisoVigiladaCQ(const QString &indicativo, const QString &mensaje, const QString &snrTexto,
+                         const QDateTime &hora);
+    // The time of a row's caption on today's date of the window clock.
+    QDateTime HoraDeFila(int fila) const;
+    // Selection, double click and right click on a row (-1: none).
+    void ListView1SelectItem(int fila);
+    void ListView1DblClick();
+    void ListView1Enter();
+    void ListView1RightClick(int fila);
+    // The decode list's widget side: a delegate for the drawing.
+    void InstalarDelegadoLista();
     // QSO sequencer and message slots.
     void ActivarMensaje(int indice);
     void ConstruirMensajes();
+    bool AmbosIndicativosCB() const;
+    bool SecuenciaEstandarActiva() const;
+    void EditLibreChange();
+    // Calls into the sequencer, the report sender and the waterfall; they
+    // do their work once those parts are in.
+    void DetenerPorDXOcupado();
+    void ProcesarRespuesta(const QString &emisor, const QString &mensaje, const QString &snr, int frecuencia);
+    void SeleccionarDX(const QString &indicativo, const QString &mensaje, const QString &snr,
+                       const QString &hora, qint64 ranura);
+    void SeleccionarDXDeLista(int fila);
+    void ContestarDX();
+    void ProgramarTX();
+    void AnadirInforme(const QString &indicativo, const QString &locator, qint64 frecuenciaHz, int snr,
+                       const QDateTime &hora);
+    void MarcarMuro(int frecuencia, QRgb color);
     // Waterfall.
     void InicializarMuro();
     void RedimensionarMuro();
@@ -294,6 +349,37 @@ class TForm59 : public QWidget
     bool FAutoTX = false;
     bool FTuneActivo = false;
     TPTTModo FPTTModo = pttVox;
+    // Message slots and the QSO under way.
+    TMensajes FMensajes;
+    QString FReporte = QStringLiteral("-10");
+    bool FActualizandoTX = false;
+    int FMensajeActivo = 0;
+    int FParidadTX = 0;
+    bool FDXRespondio = false;
+    bool FTXManual = false;
+    bool FBestPend = false;
+    QString FBestCall, FBestMsg;
+    int FBestSNR = -99;
+    int FBestFreq = 0;
+    int FDXFreq = 1500;
+    // Decode list: chosen row (-1 none), selection events held off.
+    int FItemSeleccionado = -1;
+    bool FSuppressSelect = false;
+    bool FVolviendoFoco = false;
+    TModeloListaRX *ModeloLista = nullptr;
+    TCachePais FPaises, FDxcc, FContinentes;
+    TIndiceTrabajados FTrabajados;
+    int FDXCCBandaRows = -1;
+    uint64_t FRevisionTrabajados = 0;
+    QStringList FVigiladas;
+    QString FVigiladaCQCall;
+    QDateTime FVigiladaCQHora;
+    // Column widths measured so far and the rows they cover.
+    int FFilasMedidas = 0;
+    int FAnchosLista[4] = {0, 0, 0, 0};
+    QString FFuenteMedida;
+    // Lines of decode text that could not be read.
+    int FLineasIlegibles = 0;
 
     // --------------------------------------------------------- controls
     // Bottom.
@@ -355,8 +441,6 @@ class TForm59 : public QWidget
               *CheckMarcarPais = nullptr, *CheckMarcarBanda = nullptr;
     QCheckBox *CheckBoxMiravel = nullptr;
     QTreeView *ListView1 = nullptr;
-    // The decode list's rows until the decode list brings its own model.
-    QStandardItemModel *ModeloLista = nullptr;
     QWidget *PanelAguaZona = nullptr;
     QGroupBox *GroupAgua = nullptr;
     TPaintBox *PaintWaterfall = nullptr, *PaintEscala = nullptr;

@@ -18,6 +18,7 @@
 void InstalarAnfitrionClub(bool instalar);
 void InstalarAnfitrionQsl(TForm1 *ventana);
 void InstalarAnfitrionCallbook(bool instalar);
+void InstalarAnfitrionFT8(TForm1 *ventana);
 
 namespace
 {
@@ -82,10 +83,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionCallbook(true);
     InstalarAnfitrionVistasLog(&ventana);
     InstalarAnfitrionQsl(&ventana);
+    InstalarAnfitrionFT8(&ventana);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionFT8(nullptr);
     InstalarAnfitrionQsl(nullptr);
     InstalarAnfitrionVistasLog(nullptr);
     InstalarAnfitrionCallbook(false);

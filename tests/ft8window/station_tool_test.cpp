@@ -3,6 +3,8 @@
 #include "ft8_fixture.h"
 
 #include "ftsim.h"
+#include "logcore/log_grid.h"
+#include "logcore/log_save.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,6 +24,16 @@ class EstacionFT8Test : public ::testing::Test
 {
   protected:
     orvtest::TempHome home;
+
+    // The lines of one kind ("DEC", "DEEP", "RX") of a run's output.
+    static QStringList Lineas(const QString &out, const QStringList &tipos)
+    {
+        QStringList r;
+        for (const QString &l : out.split('\n', Qt::SkipEmptyParts))
+            if (tipos.contains(l.section('\t', 0, 0)))
+                r << l;
+        return r;
+    }
 
     Salida Ejecutar(const QStringList &args)
     {
@@ -82,7 +94,7 @@ TEST_F(EstacionFT8Test, EncodedSlotsAreHeardOncePerSlotAtTheirOffsets)
     ASSERT_EQ(s.estado, 0) << s.err.toStdString();
 
     std::map<QString, int> vistos;
-    for (const QString &linea : s.out.split('\n', Qt::SkipEmptyParts)) {
+    for (const QString &linea : Lineas(s.out, {"DEC", "DEEP"})) {
         const QStringList f = linea.split('\t');
         ASSERT_EQ(f.size(), 6) << linea.toStdString();
         EXPECT_TRUE(f[0] == "DEC" || f[0] == "DEEP") << linea.toStdString();
@@ -127,9 +139,15 @@ TEST_F(EstacionFT8Test, EveryPassPrintsOneLinePerMessageWithDtFromTheSlotStart)
     ASSERT_EQ(s.estado, 0) << s.err.toStdString();
     // The main pass at 14.0 s holds 14.1 s of audio (offset 0.10); the deep
     // pass adds only the message the main pass did not have.
-    EXPECT_EQ(s.out, "DEC\t12:00:00\t+05.0\t0.40\t1000\tCQ EA4ABC IN80\n"
-                     "DEC\t12:00:00\t-12.0\t-0.40\t1500\tEA1XYZ EA4ABC -12\n"
-                     "DEEP\t12:00:00\t-20.0\t1.10\t700\tDL1ABC EA4ABC RR73\n");
+    EXPECT_EQ(Lineas(s.out, {"DEC", "DEEP"}).join('\n'),
+              "DEC\t12:00:00\t+05.0\t0.40\t1000\tCQ EA4ABC IN80\n"
+              "DEC\t12:00:00\t-12.0\t-0.40\t1500\tEA1XYZ EA4ABC -12\n"
+              "DEEP\t12:00:00\t-20.0\t1.10\t700\tDL1ABC EA4ABC RR73");
+    // The list shows the deep row with its dt as decoded.
+    EXPECT_EQ(Lineas(s.out, {"RX"}).join('\n'),
+              "RX\t12:00:00\t+05\t0.40\t 1000\tCQ EA4ABC IN80\t281\tSpain\tEU\t0x200000\n"
+              "RX\t12:00:00\t-12\t-0.40\t 1500\tEA1XYZ EA4ABC -12\t281\tSpain\tEU\t0x0\n"
+              "RX\t12:00:00\t-20\t1.10\t  700\tDL1ABC EA4ABC RR73\t281\tSpain\tEU\t0x0");
 }
 
 TEST_F(EstacionFT8Test, FT4SlotsAreHeardToo)
@@ -137,12 +155,50 @@ TEST_F(EstacionFT8Test, FT4SlotsAreHeardToo)
     const QString a = Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.2f, 1000}}, false);
     const Salida s = Ejecutar({"--ft4", "--inicio", "2024-03-09T12:00:15Z", "--cola", "1", a});
     ASSERT_EQ(s.estado, 0) << s.err.toStdString();
-    const QStringList lineas = s.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lineas = Lineas(s.out, {"DEC", "DEEP"});
     ASSERT_EQ(lineas.size(), 1) << s.out.toStdString();
     const QStringList f = lineas[0].split('\t');
     EXPECT_EQ(f[1], "12:00:15");
     EXPECT_EQ(f[5], "CQ EA4ABC IN80");
     EXPECT_NEAR(f[3].toDouble(), 0.2, 0.1);
+}
+
+TEST_F(EstacionFT8Test, ListRowsCarryEntitiesAndWorkedMarksFromTheLogBook)
+{
+    // A log book with one Spanish contact on 20M FT8.
+    TStringGrid log(30, 3);
+    log.SetFixedRows(1);
+    log.SetCell(1, 0, "Distintivo");
+    log.SetCell(1, 1, "EA7ZZZ");
+    log.SetCell(4, 1, "20M");
+    log.SetCell(5, 1, "FT8");
+    log.SetCell(8, 1, "281");
+    log.SetCell(9, 1, "EU");
+    const QString lbk = home.file("contactos.lbk");
+    SaveStringGrid(log, lbk);
+
+    const QString a = Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.5f, 1000}});
+    const QString b = Ranura("b.wav", {{"CQ DL1ABC JO62", -8, 0.3f, 800}}, true, 2);
+    const QString c = Ranura("c.wav", {{"DL1ABC EA4ABC RR73", -3, 0.0f, 1200}}, true, 3);
+    const Salida s = Ejecutar({"--lbk", lbk, "--inicio", "2024-03-09T12:00:00Z", a, b, c});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    QStringList filas;
+    for (const QString &l : Lineas(s.out, {"RX"})) {
+        const QStringList f = l.split('\t');
+        ASSERT_EQ(f.size(), 10) << l.toStdString();
+        // Caption, message, entity columns and flags; SNR, dt and Hz vary
+        // with the noise.
+        filas << QStringList{f[1], f[5], f[6], f[7], f[8], f[9]}.join('|');
+    }
+    EXPECT_EQ(filas, QStringList({
+                         // Spain and Europe worked in FT8; with no band chosen
+                         // the band scopes widen to any band.
+                         "12:00:00|CQ EA4ABC IN80|281|Spain|EU|0x200FFF",
+                         // Germany never worked; its continent was.
+                         "12:00:15|CQ DL1ABC JO62|230|Fed. Rep. of Germany|EU|0x200924",
+                         "12:00:30|DL1ABC EA4ABC RR73|281|Spain|EU|0x0",
+                     }))
+        << s.out.toStdString();
 }
 
 TEST_F(EstacionFT8Test, BadInputIsRefusedBeforeTheRun)

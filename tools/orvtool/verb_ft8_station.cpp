@@ -1,6 +1,6 @@
 // orvtool ft8-station: the FT8/FT4 window run offscreen over recorded slots
 // on a simulated clock, as the station would have heard them.
-//   orvtool ft8-station [--ft4] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
+//   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
 // Each WAV file (12000 Hz, 16-bit, mono) is one slot, the first starting at
 // --inicio (a slot boundary); --cola N adds N silent slots after them (2 by
 // default) so the last slot's decodes come in. Capture starts one second
@@ -13,15 +13,25 @@
 //   DEEP TAB ...                                          (deep pass)
 // with the slot start, dt relative to the slot start ("0.00") and the audio
 // frequency. A deep line is printed only for a message the slot has not
-// printed yet, as the decode list adds only those.
+// printed yet, as the decode list adds only those. Every row the decode
+// list adds prints
+//   RX TAB caption TAB the seven columns TAB 0x flags in hex
+// The window gets the program's callsign lookups (the tables shipped with
+// the program); with --lbk the contact file is the open log book whose
+// grid the worked-before marks read.
 #include "verbs.h"
 
 #include "ft8window/ft8_audio_devices.h"
 #include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_host.h"
 #include "ft8window/ft8_simulation.h"
 #include "ft8window/ft8_slot_clock.h"
 #include "ft8window/ft8_wav_source.h"
 #include "ft8window/ft8_window.h"
+#include "logcore/callsign_lookup.h"
+#include "logcore/log_grid.h"
+#include "logcore/log_save.h"
+#include "logcore/reference_tables.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -36,7 +46,8 @@
 namespace
 {
 
-const char *const kUso = "[--ft4] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
+const char *const kUso =
+    "[--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
 
 int Uso()
 {
@@ -59,6 +70,14 @@ struct TDispositivosSimulados : TDispositivosAudio {
     bool SalidaUtilizable(int n) override { return n == 0; }
 };
 
+// The contact file as the open log book's grid.
+struct TLibroAbierto : TAnfitrionFT8 {
+    TStringGrid rejilla{0, 0};
+    int FilasRejilla() const override { return rejilla.RowCount(); }
+    QString CeldaRejilla(int col, int fila) const override { return rejilla.Cells(col, fila); }
+    uint64_t RevisionRejilla() const override { return 1; }
+};
+
 QString Dt(double v)
 {
     QString t = QString::number(v, 'f', 2);
@@ -71,10 +90,13 @@ int run(const QStringList &args)
     QString inicioTexto;
     int cola = 2;
     QStringList ficheros;
+    QString lbk;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--ft4")) {
             ft8 = false;
+        } else if (a == QLatin1String("--lbk") && i + 1 < args.size()) {
+            lbk = args[++i];
         } else if (a == QLatin1String("--inicio") && i + 1 < args.size()) {
             inicioTexto = args[++i];
         } else if (a == QLatin1String("--cola") && i + 1 < args.size()) {
@@ -101,6 +123,15 @@ int run(const QStringList &args)
                        QStringLiteral(" no es el comienzo de una ranura ") +
                        (ft8 ? QStringLiteral("FT8 (cada 15 s)") : QStringLiteral("FT4 (cada 7,5 s)")));
 
+    TLibroAbierto libro;
+    if (!lbk.isEmpty()) {
+        try {
+            LoadStringGrid(libro.rejilla, lbk, false);
+        } catch (const LogFileError &e) {
+            return Rechazo(e.message());
+        }
+    }
+
     QString error;
     const std::shared_ptr<TFuenteWav> fuente = TFuenteWav::Cargar(ficheros, inicioUtc, periodo, &error);
     if (!fuente)
@@ -116,6 +147,13 @@ int run(const QStringList &args)
     });
     FijarFabricaDispositivosAudio([] { return std::make_unique<TDispositivosSimulados>(); });
     FijarFabricaEntradaAudio([fuente] { return fuente->NuevaEntrada(); });
+
+    auto tablas = std::make_shared<TReferenceTables>();
+    tablas->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
+    tablas->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
+    InstalarTablasReferencia(std::move(tablas));
+    if (!lbk.isEmpty())
+        SetAnfitrionFT8(&libro);
 
     orv::ManualClock reloj;
     reloj.utc = inicioUtc.addMSecs(-1000);
@@ -145,6 +183,23 @@ int run(const QStringList &args)
                 }
                 std::fflush(stdout);
             });
+        TForm59 *w = ventana.get();
+        w->PaisDeIndicativo = ::PaisDeIndicativo;
+        w->DxccDeIndicativo = ::DxccDeIndicativo;
+        w->PaisCBDeIndicativo = ::PaisCBDeIndicativo;
+        w->ContinenteDeIndicativo = ::ContinenteDeIndicativo;
+        QObject::connect(w->ModeloLista, &QAbstractItemModel::rowsInserted,
+                         [w](const QModelIndex &, int a, int b) {
+                             for (int i = a; i <= b; ++i) {
+                                 const TFilaRX *f = w->ModeloLista->Fila(i);
+                                 QStringList campos{QStringLiteral("RX"), f->hora};
+                                 for (const QString &s : f->sub)
+                                     campos << s;
+                                 campos << QStringLiteral("0x") + QString::number(f->flags, 16).toUpper();
+                                 std::printf("%s\n", qPrintable(campos.join(QLatin1Char('\t'))));
+                             }
+                             std::fflush(stdout);
+                         });
         ventana->show();
         if (!ventana->CapturaAbierta()) {
             estado = Rechazo(QStringLiteral("No se pudo iniciar la recepción FT8/FT4"));
@@ -165,6 +220,7 @@ int run(const QStringList &args)
         ventana->hide();
     }
     orv::SetClockForTests(nullptr);
+    SetAnfitrionFT8(nullptr);
     orv::SetDialogHook(nullptr);
     FijarFabricaEntradaAudio(nullptr);
     FijarFabricaDispositivosAudio(nullptr);
