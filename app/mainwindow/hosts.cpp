@@ -18,6 +18,7 @@
 
 void InstalarAnfitrionClub(bool instalar);
 void InstalarAnfitrionQsl(TForm1 *ventana);
+void InstalarAnfitrionEditor(TForm1 *ventana);
 
 namespace
 {
@@ -81,10 +82,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionClub(true);
     InstalarAnfitrionVistasLog(&ventana);
     InstalarAnfitrionQsl(&ventana);
+    InstalarAnfitrionEditor(&ventana);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionEditor(nullptr);
     InstalarAnfitrionQsl(nullptr);
     InstalarAnfitrionVistasLog(nullptr);
     InstalarAnfitrionClub(false);
