@@ -10,16 +10,21 @@
 #pragma once
 
 #include "ft8window/decode_sync.h"
+#include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_codec_binding.h"
 #include "ft8window/ft8_settings.h"
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +44,7 @@ class QTreeView;
 class QVBoxLayout;
 class QHBoxLayout;
 class QBoxLayout;
+class TEsperaHilo;
 
 // Transmit state (the transmit chain owns it).
 enum TEstadoTX { txLibre, txEsperando, txTransmitiendo };
@@ -123,13 +129,42 @@ class TForm59 : public QWidget
     static void SetAyudaHookForTests(THookAyuda hook);
 
     // ------------------------------------------- steps of the other parts
-    // Receive: audio capture (codec binding and capture).
+    // Receive: codec binding and audio capture (ft8_receive.cpp).
     virtual bool IniciarCaptura();
     virtual void PararCaptura();
     bool CapturaAbierta() const { return FActivo; }
     void CargarDLL();
     void CargarDLLProfunda();
     void ListarDispositivosAudio();
+    // The capture notice: one filled block, copied and processed at once.
+    void RecibirBloque(const int16_t *muestras, int n);
+    void ProcesarAudio(int16_t *muestras, int n);
+    // Slot clock and decode scheduling (ft8_decode_schedule.cpp).
+    QDateTime AhoraUTC() const;
+    double PeriodoRanura() const;
+    double AdelantoDecode() const;
+    QString TextoParidadTX(const QDateTime &T) const;
+    void IniciarDecode();
+    void DecodeHiloListo(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms, int Gen,
+                         double Offset, QThread *Hilo);
+    void AjustarSIC(uint32_t Ms);
+    void IniciarDecodeProfundo(const QDateTime &InicioUTC);
+    // Gen: the capture generation the deep decode started in; a result of
+    // an earlier capture is dropped.
+    void MostrarDecodesExtra(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms, int Gen,
+                             QThread *Hilo);
+    // The slot display and the check that capture still delivers (500 ms).
+    void MostrarRanura();
+    void VigilarCaptura();
+    void UpDownDesfaseClick(bool arriba);
+    void EditDesfaseUTCChange();
+    // Decode intake.
+    void MostrarDecodes(const QString &Texto, const QDateTime &InicioUTC, double Offset);
+    void FusionarDecodesExtra(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms);
+    // QSO pane.
+    void AnadirLineaQSO(const QString &texto, const QString &snr = QString(), const QColor &color1 = QColor(),
+                        const QDateTime &hora = QDateTime(), const QColor &color2 = QColor());
+    void VolcarTXPendiente(bool forzar);
     // Transmit chain.
     virtual void ButtonHaltClick();
     virtual void ButtonTuneClick();
@@ -163,6 +198,7 @@ class TForm59 : public QWidget
     void CargarOpcionesMuro();
     void GuardarOpcionesMuro();
     void LimpiarMuro();
+    void AlimentarMuro(const int16_t *muestras, int n);
     // Reception reports.
     void TimerPSKTimer();
 
@@ -192,8 +228,69 @@ class TForm59 : public QWidget
     QThread *FExtraThread = nullptr;
     std::shared_ptr<TBibliotecaCodec> FDLL;
     std::shared_ptr<TBibliotecaCodec> FDLLExtra;
+    // Entry points of the main library (null: not available).
+    Tft8dCreate FCreate = nullptr;
+    Tft8dDestroy FDestroy = nullptr;
+    Tft8dReset FReset = nullptr;
+    Tft8dProcess FProcess = nullptr;
+    Tft8dDecode FDecode = nullptr;
+    Tft8dEncode FEncode = nullptr;
+    Tft8dEncodeFree FEncodeFree = nullptr;
+    Tft8dEncodeNonStd FEncodeNonStd = nullptr;
+    Tft8dSetSic FSetSIC = nullptr;
+    // Entry points of the deep library.
+    Tft8dCreate FCrearExtra = nullptr;
+    Tft8dDestroy FDestruirExtra = nullptr;
+    Tft8dReset FResetExtra = nullptr;
+    Tft8dProcess FProcesarExtra = nullptr;
+    Tft8dDecode FDecodificarExtra = nullptr;
+    // The running capture source; null while capture is closed.
+    std::unique_ptr<TEntradaAudio> FEntrada;
+    std::vector<int16_t> FCopiaAudio;
+    // Slot clock (slot indexes count from the Unix epoch, so midnight is
+    // an ordinary slot change).
+    int FProtocolo = 1;
+    void *FDecoder = nullptr;
+    bool FSlotIniciada = false;
+    qint64 FSlotIndex = 0;
+    QDateTime FSlotInicioUTC;
+    std::vector<int16_t> FSlotAudio;
+    int FSlotAudioLen = 0;
+    int FAudioDesde = 0;
+    int FMuestrasRanura = 0;
+    qint64 FPreDecodeIndex = 0;
+    bool FPreDecodeHecho = true;
+    bool FPrimerSlot = false;
+    double FOffsetDecode = 0;
+    // The handle in the decode thread was handed over at the slot boundary
+    // (else at the early-decode point): the next handle is caught up with
+    // the new slot's stored audio only in the first case.
+    bool FDecodeEnBorde = false;
+    int FDecodeGen = 0;
+    // Advanced at every start and stop of capture; a deep result carries it.
+    int FGenCaptura = 0;
+    bool FDecodePendiente = false;
+    uint32_t FUltimoDecodeTick = 0;
+    bool FHuboDecode = false;
+    bool FSICActiva = true;
+    void *FDecoderExtra = nullptr;
+    int FProtocoloExtra = -1;
+    bool FTurnoExtra = false;
+    // How the deep thread waits after the slot change.
+    std::shared_ptr<TEsperaHilo> FEsperaProfunda;
+    // A decoder handle could not be made after a decode: tried again at
+    // every block, reported once.
+    bool FFalloDecoder = false;
+    // Capture watch: tick of the last block and whether a silence was
+    // reported.
+    uint32_t FUltimoBloqueTick = 0;
+    bool FCapturaMuda = false;
     // Transmit.
     TEstadoTX FEstadoTX = txLibre;
+    // Start of the armed transmission (invalid when none) and the parity
+    // choice of ComboBoxParidad (0 Auto, 1 Par, 2 Impar).
+    QDateTime FInicioRanura;
+    int FParidad = 0;
     bool FAutoTX = false;
     bool FTuneActivo = false;
     TPTTModo FPTTModo = pttVox;
@@ -280,6 +377,11 @@ class TForm59 : public QWidget
     // Timers.
     QTimer *Timer1 = nullptr, *TimerTX = nullptr, *FTimerCAT = nullptr, *FTimerPSK = nullptr;
 
+  signals:
+    // Every pass of decoded text as the intake receives it: the main pass
+    // with its offset, or the deep pass (profunda, offset 0).
+    void PasadaDecodes(const QString &texto, const QDateTime &inicio, double offset, bool profunda);
+
   protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -313,6 +415,13 @@ class TForm59 : public QWidget
     void ReiniciarEstadoQSO();
     void IniciarInformes();
     void DestruirDecoderProfundo();
+    // Receive helpers.
+    void PonerEstadoGlobal(const QString &texto, const QColor &color);
+    void ReiniciarRelojRanuras();
+    // Makes the next main handle after a decode and catches it up; false
+    // when the codec could not make one.
+    bool HacerDecoderNuevo();
+    void AvanzarGeneracion();
     bool PanelRigPresente() const;
     void PanelRigEncima();
 

@@ -561,6 +561,8 @@ void TForm59::ConectarControles()
     connect(TimerTX, &QTimer::timeout, this, [this] { TimerTXTimer(); });
     connect(FTimerCAT, &QTimer::timeout, this, [this] { TimerCATTimer(); });
     connect(FTimerPSK, &QTimer::timeout, this, [this] { TimerPSKTimer(); });
+    connect(UpDownDesfase, &TUpDown::Click, this, [this](bool arriba) { UpDownDesfaseClick(arriba); });
+    connect(EditDesfaseUTC, &QLineEdit::textChanged, this, [this] { EditDesfaseUTCChange(); });
 }
 
 void TForm59::FuerzaColoresPropios()

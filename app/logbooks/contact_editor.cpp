@@ -4,7 +4,6 @@
 
 #include "logbooks/awards_list.h"
 #include "logbooks/contact_editor_host.h"
-#include "logbooks/contact_editor_lookup.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
 #include "platform/diagnostics.h"
@@ -755,19 +754,13 @@ void TForm5::SpeedButton2Click()
 void TForm5::SpeedButton4Click()
 {
     TAnfitrionEditor *host = AnfitrionEditor();
-    TCallbookEditor *servicios = host ? host->Callbook() : nullptr;
-    if (!servicios || consultando_)
+    if (!host || consultando_)
         return;
     TCamposCallbook c{Edit5->text(), Edit6->text(),  Edit7->text(),  Edit8->text(),
                       Edit9->text(), Edit10->text(), Edit11->text(), Edit12->text()};
-    const TCamposCallbook antes = c;
     consultando_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ConsultarCallbookEditor(*servicios, Edit1->text(), ComboBox1->currentText(), c);
-    } catch (...) {
-        c = antes;
-    }
+    host->ConsultarCallbook(Edit1->text(), ComboBox1->currentText(), c);
     QApplication::restoreOverrideCursor();
     consultando_ = false;
     const std::pair<QLineEdit *, const QString *> cajas[] = {

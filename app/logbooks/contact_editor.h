@@ -7,8 +7,8 @@
 // the Diplomas page keeps the contact's award references and the list of
 // awards (awards_list.h).
 //
-// The rules without a widget are in contact_editor_row.h,
-// contact_editor_lookup.h and awards_list.h; the main window is reached
+// The rules without a widget are in contact_editor_row.h and
+// awards_list.h; the main window, and through it the callbooks, is reached
 // through TAnfitrionEditor (contact_editor_host.h).
 #pragma once
 

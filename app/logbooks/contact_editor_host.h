@@ -9,8 +9,13 @@
 #include <QString>
 
 class QWidget;
-class TCallbookEditor;
 class TStringGrid;
+
+// The contact-data boxes of the editor that "Descargar Info" fills.
+struct TCamposCallbook {
+    QString Nombre, Direccion1, Direccion2, CodigoPostal, Pais, Locator, Email, InfoQsl;
+    bool operator==(const TCamposCallbook &) const = default;
+};
 
 class TAnfitrionEditor
 {
@@ -61,8 +66,11 @@ class TAnfitrionEditor
     virtual void RecalcularConcursoDesdeLog() = 0;
 
     // --- Callbooks ---
-    // The services "Descargar Info" asks (null: none).
-    virtual TCallbookEditor *Callbook() = 0;
+    // "Descargar Info": the QRZ and HamQTH lookup of a call on a band into
+    // the boxes; boxes it has nothing for stay as they are. It may take a
+    // few seconds and never writes the log grid.
+    virtual void ConsultarCallbook(const QString &indicativo, const QString &banda,
+                                   TCamposCallbook &campos) = 0;
 
     // The window the editor centres on (null: none).
     virtual QWidget *VentanaPrincipal() = 0;

@@ -8,8 +8,9 @@
 
 #include <QString>
 
-// The text with a to z in capitals and every other character as it is:
-// how the station link and the editor's prompts upper-case a text.
+// The text with a to z in capitals and every other character as it is (an
+// ñ or an accented letter stays): how the key, the callbook values and the
+// award names are upper-cased.
 QString MayusculasAZ(const QString &texto);
 
 // CALL|yyyymmdd|hhnn|BAND|MODE: callsign, band and mode trimmed and with

@@ -1,14 +1,15 @@
 // The contact editor's host over the main window: its log grid and file,
 // the station link through the program's services, the entry panel's call
 // list and add button, the statistics, the "Contacto Actual" panel, the
-// callbook threads and the contest recount. Installed with the other hosts
-// (hosts.cpp).
+// callbook threads and sessions ("Descargar Info") and the contest
+// recount. Installed with the other hosts (hosts.cpp).
 #include "logbooks/contact_editor_host.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_stats.h"
 #include "logcore/logged_calls.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
+#include "services/callbook/editor_lookup.h"
 
 #include <QAction>
 #include <QLabel>
@@ -106,7 +107,10 @@ class TAnfitrionEditorPrincipal : public TAnfitrionEditor
     bool ConcursoVisible() override { return Servicios().ConcursoVisible(); }
     void RecalcularConcursoDesdeLog() override { Servicios().RecalcularConcursoDesdeLog(); }
 
-    TCallbookEditor *Callbook() override { return nullptr; }
+    void ConsultarCallbook(const QString &indicativo, const QString &banda, TCamposCallbook &campos) override
+    {
+        ConsultarCallbookEditor(CallbookEditorPrograma(), indicativo, banda, campos);
+    }
 
     QWidget *VentanaPrincipal() override { return w; }
 };

@@ -31,13 +31,16 @@ class TServiciosPrograma : public TServiciosAlta
 
     // First show.
     virtual void AppendKalvi64Log(const QString &) {}
-    virtual bool HasHamQTHCredentials() { return false; }
-    virtual bool HasQRZCredentials() { return false; }
-    // Logs in and returns the session key (fewer than 6 characters: failed).
-    virtual QString HamQTHLogin() { return {}; }
-    virtual QString QRZLogin() { return {}; }
+    virtual bool HasHamQTHCredentials();
+    virtual bool HasQRZCredentials();
+    // Logs in with the stored credentials, keeps the result as the session
+    // and returns it (fewer than 6 characters: failed).
+    virtual QString HamQTHLogin();
+    virtual QString QRZLogin();
     // Closes the wait box "Conectando con servidores...".
-    virtual void CerrarEsperaConexion() {}
+    virtual void CerrarEsperaConexion();
+    // Starts the 5-second upkeep of the online sessions.
+    virtual void ArrancarMantenimientoSesiones();
     // Shows the digital modes window and starts its engine (--kalvi64).
     virtual void ArrancarModosDigitales();
 
@@ -81,6 +84,10 @@ class TServiciosPrograma : public TServiciosAlta
     // echo from the other stations is ignored.
     virtual QString ClaveMensaje(const QString &texto);
     virtual void AnotarMensajeVisto(const QString &) {}
+
+    // The callbooks' part of the add (TServiciosAlta).
+    bool IsInternetConnected() override;
+    void DameDatosRemotos(int fila, const QString &id) override;
 
     // The station link's part of the add (TServiciosAlta).
     void SincroEncolar(const QString &texto) override;

@@ -9,6 +9,9 @@
 #include "logcore/reference_tables.h"
 #include "mainwindow/locator_calculator.h"
 #include "rig/rig_panel.h"
+#include "services/callbook/bulk_download.h"
+#include "services/callbook/callbook_windows.h"
+#include "services/callbook/services_dialog.h"
 #include "services/club/club_backups_window.h"
 #include "services/club/club_login_window.h"
 #include "services/dxcluster.h"
@@ -61,19 +64,13 @@ ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
 #include "ft8window/ft8_window.h"
 // Online services and the DX cluster.
-ORV_VENTANA_PENDIENTE(TForm20, Form20)
 ORV_VENTANA_PENDIENTE(TForm25, Form25)
 ORV_VENTANA_PENDIENTE(TForm26, Form26)
 ORV_VENTANA_PENDIENTE(TForm27, Form27)
 ORV_VENTANA_PENDIENTE(TForm30, Form30)
 ORV_VENTANA_PENDIENTE(TForm31, Form31)
 ORV_VENTANA_PENDIENTE(TForm32, Form32)
-ORV_VENTANA_PENDIENTE(TForm42, Form42)
-ORV_VENTANA_PENDIENTE(TForm43, Form43)
-ORV_VENTANA_PENDIENTE(TForm47, Form47)
 ORV_VENTANA_PENDIENTE(TForm58, Form58)
-ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
-ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
 // QSL cards, labels and e-mail.
 #include "qslprint/card_editor.h"
 #include "qslprint/card_info.h"

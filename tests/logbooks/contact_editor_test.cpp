@@ -448,150 +448,29 @@ TEST_F(EditorDiplomas, ReferencesEditDeleteAndCancel)
     EXPECT_EQ(form->ListBox1->count(), 1);
 }
 
-// --- Callbook lookup --------------------------------------------------------------
+// --- Callbook lookup ----------------------------------------------------------
 
-namespace
+// "Descargar Info" hands the call, the band and the contact-data boxes to
+// the callbooks and shows what comes back; the grid is not touched.
+TEST_F(EditorTest, LookupFillsTheBoxesTheCallbooksGive)
 {
-
-const char *kQrz = "<?xml version=\"1.0\"?><QRZDatabase><Callsign><call>EA1AAA</call><fname>Juan</fname>"
-                   "<addr1>Calle Mayor 1</addr1><addr2>Madrid</addr2><country>Spain</country></Callsign>"
-                   "<Session><Key>k</Key></Session></QRZDatabase>";
-const char *kHamqth = "<?xml version=\"1.0\"?><HamQTH><search><callsign>ea1aaa</callsign><nick>Johnny</nick>"
-                      "<adr_street1>Otra 2</adr_street1><adr_city>Lugo</adr_city><adr_zip>28001</adr_zip>"
-                      "<adr_country>Spain</adr_country><grid>in83ab</grid><email>j@x.es</email><lotw>Y</lotw>"
-                      "<qsl>N</qsl><qsldirect>Y</qsldirect><eqsl>Y</eqsl></search></HamQTH>";
-
-} // namespace
-
-class EditorCallbook : public EditorTest
-{
-  protected:
-    FakeCallbookClient cliente;
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        host.callbook = &cliente;
-    }
-    void Servidor(FakeCallbookServer &s)
-    {
-        cliente.urlQRZ = s.Base();
-        cliente.urlHamQTH = s.Base() + "/";
-    }
-    void Cajas(const QStringList &v)
-    {
-        QLineEdit *cajas[] = {form->Edit5, form->Edit6,  form->Edit7,  form->Edit8,
-                              form->Edit9, form->Edit10, form->Edit11, form->Edit12};
-        for (int i = 0; i < 8; ++i)
-            cajas[i]->setText(v.value(i));
-    }
-    QStringList Cajas() const
-    {
-        return {form->Edit5->text(), form->Edit6->text(),  form->Edit7->text(),  form->Edit8->text(),
-                form->Edit9->text(), form->Edit10->text(), form->Edit11->text(), form->Edit12->text()};
-    }
-};
-
-// Both services answer: the boxes are emptied once, QRZ fills first,
-// HamQTH fills what is still empty and the locator; the call and the
-// session keys travel percent-encoded; the grid is not touched.
-TEST_F(EditorCallbook, FillsEmptyBoxesFromBothServices)
-{
-    FakeCallbookServer s([](const std::string &t) {
-        return RespuestaFalsa{200, t.rfind("/xml/current/", 0) == 0 ? kQrz : kHamqth};
-    });
-    Servidor(s);
     Abrir(1);
     form->Edit1->setText("EA1AAA/P");
-    Cajas({"VIEJO", "", "", "99999", "", "JN00", "", "VIA"});
+    form->Edit5->setText("VIEJO");
+    form->Edit10->setText("JN00");
+    host.callbook = [](TCamposCallbook &c) {
+        EXPECT_EQ(c.Nombre, "VIEJO");
+        EXPECT_EQ(c.Locator, "JN00");
+        c = {"JUAN", "CALLE 1", "MADRID", "28001", "SPAIN", "IN80AB", "J@X.ES", "LOTW"};
+    };
     const GridRow antes = host.grid.RowCells(1);
     form->SpeedButton4Click();
-    EXPECT_EQ(Cajas(), QStringList({"JUAN", "CALLE MAYOR 1", "MADRID", "28001", "SPAIN", "IN83AB", "J@X.ES",
-                                    "LOTW+DIRECTA+EQSL"}));
-    EXPECT_EQ(s.Targets(), QStringList({"/xml/current/?s=clave%2Bqrz%2F1&callsign=EA1AAA%2FP",
-                                        "/xml/current/?s=clave%2Bqrz%2F1&callsign=EA1AAA%2FP",
-                                        "/xml.php?id=sesion%26hamqth&callsign=EA1AAA%2FP&prg=ORVDESKTOP",
-                                        "/xml.php?id=sesion%26hamqth&callsign=EA1AAA%2FP&prg=ORVDESKTOP"}));
-    EXPECT_EQ(cliente.loginsQRZ + cliente.loginsHamQTH, 0);
+    EXPECT_EQ(host.consultas, QStringList{"EA1AAA/P 40M"});
+    const QStringList cajas = {form->Edit5->text(),  form->Edit6->text(), form->Edit7->text(),
+                               form->Edit8->text(),  form->Edit9->text(), form->Edit10->text(),
+                               form->Edit11->text(), form->Edit12->text()};
+    EXPECT_EQ(cajas,
+              QStringList({"JUAN", "CALLE 1", "MADRID", "28001", "SPAIN", "IN80AB", "J@X.ES", "LOTW"}));
     EXPECT_EQ(host.grid.RowCells(1), antes);
-}
-
-// An expired session is renewed, stored, and the second request uses it.
-TEST_F(EditorCallbook, ExpiredSessionsLogInAgain)
-{
-    FakeCallbookServer s([](const std::string &t) {
-        if (t.find("s=clave") != std::string::npos)
-            return RespuestaFalsa{200, "<QRZDatabase><Session><Error>Invalid session key</Error></Session>"
-                                       "</QRZDatabase>"};
-        if (t.find("id=sesion") != std::string::npos)
-            return RespuestaFalsa{200, "<HamQTH><session><error>Session does not exist or expired</error>"
-                                       "</session></HamQTH>"};
-        return RespuestaFalsa{200, t.rfind("/xml/current/", 0) == 0 ? kQrz : kHamqth};
-    });
-    Servidor(s);
-    Abrir(1);
-    form->SpeedButton4Click();
-    EXPECT_EQ(cliente.loginsQRZ, 1);
-    EXPECT_EQ(cliente.loginsHamQTH, 1);
-    EXPECT_EQ(cliente.claveQRZ, "nueva-qrz-1");
-    EXPECT_EQ(cliente.claveHamQTH, "nueva-hamqth-1");
-    const QStringList t = s.Targets();
-    ASSERT_EQ(t.size(), 4);
-    EXPECT_TRUE(t[1].startsWith("/xml/current/?s=nueva-qrz-1&"));
-    EXPECT_TRUE(t[3].startsWith("/xml.php?id=nueva-hamqth-1&"));
-    EXPECT_EQ(form->Edit5->text(), "JUAN");
-    EXPECT_EQ(form->Edit8->text(), "28001");
-}
-
-// No record, an error status, a refused connection or a silent server
-// leave every box as it was; "11M" asks nothing at all.
-TEST_F(EditorCallbook, FailuresAndElevenMetresLeaveBoxesAlone)
-{
-    const QStringList cajas = {"NOMBRE", "DIR 1", "DIR 2", "28001", "PAIS", "IN80", "A@B.ES", "BUREAU"};
-    const std::function<RespuestaFalsa(const std::string &)> servidores[] = {
-        [](const std::string &) {
-            return RespuestaFalsa{200, "<QRZDatabase><Session><Error>Not found: EA1AAA</Error></Session>"
-                                       "</QRZDatabase><HamQTH><session><error>Callsign not found</error>"
-                                       "</session></HamQTH>"};
-        },
-        [](const std::string &) {
-            return RespuestaFalsa{500, kQrz};
-        },
-        [](const std::string &) {
-            return RespuestaFalsa{200, "", true};
-        },
-    };
-    for (const auto &h : servidores) {
-        FakeCallbookServer s(h);
-        Servidor(s);
-        Abrir(1);
-        Cajas(cajas);
-        form->SpeedButton4Click();
-        EXPECT_EQ(Cajas(), cajas);
-        EXPECT_FALSE(s.Targets().isEmpty());
-    }
-    {
-        // A port nobody listens on.
-        quint16 libre;
-        {
-            FakeCallbookServer s([](const std::string &) { return RespuestaFalsa{}; });
-            libre = quint16(s.Base().section(':', 2).toUInt());
-        }
-        cliente.urlQRZ = cliente.urlHamQTH = QStringLiteral("http://127.0.0.1:%1").arg(libre);
-        Abrir(1);
-        Cajas(cajas);
-        form->SpeedButton4Click();
-        EXPECT_EQ(Cajas(), cajas);
-    }
-
-    FakeCallbookServer s([](const std::string &) { return RespuestaFalsa{200, kHamqth}; });
-    Servidor(s);
-    Abrir(3);
-    EXPECT_EQ(form->ComboBox1->currentText(), "11M");
-    Cajas(cajas);
-    form->SpeedButton4Click();
-    EXPECT_EQ(Cajas(), cajas);
-    cliente.credencialesQRZ = cliente.credencialesHamQTH = false;
-    Abrir(1);
-    form->SpeedButton4Click();
-    EXPECT_TRUE(s.Targets().isEmpty());
+    EXPECT_TRUE(form->isVisible());
 }

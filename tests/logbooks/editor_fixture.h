@@ -6,8 +6,6 @@
 
 #include "orv_test.h"
 
-#include "fake_callbook_server.h"
-
 #include "logbooks/contact_editor.h"
 #include "logbooks/contact_editor_host.h"
 #include "logcore/callsign_lookup.h"
@@ -28,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -45,7 +44,9 @@ class FakeEditorHost : public TAnfitrionEditor, public TAnfitrionEnlace
     QStringList cola, llamadas;
     int recuentos = 0;
     QList<QPair<int, QString>> remotos;
-    TCallbookEditor *callbook = nullptr;
+    // What "Descargar Info" does with the boxes; the call and band asked.
+    std::function<void(TCamposCallbook &)> callbook;
+    QStringList consultas;
     TEnlaceSincro enlace{*this};
 
     // TAnfitrionEditor
@@ -75,7 +76,12 @@ class FakeEditorHost : public TAnfitrionEditor, public TAnfitrionEnlace
     void DameDatosRemotos(int fila, const QString &id) override { remotos.append({fila, id}); }
     bool ConcursoVisible() override { return concurso; }
     void RecalcularConcursoDesdeLog() override { ++recuentos; }
-    TCallbookEditor *Callbook() override { return callbook; }
+    void ConsultarCallbook(const QString &indicativo, const QString &banda, TCamposCallbook &campos) override
+    {
+        consultas << indicativo + " " + banda;
+        if (callbook)
+            callbook(campos);
+    }
     QWidget *VentanaPrincipal() override { return nullptr; }
 
     // TAnfitrionEnlace

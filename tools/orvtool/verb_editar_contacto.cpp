@@ -59,7 +59,7 @@ class TAnfitrionHerramienta : public TAnfitrionEditor
     void DameDatosRemotos(int, const QString &) override {}
     bool ConcursoVisible() override { return false; }
     void RecalcularConcursoDesdeLog() override {}
-    TCallbookEditor *Callbook() override { return nullptr; }
+    void ConsultarCallbook(const QString &, const QString &, TCamposCallbook &) override {}
     QWidget *VentanaPrincipal() override { return nullptr; }
 };
 

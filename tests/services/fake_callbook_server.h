@@ -1,7 +1,7 @@
 // A stand-in for the QRZ and HamQTH XML services on 127.0.0.1: plain
 // HTTP/1.1 on a port the system picks, one request per connection, each
-// answered by the test's handler on the server's own thread (the editor's
-// lookup waits for its replies on the test's thread). Every request target
+// answered by the test's handler on the server's own thread (the contact
+// editor's lookup waits for its replies on the test's thread). Every request target
 // is recorded. A handler may keep silent (the client then times out).
 //
 // FakeCallbookClient is the matching TCallbookEditor of the tests: session
@@ -9,7 +9,7 @@
 // HTTP with the lookup's time-outs.
 #pragma once
 
-#include "logbooks/contact_editor_lookup.h"
+#include "services/callbook/editor_lookup.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,10 +3,13 @@
 // boxes. The lookup never writes the log grid; the operator keeps the
 // result by saving the contact.
 //
-// The sessions, logins and the network are the callbook services'; the
-// editor reaches them through TCallbookEditor, which the main window
-// provides (tests give their own, over a local server).
+// The lookup reaches the sessions, the logins and the network through
+// TCallbookEditor: the program's (CallbookEditorPrograma) works over the
+// sessions of callbook_api.h and HTTPS; tests give their own over a local
+// server.
 #pragma once
+
+#include "logbooks/contact_editor_host.h"
 
 #include <QString>
 
@@ -33,23 +36,10 @@ class TCallbookEditor
     // The XML services' addresses, scheme and host ("https://xmldata.qrz.com").
     virtual QString UrlQRZ() = 0;
     virtual QString UrlHamQTH() = 0;
-    // One GET, waited for with a connect time-out of 1100 ms and a read
-    // time-out of 1000 ms; true with the reply's text when a success status
-    // came back, false on anything else.
+    // One GET, given up after the lookup's time-out; true with the reply's
+    // text when a success status came back, false on anything else.
     virtual bool Get(const QString &url, QString *respuesta) = 0;
 };
-
-// The contact-data boxes the lookup reads and fills.
-struct TCamposCallbook {
-    QString Nombre, Direccion1, Direccion2, CodigoPostal, Pais, Locator, Email, InfoQsl;
-    bool operator==(const TCamposCallbook &) const = default;
-};
-
-// The callbook rule for one element of a reply: the text between the first
-// "<nombre>" and the first "</nombre>", literally (letter case counts, no
-// entity is decoded); empty when either is missing or the closing tag
-// comes first.
-QString ElementoCallbook(const QString &respuesta, const QString &nombre);
 
 // The lookup URLs: the service's address with the path and the query, every
 // value percent-encoded.
@@ -68,3 +58,10 @@ QString UrlConsultaHamQTH(const QString &base, const QString &sesion, const QStr
 // leaves every box as it was.
 void ConsultarCallbookEditor(TCallbookEditor &servicios, const QString &indicativo, const QString &banda,
                              TCamposCallbook &campos);
+
+// The program's services: the stored credentials and the session stores,
+// the switches of the callbook host, the addresses QRZXmlURL and
+// HamQTHXmlURL, and HTTPS with the lookup's time-out. Each request runs on
+// a thread of its own while the calling (UI) thread waits in an event loop
+// that takes no input.
+TCallbookEditor &CallbookEditorPrograma();
