@@ -72,6 +72,18 @@ TEST_F(EditorTest, SaveWritesRowFileTombstoneAndEditar)
                                           "contacto actual 2 EA2BBB/P 40M"}));
     EXPECT_EQ(host.remotos, (QList<QPair<int, QString>>{{2, "00002"}}));
     EXPECT_EQ(host.recuentos, 1);
+    EXPECT_EQ(host.estadoAlEncolar, 2);
+    EXPECT_EQ(host.estadoAlRecontar, 3);
+
+    QStringList traza;
+    for (const QString &l : QString::fromLatin1(orvtest::ReadAll(home.file("Orv_qso.log"))).split("\r\n"))
+        if (l.contains("[EDIT] id=-  "))
+            traza << l.section("[EDIT] id=-  ", 1);
+    EXPECT_EQ(traza,
+              QStringList({"inicio fila=2 call=EA2BBB/P banda=20M modo=FT8 freq=7,100 rstE=59 rstR=57 "
+                           "matricula=Juan",
+                           "log guardado fila=2", "EDITAR fila=2 band=40M mode=FT8 freq=7.100 call=EA2BBB/P",
+                           "cerrado fila=2"}));
 }
 
 // The band of the frequency box, the cleaned frequency, and the blank box

@@ -43,6 +43,8 @@ class FakeEditorHost : public TAnfitrionEditor, public TAnfitrionEnlace
     bool esclavo = false, sincro = true, remoto = false, concurso = false, automaticos = false;
     QStringList cola, llamadas;
     int recuentos = 0;
+    // The editor state when the message was queued and when the recount ran.
+    int estadoAlEncolar = -1, estadoAlRecontar = -1;
     QList<QPair<int, QString>> remotos;
     // What "Descargar Info" does with the boxes; the call and band asked.
     std::function<void(TCamposCallbook &)> callbook;
@@ -55,7 +57,11 @@ class FakeEditorHost : public TAnfitrionEditor, public TAnfitrionEnlace
     bool EsEsclavo() override { return esclavo; }
     bool SincronizarMarcado() override { return sincro; }
     bool ProcesandoRemoto() override { return remoto; }
-    void SincroEncolar(const QString &texto) override { cola << texto; }
+    void SincroEncolar(const QString &texto) override
+    {
+        estadoAlEncolar = EstadoEditor();
+        cola << texto;
+    }
     void SincroAnotarEdicion(const QString &claveVieja, int fila) override
     {
         llamadas << QStringLiteral("tumbas %1").arg(fila);
@@ -75,7 +81,11 @@ class FakeEditorHost : public TAnfitrionEditor, public TAnfitrionEnlace
     bool DatosAutomaticosMarcados() override { return automaticos; }
     void DameDatosRemotos(int fila, const QString &id) override { remotos.append({fila, id}); }
     bool ConcursoVisible() override { return concurso; }
-    void RecalcularConcursoDesdeLog() override { ++recuentos; }
+    void RecalcularConcursoDesdeLog() override
+    {
+        estadoAlRecontar = EstadoEditor();
+        ++recuentos;
+    }
     void ConsultarCallbook(const QString &indicativo, const QString &banda, TCamposCallbook &campos) override
     {
         consultas << indicativo + " " + banda;
