@@ -17,6 +17,7 @@
 
 void InstalarAnfitrionClub(bool instalar);
 void InstalarAnfitrionQsl(TForm1 *ventana);
+void InstalarAnfitrionEditor(TForm1 *ventana);
 void InstalarAnfitrionCallbook(bool instalar);
 void InstalarAnfitrionFT8(TForm1 *ventana);
 
@@ -84,11 +85,13 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionVistasLog(&ventana);
     InstalarAnfitrionQsl(&ventana);
     InstalarAnfitrionFT8(&ventana);
+    InstalarAnfitrionEditor(&ventana);
 }
 
 void RetirarAnfitriones()
 {
     InstalarAnfitrionFT8(nullptr);
+    InstalarAnfitrionEditor(nullptr);
     InstalarAnfitrionQsl(nullptr);
     InstalarAnfitrionVistasLog(nullptr);
     InstalarAnfitrionCallbook(false);

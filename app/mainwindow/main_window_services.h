@@ -77,6 +77,9 @@ class TServiciosPrograma : public TServiciosAlta
     virtual bool SincronizacionActiva();
     // Records the tombstone of a deleted contact (its QSO key).
     virtual void AnotarTumba(const QString &clave);
+    // After the contact of row `fila` was rewritten: a tombstone for its
+    // old key when the key changed, none for its new key.
+    virtual void SincroAnotarEdicion(const QString &claveVieja, int fila);
     // The duplicate key of a command text, and marking it seen so that its
     // echo from the other stations is ignored.
     virtual QString ClaveMensaje(const QString &texto);
@@ -94,9 +97,8 @@ class TServiciosPrograma : public TServiciosAlta
     // Contest: recount the score from the log (contest_host_impl.cpp).
     virtual void RecalcularConcursoDesdeLog();
 
-    // The contact editor, shown modally on a log row with the row's fields;
-    // it writes the contact back itself. By default the editor window is
-    // shown as it is.
+    // The contact editor, loaded with a log row's fields and shown modally;
+    // it writes the contact back itself.
     virtual void EditarContacto(const TDatosEditor &datos, int fila);
     // The calls window: its caption and its list (one line per contact:
     // callsign, date, time, band, mode, log row), shown without waiting.

@@ -14,7 +14,6 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase *Global = nullptr;                                                                                 \
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
-ORV_VENTANA_PENDIENTE_DEF(TForm5, Form5, "Form5", "Editar Contacto")
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
 ORV_VENTANA_PENDIENTE_DEF(TForm11_64, Form11_64, "Form11_64", "Modos digitales 64")
 ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")

@@ -44,13 +44,13 @@ class TVentanaPendiente : public QDialog
     extern Clase *Global;
 
 // Log books, contests and contact editing.
+#include "logbooks/contact_editor.h"
 #include "logbooks/contest_wizard.h"
 #include "logbooks/views/calls_list_window.h"
 #include "logbooks/views/cb_divisions_window.h"
 #include "logbooks/views/dxcc_window.h"
 #include "logbooks/views/listing_window.h"
 #include "logbooks/views/visible_columns_window.h"
-ORV_VENTANA_PENDIENTE(TForm5, Form5)
 // Station link.
 ORV_VENTANA_PENDIENTE(TForm50, Form50)
 // Import and export.

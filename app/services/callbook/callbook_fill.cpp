@@ -80,15 +80,6 @@ void MostrarLocator(CallbookHost &host, const QString &locator)
 
 // ---- Reply rules ---------------------------------------------------------------
 
-QString MayusculasAZ(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - ('a' - 'A'));
-    return out;
-}
-
 QString InfoQslHamQTH(const QString &respuesta)
 {
     const struct {

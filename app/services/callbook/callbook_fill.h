@@ -10,6 +10,8 @@
 // data and a deleted one gets none.
 #pragma once
 
+#include "logcore/qso_key.h"
+
 #include <QString>
 
 class TStringGrid;
@@ -17,8 +19,7 @@ class TStringGrid;
 // ---- Reply rules -------------------------------------------------------------
 
 // Values go into the log in capitals, where only a to z change (an ñ or an
-// accented letter stays as it is).
-QString MayusculasAZ(const QString &s);
+// accented letter stays as it is): MayusculasAZ (logcore/qso_key.h).
 // "LoTW", "Bureau", "Directa", "eQSL" for each of the flags lotw, qsl,
 // qsldirect and eqsl of a HamQTH reply that is exactly "Y", joined by "+";
 // empty when none is.
