@@ -12,13 +12,16 @@ from a routes file that the test may rewrite between requests:
 A route is looked up by method and full path (query included), then by
 method and path without the query, then "*". Optional members:
 "content_type", "truncate" (the reply announces more bytes than it sends
-and the connection drops), "delay" (seconds to wait before answering).
+and the connection drops), "delay" (seconds to wait before answering),
+"echo" (the body is the value of that query parameter of the request,
+which answers a client that expects its own code back).
 
 Every request is appended to the log file as one JSON line (method, path,
 headers with lower-case names, body in base64) before it is answered.
 """
 import argparse
 import base64
+import urllib.parse
 import json
 import socket
 import ssl
@@ -67,7 +70,10 @@ class Handler(BaseHTTPRequestHandler):
         route = self._route()
         if route.get("delay"):
             time.sleep(float(route["delay"]))
-        if "body_b64" in route:
+        if "echo" in route:
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+            payload = query.get(route["echo"], [""])[0].encode("utf-8")
+        elif "body_b64" in route:
             payload = base64.b64decode(route["body_b64"])
         else:
             payload = route.get("body", "").encode("utf-8")

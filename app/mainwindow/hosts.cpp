@@ -20,6 +20,7 @@ void InstalarAnfitrionQsl(TForm1 *ventana);
 void InstalarAnfitrionEditor(TForm1 *ventana);
 void InstalarAnfitrionCallbook(bool instalar);
 void InstalarAnfitrionFT8(TForm1 *ventana);
+void InstalarAnfitrionEqsl(bool instalar);
 
 namespace
 {
@@ -86,12 +87,14 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionQsl(&ventana);
     InstalarAnfitrionFT8(&ventana);
     InstalarAnfitrionEditor(&ventana);
+    InstalarAnfitrionEqsl(true);
 }
 
 void RetirarAnfitriones()
 {
     InstalarAnfitrionFT8(nullptr);
     InstalarAnfitrionEditor(nullptr);
+    InstalarAnfitrionEqsl(false);
     InstalarAnfitrionQsl(nullptr);
     InstalarAnfitrionVistasLog(nullptr);
     InstalarAnfitrionCallbook(false);

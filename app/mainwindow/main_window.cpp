@@ -273,6 +273,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     ConectarPanelEntrada();
     ConectarComandosRejilla();
     ConectarComandosCallbook();
+    ConectarComandosEQSL();
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(EnvaUDP23341, &QAction::triggered, this, &TForm1::EnvaUDP23341Click);
     SetMarcarLogCargadoHook([this] {
@@ -400,7 +401,7 @@ void TForm1::ConstruirMenus()
     Servicios1->setObjectName(QStringLiteral("Servicios1"));
     DXCLster1 = NuevaAccion(Servicios1, "DXCLster1", QStringLiteral("DX Spider CLúster"));
     QRZ1 = NuevaAccion(Servicios1, "QRZ1", QStringLiteral("QRZ"));
-    Nimbalog201 = NuevaAccion(Servicios1, "Nimbalog201", QStringLiteral("Nimbalog 2.0"));
+    Nimbalog = NuevaAccion(Servicios1, "Nimbalog", QStringLiteral("Nimbalog 2.0"));
     Servicios1->addSeparator();
     LocatorCalculator1 = NuevaAccion(Servicios1, "LocatorCalculator1", QStringLiteral("Locator Calculator"));
 

@@ -154,6 +154,15 @@ class TForm1 : public QMainWindow, public TCamposAlta
     // Writes the texts of one lookup into the "Contacto Actual" labels.
     void MostrarContactoActual(const TContactoActual &c);
 
+    // --- eQSL, MyeQSL and Nimbalog (eqsl_host_impl.cpp) ---
+    void EnviarleeQSL1Click();
+    void EnviarleMyeQSL1Click();
+    void eQSLEnviada1Click();
+    void eQSLRecibida1Click();
+    void NimbalogClick();
+    void GestindeMyeQSL1Click();
+    void Memo2Change();
+
     // --- Contact entry panel (entry_panel.cpp) ---
     void Edit1Change();
     void Edit1Enter();
@@ -296,6 +305,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QLabel *Image1 = nullptr;
     // Last eQSL server reply (hidden).
     QPlainTextEdit *Memo1 = nullptr;
+    // Last MyeQSL server reply (hidden); writing it runs Memo2Change.
+    QPlainTextEdit *Memo2 = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr;
 
     // Toolbar.
@@ -330,7 +341,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QAction *GeneraretiquetasdeQSL1 = nullptr, *EtiquetartodoelLibroActual1 = nullptr,
             *AbrirEtiquetado1 = nullptr, *LimipiarColadeImpresin1 = nullptr,
             *EnviaraColadeImpresin1 = nullptr, *Kartelo1 = nullptr;
-    QAction *DXCLster1 = nullptr, *LocatorCalculator1 = nullptr, *Nimbalog201 = nullptr, *QRZ1 = nullptr;
+    QAction *DXCLster1 = nullptr, *LocatorCalculator1 = nullptr, *Nimbalog = nullptr, *QRZ1 = nullptr;
+    QAction *AccesoaMyeQSL1 = nullptr, *GestindeMyeQSL1 = nullptr;
     // "&Herramientas": the cloud and disk backups of the log books.
     QMenu *Herramientas1 = nullptr;
     QAction *N10 = nullptr, *DescargarcopiadeSeguridaddelServidordelOrv1 = nullptr,
@@ -376,6 +388,7 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void SoltarPanelEntrada();
     void ConectarComandosRejilla();
     void ConectarComandosCallbook();
+    void ConectarComandosEQSL();
     void ReiniciarBotonAnadir();
     void MostrarFilas(const std::vector<int> &filas);
     void MarcarComboCambiado();

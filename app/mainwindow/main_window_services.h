@@ -94,6 +94,10 @@ class TServiciosPrograma : public TServiciosAlta
     void QuitarTumbaFila(int fila) override;
     bool BuzonLleno() override;
 
+    // The add's eQSL upload and Nimbalog upload (eqsl_host_impl.cpp).
+    void EnviarleeQSL1Proc(int fila) override;
+    void EnviarQSONimbalog(const TEnvioNimbalog &envio) override;
+
     // Contest: recount the score from the log (contest_host_impl.cpp).
     virtual void RecalcularConcursoDesdeLog();
 

@@ -64,13 +64,9 @@ ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
 #include "ft8window/ft8_window.h"
 // Online services and the DX cluster.
-ORV_VENTANA_PENDIENTE(TForm25, Form25)
-ORV_VENTANA_PENDIENTE(TForm26, Form26)
-ORV_VENTANA_PENDIENTE(TForm27, Form27)
-ORV_VENTANA_PENDIENTE(TForm30, Form30)
-ORV_VENTANA_PENDIENTE(TForm31, Form31)
-ORV_VENTANA_PENDIENTE(TForm32, Form32)
-ORV_VENTANA_PENDIENTE(TForm58, Form58)
+#include "services/eqsl/eqsl_windows.h"
+#include "services/eqsl/myeqsl_windows.h"
+#include "services/nimbalog/nimbalog_window.h"
 // QSL cards, labels and e-mail.
 #include "qslprint/card_editor.h"
 #include "qslprint/card_info.h"

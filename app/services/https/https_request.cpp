@@ -23,6 +23,7 @@ void IniciarCurl()
 
 struct Recepcion {
     QByteArray datos;
+    qsizetype maximo = kRespuestaMaxima;
     bool excedida = false;
 };
 
@@ -30,7 +31,7 @@ size_t Escribir(char *ptr, size_t size, size_t nmemb, void *userdata)
 {
     auto *r = static_cast<Recepcion *>(userdata);
     const size_t n = size * nmemb;
-    if (r->datos.size() + qsizetype(n) > kRespuestaMaxima) {
+    if (r->datos.size() + qsizetype(n) > r->maximo) {
         r->excedida = true;
         return 0; // ends the transfer with a write error
     }
@@ -90,51 +91,97 @@ bool ReadFileBytes(const QString &fichero, QByteArray &bytes)
     return true;
 }
 
-bool HttpsRequest(const QString &verbo, const QString &url, const QString &token, const QString &contentType,
-                  const QByteArray &cuerpo, QByteArray &respuesta, int &status, int timeoutMs)
+namespace
 {
-    respuesta.clear();
-    status = 0;
+
+struct Pedido {
+    QByteArray verbo;
+    QString url;
+    QList<QByteArray> cabeceras;
+    QByteArray agente;
+    QByteArray cuerpo;
+    int timeoutMs = 0;
+    qsizetype maximo = 0;
+    bool permitirHttp = false;
+    std::shared_ptr<std::atomic_bool> cancelar;
+};
+
+// The reason phrase of the last status line seen ("HTTP/1.1 404 Not Found"
+// gives "Not Found"; an interim 100 or a redirect is replaced by the next).
+size_t Cabecera(char *ptr, size_t size, size_t nitems, void *userdata)
+{
+    auto *razon = static_cast<QString *>(userdata);
+    const size_t n = size * nitems;
+    const QByteArray linea = QByteArray(ptr, qsizetype(n)).trimmed();
+    if (linea.startsWith("HTTP/")) {
+        const QList<QByteArray> partes = linea.split(' ');
+        *razon = partes.size() > 2 ? QString::fromLatin1(linea.mid(partes[0].size() + partes[1].size() + 2))
+                                   : QString();
+    }
+    return n;
+}
+
+int Progreso(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *cancelar = static_cast<std::atomic_bool *>(clientp);
+    return cancelar && cancelar->load() ? 1 : 0;
+}
+
+HttpsRespuesta Enviar(const Pedido &p)
+{
+    HttpsRespuesta r;
     static const QLatin1String kEsquema("https://");
-    if (!url.startsWith(kEsquema, Qt::CaseInsensitive))
-        return false;
-    const QString resto = url.mid(kEsquema.size());
+    static const QLatin1String kEsquemaPlano("http://");
+    QString esquema;
+    if (p.url.startsWith(kEsquema, Qt::CaseInsensitive))
+        esquema = kEsquema;
+    else if (p.permitirHttp && p.url.startsWith(kEsquemaPlano, Qt::CaseInsensitive))
+        esquema = kEsquemaPlano;
+    else {
+        r.error = QStringLiteral("URL no admitida");
+        return r;
+    }
+    const QString resto = p.url.mid(esquema.size());
     const qsizetype barra = resto.indexOf(QLatin1Char('/'));
     const QString host = barra < 0 ? resto : resto.left(barra);
     const QString objeto = barra < 0 ? QStringLiteral("/") : resto.mid(barra);
-    if (host.isEmpty())
-        return false;
-    const QByteArray direccion = (QStringLiteral("https://") + host + objeto).toUtf8();
-    const int timeout = timeoutMs > 0 ? timeoutMs : kTimeoutPorDefecto;
+    if (host.isEmpty()) {
+        r.error = QStringLiteral("URL sin servidor");
+        return r;
+    }
+    const QByteArray direccion = (esquema + host + objeto).toUtf8();
+    const int timeout = p.timeoutMs > 0 ? p.timeoutMs : kTimeoutPorDefecto;
 
     try {
         IniciarCurl();
         std::unique_ptr<CURL, CurlBorrar> curl(curl_easy_init());
-        if (!curl)
-            return false;
+        if (!curl) {
+            r.error = QStringLiteral("sin memoria");
+            return r;
+        }
         CURL *c = curl.get();
 
         std::unique_ptr<curl_slist, ListaBorrar> cabeceras;
-        bool ok = Anadir(cabeceras, "Accept: application/json");
-        if (!token.isEmpty())
-            ok = ok && Anadir(cabeceras, "Authorization: Bearer " + token.toUtf8());
-        if (!cuerpo.isEmpty() && !contentType.isEmpty())
-            ok = ok && Anadir(cabeceras, "Content-Type: " + contentType.toUtf8());
-        else
-            ok = ok && Anadir(cabeceras, "Content-Type:"); // no type of libcurl's own either
+        bool ok = true;
+        for (const QByteArray &linea : p.cabeceras)
+            ok = ok && Anadir(cabeceras, linea);
         // The body goes at once; no waiting for the peer's leave to send it.
         ok = ok && Anadir(cabeceras, "Expect:");
-        if (!ok)
-            return false;
+        if (!ok) {
+            r.error = QStringLiteral("sin memoria");
+            return r;
+        }
 
-        const QByteArray verboUtf8 = verbo.toUpper().toUtf8();
         const QByteArray caFile = qgetenv("ORV_CA_FILE");
         Recepcion recepcion;
+        recepcion.maximo = p.maximo > 0 ? p.maximo : kRespuestaMaxima;
+        char errores[CURL_ERROR_SIZE] = {};
 
         curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, esquema == kEsquema ? "https" : "http,https");
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, "OrvClient/1.0");
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errores);
+        curl_easy_setopt(c, CURLOPT_USERAGENT, p.agente.isEmpty() ? "OrvClient/1.0" : p.agente.constData());
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.get());
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -150,28 +197,137 @@ bool HttpsRequest(const QString &verbo, const QString &url, const QString &token
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((timeout + 999) / 1000));
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Escribir);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &recepcion);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Cabecera);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &r.razon);
+        if (p.cancelar) {
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progreso);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, p.cancelar.get());
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        }
 
-        if (verboUtf8 == "GET" && cuerpo.isEmpty()) {
+        if (p.verbo == "GET" && p.cuerpo.isEmpty()) {
             curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         } else {
             curl_easy_setopt(c, CURLOPT_POST, 1L);
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(cuerpo.size()));
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, cuerpo.isEmpty() ? "" : cuerpo.constData());
-            if (verboUtf8 != "POST")
-                curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verboUtf8.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(p.cuerpo.size()));
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, p.cuerpo.isEmpty() ? "" : p.cuerpo.constData());
+            if (p.verbo != "POST")
+                curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, p.verbo.constData());
         }
 
         const CURLcode rc = curl_easy_perform(c);
         long codigo = 0;
         if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &codigo) == CURLE_OK)
-            status = int(codigo);
-        if (rc != CURLE_OK || recepcion.excedida)
-            return false;
-        respuesta = std::move(recepcion.datos);
-        return true;
+            r.status = int(codigo);
+        if (r.razon.isEmpty())
+            r.razon = TextoEstadoHttp(r.status);
+        if (recepcion.excedida) {
+            r.error = QStringLiteral("respuesta demasiado grande");
+            return r;
+        }
+        if (rc != CURLE_OK) {
+            r.error = errores[0] ? QString::fromLocal8Bit(errores).trimmed()
+                                 : QString::fromLatin1(curl_easy_strerror(rc));
+            return r;
+        }
+        r.cuerpo = std::move(recepcion.datos);
+        r.ok = true;
+        return r;
     } catch (...) {
-        respuesta.clear();
+        r.cuerpo.clear();
+        r.ok = false;
+        r.error = QStringLiteral("fallo interno");
+        return r;
+    }
+}
+
+} // namespace
+
+bool HttpsRequest(const QString &verbo, const QString &url, const QString &token, const QString &contentType,
+                  const QByteArray &cuerpo, QByteArray &respuesta, int &status, int timeoutMs)
+{
+    respuesta.clear();
+    status = 0;
+    Pedido p;
+    p.verbo = verbo.toUpper().toUtf8();
+    p.url = url;
+    p.cuerpo = cuerpo;
+    p.timeoutMs = timeoutMs;
+    p.cabeceras << QByteArray("Accept: application/json");
+    if (!token.isEmpty())
+        p.cabeceras << "Authorization: Bearer " + token.toUtf8();
+    if (!cuerpo.isEmpty() && !contentType.isEmpty())
+        p.cabeceras << "Content-Type: " + contentType.toUtf8();
+    else
+        p.cabeceras << QByteArray("Content-Type:"); // no type of libcurl's own either
+    HttpsRespuesta r = Enviar(p);
+    status = r.status;
+    if (!r.ok)
         return false;
+    respuesta = std::move(r.cuerpo);
+    return true;
+}
+
+HttpsRespuesta HttpsGet(const QString &url, const HttpsOpciones &opciones)
+{
+    Pedido p;
+    p.verbo = "GET";
+    p.url = url;
+    p.timeoutMs = opciones.timeoutMs;
+    p.agente = opciones.agente;
+    p.maximo = opciones.maximo;
+    p.permitirHttp = opciones.permitirHttp;
+    p.cancelar = opciones.cancelar;
+    bool conAccept = false;
+    for (const QByteArray &linea : opciones.cabeceras)
+        conAccept = conAccept || linea.toLower().startsWith("accept:");
+    if (!conAccept)
+        p.cabeceras << QByteArray("Accept: */*");
+    p.cabeceras << opciones.cabeceras;
+    return Enviar(p);
+}
+
+QString TextoEstadoHttp(int status)
+{
+    switch (status) {
+    case 200:
+        return QStringLiteral("OK");
+    case 201:
+        return QStringLiteral("Created");
+    case 204:
+        return QStringLiteral("No Content");
+    case 301:
+        return QStringLiteral("Moved Permanently");
+    case 302:
+        return QStringLiteral("Found");
+    case 304:
+        return QStringLiteral("Not Modified");
+    case 400:
+        return QStringLiteral("Bad Request");
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
+    case 404:
+        return QStringLiteral("Not Found");
+    case 405:
+        return QStringLiteral("Method Not Allowed");
+    case 409:
+        return QStringLiteral("Conflict");
+    case 413:
+        return QStringLiteral("Payload Too Large");
+    case 429:
+        return QStringLiteral("Too Many Requests");
+    case 500:
+        return QStringLiteral("Internal Server Error");
+    case 502:
+        return QStringLiteral("Bad Gateway");
+    case 503:
+        return QStringLiteral("Service Unavailable");
+    case 504:
+        return QStringLiteral("Gateway Timeout");
+    default:
+        return QString();
     }
 }
 

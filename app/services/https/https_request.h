@@ -8,7 +8,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <atomic>
+#include <memory>
 
 // The UTF-8 bytes of the text, each one kept when it is A-Z, a-z, 0-9, "-",
 // ".", "_" or "~" and otherwise written as "%" and two upper-case
@@ -39,3 +43,44 @@ bool HttpsRequest(const QString &verbo, const QString &url, const QString &token
 // is true.
 bool HttpsPostText(const QString &url, const QString &cuerpo, const QString &contentType, QString &respuesta,
                    int &status);
+
+// What a GET of HttpsGet may ask beyond HttpsRequest.
+struct HttpsOpciones {
+    // As HttpsRequest's time-out (0: 15000 ms).
+    int timeoutMs = 0;
+    // Header lines ("Name: value") sent as they are. Without an "Accept:"
+    // line among them the request accepts any type.
+    QList<QByteArray> cabeceras;
+    // The User-Agent; empty: the program's own.
+    QByteArray agente;
+    // The largest reply taken, in bytes (0: the general bound); a longer one
+    // fails the request.
+    qsizetype maximo = 0;
+    // Also plain "http://" addresses, for what carries nothing of ours (a
+    // picture whose address a service gave).
+    bool permitirHttp = false;
+    // When set (from any thread) the request ends as soon as it can, as a
+    // failure.
+    std::shared_ptr<std::atomic_bool> cancelar;
+};
+
+struct HttpsRespuesta {
+    // True when the request was sent and the reply read whole, whatever its
+    // status.
+    bool ok = false;
+    int status = 0;
+    // The text of the reply's status line ("Not Found"), or the usual text
+    // of the status when the line carried none.
+    QString razon;
+    // When not ok: what failed, in the transfer library's words.
+    QString error;
+    QByteArray cuerpo;
+};
+
+// One GET, as HttpsRequest sends it but with the options above. Nothing
+// raises.
+HttpsRespuesta HttpsGet(const QString &url, const HttpsOpciones &opciones = {});
+
+// The usual English text of an HTTP status ("Not Found" for 404); empty
+// for a status without one.
+QString TextoEstadoHttp(int status);

@@ -1,0 +1,31 @@
+#include "services/eqsl/eqsl_host.h"
+
+#include "platform/host_slot.h"
+#include "services/eqsl/eqsl_upload.h"
+
+namespace
+{
+
+orv::THostSlot<EqslHost> g_host;
+
+} // namespace
+
+void EqslHost::PonerRespuestaMyeQSL(const QString &texto)
+{
+    Memo2Change(texto);
+}
+
+EqslHost *AnfitrionEqsl()
+{
+    return g_host.Get();
+}
+
+void SetEqslHostPrograma(EqslHost *host)
+{
+    g_host.SetPrograma(host);
+}
+
+void SetEqslHost(EqslHost *host)
+{
+    g_host.Set(host);
+}
