@@ -1,3 +1,4 @@
+#include "ft8window/ft8_audio_portaudio.h"
 #include "mainwindow/main_window_startup.h"
 #include "mainwindow/orv_application.h"
 #include "platform/diagnostics.h"
@@ -6,5 +7,6 @@ int main(int argc, char **argv)
 {
     OrvApplication app(argc, argv);
     InstallTerminateHandler();
+    UsarAudioPortAudioFT8();
     return EjecutarPrograma(app);
 }

@@ -5,6 +5,7 @@
 #include "ft8window/ft8_window.h"
 
 #include "ft8window/ft8_audio_devices.h"
+#include "ft8window/ft8_decode_threads.h"
 #include "ft8window/ft8_settings.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -129,12 +130,16 @@ void TForm59::FormCreate()
     AjustarMargenesTema();
 
     CargarDLL();
+    if (FSetSIC)
+        FSetSIC(1);
     CargarDLLProfunda();
 
     AnotarRegistro(QStringLiteral("Decode adelantado: ") + QString::number(1.0, 'f', 1) +
                    QStringLiteral(" s (FT8) y ") + QString::number(0.7, 'f', 1) + QStringLiteral(" s (FT4)"));
 
     FDecodeDone = std::make_shared<TEventoManual>(true);
+    FSlotAudio.assign(192000, 0);
+    FEsperaProfunda = CrearEsperaReal();
     TimerTX->setInterval(20);
     FTimerCAT->setInterval(1000);
     FTimerCAT->stop();
@@ -144,7 +149,7 @@ void TForm59::FormCreate()
     AnotarRegistro(QStringLiteral("Núcleos: ") + QString::number(FNumCores) +
                    QStringLiteral("; motor profundo: ") + OnOff(CheckBoxMotorProfundo->isChecked()) +
                    QStringLiteral("; DLL profunda: ") +
-                   (FDLLExtra ? QStringLiteral("OK") : QStringLiteral("NO")));
+                   (FDecodificarExtra ? QStringLiteral("OK") : QStringLiteral("NO")));
 
     ListarDispositivosAudio();
     ComboBoxModo->clear();
@@ -258,7 +263,7 @@ void TForm59::FormShow()
     FEstadoTX = txLibre;
     ReiniciarEstadoQSO();
     EditDX->clear();
-    ModeloLista->removeRows(0, ModeloLista->rowCount());
+    VaciarListaRX();
     ListView1->clearSelection();
     MemoQSO->clear();
     ActivarMensaje(0);
@@ -673,6 +678,10 @@ void TForm59::CheckSoloCQClick()
     if (FCargandoFiltros)
         return;
     GuardarAjuste(QStringLiteral("FT8SoloCQ"), TextoBooleanoFT8(FSoloCQ));
+    if (FSoloCQ) {
+        VaciarListaRX();
+        AnadirLineaQSO(QStringLiteral("RX limpio: solo se mostraran CQ"), QString(), QColor(), AhoraUTC());
+    }
 }
 
 void TForm59::CheckMarcasClick()
@@ -688,6 +697,9 @@ void TForm59::CheckBoxMotorProfundoClick()
     if (FCargandoFiltros)
         return;
     GuardarAjuste(QStringLiteral("FT8DeepEngine"), TextoBooleanoFT8(CheckBoxMotorProfundo->isChecked()));
+    AnotarRegistro(QStringLiteral("Modo profundo: ") + OnOff(CheckBoxMotorProfundo->isChecked()) +
+                   QStringLiteral("; DLL: ") +
+                   (FDecodificarExtra ? QStringLiteral("OK") : QStringLiteral("NO")));
 }
 
 // ------------------------------------------------------- the marks' store
@@ -757,14 +769,6 @@ void TForm59::GuardarOpcionesMuro()
 
 // ------------------------------------------- steps the other parts fill in
 
-bool TForm59::IniciarCaptura()
-{
-    return false;
-}
-
-void TForm59::PararCaptura() {}
-void TForm59::CargarDLL() {}
-void TForm59::CargarDLLProfunda() {}
 void TForm59::ButtonHaltClick() {}
 void TForm59::ButtonTuneClick() {}
 void TForm59::FinalizarTX(bool) {}
@@ -781,21 +785,15 @@ bool TForm59::CATConectado() const
 void TForm59::AplicarBanda(int) {}
 void TForm59::VigilarFrecuenciaCAT() {}
 void TForm59::ActualizarEstadoCAT() {}
-void TForm59::Timer1Timer() {}
 void TForm59::TimerTXTimer() {}
 void TForm59::TimerCATTimer() {}
-void TForm59::AplicarMarcasChecks() {}
-void TForm59::AjustarFuenteLista() {}
-void TForm59::AjustarColumnasLista() {}
 void TForm59::ActivarMensaje(int) {}
-void TForm59::ConstruirMensajes() {}
 void TForm59::InicializarMuro() {}
 void TForm59::RedimensionarMuro() {}
 void TForm59::LimpiarMuro() {}
 void TForm59::TimerPSKTimer() {}
 void TForm59::ReiniciarEstadoQSO() {}
 void TForm59::IniciarInformes() {}
-void TForm59::DestruirDecoderProfundo() {}
 bool TForm59::PanelRigPresente() const
 {
     return false;

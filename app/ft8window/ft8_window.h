@@ -10,16 +10,24 @@
 #pragma once
 
 #include "ft8window/decode_sync.h"
+#include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_codec_binding.h"
+#include "ft8window/ft8_lista_rx.h"
+#include "ft8window/ft8_rutinas.h"
 #include "ft8window/ft8_settings.h"
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QRgb>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +47,7 @@ class QTreeView;
 class QVBoxLayout;
 class QHBoxLayout;
 class QBoxLayout;
+class TEsperaHilo;
 
 // Transmit state (the transmit chain owns it).
 enum TEstadoTX { txLibre, txEsperando, txTransmitiendo };
@@ -123,13 +132,45 @@ class TForm59 : public QWidget
     static void SetAyudaHookForTests(THookAyuda hook);
 
     // ------------------------------------------- steps of the other parts
-    // Receive: audio capture (codec binding and capture).
+    // Receive: codec binding and audio capture (ft8_receive.cpp).
     virtual bool IniciarCaptura();
     virtual void PararCaptura();
     bool CapturaAbierta() const { return FActivo; }
     void CargarDLL();
     void CargarDLLProfunda();
     void ListarDispositivosAudio();
+    // The capture notice: one filled block, copied and processed at once.
+    void RecibirBloque(const int16_t *muestras, int n);
+    void ProcesarAudio(int16_t *muestras, int n);
+    // Slot clock and decode scheduling (ft8_decode_schedule.cpp).
+    QDateTime AhoraUTC() const;
+    double PeriodoRanura() const;
+    double AdelantoDecode() const;
+    QString TextoParidadTX(const QDateTime &T) const;
+    void IniciarDecode();
+    void DecodeHiloListo(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms, int Gen,
+                         double Offset, QThread *Hilo);
+    void AjustarSIC(uint32_t Ms);
+    void IniciarDecodeProfundo(const QDateTime &InicioUTC);
+    // Gen: the capture generation the deep decode started in; a result of
+    // an earlier capture is dropped.
+    void MostrarDecodesExtra(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms, int Gen,
+                             QThread *Hilo);
+    // The slot display and the check that capture still delivers (500 ms).
+    void MostrarRanura();
+    void VigilarCaptura();
+    void UpDownDesfaseClick(bool arriba);
+    void EditDesfaseUTCChange();
+    // Decode intake.
+    void MostrarDecodes(const QString &Texto, const QDateTime &InicioUTC, double Offset);
+    void FusionarDecodesExtra(const QString &Texto, const QDateTime &InicioUTC, uint32_t Ms);
+    // One pass of either engine into the list (profunda: the deep merge).
+    void ProcesarPasada(const QString &Texto, const QDateTime &InicioUTC, double Offset, bool profunda,
+                        uint32_t Ms);
+    // QSO pane.
+    void AnadirLineaQSO(const QString &texto, const QString &snr = QString(), const QColor &color1 = QColor(),
+                        const QDateTime &hora = QDateTime(), const QColor &color2 = QColor());
+    void VolcarTXPendiente(bool forzar);
     // Transmit chain.
     virtual void ButtonHaltClick();
     virtual void ButtonTuneClick();
@@ -148,21 +189,71 @@ class TForm59 : public QWidget
     void Timer1Timer();
     void TimerTXTimer();
     void TimerCATTimer();
-    // Decode list.
+    // Decode list (ft8_lista_ventana.cpp).
     void CargarMarcas();
     void GuardarMarcas();
     void AplicarMarcasChecks();
     void AjustarFuenteLista();
     void AjustarColumnasLista();
+    void CentrarCabeceras();
+    TOpcionesMarcas OpcionesMarcas() const;
+    bool MarcaPendiente(int fila, int subItem) const;
+    bool FilaPendiente(int fila) const;
+    void ButtonLimpiarRXClick();
+    void VaciarListaRX();
+    QString PaisCacheado(const QString &indicativo);
+    QString DxccCacheado(const QString &indicativo);
+    QString ContinenteCacheado(const QString &indicativo);
+    QString BandaActual() const;
+    QString ModoActual() const;
+    void AsegurarTrabajados();
+    void ReconstruirTrabajados();
+    bool DxccTrabajado(const QString &v, const QString &banda, const QString &modo);
+    bool ContinenteTrabajado(const QString &v, const QString &banda, const QString &modo);
+    bool IndicativoTrabajado(const QString &v, const QString &banda, const QString &modo);
+    bool EsMensajeEntreOtros(int fila) const;
+    bool EsMensajePropio(const QString &mensaje) const;
+    int FrecuenciaDialInforme() const;
+    bool EsVigilada(const QString &indicativo) const;
+    void AlternarVigilada(const QString &indicativo);
+    void QuitarVigilada(const QString &indicativo);
+    void MarcarVigiladaEnLista(const QString &indicativo, bool on);
+    bool AvisoVigiladaCQ(const QString &indicativo, const QString &mensaje, const QString &snrTexto,
+                         const QDateTime &hora);
+    // The time of a row's caption on today's date of the window clock.
+    QDateTime HoraDeFila(int fila) const;
+    // Selection, double click and right click on a row (-1: none).
+    void ListView1SelectItem(int fila);
+    void ListView1DblClick();
+    void ListView1Enter();
+    void ListView1RightClick(int fila);
+    // The decode list's widget side: a delegate for the drawing.
+    void InstalarDelegadoLista();
     // QSO sequencer and message slots.
     void ActivarMensaje(int indice);
     void ConstruirMensajes();
+    bool AmbosIndicativosCB() const;
+    bool SecuenciaEstandarActiva() const;
+    void EditLibreChange();
+    // Calls into the sequencer, the report sender and the waterfall; they
+    // do their work once those parts are in.
+    void DetenerPorDXOcupado();
+    void ProcesarRespuesta(const QString &emisor, const QString &mensaje, const QString &snr, int frecuencia);
+    void SeleccionarDX(const QString &indicativo, const QString &mensaje, const QString &snr,
+                       const QString &hora, qint64 ranura);
+    void SeleccionarDXDeLista(int fila);
+    void ContestarDX();
+    void ProgramarTX();
+    void AnadirInforme(const QString &indicativo, const QString &locator, qint64 frecuenciaHz, int snr,
+                       const QDateTime &hora);
+    void MarcarMuro(int frecuencia, QRgb color);
     // Waterfall.
     void InicializarMuro();
     void RedimensionarMuro();
     void CargarOpcionesMuro();
     void GuardarOpcionesMuro();
     void LimpiarMuro();
+    void AlimentarMuro(const int16_t *muestras, int n);
     // Reception reports.
     void TimerPSKTimer();
 
@@ -192,11 +283,103 @@ class TForm59 : public QWidget
     QThread *FExtraThread = nullptr;
     std::shared_ptr<TBibliotecaCodec> FDLL;
     std::shared_ptr<TBibliotecaCodec> FDLLExtra;
+    // Entry points of the main library (null: not available).
+    Tft8dCreate FCreate = nullptr;
+    Tft8dDestroy FDestroy = nullptr;
+    Tft8dReset FReset = nullptr;
+    Tft8dProcess FProcess = nullptr;
+    Tft8dDecode FDecode = nullptr;
+    Tft8dEncode FEncode = nullptr;
+    Tft8dEncodeFree FEncodeFree = nullptr;
+    Tft8dEncodeNonStd FEncodeNonStd = nullptr;
+    Tft8dSetSic FSetSIC = nullptr;
+    // Entry points of the deep library.
+    Tft8dCreate FCrearExtra = nullptr;
+    Tft8dDestroy FDestruirExtra = nullptr;
+    Tft8dReset FResetExtra = nullptr;
+    Tft8dProcess FProcesarExtra = nullptr;
+    Tft8dDecode FDecodificarExtra = nullptr;
+    // The running capture source; null while capture is closed.
+    std::unique_ptr<TEntradaAudio> FEntrada;
+    std::vector<int16_t> FCopiaAudio;
+    // Slot clock (slot indexes count from the Unix epoch, so midnight is
+    // an ordinary slot change).
+    int FProtocolo = 1;
+    void *FDecoder = nullptr;
+    bool FSlotIniciada = false;
+    qint64 FSlotIndex = 0;
+    QDateTime FSlotInicioUTC;
+    std::vector<int16_t> FSlotAudio;
+    int FSlotAudioLen = 0;
+    int FAudioDesde = 0;
+    int FMuestrasRanura = 0;
+    qint64 FPreDecodeIndex = 0;
+    bool FPreDecodeHecho = true;
+    bool FPrimerSlot = false;
+    double FOffsetDecode = 0;
+    // The handle in the decode thread was handed over at the slot boundary
+    // (else at the early-decode point): the next handle is caught up with
+    // the new slot's stored audio only in the first case.
+    bool FDecodeEnBorde = false;
+    int FDecodeGen = 0;
+    // Advanced at every start and stop of capture; a deep result carries it.
+    int FGenCaptura = 0;
+    bool FDecodePendiente = false;
+    uint32_t FUltimoDecodeTick = 0;
+    bool FHuboDecode = false;
+    bool FSICActiva = true;
+    void *FDecoderExtra = nullptr;
+    int FProtocoloExtra = -1;
+    bool FTurnoExtra = false;
+    // How the deep thread waits after the slot change.
+    std::shared_ptr<TEsperaHilo> FEsperaProfunda;
+    // A decoder handle could not be made after a decode: tried again at
+    // every block, reported once.
+    bool FFalloDecoder = false;
+    // Capture watch: tick of the last block and whether a silence was
+    // reported.
+    uint32_t FUltimoBloqueTick = 0;
+    bool FCapturaMuda = false;
     // Transmit.
     TEstadoTX FEstadoTX = txLibre;
+    // Start of the armed transmission (invalid when none) and the parity
+    // choice of ComboBoxParidad (0 Auto, 1 Par, 2 Impar).
+    QDateTime FInicioRanura;
+    int FParidad = 0;
     bool FAutoTX = false;
     bool FTuneActivo = false;
     TPTTModo FPTTModo = pttVox;
+    // Message slots and the QSO under way.
+    TMensajes FMensajes;
+    QString FReporte = QStringLiteral("-10");
+    bool FActualizandoTX = false;
+    int FMensajeActivo = 0;
+    int FParidadTX = 0;
+    bool FDXRespondio = false;
+    bool FTXManual = false;
+    bool FBestPend = false;
+    QString FBestCall, FBestMsg;
+    int FBestSNR = -99;
+    int FBestFreq = 0;
+    int FDXFreq = 1500;
+    // Decode list: chosen row (-1 none), selection events held off.
+    int FItemSeleccionado = -1;
+    bool FSuppressSelect = false;
+    bool FVolviendoFoco = false;
+    TModeloListaRX *ModeloLista = nullptr;
+    TCachePais FPaises, FDxcc, FContinentes;
+    TIndiceTrabajados FTrabajados;
+    int FDXCCBandaRows = -1;
+    uint64_t FRevisionTrabajados = 0;
+    QStringList FVigiladas;
+    QString FVigiladaCQCall;
+    QDateTime FVigiladaCQHora;
+    // Column widths measured so far and the rows they cover.
+    int FFilasMedidas = 0;
+    int FAnchosLista[4] = {0, 0, 0, 0};
+    QString FFuenteMedida;
+    // Lines of decode text that could not be read.
+    int FLineasIlegibles = 0;
 
     // --------------------------------------------------------- controls
     // Bottom.
@@ -258,8 +441,6 @@ class TForm59 : public QWidget
               *CheckMarcarPais = nullptr, *CheckMarcarBanda = nullptr;
     QCheckBox *CheckBoxMiravel = nullptr;
     QTreeView *ListView1 = nullptr;
-    // The decode list's rows until the decode list brings its own model.
-    QStandardItemModel *ModeloLista = nullptr;
     QWidget *PanelAguaZona = nullptr;
     QGroupBox *GroupAgua = nullptr;
     TPaintBox *PaintWaterfall = nullptr, *PaintEscala = nullptr;
@@ -279,6 +460,11 @@ class TForm59 : public QWidget
     QWidget *PanelLeyenda = nullptr;
     // Timers.
     QTimer *Timer1 = nullptr, *TimerTX = nullptr, *FTimerCAT = nullptr, *FTimerPSK = nullptr;
+
+  signals:
+    // Every pass of decoded text as the intake receives it: the main pass
+    // with its offset, or the deep pass (profunda, offset 0).
+    void PasadaDecodes(const QString &texto, const QDateTime &inicio, double offset, bool profunda);
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -313,6 +499,13 @@ class TForm59 : public QWidget
     void ReiniciarEstadoQSO();
     void IniciarInformes();
     void DestruirDecoderProfundo();
+    // Receive helpers.
+    void PonerEstadoGlobal(const QString &texto, const QColor &color);
+    void ReiniciarRelojRanuras();
+    // Makes the next main handle after a decode and catches it up; false
+    // when the codec could not make one.
+    bool HacerDecoderNuevo();
+    void AvanzarGeneracion();
     bool PanelRigPresente() const;
     void PanelRigEncima();
 

@@ -419,11 +419,7 @@ void TForm59::ConstruirPanelIzquierda()
     barra->addWidget(GroupServicios);
 
     ListView1 = Crear<QTreeView>("ListView1");
-    ModeloLista = new QStandardItemModel(0, 8, ListView1);
-    ModeloLista->setHorizontalHeaderLabels({QStringLiteral("Hora"), QStringLiteral("SNR"),
-                                            QStringLiteral("dt"), QStringLiteral("Freq"),
-                                            QStringLiteral("Mensaje"), QStringLiteral("DXCC"),
-                                            QStringLiteral("País"), QStringLiteral("Continente")});
+    ModeloLista = new TModeloListaRX(ListView1);
     ListView1->setModel(ModeloLista);
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
@@ -561,6 +557,11 @@ void TForm59::ConectarControles()
     connect(TimerTX, &QTimer::timeout, this, [this] { TimerTXTimer(); });
     connect(FTimerCAT, &QTimer::timeout, this, [this] { TimerCATTimer(); });
     connect(FTimerPSK, &QTimer::timeout, this, [this] { TimerPSKTimer(); });
+    connect(UpDownDesfase, &TUpDown::Click, this, [this](bool arriba) { UpDownDesfaseClick(arriba); });
+    connect(EditDesfaseUTC, &QLineEdit::textChanged, this, [this] { EditDesfaseUTCChange(); });
+    connect(ButtonLimpiarRX, &QPushButton::clicked, this, [this] { ButtonLimpiarRXClick(); });
+    connect(EditLibre, &QLineEdit::textChanged, this, [this] { EditLibreChange(); });
+    InstalarDelegadoLista();
 }
 
 void TForm59::FuerzaColoresPropios()

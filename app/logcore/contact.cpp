@@ -1,5 +1,6 @@
 #include "logcore/contact.h"
 
+#include "logcore/adif_format.h"
 #include "logcore/number_parse.h"
 
 namespace
@@ -20,6 +21,19 @@ QString TContacto::RstEnviadoFila() const
 QString TContacto::RstRecibidoFila() const
 {
     return ConIntercambio(*this, rstRecibido, intercambioRecibido);
+}
+
+void AppendCabeceraContacto(QString &out, const TContacto &c)
+{
+    AppendAdif(out, u"BAND", c.banda);
+    AppendAdif(out, u"CALL", c.indicativo);
+    AppendAdif(out, u"FREQ", c.frecuencia);
+    AppendAdif(out, u"MODE", ModoADIF(c.modo));
+    const QString submodo = SubmodoADIF(c.modo);
+    if (!submodo.isEmpty())
+        AppendAdif(out, u"SUBMODE", submodo);
+    QString fecha = c.fecha;
+    AppendAdif(out, u"QSO_DATE", fecha.remove(QLatin1Char('/')));
 }
 
 std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hora)

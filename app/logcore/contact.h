@@ -41,6 +41,12 @@ struct TContacto {
     QString RstRecibidoFila() const;
 };
 
+// The head every tagged text about a contact begins with (the sync
+// messages of an added and of an edited contact, the UDP datagram): BAND,
+// CALL, FREQ, MODE, SUBMODE (only when the mode has one) and QSO_DATE
+// ("yyyymmdd"), each written by the one field formatter.
+void AppendCabeceraContacto(QString &out, const TContacto &c);
+
 // The row of a new contact: `entrada` is the entry row (columns the contact
 // does not own keep what they held), `numero` the contact's number. The
 // Unix time (column 13) tells the moment of columns 2 and 3 when they make

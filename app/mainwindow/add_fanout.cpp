@@ -22,25 +22,12 @@ QString Sin(QString texto, QChar c)
     return texto.remove(c);
 }
 
-// BAND, CALL, FREQ, MODE and SUBMODE: the head both messages share.
-void CabeceraContacto(QString &out, const TContacto &c)
-{
-    AppendAdif(out, u"BAND", c.banda);
-    AppendAdif(out, u"CALL", c.indicativo);
-    AppendAdif(out, u"FREQ", c.frecuencia);
-    AppendAdif(out, u"MODE", ModoADIF(c.modo));
-    const QString submodo = SubmodoADIF(c.modo);
-    if (!submodo.isEmpty())
-        AppendAdif(out, u"SUBMODE", submodo);
-    AppendAdif(out, u"QSO_DATE", Sin(c.fecha, QLatin1Char('/')));
-}
-
 } // namespace
 
 QString MensajeSincroAlta(const TContacto &c)
 {
     QString r;
-    CabeceraContacto(r, c);
+    AppendCabeceraContacto(r, c);
     AppendAdif(r, u"TIME_ON", Sin(c.hora, QLatin1Char(':')));
     AppendAdif(r, u"RST_SENT", c.rstEnviado);
     AppendAdif(r, u"RST_RCVD", c.rstRecibido);
@@ -55,7 +42,7 @@ QString MensajeSincroAlta(const TContacto &c)
 QString TextoDatagramaAlta(const TContacto &c)
 {
     QString d;
-    CabeceraContacto(d, c);
+    AppendCabeceraContacto(d, c);
     AppendAdif(d, u"TIME_ON", Sin(c.hora, QLatin1Char(':')) + QLatin1String("00"));
     AppendAdif(d, u"RST_SENT", c.RstEnviadoFila());
     AppendAdif(d, u"RST_RCVD", c.RstRecibidoFila());

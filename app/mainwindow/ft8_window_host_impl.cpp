@@ -2,8 +2,10 @@
 // created it lives to the end of the program) and hands it the main
 // window's four callsign lookups every time; the program option --ft8
 // opens it the same way as soon as a log book is loaded.
+#include "ft8window/ft8_host.h"
 #include "ft8window/ft8_window.h"
 #include "logcore/callsign_lookup.h"
+#include "logcore/log_grid.h"
 #include "logcore/log_save.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_startup.h"
@@ -72,4 +74,56 @@ void TForm1::AbrirFT8SiSePidio()
     // After the open that loaded the log book has finished.
     QPointer<TForm1> principal(this);
     QTimer::singleShot(0, this, [principal] { AbrirCuandoLibre(principal); });
+}
+
+namespace
+{
+
+// The log grid as the FT8/FT4 window's worked-before index reads it; every
+// change notice of the grid moves the revision.
+class TAnfitrionFT8Principal final : public TAnfitrionFT8, public GridListener
+{
+  public:
+    void Enganchar(TStringGrid *rejilla)
+    {
+        if (rejilla_ == rejilla)
+            return;
+        if (rejilla_)
+            rejilla_->RemoveListener(this);
+        rejilla_ = rejilla;
+        if (rejilla_)
+            rejilla_->AddListener(this);
+        ++revision_;
+    }
+    int FilasRejilla() const override { return rejilla_ ? rejilla_->RowCount() : 0; }
+    QString CeldaRejilla(int col, int fila) const override
+    {
+        return rejilla_ ? rejilla_->Cells(col, fila) : QString();
+    }
+    uint64_t RevisionRejilla() const override { return revision_; }
+
+    void GridReset() override { ++revision_; }
+    void GridRowsInserted() override { ++revision_; }
+    void GridRowsRemoved() override { ++revision_; }
+    void GridCellChanged(int, int) override { ++revision_; }
+    void GridRowsChanged(int, int) override { ++revision_; }
+    void GridDestroyed() override
+    {
+        rejilla_ = nullptr;
+        ++revision_;
+    }
+
+  private:
+    TStringGrid *rejilla_ = nullptr;
+    uint64_t revision_ = 0;
+};
+
+TAnfitrionFT8Principal g_anfitrionFT8;
+
+} // namespace
+
+void InstalarAnfitrionFT8(TForm1 *ventana)
+{
+    g_anfitrionFT8.Enganchar(ventana ? &ventana->StringGrid1 : nullptr);
+    SetAnfitrionFT8Programa(ventana ? &g_anfitrionFT8 : nullptr);
 }

@@ -27,16 +27,6 @@
 namespace
 {
 
-// Capitals of A to Z only, as every station writes the key.
-QString MayusculasAscii(const QString &s)
-{
-    QString r = s;
-    for (QChar &c : r)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(char16_t(c.unicode() - 32));
-    return r;
-}
-
 bool EsFilaContacto(const TStringGrid &g, int fila)
 {
     return fila >= 1 && fila <= g.RowCount() - 2;
@@ -44,68 +34,12 @@ bool EsFilaContacto(const TStringGrid &g, int fila)
 
 } // namespace
 
-QString ClaveQSO(const TStringGrid &grid, int fila)
-{
-    QString fecha = grid.Cells(kColFecha, fila);
-    fecha.remove(QLatin1Char('/'));
-    QString hora = grid.Cells(kColUtc, fila);
-    hora.remove(QLatin1Char(':'));
-    hora.remove(QLatin1Char(' '));
-    const QChar bar = QLatin1Char('|');
-    return MayusculasAscii(grid.Cells(kColDistintivo, fila).trimmed()) + bar + fecha + bar + hora + bar +
-           MayusculasAscii(grid.Cells(kColBanda, fila).trimmed()) + bar +
-           MayusculasAscii(grid.Cells(kColModo, fila).trimmed());
-}
-
 QString MensajeEliminar(int fila, const QString &clave)
 {
     return QStringLiteral("<COMMAND:8>ELIMINAR ") +
            adif(QStringLiteral("parameters"), adif(QStringLiteral("elimina"), QString::number(fila)) +
                                                   adif(QStringLiteral("CLAVEOLD"), clave) +
                                                   QStringLiteral("<EOR>"));
-}
-
-TDatosEditor DatosEditorDeFila(const TStringGrid &g, int fila)
-{
-    const auto celda = [&](int col) -> const QString & { return g.Cells(col, fila); };
-    const auto si = [&](int col) { return celda(col) == QLatin1String("Y"); };
-    TDatosEditor d;
-    d.Indicativo = celda(kColDistintivo);
-    d.ClaveOriginal = ClaveQSO(g, fila);
-    if (IsDecimalText(celda(kColFrecuencia)))
-        d.Frecuencia = celda(kColFrecuencia);
-    d.RstRecibido = celda(kColRstR);
-    d.RstEnviado = celda(kColRstE);
-    d.Operador = celda(kColOperador);
-    d.Hora = celda(kColUtc);
-    d.Fecha = celda(kColFecha);
-    d.Banda = celda(kColBanda);
-    d.Modo = celda(kColModo);
-    d.QslEnviada = si(kColQslEnv);
-    d.QslRecibida = si(kColQslRec);
-    d.ViaQsl = celda(kColQslVia);
-    d.EqslEnviada = si(kColEqslEn);
-    d.EqslRecibida = si(kColEqslRc);
-    d.Nombre = celda(kColNombre);
-    d.Direccion1 = celda(kColDireccion1);
-    d.Direccion2 = celda(kColDireccion2);
-    d.CodigoPostal = celda(kColCp);
-    d.Pais = celda(kColPais);
-    d.Locator = celda(kColLocator);
-    d.Email = celda(kColEmail);
-    d.InfoQsl = celda(kColQslInfo);
-    d.Comentario = celda(kColComentarios);
-    d.Comentario.replace(QLatin1String("\\n"), QLatin1String("\n"), Qt::CaseInsensitive);
-    // Every award is written followed by "+", so the piece after the last
-    // "+" is empty. A cell that does not end in "+" (written by hand or by
-    // another program) keeps its last award: only an empty last piece goes.
-    const QString diplomas = celda(kColDiplomas);
-    if (!diplomas.isEmpty()) {
-        d.Diplomas = diplomas.split(QLatin1Char('+'));
-        if (d.Diplomas.constLast().isEmpty())
-            d.Diplomas.removeLast();
-    }
-    return d;
 }
 
 QList<QStringList> QSOsConIndicativo(const TStringGrid &g, const QString &indicativo)

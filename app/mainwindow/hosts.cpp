@@ -1,9 +1,8 @@
 // The main window is the program's composition root: when it is created it
 // installs itself as the host every lower part reports to (log books and
 // their views, import and export, rig panel and DX cluster, club services,
-// QSL printing, diagnostics),
-// and it removes itself when it goes. No lower part reaches for the window
-// on its own.
+// callbooks, QSL printing, diagnostics), and it removes itself when it goes.
+// No lower part reaches for the window on its own.
 #include "mainwindow/hosts.h"
 
 #include "mainwindow/import_export_host_impl.h"
@@ -18,6 +17,9 @@
 
 void InstalarAnfitrionClub(bool instalar);
 void InstalarAnfitrionQsl(TForm1 *ventana);
+void InstalarAnfitrionEditor(TForm1 *ventana);
+void InstalarAnfitrionCallbook(bool instalar);
+void InstalarAnfitrionFT8(TForm1 *ventana);
 void InstalarAnfitrionEqsl(bool instalar);
 
 namespace
@@ -80,16 +82,22 @@ void InstalarAnfitriones(TForm1 &ventana)
     SetImportExportHostPrograma(&g_importacion);
     SetEnlaceVentanaPrincipalPrograma(&g_rig);
     InstalarAnfitrionClub(true);
+    InstalarAnfitrionCallbook(true);
     InstalarAnfitrionVistasLog(&ventana);
     InstalarAnfitrionQsl(&ventana);
+    InstalarAnfitrionFT8(&ventana);
+    InstalarAnfitrionEditor(&ventana);
     InstalarAnfitrionEqsl(true);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionFT8(nullptr);
+    InstalarAnfitrionEditor(nullptr);
     InstalarAnfitrionEqsl(false);
     InstalarAnfitrionQsl(nullptr);
     InstalarAnfitrionVistasLog(nullptr);
+    InstalarAnfitrionCallbook(false);
     InstalarAnfitrionClub(false);
     SetEnlaceVentanaPrincipalPrograma(nullptr);
     SetImportExportHostPrograma(nullptr);

@@ -272,6 +272,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     ConectarComandos();
     ConectarPanelEntrada();
     ConectarComandosRejilla();
+    ConectarComandosCallbook();
     ConectarComandosEQSL();
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(EnvaUDP23341, &QAction::triggered, this, &TForm1::EnvaUDP23341Click);
@@ -337,11 +338,12 @@ void TForm1::ConstruirMenus()
     ControlDivisionesCB1 =
         NuevaAccion(IntercambiodeLog1, "ControlDivisionesCB1", QStringLiteral("Control de Divisiones CB"));
     IntercambiodeLog1->addSeparator();
-    DescargaMasivadeDB1 =
-        NuevaAccion(IntercambiodeLog1, "DescargaMasivadeDB1", QStringLiteral("Descarga Masiva de DB"));
+    DescargaMasivadesdeHamQTHcom1 = NuevaAccion(IntercambiodeLog1, "DescargaMasivadesdeHamQTHcom1",
+                                                QStringLiteral("Descarga Masiva de DB"));
     DescargaMasivadeQRZ1 =
         NuevaAccion(IntercambiodeLog1, "DescargaMasivadeQRZ1", QStringLiteral("Descarga Masiva de QRZ"));
     DescargaMasivadeQRZ1->setVisible(false);
+    DescargaMasivadeQRZ1->setEnabled(false);
     IntercambiodeLog1->setEnabled(false);
 
     ModosDigitales1 = mb->addMenu(QStringLiteral("&Modos Digitales"));
@@ -604,6 +606,9 @@ QWidget *TForm1::ConstruirPanelEntrada()
     SpeedButton8 = new QToolButton(caja);
     SpeedButton8->setObjectName(QStringLiteral("SpeedButton8"));
     SpeedButton8->setText(QStringLiteral("۸ - Adicional"));
+    SpeedButton10 = new QToolButton(caja);
+    SpeedButton10->setObjectName(QStringLiteral("SpeedButton10"));
+    SpeedButton10->setText(QStringLiteral("QRZ"));
     Label33 = NuevaEtiqueta(caja, "Label33", QStringLiteral("00:00"));
     QFont reloj = Label33->font();
     reloj.setPointSize(reloj.pointSize() + 6);
@@ -675,6 +680,7 @@ QWidget *TForm1::ConstruirPanelEntrada()
     botones->addLayout(atajo);
     botones->addWidget(SpeedButton1, 1);
     botones->addWidget(SpeedButton8);
+    botones->addWidget(SpeedButton10);
     g->addLayout(botones, fila, 5, 1, 3);
     ++fila;
     g->addWidget(ListBox1, fila, 0, 1, 5);

@@ -222,6 +222,17 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void ComboBox4Change();
     void ComboBox5Change();
 
+    // --- Callbooks and service sessions (callbook_host_impl.cpp) ---
+    void DatosdeQRZcom2Click();
+    void DatosdeQRZcom1Click();
+    void DescargarInfoQRZcom1Click();
+    void DescargarInfo1Click();
+    void SpeedButton10Click();
+    void DescargaMasivadeQRZ1Click();
+    void SetClaveQRZ(const QString &S);
+    void SetClaveHamQTH(const QString &S);
+    bool CheckInternetConnection();
+
     // --- The add-contact transaction (add_contact.cpp) ---
     void SpeedButton1Click();
     // A contact handed over by another window, program or station: logged
@@ -241,6 +252,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QString ComentarioPermanente;
     int esmgm = 0;
     int conexion_orv = 0;
+    int conexion_internet = 0;
+    int conexion_qrz = 0;
     int FLastRowInfo = -1;
 
     // The open log book: the log grid and its contact file's path.
@@ -269,6 +282,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
     QToolButton *SpeedButton8 = nullptr;
+    // "QRZ": the callsign's callbook page.
+    QToolButton *SpeedButton10 = nullptr;
     QLabel *Label33 = nullptr, *Label39 = nullptr;
     TListaIndicativos *ListBox1 = nullptr;
     // Guide lines of the Enter path.
@@ -315,7 +330,8 @@ class TForm1 : public QMainWindow, public TCamposAlta
             *EstiloOscuro1 = nullptr, *ImportarADIF2 = nullptr, *ImpoertarCabrillo1 = nullptr,
             *ExpotarADIF1 = nullptr, *ImprimirLog1 = nullptr, *Salir1 = nullptr;
     QAction *RecalcularPuntos1 = nullptr, *ReEnumerarlog1 = nullptr, *ControldeEntidadesDXCC1 = nullptr,
-            *ControlDivisionesCB1 = nullptr, *DescargaMasivadeDB1 = nullptr, *DescargaMasivadeQRZ1 = nullptr;
+            *ControlDivisionesCB1 = nullptr, *DescargaMasivadesdeHamQTHcom1 = nullptr,
+            *DescargaMasivadeQRZ1 = nullptr;
     QAction *Mostar1 = nullptr, *Macros1 = nullptr, *Configuracin1 = nullptr, *FT8FT41 = nullptr,
             *ConfigurarCAT1 = nullptr;
     QAction *Master1 = nullptr, *Esclavo1 = nullptr, *Desactivado1 = nullptr, *PermitirQSOExterno1 = nullptr,
@@ -371,6 +387,7 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void ConectarPanelEntrada();
     void SoltarPanelEntrada();
     void ConectarComandosRejilla();
+    void ConectarComandosCallbook();
     void ConectarComandosEQSL();
     void ReiniciarBotonAnadir();
     void MostrarFilas(const std::vector<int> &filas);

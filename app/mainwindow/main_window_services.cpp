@@ -33,8 +33,11 @@ void TServiciosPrograma::ArrancarModosDigitales()
         Form11_64->show();
 }
 
-void TServiciosPrograma::EditarContacto(const TDatosEditor &, int)
+void TServiciosPrograma::EditarContacto(const TDatosEditor &datos, int fila)
 {
+    if (!Form5)
+        return;
+    Form5->Cargar(datos, fila);
     MostrarModal(Form5);
 }
 

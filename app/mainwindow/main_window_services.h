@@ -31,13 +31,16 @@ class TServiciosPrograma : public TServiciosAlta
 
     // First show.
     virtual void AppendKalvi64Log(const QString &) {}
-    virtual bool HasHamQTHCredentials() { return false; }
-    virtual bool HasQRZCredentials() { return false; }
-    // Logs in and returns the session key (fewer than 6 characters: failed).
-    virtual QString HamQTHLogin() { return {}; }
-    virtual QString QRZLogin() { return {}; }
+    virtual bool HasHamQTHCredentials();
+    virtual bool HasQRZCredentials();
+    // Logs in with the stored credentials, keeps the result as the session
+    // and returns it (fewer than 6 characters: failed).
+    virtual QString HamQTHLogin();
+    virtual QString QRZLogin();
     // Closes the wait box "Conectando con servidores...".
-    virtual void CerrarEsperaConexion() {}
+    virtual void CerrarEsperaConexion();
+    // Starts the 5-second upkeep of the online sessions.
+    virtual void ArrancarMantenimientoSesiones();
     // Shows the digital modes window and starts its engine (--kalvi64).
     virtual void ArrancarModosDigitales();
 
@@ -74,10 +77,17 @@ class TServiciosPrograma : public TServiciosAlta
     virtual bool SincronizacionActiva();
     // Records the tombstone of a deleted contact (its QSO key).
     virtual void AnotarTumba(const QString &clave);
+    // After the contact of row `fila` was rewritten: a tombstone for its
+    // old key when the key changed, none for its new key.
+    virtual void SincroAnotarEdicion(const QString &claveVieja, int fila);
     // The duplicate key of a command text, and marking it seen so that its
     // echo from the other stations is ignored.
     virtual QString ClaveMensaje(const QString &texto);
     virtual void AnotarMensajeVisto(const QString &) {}
+
+    // The callbooks' part of the add (TServiciosAlta).
+    bool IsInternetConnected() override;
+    void DameDatosRemotos(int fila, const QString &id) override;
 
     // The station link's part of the add (TServiciosAlta).
     void SincroEncolar(const QString &texto) override;
@@ -91,9 +101,8 @@ class TServiciosPrograma : public TServiciosAlta
     // Contest: recount the score from the log (contest_host_impl.cpp).
     virtual void RecalcularConcursoDesdeLog();
 
-    // The contact editor, shown modally on a log row with the row's fields;
-    // it writes the contact back itself. By default the editor window is
-    // shown as it is.
+    // The contact editor, loaded with a log row's fields and shown modally;
+    // it writes the contact back itself.
     virtual void EditarContacto(const TDatosEditor &datos, int fila);
     // The calls window: its caption and its list (one line per contact:
     // callsign, date, time, band, mode, log row), shown without waiting.

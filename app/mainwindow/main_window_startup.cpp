@@ -348,6 +348,7 @@ void TForm1::FormCreate()
         LeerAjustesCreacion();
         AplicarEstiloInicial();
         ActualizarMarcasEstilo();
+        Servicios().ArrancarMantenimientoSesiones();
     } catch (const std::exception &e) {
         RegistrarError(e, QStringLiteral("FormCreate"));
     }

@@ -14,16 +14,9 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase *Global = nullptr;                                                                                 \
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
-ORV_VENTANA_PENDIENTE_DEF(TForm5, Form5, "Form5", "Editar Contacto")
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
 ORV_VENTANA_PENDIENTE_DEF(TForm11_64, Form11_64, "Form11_64", "Modos digitales 64")
 ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
 ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
 ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")
-ORV_VENTANA_PENDIENTE_DEF(TForm20, Form20, "Form20", "QRZ.com")
-ORV_VENTANA_PENDIENTE_DEF(TForm42, Form42, "Form42", "Servicios Externos")
-ORV_VENTANA_PENDIENTE_DEF(TForm43, Form43, "Form43", "Conectando con servidores...")
-ORV_VENTANA_PENDIENTE_DEF(TForm47, Form47, "Form47", "Importando")
-ORV_VENTANA_PENDIENTE_DEF(TFormServicios, FormServicios, "FormServicios", "Servicios externos")
-ORV_VENTANA_PENDIENTE_DEF(TFormHamQTH, FormHamQTH, "FormHamQTH", "HamQTH")
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")

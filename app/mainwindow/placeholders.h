@@ -9,6 +9,9 @@
 #include "logcore/reference_tables.h"
 #include "mainwindow/locator_calculator.h"
 #include "rig/rig_panel.h"
+#include "services/callbook/bulk_download.h"
+#include "services/callbook/callbook_windows.h"
+#include "services/callbook/services_dialog.h"
 #include "services/club/club_backups_window.h"
 #include "services/club/club_login_window.h"
 #include "services/dxcluster.h"
@@ -41,13 +44,13 @@ class TVentanaPendiente : public QDialog
     extern Clase *Global;
 
 // Log books, contests and contact editing.
+#include "logbooks/contact_editor.h"
 #include "logbooks/contest_wizard.h"
 #include "logbooks/views/calls_list_window.h"
 #include "logbooks/views/cb_divisions_window.h"
 #include "logbooks/views/dxcc_window.h"
 #include "logbooks/views/listing_window.h"
 #include "logbooks/views/visible_columns_window.h"
-ORV_VENTANA_PENDIENTE(TForm5, Form5)
 // Station link.
 ORV_VENTANA_PENDIENTE(TForm50, Form50)
 // Import and export.
@@ -61,15 +64,9 @@ ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
 #include "ft8window/ft8_window.h"
 // Online services and the DX cluster.
-ORV_VENTANA_PENDIENTE(TForm20, Form20)
 #include "services/eqsl/eqsl_windows.h"
 #include "services/eqsl/myeqsl_windows.h"
-ORV_VENTANA_PENDIENTE(TForm42, Form42)
-ORV_VENTANA_PENDIENTE(TForm43, Form43)
-ORV_VENTANA_PENDIENTE(TForm47, Form47)
 #include "services/nimbalog/nimbalog_window.h"
-ORV_VENTANA_PENDIENTE(TFormServicios, FormServicios) // created on first use
-ORV_VENTANA_PENDIENTE(TFormHamQTH, FormHamQTH)       // created on first use
 // QSL cards, labels and e-mail.
 #include "qslprint/card_editor.h"
 #include "qslprint/card_info.h"

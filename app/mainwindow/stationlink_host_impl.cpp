@@ -90,6 +90,12 @@ void TServiciosPrograma::AnotarTumba(const QString &clave)
         g_enlace->AnotarTumba(clave);
 }
 
+void TServiciosPrograma::SincroAnotarEdicion(const QString &claveVieja, int fila)
+{
+    if (g_enlace)
+        g_enlace->SincroAnotarEdicion(claveVieja, fila);
+}
+
 QString TServiciosPrograma::ClaveMensaje(const QString &texto)
 {
     return ::ClaveMensaje(texto);

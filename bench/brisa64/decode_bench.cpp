@@ -1,7 +1,12 @@
 // Receive benchmarks of both codec builds, run by hand (never in CI):
 //   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB] [--only ft8|ft4]
-//   brisa64_decode_bench crowded [--slots N] [--seed S]
+//                                    [--spread HZ]
+//   brisa64_decode_bench crowded [--slots N] [--signals N] [--seed S]
+//   brisa64_decode_bench noise [--slots N] [--seed S]
 //   brisa64_decode_bench time [--repeat N]
+// Start offsets are random over -0.5..+1.5 s (FT8) or -0.5..+1.0 s (FT4)
+// from the nominal start half a second into the audio, frequencies over
+// 200..2900 Hz.
 // Signals come from the codec's own encoder plus white Gaussian noise
 // (ftsim); SNR is referred to 2500 Hz. The libraries are loaded from this
 // program's folder, as the station program loads them.
@@ -70,11 +75,10 @@ bool contains(const std::string &decodes, const std::string &text)
 
 ftsim::Signal random_signal(std::mt19937_64 &rng, bool ft8, float snr)
 {
-    // The search covers first symbols up to 19 blocks in: about 3 s for FT8
-    // but only about 0.9 s for FT4.
-    std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 0.8f);
-    std::uniform_real_distribution<float> freq(300.0f, ft8 ? 2700.0f : 2500.0f);
-    return {ftsim::RandomMessage(rng), snr, dt(rng), freq(rng)};
+    // Offsets as heard on the air: the nominal start is 0.5 s into the audio.
+    std::uniform_real_distribution<float> dt(0.0f, ft8 ? 2.0f : 1.5f);
+    std::uniform_real_distribution<float> freq(200.0f, 2900.0f);
+    return {ftsim::RandomMessage(rng), snr, dt(rng), freq(rng), 0.0f};
 }
 
 int sensitivity(int argc, char **argv, Build *builds)
@@ -83,8 +87,10 @@ int sensitivity(int argc, char **argv, Build *builds)
     const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 1));
     const int from = arg_int(argc, argv, "--from", -26);
     const int to = arg_int(argc, argv, "--to", -14);
-    std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency\n",
-                trials);
+    const float spread = static_cast<float>(std::atof(arg_str(argc, argv, "--spread", "0")));
+    std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency, "
+                "Doppler spread %.1f Hz\n",
+                trials, spread);
     const std::string only = arg_str(argc, argv, "--only", "");
     for (bool ft8 : {true, false}) {
         if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
@@ -102,6 +108,7 @@ int sensitivity(int argc, char **argv, Build *builds)
                     slot.ft8 = ft8;
                     slot.seed = rng();
                     slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
+                    slot.transmissions[0].spread = spread;
                     std::vector<int16_t> audio;
                     if (!render(slot, builds, audio))
                         return 1;
@@ -127,14 +134,25 @@ int sensitivity(int argc, char **argv, Build *builds)
     return 0;
 }
 
+// A busy band: SNR -3..-20 dB, and a fifth of the signals 4..20 Hz from an
+// earlier one (above or below) at any offset.
 ftsim::Slot crowded_slot(std::mt19937_64 &rng, bool ft8, int count)
 {
     ftsim::Slot slot;
     slot.ft8 = ft8;
     slot.seed = rng();
-    std::uniform_real_distribution<float> snr(-20.0f, 10.0f);
-    for (int i = 0; i < count; ++i)
-        slot.transmissions.push_back(random_signal(rng, ft8, snr(rng)));
+    std::uniform_real_distribution<float> snr(-20.0f, -3.0f);
+    std::uniform_real_distribution<float> near(4.0f, 20.0f);
+    for (int i = 0; i < count; ++i) {
+        ftsim::Signal s = random_signal(rng, ft8, snr(rng));
+        if (i > 0 && i % 5 == 0) {
+            const float base = slot.transmissions[rng() % slot.transmissions.size()].freq;
+            const float f = base + (rng() % 2 ? near(rng) : -near(rng));
+            if (f >= 200.0f && f <= 2900.0f)
+                s.freq = f;
+        }
+        slot.transmissions.push_back(s);
+    }
     return slot;
 }
 
@@ -149,13 +167,14 @@ int count_found(const std::string &decodes, const ftsim::Slot &slot)
 int crowded(int argc, char **argv, Build *builds)
 {
     const int slots = arg_int(argc, argv, "--slots", 10);
+    const int signals = arg_int(argc, argv, "--signals", 40);
     std::mt19937_64 rng(static_cast<uint64_t>(arg_int(argc, argv, "--seed", 7)));
-    std::printf("Crowded band: 40 FT8 signals per slot, SNR -20..+10 dB, random dt 0..2 s and frequency "
-                "300..2700 Hz\n");
+    std::printf("Crowded band: %d FT8 signals per slot, SNR -20..-3 dB, a fifth 4..20 Hz from another\n",
+                signals);
     std::printf("  slot  Brisa64(pass 1+2)  Brisa64(pass 1 only)  Brisa64x  lines(1+2/1/x)\n");
     int total[3] = {};
     for (int n = 0; n < slots; ++n) {
-        const ftsim::Slot slot = crowded_slot(rng, true, 40);
+        const ftsim::Slot slot = crowded_slot(rng, true, signals);
         std::vector<int16_t> audio;
         if (!render(slot, builds, audio))
             return 1;
@@ -172,8 +191,38 @@ int crowded(int argc, char **argv, Build *builds)
         std::printf("  %4d  %17d  %20d  %8d  %d/%d/%d\n", n + 1, sic, nosic, deep, lines[0], lines[1],
                     lines[2]);
     }
-    std::printf("  mean  %17.1f  %20.1f  %8.1f   (of 40)\n", total[0] / double(slots),
-                total[1] / double(slots), total[2] / double(slots));
+    std::printf("  mean  %17.1f  %20.1f  %8.1f   (of %d)\n", total[0] / double(slots),
+                total[1] / double(slots), total[2] / double(slots), signals);
+    std::printf("  share %16.0f%%  %19.0f%%  %7.0f%%\n", 100.0 * total[0] / (slots * signals),
+                100.0 * total[1] / (slots * signals), 100.0 * total[2] / (slots * signals));
+    return 0;
+}
+
+// Lines decoded from slots of white noise alone: every one is false.
+int noise_only(int argc, char **argv, Build *builds)
+{
+    const int slots = arg_int(argc, argv, "--slots", 100);
+    std::mt19937_64 rng(static_cast<uint64_t>(arg_int(argc, argv, "--seed", 5)));
+    std::printf("False decodes over %d noise-only slots of each protocol\n", slots);
+    for (bool ft8 : {true, false}) {
+        int lines[2] = {};
+        for (int n = 0; n < slots; ++n) {
+            ftsim::Slot slot;
+            slot.ft8 = ft8;
+            slot.seed = rng();
+            std::vector<int16_t> audio;
+            if (!render(slot, builds, audio))
+                return 1;
+            for (int b = 0; b < 2; ++b) {
+                int got = 0;
+                const std::string text = ftsim::DecodeAudio(builds[b].codec, ft8, audio, &got);
+                lines[b] += got;
+                if (got > 0)
+                    std::printf("  %s %s slot %d: %s", ft8 ? "FT8" : "FT4", builds[b].name, n, text.c_str());
+            }
+        }
+        std::printf("  %s  Brisa64 %d  Brisa64x %d\n", ft8 ? "FT8" : "FT4", lines[0], lines[1]);
+    }
     return 0;
 }
 
@@ -217,9 +266,12 @@ int main(int argc, char **argv)
         return sensitivity(argc, argv, builds);
     if (mode == "crowded")
         return crowded(argc, argv, builds);
+    if (mode == "noise")
+        return noise_only(argc, argv, builds);
     if (mode == "time")
         return timing(argc, argv, builds);
-    std::fprintf(stderr, "uso: brisa64_decode_bench sensitivity|crowded|time [--trials N] [--from DB] [--to "
-                         "DB] [--only ft8|ft4] [--slots N] [--repeat N] [--seed S]\n");
+    std::fprintf(stderr,
+                 "uso: brisa64_decode_bench sensitivity|crowded|noise|time [--trials N] [--from DB] [--to "
+                 "DB] [--only ft8|ft4] [--spread HZ] [--slots N] [--signals N] [--repeat N] [--seed S]\n");
     return 2;
 }

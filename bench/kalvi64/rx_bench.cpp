@@ -1,20 +1,22 @@
-// Receive benchmarks, run by hand: build/bin/bench_kalvi64_rx [points]
+// Receive benchmarks, run by hand: build/bin/bench_kalvi64_rx
 //
-// 1. Character error rate against SNR in 2500 Hz (white Gaussian noise,
-//    -16 to 0 dB in 1 dB steps) for BPSK31 and RTTY 45.45 Bd / 170 Hz, each
-//    on frequency, 20 Hz off and with the sender's clock +-1000 ppm off:
-//    the modulator's transmission through noise into a receive channel
-//    (squelch always open, AFC on). A few seconds of text lead so that the
-//    AFC and clock can settle; the CER counts the measured text only (at
-//    least 300 characters per point), aligned within the received text.
-//    Printed: the CER table and the lowest SNR from which every point is
-//    at or below 1 %.
+// 1. Character error rate against SNR in 2500 Hz (white Gaussian noise)
+//    for BPSK31 and RTTY 45.45 Bd / 170 Hz (-16 to 0 dB, each on
+//    frequency, 20 Hz off and with the sender's clock +-1000 ppm off) and
+//    for QPSK31 and MFSK16 (-20 to -4 dB, each on frequency, half a tone
+//    spacing off and with the sender's clock 1000 ppm off; for QPSK31 the
+//    tone spacing is its symbol rate): the modulator's transmission through
+//    noise into a receive channel (squelch always open, AFC on). Some text
+//    leads so that the AFC and clock can settle (a few seconds, 75 s for
+//    QPSK and MFSK, whose AFC and clock are slower); the CER
+//    counts the measured text only (at least 300 characters per point),
+//    aligned within the received text. Printed: the CER table, the lowest
+//    SNR at or below 1 % and the lowest from which every point is.
 // 2. Seconds of audio decoded per second of processor time for one channel
-//    per mode.
+//    per mode (MFSK also with 8 tones).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,17 @@ const std::string kRttyText =
     "RST 599 599. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG AGAIN, 9876543210. "
     "QRZ? DE EA4XYZ, HW CPY? BTU. SRI, QRM HERE; PSE RPT UR CALL. TNX FER CALL. SK\n";
 const std::string kBpskWarmUp = "vvv vvv vvv vvv vvv vvv vvv de ea4xyz\n";
+const std::string kTrail = " 73 73 73\n";
+// The coded modes get about 75 s: the QPSK decoder's own AFC starts after
+// 1200 symbols (38 s) and holds only within an eighth of the symbol rate,
+// so half a tone off takes the spectrum's coarse pull-in, the front end's
+// tracking and then the decoder's AFC, a minute or so.
+const std::string kCodedWarmUp = [] {
+    std::string w;
+    for (int i = 0; i < 12; i++)
+        w += "vvv vvv vvv de ea4xyz\n";
+    return w;
+}();
 const std::string kRttyWarmUp = "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY DE EA4XYZ\n";
 
 // Edit distance of the sent text to the best-matching stretch of the
@@ -61,19 +74,27 @@ double AlignedCer(const std::string &sent, const std::string &got)
 
 struct Variant {
     const char *name;
-    double offset;
+    double offset; // Hz
     double ppm;
 };
-const Variant kVariants[] = {{"on frequency", 0.0, 0.0},
-                             {"20 Hz off", 20.0, 0.0},
-                             {"+1000 ppm", 0.0, 1000.0},
-                             {"-1000 ppm", 0.0, -1000.0}};
+const Variant kKeyingVariants[] = {{"on frequency", 0.0, 0.0},
+                                   {"20 Hz off", 20.0, 0.0},
+                                   {"+1000 ppm", 0.0, 1000.0},
+                                   {"-1000 ppm", 0.0, -1000.0}};
+const Variant kQpskVariants[] = {
+    {"on frequency", 0.0, 0.0}, {"15.6 Hz off", 15.625, 0.0}, {"+1000 ppm", 0.0, 1000.0}};
+const Variant kMfskVariants[] = {
+    {"on frequency", 0.0, 0.0}, {"7.8 Hz off", 7.8125, 0.0}, {"+1000 ppm", 0.0, 1000.0}};
 
 struct ModeRun {
     const char *name;
     int mode;
+    double speed; // 0: the mode's own
     const std::string *warmUp;
     const std::string *text;
+    const Variant *variants;
+    int variantCount;
+    int lowest, highest; // SNR range, dB
 };
 
 double RunPoint(const ModeRun &m, const Variant &v, double snr, unsigned seed)
@@ -81,30 +102,34 @@ double RunPoint(const ModeRun &m, const Variant &v, double snr, unsigned seed)
     kalvitest::SignalShape s;
     s.carrier = 1750.0 + v.offset;
     s.clockPpm = v.ppm;
-    s.baud = 0.0;
+    s.baud = m.speed;
     s.leadSeconds = 1.0;
     s.amplitude = 8000.0;
-    std::vector<double> audio = kalvitest::Transmit(m.mode, *m.warmUp + *m.text, 170.0, s);
+    // What follows the text lets the coded modes' last characters out of
+    // their decoders before the carrier drops.
+    std::vector<double> audio = kalvitest::Transmit(m.mode, *m.warmUp + *m.text + kTrail, 170.0, s);
     const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
     const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
     const double power = kalvitest::MeanSquare(audio, lead, end);
     kalvitest::AddNoise(audio, power, snr, seed);
     CRxStandalone rx;
-    rx.Open(m.mode, 1750.0, 0.0, 170.0, 1);
+    rx.Open(m.mode, 1750.0, m.speed, 170.0, 1);
     rx.Feed(audio.data(), audio.size());
     return AlignedCer(*m.text, rx.TakeText());
 }
 
-void CerTable(const ModeRun &m, int lowest)
+void CerTable(const ModeRun &m)
 {
-    const int points = 0 - lowest + 1;
+    const int lowest = m.lowest;
+    const int points = m.highest - lowest + 1;
     std::printf("\n%s: character error rate (%zu characters a point) against SNR in 2500 Hz\n", m.name,
                 m.text->size());
     std::printf("%-14s", "SNR dB");
     for (int p = 0; p < points; p++)
         std::printf("%6d", lowest + p);
-    std::printf("   1%% CER from\n");
-    for (const Variant &v : kVariants) {
+    std::printf("   1%% CER: first   all above\n");
+    for (int vi = 0; vi < m.variantCount; vi++) {
+        const Variant &v = m.variants[vi];
         std::vector<double> cer(points);
         std::vector<std::thread> workers;
         const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
@@ -119,13 +144,24 @@ void CerTable(const ModeRun &m, int lowest)
         std::printf("%-14s", v.name);
         for (double c : cer)
             std::printf("%6.1f", 100.0 * c);
+        // The first SNR at or below 1 %, and the one from which every point
+        // is (a single stray point above shows as a gap between the two).
+        int first = 0;
+        while (first < points && cer[first] > 0.01)
+            first++;
         int from = points;
         while (from > 0 && cer[from - 1] <= 0.01)
             from--;
-        if (from < points)
-            std::printf("   %d dB\n", lowest + from);
-        else
-            std::printf("   none\n");
+        const auto print = [&](int p) {
+            if (p < points)
+                std::printf("%8d dB", lowest + p);
+            else
+                std::printf("%11s", "none");
+        };
+        std::printf(" ");
+        print(first);
+        print(from);
+        std::printf("\n");
     }
     std::printf("(CER in percent)\n");
 }
@@ -133,34 +169,51 @@ void CerTable(const ModeRun &m, int lowest)
 void Throughput()
 {
     std::printf("\nOne channel, seconds of audio decoded per second (noisy signal, 60 s):\n");
-    for (int mode = 0; mode < kModeCount; mode++) {
+    struct Line {
+        const char *name;
+        int mode;
+        double speed;
+    };
+    std::vector<Line> lines;
+    for (int mode = 0; mode < kModeCount; mode++)
+        lines.push_back({g_tModeNames[mode], mode, 0.0});
+    lines.push_back({"mfsk-U 8", 8, 31.25});
+    for (const Line &l : lines) {
         kalvitest::SignalShape s;
-        s.baud = 0.0;
+        s.baud = l.speed;
         std::string text;
         while (text.size() < 400)
             text += "CQ CQ DE EA4XYZ PSE K ";
-        std::vector<double> audio = kalvitest::Transmit(mode, text, 170.0, s);
+        std::vector<double> audio = kalvitest::Transmit(l.mode, text, 170.0, s);
         audio.resize(static_cast<size_t>(60 * kalvitest::kRate), 0.0);
         kalvitest::AddNoise(audio, 8000.0 * 8000.0 / 2.0, 0.0, 77);
         CRxStandalone rx;
-        rx.Open(mode, 1750.0, 0.0, 170.0, 1);
+        rx.Open(l.mode, 1750.0, l.speed, 170.0, 1);
         const auto t0 = Clock::now();
         rx.Feed(audio.data(), audio.size());
         const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-        std::printf("  %-7s %8.0f x real time\n", g_tModeNames[mode], 60.0 / secs);
+        std::printf("  %-9s %8.0f x real time\n", l.name, 60.0 / secs);
     }
-    std::printf("(QPSK and MFSK: front end and spectrum only; their decoders deliver nothing yet)\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int lowest = argc > 1 ? -std::abs(std::atoi(argv[1])) : -16;
-    const ModeRun modes[] = {{"BPSK31", 3, &kBpskWarmUp, &kBpskText},
-                             {"RTTY 45.45 Bd / 170 Hz", 6, &kRttyWarmUp, &kRttyText}};
-    for (const ModeRun &m : modes)
-        CerTable(m, lowest);
-    Throughput();
+    // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
+    // "speed"; none runs them all.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const ModeRun modes[] = {
+        {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
+        {"RTTY 45.45 Bd / 170 Hz", 6, 0.0, &kRttyWarmUp, &kRttyText, kKeyingVariants, 4, -16, 0},
+        {"QPSK31", 10, 31.25, &kCodedWarmUp, &kBpskText, kQpskVariants, 3, -20, -4},
+        {"MFSK16", 8, 15.625, &kCodedWarmUp, &kBpskText, kMfskVariants, 3, -20, -4},
+    };
+    const char *keys[] = {"bpsk", "rtty", "qpsk", "mfsk"};
+    for (int i = 0; i < 4; i++)
+        if (only.empty() || only == keys[i])
+            CerTable(modes[i]);
+    if (only.empty() || only == "speed")
+        Throughput();
     return 0;
 }

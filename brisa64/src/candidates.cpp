@@ -101,11 +101,12 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
     const bool ft8 = wf->protocol != 0;
     const auto score_fn = ft8 ? costas_score_ft8 : costas_score_ft4;
     const int last_tone = ft8 ? FT8_TONES - 1 : FT4_TONES - 1;
+    const int max_offset = ft8 ? FTX_MAX_TIME_OFFSET : FT4_MAX_TIME_OFFSET;
     int size = 0;
     sync_candidate c{};
     for (int ts = 0; ts < wf->time_osr; ++ts) {
         for (int fs = 0; fs < wf->freq_osr; ++fs) {
-            for (int to = FTX_MIN_TIME_OFFSET; to <= FTX_MAX_TIME_OFFSET; ++to) {
+            for (int to = FTX_MIN_TIME_OFFSET; to <= max_offset; ++to) {
                 for (int fo = 0; fo + last_tone < wf->num_bins; ++fo) {
                     c.time_sub = static_cast<uint8_t>(ts);
                     c.freq_sub = static_cast<uint8_t>(fs);

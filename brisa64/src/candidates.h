@@ -12,7 +12,7 @@
 // One position in the spectrogram where a transmission may start.
 struct sync_candidate {
     int16_t score;       // sync score
-    int16_t time_offset; // blocks, -10 to 19: block of the first channel symbol
+    int16_t time_offset; // blocks, -10 to 19 (FT8) or 36 (FT4): block of the first channel symbol
     int16_t freq_offset; // bins above the lowest bin: bin of tone 0
     uint8_t time_sub;    // time sub-step
     uint8_t freq_sub;    // frequency sub-step
@@ -20,6 +20,9 @@ struct sync_candidate {
 
 constexpr int FTX_MIN_TIME_OFFSET = -10;
 constexpr int FTX_MAX_TIME_OFFSET = 19;
+// FT4 stations start up to a second late: 36 blocks of 48 ms reach past
+// that.
+constexpr int FT4_MAX_TIME_OFFSET = 36;
 constexpr int FTX_MAX_CANDIDATES = 256;
 
 // Index in wf.mag of the row of relative block 0 at the candidate's

@@ -3,6 +3,7 @@
 #include "decode_candidate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -20,11 +21,6 @@ inline float byte_db(uint8_t b)
     return kDbPerStep * b + kDbFloor;
 }
 
-inline float max4(float a, float b, float c, float d)
-{
-    return std::max(std::max(a, b), std::max(c, d));
-}
-
 // Row (byte pointer at tone 0) of channel symbol sym, or null when its block
 // is outside the filled rows.
 const uint8_t *symbol_row(const spectrogram &wf, const sync_candidate &c, int sym)
@@ -35,43 +31,88 @@ const uint8_t *symbol_row(const spectrogram &wf, const sync_candidate &c, int sy
     return wf.mag + (candidate_base(wf, c) + static_cast<long>(sym) * wf.block_stride);
 }
 
+// Linear power of every byte value (half-dB steps, byte 0 = power 1).
+const float *byte_power_table()
+{
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<size_t>(b)] = std::pow(10.0f, 0.05f * static_cast<float>(b));
+        return t;
+    }();
+    return table.data();
+}
+
+// Bit likelihoods of one candidate from the linear amplitude of each data
+// symbol's tones: for each bit, the strongest tone with the bit set less
+// the strongest without it, in units of the noise amplitude per bin (the
+// lower quartile of all the candidate's tone powers, which mostly hold
+// noise). The decoder scales them to a common spread afterwards.
+void extract_likelihood(const spectrogram &wf, const sync_candidate &c, int num_data, int tones, int bits,
+                        const uint8_t *gray, int (*symbol_of)(int), float *llr)
+{
+    const float *power = byte_power_table();
+    constexpr int kMaxValues = FT8_DATA_SYMBOLS * FT8_TONES > FT4_DATA_SYMBOLS * FT4_TONES
+                                   ? FT8_DATA_SYMBOLS * FT8_TONES
+                                   : FT4_DATA_SYMBOLS * FT4_TONES;
+    float amp[kMaxValues];
+    float sorted[kMaxValues];
+    bool present[FT4_DATA_SYMBOLS > FT8_DATA_SYMBOLS ? FT4_DATA_SYMBOLS : FT8_DATA_SYMBOLS];
+    int count = 0;
+    for (int i = 0; i < num_data; ++i) {
+        const uint8_t *row = symbol_row(wf, c, symbol_of(i));
+        present[i] = row != nullptr;
+        if (!row)
+            continue;
+        for (int j = 0; j < tones; ++j) {
+            const float p = power[row[gray[j]]];
+            amp[i * tones + j] = std::sqrt(p);
+            sorted[count++] = p;
+        }
+    }
+    std::fill(llr, llr + num_data * bits, 0.0f);
+    if (count == 0)
+        return;
+    std::nth_element(sorted, sorted + count / 4, sorted + count);
+    const float noise = std::sqrt(sorted[count / 4] / std::log(4.0f / 3.0f));
+    for (int i = 0; i < num_data; ++i) {
+        if (!present[i])
+            continue;
+        const float *a = amp + i * tones;
+        for (int b = 0; b < bits; ++b) {
+            const int mask = 1 << (bits - 1 - b);
+            float one = 0.0f, zero = 0.0f;
+            for (int j = 0; j < tones; ++j) {
+                if (j & mask)
+                    one = std::max(one, a[j]);
+                else
+                    zero = std::max(zero, a[j]);
+            }
+            llr[i * bits + b] = (one - zero) / noise;
+        }
+    }
+}
+
+int ft8_symbol_of(int i)
+{
+    return i < 29 ? i + 7 : i + 14;
+}
+
+int ft4_symbol_of(int i)
+{
+    return i < 29 ? i + 5 : (i < 58 ? i + 9 : i + 13);
+}
+
 } // namespace
 
 void ft8_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N])
 {
-    for (int i = 0; i < FT8_DATA_SYMBOLS; ++i) {
-        const int sym = i < 29 ? i + 7 : i + 14;
-        float *l = llr + 3 * i;
-        const uint8_t *row = symbol_row(*wf, *c, sym);
-        if (!row) {
-            l[0] = l[1] = l[2] = 0.0f;
-            continue;
-        }
-        float s[FT8_TONES];
-        for (int j = 0; j < FT8_TONES; ++j)
-            s[j] = byte_db(row[kFt8GrayMap[j]]);
-        l[0] = max4(s[4], s[5], s[6], s[7]) - max4(s[0], s[1], s[2], s[3]);
-        l[1] = max4(s[2], s[3], s[6], s[7]) - max4(s[0], s[1], s[4], s[5]);
-        l[2] = max4(s[1], s[3], s[5], s[7]) - max4(s[0], s[2], s[4], s[6]);
-    }
+    extract_likelihood(*wf, *c, FT8_DATA_SYMBOLS, FT8_TONES, 3, kFt8GrayMap, ft8_symbol_of, llr);
 }
 
 void ft4_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N])
 {
-    for (int i = 0; i < FT4_DATA_SYMBOLS; ++i) {
-        const int sym = i < 29 ? i + 5 : (i < 58 ? i + 9 : i + 13);
-        float *l = llr + 2 * i;
-        const uint8_t *row = symbol_row(*wf, *c, sym);
-        if (!row) {
-            l[0] = l[1] = 0.0f;
-            continue;
-        }
-        float s[FT4_TONES];
-        for (int j = 0; j < FT4_TONES; ++j)
-            s[j] = byte_db(row[kFt4GrayMap[j]]);
-        l[0] = std::max(s[2], s[3]) - std::max(s[0], s[1]);
-        l[1] = std::max(s[1], s[3]) - std::max(s[0], s[2]);
-    }
+    extract_likelihood(*wf, *c, FT4_DATA_SYMBOLS, FT4_TONES, 2, kFt4GrayMap, ft4_symbol_of, llr);
 }
 
 void ftx_normalize_likelihood(float llr[FTX_LDPC_N])

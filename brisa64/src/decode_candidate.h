@@ -15,12 +15,13 @@ struct decode_status {
     uint16_t crc_calculated;
 };
 
-// Likelihoods of the 174 codeword bits at the candidate's position (positive
-// for a 1); symbols outside the filled rows give 0.
+// Log-likelihood ratios of the 174 codeword bits at the candidate's position
+// (positive for a 1), from the linear tone amplitudes in units of the
+// candidate's noise amplitude; symbols outside the filled rows give 0.
 void ft8_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N]);
 void ft4_extract_likelihood(const spectrogram *wf, const sync_candidate *c, float llr[FTX_LDPC_N]);
-// Scales the likelihoods to a variance of 24; a set without spread (all
-// values equal, e.g. all zero) is left as it is.
+// Scales likelihoods to a variance of 24; a set without spread (all values
+// equal, e.g. all zero) is left as it is.
 void ftx_normalize_likelihood(float llr[FTX_LDPC_N]);
 
 // True when a codeword with a matching CRC was found at the candidate; the

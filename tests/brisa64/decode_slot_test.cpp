@@ -92,6 +92,24 @@ TEST_P(SlotTest, SignalStartingBeforeTheFirstSampleDecodes)
     EXPECT_NEAR(decodes[0].dt, -1.0f, 0.1f);
 }
 
+TEST_P(SlotTest, LateFt4StationsDecodeWithTheirOffset)
+{
+    // FT4 stations are heard starting up to a second after the nominal
+    // half second into the slot.
+    for (float dt : {1.0f, 1.3f, 1.5f}) {
+        SCOPED_TRACE(dt);
+        ftsim::Slot slot;
+        slot.ft8 = false;
+        slot.transmissions.push_back({"CQ Q1ABC FN42", -6.0f, dt, 1200.0f});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, false, audio));
+        ASSERT_EQ(decodes.size(), 1u);
+        EXPECT_EQ(decodes[0].text, "CQ Q1ABC FN42");
+        EXPECT_NEAR(decodes[0].dt, dt, 0.05f);
+    }
+}
+
 TEST_P(SlotTest, AnotherStationReadsWhoCallsWithANonstandardCallsign)
 {
     // Sent by the other build: its callsign table is its own, so this one

@@ -89,6 +89,40 @@ TEST(OrvtoolKalviRx, ReadsWhatKalviTxSentAsUtf8)
     }
 }
 
+TEST(OrvtoolKalviRx, ReadsQpskAndMfskInBothSidebandsAndEightTonesFromTheSpeed)
+{
+    TempDir dir;
+    // MFSK decodes about a hundred bits late and the transmission's idle
+    // tail is shorter than that: a second line after the text lets it out.
+    const std::string line = "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\r\n";
+    const std::string expected = "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\n";
+    struct Case {
+        const char *mode;
+        std::vector<std::string> speed;
+    };
+    const Case cases[] = {{"qpsk-L", {}}, {"qpsk-U", {}}, {"mfsk-L", {}}, {"mfsk-U", {"--speed", "31.25"}}};
+    for (const Case &c : cases) {
+        const std::string wav = dir.file(std::string(c.mode) + ".wav");
+        std::vector<std::string> tx = {"kalvi-tx", c.mode, line + "73 73 73 73 SK\r\n", wav};
+        tx.insert(tx.end(), c.speed.begin(), c.speed.end());
+        ASSERT_EQ(RunOrvtool(dir, tx).status, 0) << c.mode;
+        std::vector<std::string> rxArgs = {"kalvi-rx", c.mode, wav};
+        rxArgs.insert(rxArgs.end(), c.speed.begin(), c.speed.end());
+        const ToolRun rx = RunOrvtool(dir, rxArgs);
+        EXPECT_EQ(rx.status, 0) << rx.err;
+        EXPECT_NE(rx.out.find(expected), std::string::npos)
+            << c.mode << " " << c.speed.size() << ": [" << rx.out << "]";
+    }
+    // Read as 16 tones the 8-tone signal gives nothing, nor does a QPSK
+    // signal read in the other sideband.
+    const ToolRun sixteen = RunOrvtool(dir, {"kalvi-rx", "mfsk-U", dir.file("mfsk-U.wav")});
+    EXPECT_EQ(sixteen.status, 0);
+    EXPECT_EQ(sixteen.out.find("EA4XYZ"), std::string::npos) << sixteen.out;
+    const ToolRun mirrored = RunOrvtool(dir, {"kalvi-rx", "qpsk-L", dir.file("qpsk-U.wav")});
+    EXPECT_EQ(mirrored.status, 0);
+    EXPECT_EQ(mirrored.out.find("EA4XYZ"), std::string::npos) << mirrored.out;
+}
+
 TEST(OrvtoolKalviRx, TakesTheLeftChannelAndTheCarrierOption)
 {
     TempDir dir;

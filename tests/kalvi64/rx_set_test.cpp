@@ -31,6 +31,7 @@ class FakeEngine : public CRxEngine
     int AtcLimit() const override { return 15000; }
     int CollectLength() const override { return 0; }
     int CenterMFSK() const override { return 0; }
+    int MetricSqMFSK() const override { return 0; }
     CFFT *Spectrum() override { return &fft; }
     const CFIR2 *MainBPF(int *taps) override
     {

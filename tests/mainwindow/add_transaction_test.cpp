@@ -93,7 +93,12 @@ struct ServiciosAlta : TServiciosPrograma {
             TServiciosPrograma::GuardarTablaConcurso();
     }
     bool EsEsclavo() override { return esclavo; }
-    void RecalcularConcursoDesdeLog() override { Anotar(QStringLiteral("Recalcular")); }
+    void RecalcularConcursoDesdeLog() override
+    {
+        Anotar(QStringLiteral("Recalcular"));
+        if (concursoPropio)
+            TServiciosPrograma::RecalcularConcursoDesdeLog();
+    }
 
     QStringList Con(const QString &prefijos) const
     {

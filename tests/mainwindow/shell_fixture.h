@@ -61,6 +61,8 @@ struct ServiciosGrabados : TServiciosPrograma {
         return claveQRZ;
     }
     void ArrancarModosDigitales() override { Anotar(QStringLiteral("ArrancarModosDigitales")); }
+    // The session upkeep would reach the network every 5 seconds.
+    void ArrancarMantenimientoSesiones() override { Anotar(QStringLiteral("ArrancarMantenimientoSesiones")); }
     void CerrarServidoresEnlace() override { Anotar(QStringLiteral("CerrarServidoresEnlace")); }
     void CerrarDxCluster() override { Anotar(QStringLiteral("CerrarDxCluster")); }
     QString ClubToken() override { return token; }

@@ -35,6 +35,8 @@ TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
     // The watchdog and the station link start inside the main window's creation.
     EXPECT_TRUE(Form1->WatchdogEnMarcha());
     EXPECT_EQ(serv.llamadas.value(0), "SincroInit");
+    // So does the 5-second upkeep of the online sessions.
+    EXPECT_TRUE(serv.llamadas.contains("ArrancarMantenimientoSesiones"));
     EXPECT_TRUE(ErrorLog().isEmpty());
 }
 

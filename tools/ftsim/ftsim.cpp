@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,70 @@ bool fail(std::string *error, const std::string &message)
     if (error)
         *error = message;
     return false;
+}
+
+// In-place radix-2 FFT (size a power of two); inverse without the 1/n.
+void fft(std::vector<std::complex<double>> &a, bool inverse)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    const double pi = std::acos(-1.0);
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double ang = 2 * pi / static_cast<double>(len) * (inverse ? 1 : -1);
+        const std::complex<double> wl(std::cos(ang), std::sin(ang));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1);
+            for (size_t k = 0; k < len / 2; ++k) {
+                const auto u = a[i + k];
+                const auto v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= wl;
+            }
+        }
+    }
+}
+
+// Passes a real transmission through a Rayleigh channel whose Doppler
+// spectrum is Gaussian, spread Hz wide (two standard deviations): the
+// analytic signal times a sum of randomly shifted complex tones of unit
+// mean power.
+void apply_fading(std::vector<double> &x, float spread, uint64_t seed)
+{
+    size_t n = 1;
+    while (n < x.size())
+        n <<= 1;
+    std::vector<std::complex<double>> z(n);
+    for (size_t i = 0; i < x.size(); ++i)
+        z[i] = x[i];
+    fft(z, false);
+    for (size_t k = 1; k < n / 2; ++k)
+        z[k] *= 2.0;
+    for (size_t k = n / 2 + 1; k < n; ++k)
+        z[k] = 0.0;
+    fft(z, true);
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> doppler(0.0, spread / 2.0);
+    std::uniform_real_distribution<double> phase(0.0, 2 * std::acos(-1.0));
+    constexpr int kPaths = 32;
+    double f[kPaths], p[kPaths];
+    for (int k = 0; k < kPaths; ++k) {
+        f[k] = 2 * std::acos(-1.0) * doppler(rng) / kSampleRate;
+        p[k] = phase(rng);
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        std::complex<double> g = 0.0;
+        for (int k = 0; k < kPaths; ++k)
+            g += std::polar(1.0, f[k] * static_cast<double>(i) + p[k]);
+        x[i] = (g * z[i] / static_cast<double>(n)).real() / std::sqrt(static_cast<double>(kPaths));
+    }
 }
 
 } // namespace
@@ -139,11 +204,15 @@ bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &a
         // The encoder's constant envelope peaks at 0.9 of full scale.
         const double amplitude = std::sqrt(2.0 * noise_power_2500 * std::pow(10.0, sig.snr_db / 10.0));
         const double gain = amplitude / (0.9 * 32767.0);
+        std::vector<double> wave(tx.begin(), tx.end());
+        if (sig.spread > 0)
+            apply_fading(wave, sig.spread,
+                         slot.seed ^ (0x9E3779B97F4A7C15ull * (&sig - slot.transmissions.data() + 1)));
         const long start = std::lround(static_cast<double>(sig.dt) * kSampleRate);
         for (long i = 0; i < tx_len; ++i) {
             const long at = start + i;
             if (at >= 0 && at < static_cast<long>(n))
-                mix[static_cast<size_t>(at)] += gain * tx[static_cast<size_t>(i)];
+                mix[static_cast<size_t>(at)] += gain * wave[static_cast<size_t>(i)];
         }
     }
     if (slot.noise) {

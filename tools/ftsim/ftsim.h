@@ -36,6 +36,7 @@ struct Signal {
     float snr_db = 0;  // signal-to-noise ratio in 2500 Hz
     float dt = 0;      // start of the first symbol, seconds from the first sample
     float freq = 1000; // audio frequency of tone 0, Hz (rounded to whole Hz)
+    float spread = 0;  // Doppler spread, Hz (Rayleigh fading of that width); 0 = steady
 };
 
 struct Slot {

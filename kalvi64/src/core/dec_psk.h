@@ -1,38 +1,101 @@
-// CDecPSK: the QPSK decoder of a receive channel, as far as the
-// demodulator front end needs it: its carrier, sample rate, speed and clock
-// correction. This one decides no symbols and delivers nothing yet; the
-// demodulator's QPSK path, its AFC and the tracking step already run
-// against it.
+// CDecPSK: the QPSK decoder of a receive channel ("qpsk-L" and "qpsk-U").
+// It takes the channel's band-pass output at the demodulator rate (Hz,
+// sample units), makes it analytic, mixes it down with its own oscillator
+// at the carrier, low-passes and decimates by 4, recovers the symbol clock
+// from the energy profile inside a symbol, decides every symbol by
+// differential detection over the last four symbols, removes the rate 1/2
+// convolutional code with a 16-state soft Viterbi decoder and cuts the bits
+// into VariCode words at every pair of 0 bits. Decoded VariCode indexes
+// (or -1 for a word that is not in the table) wait in a ring of 256.
+// Symbol timing is counted in input samples; clock errors in ppm.
 #pragma once
+
+#include <cstdint>
+
+#include "core/dsp_types.h"
+#include "core/favg.h"
+#include "core/fir2.h"
+#include "core/firx.h"
+#include "core/vco.h"
+#include "core/viterbi_qpsk.h"
 
 class CDecPSK
 {
   public:
-    CDecPSK() = default;
+    static constexpr int kMaxSyncBins = 112;
+    static constexpr int kRingSize = 256;
+    // Symbols from which the decoder's AFC acts, and from which clock and
+    // AFC smoothing speed up.
+    static constexpr int kAfcStart = 1200;
+    static constexpr int kFastStart = 2000;
 
-    void SetSampleFreq(double hz) { m_SampleFreq = hz; }
-    void SetSpeed(double baud) { m_Speed = baud; }
-    void SetCarrierFreq(double hz)
-    {
-        m_CarrierFreq = hz;
-        m_AFCFreq = hz;
-    }
-    void SetTmg(int ppm) { m_Tmg = ppm < -15000 ? -15000 : (ppm > 15000 ? 15000 : ppm); }
-    void Reset() {}
+    CDecPSK();
+    CDecPSK(const CDecPSK &) = delete;
+    CDecPSK &operator=(const CDecPSK &) = delete;
+
+    void SetSampleFreq(double hz);
+    void SetSpeed(double baud);
+    void SetCarrierFreq(double hz);
+    void Reset();
+    // Clock correction, clamped to -15000..15000 ppm.
+    void SetTmg(int ppm);
 
     // One input sample (the band-pass output); 1 when a symbol was decided.
-    int Do(double, int, int) { return 0; }
-    // The oldest decoded VariCode index, or -1.
-    int GetData() { return -1; }
-    int GetClockError() const { return 0; }
+    int Do(double sample, int squelchOpen, int clockTracking);
+    // The oldest queued code index, or -1 when none waits.
+    int GetData();
+    // The measured clock error in ppm; 0 until a clock measurement closed.
+    int GetClockError() const;
+    // Level of the decimated signal against its long average: -20000..20000.
+    int GetD();
 
-    int m_SymbolParity = 0; // toggles at every decided symbol
-    int m_ClockLocked = 0;  // the sync state
-    double m_Phase = 0.0;   // phase of the last symbol, radians
-    int m_Mirror = 0;       // 1 for qpsk-L
-    int m_Tmg = 0;          // clock correction, ppm
+    CFIRX m_LPF1;    // complex low-pass at the input rate
+    CFIRX m_LPF2;    // complex low-pass at a quarter of the input rate
+    CLX m_Decimated; // last output of the second low-pass
+    CLX m_Sig;       // last analytic sample
+    CVCO m_VCO;      // local oscillator at the carrier
+    CFIR2 m_BPF;     // analytic band-pass (Hilbert pair)
+    CLX m_Sym[4];    // decimated samples at the last four symbol instants, [0] newest
+    CViterbiQPSK m_Viterbi;
+    double m_Cost[4] = {}; // costs of the phase changes 0, +1/4, 1/2, -1/4 cycle
+    double m_Phase = 0.0;  // phase-change angle of the last symbol, (0, 2pi]
+    int m_Bit = 0;         // last decoded bit
+    int m_SymCount = 0;    // symbols decided while the squelch is open
+    int m_DecCount = 4;    // counts down 4 input samples
+    int m_SyncN = 0;       // sync bins in use (a quarter of the period)
+    int m_SyncHalf = 0;
+    float m_SyncBins[kMaxSyncBins] = {}; // energy at each decimated position in a symbol
+    uint32_t m_BitReg = 0;               // VariCode bits since the last word boundary
+    double m_SymPhase = 0.0;             // position inside the symbol, input samples
+    double m_Period = 0.0;               // input samples per symbol
+    double m_Nominal = 0.0;
+    double m_PeriodLo = 0.0;
+    double m_PeriodHi = 0.0;
+    int m_LastSQ = 0;
+    CFAVG m_ClockAvg;        // measured input samples per symbol
+    int m_ClkSymbols = 0;    // symbols of the running measurement
+    int m_ClkSamples = 0;    // input samples of the running measurement
+    int m_SyncSteps = 0;     // sync steps, 7 settled, 8 warmed up
+    double m_AfcAvg = 0.0;   // phase-change error, smoothed
+    double m_LevelAvg = 0.0; // GetD's level average
+    int m_ClockLocked = 0;
+    int m_SymbolParity = 0;
+    int m_Ring[kRingSize] = {};
+    int m_RingW = 0;
+    int m_RingR = 0;
+    int m_RingCount = 0;
+    int m_Mirror = 0; // 1 for qpsk-L
     double m_Speed = 31.25;
-    double m_AFCFreq = 1750.0;
+    double m_AFCFreq = 1750.0; // carrier corrected by the AFC step; the front end reads it
     double m_CarrierFreq = 1750.0;
     double m_SampleFreq = 5512.5;
+
+  private:
+    void SyncBins();
+    void ClearSyncBins();
+    void SyncStep();
+    void DecideSymbol(int squelchOpen);
+    void ClockTrack();
+    void AfcStep();
+    void Put(int code);
 };

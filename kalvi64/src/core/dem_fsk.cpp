@@ -101,9 +101,7 @@ void CDEMFSK::Create()
     if (m_MFSK) {
         if (!m_pMFSK)
             m_pMFSK = std::make_unique<CDecMFSK>(m_pOwner);
-        MFSK_SetPara(MFSK_Tones2Type(m_MFSKTones), &m_pMFSK->m_Tones, &m_pMFSK->m_Baud, &m_pMFSK->m_Bits);
-        m_pMFSK->m_BandWidth = (m_pMFSK->m_Tones - 1) * m_pMFSK->m_Baud;
-        m_pMFSK->Create();
+        m_pMFSK->SetMFSKType(MFSK_Tones2Type(m_MFSKTones));
         m_pMFSK->SetSampleFreq(m_pMFSK->m_SampleFreq);
         m_pMFSK->SetSampleFreq(m_SampleFreq);
     } else {
@@ -401,7 +399,9 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (m_MFSK) {
         m_d = m_pShared ? m_pShared->Do(m_BPF.m_H.data()) : m_BPF.Do(d);
         m_AGC.Do(m_d);
-        return m_pMFSK ? m_pMFSK->Do(m_d, squelch) : 0;
+        if (!m_pMFSK)
+            return 0;
+        return m_pMFSK->Do(m_pMFSK->m_Phase.Do(m_d), squelch);
     }
     if (!m_QPSK)
         return m_Dec.Do(Do(d), squelch && m_Lock, clock);
@@ -467,10 +467,7 @@ int CDEMFSK::GetSyncState() const
 int CDEMFSK::GetClockError() const
 {
     if (m_MFSK) {
-        if (!m_pMFSK || !m_pMFSK->m_Measured)
-            return 0;
-        const double nominal = m_SampleFreq / m_pMFSK->m_Baud;
-        return static_cast<int>((m_pMFSK->m_Period / nominal - 1.0) * 1e6);
+        return m_pMFSK ? m_pMFSK->GetClockError() : 0;
     }
     if (m_QPSK)
         return m_DecPSK.GetClockError();

@@ -112,7 +112,8 @@ void CDEMFSK::DoAFCQPSK(double d)
 
 void CDEMFSK::DoQPSKTrack()
 {
-    const double decoder = m_DecPSK.m_CarrierFreq;
+    // The decoder's carrier as its own AFC corrected it.
+    const double decoder = m_DecPSK.m_AFCFreq;
     const double f =
         std::fabs(m_QpskTrack - decoder) >= m_Speed / (3.0 * std::numbers::pi) ? m_QpskTrack : decoder;
     m_MeasFreq = f;

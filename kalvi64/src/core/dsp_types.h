@@ -23,5 +23,35 @@ struct CLX {
     CLX operator-(const CLX &o) const { return {re - o.re, im - o.im}; }
     CLX operator*(const CLX &o) const { return {re * o.re - im * o.im, re * o.im + im * o.re}; }
     CLX operator*(double k) const { return {re * k, im * k}; }
+    // Division; by a zero divisor each part becomes +-1e100 by the sign of
+    // that part of the numerator times the divisor's conjugate.
+    CLX operator/(const CLX &o) const;
+    CLX Conj() const { return {re, -im}; }
     double Power() const { return re * re + im * im; }
+    double Abs() const;
+    // Principal square root: half the angle, root of the magnitude.
+    CLX Sqrt() const;
 };
+
+inline CLX operator+(double k, const CLX &z)
+{
+    return {k + z.re, z.im};
+}
+inline CLX operator-(double k, const CLX &z)
+{
+    return {k - z.re, -z.im};
+}
+inline CLX operator*(double k, const CLX &z)
+{
+    return {k * z.re, k * z.im};
+}
+inline CLX operator/(double k, const CLX &z)
+{
+    return CLX(k, 0.0) / z;
+}
+
+// Exponential smoothing: avg moves the fraction k of the way to x.
+inline void DoAvg(double &avg, double x, double k)
+{
+    avg = (1.0 - k) * avg + k * x;
+}

@@ -25,6 +25,7 @@ class CRxEngine
     virtual int AtcLimit() const = 0;         // and limit, ppm
     virtual int CollectLength() const = 0;    // scope trace length, samples
     virtual int CenterMFSK() const = 0;       // the MFSK carrier is the centre of the tones
+    virtual int MetricSqMFSK() const = 0;     // the MFSK squelch reads the decoder's metric
     virtual CFFT *Spectrum() = 0;             // the engine's spectrum, or null
     // The main channel's band-pass, whose delay line the sub-channels read,
     // and its tap count; null (and 64 taps) while channel 0 is off.

@@ -60,6 +60,7 @@ class CRxStandalone : public CRxEngine
     int AtcLimit() const override { return 25000; }
     int CollectLength() const override { return 0; }
     int CenterMFSK() const override { return 0; }
+    int MetricSqMFSK() const override { return 0; }
     CFFT *Spectrum() override { return &m_FFT; }
     const CFIR2 *MainBPF(int *taps) override;
 

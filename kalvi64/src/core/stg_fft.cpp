@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/dec_mfsk.h"
 #include "core/modes.h"
 #include "core/rx_set.h"
 
@@ -13,6 +14,9 @@ namespace
 
 constexpr double kLogScaleFactor = 0.9174311926605505; // 100 / 109
 constexpr int kLowestHz = 200;                         // bins below never count
+constexpr double kGoodStream = 100.0;                  // MFSK metric average of a clean stream
+constexpr int kMfskCountMax = 321;                     // MFSK capture progress stops counting here
+constexpr int kMfskPeakOverAverage = 750;              // level units
 
 // Bin of a frequency.
 int Bin(double hz, const StgFFTParams &p)
@@ -227,6 +231,106 @@ int GetSignalFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f,
     return FreqOfBin((first + last) / 2, p);
 }
 
+void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting)
+{
+    if (p.afcWidth == 0 || !rx.m_pDem)
+        return;
+    CDEMFSK &dem = *rx.m_pDem;
+    const double w = dem.m_MFSKBW;
+    int hw, low, high;
+    if (p.rxCenterMfsk) {
+        hw = static_cast<int>(0.5 * w + 0.5);
+        low = f - hw;
+        high = f + hw;
+    } else {
+        hw = static_cast<int>(w + 0.5);
+        low = rx.m_Mode == 7 ? f - hw : f;
+        high = rx.m_Mode == 7 ? f : f + hw;
+    }
+    int lo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
+    int hi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
+    // The search widens while the capture is young.
+    int &n = rx.m_MFSKAFCCount;
+    int e;
+    if (n > 160)
+        e = dem.m_MFSKTones == 8 ? 2 : 1;
+    else if (n > 42)
+        e = Bin(static_cast<int>(dem.m_MFSKBaud), p);
+    else
+        e = Bin(std::min(p.afcWidth, 32), p);
+    lo -= e;
+    hi += e;
+    if (n <= kMfskCountMax) {
+        n++;
+        if (dem.m_pMFSK && dem.m_pMFSK->GetMetric(0) >= 800)
+            n += 8;
+    }
+    // Neighbours are read around the peak: keep one bin inside the spectrum.
+    lo = std::max(lo, 1);
+    hi = std::min(hi, p.bins - 2);
+    if (hi <= lo)
+        return;
+
+    int peak = lo;
+    long long sum = 0;
+    for (int k = lo; k <= hi; k++) {
+        if (sp[k] > sp[peak])
+            peak = k;
+        sum += sp[k];
+    }
+    const int avg = static_cast<int>(sum / (hi - lo));
+    if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) < kMfskPeakOverAverage)
+        return;
+    double pos = peak;
+    if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
+        const double a = sp[peak] - sp[peak - 1];
+        const double b = sp[peak] - sp[peak + 1];
+        pos = peak + 0.5 * (a - b) / (a + b);
+    }
+    const int peakHz = static_cast<int>(pos * p.fftRate / p.fftSize + 0.5);
+
+    // A peak outside the tone set tells where the set really is.
+    int g = 0;
+    if (p.rxCenterMfsk) {
+        if (peakHz < f - hw)
+            g = peakHz + hw;
+        else if (peakHz > f + hw)
+            g = peakHz - hw;
+    } else if (rx.m_Mode == 7) {
+        if (peakHz < f - hw)
+            g = peakHz + hw;
+        else if (peakHz > f)
+            g = peakHz;
+    } else {
+        if (peakHz < f)
+            g = peakHz;
+        else if (peakHz > f + hw)
+            g = peakHz - hw;
+    }
+
+    const int carrier = static_cast<int>(dem.m_Carrier);
+    double shift = 0.0;
+    if (dem.m_pMFSK && dem.m_pMFSK->GetAFCShift(shift)) {
+        const double v = shift + dem.m_Carrier;
+        rx.m_FAVG.Do(v);
+        rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(v) + 0.5);
+        dem.m_MeasFreq = rx.m_AvgAFC;
+        if (correcting && rx.m_AvgAFC != carrier)
+            dem.SetCarrierFreq(rx.m_AvgAFC);
+    } else if (g) {
+        rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(g) + 0.5);
+        dem.m_MeasFreq = rx.m_AvgAFC;
+        if (!correcting)
+            n = 0;
+        else if (rx.m_AvgAFC != carrier)
+            dem.SetCarrierFreq(rx.m_AvgAFC);
+    } else if (!correcting) {
+        const double k = n > 59 ? 0.1 : 0.005;
+        dem.m_MeasFreq = dem.m_MeasFreq * (1.0 - k) + f * k;
+        rx.m_FAVG.Do(dem.m_MeasFreq);
+    }
+}
+
 void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
 {
     if (!rx.m_pDem)
@@ -275,13 +379,19 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     rx.m_SigLevel = SpectrumLevel(rx.m_PeakAvg, p.logScale);
     const int q = std::min(2048, rx.m_SN - 500);
 
-    // Squelch.
+    // Squelch. A good MFSK stream keeps it open however weak it looks.
     const int old = rx.m_SQ;
+    const CDecMFSK *decoder = dem.m_pMFSK.get();
     int open;
-    if (p.tx != 1 && mfsk && p.metricSqMfsk)
-        open = 0 >= rx.m_SQLevel ? 1 : 0; // the metric is 0 without an MFSK decoder
-    else
+    bool forced = false;
+    if (p.tx != 1 && mfsk && p.metricSqMfsk) {
+        open = (decoder ? decoder->GetMetric(0) : 0) >= rx.m_SQLevel ? 1 : 0;
+    } else if (decoder && decoder->m_UsedMetric >= kGoodStream) {
+        open = 1;
+        forced = q < rx.m_SQLevel;
+    } else {
         open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 ? 1 : 0;
+    }
     rx.m_SQ = open;
     if (open) {
         rx.m_SQCount++;
@@ -326,7 +436,9 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     };
     const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
     if (!active) {
-        if (!mfsk)
+        if (mfsk)
+            DoAFCMFSK(rx, sp, p, f, 0);
+        else
             estimate();
     } else {
         bool go;
@@ -337,7 +449,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         else
             go = rx.m_SQCount < 32 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
         if (go) {
-            if (!mfsk) {
+            if (mfsk) {
+                if (!forced)
+                    DoAFCMFSK(rx, sp, p, f, 1);
+            } else {
                 estimate();
                 if (open) {
                     const int d = std::abs(f - rx.m_AvgAFC);

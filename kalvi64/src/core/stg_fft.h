@@ -32,5 +32,11 @@ int SpectrumLevel(int v, int logScale = 0);
 int GetSignalFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, int w, int threshold);
 
 // One block's levels, squelch and frequency control of a channel with a
-// demodulator. The MFSK frequency capture is not part of it.
+// demodulator.
 void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p);
+
+// MFSK frequency control of a channel whose carrier is f (whole Hz): the
+// strongest spectrum peak outside the tone set or the decoder's measured
+// frequency error give the carrier; correcting 1 moves it there, 0 only
+// tracks it.
+void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting);

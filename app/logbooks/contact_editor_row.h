@@ -1,0 +1,83 @@
+// The contact editor's side of one log row: what the edit command copies
+// into the editor, and the plain rules of the save (the band of a
+// frequency, the row written back, the message that carries the edit to
+// the other stations). The editor window (contact_editor.h) runs them on
+// its controls; tests and orvtool call them directly.
+#pragma once
+
+#include "logcore/log_grid.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A log row as the contact editor shows it, and the editor's controls as
+// the save reads them back.
+struct TDatosEditor {
+    QString Indicativo;                             // column 1
+    QString ClaveOriginal;                          // ClaveQSO of the row before editing
+    QString Frecuencia;                             // column 29 when it is a decimal number, else empty
+    QString RstRecibido;                            // column 7
+    QString RstEnviado;                             // column 6
+    QString Operador;                               // column 12
+    QString Hora;                                   // column 2
+    QString Fecha;                                  // column 3
+    QString Banda;                                  // column 4
+    QString Modo;                                   // column 5
+    bool QslEnviada = false, QslRecibida = false;   // columns 14, 15 exactly "Y"
+    QString ViaQsl;                                 // column 16
+    bool EqslEnviada = false, EqslRecibida = false; // columns 17, 18 exactly "Y"
+    // Columns 19 to 26.
+    QString Nombre, Direccion1, Direccion2, CodigoPostal, Pais, Locator, Email, InfoQsl;
+    // Column 27 with every "\n" (or "\N") written as a line break.
+    QString Comentario;
+    // Column 28: one entry per award reference, each written followed by
+    // "+".
+    QStringList Diplomas;
+};
+TDatosEditor DatosEditorDeFila(const TStringGrid &grid, int fila);
+
+// The band of a frequency in MHz by the editor's own table of 24 ranges,
+// both edges inside, searched from the highest band down; the empty text
+// outside every range. The table is not the station's band plan
+// (logcore/band_plan.h) and is kept apart on purpose: it has bands the
+// plan has not ("9CM", "33CM" and "1,25M", written with a comma) and edges
+// of its own (the 11M range is 26.965-27.405), and contacts already edited
+// carry exactly these names.
+QString BandaDeFrecuenciaEditor(double mhz);
+
+// Column 27 from the comment box: every line break (CR LF, CR, LF, and the
+// Unicode line and paragraph separators) becomes the two characters "\n".
+QString CeldaDeComentario(const QString &texto);
+// Column 28 from the reference list: every reference followed by "+".
+QString CeldaDeDiplomas(const QStringList &referencias);
+
+// The moment of the date box ("yyyy/mm/dd") and the time box ("hh:nn"),
+// read by position (year 1-4, month 6-7, day 9-10; hour 1-2, minute 4-5)
+// and taken as UTC. A piece may begin with blanks (an unfilled optional
+// place of the box); anything else that is no number, or a combination that
+// is no valid date and time, gives nothing.
+std::optional<QDateTime> FechaHoraEditor(const QString &fecha, const QString &hora);
+
+// The contact row the save writes: `fila` while it still holds the contact
+// of key `clave`, else the first contact row that does (another station's
+// deletion or a merge may have moved it while the editor was open); -1
+// when no row holds it any more.
+int FilaDelContacto(const TStringGrid &grid, int fila, const QString &clave);
+
+// The row as the save writes it: columns 1 to 29 from the controls (`d`,
+// whose Fecha and Hora are ignored) and the entered moment; column 0 and
+// any column past 29 stay as `antes` has them. Columns 8 to 11 (DXCC,
+// continent, CQ and ITU zone) are looked up from the saved callsign and
+// band in the reference tables, as the add does.
+GridRow FilaGuardadaEditor(const GridRow &antes, const TDatosEditor &d, const QDateTime &momento);
+
+// The EDITAR message for the other stations: "<COMMAND:6>EDITAR " and one
+// field "parameters" holding BAND, CALL, FREQ, MODE, SUBMODE (only when
+// the mode has one), QSO_DATE, TIME_ON, RST_SENT, RST_RCVD, GRIDSQUARE,
+// OPERATOR, EMAIL, COMMENT (as column 27), UNDIPLOM (as column 28), ESTE
+// (the row, in decimal), CLAVEOLD (d.ClaveOriginal) and "<EOR>". `d` holds
+// the values as written to the row (Fecha "yyyy/mm/dd", Hora "hh:nn").
+QString MensajeEditar(const TDatosEditor &d, int fila);

@@ -1,0 +1,129 @@
+// Callbook data of worked stations into the log grid: how a QRZ or HamQTH
+// reply fills a row, the automatic data of a freshly added contact
+// (TDameDatosRemotos), and the two refreshes of the row menu (TDameQRZsolo,
+// TDameHamQTH).
+//
+// The threads copy what they need of the main window on the UI thread when
+// they are created, talk to the services on a thread of their own, and
+// write into the grid on the UI thread, finding their row again by its
+// contact number ("Numeral"), so a row that moved meanwhile still gets its
+// data and a deleted one gets none.
+#pragma once
+
+#include "logcore/qso_key.h"
+
+#include <QString>
+
+class TStringGrid;
+
+// ---- Reply rules -------------------------------------------------------------
+
+// Values go into the log in capitals, where only a to z change (an ñ or an
+// accented letter stays as it is): MayusculasAZ (logcore/qso_key.h).
+// "LoTW", "Bureau", "Directa", "eQSL" for each of the flags lotw, qsl,
+// qsldirect and eqsl of a HamQTH reply that is exactly "Y", joined by "+";
+// empty when none is.
+QString InfoQslHamQTH(const QString &respuesta);
+// True when the reply is well-formed and carries a station's data (QRZ: a
+// Callsign element; HamQTH: a search element).
+bool RespuestaQRZConDatos(const QString &respuesta);
+bool RespuestaHamQTHConDatos(const QString &respuesta);
+
+struct TAplicacionCallbook {
+    int celdas = 0;  // cells written
+    QString locator; // the locator written into "Locator", or empty
+};
+// Writes a reply into row `fila`: "Nombre" to "Email" only into exactly
+// empty cells and only non-empty values (upper-cased by MayusculasAZ);
+// "QSL info" (HamQTH only) is replaced whenever the flags give a text. A
+// reply that is not well-formed XML writes nothing.
+// QRZ: fname, adr_street1 (addr1 when that is absent), addr2, country.
+// HamQTH: nick, adr_street1, adr_city, adr_zip, adr_country, grid, email.
+TAplicacionCallbook AplicarRespuestaQRZ(TStringGrid &g, int fila, const QString &respuesta);
+TAplicacionCallbook AplicarRespuestaHamQTH(TStringGrid &g, int fila, const QString &respuesta);
+// The callbook columns a refresh from the row menu replaces: QRZ 19 to 23,
+// 25 and 26 (the locator stays); HamQTH 19 to 26.
+void VaciarColumnasRefresco(TStringGrid &g, int fila, bool qrz);
+// The first contact row whose "Numeral" cell equals `numeral`; -1 when none.
+int FilaDeNumeral(const TStringGrid &g, const QString &numeral);
+
+// ---- Automatic data of a new contact --------------------------------------------
+
+class TDameDatosRemotos
+{
+  public:
+    // On the UI thread: the row of the contact and its "Numeral" text. The
+    // callsign, the switches, the session flags, whether credentials are
+    // stored and the row count are copied now.
+    TDameDatosRemotos(int ARow, const QString &AId);
+
+    // Runs the lookups on a thread of its own.
+    void Start();
+    // The lookups themselves, on the calling thread; the grid is written on
+    // the UI thread.
+    void Execute();
+
+    int FRow = 0;
+    QString FId;
+    QString FRespQRZ, FRespHam;
+    bool FHaveQRZ = false, FHaveHam = false;
+
+  private:
+    void Parte(bool qrz);
+
+    QString FCall;
+    int FRowCount = 0;
+    bool FCredQRZ = false, FCredHam = false;
+    bool FCheckQRZ = false, FCheckHam = false;
+    bool FQRZOn = false, FHamOn = false;
+};
+
+// ---- Refresh of one row from one service -------------------------------------------
+
+// "Descargar Info HamQTH" (qrz false) and "Descargar Info QRZ.com" (qrz
+// true): the row's callbook columns are replaced only when a reply with a
+// station's data arrives; no connection, no session, a failed request or an
+// error reply leave the row as it was.
+class TRefrescoCallbook
+{
+  public:
+    TRefrescoCallbook(int ARow, bool qrz);
+    void Start();
+    void Execute();
+
+    int FRow = 0;
+    QString FId;
+    QString FResponse;
+
+  private:
+    bool qrz_;
+    QString FCall;
+    int FRowCount = 0;
+    bool FCred = false, FOn = false;
+};
+
+class TDameQRZsolo : public TRefrescoCallbook
+{
+  public:
+    explicit TDameQRZsolo(int ARow) : TRefrescoCallbook(ARow, true) {}
+};
+
+class TDameHamQTH : public TRefrescoCallbook
+{
+  public:
+    explicit TDameHamQTH(int ARow) : TRefrescoCallbook(ARow, false) {}
+};
+
+// ---- Commands ------------------------------------------------------------------------
+
+// The row-menu items on the selected row.
+void DescargarInfo1Click(int filaSeleccionada);
+void DescargarInfoQRZcom1Click(int filaSeleccionada);
+// The entry panel's "QRZ" button: the QRZ page of the callsign (QRZWeb,
+// default "https://www.qrz.com", path "/db/"), or on "11M" the MyeQSL page
+// (MyeQSLWeb, "/qrzinfo.php?call="), opened in the browser.
+QString DireccionBotonQRZ(const QString &indicativo, const QString &banda);
+void SpeedButton10Click(const QString &indicativo, const QString &banda);
+// The "Configura el usuario y la contraseña de ... en Servicios externos."
+// message of a service.
+QString MensajeSinCredenciales(const QString &servicio);

@@ -1,0 +1,350 @@
+// CDecMFSK: MFSK symbol timing, soft bits, Viterbi decoding and framing
+// (Hz, samples, ppm).
+#include "core/dec_mfsk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/mfsk_params.h"
+#include "core/rx_engine.h"
+#include "core/varicode.h"
+#include "core/viterbi_encode.h"
+
+namespace
+{
+
+constexpr double kSyncGain = 0.125;
+constexpr double kLockWindow = 0.05; // of a period
+constexpr int kMaxCount = 1 << 30;
+constexpr int kFastMetricCount = 256; // soft bits before the metric averages speed up
+constexpr double kGoodMetric = 100.0;
+constexpr double kVeryGoodMetric = 200.0;
+constexpr int kAfcClockLimit = 1999; // ppm
+constexpr int kAfcPlaces = 8;
+
+unsigned char Limit256(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return static_cast<unsigned char>(v);
+}
+
+} // namespace
+
+CDecMFSK::CDecMFSK(CRxEngine *engine) : m_History(kHistoryRows * kHistoryTones, 0.0), m_pEngine(engine)
+{
+    m_ClockAvg.Create(8);
+    m_AfcAvg.Create(kAfcPlaces);
+    m_ViterbiA.Init(kMfskViterbiK, kMfskPolyA, kMfskPolyB);
+    m_ViterbiB.Init(kMfskViterbiK, kMfskPolyA, kMfskPolyB);
+    m_InterLeaver.Init(4);
+    SetSampleFreq(5512.5);
+}
+
+void CDecMFSK::SetMFSKType(int type)
+{
+    MFSK_SetPara(type, &m_Tones, &m_Baud, &m_Bits);
+    m_BandWidth = (m_Tones - 1) * m_Baud;
+    m_InterLeaver.Init(m_Bits);
+    SetSampleFreq(m_SampleFreq);
+}
+
+void CDecMFSK::SetSampleFreq(double hz)
+{
+    if (hz > 0.0 && std::isfinite(hz))
+        m_SampleFreq = hz;
+    m_Tones = std::clamp(m_Tones, 1, kHistoryTones);
+    m_Nominal = m_Period = m_SampleFreq / m_Baud;
+    m_PeriodLo = 0.985 * m_Nominal;
+    m_PeriodHi = 1.015 * m_Nominal;
+    m_AfcFactor = m_Baud / (2.0 * std::numbers::pi);
+    m_AfcLimit = 0.48 * m_Baud;
+    m_HistLen = std::clamp(static_cast<int>(2.0 * m_SampleFreq / m_Baud), 1, kHistoryRows);
+    m_HistW = 0;
+    std::fill(m_History.begin(), m_History.end(), 0.0);
+
+    m_Phase.m_Tones = m_Tones;
+    m_Phase.m_Spacing = m_Baud;
+    m_Phase.m_SampleFreq = m_SampleFreq;
+    m_Phase.m_CarrierFreq = m_CarrierFreq;
+    m_Phase.Create();
+
+    m_BitReg = 0;
+    m_UsedMetric = 0.0;
+    m_SymPhase = 0.0;
+    m_SoftCount = 0;
+    std::fill(std::begin(m_ToneRec), std::end(m_ToneRec), 0);
+    m_Tone = 0;
+    m_SoftPair[0] = m_SoftPair[1] = 0;
+    m_MetricA = m_MetricB = 0.0;
+    m_ViterbiA.Reset();
+    m_ViterbiB.Reset();
+    m_RingW = m_RingR = m_RingCount = 0;
+    m_InterLeaver.Reset();
+    m_Sync = 0;
+    m_LastSQ = 0;
+    m_OutputEnable = 0;
+    m_TailCount = 0;
+    m_ClockAvg.Reset();
+    m_ClkSymbols = m_SyncEvents = 0;
+    m_ClkSamples = 0;
+}
+
+void CDecMFSK::SetCarrierFreq(double hz)
+{
+    m_CarrierFreq = hz;
+    m_Phase.SetCarrierFreq(hz);
+    m_AfcAvg.Reset();
+}
+
+void CDecMFSK::Reset()
+{
+    SetSampleFreq(m_SampleFreq);
+}
+
+void CDecMFSK::ResetMeas()
+{
+    m_ClockAvg.Reset();
+    m_Period = m_Nominal;
+}
+
+void CDecMFSK::SetTmg(int ppm)
+{
+    ppm = std::clamp(ppm, -15000, 15000);
+    m_Nominal = m_Period = (m_SampleFreq / m_Baud) * (1.0 + ppm * 0.000001);
+}
+
+int CDecMFSK::Do(const CLX *tones, int squelchOpen)
+{
+    squelchOpen = squelchOpen ? 1 : 0;
+    if (m_HistW >= m_HistLen)
+        m_HistW = 0;
+    double *row = m_History.data() + static_cast<size_t>(m_HistW) * kHistoryTones;
+    int strongest = 0;
+    for (int i = 0; i < m_Tones; i++) {
+        row[i] = tones[i].Power();
+        if (row[i] > row[strongest])
+            strongest = i;
+    }
+    m_Tone = strongest;
+    m_ToneRec[2] = static_cast<unsigned char>(strongest);
+    m_ClkSamples++;
+
+    m_SymPhase += 1.0;
+    if (m_SymPhase < m_Period) {
+        m_HistW++;
+        return 0;
+    }
+    m_SymPhase -= m_Period;
+    m_SymbolParity = !m_SymbolParity;
+
+    if (squelchOpen)
+        DoMeas();
+
+    if (squelchOpen == m_LastSQ) {
+        if (m_TailCount > 0 && --m_TailCount == 0)
+            m_OutputEnable = squelchOpen;
+    } else {
+        m_LastSQ = squelchOpen;
+        if (!(m_pEngine && m_pEngine->MetricSqMFSK()))
+            m_TailCount = kTail;
+        m_ClockAvg.Reset();
+        m_ClkSymbols = m_SyncEvents = 0;
+        m_ClkSamples = 0;
+        m_Period = m_Nominal;
+    }
+
+    RecSym(row, squelchOpen || m_OutputEnable);
+    SyncSym();
+    if (squelchOpen)
+        DoAFC(tones);
+
+    m_PrevAmp = tones[strongest];
+    m_ToneRec[0] = m_ToneRec[1];
+    m_ToneRec[1] = m_ToneRec[2];
+    m_HistW++;
+    return 1;
+}
+
+void CDecMFSK::RecSym(const double *energies, int deliver)
+{
+    double sums[CInterLeaver::kMaxSize] = {};
+    double total = 1e-10;
+    for (int i = 0; i < m_Tones; i++) {
+        const double e = energies[m_Reverse ? m_Tones - 1 - i : i];
+        const int gray = i ^ (i >> 1);
+        for (int k = 0; k < m_Bits; k++)
+            sums[k] += (gray >> (m_Bits - 1 - k)) & 1 ? e : -e;
+        total += e;
+    }
+    unsigned char soft[CInterLeaver::kMaxSize];
+    for (int k = 0; k < m_Bits; k++)
+        soft[k] = Limit256(128.0 * sums[k] / total + 128.0);
+    m_InterLeaver.DecodeSyms(soft);
+    for (int k = 0; k < m_Bits; k++)
+        StreamSym(soft[k], deliver);
+}
+
+double CDecMFSK::GetFactor() const
+{
+    if (m_SoftCount < kFastMetricCount)
+        return 0.001;
+    return m_Tones == 8 ? 0.01625 : 0.03125;
+}
+
+void CDecMFSK::StreamSym(unsigned char soft, int deliver)
+{
+    m_SoftPair[0] = m_SoftPair[1];
+    m_SoftPair[1] = soft;
+    // The count keeps its parity (which decoder a pair belongs to) when it
+    // is taken back from its limit.
+    if (++m_SoftCount >= kMaxCount)
+        m_SoftCount -= kMaxCount / 2;
+
+    int metric = 0;
+    int bit;
+    bool use;
+    if (m_SoftCount & 1) {
+        if (m_Tones == 16)
+            return;
+        bit = m_ViterbiB.Decode(&metric, m_SoftPair);
+        if (bit < 0)
+            return;
+        DoAvg(m_MetricB, metric, GetFactor());
+        use = m_MetricB >= m_MetricA;
+        if (use)
+            m_UsedMetric = m_MetricB;
+    } else {
+        bit = m_ViterbiA.Decode(&metric, m_SoftPair);
+        if (bit < 0)
+            return;
+        DoAvg(m_MetricA, metric, GetFactor());
+        use = m_Tones == 16 || m_MetricA >= m_MetricB;
+        if (use)
+            m_UsedMetric = m_MetricA;
+    }
+    if (!use)
+        return;
+
+    // MFSK VariCode: every character starts with a 1 and ends before 00.
+    const uint32_t before = m_BitReg;
+    m_BitReg = (m_BitReg << 1) | static_cast<uint32_t>(bit & 1);
+    if ((m_BitReg & 7u) != 1u)
+        return;
+    const int c = CVARICODE::DecodeMFSK(static_cast<int>(before & 0x7FFFFFFFu));
+    if (c >= 0 && deliver)
+        Put(c);
+    m_BitReg = 1;
+}
+
+void CDecMFSK::SyncSym()
+{
+    const int lone = m_ToneRec[1];
+    if (lone == m_ToneRec[2] || lone == m_ToneRec[0])
+        return;
+    // Age of the newest row in which the lone tone was strongest.
+    int age = 0;
+    double best = -1.0;
+    for (int a = 0; a < m_HistLen; a++) {
+        int r = m_HistW - a;
+        if (r < 0)
+            r += m_HistLen;
+        const double e = m_History[static_cast<size_t>(r) * kHistoryTones + lone];
+        if (e > best) {
+            best = e;
+            age = a;
+        }
+    }
+    m_SymPhase += (age - m_Period) * kSyncGain;
+    if (m_SyncEvents < kSyncSettle) {
+        m_SyncEvents++;
+        m_ClkSymbols = 0;
+        m_ClkSamples = 0;
+        m_Sync = 0;
+    } else {
+        m_Sync = std::fabs(m_SymPhase) < kLockWindow * m_Period ? 1 : 0;
+    }
+}
+
+void CDecMFSK::DoMeas()
+{
+    if (m_SyncEvents < 1)
+        return;
+    if (++m_ClkSymbols >= kClockSymbols) {
+        m_ClockAvg.Do(static_cast<double>(m_ClkSamples) / m_ClkSymbols);
+        m_ClkSymbols = 0;
+        m_ClkSamples = 0;
+    }
+    if (m_UsedMetric < kGoodMetric) {
+        m_Period = 0.75 * m_Period + 0.25 * m_Nominal;
+    } else if (m_ClockAvg.m_Cnt > 0) {
+        // Only a clock that has been measured steers the period.
+        const double k = m_UsedMetric >= kVeryGoodMetric ? 0.8 : 0.4;
+        m_Period = std::clamp((1.0 - k) * m_Period + k * m_ClockAvg.m_Avg, m_PeriodLo, m_PeriodHi);
+    }
+}
+
+void CDecMFSK::DoAFC(const CLX *tones)
+{
+    const int idle = m_Reverse ? m_Tones - 1 : 0; // the tone of symbol value 0
+    const int cur = m_ToneRec[2];
+    if (cur != idle || m_ToneRec[1] != cur || m_ToneRec[0] != cur)
+        return;
+    const int ppm = GetClockError();
+    if (ppm < -kAfcClockLimit || ppm > kAfcClockLimit)
+        return;
+    const CLX p = tones[cur] * m_PrevAmp.Conj();
+    const double angle = p.re == 0.0 || p.im == 0.0 ? 0.0 : std::atan2(p.im, p.re);
+    const double error = angle * m_AfcFactor;
+    if (std::fabs(error) < m_AfcLimit)
+        m_AfcAvg.DoZ(error);
+}
+
+int CDecMFSK::GetAFCShift(double &hz)
+{
+    if (m_AfcAvg.m_Cnt < kAfcPlaces)
+        return 0;
+    hz = m_AfcAvg.m_Avg;
+    m_AfcAvg.Reset();
+    return 1;
+}
+
+int CDecMFSK::GetClockError() const
+{
+    if (m_ClockAvg.m_Cnt == 0)
+        return 0;
+    return static_cast<int>((m_Period / m_Nominal - 1.0) * 1000000.0);
+}
+
+int CDecMFSK::GetMetric(int which) const
+{
+    double m = which == 2 ? m_MetricB : which == 1 ? m_MetricA : m_UsedMetric;
+    if (m < 80.0)
+        m = std::max(0.0, 2.0 * (m - 80.0) + 80.0);
+    else if (m >= 200.0)
+        m = (m - 200.0) * 39.0 / 7.0 + 200.0;
+    return static_cast<int>(4.0 * m);
+}
+
+void CDecMFSK::Put(int c)
+{
+    // A full ring keeps what waits unread and drops the newcomer.
+    if (m_RingCount >= kRingSize)
+        return;
+    m_Ring[m_RingW] = c;
+    m_RingW = (m_RingW + 1) % kRingSize;
+    m_RingCount++;
+}
+
+int CDecMFSK::GetData()
+{
+    if (m_RingCount <= 0)
+        return -1;
+    const int c = m_Ring[m_RingR];
+    m_RingR = (m_RingR + 1) % kRingSize;
+    m_RingCount--;
+    return c;
+}

@@ -1,0 +1,311 @@
+// CDecPSK: QPSK decoding from the band-pass output (Hz, input samples).
+#include "core/dec_psk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/filter_design.h"
+#include "core/varicode.h"
+
+namespace
+{
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kBpfTaps = 20;
+constexpr double kBpfEdge = 25.0; // Hz from 0 and from half the rate
+constexpr double kLpfAtt = 60.0;  // dB
+constexpr int kDecimation = 4;
+constexpr int kSettleSteps = 7;   // sync steps before the clock is tracked
+constexpr int kWarmedUp = 8;      // after the warm-up measurement
+constexpr int kClockSymbols = 64; // symbols per clock measurement
+constexpr double kSyncGain = 0.8;
+constexpr int kMaxSymCount = 1 << 30;
+
+// The four phase changes of a symbol: 1, j, -1, -j.
+constexpr CLX kRot[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
+
+// Tap count of a design scaled from a count at a reference rate: rounded,
+// made even.
+int EvenTaps(double taps)
+{
+    return static_cast<int>(std::lround(taps)) & ~1;
+}
+
+} // namespace
+
+CDecPSK::CDecPSK()
+{
+    m_ClockAvg.Create(8);
+    SetSampleFreq(m_SampleFreq);
+}
+
+void CDecPSK::SetSampleFreq(double hz)
+{
+    if (hz > 0.0 && std::isfinite(hz))
+        m_SampleFreq = hz;
+    m_Nominal = m_Period = m_SampleFreq / m_Speed;
+    SyncBins();
+    ClearSyncBins();
+    m_VCO.SetSampleFreq(m_SampleFreq);
+    m_BPF.Create(kBpfTaps, m_SampleFreq, kBpfEdge, m_SampleFreq / 2.0 - kBpfEdge);
+    m_BPF.Clear();
+    m_VCO.SetFreeFreq(m_CarrierFreq);
+    m_AfcAvg = 0.0;
+    Reset();
+}
+
+void CDecPSK::SetSpeed(double baud)
+{
+    if (baud > 0.0 && std::isfinite(baud))
+        m_Speed = baud;
+    Reset();
+}
+
+void CDecPSK::SetCarrierFreq(double hz)
+{
+    m_CarrierFreq = m_AFCFreq = hz;
+    m_VCO.SetFreeFreq(hz);
+    m_AfcAvg = 0.0;
+}
+
+void CDecPSK::SyncBins()
+{
+    m_SyncN = std::clamp(static_cast<int>(m_Period * 0.25), 2, kMaxSyncBins);
+    m_SyncHalf = m_SyncN / 2;
+}
+
+void CDecPSK::ClearSyncBins()
+{
+    std::fill(std::begin(m_SyncBins), std::end(m_SyncBins), 0.0f);
+}
+
+void CDecPSK::Reset()
+{
+    m_BitReg = 0;
+    m_SymCount = 0;
+    m_SymPhase = 0.0;
+    m_Nominal = m_Period = m_SampleFreq / m_Speed;
+    m_PeriodLo = 0.985 * m_Nominal;
+    m_PeriodHi = 1.015 * m_Nominal;
+    SyncBins();
+    ClearSyncBins();
+    m_RingW = m_RingR = m_RingCount = 0;
+    m_ClockLocked = 0;
+    m_LastSQ = 0;
+    for (CLX &s : m_Sym)
+        s = CLX();
+    m_Viterbi.Reset();
+    m_LPF1.Create(EvenTaps(2.0 * 64.0 * m_SampleFreq / 11025.0), kFirLowPass, m_SampleFreq, 2.0 * m_Speed,
+                  2.0 * m_Speed, kLpfAtt, 1.0);
+    m_LPF1.Clear();
+    const double decimatedRate = m_SampleFreq / kDecimation;
+    m_LPF2.Create(EvenTaps(8.0 * m_SampleFreq * 160.0 / 44100.0), kFirLowPass, decimatedRate,
+                  0.7071 * m_Speed, 0.7071 * m_Speed, kLpfAtt, 1.0);
+    m_LPF2.Clear();
+    m_AfcAvg = 0.0;
+    m_LevelAvg = 32768.0;
+    m_ClockAvg.Reset();
+    m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
+}
+
+void CDecPSK::SetTmg(int ppm)
+{
+    ppm = std::clamp(ppm, -15000, 15000);
+    m_Nominal = m_Period = (m_SampleFreq / m_Speed) * (1.0 + ppm * 0.000001);
+    SyncBins();
+}
+
+int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
+{
+    squelchOpen = squelchOpen ? 1 : 0;
+    if (!std::isfinite(sample))
+        sample = 0.0;
+    m_BPF.Do(m_Sig, sample);
+    const double s = m_VCO.Do();
+    const double c = m_VCO.DoCos();
+    CLX z(s * m_Sig.re - c * m_Sig.im, s * m_Sig.im + c * m_Sig.re);
+    m_LPF1.Do(z);
+    m_ClkSamples++;
+
+    if (--m_DecCount > 0)
+        return 0;
+    m_DecCount = kDecimation;
+    m_LPF2.Do(z);
+    m_Decimated = z;
+    if (squelchOpen)
+        SyncStep();
+
+    m_SymPhase += kDecimation;
+    if (m_SymPhase < m_Period)
+        return 0;
+    m_SymPhase -= m_Period;
+    m_SymbolParity = !m_SymbolParity;
+    if (squelchOpen != m_LastSQ) {
+        m_LastSQ = squelchOpen;
+        m_AfcAvg = 0.0;
+        m_ClockAvg.Reset();
+        m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
+        m_Period = m_Nominal;
+        SyncBins();
+        m_SymCount = 0;
+    }
+
+    DecideSymbol(squelchOpen);
+    if (squelchOpen && m_SymCount < kMaxSymCount)
+        m_SymCount++;
+    if (squelchOpen && clockTracking) {
+        ClockTrack();
+    } else {
+        // A symbol that the clock measurement did not count would leave its
+        // samples in the count: the measurement starts again here.
+        m_ClkSymbols = m_ClkSamples = 0;
+    }
+    if (squelchOpen)
+        AfcStep();
+    return 1;
+}
+
+void CDecPSK::SyncStep()
+{
+    const int n = m_SyncN;
+    int i = static_cast<int>(m_SymPhase * 0.25) % n;
+    if (i < 0)
+        i += n;
+    m_SyncBins[i] = static_cast<float>(m_Decimated.Power());
+    double sum = 0.0, diff = 0.0;
+    for (int k = 0; k < m_SyncHalf; k++) {
+        sum += m_SyncBins[k] + m_SyncBins[k + m_SyncHalf];
+        diff += m_SyncBins[k] - m_SyncBins[k + m_SyncHalf];
+    }
+    if (sum > 0.0)
+        m_SymPhase -= kSyncGain * diff / sum;
+    if (m_SyncSteps < kSettleSteps) {
+        m_SyncSteps++;
+        m_ClockLocked = 0;
+    }
+}
+
+void CDecPSK::DecideSymbol(int squelchOpen)
+{
+    m_Sym[3] = m_Sym[2];
+    m_Sym[2] = m_Sym[1];
+    m_Sym[1] = m_Sym[0];
+    m_Sym[0] = m_Decimated;
+
+    // Multiple-symbol differential detection: for each hypothesis of the
+    // newest phase change d, the best coherent sum of the four symbols over
+    // the older changes.
+    CLX older[16];
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b < 4; b++)
+            older[4 * a + b] = m_Sym[3] + kRot[a] * m_Sym[2] + kRot[b] * m_Sym[1];
+    double metric[4];
+    double best = 0.0;
+    for (int d = 0; d < 4; d++) {
+        double m = 0.0;
+        for (int a = 0; a < 4; a++) {
+            for (int b = 0; b < 4; b++) {
+                const CLX v = older[4 * a + b] + kRot[b] * kRot[d].Conj() * m_Sym[0];
+                m = std::max(m, v.Power());
+            }
+        }
+        metric[d] = m;
+        best = std::max(best, m);
+    }
+    for (int d = 0; d < 4; d++)
+        m_Cost[d] = best > 0.0 ? -std::log10(metric[d] / best + 1e-100) : metric[d];
+    if (m_Mirror)
+        std::swap(m_Cost[1], m_Cost[3]);
+
+    const CLX p = m_Sym[0] * m_Sym[1].Conj();
+    m_Phase = (m_Mirror ? std::atan2(p.re, p.im) : std::atan2(p.re, -p.im)) + kPi;
+
+    m_Bit = m_Viterbi.Do(m_Phase, m_Cost);
+
+    // VariCode: two 0 bits end a word.
+    const uint32_t before = m_BitReg;
+    m_BitReg = (m_BitReg << 1) | static_cast<uint32_t>(m_Bit);
+    if (m_BitReg & 3u)
+        return;
+    if (squelchOpen) {
+        const uint32_t word = (before >> 1) & 0x3FFFFFFFu;
+        Put(word ? g_VariCode.Decode(word) : -1);
+    }
+    m_BitReg = 0;
+}
+
+void CDecPSK::ClockTrack()
+{
+    if (m_SyncSteps < kSettleSteps)
+        return;
+    m_ClockLocked = 1;
+    if (++m_ClkSymbols < kClockSymbols)
+        return;
+    if (m_SyncSteps == kSettleSteps) {
+        m_SyncSteps = kWarmedUp;
+    } else {
+        m_ClockAvg.Do(static_cast<double>(m_ClkSamples) / m_ClkSymbols);
+        DoAvg(m_Period, m_ClockAvg.m_Avg, m_SymCount > kFastStart ? 0.5 : 0.25);
+        m_Period = std::clamp(m_Period, m_PeriodLo, m_PeriodHi);
+        SyncBins();
+    }
+    m_ClkSymbols = m_ClkSamples = 0;
+}
+
+void CDecPSK::AfcStep()
+{
+    if (m_SymCount < kAfcStart)
+        return;
+    double a = std::fmod(m_Phase, 2.0 * kPi);
+    if (a < 0.0)
+        a += 2.0 * kPi;
+    // Fold onto the nearest quarter turn: the error within +-pi/4.
+    if (a >= 0.25 * kPi && a < 0.75 * kPi)
+        a -= 0.5 * kPi;
+    else if (a >= 0.75 * kPi && a < 1.25 * kPi)
+        a -= kPi;
+    else if (a >= 1.25 * kPi && a < 1.75 * kPi)
+        a -= 1.5 * kPi;
+    else if (a >= 1.75 * kPi)
+        a -= 2.0 * kPi;
+    const double e = a * m_SampleFreq / (m_Speed * 8.0 * kPi);
+    DoAvg(m_AfcAvg, e, m_SymCount > kFastStart ? 0.025 : 0.0125);
+    m_AFCFreq = m_Mirror ? m_CarrierFreq - 0.25 * m_AfcAvg : m_CarrierFreq + 0.25 * m_AfcAvg;
+}
+
+void CDecPSK::Put(int code)
+{
+    // A full ring keeps what waits unread and drops the newcomer.
+    if (m_RingCount >= kRingSize)
+        return;
+    m_Ring[m_RingW] = code;
+    m_RingW = (m_RingW + 1) % kRingSize;
+    m_RingCount++;
+}
+
+int CDecPSK::GetData()
+{
+    if (m_RingCount <= 0)
+        return -1;
+    const int code = m_Ring[m_RingR];
+    m_RingR = (m_RingR + 1) % kRingSize;
+    m_RingCount--;
+    return code;
+}
+
+int CDecPSK::GetClockError() const
+{
+    if (m_ClockAvg.m_Cnt == 0)
+        return 0;
+    return static_cast<int>((m_Period / m_Nominal - 1.0) * 1000000.0);
+}
+
+int CDecPSK::GetD()
+{
+    double p = m_Decimated.Power();
+    DoAvg(m_LevelAvg, p, 0.001);
+    if (m_LevelAvg > 0.0)
+        p = p / m_LevelAvg * 20000.0;
+    return static_cast<int>(std::min(40000.0, p) - 20000.0);
+}

@@ -1,0 +1,342 @@
+// The decode list: the worked-before index over a fixture log grid under
+// each scope of the marks, the lookup caches, and one decode pass of
+// canned text turned into rows and flags.
+#include "ft8_fixture.h"
+
+#include "ft8window/ft8_host.h"
+#include "ft8window/ft8_lista_dibujo.h"
+#include "ft8window/ft8_lista_rx.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QMap>
+
+#include <stdexcept>
+
+namespace
+{
+
+// A log grid: row 0 the titles, then contacts, then the empty entry row.
+struct RejillaFalsa : TAnfitrionFT8 {
+    // call, band, mode, dxcc, continent
+    QList<QStringList> contactos;
+    uint64_t revision = 1;
+    int FilasRejilla() const override { return int(contactos.size()) + 2; }
+    QString CeldaRejilla(int col, int fila) const override
+    {
+        if (fila < 1 || fila > contactos.size())
+            return QString();
+        const QStringList &c = contactos[fila - 1];
+        switch (col) {
+        case 1:
+            return c[0];
+        case 4:
+            return c[1];
+        case 5:
+            return c[2];
+        case 8:
+            return c[3];
+        case 9:
+            return c[4];
+        default:
+            return QString();
+        }
+    }
+    uint64_t RevisionRejilla() const override { return revision; }
+};
+
+QList<QStringList> ContactosFijos()
+{
+    return {{"q1aaa", "40M", "FT8", "281", "EU"}, {"Q3CCC", "11M-B", "SSB", "005", "SA"}};
+}
+
+TEST(Ft8IndiceTrabajados, ScopesOfTheIndex)
+{
+    RejillaFalsa r;
+    r.contactos = ContactosFijos();
+    TIndiceTrabajados ind;
+    ind.Reconstruir(r.FilasRejilla(), [&](int c, int f) { return r.CeldaRejilla(c, f); });
+    EXPECT_TRUE(ind.DxccTrabajado("281", "", ""));
+    EXPECT_TRUE(ind.DxccTrabajado("281", "40m", ""));
+    EXPECT_FALSE(ind.DxccTrabajado("281", "20M", ""));
+    EXPECT_TRUE(ind.DxccTrabajado("281", "", "FT8"));
+    EXPECT_FALSE(ind.DxccTrabajado("281", "", "FT4"));
+    EXPECT_TRUE(ind.DxccTrabajado("281", "40M", "FT8"));
+    EXPECT_FALSE(ind.DxccTrabajado("281", "40M", "FT4"));
+    EXPECT_TRUE(ind.ContinenteTrabajado("eu", "", "FT8"));
+    EXPECT_TRUE(ind.IndicativoTrabajado(" Q1AAA ", "40M", "FT8"));
+    EXPECT_FALSE(ind.IndicativoTrabajado("", "", ""));
+    // The second CB band counts as the first, on both sides.
+    EXPECT_TRUE(ind.IndicativoTrabajado("Q3CCC", "11M", ""));
+    EXPECT_TRUE(ind.IndicativoTrabajado("Q3CCC", "11M-B", "SSB"));
+}
+
+TEST(Ft8IndiceTrabajados, CacheKeepsAtMost801LinesAndForgetsFailures)
+{
+    TCachePais cache;
+    int llamadas = 0;
+    const TPaisFunc consulta = [&](const QString &c) {
+        ++llamadas;
+        return c + QStringLiteral("-pais");
+    };
+    for (int i = 0; i < 801; ++i)
+        cache.Buscar(QStringLiteral("C%1").arg(i), consulta);
+    EXPECT_EQ(cache.Lineas(), 801);
+    EXPECT_EQ(cache.Buscar(QStringLiteral("C5"), consulta), "C5-pais");
+    EXPECT_EQ(llamadas, 801);
+    cache.Buscar(QStringLiteral("NUEVO"), consulta);
+    EXPECT_EQ(cache.Lineas(), 1);
+
+    int fallos = 0;
+    const TPaisFunc rota = [&](const QString &) -> QString {
+        if (++fallos == 1)
+            throw std::runtime_error("tabla no cargada");
+        return QStringLiteral("Utopia");
+    };
+    EXPECT_EQ(cache.Buscar(QStringLiteral("Q9ZZZ"), rota), "");
+    EXPECT_EQ(cache.Buscar(QStringLiteral("Q9ZZZ"), rota), "Utopia");
+}
+
+// ------------------------------------------------------------ the window
+
+class Ft8ListaTest : public Ft8Test
+{
+  protected:
+    RejillaFalsa rejilla;
+    QMap<QString, QStringList> entidades; // call -> dxcc, country, continent
+
+    void SetUp() override
+    {
+        Ft8Test::SetUp();
+        rejilla.contactos = ContactosFijos();
+        SetAnfitrionFT8(&rejilla);
+        entidades = {{"Q1AAA", {"281", "Utopia", "EU"}},
+                     {"Q2BBB", {"281", "Utopia", "EU"}},
+                     {"Q4DDD", {"291", "Ruritania", "NA"}},
+                     {"Q5EEE", {"291", "Ruritania", "NA"}},
+                     {"Q7GGG", {"291", "Ruritania", "NA"}}};
+    }
+    void TearDown() override
+    {
+        Ft8Test::TearDown();
+        SetAnfitrionFT8(nullptr);
+    }
+    VentanaPrueba &AbrirConLookups()
+    {
+        VentanaPrueba &w = Abrir();
+        auto campo = [this](int i) {
+            return [this, i](const QString &c) { return entidades.value(c.trimmed().toUpper()).value(i); };
+        };
+        w.DxccDeIndicativo = campo(0);
+        w.PaisDeIndicativo = campo(1);
+        w.ContinenteDeIndicativo = campo(2);
+        w.ComboBoxBanda->clear();
+        w.ComboBoxBanda->addItems({QStringLiteral("40M"), QStringLiteral("20M"), QStringLiteral("11M-B")});
+        w.ComboBoxBanda->setCurrentIndex(1);
+        w.EditMiCall->setText(QStringLiteral("EA1AB"));
+        w.EditMiGrid->setText(QStringLiteral("IN73"));
+        return w;
+    }
+    static QString Fila(const TFilaRX &f)
+    {
+        QStringList t{f.hora};
+        for (const QString &s : f.sub)
+            t << s;
+        return t.join(QLatin1Char('|')) + QStringLiteral("|0x") + QString::number(f.flags, 16);
+    }
+    static void Marcas(TForm59 &w, bool banda, bool modo)
+    {
+        w.CheckMarcarBanda->setChecked(banda);
+        w.CheckMarcarModo->setChecked(modo);
+    }
+};
+
+const QDateTime kRanura(QDate(2026, 5, 1), QTime(12, 0, 15), Qt::UTC);
+
+const char *const kPasada = "-12.0\t+0.30\t 1200\tCQ Q2BBB IN80\r\n"
+                            "  3.0\t-0.20\t  850\tCQ DX Q4DDD FN42\n"
+                            "-5.0\t+0.10\t 1500\tQ1AAA Q2BBB -05\n"
+                            "-8.0\t+0.00\t 2000\tEA1AB Q5EEE R-10\n"
+                            "linea rota\n"
+                            "x\t0.1\t1000\tCQ Q6FFF\n"
+                            "-3.0\t0.1\tabc\tCQ Q6FFF\n"
+                            "\n"
+                            "-1.0\t+0.00\t 1000\tCQ EA1AB IN73\n"
+                            "-2.0\t+0.00\t 1100\tQ1AAA EA1AB -05\n"
+                            "-9.0\t+0.50\t  700\tEA1ABC Q7GGG -03\n"
+                            "-10.0\t+0.20\t  900\tCQ Q1AAA <#A1B2C3>\n";
+
+TEST_F(Ft8ListaTest, CannedPassGivesRowsAndFlags)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.MostrarDecodes(QString::fromLatin1(kPasada), kRanura, 0.5);
+    QStringList filas;
+    for (const TFilaRX &f : w.ModeloLista->Filas())
+        filas << Fila(f);
+    const QStringList esperado = {
+        // DXCC and continent worked on 40M FT8: global and mode bits.
+        "12:00:15|-12|-0.20| 1200|CQ Q2BBB IN80|281|Utopia|EU|0x2001f8",
+        "12:00:15|+03|-0.70|  850|CQ DX Q4DDD FN42|291|Ruritania|NA|0x200000",
+        // Not a CQ: no worked bits whatever the log holds.
+        "12:00:15|-05|-0.40| 1500|Q1AAA Q2BBB -05|281|Utopia|EU|0x0",
+        "12:00:15|-08|-0.50| 2000|EA1AB Q5EEE R-10|291|Ruritania|NA|0x0",
+        "12:00:15|-09|0.00|  700|EA1ABC Q7GGG -03|291|Ruritania|NA|0x0",
+        // The call itself worked on 40M FT8 too.
+        "12:00:15|-10|-0.30|  900|CQ Q1AAA <...>|281|Utopia|EU|0x20a1f8",
+    };
+    EXPECT_EQ(filas, esperado);
+    // Three unreadable lines counted in the log; the empty line is not.
+    EXPECT_TRUE(Registro().contains("Decodes: 3 lineas ilegibles descartadas"));
+    // Only the message to the own call (whole word) reached the QSO pane.
+    const QString pane = w.MemoQSO->toPlainText();
+    EXPECT_TRUE(pane.contains(QStringLiteral("RX > EA1AB Q5EEE R-10")));
+    EXPECT_FALSE(pane.contains(QStringLiteral("EA1ABC")));
+    EXPECT_EQ(w.FItemSeleccionado, -1);
+}
+
+TEST_F(Ft8ListaTest, MarksFollowTheScopeAndNeverANonCqRow)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.MostrarDecodes(QString::fromLatin1(kPasada), kRanura, 0);
+    // Row 0: DXCC 281 worked on 40M in FT8, never on 20M.
+    struct Caso {
+        bool banda, modo, pendiente;
+    };
+    for (const Caso c : {Caso{false, false, false}, Caso{true, false, true}, Caso{false, true, false},
+                         Caso{true, true, true}}) {
+        Marcas(w, c.banda, c.modo);
+        EXPECT_EQ(w.MarcaPendiente(0, kRXDxcc), c.pendiente) << c.banda << c.modo;
+        EXPECT_EQ(w.MarcaPendiente(0, kRXPais), c.pendiente) << c.banda << c.modo;
+        EXPECT_EQ(w.MarcaPendiente(0, kRXCont), c.pendiente) << c.banda << c.modo;
+        // Row 1: nothing of Ruritania or NA worked: needed in every scope.
+        EXPECT_TRUE(w.FilaPendiente(1));
+        // Row 2 is not a CQ: never marked.
+        EXPECT_FALSE(w.FilaPendiente(2));
+    }
+    w.CheckMarcarPais->setChecked(false);
+    EXPECT_TRUE(w.MarcaPendiente(1, kRXDxcc));
+    EXPECT_FALSE(w.MarcaPendiente(1, kRXPais));
+}
+
+TEST_F(Ft8ListaTest, IndexFollowsEditsThatKeepTheRowCount)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    Marcas(w, true, false);
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tCQ Q4DDD FN42\n"), kRanura, 0);
+    EXPECT_TRUE(w.FilaPendiente(0));
+    // The Q3CCC contact is edited into a 20M Ruritania contact: same rows.
+    rejilla.contactos[1] = QStringList{"Q3CCC", "20M", "FT8", "291", "NA"};
+    ++rejilla.revision;
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tCQ Q4DDD FN42\n"), kRanura.addSecs(15), 0);
+    EXPECT_FALSE(w.FilaPendiente(1));
+}
+
+TEST_F(Ft8ListaTest, DeepPassAddsOnlyWhatTheSlotMissed)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.MostrarDecodes(QStringLiteral("-12.0\t+0.30\t 1200\tCQ Q2BBB IN80\n"), kRanura, 0.5);
+    w.FusionarDecodesExtra(QStringLiteral("-12.0\t+0.30\t 1200\tCQ Q2BBB IN80\n"
+                                          "-20.0\t+1.25\t 1700\tCQ Q4DDD FN42\n"
+                                          "-20.0\t+1.25\t 1700\tCQ Q4DDD FN42\n"),
+                           kRanura, 900);
+    ASSERT_EQ(w.ModeloLista->rowCount(), 2);
+    EXPECT_EQ(w.ModeloLista->Filas()[1].sub[1], "1.25");
+    EXPECT_TRUE(Registro().contains("Extra (profundo): 1 decodes nuevos (900 ms)"));
+}
+
+TEST_F(Ft8ListaTest, WatchingAStationMarksItsRows)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.MostrarDecodes(QString::fromLatin1(kPasada), kRanura, 0);
+    // Row 2 is "Q1AAA Q2BBB -05": an exchange between two other stations.
+    w.ListView1RightClick(2);
+    EXPECT_TRUE(w.EsVigilada(QStringLiteral("q2bbb")));
+    EXPECT_NE(w.ModeloLista->Filas()[0].flags & kBitVigilada, 0);
+    EXPECT_NE(w.ModeloLista->Filas()[2].flags & kBitVigilada, 0);
+    EXPECT_EQ(w.ModeloLista->Filas()[1].flags & kBitVigilada, 0);
+    // The CQ alert is written once for the same call and slot time.
+    const QDateTime t = kRanura;
+    EXPECT_TRUE(w.AvisoVigiladaCQ(QStringLiteral("Q2BBB"), QStringLiteral("CQ Q2BBB IN80"), "-12", t));
+    EXPECT_FALSE(w.AvisoVigiladaCQ(QStringLiteral("Q2BBB"), QStringLiteral("CQ Q2BBB IN80"), "-12", t));
+    w.ListView1RightClick(2);
+    EXPECT_FALSE(w.EsVigilada(QStringLiteral("Q2BBB")));
+    EXPECT_EQ(w.ModeloLista->Filas()[0].flags & kBitVigilada, 0);
+}
+
+TEST_F(Ft8ListaTest, ClickKeepsOrSetsTheDxFrequency)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t  150\tCQ Q4DDD FN42\n-3.0\t0.1\t 1500\tCQ Q5EEE FN42\n"),
+                     kRanura, 0);
+    w.FDXFreq = 1000;
+    w.ListView1SelectItem(0);
+    EXPECT_EQ(w.FDXFreq, 1000);
+    EXPECT_EQ(w.FItemSeleccionado, 0);
+    w.ListView1SelectItem(1);
+    EXPECT_EQ(w.FDXFreq, 1500);
+}
+
+TEST_F(Ft8ListaTest, ContinentColumnKeepsSixtyPixels)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.ListView1->resize(200, 200);
+    w.AjustarColumnasLista();
+    EXPECT_EQ(w.ListView1->columnWidth(kRXCont), 60);
+}
+
+TEST_F(Ft8ListaTest, OwnMessagesAreNotListed)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.EditDX->setText(QStringLiteral("Q2BBB"));
+    w.FReporte = QStringLiteral("-07");
+    w.ConstruirMensajes();
+    EXPECT_EQ(w.FMensajes[1], "Q2BBB EA1AB -07");
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tQ2BBB EA1AB -07\n-3.0\t0.1\t1000\tCQ EA1AB IN73\n"),
+                     kRanura, 0);
+    EXPECT_EQ(w.ModeloLista->rowCount(), 0);
+}
+
+// ------------------------------------------------------------ the drawing
+
+TEST_F(Ft8ListaTest, RenderShowsNeededBackgroundAndSlotLetterOnFirstRowOnly)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    Marcas(w, false, false);
+    w.ListView1->resize(900, 300);
+    // Slot 12:00:15 (odd): a needed CQ and a plain message; then 12:00:30.
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tCQ Q4DDD FN42\n-3.0\t0.1\t1200\tQ1AAA Q2BBB -05\n"),
+                     kRanura, 0);
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tQ1AAA Q2BBB RR73\n"), kRanura.addSecs(15), 0);
+    ASSERT_FALSE(w.TemaOscuro());
+    const QImage img = w.ListView1->viewport()->grab().toImage();
+    auto rect = [&](int fila, int col) { return w.ListView1->visualRect(w.ModeloLista->index(fila, col)); };
+
+    // The needed row's background, inside the message column's empty part.
+    const QRect mensaje = rect(0, kRXMensaje);
+    EXPECT_EQ(QColor(img.pixel(mensaje.right() - 40, mensaje.top() + 2)), QColor(224, 255, 224));
+    // The plain row of the odd slot and the even slot's row.
+    const QRect otra = rect(1, kRXMensaje);
+    EXPECT_EQ(QColor(img.pixel(otra.right() - 4, otra.top() + 3)), QColor(255, 248, 240));
+    const QRect par = rect(2, kRXMensaje);
+    EXPECT_EQ(QColor(img.pixel(par.right() - 4, par.top() + 3)), QColor(240, 248, 255));
+
+    auto cuenta = [&](const QRect &r, const QColor &c) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(img.pixel(x, y)) == c)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(cuenta(rect(0, kRXHora), kColorLetraImpar), 0);
+    EXPECT_EQ(cuenta(rect(1, kRXHora), kColorLetraImpar), 0);
+    EXPECT_EQ(cuenta(rect(1, kRXHora), kColorLetraPar), 0);
+    EXPECT_GT(cuenta(rect(2, kRXHora), kColorLetraPar), 0);
+    // A separator only where the caption changes.
+    EXPECT_EQ(QColor(img.pixel(rect(2, kRXMensaje).left() + 50, rect(2, 0).top())), QColor(128, 128, 128));
+    EXPECT_NE(QColor(img.pixel(rect(1, kRXMensaje).left() + 50, rect(1, 0).top())), QColor(128, 128, 128));
+    // The green dot of a needed DXCC cell.
+    EXPECT_GT(cuenta(rect(0, kRXDxcc), QColor(0, 128, 0)), 0);
+}
+
+} // namespace

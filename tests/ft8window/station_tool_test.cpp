@@ -1,0 +1,230 @@
+// orvtool ft8-station: the window run offscreen over encoded slots on the
+// simulated clock, and the inputs it refuses before the run starts.
+#include "ft8_fixture.h"
+
+#include "ftsim.h"
+#include "logcore/log_grid.h"
+#include "logcore/log_save.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+struct Salida {
+    int estado = -1;
+    QString out, err;
+};
+
+class EstacionFT8Test : public ::testing::Test
+{
+  protected:
+    orvtest::TempHome home;
+
+    // The lines of one kind ("DEC", "DEEP", "RX") of a run's output.
+    static QStringList Lineas(const QString &out, const QStringList &tipos)
+    {
+        QStringList r;
+        for (const QString &l : out.split('\n', Qt::SkipEmptyParts))
+            if (tipos.contains(l.section('\t', 0, 0)))
+                r << l;
+        return r;
+    }
+
+    Salida Ejecutar(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORV_HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(FT8_ORVTOOL), QStringList{QStringLiteral("ft8-station")} + args);
+        Salida s;
+        if (!p.waitForFinished(300000))
+            return s;
+        s.estado = p.exitCode();
+        s.out = QString::fromUtf8(p.readAllStandardOutput());
+        s.err = QString::fromUtf8(p.readAllStandardError());
+        return s;
+    }
+
+    // One slot of encoded messages in noise, as a WAV file.
+    QString Ranura(const QString &nombre, std::vector<ftsim::Signal> senales, bool ft8 = true,
+                   uint64_t semilla = 1)
+    {
+        static ftsim::Codec codec;
+        std::string error;
+        if (!codec.Loaded()) {
+            EXPECT_TRUE(codec.Load(orvtest::BinDir().toStdString() + "/libBrisa64.so", &error)) << error;
+        }
+        ftsim::Slot slot;
+        slot.ft8 = ft8;
+        slot.seed = semilla;
+        slot.transmissions = std::move(senales);
+        std::vector<int16_t> audio;
+        EXPECT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
+        const QString ruta = home.file(nombre);
+        EXPECT_TRUE(ftsim::WriteWav(ruta.toStdString(), audio, ftsim::kSampleRate, &error)) << error;
+        return ruta;
+    }
+};
+
+TEST_F(EstacionFT8Test, EncodedSlotsAreHeardOncePerSlotAtTheirOffsets)
+{
+    struct Esperado {
+        QString hora;
+        double dt;
+        int hz;
+    };
+    const std::map<QString, Esperado> esperados = {
+        {"CQ EA4ABC IN80", {"12:00:00", 0.5, 1000}},     {"EA1XYZ EA4ABC -12", {"12:00:00", 1.2, 1500}},
+        {"CQ DL1ABC JO62", {"12:00:15", 0.3, 800}},      {"EA4ABC DL1ABC R-07", {"12:00:15", 1.5, 2100}},
+        {"DL1ABC EA4ABC RR73", {"12:00:30", 0.0, 1200}},
+    };
+    const QString a =
+        Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.5f, 1000}, {"EA1XYZ EA4ABC -12", -10, 1.2f, 1500}});
+    const QString b =
+        Ranura("b.wav", {{"CQ DL1ABC JO62", -8, 0.3f, 800}, {"EA4ABC DL1ABC R-07", 0, 1.5f, 2100}}, true, 2);
+    const QString c = Ranura("c.wav", {{"DL1ABC EA4ABC RR73", -3, 0.0f, 1200}}, true, 3);
+    const Salida s = Ejecutar({"--inicio", "2024-03-09T12:00:00Z", a, b, c});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+
+    std::map<QString, int> vistos;
+    for (const QString &linea : Lineas(s.out, {"DEC", "DEEP"})) {
+        const QStringList f = linea.split('\t');
+        ASSERT_EQ(f.size(), 6) << linea.toStdString();
+        EXPECT_TRUE(f[0] == "DEC" || f[0] == "DEEP") << linea.toStdString();
+        const auto it = esperados.find(f[5]);
+        ASSERT_NE(it, esperados.end()) << "not sent: " << linea.toStdString();
+        ++vistos[f[5]];
+        EXPECT_EQ(f[1], it->second.hora) << linea.toStdString();
+        EXPECT_NEAR(f[3].toDouble(), it->second.dt, 0.1) << linea.toStdString();
+        EXPECT_LE(std::abs(f[4].toInt() - it->second.hz), 4) << linea.toStdString();
+        EXPECT_TRUE(f[3].contains('.') && f[3].section('.', 1).size() == 2)
+            << "dt as 0.00: " << f[3].toStdString();
+    }
+    for (const auto &[mensaje, e] : esperados)
+        EXPECT_EQ(vistos[mensaje], 1) << mensaje.toStdString();
+    EXPECT_TRUE(orvtest::ReadAll(home.file("Orv_ft8.log")).contains("Decode: "));
+}
+
+TEST_F(EstacionFT8Test, EveryPassPrintsOneLinePerMessageWithDtFromTheSlotStart)
+{
+    // Stand-in libraries in the program folder, each answering with the
+    // lines of its ".txt" file; the deep engine on.
+    const struct {
+        const char *variante, *archivo, *texto;
+    } libs[] = {{"completa", "libBrisa64.so",
+                 "+05.0\t+0.50\t 1000\tCQ EA4ABC IN80\n"
+                 "-12.0\t-0.30\t 1500\tEA1XYZ EA4ABC -12\n"},
+                {"sin_opcionales", "libBrisa64x.so",
+                 "-03.0\t+0.62\t 1000\tCQ EA4ABC IN80\n"
+                 "-20.0\t+1.10\t  700\tDL1ABC EA4ABC RR73\n"}};
+    for (const auto &l : libs) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FT8_STUBS_DIR "/libft8stub_") + l.variante + ".so",
+                                home.file(l.archivo)));
+        ASSERT_TRUE(orvtest::WriteAll(home.file(QString(l.archivo) + ".txt"), l.texto));
+    }
+    QDir().mkpath(home.file("GrupoRadioMirtel"));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("GrupoRadioMirtel/Varnel.conf"), "[General]\nFT8DeepEngine=1\n"));
+    std::string error;
+    ASSERT_TRUE(ftsim::WriteWav(home.file("silencio.wav").toStdString(), std::vector<int16_t>(180000), 12000,
+                                &error));
+
+    const Salida s = Ejecutar({"--inicio", "2024-03-09T12:00:00Z", "--cola", "0", home.file("silencio.wav")});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    // The main pass at 14.0 s holds 14.1 s of audio (offset 0.10); the deep
+    // pass adds only the message the main pass did not have.
+    EXPECT_EQ(Lineas(s.out, {"DEC", "DEEP"}).join('\n'),
+              "DEC\t12:00:00\t+05.0\t0.40\t1000\tCQ EA4ABC IN80\n"
+              "DEC\t12:00:00\t-12.0\t-0.40\t1500\tEA1XYZ EA4ABC -12\n"
+              "DEEP\t12:00:00\t-20.0\t1.10\t700\tDL1ABC EA4ABC RR73");
+    // The list shows the deep row with its dt as decoded.
+    EXPECT_EQ(Lineas(s.out, {"RX"}).join('\n'),
+              "RX\t12:00:00\t+05\t0.40\t 1000\tCQ EA4ABC IN80\t281\tSpain\tEU\t0x200000\n"
+              "RX\t12:00:00\t-12\t-0.40\t 1500\tEA1XYZ EA4ABC -12\t281\tSpain\tEU\t0x0\n"
+              "RX\t12:00:00\t-20\t1.10\t  700\tDL1ABC EA4ABC RR73\t281\tSpain\tEU\t0x0");
+}
+
+TEST_F(EstacionFT8Test, FT4SlotsAreHeardToo)
+{
+    const QString a = Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.2f, 1000}}, false);
+    const Salida s = Ejecutar({"--ft4", "--inicio", "2024-03-09T12:00:15Z", "--cola", "1", a});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    const QStringList lineas = Lineas(s.out, {"DEC", "DEEP"});
+    ASSERT_EQ(lineas.size(), 1) << s.out.toStdString();
+    const QStringList f = lineas[0].split('\t');
+    EXPECT_EQ(f[1], "12:00:15");
+    EXPECT_EQ(f[5], "CQ EA4ABC IN80");
+    EXPECT_NEAR(f[3].toDouble(), 0.2, 0.1);
+}
+
+TEST_F(EstacionFT8Test, ListRowsCarryEntitiesAndWorkedMarksFromTheLogBook)
+{
+    // A log book with one Spanish contact on 20M FT8.
+    TStringGrid log(30, 3);
+    log.SetFixedRows(1);
+    log.SetCell(1, 0, "Distintivo");
+    log.SetCell(1, 1, "EA7ZZZ");
+    log.SetCell(4, 1, "20M");
+    log.SetCell(5, 1, "FT8");
+    log.SetCell(8, 1, "281");
+    log.SetCell(9, 1, "EU");
+    const QString lbk = home.file("contactos.lbk");
+    SaveStringGrid(log, lbk);
+
+    const QString a = Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.5f, 1000}});
+    const QString b = Ranura("b.wav", {{"CQ DL1ABC JO62", -8, 0.3f, 800}}, true, 2);
+    const QString c = Ranura("c.wav", {{"DL1ABC EA4ABC RR73", -3, 0.0f, 1200}}, true, 3);
+    const Salida s = Ejecutar({"--lbk", lbk, "--inicio", "2024-03-09T12:00:00Z", a, b, c});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    QStringList filas;
+    for (const QString &l : Lineas(s.out, {"RX"})) {
+        const QStringList f = l.split('\t');
+        ASSERT_EQ(f.size(), 10) << l.toStdString();
+        // Caption, message, entity columns and flags; SNR, dt and Hz vary
+        // with the noise.
+        filas << QStringList{f[1], f[5], f[6], f[7], f[8], f[9]}.join('|');
+    }
+    EXPECT_EQ(filas, QStringList({
+                         // Spain and Europe worked in FT8; with no band chosen
+                         // the band scopes widen to any band.
+                         "12:00:00|CQ EA4ABC IN80|281|Spain|EU|0x200FFF",
+                         // Germany never worked; its continent was.
+                         "12:00:15|CQ DL1ABC JO62|230|Fed. Rep. of Germany|EU|0x200924",
+                         "12:00:30|DL1ABC EA4ABC RR73|281|Spain|EU|0x0",
+                     }))
+        << s.out.toStdString();
+}
+
+TEST_F(EstacionFT8Test, BadInputIsRefusedBeforeTheRun)
+{
+    const QString bien = Ranura("bien.wav", {{"CQ EA4ABC IN80", -5, 0.5f, 1000}});
+    std::string error;
+    ASSERT_TRUE(
+        ftsim::WriteWav(home.file("lenta.wav").toStdString(), std::vector<int16_t>(8000), 8000, &error));
+    const struct {
+        QStringList args;
+        QString mensaje;
+    } casos[] = {
+        {{"--inicio", "2024-03-09T12:00:00Z", bien, home.file("lenta.wav")},
+         "El fichero lenta.wav está a 8000 Hz; se necesitan 12000 Hz"},
+        {{"--inicio", "2024-03-09T12:00:07Z", bien}, "no es el comienzo de una ranura FT8"},
+        {{"--ft4", "--inicio", "2024-03-09T12:00:10Z", bien}, "no es el comienzo de una ranura FT4"},
+        {{"--inicio", "ayer", bien}, "--inicio no es una hora UTC"},
+        {{"--inicio", "2024-03-09T12:00:00Z", "--cola", "-1", bien}, "--cola necesita un número"},
+    };
+    for (const auto &c : casos) {
+        const Salida s = Ejecutar(c.args);
+        EXPECT_EQ(s.estado, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(s.err.contains(c.mensaje)) << s.err.toStdString();
+        EXPECT_TRUE(s.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(home.file("Orv_ft8.log"))) << "the run did not start";
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// orvtool's callbook verbs, run as the developer runs them, against the
+// local stand-ins of QRZ and HamQTH.
+#include "callbook_test_support.h"
+
+#include "logcore/lbk_file.h"
+#include "logcore/log_save.h"
+
+using callbooktest::FakeClub;
+
+namespace
+{
+
+struct Salida {
+    int rc = -1;
+    QString out, err;
+};
+
+Salida Orvtool(const QStringList &args)
+{
+    Salida s;
+    QProcess p;
+    p.start(orvtest::BinDir() + QStringLiteral("/orvtool"), args);
+    if (!p.waitForFinished(120000))
+        return s;
+    s.rc = p.exitCode();
+    s.out = QString::fromUtf8(p.readAllStandardOutput());
+    s.err = QString::fromUtf8(p.readAllStandardError());
+    return s;
+}
+
+} // namespace
+
+TEST(OrvtoolCallbook, LoginFillAndBulk)
+{
+    if (!QFileInfo::exists(orvtest::BinDir() + QStringLiteral("/orvtool")))
+        GTEST_SKIP() << "orvtool not built";
+    FakeClub fake;
+    if (!fake.Ok())
+        GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
+    callbooktest::EntornoCallbook env(fake);
+    const QString kq = QStringLiteral("0123456789abcdef"), kh = QStringLiteral("HAM-SESION-01");
+    fake.Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
+              callbooktest::QRZSesion(kq));
+    fake.Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+              callbooktest::HamError(QStringLiteral("Wrong user name or password")));
+
+    Salida s = Orvtool({QStringLiteral("callbook-login"), QStringLiteral("qrz")});
+    EXPECT_EQ(s.rc, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("keylen=16\n"));
+    s = Orvtool({QStringLiteral("callbook-login"), QStringLiteral("hamqth")});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_EQ(s.out, QStringLiteral("keylen=5\n"));
+    EXPECT_FALSE(s.out.contains(kq));
+
+    // A log book of two contacts; one callsign carries "&" and "#".
+    const QString lbk = env.Club().Logs(QStringLiteral("Prueba.lbk"));
+    const QString raro = QStringLiteral("EA2&B#B");
+    {
+        TStringGrid g(0, 0);
+        callbooktest::LlenarLog(g, {QStringLiteral("EA1AAA"), raro});
+        g.SetCell(kColNombre, 1, QStringLiteral("Juan"));
+        SaveStringGrid(g, lbk);
+    }
+    fake.Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+              callbooktest::HamSesion(kh));
+    fake.Ruta(callbooktest::RutaQRZ(kq, QStringLiteral("EA1AAA")), 200,
+              callbooktest::QRZDatos(QStringLiteral("EA1AAA"), {"fname=josé", "country=Spain"}));
+    fake.Ruta(callbooktest::RutaQRZ(kq, raro), 200, callbooktest::QRZError(QStringLiteral("Not found")));
+    fake.Ruta(callbooktest::RutaHam(kh, QStringLiteral("EA1AAA")), 200,
+              callbooktest::HamDatos(QStringLiteral("EA1AAA"), {"nick=pepe", "grid=in72"}));
+    fake.Ruta(callbooktest::RutaHam(kh, raro), 200,
+              callbooktest::HamDatos(QStringLiteral("EA2&amp;B#B"), {"nick=luis", "lotw=Y", "eqsl=Y"}));
+
+    // Without the switches nothing is asked of the callbooks.
+    s = Orvtool({QStringLiteral("callbook-fill"), lbk, QStringLiteral("00002")});
+    EXPECT_EQ(s.rc, 0) << s.err.toStdString();
+    EXPECT_TRUE(s.out.startsWith(QStringLiteral("fila=2\nNombre=\n"))) << s.out.toStdString();
+
+    grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
+    grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
+    s = Orvtool({QStringLiteral("callbook-fill"), QStringLiteral("Prueba.lbk"), QStringLiteral("00002")});
+    EXPECT_EQ(s.rc, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out,
+              QStringLiteral("fila=2\nNombre=LUIS\nDirección 1=\nDirección 2=\nC.P.=\nPaís=\nLocator=\n"
+                             "Email=\nQSL info=LoTW+eQSL\n"));
+    s = Orvtool({QStringLiteral("callbook-fill"), lbk, QStringLiteral("00009")});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("fila no encontrada")));
+
+    s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
+    EXPECT_EQ(s.rc, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("filas=2 qrz=1 hamqth=2\n"));
+    TStringGrid g(0, 0);
+    ASSERT_TRUE(ReadLbkFile(lbk, g).ok);
+    EXPECT_EQ(g.Cells(kColNombre, 1), QStringLiteral("Juan")); // typed, kept
+    EXPECT_EQ(g.Cells(kColPais, 1), QStringLiteral("SPAIN"));
+    EXPECT_EQ(g.Cells(kColLocator, 1), QStringLiteral("IN72"));
+    EXPECT_EQ(g.Cells(kColDistintivo, 2), raro);
+    EXPECT_EQ(g.Cells(kColQslInfo, 2), QStringLiteral("LoTW+eQSL"));
+    // The odd callsign arrived intact at both services.
+    int vistos = 0;
+    for (const clubtest::Peticion &p : fake.Peticiones())
+        if (callbooktest::Consulta(p, QStringLiteral("callsign")) == raro)
+            ++vistos;
+    EXPECT_GE(vistos, 3);
+
+    // No QRZ credentials: the bulk run does not start.
+    GrabaCredencialesQRZ(QString(), QString());
+    s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("Configura el usuario y la contraseña de QRZ.com")));
+}

@@ -1,0 +1,232 @@
+// orvtool ft8-station: the FT8/FT4 window run offscreen over recorded slots
+// on a simulated clock, as the station would have heard them.
+//   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
+// Each WAV file (12000 Hz, 16-bit, mono) is one slot, the first starting at
+// --inicio (a slot boundary); --cola N adds N silent slots after them (2 by
+// default) so the last slot's decodes come in. Capture starts one second
+// before the first slot. The program folder is ORV_HOME (settings, logs);
+// the codec libraries come from there or from beside orvtool.
+//
+// Prints one line per decoded message of every pass that reaches the
+// window's decode intake:
+//   DEC  TAB hh:nn:ss TAB SNR TAB dt TAB Hz TAB message   (main pass)
+//   DEEP TAB ...                                          (deep pass)
+// with the slot start, dt relative to the slot start ("0.00") and the audio
+// frequency. A deep line is printed only for a message the slot has not
+// printed yet, as the decode list adds only those. Every row the decode
+// list adds prints
+//   RX TAB caption TAB the seven columns TAB 0x flags in hex
+// The window gets the program's callsign lookups (the tables shipped with
+// the program); with --lbk the contact file is the open log book whose
+// grid the worked-before marks read.
+#include "verbs.h"
+
+#include "ft8window/ft8_audio_devices.h"
+#include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_host.h"
+#include "ft8window/ft8_simulation.h"
+#include "ft8window/ft8_slot_clock.h"
+#include "ft8window/ft8_wav_source.h"
+#include "ft8window/ft8_window.h"
+#include "logcore/callsign_lookup.h"
+#include "logcore/log_grid.h"
+#include "logcore/log_save.h"
+#include "logcore/reference_tables.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+
+#include <QComboBox>
+#include <QSet>
+#include <QSettings>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+
+const char *const kUso =
+    "[--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
+
+int Uso()
+{
+    std::fprintf(stderr, "uso: orvtool ft8-station %s\n", kUso);
+    return 2;
+}
+
+int Rechazo(const QString &texto)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(texto));
+    return 1;
+}
+
+// The machine as the run sees it: the WAV files as the one input, no real
+// output.
+struct TDispositivosSimulados : TDispositivosAudio {
+    QStringList Entradas() override { return {QStringLiteral("Ficheros WAV")}; }
+    QStringList Salidas() override { return {QStringLiteral("Salida nula")}; }
+    bool EntradaUtilizable(int n) override { return n == 0; }
+    bool SalidaUtilizable(int n) override { return n == 0; }
+};
+
+// The contact file as the open log book's grid.
+struct TLibroAbierto : TAnfitrionFT8 {
+    TStringGrid rejilla{0, 0};
+    int FilasRejilla() const override { return rejilla.RowCount(); }
+    QString CeldaRejilla(int col, int fila) const override { return rejilla.Cells(col, fila); }
+    uint64_t RevisionRejilla() const override { return 1; }
+};
+
+QString Dt(double v)
+{
+    QString t = QString::number(v, 'f', 2);
+    return t == QLatin1String("-0.00") ? QStringLiteral("0.00") : t;
+}
+
+int run(const QStringList &args)
+{
+    bool ft8 = true;
+    QString inicioTexto;
+    int cola = 2;
+    QStringList ficheros;
+    QString lbk;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--ft4")) {
+            ft8 = false;
+        } else if (a == QLatin1String("--lbk") && i + 1 < args.size()) {
+            lbk = args[++i];
+        } else if (a == QLatin1String("--inicio") && i + 1 < args.size()) {
+            inicioTexto = args[++i];
+        } else if (a == QLatin1String("--cola") && i + 1 < args.size()) {
+            bool ok = false;
+            cola = args[++i].toInt(&ok);
+            if (!ok || cola < 0)
+                return Rechazo(QStringLiteral("--cola necesita un número de ranuras (0 o más): ") + args[i]);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return Uso();
+        } else {
+            ficheros << a;
+        }
+    }
+    if (inicioTexto.isEmpty() || ficheros.isEmpty())
+        return Uso();
+
+    const QDateTime inicio = QDateTime::fromString(inicioTexto, QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    if (!inicio.isValid() || !inicioTexto.endsWith(QLatin1Char('Z')))
+        return Rechazo(QStringLiteral("--inicio no es una hora UTC AAAA-MM-DDTHH:MM:SSZ: ") + inicioTexto);
+    const QDateTime inicioUtc(inicio.date(), inicio.time(), Qt::UTC);
+    const int periodo = PeriodoRanuraMs(ft8);
+    if (inicioUtc.toMSecsSinceEpoch() % periodo != 0)
+        return Rechazo(QStringLiteral("--inicio ") + inicioTexto +
+                       QStringLiteral(" no es el comienzo de una ranura ") +
+                       (ft8 ? QStringLiteral("FT8 (cada 15 s)") : QStringLiteral("FT4 (cada 7,5 s)")));
+
+    TLibroAbierto libro;
+    if (!lbk.isEmpty()) {
+        try {
+            LoadStringGrid(libro.rejilla, lbk, false);
+        } catch (const LogFileError &e) {
+            return Rechazo(e.message());
+        }
+    }
+
+    QString error;
+    const std::shared_ptr<TFuenteWav> fuente = TFuenteWav::Cargar(ficheros, inicioUtc, periodo, &error);
+    if (!fuente)
+        return Rechazo(error);
+
+    // The window's settings live in the program folder, never in the
+    // operator's own store.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, orv::ProgramFolder());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, orv::ProgramFolder());
+    orv::SetDialogHook([](const orv::DialogRequest &r) {
+        std::fprintf(stderr, "AVISO: %s\n", qPrintable(r.text));
+        return r.defaultButton;
+    });
+    FijarFabricaDispositivosAudio([] { return std::make_unique<TDispositivosSimulados>(); });
+    FijarFabricaEntradaAudio([fuente] { return fuente->NuevaEntrada(); });
+
+    auto tablas = std::make_shared<TReferenceTables>();
+    tablas->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
+    tablas->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
+    InstalarTablasReferencia(std::move(tablas));
+    if (!lbk.isEmpty())
+        SetAnfitrionFT8(&libro);
+
+    orv::ManualClock reloj;
+    reloj.utc = inicioUtc.addMSecs(-1000);
+    orv::SetClockForTests(&reloj);
+
+    int estado = 0;
+    {
+        auto ventana = std::make_unique<TForm59>();
+        QSet<QString> impresos; // slot caption + message
+        QObject::connect(
+            ventana.get(), &TForm59::PasadaDecodes,
+            [&impresos](const QString &texto, const QDateTime &inicioRanura, double offset, bool profunda) {
+                const QString hora = inicioRanura.toString(QStringLiteral("HH:mm:ss"));
+                for (const QString &linea : texto.split(QLatin1Char('\n'))) {
+                    const QStringList f = QString(linea).remove(QLatin1Char('\r')).split(QLatin1Char('\t'));
+                    if (f.size() < 4)
+                        continue;
+                    const QString mensaje = f.mid(3).join(QLatin1Char('\t'));
+                    const QString clave = hora + QLatin1Char('\t') + mensaje.simplified();
+                    if (profunda && impresos.contains(clave))
+                        continue;
+                    impresos.insert(clave);
+                    std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", profunda ? "DEEP" : "DEC", qPrintable(hora),
+                                qPrintable(f[0].trimmed()),
+                                qPrintable(Dt(f[1].trimmed().toDouble() - offset)),
+                                qPrintable(f[2].trimmed()), qPrintable(mensaje));
+                }
+                std::fflush(stdout);
+            });
+        TForm59 *w = ventana.get();
+        w->PaisDeIndicativo = ::PaisDeIndicativo;
+        w->DxccDeIndicativo = ::DxccDeIndicativo;
+        w->PaisCBDeIndicativo = ::PaisCBDeIndicativo;
+        w->ContinenteDeIndicativo = ::ContinenteDeIndicativo;
+        QObject::connect(w->ModeloLista, &QAbstractItemModel::rowsInserted,
+                         [w](const QModelIndex &, int a, int b) {
+                             for (int i = a; i <= b; ++i) {
+                                 const TFilaRX *f = w->ModeloLista->Fila(i);
+                                 QStringList campos{QStringLiteral("RX"), f->hora};
+                                 for (const QString &s : f->sub)
+                                     campos << s;
+                                 campos << QStringLiteral("0x") + QString::number(f->flags, 16).toUpper();
+                                 std::printf("%s\n", qPrintable(campos.join(QLatin1Char('\t'))));
+                             }
+                             std::fflush(stdout);
+                         });
+        ventana->show();
+        if (!ventana->CapturaAbierta()) {
+            estado = Rechazo(QStringLiteral("No se pudo iniciar la recepción FT8/FT4"));
+        } else {
+            if (!ft8) {
+                // As a change of mode does: receive starts again in FT4.
+                ventana->ComboBoxModo->setCurrentIndex(1);
+                if (ventana->FProtocolo != 0) {
+                    ventana->PararCaptura();
+                    ventana->IniciarCaptura();
+                }
+            }
+            TSimulacionFT8 sim(*ventana, reloj, fuente);
+            const QDateTime fin = inicioUtc.addMSecs(qint64(periodo) * (ficheros.size() + cola));
+            if (!sim.AvanzarHasta(fin) || !sim.EsperarTodo())
+                estado = Rechazo(QStringLiteral("Un decode no terminó a tiempo"));
+        }
+        ventana->hide();
+    }
+    orv::SetClockForTests(nullptr);
+    SetAnfitrionFT8(nullptr);
+    orv::SetDialogHook(nullptr);
+    FijarFabricaEntradaAudio(nullptr);
+    FijarFabricaDispositivosAudio(nullptr);
+    return estado;
+}
+
+const OrvVerb reg("ft8-station", kUso, run, true);
+
+} // namespace
