@@ -24,15 +24,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace
 {
-
-template <class T> T *Hijo(QWidget *ventana, const char *nombre)
-{
-    return ventana ? ventana->findChild<T *>(QLatin1String(nombre)) : nullptr;
-}
 
 class MainWindowEqslHost : public EqslHost
 {
@@ -76,13 +72,11 @@ class MainWindowEqslHost : public EqslHost
     void MostrarDialogoServicios() override { MostrarModal(Form42); }
     void CopiarAccesoEQSL(const QString &usuario, const QString &clave, const QString &comentario) override
     {
-        const struct {
-            const char *nombre;
-            const QString &texto;
-        } campos[] = {{"Edit7", usuario}, {"Edit8", clave}, {"Edit10", comentario}};
-        for (const auto &c : campos)
-            if (auto *e = Hijo<QLineEdit>(Form42, c.nombre))
-                e->setText(c.texto);
+        if (!Form42)
+            return;
+        Form42->Edit7->setText(usuario);
+        Form42->Edit8->setText(clave);
+        Form42->Edit10->setText(comentario);
     }
     void PonerRespuestaEQSL(const QString &texto) override
     {
@@ -114,13 +108,13 @@ class MainWindowEqslHost : public EqslHost
     }
     void MarcarEditorEqslRecibida() override
     {
-        if (auto *c = Hijo<QCheckBox>(Form5, "CheckBox4"))
-            c->setChecked(true);
+        if (Form5)
+            Form5->CheckBox4->setChecked(true);
     }
     void HabilitarDescargaMyeQSLEditor() override
     {
-        if (auto *b = Hijo<QAbstractButton>(Form5, "SpeedButton4"))
-            b->setEnabled(true);
+        if (Form5)
+            Form5->SpeedButton4->setEnabled(true);
     }
     bool OpcionEnviarMyeQSL() override { return Form1 && Form1->EnviarMyeQSL1->isChecked(); }
     void MostrarEspera() override

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace
 {
@@ -91,6 +93,27 @@ TEST_F(EqslVentanaTest, VisibleCommandsOpenTheWindows)
     EXPECT_EQ(Form1->GestindeMyeQSL1->text(), QStringLiteral("Gestión de MyeQSL"));
     EXPECT_EQ(Modales(),
               (QStringList{QStringLiteral("Form30"), QStringLiteral("Form31"), QStringLiteral("Form58")}));
+}
+
+TEST_F(EqslVentanaTest, AccessWindowSitsWholeInTheServicesWindowsEqslTab)
+{
+    Form1->MostrarServiciosExternosEQSL();
+    ASSERT_NE(FormServicios, nullptr);
+    EXPECT_TRUE(FormServicios->isVisible());
+    EXPECT_EQ(FormServicios->PageControl1->currentWidget(), FormServicios->TabEQSL);
+    EXPECT_EQ(Form25->parentWidget(), FormServicios->TabEQSL);
+    EXPECT_TRUE(Form25->isVisible());
+    EXPECT_TRUE(FormServicios->TabEQSL->rect().contains(Form25->geometry()));
+    // In the tab the window has no close button of its own; saving stays.
+    EXPECT_FALSE(Form25->SpeedButton1->isVisibleTo(Form25));
+    EXPECT_TRUE(Form25->SpeedButton2->isVisibleTo(Form25));
+    Form25->Edit1->setText(QStringLiteral("EA1ABC"));
+    Form25->Edit2->setText(QStringLiteral("pw"));
+    Form25->SpeedButton2Click();
+    EXPECT_EQ(Form42->Edit7->text(), QStringLiteral("EA1ABC"));
+    EXPECT_EQ(Form42->Edit8->text(), QStringLiteral("pw"));
+    EXPECT_EQ(orv::LeeSecreto(QStringLiteral("eQSLPass")), QStringLiteral("pw"));
+    EXPECT_EQ(Form25->parentWidget(), FormServicios->TabEQSL);
 }
 
 TEST_F(EqslVentanaTest, RowMenuMarksOnlyContacts)
