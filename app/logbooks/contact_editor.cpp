@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <algorithm>
 #include <mutex>
 
 TForm5 *Form5 = nullptr;

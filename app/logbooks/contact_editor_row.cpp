@@ -24,16 +24,14 @@ constexpr TRangoEditor kRangosEditor[] = {
     {7, 7.3, u"40M"},       {5.2, 5.5, u"60M"},       {3.5, 3.9, u"80M"},       {1.8, 2, u"160M"},
 };
 
-// A piece of a date or time box: blanks first allowed, then digits only.
+// A piece of a date or time box: digits, with blanks (unfilled places of
+// the box) before or after them.
 bool PiezaNumerica(const QString &texto, int desde, int largo, int *valor)
 {
     const QString pieza = texto.mid(desde, largo);
     if (pieza.size() != largo)
         return false;
-    int i = 0;
-    while (i < pieza.size() && pieza.at(i) == QLatin1Char(' '))
-        ++i;
-    const QString digitos = pieza.mid(i);
+    const QString digitos = pieza.trimmed();
     if (!EsSoloDigitos(digitos))
         return false;
     *valor = digitos.toInt();

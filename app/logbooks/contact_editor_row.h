@@ -56,9 +56,9 @@ QString CeldaDeDiplomas(const QStringList &referencias);
 
 // The moment of the date box ("yyyy/mm/dd") and the time box ("hh:nn"),
 // read by position (year 1-4, month 6-7, day 9-10; hour 1-2, minute 4-5)
-// and taken as UTC. A piece may begin with blanks (an unfilled optional
-// place of the box); anything else that is no number, or a combination that
-// is no valid date and time, gives nothing.
+// and taken as UTC. A piece may have blanks around its digits (places of
+// the box left unfilled); anything else that is no number, or a
+// combination that is no valid date and time, gives nothing.
 std::optional<QDateTime> FechaHoraEditor(const QString &fecha, const QString &hora);
 
 // The contact row the save writes: `fila` while it still holds the contact

@@ -159,12 +159,13 @@ TEST(EditorFilaCeldas, CommentLineBreaksAndReferences)
 TEST(EditorFechaHora, ValidMomentsOnly)
 {
     EXPECT_EQ(FechaHoraEditor("2024/05/03", "07:09"), QDateTime(QDate(2024, 5, 3), QTime(7, 9), Qt::UTC));
-    // An unfilled optional place reads as a leading blank.
-    EXPECT_EQ(FechaHoraEditor("2024/ 5/03", " 7:09"), QDateTime(QDate(2024, 5, 3), QTime(7, 9), Qt::UTC));
+    // Places left unfilled read as blanks around the digits.
+    EXPECT_EQ(FechaHoraEditor("2024/ 5/3 ", "7 :09"), QDateTime(QDate(2024, 5, 3), QTime(7, 9), Qt::UTC));
     for (const auto &[fecha, hora] :
          std::initializer_list<std::pair<const char *, const char *>>{{"2023/02/30", "07:09"},
                                                                       {"2024/05/03", "24:00"},
-                                                                      {"2024/05/3 ", "07:09"},
+                                                                      {"2024/05/3x", "07:09"},
+                                                                      {"2024/05/0 3", "07:09"},
                                                                       {"2024/05/", "07:09"},
                                                                       {"2024/05/03", "07:6x"},
                                                                       {"    /  /  ", "  :  "}})

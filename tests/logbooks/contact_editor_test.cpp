@@ -158,6 +158,17 @@ TEST_F(EditorTest, ShortCallAndReportTurnRed)
     EXPECT_FALSE(Rojo(form->Edit1));
 }
 
+// A time written without its leading zero by an older program is read
+// and stored in full.
+TEST_F(EditorTest, ShortTimeCellIsStoredInFull)
+{
+    host.grid.SetCell(kColUtc, 1, "7:09");
+    Abrir(1);
+    Guardar();
+    EXPECT_TRUE(form->MotivoRechazo().isEmpty()) << form->MotivoRechazo().toStdString();
+    EXPECT_EQ(host.grid.Cells(kColUtc, 1), "07:09");
+}
+
 // 30 February writes nothing and the editor stays open.
 TEST_F(EditorTest, InvalidDateWritesNothing)
 {
