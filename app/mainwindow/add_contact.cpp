@@ -1,5 +1,7 @@
-// The add-contact transaction of the main window: SpeedButton1Click, its
-// FT8/FT4 entry AltaQSODesdeFT8 and the option "Envía UDP (2334)".
+// The add-contact transaction of the main window: SpeedButton1Click for the
+// operator's own contact, AltaContactoEntregado (and its FT8/FT4 form
+// AltaQSODesdeFT8) for a contact handed over, and the option "Envía UDP
+// (2334)".
 #include "mainwindow/add_contact.h"
 
 #include "logcore/callsign_lookup.h"
@@ -72,6 +74,11 @@ TNumeracionAlta NumerarAlta(const TStringGrid &grid)
     t.serial = QString::number(mayor + 1).rightJustified(3, QLatin1Char('0'));
     t.progresivo = int(mayor + 2);
     return t;
+}
+
+bool ReporteAceptable(const QString &rst, const QString &modo)
+{
+    return rst.size() > 1 || modo == QLatin1String("ROS");
 }
 
 QString RellenarIntercambio(const QString &intercambio)
@@ -147,11 +154,10 @@ void TrazaAlta(const QString &texto)
 }
 
 // A refused add shows the operator which field stopped it.
-void MarcarCampo(QLineEdit *campo, bool enfocar)
+void MarcarCampo(QLineEdit *campo)
 {
     PonerColorCampo(campo, Qt::red);
-    if (enfocar)
-        campo->setFocus();
+    campo->setFocus();
 }
 
 // The contact file is Windows-1252: a character it cannot hold would be
@@ -278,10 +284,9 @@ void TForm1::Alta(const TEntregaAlta *entrega)
 // is marked for correction.
 bool TForm1::ValidarPanelAlta()
 {
-    const bool enfocar = !FAltaRemota;
     if (!intercambio.isEmpty()) {
         if (Edit5->text().trimmed().isEmpty()) {
-            MarcarCampo(Edit5, enfocar);
+            MarcarCampo(Edit5);
             TrazaAlta(QStringLiteral("RECHAZO: intercambio activo (%1) y Edit5 vacío; no se inserta")
                           .arg(intercambio));
             return false;
@@ -291,20 +296,19 @@ bool TForm1::ValidarPanelAlta()
             Edit5->setText(relleno);
     }
     if (Edit1->text().trimmed().isEmpty()) {
-        MarcarCampo(Edit1, enfocar);
+        MarcarCampo(Edit1);
         TrazaAlta(QStringLiteral("RECHAZO: indicativo vacío; no se inserta"));
         return false;
     }
     Edit1->setText(QString(Edit1->text()).remove(QLatin1Char(' ')));
     const QString modoPanel = ComboBox2->currentText();
-    const bool ros = modoPanel == QLatin1String("ROS");
     const struct {
         QLineEdit *campo;
         const char *nombre, *que;
     } reportes[] = {{Edit2, "Edit2", "recibido"}, {Edit3, "Edit3", "enviado"}};
     for (const auto &r : reportes) {
-        if (r.campo->text().size() <= 1 && !ros) {
-            MarcarCampo(r.campo, enfocar);
+        if (!ReporteAceptable(r.campo->text(), modoPanel)) {
+            MarcarCampo(r.campo);
             TrazaAlta(QStringLiteral("RECHAZO: RST %1 vacío o corto (%2=\"%3\", modo=%4); no se inserta")
                           .arg(QLatin1String(r.que), QLatin1String(r.nombre), r.campo->text(), modoPanel));
             return false;
@@ -346,7 +350,7 @@ static bool ValidarEntrega(TForm1 *w, const TContacto &c)
     QString motivo;
     if (c.indicativo.isEmpty())
         motivo = QStringLiteral("indicativo vacío");
-    else if (c.modo != QLatin1String("ROS") && (c.rstRecibido.size() <= 1 || c.rstEnviado.size() <= 1))
+    else if (!ReporteAceptable(c.rstRecibido, c.modo) || !ReporteAceptable(c.rstEnviado, c.modo))
         motivo = QStringLiteral("RST vacío o corto (enviado=\"%1\", recibido=\"%2\", modo=%3)")
                      .arg(c.rstEnviado, c.rstRecibido, c.modo);
     else if (!FechaHoraPanel(c.fecha, c.hora))

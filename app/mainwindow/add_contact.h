@@ -74,6 +74,11 @@ struct TNumeracionAlta {
 // repeat however the log is sorted.
 TNumeracionAlta NumerarAlta(const TStringGrid &grid);
 
+// A report is long enough to log when it has two characters or more; in ROS
+// the mode reports none, so any will do. Both the typed contact and one
+// handed over are checked by it.
+bool ReporteAceptable(const QString &rst, const QString &modo);
+
 // A received or sent exchange that is a one- or two-digit number gets
 // leading zeros to three digits; anything else stays as it is.
 QString RellenarIntercambio(const QString &intercambio);
