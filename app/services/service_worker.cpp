@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 
 #include <thread>
 
@@ -73,6 +74,47 @@ std::shared_ptr<std::atomic_bool> PedirEnSegundoPlano(QObject *receptor, const Q
         });
     });
     return cancelar;
+}
+
+TPeticionUnica::~TPeticionUnica()
+{
+    if (cancelar_)
+        cancelar_->store(true);
+}
+
+void TPeticionUnica::Pedir(QObject *receptor, const QString &url, HttpsOpciones opciones,
+                           std::function<void(const HttpsRespuesta &)> alTerminar)
+{
+    Cancelar();
+    const unsigned generacion = generacion_;
+    ocupada_ = true;
+    // The reply runs only while `receptor`, which holds this object, exists.
+    cancelar_ =
+        PedirEnSegundoPlano(receptor, url, std::move(opciones),
+                            [this, generacion, alTerminar = std::move(alTerminar)](const HttpsRespuesta &r) {
+                                if (generacion != generacion_)
+                                    return;
+                                ocupada_ = false;
+                                alTerminar(r);
+                            });
+}
+
+void TPeticionUnica::Esperar(QObject *receptor, int ms, std::function<void()> despues)
+{
+    ocupada_ = true;
+    const unsigned generacion = generacion_;
+    QTimer::singleShot(ms, receptor, [this, generacion, despues = std::move(despues)] {
+        if (generacion == generacion_)
+            despues();
+    });
+}
+
+void TPeticionUnica::Cancelar()
+{
+    ++generacion_;
+    if (cancelar_)
+        cancelar_->store(true);
+    ocupada_ = false;
 }
 
 QString TextoDeRespuesta(const QByteArray &bytes)

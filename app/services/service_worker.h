@@ -29,5 +29,35 @@ std::shared_ptr<std::atomic_bool> PedirEnSegundoPlano(QObject *receptor, const Q
                                                       HttpsOpciones opciones,
                                                       std::function<void(const HttpsRespuesta &)> alTerminar);
 
+// The one request a window has on its way at a time. A new one cancels the
+// one before, and a reply reaches its handler only while no later request or
+// cancellation came and the window still exists. The holder lives in the
+// window it reports to.
+class TPeticionUnica
+{
+  public:
+    TPeticionUnica() = default;
+    TPeticionUnica(const TPeticionUnica &) = delete;
+    TPeticionUnica &operator=(const TPeticionUnica &) = delete;
+    ~TPeticionUnica();
+
+    void Pedir(QObject *receptor, const QString &url, HttpsOpciones opciones,
+               std::function<void(const HttpsRespuesta &)> alTerminar);
+    // A pause within one exchange (the server asked to come back later):
+    // the exchange stays busy, and `despues` runs after `ms` unless a later
+    // request or a cancellation came first.
+    void Esperar(QObject *receptor, int ms, std::function<void()> despues);
+    // Drops what is on its way; its reply, if any, is ignored.
+    void Cancelar();
+    // True from a request (or pause) until its reply is handed on or it is
+    // cancelled.
+    bool Ocupada() const { return ocupada_; }
+
+  private:
+    bool ocupada_ = false;
+    unsigned generacion_ = 0;
+    std::shared_ptr<std::atomic_bool> cancelar_;
+};
+
 // A reply's text: UTF-8 when the bytes are valid UTF-8, else ISO-8859-1.
 QString TextoDeRespuesta(const QByteArray &bytes);

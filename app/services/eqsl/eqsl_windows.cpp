@@ -232,12 +232,6 @@ TForm26::TForm26(QWidget *parent) : QDialog(parent), StringGrid1(kColumnasTarjet
     FormCreate();
 }
 
-TForm26::~TForm26()
-{
-    if (cancelar_)
-        cancelar_->store(true);
-}
-
 void TForm26::FormCreate()
 {
     const QDate hoy = QDate::currentDate();
@@ -303,26 +297,16 @@ void TForm26::DateTimePicker2KeyPress()
 void TForm26::Pedir(const QString &url, std::function<void(const HttpsRespuesta &)> alTerminar,
                     qsizetype maximo)
 {
-    if (cancelar_)
-        cancelar_->store(true);
-    const unsigned generacion = ++generacion_;
-    ocupado_ = true;
     HttpsOpciones op;
     op.timeoutMs = Timer1->interval();
     op.maximo = maximo;
-    cancelar_ = PedirEnSegundoPlano(this, url, op, [this, generacion, alTerminar](const HttpsRespuesta &r) {
-        if (generacion != generacion_)
-            return;
-        ocupado_ = false;
-        alTerminar(r);
-    });
+    peticion_.Pedir(this, url, op, std::move(alTerminar));
 }
 
 void TForm26::Terminar()
 {
     Timer1->stop();
     Label14->hide();
-    ocupado_ = false;
     if (EqslHost *host = AnfitrionEqsl())
         host->CerrarEspera();
 }
@@ -355,7 +339,7 @@ void TForm26::Peticion()
     Label2->setText(acceso.usuario);
     if (acceso.usuario.trimmed().isEmpty()) {
         // Nothing to ask for without a user name: its place is shown.
-        ++generacion_;
+        peticion_.Cancelar();
         Terminar();
         if (entrada_ && host)
             host->MostrarServiciosExternosEQSL();
@@ -486,11 +470,7 @@ void TForm26::RespuestaTarjeta(const HttpsRespuesta &r, int intentos)
     switch (pagina.tipo) {
     case PaginaTarjeta::Sobrecarga:
         if (intentos < 6) {
-            ocupado_ = true;
-            const unsigned generacion = generacion_;
-            QTimer::singleShot(PausaSobrecargaMs, this, [this, generacion, intentos] {
-                if (generacion != generacion_)
-                    return;
+            peticion_.Esperar(this, PausaSobrecargaMs, [this, intentos] {
                 Timer1->start();
                 Pedir(url_, [this, intentos](const HttpsRespuesta &s) { RespuestaTarjeta(s, intentos + 1); });
             });
@@ -584,10 +564,7 @@ void TForm26::Button1Click()
 
 void TForm26::Fallo()
 {
-    ++generacion_;
-    if (cancelar_)
-        cancelar_->store(true);
-    ocupado_ = false;
+    peticion_.Cancelar();
     Timer1->stop();
     Label14->hide();
     if (Form27)
@@ -613,11 +590,8 @@ void TForm26::done(int result)
 {
     FormCloseQuery();
     // A reply still on its way finds the panel closed and is dropped.
-    if (ocupado_) {
-        ++generacion_;
-        if (cancelar_)
-            cancelar_->store(true);
-        ocupado_ = false;
+    if (peticion_.Ocupada()) {
+        peticion_.Cancelar();
         Label14->hide();
         if (EqslHost *host = AnfitrionEqsl())
             host->CerrarEspera();

@@ -12,13 +12,12 @@
 #pragma once
 
 #include "logcore/log_grid.h"
+#include "services/service_worker.h"
 
 #include <QDialog>
 #include <QImage>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -54,7 +53,6 @@ class TForm26 : public QDialog
     Q_OBJECT
   public:
     explicit TForm26(QWidget *parent = nullptr);
-    ~TForm26() override;
 
     QComboBox *ComboBox2 = nullptr; // "Buzón"
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
@@ -90,7 +88,7 @@ class TForm26 : public QDialog
     // True while the list came from the inbox.
     bool Entrada() const { return entrada_; }
     // True while a request waits for its reply.
-    bool Ocupado() const { return ocupado_; }
+    bool Ocupado() const { return peticion_.Ocupada(); }
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -116,9 +114,7 @@ class TForm26 : public QDialog
     QString url_;
     QString buzonPedido_;
     bool entrada_ = true;
-    bool ocupado_ = false;
-    unsigned generacion_ = 0;
-    std::shared_ptr<std::atomic_bool> cancelar_;
+    TPeticionUnica peticion_;
 };
 
 class TForm27 : public QDialog

@@ -104,11 +104,6 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
     FormCreate();
 }
 
-TForm30::~TForm30()
-{
-    Cancelar();
-}
-
 void TForm30::FormCreate()
 {
     const TAccesoServicio a = AccesoMyeQSLGuardado();
@@ -159,9 +154,7 @@ void TForm30::SpeedButton1Click()
 
 void TForm30::Cancelar()
 {
-    ++generacion_;
-    if (cancelar_)
-        cancelar_->store(true);
+    peticion_.Cancelar();
 }
 
 void TForm30::entrada()
@@ -173,22 +166,18 @@ void TForm30::entrada()
     }
     if (Form31)
         Form31->Timer1->start();
-    Cancelar();
-    const unsigned generacion = generacion_;
-    cancelar_ = PedirEnSegundoPlano(this, UrlLoginMyeQSL(base, Edit1->text(), Edit2->text()),
-                                    OpcionesMyeQSL(kVigilancia), [this, generacion](const HttpsRespuesta &r) {
-                                        if (generacion != generacion_)
-                                            return;
-                                        if (!r.ok || r.status >= 400) {
-                                            // The watchdog's report, without waiting for it.
-                                            if (Form31)
-                                                Form31->Timer1Timer();
-                                            return;
-                                        }
-                                        Memo1->setPlainText(TextoDeRespuesta(r.cuerpo));
-                                        if (Form31)
-                                            Form31->Timer1->stop();
-                                    });
+    peticion_.Pedir(this, UrlLoginMyeQSL(base, Edit1->text(), Edit2->text()), OpcionesMyeQSL(kVigilancia),
+                    [this](const HttpsRespuesta &r) {
+                        if (!r.ok || r.status >= 400) {
+                            // The watchdog's report, without waiting for it.
+                            if (Form31)
+                                Form31->Timer1Timer();
+                            return;
+                        }
+                        Memo1->setPlainText(TextoDeRespuesta(r.cuerpo));
+                        if (Form31)
+                            Form31->Timer1->stop();
+                    });
 }
 
 void TForm30::Memo1Change()
@@ -310,12 +299,6 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent), StringGrid1(kColumnasTarjet
     connect(Timer2, &QTimer::timeout, this, &TForm31::Timer2Timer);
 }
 
-TForm31::~TForm31()
-{
-    if (cancelar_)
-        cancelar_->store(true);
-}
-
 void TForm31::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -346,21 +329,12 @@ void TForm31::SpeedButton3Click()
 
 void TForm31::Pedir(const QString &url, std::function<void(const HttpsRespuesta &)> alTerminar, bool imagen)
 {
-    if (cancelar_)
-        cancelar_->store(true);
-    const unsigned generacion = ++generacion_;
-    ocupado_ = true;
     HttpsOpciones op = OpcionesMyeQSL(kVigilancia);
     if (imagen) {
         op.permitirHttp = true;
         op.maximo = kImagenMyeQSLMaxima;
     }
-    cancelar_ = PedirEnSegundoPlano(this, url, op, [this, generacion, alTerminar](const HttpsRespuesta &r) {
-        if (generacion != generacion_)
-            return;
-        ocupado_ = false;
-        alTerminar(r);
-    });
+    peticion_.Pedir(this, url, op, std::move(alTerminar));
 }
 
 void TForm31::PedirLista(bool entrada)
@@ -510,10 +484,7 @@ void TForm31::MarcarRecibida1Click()
 
 void TForm31::Timer1Timer()
 {
-    ++generacion_;
-    if (cancelar_)
-        cancelar_->store(true);
-    ocupado_ = false;
+    peticion_.Cancelar();
     if (Form30)
         Form30->Cancelar();
     Label14->hide();
@@ -547,11 +518,8 @@ void TForm31::FormCloseQuery()
 void TForm31::done(int result)
 {
     FormCloseQuery();
-    if (ocupado_) {
-        ++generacion_;
-        if (cancelar_)
-            cancelar_->store(true);
-        ocupado_ = false;
+    if (peticion_.Ocupada()) {
+        peticion_.Cancelar();
         Label14->hide();
         if (EqslHost *host = AnfitrionEqsl())
             host->CerrarEspera();

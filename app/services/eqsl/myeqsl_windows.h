@@ -11,13 +11,12 @@
 #pragma once
 
 #include "logcore/log_grid.h"
+#include "services/service_worker.h"
 
 #include <QDialog>
 #include <QImage>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class QAction;
 class QLabel;
@@ -35,7 +34,6 @@ class TForm30 : public QDialog
     Q_OBJECT
   public:
     explicit TForm30(QWidget *parent = nullptr);
-    ~TForm30() override;
 
     QLineEdit *Edit1 = nullptr;          // "Usuario"
     QLineEdit *Edit2 = nullptr;          // "Contraseña"
@@ -64,8 +62,7 @@ class TForm30 : public QDialog
     void done(int result) override;
 
   private:
-    unsigned generacion_ = 0;
-    std::shared_ptr<std::atomic_bool> cancelar_;
+    TPeticionUnica peticion_;
 };
 
 class TForm31 : public QDialog
@@ -73,7 +70,6 @@ class TForm31 : public QDialog
     Q_OBJECT
   public:
     explicit TForm31(QWidget *parent = nullptr);
-    ~TForm31() override;
 
     QPushButton *SpeedButton1 = nullptr; // "Ver &Buzon de Entrada"
     QPushButton *SpeedButton2 = nullptr; // "Ver &Salidas"
@@ -106,7 +102,7 @@ class TForm31 : public QDialog
 
     // True after an inbox request, false after a logbook one.
     bool Entrada() const { return entrada_; }
-    bool Ocupado() const { return ocupado_; }
+    bool Ocupado() const { return peticion_.Ocupada(); }
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -123,9 +119,7 @@ class TForm31 : public QDialog
     bool TarjetaSeleccionada(QStringList &tarjeta) const;
 
     bool entrada_ = true;
-    bool ocupado_ = false;
-    unsigned generacion_ = 0;
-    std::shared_ptr<std::atomic_bool> cancelar_;
+    TPeticionUnica peticion_;
 };
 
 class TForm32 : public QDialog
