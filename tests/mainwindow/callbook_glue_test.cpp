@@ -1,9 +1,7 @@
 // The main window's side of the callbooks: its commands, its services
 // dialog, and its grid, switches and flags as the callbook code sees them,
 // against the local stand-ins of QRZ and HamQTH.
-#include "shell_fixture.h"
-
-#include "../services/callbook_test_support.h"
+#include "callbook_fixture.h"
 
 #include "mainwindow/placeholders.h"
 #include "services/callbook/callbook_fill.h"
@@ -15,30 +13,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
-
-namespace
-{
-
-const QString kH = QStringLiteral("HAM-SESION-01");
-
-class CallbookVentana : public ArrancadoTest
-{
-  protected:
-    orvtest::ScopedEnv ca_{"ORV_CA_FILE", clubtest::Certificado::Uno().cert.toLocal8Bit()};
-    orvtest::ScopedEnv secretos_{"ORV_SECRETS", QByteArray("file")};
-    orvtest::ScopedEnv proxy1_{"https_proxy", std::nullopt}, proxy2_{"HTTPS_PROXY", std::nullopt};
-    orvtest::ScopedEnv noProxy_{"no_proxy", QByteArray("127.0.0.1,localhost")};
-
-    void TearDown() override
-    {
-        EsperarHilosCallbook(30000);
-        SetClaveHamQTH(QString());
-        SetInternetForzadoForTests(std::nullopt);
-        ArrancadoTest::TearDown();
-    }
-};
-
-} // namespace
 
 TEST_F(CallbookVentana, ServicesDialogHoldsTheCredentialWindowsInTabs)
 {

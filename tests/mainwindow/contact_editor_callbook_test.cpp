@@ -1,8 +1,6 @@
 // "Descargar Info" of the contact editor over the program's callbook
 // sessions and HTTPS, against the local stand-in of HamQTH.
-#include "shell_fixture.h"
-
-#include "../services/callbook_test_support.h"
+#include "callbook_fixture.h"
 
 #include "logbooks/contact_editor.h"
 #include "mainwindow/grid_commands.h"
@@ -11,34 +9,10 @@
 
 #include <QLineEdit>
 
-namespace
-{
-
-const QString kH = QStringLiteral("HAM-SESION-01");
-
-class EditorCallbookVentana : public ArrancadoTest
-{
-  protected:
-    orvtest::ScopedEnv ca_{"ORV_CA_FILE", clubtest::Certificado::Uno().cert.toLocal8Bit()};
-    orvtest::ScopedEnv secretos_{"ORV_SECRETS", QByteArray("file")};
-    orvtest::ScopedEnv proxy1_{"https_proxy", std::nullopt}, proxy2_{"HTTPS_PROXY", std::nullopt};
-    orvtest::ScopedEnv noProxy_{"no_proxy", QByteArray("127.0.0.1,localhost")};
-
-    void TearDown() override
-    {
-        EsperarHilosCallbook(30000);
-        SetClaveHamQTH(QString());
-        SetInternetForzadoForTests(std::nullopt);
-        ArrancadoTest::TearDown();
-    }
-};
-
-} // namespace
-
 // "Descargar Info" of the contact editor goes over the program's sessions
 // and HTTPS: an expired HamQTH session is renewed and stored, the record
 // fills the editor's boxes, and the log grid is left alone.
-TEST_F(EditorCallbookVentana, LookupRenewsTheSessionAndFillsTheBoxes)
+TEST_F(CallbookVentana, LookupRenewsTheSessionAndFillsTheBoxes)
 {
     clubtest::FakeClub fake;
     if (!fake.Ok())
