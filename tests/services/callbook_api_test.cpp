@@ -9,36 +9,11 @@
 
 #include <QTcpServer>
 
-using callbooktest::EntornoCallbook;
-using callbooktest::FakeClub;
 
 namespace
 {
 
-class Callbook : public ::testing::Test
-{
-  protected:
-    static void SetUpTestSuite() { fake_ = new FakeClub; }
-    static void TearDownTestSuite()
-    {
-        delete fake_;
-        fake_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!fake_->Ok())
-            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-        fake_->Reiniciar();
-        env_ = std::make_unique<EntornoCallbook>(*fake_);
-    }
-    FakeClub &fake() { return *fake_; }
-    EntornoCallbook &env() { return *env_; }
-
-    static FakeClub *fake_;
-    std::unique_ptr<EntornoCallbook> env_;
-};
-
-FakeClub *Callbook::fake_ = nullptr;
+using Callbook = callbooktest::ConServidorCallbook;
 
 } // namespace
 

@@ -8,9 +8,7 @@
 
 #include <QJsonObject>
 
-using callbooktest::EntornoCallbook;
 using callbooktest::FakeCallbookHost;
-using callbooktest::FakeClub;
 using callbooktest::HamDatos;
 using callbooktest::QRZDatos;
 using callbooktest::RutaHam;
@@ -22,21 +20,14 @@ namespace
 const QString kQ = QStringLiteral("QRZ-SESION-01");
 const QString kH = QStringLiteral("HAM-SESION-01");
 
-class Relleno : public ::testing::Test
+class Relleno : public callbooktest::ConServidorCallbook
 {
   protected:
-    static void SetUpTestSuite() { fake_ = new FakeClub; }
-    static void TearDownTestSuite()
-    {
-        delete fake_;
-        fake_ = nullptr;
-    }
     void SetUp() override
     {
-        if (!fake_->Ok())
-            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-        fake_->Reiniciar();
-        env_ = std::make_unique<EntornoCallbook>(*fake_);
+        ConServidorCallbook::SetUp();
+        if (IsSkipped())
+            return;
         instalado_ = std::make_unique<callbooktest::HostInstalado>(host);
         SetClaveQRZ(kQ);
         SetClaveHamQTH(kH);
@@ -44,17 +35,12 @@ class Relleno : public ::testing::Test
         callbooktest::LlenarLog(host.grid, {QStringLiteral("EA1AAA"), QStringLiteral("EA2BBB")});
     }
     void TearDown() override { instalado_.reset(); }
-    FakeClub &fake() { return *fake_; }
     QString Celda(int col, int fila) const { return host.grid.Cells(col, fila); }
     QString Log() const { return env_->ErrorLog(); }
 
-    static FakeClub *fake_;
-    std::unique_ptr<EntornoCallbook> env_;
     FakeCallbookHost host;
     std::unique_ptr<callbooktest::HostInstalado> instalado_;
 };
-
-FakeClub *Relleno::fake_ = nullptr;
 
 const QStringList kHamEA1 = {"nick=pepe",
                              "adr_street1=calle mayor 1",

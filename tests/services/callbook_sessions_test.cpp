@@ -9,9 +9,7 @@
 
 #include <QJsonObject>
 
-using callbooktest::EntornoCallbook;
 using callbooktest::FakeCallbookHost;
-using callbooktest::FakeClub;
 
 namespace
 {
@@ -95,21 +93,14 @@ TEST_F(Relojes, ClubRetriesAfter60SecondsOr15MinutesAndRenewsBeforeExpiry)
     }
 }
 
-class Pasada : public ::testing::Test
+class Pasada : public callbooktest::ConServidorCallbook
 {
   protected:
-    static void SetUpTestSuite() { fake_ = new FakeClub; }
-    static void TearDownTestSuite()
-    {
-        delete fake_;
-        fake_ = nullptr;
-    }
     void SetUp() override
     {
-        if (!fake_->Ok())
-            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-        fake_->Reiniciar();
-        env_ = std::make_unique<EntornoCallbook>(*fake_);
+        ConServidorCallbook::SetUp();
+        if (IsSkipped())
+            return;
         grabakey(RutaConfig(), QStringLiteral("OrvApiURL"), fake_->Url());
         Antes();
     }
@@ -140,14 +131,9 @@ class Pasada : public ::testing::Test
         t.Execute();
         return t;
     }
-    FakeClub &fake() { return *fake_; }
 
-    static FakeClub *fake_;
-    std::unique_ptr<EntornoCallbook> env_;
     FakeCallbookHost host;
 };
-
-FakeClub *Pasada::fake_ = nullptr;
 
 } // namespace
 

@@ -14,6 +14,10 @@
 
 #include <QUrlQuery>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 namespace callbooktest
 {
 
@@ -132,6 +136,32 @@ class EntornoCallbook
 
   private:
     clubtest::EntornoClub club_;
+};
+
+// A test suite over one local stand-in, started once for the suite, with a
+// fresh callbook environment for every test. A test is skipped where the
+// machine cannot run the stand-in; a derived SetUp returns when IsSkipped().
+class ConServidorCallbook : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { fake_ = new FakeClub; }
+    static void TearDownTestSuite()
+    {
+        delete fake_;
+        fake_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!fake_->Ok())
+            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
+        fake_->Reiniciar();
+        env_ = std::make_unique<EntornoCallbook>(*fake_);
+    }
+    FakeClub &fake() { return *fake_; }
+    EntornoCallbook &env() { return *env_; }
+
+    static inline FakeClub *fake_ = nullptr;
+    std::unique_ptr<EntornoCallbook> env_;
 };
 
 // A log grid of the program's shape with one contact per callsign,

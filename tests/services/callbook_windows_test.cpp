@@ -13,42 +13,28 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-using callbooktest::EntornoCallbook;
 using callbooktest::FakeCallbookHost;
-using callbooktest::FakeClub;
 
 namespace
 {
 
-class Ventanas : public ::testing::Test
+class Ventanas : public callbooktest::ConServidorCallbook
 {
   protected:
-    static void SetUpTestSuite() { fake_ = new FakeClub; }
-    static void TearDownTestSuite()
-    {
-        delete fake_;
-        fake_ = nullptr;
-    }
     void SetUp() override
     {
-        if (!fake_->Ok())
-            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-        fake_->Reiniciar();
-        env_ = std::make_unique<EntornoCallbook>(*fake_);
+        ConServidorCallbook::SetUp();
+        if (IsSkipped())
+            return;
         instalado_ = std::make_unique<callbooktest::HostInstalado>(host);
         host.casillaQRZ = host.casillaHam = false;
     }
     void TearDown() override { instalado_.reset(); }
-    FakeClub &fake() { return *fake_; }
     QString Config(const char *clave) const { return leekey(RutaConfig(), QLatin1String(clave)); }
 
-    static FakeClub *fake_;
-    std::unique_ptr<EntornoCallbook> env_;
     FakeCallbookHost host;
     std::unique_ptr<callbooktest::HostInstalado> instalado_;
 };
-
-FakeClub *Ventanas::fake_ = nullptr;
 
 // Installs a window in its global for the test's lifetime.
 template <class T> struct Global {
