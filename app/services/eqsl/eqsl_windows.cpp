@@ -529,20 +529,25 @@ void TForm26::MarcarRecibida1Click()
         return;
     EqslHost *host = AnfitrionEqsl();
     TStringGrid *log = host ? host->RejillaLog() : nullptr;
-    const TMarca m = log ? MarcarRecibidaEQSL(*log, tarjeta) : TMarca{};
+    MostrarMarcaRecibida(log ? MarcarRecibidaEQSL(*log, tarjeta) : TMarca{}, this);
+}
+
+void MostrarMarcaRecibida(const TMarca &m, QWidget *ventana)
+{
+    EqslHost *host = AnfitrionEqsl();
     switch (m.resultado) {
     case Marca::NoEncontrada:
-        orv::ShowMessage(QStringLiteral("No se ha podido localizar el QSO..."), this);
+        orv::ShowMessage(QStringLiteral("No se ha podido localizar el QSO..."), ventana);
         return;
     case Marca::YaConfirmada:
         host->MarcarEditorEqslRecibida();
-        orv::ShowMessage(QStringLiteral("El QSO ya estaba confirmado..."), this);
+        orv::ShowMessage(QStringLiteral("El QSO ya estaba confirmado..."), ventana);
         return;
     case Marca::Marcada:
         host->MarcarEditorEqslRecibida();
         host->ActualizarConfirmados();
         host->GuardarLogEnSegundoPlano();
-        orv::ShowMessage(QStringLiteral("El QSO ha sido marcado como confirmado mediante eQSL..."), this);
+        orv::ShowMessage(QStringLiteral("El QSO ha sido marcado como confirmado mediante eQSL..."), ventana);
         return;
     }
 }

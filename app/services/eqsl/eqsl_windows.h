@@ -144,6 +144,13 @@ extern TForm25 *Form25;
 extern TForm26 *Form26;
 extern TForm27 *Form27;
 
+struct TMarca;
+
+// What marking one received card did to the log, told to the operator;
+// a contact marked now also reaches the editor, the confirmed counts and
+// the background save.
+void MostrarMarcaRecibida(const TMarca &m, QWidget *ventana);
+
 // Saves a card picture as PNG under the chosen name, adding ".png" when the
 // name has no extension. False when it could not be written.
 bool GuardarImagenPNG(const QImage &imagen, QString archivo);

@@ -464,22 +464,7 @@ void TForm31::MarcarRecibida1Click()
         return;
     EqslHost *host = AnfitrionEqsl();
     TStringGrid *log = host ? host->RejillaLog() : nullptr;
-    const TMarca m = log ? MarcarRecibidaMyeQSL(*log, tarjeta) : TMarca{};
-    switch (m.resultado) {
-    case Marca::NoEncontrada:
-        orv::ShowMessage(QStringLiteral("No se ha podido localizar el QSO..."), this);
-        return;
-    case Marca::YaConfirmada:
-        host->MarcarEditorEqslRecibida();
-        orv::ShowMessage(QStringLiteral("El QSO ya estaba confirmado..."), this);
-        return;
-    case Marca::Marcada:
-        host->MarcarEditorEqslRecibida();
-        host->ActualizarConfirmados();
-        host->GuardarLogEnSegundoPlano();
-        orv::ShowMessage(QStringLiteral("El QSO ha sido marcado como confirmado mediante eQSL..."), this);
-        return;
-    }
+    MostrarMarcaRecibida(log ? MarcarRecibidaMyeQSL(*log, tarjeta) : TMarca{}, this);
 }
 
 void TForm31::Timer1Timer()
