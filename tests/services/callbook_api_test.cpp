@@ -9,7 +9,6 @@
 
 #include <QTcpServer>
 
-
 namespace
 {
 
