@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -167,11 +168,16 @@ class FakeClub
     }
 
   private:
+    // Replaced whole, never truncated in place: the server reads the file
+    // on every request, and a half-written file would answer a request the
+    // test never meant to fail.
     void EscribirRutas()
     {
-        QFile f(rutas_);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        QSaveFile f(rutas_);
+        if (f.open(QIODevice::WriteOnly)) {
             f.write(QJsonDocument(rutas_obj_).toJson(QJsonDocument::Compact));
+            f.commit();
+        }
     }
 
     QTemporaryDir dir_;
