@@ -5,6 +5,7 @@
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
+#include "services/eqsl/card_views.h"
 #include "services/eqsl/eqsl_access.h"
 #include "services/eqsl/eqsl_host.h"
 #include "services/eqsl/eqsl_inbox.h"
@@ -52,23 +53,10 @@ void ErrorEQSL(const QString &texto, QWidget *padre)
     Caja(orv::DialogKind::Error, QStringLiteral("eQSL: error"), texto, padre);
 }
 
-QLabel *Etiqueta(const QString &texto, QWidget *padre, const char *nombre = nullptr)
-{
-    auto *l = new QLabel(texto, padre);
-    if (nombre)
-        l->setObjectName(QLatin1String(nombre));
-    return l;
-}
-
-QPushButton *Boton(const QString &texto, QWidget *padre, const char *nombre)
-{
-    auto *b = new QPushButton(texto, padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
+
+using tarjetas::Boton;
+using tarjetas::Etiqueta;
 
 // ---- TForm25 ------------------------------------------------------------------
 
@@ -186,31 +174,11 @@ TForm26::TForm26(QWidget *parent) : QDialog(parent), StringGrid1(kColumnasTarjet
     fila2->addWidget(Label14);
     v->addLayout(fila2);
 
-    // The headings above the list, as wide as its columns.
-    auto *titulos = new QHBoxLayout;
-    titulos->setSpacing(0);
-    const char *textos[kColumnasTarjeta] = {"Distintivo", "Fecha/Hora",  "Banda",
-                                            "Modo",       "RST Rc./En.", "Comentarios"};
-    for (int c = 0; c < kColumnasTarjeta; ++c) {
-        QLabel *t = Etiqueta(QString::fromUtf8(textos[c]), this);
-        t->setFixedWidth(StringGrid1.ColWidths(c));
-        titulos->addWidget(t);
-    }
-    titulos->addStretch(1);
-    v->addLayout(titulos);
-
-    StringGrid1View = new TStringGridView(&StringGrid1, this);
-    StringGrid1View->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1View->setContextMenuPolicy(Qt::CustomContextMenu);
-    StringGrid1View->setMinimumSize(800, 300);
-    v->addWidget(StringGrid1View, 1);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    DescargarTarjeta1 = PopupMenu1->addAction(QStringLiteral("&Descargar Tarjeta"));
-    DescargarTarjeta1->setObjectName(QStringLiteral("DescargarTarjeta1"));
-    MarcarRecibida1 = PopupMenu1->addAction(QStringLiteral("Marcar Recibida"));
-    MarcarRecibida1->setObjectName(QStringLiteral("MarcarRecibida1"));
+    const tarjetas::TLista lista = tarjetas::PonerLista(this, v, StringGrid1);
+    StringGrid1View = lista.vista;
+    PopupMenu1 = lista.menu;
+    DescargarTarjeta1 = lista.descargar;
+    MarcarRecibida1 = lista.marcar;
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -404,13 +372,7 @@ void TForm26::RespuestaFichero(const HttpsRespuesta &r)
 
 bool TForm26::TarjetaSeleccionada(QStringList &tarjeta) const
 {
-    const int fila = StringGrid1.Row();
-    if (fila < 0 || fila >= StringGrid1.RowCount() - 1)
-        return false;
-    tarjeta.clear();
-    for (int c = 0; c < kColumnasTarjeta; ++c)
-        tarjeta << StringGrid1.Cells(c, fila);
-    return true;
+    return tarjetas::Seleccionada(StringGrid1, tarjeta);
 }
 
 void TForm26::StringGrid1DblClick()
@@ -423,13 +385,7 @@ void TForm26::StringGrid1MouseUp(const QPoint &pos)
 {
     if (BuzonDeTexto(ComboBox2->currentText()) != kBuzonConfirmadas)
         return;
-    const QModelIndex i = StringGrid1View->indexAt(pos);
-    if (i.isValid()) {
-        const int fila = StringGrid1View->gridModel()->GridRow(i.row());
-        if (fila >= 0)
-            StringGrid1.SetRow(fila);
-    }
-    PopupMenu1->popup(StringGrid1View->viewport()->mapToGlobal(pos));
+    tarjetas::AbrirMenu(StringGrid1, {StringGrid1View, PopupMenu1, DescargarTarjeta1, MarcarRecibida1}, pos);
 }
 
 void TForm26::DescargarTarjeta1Click()
@@ -606,26 +562,17 @@ void TForm26::done(int result)
 
 // ---- TForm27 ------------------------------------------------------------------
 
-TForm27::TForm27(QWidget *parent) : QDialog(parent)
+TForm27::TForm27(QWidget *parent)
+    : TVisorTarjeta(QStringLiteral("Form27"), QStringLiteral("Ver eQSL"), parent)
 {
-    setObjectName(QStringLiteral("Form27"));
-    setWindowTitle(QStringLiteral("Ver eQSL"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     auto *v = new QVBoxLayout(this);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setMinimumSize(600, 400);
     v->addWidget(Image1, 1);
     auto *botones = new QHBoxLayout;
-    SpeedButton2 = Boton(QStringLiteral("&Guardar"), this, "SpeedButton2");
-    SpeedButton1 = Boton(QStringLiteral("&Cerrar"), this, "SpeedButton1");
-    botones->addStretch(1);
-    botones->addWidget(SpeedButton2);
-    botones->addWidget(SpeedButton1);
+    PonerBotones(botones);
     v->addLayout(botones);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm27::SpeedButton1Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TForm27::SpeedButton2Click);
 }
 
 void TForm27::PonerImagen(const QImage &imagen)
@@ -633,12 +580,6 @@ void TForm27::PonerImagen(const QImage &imagen)
     imagen_ = imagen;
     Image1->setPixmap(QPixmap::fromImage(
         imagen.scaled(Image1->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
-
-void TForm27::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
 }
 
 void TForm27::FormShow()
@@ -649,28 +590,4 @@ void TForm27::FormShow()
     }
     if (EqslHost *host = AnfitrionEqsl())
         host->CerrarEspera();
-}
-
-void TForm27::SpeedButton1Click()
-{
-    close();
-}
-
-void TForm27::SpeedButton2Click()
-{
-    const QString archivo = ElegirArchivoGuardar(
-        this, windowTitle(), QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("png"));
-    if (archivo.isEmpty())
-        return;
-    if (!GuardarImagenPNG(imagen_, archivo))
-        orv::ShowWarning(QStringLiteral("No se ha podido guardar la imagen."), this);
-}
-
-bool GuardarImagenPNG(const QImage &imagen, QString archivo)
-{
-    if (imagen.isNull() || archivo.isEmpty())
-        return false;
-    if (QFileInfo(archivo).suffix().isEmpty())
-        archivo += QStringLiteral(".png");
-    return imagen.save(archivo, "PNG");
 }

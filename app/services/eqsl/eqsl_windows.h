@@ -12,6 +12,7 @@
 #pragma once
 
 #include "logcore/log_grid.h"
+#include "services/eqsl/card_views.h"
 #include "services/service_worker.h"
 
 #include <QDialog>
@@ -117,27 +118,14 @@ class TForm26 : public QDialog
     TPeticionUnica peticion_;
 };
 
-class TForm27 : public QDialog
+class TForm27 : public TVisorTarjeta
 {
     Q_OBJECT
   public:
     explicit TForm27(QWidget *parent = nullptr);
 
-    QLabel *Image1 = nullptr;
-    QPushButton *SpeedButton1 = nullptr; // "&Cerrar"
-    QPushButton *SpeedButton2 = nullptr; // "&Guardar"
-
     void PonerImagen(const QImage &imagen);
-    const QImage &Imagen() const { return imagen_; }
-    void FormShow();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-
-  protected:
-    void showEvent(QShowEvent *event) override;
-
-  private:
-    QImage imagen_;
+    void FormShow() override;
 };
 
 extern TForm25 *Form25;
@@ -150,7 +138,3 @@ struct TMarca;
 // a contact marked now also reaches the editor, the confirmed counts and
 // the background save.
 void MostrarMarcaRecibida(const TMarca &m, QWidget *ventana);
-
-// Saves a card picture as PNG under the chosen name, adding ".png" when the
-// name has no extension. False when it could not be written.
-bool GuardarImagenPNG(const QImage &imagen, QString archivo);

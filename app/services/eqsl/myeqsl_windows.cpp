@@ -3,6 +3,7 @@
 #include "logcore/log_grid_view.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
+#include "services/eqsl/card_views.h"
 #include "services/eqsl/eqsl_access.h"
 #include "services/eqsl/eqsl_host.h"
 #include "services/eqsl/eqsl_windows.h"
@@ -33,28 +34,15 @@ namespace
 
 constexpr int kVigilancia = 10000;
 
-QLabel *Etiqueta(const QString &texto, QWidget *padre, const char *nombre = nullptr)
-{
-    auto *l = new QLabel(texto, padre);
-    if (nombre)
-        l->setObjectName(QLatin1String(nombre));
-    return l;
-}
-
-QPushButton *Boton(const QString &texto, QWidget *padre, const char *nombre)
-{
-    auto *b = new QPushButton(texto, padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->setAutoDefault(false);
-    return b;
-}
-
 void SinConfigurar(QWidget *padre)
 {
     orv::ShowWarning(MensajeMyeQSLNoConfigurado(), padre);
 }
 
 } // namespace
+
+using tarjetas::Boton;
+using tarjetas::Etiqueta;
 
 // ---- TForm30 ------------------------------------------------------------------
 
@@ -248,29 +236,11 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent), StringGrid1(kColumnasTarjet
     fila1->addWidget(Label14);
     v->addLayout(fila1);
 
-    auto *titulos = new QHBoxLayout;
-    titulos->setSpacing(0);
-    const char *textos[kColumnasTarjeta] = {"Distintivo", "Fecha/Hora",  "Banda",
-                                            "Modo",       "RST Rc./En.", "Comentarios"};
-    for (int c = 0; c < kColumnasTarjeta; ++c) {
-        QLabel *t = Etiqueta(QString::fromUtf8(textos[c]), this);
-        t->setFixedWidth(StringGrid1.ColWidths(c));
-        titulos->addWidget(t);
-    }
-    titulos->addStretch(1);
-    v->addLayout(titulos);
-
-    StringGrid1View = new TStringGridView(&StringGrid1, this);
-    StringGrid1View->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1View->setContextMenuPolicy(Qt::CustomContextMenu);
-    StringGrid1View->setMinimumSize(800, 300);
-    v->addWidget(StringGrid1View, 1);
-
-    PopupMenu1 = new QMenu(this);
-    DescargarTarjeta1 = PopupMenu1->addAction(QStringLiteral("&Descargar Tarjeta"));
-    DescargarTarjeta1->setObjectName(QStringLiteral("DescargarTarjeta1"));
-    MarcarRecibida1 = PopupMenu1->addAction(QStringLiteral("Marcar Recibida"));
-    MarcarRecibida1->setObjectName(QStringLiteral("MarcarRecibida1"));
+    const tarjetas::TLista lista = tarjetas::PonerLista(this, v, StringGrid1);
+    StringGrid1View = lista.vista;
+    PopupMenu1 = lista.menu;
+    DescargarTarjeta1 = lista.descargar;
+    MarcarRecibida1 = lista.marcar;
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -285,13 +255,8 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent), StringGrid1(kColumnasTarjet
     connect(SpeedButton3, &QPushButton::clicked, this, &TForm31::SpeedButton3Click);
     connect(StringGrid1View, &QAbstractItemView::doubleClicked, this, &TForm31::StringGrid1DblClick);
     connect(StringGrid1View, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex i = StringGrid1View->indexAt(pos);
-        if (i.isValid()) {
-            const int fila = StringGrid1View->gridModel()->GridRow(i.row());
-            if (fila >= 0)
-                StringGrid1.SetRow(fila);
-        }
-        PopupMenu1->popup(StringGrid1View->viewport()->mapToGlobal(pos));
+        tarjetas::AbrirMenu(StringGrid1, {StringGrid1View, PopupMenu1, DescargarTarjeta1, MarcarRecibida1},
+                            pos);
     });
     connect(DescargarTarjeta1, &QAction::triggered, this, &TForm31::DescargarTarjeta1Click);
     connect(MarcarRecibida1, &QAction::triggered, this, &TForm31::MarcarRecibida1Click);
@@ -387,13 +352,7 @@ void TForm31::AplicarLista(const QString &respuesta)
 
 bool TForm31::TarjetaSeleccionada(QStringList &tarjeta) const
 {
-    const int fila = StringGrid1.Row();
-    if (fila < 0 || fila >= StringGrid1.RowCount() - 1)
-        return false;
-    tarjeta.clear();
-    for (int c = 0; c < kColumnasTarjeta; ++c)
-        tarjeta << StringGrid1.Cells(c, fila);
-    return true;
+    return tarjetas::Seleccionada(StringGrid1, tarjeta);
 }
 
 void TForm31::StringGrid1DblClick()
@@ -514,26 +473,17 @@ void TForm31::done(int result)
 
 // ---- TForm32 ------------------------------------------------------------------
 
-TForm32::TForm32(QWidget *parent) : QDialog(parent)
+TForm32::TForm32(QWidget *parent)
+    : TVisorTarjeta(QStringLiteral("Form32"), QStringLiteral("Ver MyeQSL"), parent)
 {
-    setObjectName(QStringLiteral("Form32"));
-    setWindowTitle(QStringLiteral("Ver MyeQSL"));
     auto *v = new QVBoxLayout(this);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(450, 300);
     Image1->setScaledContents(true);
     v->addWidget(Image1, 0, Qt::AlignHCenter);
     auto *abajo = new QHBoxLayout;
     abajo->addWidget(Etiqueta(QStringLiteral("Visión de la imagen a la mitad de su tamaño"), this, "Label1"));
-    abajo->addStretch(1);
-    SpeedButton2 = Boton(QStringLiteral("&Guardar"), this, "SpeedButton2");
-    SpeedButton1 = Boton(QStringLiteral("&Cerrar"), this, "SpeedButton1");
-    abajo->addWidget(SpeedButton2);
-    abajo->addWidget(SpeedButton1);
+    PonerBotones(abajo);
     v->addLayout(abajo);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm32::SpeedButton1Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TForm32::SpeedButton2Click);
 }
 
 void TForm32::PonerImagen(const QImage &imagen)
@@ -542,29 +492,8 @@ void TForm32::PonerImagen(const QImage &imagen)
     Image1->setPixmap(QPixmap::fromImage(imagen));
 }
 
-void TForm32::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
 void TForm32::FormShow()
 {
     if (Form31)
         Form31->Timer1->stop();
-}
-
-void TForm32::SpeedButton1Click()
-{
-    close();
-}
-
-void TForm32::SpeedButton2Click()
-{
-    const QString archivo = ElegirArchivoGuardar(
-        this, windowTitle(), QStringLiteral("Portable Network Graphics (*.png)"), QStringLiteral("png"));
-    if (archivo.isEmpty())
-        return;
-    if (!GuardarImagenPNG(imagen_, archivo))
-        orv::ShowWarning(QStringLiteral("No se ha podido guardar la imagen."), this);
 }

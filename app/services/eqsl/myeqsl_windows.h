@@ -11,6 +11,7 @@
 #pragma once
 
 #include "logcore/log_grid.h"
+#include "services/eqsl/card_views.h"
 #include "services/service_worker.h"
 
 #include <QDialog>
@@ -122,27 +123,14 @@ class TForm31 : public QDialog
     TPeticionUnica peticion_;
 };
 
-class TForm32 : public QDialog
+class TForm32 : public TVisorTarjeta
 {
     Q_OBJECT
   public:
     explicit TForm32(QWidget *parent = nullptr);
 
-    QLabel *Image1 = nullptr;
-    QPushButton *SpeedButton1 = nullptr; // "&Cerrar"
-    QPushButton *SpeedButton2 = nullptr; // "&Guardar"
-
     void PonerImagen(const QImage &imagen);
-    const QImage &Imagen() const { return imagen_; }
-    void FormShow();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-
-  protected:
-    void showEvent(QShowEvent *event) override;
-
-  private:
-    QImage imagen_;
+    void FormShow() override;
 };
 
 extern TForm30 *Form30;
