@@ -89,9 +89,12 @@ TEST_F(HamlibRigTest, FollowsTheRadioAndTunesIt)
     // Another program moves the dial: panel and entry panel follow.
     Rigctl({QStringLiteral("F"), QStringLiteral("7042500"), QStringLiteral("M"), QStringLiteral("USB"),
             QStringLiteral("0")});
-    ASSERT_TRUE(WaitFor([&] { return panel_->Panel1->text() == QLatin1String("7042.500"); }));
+    // rigctl sets the dial and then the mode; a poll may fall between them.
+    ASSERT_TRUE(WaitFor([&] {
+        return panel_->Panel1->text() == QLatin1String("7042.500") &&
+               panel_->Label1->text() == QLatin1String("USB");
+    }));
     EXPECT_EQ(panel_->Label7->text(), QStringLiteral("40M"));
-    EXPECT_EQ(panel_->Label1->text(), QStringLiteral("USB"));
     EXPECT_EQ(panel_->Shape4->x(), 67);
     ASSERT_TRUE(WaitFor([&] { return main_.frecuencia == QLatin1String("7.0425"); }));
     EXPECT_EQ(main_.banda, QStringLiteral("40M"));
