@@ -84,6 +84,10 @@ EngineHost::EngineHost()
     };
     cb.txstate = [](void *c, int s) { Of(c)->events.push_back("txstate " + std::to_string(s)); };
     cb.ptt = [](void *c, int on) { Of(c)->events.push_back("ptt " + std::to_string(on)); };
+    cb.rxcarrier = [](void *c, int ch, int f) {
+        Of(c)->events.push_back("rxcarrier " + std::to_string(ch) + " " + std::to_string(f));
+    };
+    cb.txcarrier = [](void *c, int f) { Of(c)->events.push_back("txcarrier " + std::to_string(f)); };
     cb.error = [](void *c, int e) { Of(c)->events.push_back("error " + std::to_string(e)); };
     cb.drawfft = [](void *c, int count, const int *) {
         if (count == 0 || Of(c)->recordFFT)
