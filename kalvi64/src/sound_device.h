@@ -67,6 +67,10 @@ class CSoundDevice
 // The system's sound card (the default devices); a device that cannot be
 // opened fails every open.
 std::unique_ptr<CSoundDevice> CreateSoundCard();
+// Replaces the sound card of every engine created afterwards (tests run
+// without one); null restores it.
+using SoundCardFactory = std::unique_ptr<CSoundDevice> (*)();
+void SetSoundCardFactory(SoundCardFactory factory);
 
 // Reads the left (or only) channel of a 16-bit PCM WAV at 11025 Hz; false
 // when the file is missing, unreadable or of another format.

@@ -58,6 +58,22 @@ int FakeSound::OutWrite(const int16_t *)
 
 namespace
 {
+// The tests never reach a real sound card: the engines' default device is
+// one that cannot be opened.
+std::unique_ptr<CSoundDevice> NoSoundCard()
+{
+    static FakeSound::State never = [] {
+        FakeSound::State s;
+        s.inOpenOk = s.outOpenOk = false;
+        return s;
+    }();
+    return std::make_unique<FakeSound>(&never);
+}
+const bool g_NoSoundCard = [] {
+    SetSoundCardFactory(NoSoundCard);
+    return true;
+}();
+
 EngineHost *Of(void *c)
 {
     return static_cast<EngineHost *>(c);
