@@ -543,6 +543,10 @@ void CKalviCtrl::ToRX()
             rx.m_MFSKAFCCount = 322;
             rx.m_AvgSig.Create(32);
         }
+        // A retry still waiting for the output would keep the input from
+        // reopening.
+        if (m_RetryDir == 1)
+            m_Loop.KillTimer();
         OpenSound(0);
         m_FFTSampleFreq = m_SampleFreq;
         m_FFT.InitFFT(m_FFTSize);

@@ -162,4 +162,40 @@ TEST(KalviEngineSound, FileInputGivesOneBlockPerDispatchThenSilence)
     EXPECT_GE(fft[100], 0);
 }
 
+TEST(KalviEngineSound, OutputThatWillNotOpenIsRetriedAndTheInputReturnsAfterwards)
+{
+    Home home;
+    EngineHost h;
+    FakeSound::State s;
+    s.outOpenOk = false;
+    auto dev = std::make_unique<FakeSound>(&s);
+    FakeSound *fake = dev.get();
+    h.engine->SetSoundDevice(std::move(dev));
+    Kalvi64_SetActive(h.p, 1);
+    h.events.clear();
+    Kalvi64_SetTX(h.p, 1);
+    // Keyed all the same: the host's transmitter follows the engine.
+    EXPECT_EQ(h.Only({"drawfft", "ptt", "txstate"}),
+              (std::vector<std::string>{"drawfft 0", "ptt 1", "txstate 1"}));
+    EXPECT_FALSE(fake->IsInOpen());
+
+    // The output comes back: it is filled with silence at once.
+    s.outOpenOk = true;
+    h.Tick(1000);
+    EXPECT_TRUE(fake->IsOutOpen());
+    EXPECT_EQ(fake->GetOutBC(), CSoundDevice::kOutBuffers);
+
+    // Back to receive while an output retry waits: the input reopens.
+    s.outOpenOk = false;
+    fake->OutAbort();
+    Kalvi64_SetTX(h.p, 0);
+    Kalvi64_SetTX(h.p, 1);
+    Kalvi64_SetTX(h.p, 0);
+    EXPECT_TRUE(fake->IsInOpen());
+    const int opens = s.outOpens;
+    h.Tick(1000);
+    h.Tick(1000);
+    EXPECT_EQ(s.outOpens, opens);
+}
+
 } // namespace
