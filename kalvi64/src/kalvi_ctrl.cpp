@@ -248,17 +248,21 @@ void CKalviCtrl::OnTimer()
 
 void CKalviCtrl::SetSoundDevice(std::unique_ptr<CSoundDevice> dev)
 {
-    const int inOpen = m_Wave->IsInOpen();
-    const int outOpen = m_Wave->IsOutOpen();
     m_Wave->InClose();
     m_Wave->OutAbort();
     m_Wave = dev ? std::move(dev) : CreateSoundCard();
     m_Wave->SetLoop(&m_Loop);
-    // A retry in progress now tries the new device.
-    if (m_Active && (inOpen || (!m_TX && !m_Loop.TimerOn())))
-        OpenSound(0);
-    if (m_Active && outOpen)
-        OpenSound(1);
+    if (!m_Active)
+        return;
+    // The direction in use opens on the new device (a retry in progress
+    // stops once it opens); a transmission goes on from its paused start.
+    const int dir = m_TX ? 1 : 0;
+    if (OpenSound(dir)) {
+        if (m_RetryDir == dir)
+            m_Loop.KillTimer();
+        if (dir)
+            Prefill();
+    }
 }
 
 void CKalviCtrl::SetSoundFiles(const char *inWav, const char *outWav)
@@ -433,11 +437,7 @@ void CKalviCtrl::ToTX(int arg)
                 rx0.m_pDem->m_Dec.Do(1.0, 1, 0);
         }
     }
-    while (m_TX && !m_DestroyPending && m_Wave->IsOutOpen() && m_Wave->IsOutFirst() &&
-           !m_Wave->IsOutBufFull()) {
-        if (TxBlock() != 1)
-            break;
-    }
+    Prefill();
     if (!m_TX)
         return;
     SetTxState(1);
@@ -474,11 +474,7 @@ void CKalviCtrl::ToTone()
         OpenSound(1);
     std::memset(m_Block, 0, sizeof m_Block);
     SetPTT(1);
-    while (m_TX && !m_DestroyPending && m_Wave->IsOutOpen() && m_Wave->IsOutFirst() &&
-           !m_Wave->IsOutBufFull()) {
-        if (TxBlock() != 1)
-            break;
-    }
+    Prefill();
     if (m_TX)
         SetTxState(4);
 }
@@ -555,6 +551,15 @@ void CKalviCtrl::ToRX()
     rx0.m_AgreeCount = 0;
     rx0.m_MFSKAFCCount = 322;
     SetTxState(0);
+}
+
+void CKalviCtrl::Prefill()
+{
+    while (m_TX && !m_DestroyPending && m_Wave->IsOutOpen() && m_Wave->IsOutFirst() &&
+           !m_Wave->IsOutBufFull()) {
+        if (TxBlock() != 1)
+            break;
+    }
 }
 
 int CKalviCtrl::TxBlock()

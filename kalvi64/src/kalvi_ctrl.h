@@ -131,6 +131,8 @@ class CKalviCtrl : public CRxEngine
     // receive chain and queues it: 1 done, 0 the write failed, -1 the
     // transmission ended meanwhile.
     int TxBlock();
+    // Fills the output block by block while it is paused at its start.
+    void Prefill();
     void DoDem();
     void DoDemSample(double d);
     void Scope(CDEMFSK &dem);

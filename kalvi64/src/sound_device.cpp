@@ -134,8 +134,9 @@ int CWaveFile::OutOpen(int samples)
     OutAbort();
     if (samples <= 0)
         return 0;
-    if (!m_OutPath.empty() && !m_OutFile && !m_OutFailed && !OpenOutFile())
-        m_OutFailed = true; // the audio is then dropped, as with no file
+    // A file that cannot be written is a missing output device.
+    if (!m_OutPath.empty() && !m_OutFile && !OpenOutFile())
+        return 0;
     m_OutSamples = samples;
     m_Queue.assign(size_t(samples) * kOutBuffers, 0);
     m_OutQueued = m_OutW = m_OutR = 0;

@@ -7,9 +7,11 @@
 // CWaveFile: the device over files. The input reads a 16-bit 11025 Hz WAV
 // (the left half of a stereo file; an empty name records silence) and makes
 // one block ready per dispatch, as fast as the host dispatches; after its
-// end it records silence. The output appends every played block to a WAV
-// file (an empty name drops it); playback plays one queued block per
-// dispatch once its paused start is over.
+// end it records silence; a file that cannot be read fails to open, as a
+// missing device does. The output appends every played block to a WAV file
+// (an empty name drops it; one that cannot be written fails to open);
+// playback plays one queued block per dispatch once its paused start is
+// over.
 #pragma once
 
 #include <cstdint>
@@ -122,5 +124,4 @@ class CWaveFile : public CSoundDevice
     int m_OutSamples = 2048;
     FILE *m_OutFile = nullptr;
     uint32_t m_OutBytes = 0;
-    bool m_OutFailed = false;
 };

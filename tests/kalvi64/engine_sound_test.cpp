@@ -88,6 +88,24 @@ TEST(KalviEngineSound, UnreadableRecordingFailsLikeAMissingDevice)
     }
 }
 
+TEST(KalviEngineSound, OutputFileThatCannotBeWrittenFailsLikeAMissingDevice)
+{
+    Home home;
+    EngineHost h;
+    const std::string out = home.dir.file("no_existe/tx.wav");
+    Kalvi64_SetSoundFiles(h.p, "", out.c_str());
+    Kalvi64_SetActive(h.p, 1);
+    h.events.clear();
+    Kalvi64_SetTX(h.p, 1);
+    EXPECT_EQ(h.Only({"drawfft", "ptt", "txstate"}),
+              (std::vector<std::string>{"drawfft 0", "ptt 1", "txstate 1"}));
+    for (int i = 0; i < 6; i++) {
+        h.events.clear();
+        h.Tick(1000);
+    }
+    EXPECT_EQ(h.Only({"drawfft", "error"}), (std::vector<std::string>{"error 3", "drawfft 0"}));
+}
+
 TEST(KalviEngineSound, RetryTimerMakesTheDescriptorReadableOnTheRealClock)
 {
     Home home;

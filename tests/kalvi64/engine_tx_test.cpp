@@ -189,4 +189,17 @@ TEST_F(KalviEngineTx, DestroyFromInsideADispatchedCallback)
     h.p = nullptr;
 }
 
+TEST_F(KalviEngineTx, NewOutputFileMidTransmissionTakesTheRest)
+{
+    const std::string second = dir.file("tx2.wav");
+    Kalvi64_SendText(h.p, "CQ CQ CQ DE EA4ABC EA4ABC");
+    Kalvi64_SetReqRX(h.p, 1);
+    Kalvi64_SetTX(h.p, 1);
+    for (int i = 0; i < 10; i++)
+        h.Dispatch();
+    Kalvi64_SetSoundFiles(h.p, "", second.c_str());
+    ASSERT_TRUE(h.DispatchUntilReceiving());
+    EXPECT_NE(kalvitest::DecodeWav(second, 4, 1750.0).find("EA4ABC"), std::string::npos);
+}
+
 } // namespace
