@@ -589,8 +589,12 @@ void CKalviCtrl::OnWaveOut()
             return;
         if (r == 0) {
             m_Wave->OutAbort();
-            OpenSound(1);
+            const int reopened = OpenSound(1);
             FireError(1);
+            // The new output starts paused and empty: nothing would ever
+            // play from it without the start-up fill.
+            if (reopened)
+                Prefill();
             break;
         }
     }

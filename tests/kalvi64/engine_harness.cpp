@@ -52,8 +52,22 @@ int FakeSound::OutWrite(const int16_t *)
 {
     if (!m_OutOpen || m_Queued >= kOutBuffers)
         return 0;
+    if (m_S->failWrites > 0) {
+        m_S->failWrites--;
+        m_OutOpen = 0;
+        return 0;
+    }
     m_Queued++;
     return 1;
+}
+
+void FakeSound::Play()
+{
+    if (!m_OutOpen || !m_Queued)
+        return;
+    m_Queued--;
+    m_Drain--;
+    Post(1);
 }
 
 namespace

@@ -23,7 +23,8 @@ class FakeSound : public CSoundDevice
     struct State {
         bool inOpenOk = true;
         bool outOpenOk = true;
-        int failReads = 0; // the next reads that fail (an overrun)
+        int failReads = 0;  // the next reads that fail (an overrun)
+        int failWrites = 0; // the next writes that fail (an underrun)
         int inOpens = 0;
         int outOpens = 0;
     };
@@ -45,6 +46,8 @@ class FakeSound : public CSoundDevice
     void SetOutBCC(int n) override { m_Drain = n; }
     // One filled input block, as the sound card's callback reports it.
     void Fill();
+    // One queued block played, likewise.
+    void Play();
 
   private:
     State *m_S;

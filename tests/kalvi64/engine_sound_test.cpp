@@ -106,6 +106,33 @@ TEST(KalviEngineSound, OutputFileThatCannotBeWrittenFailsLikeAMissingDevice)
     EXPECT_EQ(h.Only({"drawfft", "error"}), (std::vector<std::string>{"error 3", "drawfft 0"}));
 }
 
+TEST(KalviEngineSound, LostOutputIsReportedReopenedAndRefilled)
+{
+    Home home;
+    EngineHost h;
+    FakeSound::State s;
+    auto dev = std::make_unique<FakeSound>(&s);
+    FakeSound *fake = dev.get();
+    h.engine->SetSoundDevice(std::move(dev));
+    Kalvi64_SetActive(h.p, 1);
+    Kalvi64_SetTX(h.p, 1);
+    EXPECT_EQ(fake->GetOutBC(), CSoundDevice::kOutBuffers - 1); // the paused start
+    fake->Play();
+    h.Dispatch();
+    EXPECT_EQ(fake->GetOutBC(), CSoundDevice::kOutBuffers);
+
+    h.events.clear();
+    s.failWrites = 1;
+    fake->Play();
+    h.Dispatch();
+    EXPECT_EQ(h.Only({"error", "txstate", "ptt"}), std::vector<std::string>{"error 1"});
+    EXPECT_EQ(s.outOpens, 2);
+    EXPECT_EQ(fake->GetOutBC(), CSoundDevice::kOutBuffers - 1);
+    fake->Play();
+    h.Dispatch();
+    EXPECT_EQ(fake->GetOutBC(), CSoundDevice::kOutBuffers);
+}
+
 TEST(KalviEngineSound, RetryTimerMakesTheDescriptorReadableOnTheRealClock)
 {
     Home home;
