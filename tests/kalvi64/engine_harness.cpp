@@ -108,9 +108,11 @@ EngineHost::EngineHost()
     engine->SetClock(Clock, this);
     TKalviCallbacks cb{};
     cb.ctx = this;
-    cb.rxchar = [](void *c, int ch, const char *text, int) {
-        if (ch >= 0 && ch < 9)
+    cb.rxchar = [](void *c, int ch, const char *text, int code) {
+        if (ch >= 0 && ch < 9) {
             Of(c)->rxText[ch] += text;
+            Of(c)->rxCodes[ch].push_back(code);
+        }
     };
     cb.txstate = [](void *c, int s) { Of(c)->events.push_back("txstate " + std::to_string(s)); };
     cb.ptt = [](void *c, int on) { Of(c)->events.push_back("ptt " + std::to_string(on)); };

@@ -68,6 +68,7 @@ class EngineHost
     int64_t now = 0; // ms of the engine's clock
     std::vector<std::string> events;
     std::string rxText[9];
+    std::vector<int> rxCodes[9];
     // Answers of gettxchar, one per call; then 0.
     std::string txChars;
     std::function<void()> onGetTxChar;

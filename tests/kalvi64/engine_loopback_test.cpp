@@ -185,4 +185,37 @@ TEST(KalviEngineTiming, MfskReportsEveryBlockRttyOnlyChanges)
     }
 }
 
+// Shift-JIS text in byte mode: each double-byte character reaches the host
+// once, as its two bytes, after its trail byte.
+TEST(KalviEngineDoubleByte, PairsArriveOnceAfterTheirTrailByte)
+{
+    kalvitest::TempDir dir;
+    kalvitest::ScopedEnv home("ORV_HOME", dir.path().c_str());
+    const std::string file = dir.file("aire.wav");
+    const std::string text = "CQ \x82\xa0\x82\xa2 DE JA1ABC";
+    {
+        EngineHost tx;
+        Kalvi64_SetSoundFiles(tx.p, "", file.c_str());
+        Kalvi64_SetCharset(tx.p, 0, 128);
+        Kalvi64_SetMode(tx.p, 0, 4);
+        Kalvi64_SetActive(tx.p, 1);
+        Kalvi64_SendText(tx.p, (text + " " + text + "\r\n").c_str());
+        Kalvi64_SetReqRX(tx.p, 1);
+        Kalvi64_SetTX(tx.p, 1);
+        ASSERT_TRUE(tx.DispatchUntilReceiving());
+    }
+    EngineHost rx;
+    Kalvi64_SetSoundFiles(rx.p, file.c_str(), "");
+    Kalvi64_SetCharset(rx.p, 0, 128);
+    Kalvi64_SetMode(rx.p, 0, 4);
+    Kalvi64_SetActive(rx.p, 1);
+    Receive(rx, file);
+    EXPECT_NE(rx.rxText[0].find(text), std::string::npos) << rx.rxText[0];
+    const std::vector<int> &codes = rx.rxCodes[0];
+    const auto pair = std::find(codes.begin(), codes.end(), int16_t(0x82a0));
+    ASSERT_NE(pair, codes.end());
+    EXPECT_EQ(*(pair + 1), int16_t(0x82a2));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x82), 0);
+}
+
 } // namespace
