@@ -141,8 +141,11 @@ KALVI64_API int Kalvi64_GetFFT(void *p, int *outData, int max);
 KALVI64_API int Kalvi64_GetEventFd(void *p);
 /* Runs what was pending when called; callbacks run from here. */
 KALVI64_API void Kalvi64_Dispatch(void *p);
-/* inWav: 16-bit 11025 Hz WAV to record from ("" = silence); outWav: file
- * the transmitted audio goes to ("" = dropped); both null: sound card. */
+/* inWav: 16-bit 11025 Hz WAV to record from ("" = silence), one block per
+ * dispatch, then silence after its end; outWav: file the transmitted audio
+ * goes to ("" = dropped); both null: the sound card. A file that cannot be
+ * read or written behaves as a missing device (drawfft 0, then error 3).
+ * Called from inside a callback it takes effect when the callback returns. */
 KALVI64_API void Kalvi64_SetSoundFiles(void *p, const char *inWav, const char *outWav);
 
 #ifdef __cplusplus

@@ -47,8 +47,13 @@ template <typename F> void Call(void *p, F &&f) noexcept
         Guard([&] { e->SetBActive(0); });
         e->m_Depth--;
     }
-    if (e->m_DestroyPending)
+    if (e->m_DestroyPending) {
         Guard([&] { delete e; });
+        return;
+    }
+    e->m_Depth++;
+    Guard([&] { e->ApplyPendingSound(); });
+    e->m_Depth--;
 }
 } // namespace
 
@@ -162,8 +167,15 @@ void Kalvi64_SetCollectType(void *p, int ctype)
 
 void Kalvi64_SetRXEnabled(void *p, int index, int on)
 {
-    if (p)
-        Call(p, [&] { Eng(p)->SetBRxEnabled(W(index), W(on)); });
+    if (!p)
+        return;
+    // Switching channel 0 off closes the engine: from inside a callback
+    // that waits until the callback returns, as a deactivation does.
+    if (W(index) == 0 && W(on) == 0 && Eng(p)->m_Depth) {
+        Eng(p)->m_DeactivatePending = 1;
+        return;
+    }
+    Call(p, [&] { Eng(p)->SetBRxEnabled(W(index), W(on)); });
 }
 
 void Kalvi64_SetSQLevel(void *p, int index, int level)

@@ -6,20 +6,28 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 
+#include "core/collect.h"
+#include "core/decm2.h"
+#include "core/fft.h"
+#include "core/iir.h"
 #include "core/modfsk.h"
 #include "core/notches.h"
 #include "core/rx_engine.h"
 #include "core/rx_set.h"
+#include "event_loop.h"
 #include "kalvi64.h"
+#include "sound_device.h"
 
 class CKalviCtrl : public CRxEngine
 {
   public:
     static constexpr int kChannels = 9;
     static constexpr int kSpectrumSize = 2048;
+    static constexpr int kBlockSize = 2048;
+    static constexpr int kRetryTimerMs = 1000;
 
     CKalviCtrl();
     ~CKalviCtrl() override;
@@ -27,7 +35,7 @@ class CKalviCtrl : public CRxEngine
     CKalviCtrl &operator=(const CKalviCtrl &) = delete;
 
     // False when the event descriptor could not be made.
-    bool IsValid() const { return m_EventFd >= 0; }
+    bool IsValid() const { return m_Loop.IsValid(); }
 
     void SetCallbacks(const TKalviCallbacks *cb);
     void SetBActive(int active);
@@ -58,15 +66,30 @@ class CKalviCtrl : public CRxEngine
     int GetWTxState() const { return m_TxState; }
     int ReadFFT(int *out, int max) const;
 
-    int EventFd() const { return m_EventFd; }
+    int EventFd() const { return m_Loop.Fd(); }
     void Dispatch();
     void SetSoundFiles(const char *inWav, const char *outWav);
+    // Replaces the sound device (closing what the old one had open and
+    // reopening it on the new one); null returns to the sound card.
+    void SetSoundDevice(std::unique_ptr<CSoundDevice> dev);
+    // Applies a sound change that a callback asked for.
+    void ApplyPendingSound();
+    void SetClock(CEventLoop::ClockFn fn, void *ctx) { m_Loop.SetClock(fn, ctx); }
+    CSoundDevice *Sound() { return m_Wave.get(); }
 
     // Calls of the C interface in progress on this engine (callbacks run
     // inside them), and what a callback asked that must wait for their end.
     int m_Depth = 0;
     int m_DeactivatePending = 0;
     int m_DestroyPending = 0;
+    bool m_SoundPending = false;
+    std::string m_PendingIn, m_PendingOut;
+    bool m_PendingFiles = false;
+
+    // Queue CR LF at the start, or at the end of a transmission in which
+    // the host delivered characters (not switched on through the interface).
+    int m_AddStartCR = 0;
+    int m_AddStopCR = 0;
 
     // CRxEngine
     void SetSpeed(int channel, double baud) override;
@@ -75,10 +98,10 @@ class CKalviCtrl : public CRxEngine
     int UpperCarrier() const override { return m_UpperCarrier; }
     int AtcSpeed() const override { return m_ATCSpeed; }
     int AtcLimit() const override { return m_ATCLimit; }
-    int CollectLength() const override { return 0; }
+    int CollectLength() const override { return m_Collect[0].m_Max; }
     int CenterMFSK() const override { return m_CenterMFSK; }
     int MetricSqMFSK() const override { return m_MetricSqMFSK; }
-    CFFT *Spectrum() override { return nullptr; }
+    CFFT *Spectrum() override { return &m_FFT; }
     const CFIR2 *MainBPF(int *taps) override;
 
     // Process-wide set-up, done by the first engine.
@@ -90,12 +113,61 @@ class CKalviCtrl : public CRxEngine
     void CloseAll();
     void SetTxCarrier(int16_t freq);
     void SetTxState(int state);
+    int OpenSound(int dir);
+    void OnTimer();
+    void ToTX(int arg);
+    void ToRX();
+    void ToTone();
+    void SetTXInternal();
+    void SetPTT(int on);
+    void DoSetBPF(int index);
+    void InitCollect();
+    int OnGetChar();
+    static int GetCharThunk(void *ctx);
+    void OnWaveIn();
+    void OnWaveOut();
+    void DoDrain();
+    // Fills one output block from the modulator, runs it through the
+    // receive chain and queues it: 1 done, 0 the write failed, -1 the
+    // transmission ended meanwhile.
+    int TxBlock();
+    // Fills the output block by block while it is paused at its start.
+    void Prefill();
+    void DoDem();
+    void DoDemSample(double d);
+    void Scope(CDEMFSK &dem);
+    void ChannelBlock(int index);
+    void PutDumpChar(int code, int index);
+    void RunZeros(CRxSet &rx);
+    void FireDrawFFT(int count);
+    void FireError(int code);
 
     TKalviCallbacks m_Cb{};
-    int m_EventFd = -1;
+    CEventLoop m_Loop;
+    std::unique_ptr<CSoundDevice> m_Wave;
 
     int m_Active = 0;
-    int m_TX = 0;
+    int m_TX = 0; // 1 transmitting or tone (2: with the external loop)
+    int m_Tone = 0;
+    int m_CharFetched = 0;
+    int m_LoopExt = 0;
+    int m_RetryCountdown = 0;
+    int m_RetryDir = 0;
+    int m_BpfIndex = 0;
+    int m_DemSkip = 0;
+    int m_ATC = 1;
+    int m_LastClockError = 0;
+    double m_TxOffset = 0.0;
+    double m_FFTSampleFreq = 11025.0;
+    int m_FFTSize = 2048;
+    int m_DispBins = 743;
+    int m_FFTSmoothing = 2;
+    int m_DecmCutOff = 2700;
+    int m_HPFOn = 0;
+    int m_CollectLen = 14; // scope length, symbols
+    int m_Collecting = 0;
+    int m_LastTmg = 0;
+    bool m_InDispatch = false;
     int m_TxState = 0;
     int m_Drain = 0;
     int m_NET = 1;
@@ -119,9 +191,11 @@ class CKalviCtrl : public CRxEngine
     CNotches m_Notches;
     CRxSet m_RxSet[kChannels];
     CMODFSK m_Mod;
-    int32_t m_Spectrum[kSpectrumSize] = {};
-
-    bool m_UseFiles = false;
-    std::string m_InWav;
-    std::string m_OutWav;
+    int m_Spectrum[kSpectrumSize] = {};
+    CFFT m_FFT;
+    CDECM2 m_Decm;
+    CIIR m_HPF;
+    CCOLLECT m_Collect[2];
+    int16_t m_Block[8192] = {};
+    double m_FFTIn[4096] = {};
 };

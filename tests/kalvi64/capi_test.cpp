@@ -246,6 +246,7 @@ TEST(KalviCApiReentry, DestroyAndDeactivateFromACallbackWaitForTheCall)
         void *p = nullptr;
         int calls = 0;
         bool destroy = false;
+        bool rxOff = false;
     } host;
     TKalviCallbacks cb{};
     cb.ctx = &host;
@@ -254,6 +255,8 @@ TEST(KalviCApiReentry, DestroyAndDeactivateFromACallbackWaitForTheCall)
         h->calls++;
         if (h->destroy)
             Kalvi64_Destroy(h->p);
+        else if (h->rxOff)
+            Kalvi64_SetRXEnabled(h->p, 0, 0);
         else
             Kalvi64_SetActive(h->p, 0);
     };
@@ -266,6 +269,14 @@ TEST(KalviCApiReentry, DestroyAndDeactivateFromACallbackWaitForTheCall)
     // The open sequence ran to its end, then the engine was switched off.
     EXPECT_EQ(host.calls, 2);
     EXPECT_EQ(Kalvi64_SendText(host.p, "CQ"), 0);
+
+    // Switching channel 0 off is a deactivation too.
+    host.calls = 0;
+    host.rxOff = true;
+    Kalvi64_SetActive(host.p, 1);
+    EXPECT_EQ(host.calls, 2);
+    EXPECT_EQ(Kalvi64_SendText(host.p, "CQ"), 0);
+    host.rxOff = false;
 
     host.destroy = true;
     host.calls = 0;

@@ -80,7 +80,7 @@ int Next(void *ctx)
 }
 
 // Samples of one transmission of the bytes: until the encoder is idle with
-// everything sent, then half a second.
+// everything sent.
 size_t ExpectedSamples(int mode, const std::string &bytes, double speed, int mfskType)
 {
     EnsureVariCode();
@@ -99,7 +99,7 @@ size_t ExpectedSamples(int mode, const std::string &bytes, double speed, int mfs
     for (size_t n = 1;; n++) {
         m.Do();
         if (m.m_Encode.m_Idle && m.m_Encode.GetBufferCount() == 0 && p.next == p.bytes.size())
-            return n + kRate / 2;
+            return n;
     }
 }
 
@@ -120,7 +120,11 @@ double TonePower(const std::vector<int16_t> &x, size_t from, size_t n, double f)
     return std::norm(sum) / (static_cast<double>(n) * n);
 }
 
-TEST(OrvtoolKalviTx, WritesOneTransmissionUntilTheTextIsSentAndHalfASecondMore)
+// Through the modem library the file holds whole blocks of 2048 samples:
+// the transmission and the drain of the blocks queued when it ended (the
+// output queue is six blocks deep). A shift the library cannot set runs the
+// modulator in the tool: then the text and half a second more.
+TEST(OrvtoolKalviTx, WritesOneTransmissionUntilTheTextIsSent)
 {
     struct Case {
         std::vector<std::string> args; // mode, text, options
@@ -155,7 +159,15 @@ TEST(OrvtoolKalviTx, WritesOneTransmissionUntilTheTextIsSentAndHalfASecondMore)
         EXPECT_EQ(w.channels, 1);
         EXPECT_EQ(w.bits, 16);
         EXPECT_EQ(r.out, out + ": " + std::to_string(w.samples.size()) + " muestras\n");
-        EXPECT_EQ(w.samples.size(), ExpectedSamples(c.mode, c.bytes, c.speed, c.mfskType)) << c.args[0];
+        const size_t sent = ExpectedSamples(c.mode, c.bytes, c.speed, c.mfskType);
+        if (std::find(c.args.begin(), c.args.end(), "--shift") != c.args.end()) {
+            EXPECT_EQ(w.samples.size(), sent + kRate / 2) << c.args[0];
+        } else {
+            const size_t block = 2048;
+            EXPECT_EQ(w.samples.size() % block, 0u) << c.args[0];
+            EXPECT_GE(w.samples.size(), sent) << c.args[0];
+            EXPECT_LE(w.samples.size(), std::max(sent, 6 * block) + 3 * block) << c.args[0];
+        }
         // The default gain of 16384 is the amplitude of the carrier.
         EXPECT_GT(Peak(w.samples), 0.85 * 16384) << c.args[0];
         EXPECT_LE(Peak(w.samples), 1.05 * 16384) << c.args[0];

@@ -1,8 +1,12 @@
 // orvtool kalvi-rx: the text the modem's main receive channel reads from a
 // recording (16-bit PCM at 11025 Hz, the left channel of a stereo file),
-// printed as UTF-8 with CR dropped and a final newline.
+// printed as UTF-8 with CR dropped and a final newline. The modem library
+// from the program's folder records the file, one block per dispatch; a
+// shift other than 170 Hz, which the library's interface cannot set, runs
+// the receive channel in this process instead.
 #include "verbs.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include "core/mode_names.h"
 #include "core/modes.h"
 #include "core/rx_standalone.h"
+#include "kalvi_library.h"
 #include "platform/text_codec.h"
 
 namespace
@@ -128,6 +133,55 @@ int Fail(const std::string &message)
     return 1;
 }
 
+void PrintCp1252(const std::string &bytes)
+{
+    if (bytes.empty())
+        return;
+    QString text = orv::FromCp1252(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    text.remove(QLatin1Char('\r'));
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+}
+
+int ReceiveThroughLibrary(int mode, const std::string &path, size_t frames, double freq, double speed,
+                          int afc, int sq)
+{
+    KalviLibrary k;
+    std::string error;
+    if (!k.Load(error))
+        return Fail(error);
+    void *p = k.Create();
+    if (!p)
+        return Fail("No se pudo crear el módem");
+    std::string received;
+    TKalviCallbacks cb{};
+    cb.ctx = &received;
+    cb.rxchar = [](void *ctx, int channel, const char *text, int) {
+        if (channel == 0)
+            *static_cast<std::string *>(ctx) += text;
+    };
+    k.SetCallbacks(p, &cb);
+    k.SetSoundFiles(p, path.c_str(), "");
+    k.SetMode(p, 0, mode);
+    if (speed > 0.0)
+        k.SetSpeed(p, 0, speed);
+    k.SetRxCarrier(p, 0, static_cast<int>(std::lround(freq)));
+    k.SetAFC(p, 0, afc);
+    k.SetSQLevel(p, 0, sq);
+    k.SetActive(p, 1);
+    // Each dispatch records one block; the last one is filled with silence.
+    const size_t blocks = (frames + CRxStandalone::kBlockSize - 1) / CRxStandalone::kBlockSize;
+    for (size_t i = 0; i < blocks; i++) {
+        k.Dispatch(p);
+        PrintCp1252(received);
+        received.clear();
+    }
+    k.SetActive(p, 0);
+    k.Destroy(p);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
 int run(const QStringList &args)
 {
     if (args.size() < 2) {
@@ -167,6 +221,9 @@ int run(const QStringList &args)
     if (!ReadLeftChannel(path, audio, error))
         return Fail(error);
 
+    if (shift == 170.0)
+        return ReceiveThroughLibrary(mode, path, audio.size(), freq, speed, afc != 0.0, static_cast<int>(sq));
+
     CRxStandalone rx;
     rx.m_Rx.m_SQLevel = static_cast<int>(sq);
     rx.Open(mode, freq, speed, shift, afc != 0.0);
@@ -174,13 +231,7 @@ int run(const QStringList &args)
     for (size_t start = 0; start < audio.size(); start += CRxStandalone::kBlockSize) {
         const size_t n = std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - start);
         rx.Feed(audio.data() + start, n);
-        const std::string bytes = rx.TakeText();
-        if (bytes.empty())
-            continue;
-        QString text = orv::FromCp1252(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        text.remove(QLatin1Char('\r'));
-        const QByteArray utf8 = text.toUtf8();
-        std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+        PrintCp1252(rx.TakeText());
     }
     std::fputc('\n', stdout);
     return 0;

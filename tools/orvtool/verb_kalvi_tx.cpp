@@ -1,8 +1,12 @@
 // orvtool kalvi-tx: the modem's transmit audio of a text, as one
-// transmission with the return to receive asked from the start: the text
-// (converted to Windows-1252) is queued, the modulator starts, and samples
-// are written until the encoder is idle with the whole text sent, then half
-// a second more. 16-bit mono WAV at 11025 Hz.
+// transmission with the return to receive asked from the start, 16-bit mono
+// WAV at 11025 Hz. The modem library from the program's folder transmits
+// into the file, taking the text (converted to Windows-1252) from the host
+// one character at a time, until it is back in receive: the file holds
+// whole sound blocks, ending with the drain of the queued blocks. A shift
+// other than 170 Hz, which the library's interface cannot set, runs the
+// modulator in this process instead: samples until the encoder is idle with
+// the whole text sent, then half a second more.
 #include "verbs.h"
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include "core/modfsk.h"
 #include "core/varicode.h"
 #include "ftsim.h"
+#include "kalvi_library.h"
 #include "platform/text_codec.h"
 
 namespace
@@ -73,6 +78,57 @@ int Fail(const std::string &message)
     return 1;
 }
 
+struct TxHost {
+    PendingText text;
+};
+
+// One transmission through the modem library into the file.
+int TransmitThroughLibrary(int mode, const QByteArray &bytes, const std::string &path, double carrier,
+                           double speed, long long gain)
+{
+    KalviLibrary k;
+    std::string error;
+    if (!k.Load(error))
+        return Fail(error);
+    // The library drops the audio of a file it cannot write: find out first.
+    if (FILE *f = std::fopen(path.c_str(), "wb"))
+        std::fclose(f);
+    else
+        return Fail("No se puede escribir " + path);
+    void *p = k.Create();
+    if (!p)
+        return Fail("No se pudo crear el módem");
+    TxHost host;
+    host.text.bytes = bytes;
+    TKalviCallbacks cb{};
+    cb.ctx = &host;
+    cb.gettxchar = [](void *ctx, int16_t *code) { *code = static_cast<int16_t>(NextByte(ctx)); };
+    k.SetCallbacks(p, &cb);
+    k.SetSoundFiles(p, "", path.c_str());
+    k.SetMode(p, 0, mode);
+    k.SetSpeed(p, 0, speed);
+    k.SetRxCarrier(p, 0, static_cast<int>(std::lround(carrier)));
+    k.SetModGain(p, static_cast<int>(gain & 0xffff));
+    k.SetActive(p, 1);
+    k.SetReqRX(p, 1);
+    k.SetTX(p, 1);
+    // Bounded by far more blocks than the slowest mode needs for the text.
+    const long long limit = 1000 + 200LL * (bytes.size() + 1);
+    for (long long i = 0; i < limit && k.GetTxState(p) != 0; i++)
+        k.Dispatch(p);
+    const bool done = k.GetTxState(p) == 0;
+    k.SetActive(p, 0);
+    k.Destroy(p);
+    if (!done)
+        return Fail("El módem no terminó la transmisión");
+    std::vector<int16_t> samples;
+    int rate = 0;
+    if (!ftsim::ReadWav(path, samples, rate, nullptr))
+        return Fail("No se puede escribir " + path);
+    std::printf("%s: %zu muestras\n", path.c_str(), samples.size());
+    return 0;
+}
+
 int run(const QStringList &args)
 {
     if (args.size() < 3 || (args.size() - 3) % 2 != 0) {
@@ -96,6 +152,7 @@ int run(const QStringList &args)
     double carrier = 1750.0, shift = 170.0;
     double speed = IsRTTY(mode) ? 45.45 : IsMFSK(mode) ? 15.625 : 31.25;
     double amplitude = Amplitude(kDefaultGain);
+    long long gainValue = kDefaultGain;
     for (qsizetype i = 3; i < args.size(); i += 2) {
         const QString &option = args[i];
         const QString &value = args[i + 1];
@@ -121,11 +178,16 @@ int run(const QStringList &args)
             if (!ok)
                 return Fail("Ganancia no válida: " + value.toStdString());
             amplitude = Amplitude(g);
+            gainValue = g;
         } else {
             std::fputs(kUsage, stderr);
             return 2;
         }
     }
+
+    if (shift == 170.0)
+        return TransmitThroughLibrary(mode, orv::ToCp1252(args[1]), out.toStdString(), carrier, speed,
+                                      gainValue);
 
     InitVariCode();
     CMODFSK mod;
