@@ -194,6 +194,10 @@ class TEnlaceVentana : public TEnlaceSincro
     }
     ~TEnlaceVentana() override
     {
+        // The interface closes its connections through the pipeline, which
+        // goes before the window's children do.
+        delete api;
+        api = nullptr;
         if (AnfitrionComandos() == &comandos_)
             SetAnfitrionComandosPrograma(nullptr);
     }
@@ -212,7 +216,7 @@ QPointer<TEnlaceSincro> g_enlace;
 
 TEnlaceVentana *Enlace()
 {
-    return static_cast<TEnlaceVentana *>(g_enlace.data());
+    return dynamic_cast<TEnlaceVentana *>(g_enlace.data());
 }
 
 const char *const kTextoApiFallida =

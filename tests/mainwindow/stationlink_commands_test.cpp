@@ -218,3 +218,19 @@ TEST_F(ComandosVentana, TheSendUdpOptionTicksTheSenderAsAClickDoes)
     EXPECT_TRUE(w->IdUDPClient1.Activo());
     EXPECT_EQ(w->PanelTexto(6), "UDP: ON");
 }
+
+TEST_F(ComandosVentana, TheWindowGoesWithAnApiConnectionStillOpen)
+{
+    TInterfazExterna *api = InterfazExternaPrograma();
+    api->SetPuertos(0, 0);
+    ASSERT_TRUE(Servicios().ActivarApi(nullptr));
+    QTcpSocket t;
+    t.connectToHost(QHostAddress::LocalHost, api->PuertoTcp());
+    ASSERT_TRUE(t.waitForConnected(3000));
+    t.write("<COMMAND:3>Log <CALL:4>EA1");
+    t.flush();
+    ASSERT_TRUE(Esperar([&] { return api->Conexiones() == 1 && DespachoPrograma()->Buffers().size() == 1; }));
+    w.reset();
+    EXPECT_EQ(InterfazExternaPrograma(), nullptr);
+    EXPECT_TRUE(Esperar([&] { return t.state() == QAbstractSocket::UnconnectedState; }));
+}

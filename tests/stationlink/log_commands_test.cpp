@@ -7,6 +7,7 @@
 #include "logbooks/awards_list.h"
 #include "logcore/log_grid.h"
 #include "logcore/qso_key.h"
+#include "stationlink/contact_message.h"
 #include "stationlink/link_message.h"
 #include "stationlink/log_commands.h"
 
@@ -119,6 +120,39 @@ TEST(ContactoRecibido, FieldsAreReadFromTheUpperCasedMessage)
     EXPECT_EQ(f.modo, "SSB");
     EXPECT_FALSE(f.sinIntercambio);
     EXPECT_EQ(f.fecha, "") << "a field not carried stays empty";
+}
+
+TEST(ContactoRecibido, TheLogAStationSendsReadsBackAsTheSameContact)
+{
+    TContacto c;
+    c.indicativo = "EA4XYZ";
+    c.fecha = "2024/03/05";
+    c.hora = "07:09";
+    c.banda = "40M";
+    c.modo = "FT2";
+    c.frecuencia = "7.074";
+    c.rstEnviado = "-10";
+    c.rstRecibido = "-12";
+    c.intercambioRecibido = "005";
+    c.operador = "EA1OP";
+    c.locator = "IN80";
+    c.comentario = "UNO <EOR> DOS";
+    const QString enviado = InsertarMsgId(PrepararMensajeCola(MensajeSincroAlta(c)), NuevoMsgId());
+    EXPECT_EQ(ComandoDe(enviado), TComandoEnlace::Log);
+    const TContactoRecibido r = ContactoDeLog(MayusculasAscii(enviado));
+    EXPECT_EQ(r.indicativo, c.indicativo);
+    EXPECT_EQ(r.fecha, c.fecha);
+    EXPECT_EQ(r.hora, c.hora);
+    EXPECT_EQ(r.banda, c.banda);
+    EXPECT_EQ(r.modo, "FT2") << "MFSK with its submode";
+    EXPECT_TRUE(r.sinIntercambio);
+    EXPECT_EQ(r.frecuencia, c.frecuencia);
+    EXPECT_EQ(r.rstEnviado, c.rstEnviado);
+    EXPECT_EQ(r.rstRecibido, c.rstRecibido);
+    EXPECT_EQ(r.intercambio, "005");
+    EXPECT_EQ(r.operador, c.operador);
+    EXPECT_EQ(r.locator, c.locator);
+    EXPECT_EQ(r.comentario, "UNO [EOR> DOS") << "a comment cannot end the message";
 }
 
 TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
