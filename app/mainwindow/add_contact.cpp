@@ -110,9 +110,9 @@ TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numer
     c.rstRecibido = Tomar(e, &TEntregaAlta::rstRecibido, panel.rstRecibido);
     // Only the operator's own contact carries the exchange typed into the
     // panel; a contact from elsewhere never picks up a half-typed one.
-    if (!e && panel.intercambioActivo) {
+    if (panel.intercambioActivo && (!e || e->conIntercambio)) {
         c.conIntercambio = true;
-        c.intercambioRecibido = RellenarIntercambio(panel.intercambio);
+        c.intercambioRecibido = RellenarIntercambio(e ? e->intercambio : panel.intercambio);
         c.intercambioEnviado =
             campos.intercambio == QLatin1String("numeral") ? numeracion.serial : campos.intercambio;
     }

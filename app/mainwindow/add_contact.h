@@ -50,6 +50,10 @@ struct TCamposAlta : TCamposConcurso {
 struct TEntregaAlta {
     QString indicativo, hora, fecha, banda, modo, rstEnviado, rstRecibido, operador, locator, frecuencia,
         comentario;
+    // A received exchange the contact brings (another station's contest
+    // contact); taken while the log book asks for one.
+    QString intercambio;
+    bool conIntercambio = false;
 };
 
 // --- Guards --------------------------------------------------------------

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "logcore/contact.h"
+#include "stationlink/contact_message.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -21,12 +22,6 @@
 #include <memory>
 
 class QUdpSocket;
-
-// The sync message: "<COMMAND:3>Log " and one field "parameters" whose value
-// is BAND, CALL, FREQ, MODE, SUBMODE (only when there is one), QSO_DATE
-// ("yyyymmdd"), TIME_ON ("hhnn"), RST_SENT and RST_RCVD (the reports alone),
-// GRIDSQUARE, OPERATOR, MATRI, COMMENT and "<EOR>".
-QString MensajeSincroAlta(const TContacto &c);
 
 // The UDP datagram: BAND, CALL, FREQ, MODE, SUBMODE (only when there is
 // one), QSO_DATE ("yyyymmdd"), TIME_ON ("hhnn00"), RST_SENT and RST_RCVD

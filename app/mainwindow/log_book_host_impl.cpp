@@ -4,6 +4,7 @@
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
 #include "platform/dialogs.h"
 #include "rig/rig_panel.h"
 #include "services/club/club_commands.h"
@@ -365,12 +366,13 @@ bool MainWindowHost::RigConectado() const
 
 bool MainWindowHost::ActivarApi(QString *error)
 {
-    if (error)
-        *error = QStringLiteral("la interfaz para otros programas aún no está disponible.");
-    return false;
+    return Servicios().ActivarApi(error);
 }
 
-void MainWindowHost::DesactivarApi() {}
+void MainWindowHost::DesactivarApi()
+{
+    Servicios().DesactivarApi();
+}
 
 void MainWindowHost::TerminarEnlace()
 {

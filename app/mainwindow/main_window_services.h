@@ -48,7 +48,7 @@ class TServiciosPrograma : public TServiciosAlta
     // The station link's servers and client: the external-program TCP
     // server, the sync TCP server, the UDP listener, the file-transfer
     // server and the sync client socket, each when active.
-    virtual void CerrarServidoresEnlace() {}
+    virtual void CerrarServidoresEnlace();
     // Hides the DX cluster window's tray icon and stops its timers.
     virtual void CerrarDxCluster();
     // The club session token (empty: no session).
@@ -83,7 +83,11 @@ class TServiciosPrograma : public TServiciosAlta
     // The duplicate key of a command text, and marking it seen so that its
     // echo from the other stations is ignored.
     virtual QString ClaveMensaje(const QString &texto);
-    virtual void AnotarMensajeVisto(const QString &) {}
+    virtual void AnotarMensajeVisto(const QString &clave);
+    // The external-program interface (TCP and UDP listeners): true when
+    // both listen, else false with *error; Desactivar stops both.
+    virtual bool ActivarApi(QString *error);
+    virtual void DesactivarApi();
 
     // The callbooks' part of the add (TServiciosAlta).
     bool IsInternetConnected() override;
@@ -119,3 +123,13 @@ void SetServiciosForTests(TServiciosPrograma *servicios);
 // the link through it (stationlink_host_impl.cpp).
 class TForm1;
 void InstalarEnlaceSincro(TForm1 &ventana);
+// The receive pipeline and the external-program interface of the window's
+// link (null before it is installed).
+class TDespachoEnlace;
+class TInterfazExterna;
+TDespachoEnlace *DespachoPrograma();
+TInterfazExterna *InterfazExternaPrograma();
+// The start options of the link: "--envia-udp" ticks "Envía UDP (2334)" as
+// a click does; "--abrir NOMBRE" opens that log book once the first show
+// is over (a failure goes to stderr and the program goes on).
+void AplicarOpcionesEnlace(TForm1 &ventana);

@@ -442,6 +442,7 @@ void TForm1::FormShow()
         Servicios().AppendKalvi64Log(QStringLiteral("FormShow inicio, param=") + primero);
         if (primero.compare(QLatin1String("--kalvi64"), Qt::CaseInsensitive) == 0)
             Servicios().ArrancarModosDigitales();
+        AplicarOpcionesEnlace(*this);
 
         ColocarVentana();
 

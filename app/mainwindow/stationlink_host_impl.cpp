@@ -1,18 +1,41 @@
 // The main window's side of the station link: the host the link reads the
 // open log book, the "Sincronizar" menu, the status bar and the tray
-// through, and the program's own services that hand the add, the deletion
-// and the start-up over to the link the window owns.
+// through; the host that applies received commands to the log grid and the
+// add transaction; the external-program interface and its menu item; and
+// the program's own services that hand the add, the deletion and the
+// start-up over to the link the window owns.
+#include "logbooks/awards_list.h"
+#include "logbooks/contact_editor.h"
+#include "logbooks/contest_scoring.h"
+#include "logbooks/open_log_book.h"
+#include "logcore/callsign_lookup.h"
+#include "logcore/log_stats.h"
+#include "mainwindow/entry_panel.h"
 #include "mainwindow/grid_commands.h"
+#include "mainwindow/log_book_host_impl.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
+#include "mainwindow/main_window_startup.h"
 #include "mainwindow/status_bar.h"
+#include "platform/diagnostics.h"
+#include "platform/dialogs.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
+#include "stationlink/api_interface.h"
 #include "stationlink/link_message.h"
+#include "stationlink/log_commands.h"
+#include "stationlink/receive_pipeline.h"
 #include "stationlink/sync_link.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -47,20 +70,188 @@ class TAnfitrionVentana : public TAnfitrionEnlace
     TForm1 &w_;
 };
 
-// The link and its host, children of the window so that they go with it.
+// Received commands on the main window: a contact goes through the one add
+// transaction of handed-over contacts with the operator's entry parked and
+// put back; deletions and edits work on the log grid.
+class TComandosVentana : public TAnfitrionComandos
+{
+  public:
+    explicit TComandosVentana(TForm1 &w) : w_(w) {}
+
+    TStringGrid *RejillaLog() override { return &w_.StringGrid1; }
+    bool AltaRecibida(const TContactoRecibido &c, bool remoto) override
+    {
+        TEntradaQSO E;
+        w_.GuardarEntradaQSO(E, true);
+        const bool remotoAntes = w_.FProcesandoRemoto;
+        struct Vuelta {
+            TForm1 &w;
+            const TEntradaQSO &e;
+            bool remoto;
+            ~Vuelta()
+            {
+                w.FProcesandoRemoto = remoto;
+                w.RestaurarEntradaQSO(e);
+            }
+        } vuelta{w_, E, remotoAntes};
+        w_.FProcesandoRemoto = remoto;
+        TEntregaAlta e;
+        e.indicativo = c.indicativo;
+        e.hora = c.hora;
+        e.fecha = c.fecha;
+        e.banda = c.banda;
+        e.modo = c.modo;
+        e.rstEnviado = c.rstEnviado;
+        e.rstRecibido = c.rstRecibido;
+        e.operador = c.operador;
+        e.locator = c.locator;
+        e.frecuencia = c.frecuencia;
+        e.comentario = c.comentario;
+        e.intercambio = c.intercambio;
+        e.conIntercambio = !c.sinIntercambio && !c.intercambio.isEmpty();
+        const int antes = w_.StringGrid1.RowCount();
+        w_.AltaContactoEntregado(e);
+        return w_.StringGrid1.RowCount() > antes;
+    }
+    void ActualizarEstadisticas() override
+    {
+        w_.ActualizarEstadisticas();
+        ::dameconfirmados(w_.StringGrid1, w_.EtiquetasDeEstadisticas());
+    }
+    void GuardarLogSegundoPlano() override { w_.Libro.GuardarEnSegundoPlano(); }
+    bool ConcursoVisible() override { return Servicios().ConcursoVisible(); }
+    void RecontarConcursoTrasBorrar() override
+    {
+        MainWindowHost ventana;
+        const auto tablas = TablasReferencia();
+        const TEntidadDeIndicativo entidadDe = [&tablas](const QString &indicativo) {
+            return DatosDeIndicativo(*tablas, indicativo).dxcc;
+        };
+        TablaPuntos tabla = ventana.TablaConcurso();
+        try {
+            const QString texto = RecontarConcursoPorContactos(w_.StringGrid1, w_, entidadDe, tabla);
+            ventana.SetTablaConcurso(tabla);
+            ventana.SetTextoPuntos(texto);
+        } catch (const std::exception &e) {
+            // The contact is deleted already; the score waits for the next
+            // full recount.
+            RegistrarError(e, QStringLiteral("ELIMINAR recibido (recuento)"));
+            return;
+        }
+        Servicios().GuardarTablaConcurso();
+    }
+    void RecalcularConcursoDesdeLog() override { Servicios().RecalcularConcursoDesdeLog(); }
+    QString BandaPanel() override { return w_.ComboBox1->currentText(); }
+    bool DatosAutomaticosMarcados() override
+    {
+        return w_.DatosdeQRZcom1->isChecked() || w_.DatosdeQRZcom2->isChecked();
+    }
+    void DameDatosRemotos(int fila, const QString &id) override { Servicios().DameDatosRemotos(fila, id); }
+    void AnadirReferenciaEditor(const QString &referencias) override
+    {
+        if (Form5 && Form5->ListBox1)
+            Form5->ListBox1->addItem(referencias);
+    }
+    void PonerDiplomasEditor(const QStringList &nombres) override
+    {
+        if (!Form5 || !Form5->ComboBox4)
+            return;
+        Form5->ComboBox4->clear();
+        Form5->ComboBox4->addItems(nombres);
+        Form5->ComboBox4->setCurrentIndex(-1);
+    }
+    void DejarEnlace() override
+    {
+        w_.Esclavo1->setChecked(false);
+        w_.Sincronizar1->menuAction()->setChecked(false);
+        w_.Master1->setChecked(false);
+        w_.Desactivado1->setChecked(true);
+        for (QAction *a : {w_.ImportarADIF2, w_.ImpoertarCabrillo1, w_.GeneraretiquetasdeQSL1, w_.Kartelo1,
+                           w_.N10, w_.CrearCopiadeSeguridaddetodo1, w_.ReEnumerarlog1})
+            if (a)
+                a->setEnabled(true);
+        if (w_.Etiquetas1)
+            w_.Etiquetas1->setEnabled(true);
+    }
+
+  private:
+    TForm1 &w_;
+};
+
+// The link, the receive pipeline, the applying of commands and the
+// interface for other programs, with their hosts: children of the window so
+// that they go with it.
 class TEnlaceVentana : public TEnlaceSincro
 {
   public:
     TEnlaceVentana(std::unique_ptr<TAnfitrionEnlace> anfitrion, TForm1 &w)
-        : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion))
+        : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion)), comandos_(w), despacho(*this),
+          aplicador(*this)
     {
+        despacho.SetAplicador(&aplicador);
+        api = new TInterfazExterna(despacho, this);
+        SetAnfitrionComandosPrograma(&comandos_);
+    }
+    ~TEnlaceVentana() override
+    {
+        // The interface closes its connections through the pipeline, which
+        // goes before the window's children do.
+        delete api;
+        api = nullptr;
+        if (AnfitrionComandos() == &comandos_)
+            SetAnfitrionComandosPrograma(nullptr);
     }
 
   private:
     std::unique_ptr<TAnfitrionEnlace> anfitrion_;
+    TComandosVentana comandos_;
+
+  public:
+    TDespachoEnlace despacho;
+    TAplicadorComandos aplicador;
+    TInterfazExterna *api = nullptr;
 };
 
 QPointer<TEnlaceSincro> g_enlace;
+
+TEnlaceVentana *Enlace()
+{
+    return dynamic_cast<TEnlaceVentana *>(g_enlace.data());
+}
+
+const char *const kTextoApiFallida =
+    "No se puede activar el sistema API para interactuar con otros programas "
+    "(JTDX, WSJTD, etc...). Compruebe que el firewall no este bloqueando el "
+    "OrvDestop.";
+
+// "Permitir acceso API", after the click has toggled the mark.
+void PermitirQSOExterno1Click(TForm1 &w)
+{
+    TEnlaceVentana *e = Enlace();
+    if (!e)
+        return;
+    if (w.PermitirQSOExterno1->isChecked()) {
+        QString error;
+        if (!e->api->Activar(&error)) {
+            // The menu and the panel say what is true: the interface is off.
+            TrazaError(QStringLiteral("API: ") + error);
+            w.PermitirQSOExterno1->setChecked(false);
+            w.EstadoPanel(5, QStringLiteral("API: OFF"));
+            orv::ShowWarning(QString::fromUtf8(kTextoApiFallida), &w);
+            return;
+        }
+        w.EstadoPanel(5, QStringLiteral("API: ON"));
+        w.MensajeTray(w.TrayIcon2, QStringLiteral("OrvDesktop (conexiones)"),
+                      QStringLiteral("API activado, ahora puede recibir datos desde un software externo..."));
+        grabakey(RutaConfig(), QStringLiteral("QSOExterno"), QStringLiteral("TRUE"));
+        return;
+    }
+    e->api->Desactivar();
+    w.EstadoPanel(5, QStringLiteral("API: OFF"));
+    w.MensajeTray(w.TrayIcon1, QStringLiteral("OrvDesktop (conexiones)"),
+                  QStringLiteral("API desactivado..."));
+    grabakey(RutaConfig(), QStringLiteral("QSOExterno"), QStringLiteral("FALSE"));
+}
 
 } // namespace
 
@@ -71,6 +262,77 @@ void InstalarEnlaceSincro(TForm1 &ventana)
         return;
     }
     g_enlace = new TEnlaceVentana(std::make_unique<TAnfitrionVentana>(ventana), ventana);
+    QPointer<TForm1> w(&ventana);
+    QObject::connect(ventana.PermitirQSOExterno1, &QAction::triggered, g_enlace, [w] {
+        if (w)
+            PermitirQSOExterno1Click(*w);
+    });
+}
+
+TDespachoEnlace *DespachoPrograma()
+{
+    return Enlace() ? &Enlace()->despacho : nullptr;
+}
+
+TInterfazExterna *InterfazExternaPrograma()
+{
+    return Enlace() ? Enlace()->api : nullptr;
+}
+
+void AplicarOpcionesEnlace(TForm1 &ventana)
+{
+    const QStringList args = ArgumentosPrograma();
+    if (args.contains(QStringLiteral("--envia-udp"), Qt::CaseInsensitive) &&
+        !ventana.EnvaUDP23341->isChecked()) {
+        ventana.EnvaUDP23341->setChecked(true);
+        ventana.EnvaUDP23341Click();
+    }
+    const int i = int(args.indexOf(
+        QRegularExpression(QStringLiteral("--abrir"), QRegularExpression::CaseInsensitiveOption)));
+    if (i < 0)
+        return;
+    const QString nombre = args.value(i + 1);
+    // Once the first show is over, as a click of the operator would.
+    QPointer<TForm1> w(&ventana);
+    QTimer::singleShot(0, &ventana, [w, nombre] {
+        if (!w)
+            return;
+        QString error;
+        if (nombre.isEmpty())
+            error = QStringLiteral("falta el nombre del log tras --abrir");
+        else if (AbreLog(nombre, &error))
+            return;
+        std::fprintf(stderr, "OrvDesktop: no se pudo abrir el log \"%s\": %s\n", qUtf8Printable(nombre),
+                     qUtf8Printable(error));
+    });
+}
+
+bool TServiciosPrograma::ActivarApi(QString *error)
+{
+    TEnlaceVentana *e = Enlace();
+    if (!e) {
+        if (error)
+            *error = QStringLiteral("el enlace no está preparado.");
+        return false;
+    }
+    return e->api->Activar(error);
+}
+
+void TServiciosPrograma::DesactivarApi()
+{
+    if (TEnlaceVentana *e = Enlace())
+        e->api->Desactivar();
+}
+
+void TServiciosPrograma::CerrarServidoresEnlace()
+{
+    DesactivarApi();
+}
+
+void TServiciosPrograma::AnotarMensajeVisto(const QString &clave)
+{
+    if (TEnlaceVentana *e = Enlace())
+        e->despacho.AnotarMensajeVisto(clave);
 }
 
 void TServiciosPrograma::SincroInit()

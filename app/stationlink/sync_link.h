@@ -54,6 +54,7 @@ class TEnlaceSincro : public QObject
     // The sockets (not owned); null: none.
     void SetTransporte(TTransporteEnlace *transporte) { transporte_ = transporte; }
     TTransporteEnlace *Transporte() const { return transporte_; }
+    TAnfitrionEnlace &Anfitrion() const { return anfitrion_; }
 
     // Start of the link, once at the main window's creation: the run-time
     // state cleared, the known nodes read, the timers started, the node id

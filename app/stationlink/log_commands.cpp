@@ -1,0 +1,347 @@
+#include "stationlink/log_commands.h"
+
+#include "logbooks/awards_list.h"
+#include "logcore/callsign_lookup.h"
+#include "logcore/contact.h"
+#include "logcore/log_grid.h"
+#include "logcore/log_save.h"
+#include "logcore/qso_key.h"
+#include "platform/clock.h"
+#include "platform/host_slot.h"
+#include "platform/orv_logs.h"
+#include "stationlink/link_message.h"
+#include "stationlink/sync_link.h"
+
+namespace
+{
+
+orv::THostSlot<TAnfitrionComandos> g_anfitrion;
+
+bool Tiene(const QString &T, const char *etiqueta)
+{
+    return T.contains(QLatin1String(etiqueta));
+}
+
+QString Campo(const QString &T, const char *etiqueta)
+{
+    return CampoEtiqueta(T, QLatin1String(etiqueta));
+}
+
+// "yyyymmdd" as "yyyy/mm/dd" and "hhnn[ss]" as "hh:nn"; empty when the
+// field is missing or blank.
+QString FechaLog(const QString &v)
+{
+    if (RecortarBlancos(v).isEmpty())
+        return {};
+    return v.mid(0, 4) + QLatin1Char('/') + v.mid(4, 2) + QLatin1Char('/') + v.mid(6, 2);
+}
+
+QString HoraLog(const QString &v)
+{
+    if (RecortarBlancos(v).isEmpty())
+        return {};
+    return v.mid(0, 2) + QLatin1Char(':') + v.mid(2, 2);
+}
+
+QString FrecuenciaRecibida(const QString &v)
+{
+    return QString(v).remove(QLatin1Char(',')).left(9);
+}
+
+// SUBMODE, or MODE when SUBMODE is missing or empty.
+QString ModoRecibido(const QString &T)
+{
+    const QString sub = Campo(T, "<SUBMODE:");
+    return sub.isEmpty() ? Campo(T, "<MODE:") : sub;
+}
+
+bool SinIntercambio(const QString &modo)
+{
+    return modo == QLatin1String("FT8") || modo == QLatin1String("FT4") || modo == QLatin1String("FT2");
+}
+
+int EnteroDe(const QString &v, int defecto)
+{
+    bool ok = false;
+    const int n = RecortarBlancos(v).toInt(&ok);
+    return ok ? n : defecto;
+}
+
+// Column 13 of an edited contact: the moment of its date and time as they
+// stand (UTC), or now when they are missing, short or no valid moment.
+QString UnixEditado(const QString &fecha, const QString &hora)
+{
+    if (fecha.size() >= 8 && hora.size() >= 4) {
+        const QDate d(EnteroDe(fecha.mid(0, 4), 2000), EnteroDe(fecha.mid(4, 2), 1),
+                      EnteroDe(fecha.mid(6, 2), 1));
+        const QTime t(EnteroDe(hora.mid(0, 2), 0), EnteroDe(hora.mid(2, 2), 0), 0);
+        if (d.isValid() && t.isValid())
+            return QString::number(UnixDe(QDateTime(d, t, Qt::UTC)));
+    }
+    return QString::number(UnixDe(orv::NowUtc()));
+}
+
+} // namespace
+
+TAnfitrionComandos *AnfitrionComandos()
+{
+    return g_anfitrion.Get();
+}
+
+void SetAnfitrionComandosPrograma(TAnfitrionComandos *host)
+{
+    g_anfitrion.SetPrograma(host);
+}
+
+void SetAnfitrionComandos(TAnfitrionComandos *host)
+{
+    g_anfitrion.Set(host);
+}
+
+int FilaDeClave(const TStringGrid &grid, const QString &clave)
+{
+    if (RecortarBlancos(clave).isEmpty())
+        return -1;
+    for (int r = 1; r <= grid.RowCount() - 2; ++r)
+        if (ClaveQSO(grid, r) == clave)
+            return r;
+    return -1;
+}
+
+TContactoRecibido ContactoDeDatagrama(const QString &T)
+{
+    TContactoRecibido c;
+    c.indicativo = Campo(T, "<CALL:");
+    c.banda = Campo(T, "<BAND:");
+    if (Tiene(T, "<FREQ:"))
+        c.frecuencia = FrecuenciaRecibida(Campo(T, "<FREQ:"));
+    c.modo = ModoRecibido(T);
+    c.fecha = FechaLog(Campo(T, "<QSO_DATE:"));
+    c.hora = HoraLog(Campo(T, "<TIME_ON:"));
+    c.rstEnviado = RecortarBlancos(Campo(T, "<RST_SENT:"));
+    c.rstRecibido = RecortarBlancos(Campo(T, "<RST_RCVD:"));
+    c.locator = Campo(T, "<GRIDSQUARE:");
+    c.operador = Campo(T, "<OPERATOR:");
+    c.comentario = Campo(T, "<COMMENT:");
+    c.sinIntercambio = SinIntercambio(c.modo);
+    return c;
+}
+
+TContactoRecibido ContactoDeLog(const QString &T)
+{
+    TContactoRecibido c = ContactoDeDatagrama(T);
+    c.intercambio = Campo(T, "<MATRI:");
+    return c;
+}
+
+// ------------------------------------------------------------------ applying
+
+TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const QString &Datos,
+                                                                         TConexionEnlace *SocketOrigen,
+                                                                         bool remoto)
+{
+    const QString id = MsgIdDe(Datos);
+    const QString T = MayusculasAscii(Datos);
+    // A text that never ended, or names no command, changes nothing.
+    if (FinDeMensaje(T) < 0)
+        return TResultadoAplicar::Aplicado;
+    switch (ComandoDe(Datos)) {
+    case TComandoEnlace::Log:
+        return Alta(id, ContactoDeLog(T), remoto);
+    case TComandoEnlace::Eliminar:
+        return Eliminar(id, T);
+    case TComandoEnlace::Editar:
+        return Editar(id, T);
+    case TComandoEnlace::Diploma:
+        return Diploma(T, SocketOrigen);
+    case TComandoEnlace::Desconectar:
+        return Desconectar();
+    default:
+        return TResultadoAplicar::Aplicado;
+    }
+}
+
+TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaUDP(const QString &Datos)
+{
+    const QString T = MayusculasAscii(Datos);
+    if (!T.contains(QLatin1String("CALL")))
+        return TResultadoAplicar::NoInsertado;
+    return Alta(MsgIdDe(Datos), ContactoDeDatagrama(T), false);
+}
+
+TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRecibido &c, bool remoto)
+{
+    TAnfitrionComandos *h = AnfitrionComandos();
+    if (!h)
+        return TResultadoAplicar::NoInsertado;
+    // Without a callsign of its own the contact would take whatever the
+    // operator has half typed in the callsign field.
+    if (RecortarBlancos(c.indicativo).isEmpty()) {
+        TrazaQSO(QStringLiteral("APL"), id, QStringLiteral("contacto sin CALL: rechazado"));
+        enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO recibido sin indicativo: no añadido"));
+        return TResultadoAplicar::NoInsertado;
+    }
+    return h->AltaRecibida(c, remoto) ? TResultadoAplicar::Aplicado : TResultadoAplicar::NoInsertado;
+}
+
+TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString &T)
+{
+    TAnfitrionComandos *h = AnfitrionComandos();
+    TStringGrid *g = h ? h->RejillaLog() : nullptr;
+    if (!g)
+        return TResultadoAplicar::Aplicado;
+    if (!Tiene(T, "<ELIMINA:")) {
+        h->GuardarLogSegundoPlano();
+        return TResultadoAplicar::Aplicado;
+    }
+    int r = EnteroDe(Campo(T, "<ELIMINA:"), 0);
+    const QString claveOld = ValorEtiqueta(T, QStringLiteral("<CLAVEOLD:"));
+    if (!claveOld.isEmpty()) {
+        // The key names the contact; a row number of the sender's grid
+        // would name another contact on a differently sorted log.
+        const int f = FilaDeClave(*g, claveOld);
+        r = f > 0 ? f : 0;
+    }
+    if (r < 1 || r >= g->RowCount() - 1) {
+        TrazaQSO(QStringLiteral("DELRX"), id,
+                 QStringLiteral("ELIMINAR rechazado: fila %1 fuera de rango | claveOld=%2 | filas=%3")
+                     .arg(r)
+                     .arg(claveOld)
+                     .arg(g->RowCount() - 2));
+        return TResultadoAplicar::Aplicado;
+    }
+    enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO eliminado"));
+    enlace_.AnotarTumba(ClaveQSO(*g, r));
+    DeleteRow(*g, r);
+    TrazaQSO(QStringLiteral("DELRX"), id,
+             QStringLiteral("ELIMINAR aplicado fila=%1 claveOld=%2").arg(r).arg(claveOld));
+    if (g->RowCount() > 2)
+        g->SetRow(g->RowCount() - 2);
+    h->ActualizarEstadisticas();
+    h->GuardarLogSegundoPlano();
+    if (h->ConcursoVisible())
+        h->RecontarConcursoTrasBorrar();
+    return TResultadoAplicar::Aplicado;
+}
+
+TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T)
+{
+    TAnfitrionComandos *h = AnfitrionComandos();
+    TStringGrid *g = h ? h->RejillaLog() : nullptr;
+    if (!g)
+        return TResultadoAplicar::Aplicado;
+    int r = EnteroDe(Campo(T, "<ESTE:"), 0);
+    const QString claveOld = ValorEtiqueta(T, QStringLiteral("<CLAVEOLD:"));
+    if (!claveOld.isEmpty()) {
+        const int f = FilaDeClave(*g, claveOld);
+        r = f > 0 ? f : 0;
+    }
+    if (!Tiene(T, "<ESTE:") || r < 1 || r >= g->RowCount() - 1) {
+        TrazaQSO(QStringLiteral("EDITRX"), id,
+                 QStringLiteral("EDITAR rechazado: fila %1 fuera de rango | claveOld=%2 | filas=%3")
+                     .arg(r)
+                     .arg(claveOld)
+                     .arg(g->RowCount() - 2));
+        return TResultadoAplicar::Aplicado;
+    }
+    const QString indicativoAntes = MayusculasAscii(g->Cells(kColDistintivo, r).trimmed());
+    const struct {
+        const char *etiqueta;
+        int columna;
+    } directos[] = {
+        {"<CALL:", kColDistintivo},     {"<BAND:", kColBanda},        {"<RST_SENT:", kColRstE},
+        {"<RST_RCVD:", kColRstR},       {"<EMAIL:", kColEmail},       {"<GRIDSQUARE:", kColLocator},
+        {"<COMMENT:", kColComentarios}, {"<UNDIPLOM:", kColDiplomas}, {"<OPERATOR:", kColOperador}};
+    for (const auto &d : directos)
+        if (Tiene(T, d.etiqueta))
+            g->SetCell(d.columna, r, Campo(T, d.etiqueta));
+    if (Tiene(T, "<FREQ:"))
+        g->SetCell(kColFrecuencia, r, FrecuenciaRecibida(Campo(T, "<FREQ:")));
+    const QString modo = ModoRecibido(T);
+    if (!modo.isEmpty())
+        g->SetCell(kColModo, r, modo);
+    const QString fecha = Campo(T, "<QSO_DATE:"), hora = Campo(T, "<TIME_ON:");
+    if (Tiene(T, "<QSO_DATE:"))
+        g->SetCell(kColFecha, r, FechaLog(fecha).isEmpty() ? fecha : FechaLog(fecha));
+    if (Tiene(T, "<TIME_ON:"))
+        g->SetCell(kColUtc, r, HoraLog(hora).isEmpty() ? hora : HoraLog(hora));
+    g->SetCell(kColUnix, r, UnixEditado(fecha, hora));
+    if (Tiene(T, "<UNDIPLOM:"))
+        h->AnadirReferenciaEditor(Campo(T, "<UNDIPLOM:"));
+    // Name and address belong to the station called: they go only when the
+    // edit changed the callsign.
+    if (MayusculasAscii(g->Cells(kColDistintivo, r).trimmed()) != indicativoAntes)
+        for (int c = kColNombre; c <= kColPais; ++c)
+            g->SetCell(c, r, QString());
+    if (h->BandaPanel() != QLatin1String("11M") && h->DatosAutomaticosMarcados())
+        h->DameDatosRemotos(r, g->Cells(kColNumeral, r));
+    if (h->ConcursoVisible())
+        h->RecalcularConcursoDesdeLog();
+    const TContactoActual e = damedatos(g->Cells(kColDistintivo, r), g->Cells(kColBanda, r));
+    g->SetCell(kColDxcc, r, e.Label22);
+    g->SetCell(kColCont, r, e.Label5);
+    g->SetCell(kColCq, r, e.Label4);
+    g->SetCell(kColItu, r, e.Label3);
+    h->ActualizarEstadisticas();
+    TrazaQSO(QStringLiteral("EDITRX"), id,
+             QStringLiteral("EDITAR aplicado fila=%1 call=%2 band=%3 mode=%4 freq=%5")
+                 .arg(QString::number(r), g->Cells(kColDistintivo, r), g->Cells(kColBanda, r),
+                      g->Cells(kColModo, r), g->Cells(kColFrecuencia, r)));
+    enlace_.SincroAnotarEdicion(claveOld, r);
+    h->GuardarLogSegundoPlano();
+    return TResultadoAplicar::Aplicado;
+}
+
+TResultadoAplicar TAplicadorComandos::Diploma(const QString &T, TConexionEnlace *SocketOrigen)
+{
+    TAnfitrionComandos *h = AnfitrionComandos();
+    const QString valor = Campo(T, "<DIPLOMAS:");
+    if (!valor.isEmpty()) {
+        QStringList nombres;
+        for (const QString &p : valor.split(QLatin1Char('|'))) {
+            const QString n = RecortarBlancos(p);
+            if (!n.isEmpty())
+                nombres << n;
+        }
+        OrdenarDiplomas(nombres);
+        if (h)
+            h->PonerDiplomasEditor(nombres);
+        QString error;
+        if (!GuardarDiplomas(nombres, &error))
+            TrazaError(QStringLiteral("DIPLOMA recibido: no se pudo guardar diplomas.orv: ") + error);
+        enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Diplomas actualizados"));
+        TTransporteEnlace *red = enlace_.Transporte();
+        if (enlace_.Anfitrion().MasterMarcado() && red && red->ServidorActivo()) {
+            const QByteArray bytes = TextoACable(MensajeDiploma(nombres));
+            for (int i = 0; i < red->ConexionesServidor(); ++i) {
+                TConexionEnlace *c = red->ConexionServidor(i);
+                if (c && c != SocketOrigen) {
+                    QString e;
+                    c->Escribir(bytes, &e);
+                }
+            }
+        }
+    }
+    if (h)
+        h->GuardarLogSegundoPlano();
+    return TResultadoAplicar::Aplicado;
+}
+
+TResultadoAplicar TAplicadorComandos::Desconectar()
+{
+    TAnfitrionComandos *h = AnfitrionComandos();
+    if (h)
+        h->DejarEnlace();
+    enlace_.FSincroConectado = false;
+    enlace_.FSincroProximoIntento = 0;
+    TAnfitrionEnlace &a = enlace_.Anfitrion();
+    a.SetPanelEstado(4, QStringLiteral("El maestro ha cambiado de log. Desconectado."));
+    TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"),
+             QStringLiteral("DESCONECTAR recibido del maestro (cambio de log)"));
+    a.AvisoBandeja(QStringLiteral("Aviso"),
+                   QStringLiteral("El maestro ha cambiado de log. El esclavo se ha desconectado."), 2);
+    a.SetPanelEstado(9, QString());
+    if (h)
+        h->GuardarLogSegundoPlano();
+    return TResultadoAplicar::Aplicado;
+}

@@ -1,0 +1,108 @@
+// Applying one received log command to the open log book: LOG (add a
+// contact), ELIMINAR (delete one), EDITAR (rewrite one), DIPLOMA (replace
+// the awards list) and DESCONECTAR (the master tells a slave to leave the
+// link), and the contact of a UDP datagram from another program.
+//
+// A received contact is never written into the grid here: it goes through
+// the main window's one add transaction, exactly as a typed one, with the
+// operator's half-typed entry parked and put back around it. Deletions and
+// edits find their contact by its key; the row number the sender had is
+// used only when no key came, since every station sorts its own grid.
+//
+// All values are read from the upper-cased message, so they arrive in
+// upper case.
+#pragma once
+
+#include "stationlink/receive_pipeline.h"
+
+#include <QString>
+#include <QStringList>
+
+class TStringGrid;
+class TEnlaceSincro;
+
+// A contact as a received LOG or datagram carries it; an empty value is
+// one the message did not carry.
+struct TContactoRecibido {
+    QString indicativo, banda, frecuencia, modo;
+    QString fecha; // "yyyy/mm/dd"
+    QString hora;  // "hh:nn"
+    QString rstEnviado, rstRecibido, locator, operador, comentario;
+    // The received exchange (MATRI); FT8, FT4 and FT2 contacts need none.
+    QString intercambio;
+    bool sinIntercambio = false;
+};
+
+// What applying needs of the main window.
+class TAnfitrionComandos
+{
+  public:
+    virtual ~TAnfitrionComandos() = default;
+
+    // The log grid (null while there is none).
+    virtual TStringGrid *RejillaLog() = 0;
+    // The add transaction for a received contact, the entry panel parked
+    // before and put back after; `remoto`: it came from another station.
+    // True when it created the row.
+    virtual bool AltaRecibida(const TContactoRecibido &c, bool remoto) = 0;
+    // Statistics labels and confirmation counts.
+    virtual void ActualizarEstadisticas() = 0;
+    virtual void GuardarLogSegundoPlano() = 0;
+    // The contest panel shows; the score rebuilt after a deletion (points
+    // zeroed, every contact counted again, table into the header); the full
+    // recount after an edit.
+    virtual bool ConcursoVisible() = 0;
+    virtual void RecontarConcursoTrasBorrar() = 0;
+    virtual void RecalcularConcursoDesdeLog() = 0;
+    // Band shown in the entry panel, the automatic callbook options, and the
+    // background fill of a row's empty name and address cells.
+    virtual QString BandaPanel() = 0;
+    virtual bool DatosAutomaticosMarcados() = 0;
+    virtual void DameDatosRemotos(int fila, const QString &id) = 0;
+    // The contact editor's references list gets one more reference; its
+    // awards box becomes the list.
+    virtual void AnadirReferenciaEditor(const QString &referencias) = 0;
+    virtual void PonerDiplomasEditor(const QStringList &nombres) = 0;
+    // The station leaves the link: roles unticked, "Desactivado" ticked, the
+    // client closed, status panel 9 emptied, the slave-locked items enabled.
+    virtual void DejarEnlace() = 0;
+};
+
+TAnfitrionComandos *AnfitrionComandos();
+// The main window's own host; a test installs its own over it.
+void SetAnfitrionComandosPrograma(TAnfitrionComandos *host);
+void SetAnfitrionComandos(TAnfitrionComandos *host);
+
+// The first contact row whose QSO key is exactly `clave`; -1 when none, or
+// for an empty or blank key.
+int FilaDeClave(const TStringGrid &grid, const QString &clave);
+
+// The contact of a LOG read from the upper-cased message.
+TContactoRecibido ContactoDeLog(const QString &mayusculas);
+// The contact of a datagram (the same fields without MATRI).
+TContactoRecibido ContactoDeDatagrama(const QString &mayusculas);
+
+class TAplicadorComandos : public TAplicadorMensajes
+{
+  public:
+    explicit TAplicadorComandos(TEnlaceSincro &enlace) : enlace_(enlace) {}
+
+    TResultadoAplicar AplicarTCP(const QString &Datos, TConexionEnlace *SocketOrigen, bool remoto) override
+    {
+        return ProcesarQSODesdeCadenaTCP_External(Datos, SocketOrigen, remoto);
+    }
+    TResultadoAplicar AplicarUDP(const QString &Datos) override { return ProcesarQSODesdeCadenaUDP(Datos); }
+
+    TResultadoAplicar ProcesarQSODesdeCadenaTCP_External(const QString &Datos, TConexionEnlace *SocketOrigen,
+                                                         bool remoto);
+    TResultadoAplicar ProcesarQSODesdeCadenaUDP(const QString &Datos);
+
+  private:
+    TResultadoAplicar Alta(const QString &id, const TContactoRecibido &c, bool remoto);
+    TResultadoAplicar Eliminar(const QString &id, const QString &T);
+    TResultadoAplicar Editar(const QString &id, const QString &T);
+    TResultadoAplicar Diploma(const QString &T, TConexionEnlace *SocketOrigen);
+    TResultadoAplicar Desconectar();
+
+    TEnlaceSincro &enlace_;
+};

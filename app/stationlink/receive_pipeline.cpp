@@ -1,0 +1,429 @@
+#include "stationlink/receive_pipeline.h"
+
+#include "platform/clock.h"
+#include "platform/diagnostics.h"
+#include "platform/orv_logs.h"
+#include "stationlink/link_message.h"
+#include "stationlink/sync_link.h"
+
+#include <exception>
+
+namespace
+{
+
+QString TextoControl(TComandoEnlace c)
+{
+    switch (c) {
+    case TComandoEnlace::Ack:
+        return QStringLiteral("ACK");
+    case TComandoEnlace::Pong:
+        return QStringLiteral("PONG");
+    case TComandoEnlace::Ping:
+        return QStringLiteral("PING");
+    case TComandoEnlace::Guardar:
+        return QStringLiteral("GUARDAR");
+    case TComandoEnlace::Listo:
+        return QStringLiteral("LISTO");
+    case TComandoEnlace::MasterOff:
+        return QStringLiteral("MASTER_OFF");
+    case TComandoEnlace::NuevoMaster:
+        return QStringLiteral("NUEVO_MASTER");
+    case TComandoEnlace::Diploma:
+        return QStringLiteral("DIPLOMA");
+    case TComandoEnlace::Desconectar:
+        return QStringLiteral("DESCONECTAR");
+    default:
+        return QString();
+    }
+}
+
+// The connection a command belongs to: what a master sends comes on the
+// slave's client, what a slave sends comes on the master's server. Another
+// program (API port, UDP) and the wrong end of the link are never obeyed,
+// so nobody outside the team can acknowledge a slave's messages away, take
+// the master's part or disconnect the station.
+bool OrigenDeComando(TComandoEnlace c, TOrigenMensaje origen)
+{
+    switch (c) {
+    case TComandoEnlace::Ack:
+    case TComandoEnlace::Pong:
+    case TComandoEnlace::Listo:
+    case TComandoEnlace::MasterOff:
+    case TComandoEnlace::Desconectar:
+        return origen == omMaster;
+    case TComandoEnlace::Ping:
+    case TComandoEnlace::Guardar:
+    case TComandoEnlace::NuevoMaster:
+        return origen == omEsclavo;
+    case TComandoEnlace::Diploma:
+        return origen != omExterno;
+    default:
+        return true;
+    }
+}
+
+bool Contiene(const QString &mayusculas, const char *literal)
+{
+    return mayusculas.contains(QLatin1String(literal));
+}
+
+// 32-bit ticks widened to 64 bits: each call adds the wrapped difference to
+// the previous one.
+struct Monotono {
+    bool iniciado = false;
+    uint32_t ultimo = 0;
+    qint64 total = 0;
+};
+Monotono g_monotono;
+
+} // namespace
+
+QString NombreOrigen(TOrigenMensaje origen)
+{
+    switch (origen) {
+    case omEsclavo:
+        return QStringLiteral("esclavo");
+    case omMaster:
+        return QStringLiteral("master");
+    case omExterno:
+        break;
+    }
+    return QStringLiteral("externo");
+}
+
+qint64 TDespachoEnlace::AhoraMs()
+{
+    const uint32_t t = orv::TickMs();
+    if (!g_monotono.iniciado) {
+        g_monotono.iniciado = true;
+        g_monotono.ultimo = t;
+        // Never 0, which stands for "never".
+        g_monotono.total = qint64(t) + 1;
+        return g_monotono.total;
+    }
+    g_monotono.total += qint64(uint32_t(t - g_monotono.ultimo));
+    g_monotono.ultimo = t;
+    return g_monotono.total;
+}
+
+TDespachoEnlace::TDespachoEnlace(TEnlaceSincro &enlace) : enlace_(enlace) {}
+
+// ------------------------------------------------------------------ buffers
+
+int TDespachoEnlace::IndiceBuffer(TConexionEnlace *Socket) const
+{
+    if (!Socket)
+        return -1;
+    for (int i = 0; i < FBuffers.size(); ++i)
+        if (FBuffers.at(i).Socket == Socket)
+            return i;
+    return -1;
+}
+
+QString TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &texto)
+{
+    if (!Socket)
+        return texto;
+    int i = IndiceBuffer(Socket);
+    if (i < 0) {
+        TBufferTCP b;
+        b.Socket = Socket;
+        FBuffers.append(b);
+        i = int(FBuffers.size()) - 1;
+    }
+    TBufferTCP &b = FBuffers[i];
+    if (b.Datos.size() + texto.size() > kMaxBuffer) {
+        // A peer that never ends its message cannot fill the memory; what
+        // it sent before is given up, and the operator can see it.
+        TrazaQSO(QStringLiteral("EXC"), QStringLiteral("-"),
+                 QStringLiteral("buffer lleno: %1 caracteres sin <EOR> descartados").arg(b.Datos.size()));
+        b.Datos.clear();
+    }
+    b.Datos += texto;
+    b.DatosRecibidos = true;
+    b.Ultimo = AhoraMs();
+    return b.Datos;
+}
+
+void TDespachoEnlace::GuardarRestoBuffer(TConexionEnlace *Socket, const QString &texto)
+{
+    const int i = IndiceBuffer(Socket);
+    if (i >= 0)
+        FBuffers[i].Datos = texto;
+}
+
+void TDespachoEnlace::ReiniciarBuffer(TConexionEnlace *Socket)
+{
+    if (!Socket)
+        return;
+    const int i = IndiceBuffer(Socket);
+    if (i >= 0)
+        FBuffers.removeAt(i);
+    TBufferTCP b;
+    b.Socket = Socket;
+    b.Ultimo = AhoraMs();
+    FBuffers.append(b);
+}
+
+void TDespachoEnlace::QuitarBuffer(TConexionEnlace *Socket)
+{
+    const int i = IndiceBuffer(Socket);
+    if (i < 0)
+        return;
+    FBuffers[i] = FBuffers.constLast();
+    FBuffers.removeLast();
+}
+
+void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
+{
+    if (!Socket)
+        return;
+    QuitarBuffer(Socket);
+    for (TPendiente &p : FPendientes)
+        if (p.Socket == Socket)
+            p.Socket = nullptr;
+    if (socketEnCurso_ == Socket)
+        socketEnCurso_ = nullptr;
+}
+
+bool TDespachoEnlace::BufferVivo(int indice) const
+{
+    if (indice < 0 || indice >= FBuffers.size())
+        return false;
+    const TBufferTCP &b = FBuffers.at(indice);
+    if (b.Ultimo == 0)
+        return false;
+    const qint64 ms = AhoraMs() - b.Ultimo;
+    return ms <= (b.DatosRecibidos ? 15000 : 5000);
+}
+
+// ------------------------------------------------------------------ framing
+
+void TDespachoEnlace::TrocearRecibido(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen)
+{
+    if (!Socket) {
+        QString resto = texto;
+        for (const QString &m : TrocearMensajes(resto))
+            RecibirMensaje(m, origen, nullptr, false);
+        return;
+    }
+    AcumularBuffer(Socket, texto);
+    // Each message is cut out of the stored buffer before it is handed on:
+    // a read that arrives while it is applied appends to what is left, and
+    // cuts (and parks) its own messages, so nothing is handed on twice and
+    // no stale remainder is written back over newer text.
+    for (;;) {
+        const int i = IndiceBuffer(Socket);
+        if (i < 0)
+            return;
+        QString &datos = FBuffers[i].Datos;
+        const qsizetype fin = FinDeMensaje(datos);
+        if (fin < 0)
+            return;
+        const QString mensaje = datos.left(fin);
+        datos.remove(0, fin);
+        RecibirMensaje(mensaje, origen, Socket, false);
+    }
+}
+
+// ----------------------------------------------------------------- dispatch
+
+void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
+                                     bool DesdeUDP)
+{
+    if (RecortarBlancos(Datos).isEmpty())
+        return;
+    if (FProcesandoMensaje) {
+        if (FPendientes.size() < kMaxPendientes) {
+            FPendientes.append(TPendiente{Datos, Origen, Socket, DesdeUDP});
+        } else {
+            TrazaQSO(QStringLiteral("EXC"), MsgIdDe(Datos),
+                     QStringLiteral("cola de espera llena (%1): mensaje descartado origen=%2 texto=%3")
+                         .arg(kMaxPendientes)
+                         .arg(NombreOrigen(Origen), RecortarTexto(Datos, 200)));
+        }
+        return;
+    }
+    FProcesandoMensaje = true;
+    struct Fin {
+        TDespachoEnlace *d;
+        ~Fin()
+        {
+            d->FProcesandoMensaje = false;
+            d->socketEnCurso_ = nullptr;
+        }
+    } fin{this};
+    DespacharMensaje(Datos, Origen, Socket, DesdeUDP);
+    while (!FPendientes.isEmpty()) {
+        const TPendiente p = FPendientes.takeFirst();
+        DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+    }
+}
+
+void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
+                                       bool DesdeUDP)
+{
+    socketEnCurso_ = Socket;
+    const QString id = MsgIdDe(Datos);
+    const QString T = MayusculasAscii(Datos);
+    const QString rol = enlace_.NombreRolSincro();
+
+    const TComandoEnlace control = ComandoControl(T);
+    if (control != TComandoEnlace::Ninguno) {
+        if (!OrigenDeComando(control, Origen)) {
+            TrazaQSO(QStringLiteral("RX"), id,
+                     QStringLiteral("control %1 ignorado: no procede de origen=%2 rol=%3")
+                         .arg(TextoControl(control), NombreOrigen(Origen) + (DesdeUDP ? "(UDP)" : ""), rol));
+            return;
+        }
+        TManejadorControl &c = ManejadorControl();
+        switch (control) {
+        case TComandoEnlace::Ack:
+            enlace_.SincroRecibirAck(Datos);
+            break;
+        case TComandoEnlace::Pong:
+            c.ProcesarPong(Datos);
+            break;
+        case TComandoEnlace::Ping:
+            c.AnotarPingEsclavo(Socket, Datos);
+            if (socketEnCurso_)
+                c.ResponderPong(socketEnCurso_);
+            break;
+        case TComandoEnlace::Guardar:
+            c.SincroResponderListo(Socket);
+            break;
+        case TComandoEnlace::Listo:
+            c.ProcesarListo();
+            break;
+        case TComandoEnlace::MasterOff:
+            c.RecibirMasterOff(Datos);
+            break;
+        case TComandoEnlace::NuevoMaster:
+            c.RecibirNuevoMaster(Datos, Origen);
+            ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    if (Origen == omEsclavo)
+        TrazaSincro(QStringLiteral("Recibido de esclavo: ") + Datos.left(40));
+    TrazaQSO(QStringLiteral("RX"), id,
+             QStringLiteral("origen=%1 cmd=%2 rol=%3 len=%4 texto=%5")
+                 .arg(NombreOrigen(Origen), ValorEtiqueta(T, QStringLiteral("<COMMAND:")), rol)
+                 .arg(Datos.size())
+                 .arg(RecortarTexto(Datos, 2000)));
+
+    const bool desconectar = Contiene(T, "<COMMAND:11>DESCONECTAR");
+    for (TComandoEnlace c : {TComandoEnlace::Diploma, TComandoEnlace::Desconectar}) {
+        const bool es = c == TComandoEnlace::Desconectar ? desconectar : Contiene(T, "<COMMAND:7>DIPLOMA");
+        if (es && !OrigenDeComando(c, Origen)) {
+            TrazaQSO(QStringLiteral("RX"), id,
+                     QStringLiteral("%1 ignorado: no procede de origen=%2 rol=%3")
+                         .arg(TextoControl(c), NombreOrigen(Origen), rol));
+            return;
+        }
+    }
+
+    const QString k = desconectar ? QString() : ClaveMensaje(Datos);
+    const QString m = T.contains(QLatin1String("<MSGID:"))
+                          ? QStringLiteral("M|") + ValorEtiqueta(T, QStringLiteral("<MSGID:"))
+                          : QString();
+    if ((!k.isEmpty() && MensajeYaVisto(k)) || (!m.isEmpty() && MensajeYaVisto(m))) {
+        enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Duplicado ignorado"));
+        TrazaQSO(QStringLiteral("DUP"), id,
+                 QStringLiteral("ignorado clave=%1 rol=%2").arg(RecortarTexto(k, 120), rol));
+        if (Origen == omEsclavo)
+            enlace_.SincroEnviarAck(socketEnCurso_, Datos);
+        return;
+    }
+
+    // The keys are noted only once the message has been taken: a contact
+    // that the add refused, or an apply that failed, is applied when it
+    // comes again (a slave sends it again until it is acknowledged).
+    bool tomado = false, excepcion = false;
+    if (aplicador_) {
+        try {
+            const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
+                                                 : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
+            tomado = r == TResultadoAplicar::Aplicado;
+        } catch (const std::exception &e) {
+            excepcion = true;
+            const QString texto = QString::fromLocal8Bit(e.what());
+            enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Descartado: ") + texto);
+            TrazaQSO(QStringLiteral("EXC"), id,
+                     QStringLiteral("al aplicar %1: %2 | texto=%3")
+                         .arg(ExceptionClassName(e), texto, RecortarTexto(Datos, 1500)));
+        } catch (...) {
+            excepcion = true;
+            enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Descartado: error desconocido"));
+            TrazaQSO(
+                QStringLiteral("EXC"), id,
+                QStringLiteral("al aplicar: error desconocido | texto=%1").arg(RecortarTexto(Datos, 1500)));
+        }
+    }
+    if (tomado) {
+        AnotarMensajeVisto(k);
+        AnotarMensajeVisto(m);
+    }
+
+    if (Origen == omEsclavo) {
+        TrazaSincro(QStringLiteral("Aplicado en master: ") + Datos.left(40));
+        if (excepcion) {
+            TrazaQSO(QStringLiteral("APL"), id,
+                     QStringLiteral("error al aplicar; no se confirma | rol=") + rol);
+        } else if (!tomado) {
+            TrazaQSO(QStringLiteral("APL"), id,
+                     QStringLiteral("NO insertado (fila no creada); no se confirma | rol=") + rol);
+        } else {
+            enlace_.SincroEnviarAck(socketEnCurso_, Datos);
+        }
+    }
+    // Only what this station took goes on to the other slaves; a message
+    // refused here comes again from its slave and is relayed then.
+    if (tomado)
+        ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
+}
+
+void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket)
+{
+    if (Origen != omEsclavo)
+        return;
+    const QString T = MayusculasAscii(Datos);
+    if (Contiene(T, "<COMMAND:11>DESCONECTAR") || Contiene(T, "<COMMAND:7>DIPLOMA"))
+        return;
+    TTransporteEnlace *red = enlace_.Transporte();
+    if (!red || !red->ServidorActivo())
+        return;
+    const QByteArray bytes = TextoACable(Datos);
+    for (int i = 0; i < red->ConexionesServidor(); ++i) {
+        TConexionEnlace *c = red->ConexionServidor(i);
+        if (!c || c == Socket)
+            continue;
+        QString error;
+        c->Escribir(bytes, &error);
+    }
+}
+
+// --------------------------------------------------------------- seen list
+
+bool TDespachoEnlace::MensajeYaVisto(const QString &clave)
+{
+    const qint64 ahora = AhoraMs();
+    FMensajesVistos.removeIf([ahora](const TMensajeVisto &v) { return ahora - v.Momento > kVidaVistoMs; });
+    for (const TMensajeVisto &v : FMensajesVistos)
+        if (v.Texto == clave)
+            return true;
+    return false;
+}
+
+void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
+{
+    if (clave.isEmpty())
+        return;
+    while (FMensajesVistos.size() >= kMaxVistos)
+        FMensajesVistos.removeFirst();
+    FMensajesVistos.append(TMensajeVisto{clave, AhoraMs()});
+}

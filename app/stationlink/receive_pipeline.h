@@ -1,0 +1,156 @@
+// The one road of every text that reaches this station from the link or
+// from another program: the bytes of each TCP connection are cut into
+// messages at "<EOR>" with a buffer per connection, each message is
+// dispatched at once or, while another is being applied, parked in a short
+// queue; the dispatcher routes link-control commands to their handlers,
+// drops duplicates, applies log commands and contacts to the open log,
+// acknowledges slaves and relays a slave's message to the other slaves.
+//
+// Everything runs on the UI thread. Applying a contact goes through the
+// add transaction, which lets the event loop run, so a read or a datagram
+// can arrive in the middle of an apply: it is parked and dispatched right
+// after, in arrival order.
+#pragma once
+
+#include "stationlink/link_transport.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class TEnlaceSincro;
+
+enum TOrigenMensaje {
+    omEsclavo, // from a slave, over the master's server
+    omMaster,  // from the master, over the slave's client
+    omExterno, // from another program, over the API port or UDP
+};
+
+// "esclavo", "master", "externo".
+QString NombreOrigen(TOrigenMensaje origen);
+
+// The text received on one connection and not yet cut into messages.
+struct TBufferTCP {
+    TConexionEnlace *Socket = nullptr;
+    QString Datos;
+    QString Nodo, IPs; // declared by the peer in its PING
+    bool DatosRecibidos = false;
+    // Monotonic time (ms) of the last read or of the (re)making; 0 never.
+    qint64 Ultimo = 0;
+};
+
+// A message parked while another is being applied.
+struct TPendiente {
+    QString Datos;
+    TOrigenMensaje Origen = omExterno;
+    TConexionEnlace *Socket = nullptr; // null for UDP, or once it closed
+    bool DesdeUDP = false;
+};
+
+// One key of a message already taken.
+struct TMensajeVisto {
+    QString Texto;
+    qint64 Momento = 0; // monotonic ms
+};
+
+// What applying one message came to.
+enum class TResultadoAplicar {
+    Aplicado,    // the command was taken (a LOG created its row)
+    NoInsertado, // a LOG or contact that created no row
+};
+
+// The applying step: log commands over TCP, contacts by UDP. Exceptions
+// leave it and reach the dispatcher. `remoto`: the message came from
+// another station, not from another program.
+class TAplicadorMensajes
+{
+  public:
+    virtual ~TAplicadorMensajes() = default;
+    virtual TResultadoAplicar AplicarTCP(const QString &Datos, TConexionEnlace *SocketOrigen,
+                                         bool remoto) = 0;
+    virtual TResultadoAplicar AplicarUDP(const QString &Datos) = 0;
+};
+
+// The handlers of the link-control commands; the roles and liveness of the
+// link fill them in. Each does nothing by default.
+class TManejadorControl
+{
+  public:
+    virtual ~TManejadorControl() = default;
+    virtual void ProcesarPong(const QString & /*Datos*/) {}
+    virtual void AnotarPingEsclavo(TConexionEnlace * /*Socket*/, const QString & /*Datos*/) {}
+    virtual void ResponderPong(TConexionEnlace * /*Socket*/) {}
+    virtual void SincroResponderListo(TConexionEnlace * /*Socket*/) {}
+    virtual void ProcesarListo() {}
+    virtual void RecibirMasterOff(const QString & /*Datos*/) {}
+    virtual void RecibirNuevoMaster(const QString & /*Datos*/, TOrigenMensaje /*Origen*/) {}
+};
+
+class TDespachoEnlace
+{
+  public:
+    static constexpr int kMaxBuffer = 262144;
+    static constexpr int kMaxPendientes = 100;
+    static constexpr int kMaxVistos = 3000;
+    static constexpr qint64 kVidaVistoMs = 86400LL * 1000;
+
+    // The link gives the roles, the acknowledgements, the traces' role name
+    // and the slaves' connections for the relay.
+    explicit TDespachoEnlace(TEnlaceSincro &enlace);
+
+    void SetAplicador(TAplicadorMensajes *a) { aplicador_ = a; }
+    void SetManejadorControl(TManejadorControl *m) { control_ = m; }
+    TManejadorControl &ManejadorControl() { return control_ ? *control_ : controlNulo_; }
+
+    // --- Framing ---
+    // One read of a connection (null: the text alone, no buffer).
+    void TrocearRecibido(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen);
+
+    // --- Dispatch ---
+    void RecibirMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket, bool DesdeUDP);
+    void DespacharMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
+                          bool DesdeUDP);
+    void ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket);
+    bool ProcesandoMensaje() const { return FProcesandoMensaje; }
+    const QList<TPendiente> &Pendientes() const { return FPendientes; }
+
+    // --- Seen list ---
+    bool MensajeYaVisto(const QString &clave);
+    void AnotarMensajeVisto(const QString &clave);
+    const QList<TMensajeVisto> &Vistos() const { return FMensajesVistos; }
+
+    // --- Buffers ---
+    int IndiceBuffer(TConexionEnlace *Socket) const;
+    QString AcumularBuffer(TConexionEnlace *Socket, const QString &texto);
+    void GuardarRestoBuffer(TConexionEnlace *Socket, const QString &texto);
+    void ReiniciarBuffer(TConexionEnlace *Socket);
+    void QuitarBuffer(TConexionEnlace *Socket);
+    // A connection has closed: its buffer goes, and messages parked from it
+    // (or the one being applied) no longer reach it.
+    void ConexionCerrada(TConexionEnlace *Socket);
+    // The peer of buffer `indice` counts as live: data within 15 s, or
+    // connected within 5 s and silent so far.
+    bool BufferVivo(int indice) const;
+    const QList<TBufferTCP> &Buffers() const { return FBuffers; }
+    TBufferTCP *Buffer(int indice)
+    {
+        return indice >= 0 && indice < FBuffers.size() ? &FBuffers[indice] : nullptr;
+    }
+
+    // Monotonic milliseconds of the replaceable clock, widened to 64 bits.
+    static qint64 AhoraMs();
+
+  private:
+    TEnlaceSincro &enlace_;
+    TAplicadorMensajes *aplicador_ = nullptr;
+    TManejadorControl *control_ = nullptr;
+    TManejadorControl controlNulo_;
+
+    QList<TBufferTCP> FBuffers;
+    QList<TPendiente> FPendientes;
+    QList<TMensajeVisto> FMensajesVistos;
+    bool FProcesandoMensaje = false;
+    // The connection of the message being applied; nulled when it closes.
+    TConexionEnlace *socketEnCurso_ = nullptr;
+};

@@ -1,0 +1,236 @@
+// Received commands on the program's own main window: a LOG goes through
+// the add of handed-over contacts with the operator's typed entry put back
+// afterwards, a peer's contest contact keeps its exchange while FT8/FT4/FT2
+// ones need none, and the interface for other programs takes datagrams and
+// connections and lets them go when it is switched off.
+#include "add_fixture.h"
+#include "orv_test.h"
+
+#include "logcore/log_save.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
+#include "mainwindow/main_window_startup.h"
+#include "mainwindow/status_bar.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "stationlink/api_interface.h"
+#include "stationlink/link_message.h"
+#include "stationlink/receive_pipeline.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+bool Esperar(const std::function<bool()> &cond, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class ComandosVentana : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        orv::SetClockForTests(&reloj);
+        QDir(home.path()).mkdir(QStringLiteral("logs"));
+        w = std::make_unique<TForm1>();
+        PrepararVentanaAlta(*w, home);
+        InstalarEnlaceSincro(*w);
+        Servicios().SincroInit();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        EXPECT_TRUE(EsperarGuardadosPendientes(10000));
+        orv::SetClockForTests(nullptr);
+    }
+    void Recibir(const QString &m, TOrigenMensaje origen = omMaster)
+    {
+        reloj.Advance(2000);
+        DespachoPrograma()->RecibirMensaje(m, origen, nullptr, false);
+    }
+    int Contactos() const { return w->StringGrid1.RowCount() - 2; }
+    QString Celda(int col) const { return w->StringGrid1.Cells(col, w->StringGrid1.RowCount() - 2); }
+
+    orvtest::TempHome home;
+    orv::ManualClock reloj;
+    std::unique_ptr<TForm1> w;
+};
+
+QString Log(const TCamposMensaje &campos)
+{
+    return MensajeComandoLog("Log", campos);
+}
+
+} // namespace
+
+TEST_F(ComandosVentana, AReceivedLogIsAddedWithItsOwnValuesAndTheTypedEntryComesBack)
+{
+    w->Edit1->setText("EA4");
+    w->Edit1->setCursorPosition(2);
+    w->Edit2->setText("55");
+    Recibir(Log({{"BAND", "20m"},
+                 {"CALL", "ea4xyz"},
+                 {"FREQ", "14,074"},
+                 {"MODE", "SSB"},
+                 {"QSO_DATE", "20240306"},
+                 {"TIME_ON", "140759"},
+                 {"RST_SENT", "57"},
+                 {"RST_RCVD", "58"},
+                 {"COMMENT", "hola"}}));
+    ASSERT_EQ(Contactos(), 1);
+    EXPECT_EQ(Celda(kColDistintivo), "EA4XYZ");
+    EXPECT_EQ(Celda(kColBanda), "20M");
+    EXPECT_EQ(Celda(kColFrecuencia), "14074");
+    EXPECT_EQ(Celda(kColFecha), "2024/03/06");
+    EXPECT_EQ(Celda(kColUtc), "14:07");
+    EXPECT_EQ(Celda(kColUnix), "1709734020") << "the contact's own moment";
+    EXPECT_EQ(Celda(kColRstE), "57");
+    EXPECT_EQ(Celda(kColRstR), "58");
+    EXPECT_EQ(Celda(kColComentarios), "HOLA");
+    EXPECT_EQ(w->Edit1->text(), "EA4");
+    EXPECT_EQ(w->Edit1->cursorPosition(), 2);
+    EXPECT_EQ(w->Edit2->text(), "55");
+    EXPECT_EQ(w->ComboBox1->currentText(), "40M");
+    EXPECT_EQ(w->MaskEdit1->text(), "14:07");
+
+    // A LOG without CALL never takes what the operator typed.
+    Recibir(Log({{"BAND", "20M"}, {"MODE", "SSB"}}));
+    EXPECT_EQ(Contactos(), 1);
+    EXPECT_EQ(w->Edit1->text(), "EA4");
+}
+
+TEST_F(ComandosVentana, APeersContestContactKeepsItsExchangeAndDigitalOnesNeedNone)
+{
+    w->intercambio = "X";
+    w->Edit5->setEnabled(true);
+    w->Edit5->setText("TECLEADO");
+    Recibir(Log({{"BAND", "20M"},
+                 {"CALL", "EA1AA"},
+                 {"MODE", "SSB"},
+                 {"RST_SENT", "59"},
+                 {"RST_RCVD", "59"},
+                 {"MATRI", "md"}}));
+    ASSERT_EQ(Contactos(), 1);
+    EXPECT_EQ(Celda(kColRstR), "59 MD");
+    EXPECT_EQ(Celda(kColRstE), "59 X");
+    Recibir(Log({{"BAND", "20M"},
+                 {"CALL", "EA2BB"},
+                 {"MODE", "MFSK"},
+                 {"SUBMODE", "FT4"},
+                 {"RST_SENT", "-10"},
+                 {"RST_RCVD", "-11"}}));
+    ASSERT_EQ(Contactos(), 2);
+    EXPECT_EQ(Celda(kColModo), "FT4");
+    EXPECT_EQ(Celda(kColRstR), "-11");
+    EXPECT_EQ(w->intercambio, "X");
+    EXPECT_TRUE(w->Edit5->isEnabled());
+    EXPECT_EQ(w->Edit5->text(), "TECLEADO");
+}
+
+TEST_F(ComandosVentana, DatagramsAndApiConnectionsReachTheLogUntilTheApiIsSwitchedOff)
+{
+    TInterfazExterna *api = InterfazExternaPrograma();
+    ASSERT_NE(api, nullptr);
+    api->SetPuertos(0, 0);
+    w->PermitirQSOExterno1->setEnabled(true);
+    w->PermitirQSOExterno1->trigger();
+    ASSERT_TRUE(api->Activa());
+    EXPECT_EQ(w->PanelTexto(5), "API: ON");
+    EXPECT_EQ(leekey(QString(), "QSOExterno"), "TRUE");
+
+    const QByteArray d = "<CALL:6>ea4udp <BAND:3>20m <MODE:3>FT8 <QSO_DATE:8>20240306 <TIME_ON:4>1200 "
+                         "<RST_SENT:3>-10 <RST_RCVD:3>-12 <EOR>";
+    QUdpSocket u;
+    u.writeDatagram(d, QHostAddress::LocalHost, api->PuertoUdp());
+    ASSERT_TRUE(Esperar([&] { return Contactos() == 1; }));
+    EXPECT_EQ(Celda(kColDistintivo), "EA4UDP");
+    EXPECT_EQ(Celda(kColModo), "FT8");
+    reloj.Advance(2000);
+    u.writeDatagram(d, QHostAddress::LocalHost, api->PuertoUdp());
+    Esperar([] { return false; }, 300);
+    EXPECT_EQ(Contactos(), 1) << "the same datagram again is a duplicate";
+
+    QTcpSocket t;
+    t.connectToHost(QHostAddress::LocalHost, api->PuertoTcp());
+    ASSERT_TRUE(t.waitForConnected(3000));
+    const QString log =
+        Log({{"BAND", "20M"}, {"CALL", "EA4TCP"}, {"MODE", "SSB"}, {"RST_SENT", "59"}, {"RST_RCVD", "59"}});
+    reloj.Advance(2000);
+    t.write(TextoACable(log.left(20)));
+    t.flush();
+    Esperar([&] { return api->Conexiones() == 1; });
+    t.write(TextoACable(log.mid(20)));
+    t.flush();
+    ASSERT_TRUE(Esperar([&] { return Contactos() == 2; }));
+    EXPECT_EQ(Celda(kColDistintivo), "EA4TCP");
+
+    w->PermitirQSOExterno1->trigger();
+    EXPECT_FALSE(api->Activa());
+    EXPECT_EQ(w->PanelTexto(5), "API: OFF");
+    EXPECT_EQ(leekey(QString(), "QSOExterno"), "FALSE");
+    EXPECT_TRUE(Esperar([&] { return t.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(api->Conexiones(), 0);
+}
+
+TEST_F(ComandosVentana, APortThatCannotBeOpenedLeavesTheApiOffAndSaysSo)
+{
+    QUdpSocket ocupado;
+    ASSERT_TRUE(ocupado.bind(QHostAddress::LocalHost, 0));
+    TInterfazExterna *api = InterfazExternaPrograma();
+    api->SetPuertos(0, ocupado.localPort());
+    orv::DialogRecorder rec(orv::BtnOk);
+    w->PermitirQSOExterno1->setEnabled(true);
+    w->PermitirQSOExterno1->trigger();
+    EXPECT_FALSE(api->Activa());
+    EXPECT_FALSE(w->PermitirQSOExterno1->isChecked());
+    EXPECT_EQ(w->PanelTexto(5), "API: OFF");
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].contains("firewall"));
+}
+
+TEST_F(ComandosVentana, TheSendUdpOptionTicksTheSenderAsAClickDoes)
+{
+    SetArgumentosPrograma({"--envia-udp"});
+    AplicarOpcionesEnlace(*w);
+    SetArgumentosPrograma({});
+    EXPECT_TRUE(w->EnvaUDP23341->isChecked());
+    EXPECT_TRUE(w->IdUDPClient1.Activo());
+    EXPECT_EQ(w->PanelTexto(6), "UDP: ON");
+}
+
+TEST_F(ComandosVentana, TheWindowGoesWithAnApiConnectionStillOpen)
+{
+    TInterfazExterna *api = InterfazExternaPrograma();
+    api->SetPuertos(0, 0);
+    ASSERT_TRUE(Servicios().ActivarApi(nullptr));
+    QTcpSocket t;
+    t.connectToHost(QHostAddress::LocalHost, api->PuertoTcp());
+    ASSERT_TRUE(t.waitForConnected(3000));
+    t.write("<COMMAND:3>Log <CALL:4>EA1");
+    t.flush();
+    ASSERT_TRUE(Esperar([&] { return api->Conexiones() == 1 && DespachoPrograma()->Buffers().size() == 1; }));
+    w.reset();
+    EXPECT_EQ(InterfazExternaPrograma(), nullptr);
+    EXPECT_TRUE(Esperar([&] { return t.state() == QAbstractSocket::UnconnectedState; }));
+}

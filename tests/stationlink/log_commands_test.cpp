@@ -1,0 +1,302 @@
+// Applying received log commands: the contact a LOG or datagram carries,
+// deletions and edits that find their contact by its key (never another
+// contact by the sender's row number), the awards list, and leaving the
+// link on DESCONECTAR.
+#include "link_fixture.h"
+
+#include "logbooks/awards_list.h"
+#include "logcore/log_grid.h"
+#include "logcore/qso_key.h"
+#include "stationlink/contact_message.h"
+#include "stationlink/link_message.h"
+#include "stationlink/log_commands.h"
+
+namespace
+{
+
+using linktest::ConexionPrueba;
+
+struct ComandosPrueba : TAnfitrionComandos {
+    TStringGrid grid;
+    QList<TContactoRecibido> altas;
+    bool crearFila = true;
+    int guardados = 0, recuentosBorrado = 0, recuentos = 0, estadisticas = 0, dejar = 0;
+    bool concurso = false, datosAuto = false;
+    QStringList referencias, diplomas, remotos;
+
+    TStringGrid *RejillaLog() override { return &grid; }
+    bool AltaRecibida(const TContactoRecibido &c, bool) override
+    {
+        altas << c;
+        return crearFila;
+    }
+    void ActualizarEstadisticas() override { ++estadisticas; }
+    void GuardarLogSegundoPlano() override { ++guardados; }
+    bool ConcursoVisible() override { return concurso; }
+    void RecontarConcursoTrasBorrar() override { ++recuentosBorrado; }
+    void RecalcularConcursoDesdeLog() override { ++recuentos; }
+    QString BandaPanel() override { return "20M"; }
+    bool DatosAutomaticosMarcados() override { return datosAuto; }
+    void DameDatosRemotos(int fila, const QString &id) override
+    {
+        remotos << QStringLiteral("%1|%2").arg(fila).arg(id);
+    }
+    void AnadirReferenciaEditor(const QString &r) override { referencias << r; }
+    void PonerDiplomasEditor(const QStringList &n) override { diplomas = n; }
+    void DejarEnlace() override { ++dejar; }
+};
+
+class Comandos : public linktest::LinkTest
+{
+  protected:
+    Comandos() : aplicador(*enlace)
+    {
+        SetAnfitrionComandos(&host);
+        PrepararRejillaLog(host.grid);
+        // Contacts EA1A .. EA5E on rows 1..5, the entry row after them.
+        for (int i = 0; i < 5; ++i)
+            Fila(QStringLiteral("EA%1%2").arg(i + 1).arg(QChar('A' + i)), QStringLiteral("120%1").arg(i));
+    }
+    ~Comandos() override { SetAnfitrionComandos(nullptr); }
+
+    void Fila(const QString &call, const QString &hora)
+    {
+        TStringGrid &g = host.grid;
+        const int r = g.RowCount() - 1;
+        g.SetRowCount(g.RowCount() + 1);
+        g.SetCell(kColNumeral, r, QStringLiteral("%1").arg(r, 5, 10, QChar('0')));
+        g.SetCell(kColDistintivo, r, call);
+        g.SetCell(kColFecha, r, "2024/01/01");
+        g.SetCell(kColUtc, r, hora.left(2) + ":" + hora.mid(2));
+        g.SetCell(kColBanda, r, "20M");
+        g.SetCell(kColModo, r, "SSB");
+        g.SetCell(kColNombre, r, "Nombre " + call);
+        g.SetCell(kColPais, r, "País " + call);
+    }
+    QStringList Llamadas() const
+    {
+        QStringList r;
+        for (int i = 1; i <= host.grid.RowCount() - 2; ++i)
+            r << host.grid.Cells(kColDistintivo, i);
+        return r;
+    }
+    TResultadoAplicar Tcp(const QString &m, TConexionEnlace *s = nullptr)
+    {
+        return aplicador.ProcesarQSODesdeCadenaTCP_External(m, s, true);
+    }
+    static QString Eliminar(const QString &fila, const QString &clave)
+    {
+        return MensajeComandoLog("ELIMINAR", {{"elimina", fila}, {"CLAVEOLD", clave}});
+    }
+
+    ComandosPrueba host;
+    TAplicadorComandos aplicador;
+};
+
+TEST(ContactoRecibido, FieldsAreReadFromTheUpperCasedMessage)
+{
+    const QString m = QStringLiteral("<COMMAND:3>Log <parameters:0><BAND:3>20m <CALL:6>ea4xyz <FREQ:6>14,074 "
+                                     "<MODE:4>MFSK <SUBMODE:3>FT4 <QSO_DATE:8>20240305 <TIME_ON:6>140759 "
+                                     "<RST_SENT:3>-10 <RST_RCVD:4> -12 <GRIDSQUARE:4>in80 <OPERATOR:4>ea1a "
+                                     "<MATRI:2>md <COMMENT:4>hola <EOR>");
+    const TContactoRecibido c = ContactoDeLog(MayusculasAscii(m));
+    EXPECT_EQ(c.indicativo, "EA4XYZ");
+    EXPECT_EQ(c.banda, "20M");
+    EXPECT_EQ(c.frecuencia, "14074") << "commas go, they are not turned into points";
+    EXPECT_EQ(c.modo, "FT4");
+    EXPECT_TRUE(c.sinIntercambio);
+    EXPECT_EQ(c.fecha, "2024/03/05");
+    EXPECT_EQ(c.hora, "14:07");
+    EXPECT_EQ(c.rstEnviado, "-10");
+    EXPECT_EQ(c.rstRecibido, "-12");
+    EXPECT_EQ(c.locator, "IN80");
+    EXPECT_EQ(c.operador, "EA1A");
+    EXPECT_EQ(c.intercambio, "MD");
+    EXPECT_EQ(c.comentario, "HOLA");
+
+    const TContactoRecibido f =
+        ContactoDeLog(MayusculasAscii("<CALL:4>EA1A <FREQ:14>7.074000000001 <MODE:3>SSB <EOR>"));
+    EXPECT_EQ(f.frecuencia, "7.0740000");
+    EXPECT_EQ(f.modo, "SSB");
+    EXPECT_FALSE(f.sinIntercambio);
+    EXPECT_EQ(f.fecha, "") << "a field not carried stays empty";
+}
+
+TEST(ContactoRecibido, TheLogAStationSendsReadsBackAsTheSameContact)
+{
+    TContacto c;
+    c.indicativo = "EA4XYZ";
+    c.fecha = "2024/03/05";
+    c.hora = "07:09";
+    c.banda = "40M";
+    c.modo = "FT2";
+    c.frecuencia = "7.074";
+    c.rstEnviado = "-10";
+    c.rstRecibido = "-12";
+    c.intercambioRecibido = "005";
+    c.operador = "EA1OP";
+    c.locator = "IN80";
+    c.comentario = "UNO <EOR> DOS";
+    const QString enviado = InsertarMsgId(PrepararMensajeCola(MensajeSincroAlta(c)), NuevoMsgId());
+    EXPECT_EQ(ComandoDe(enviado), TComandoEnlace::Log);
+    const TContactoRecibido r = ContactoDeLog(MayusculasAscii(enviado));
+    EXPECT_EQ(r.indicativo, c.indicativo);
+    EXPECT_EQ(r.fecha, c.fecha);
+    EXPECT_EQ(r.hora, c.hora);
+    EXPECT_EQ(r.banda, c.banda);
+    EXPECT_EQ(r.modo, "FT2") << "MFSK with its submode";
+    EXPECT_TRUE(r.sinIntercambio);
+    EXPECT_EQ(r.frecuencia, c.frecuencia);
+    EXPECT_EQ(r.rstEnviado, c.rstEnviado);
+    EXPECT_EQ(r.rstRecibido, c.rstRecibido);
+    EXPECT_EQ(r.intercambio, "005");
+    EXPECT_EQ(r.operador, c.operador);
+    EXPECT_EQ(r.locator, c.locator);
+    EXPECT_EQ(r.comentario, "UNO [EOR> DOS") << "a comment cannot end the message";
+}
+
+TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
+{
+    EXPECT_EQ(Tcp("<COMMAND:3>Log <parameters:0><BAND:3>20M <EOR>"), TResultadoAplicar::NoInsertado);
+    EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP("<STATION_CALLSIGN:4>EA1A <BAND:3>20M <EOR>"),
+              TResultadoAplicar::NoInsertado);
+    EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP("<BAND:3>20M <EOR>"), TResultadoAplicar::NoInsertado);
+    EXPECT_TRUE(host.altas.isEmpty());
+    EXPECT_EQ(Trazas("APL").size(), 2);
+
+    EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP("<call:4>ea9z <mode:3>FT8 <EOR>"),
+              TResultadoAplicar::Aplicado);
+    host.crearFila = false;
+    EXPECT_EQ(Tcp(linktest::MensajeLog("EA8Y")), TResultadoAplicar::NoInsertado);
+    ASSERT_EQ(host.altas.size(), 2);
+    EXPECT_EQ(host.altas[0].indicativo, "EA9Z");
+    EXPECT_TRUE(host.altas[0].sinIntercambio);
+    // A text that names no command, or never ended, changes nothing.
+    EXPECT_EQ(Tcp("<COMMAND:4>LOG <CALL:4>EA1A <EOR>"), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Tcp("<COMMAND:3>LOG <CALL:4>EA1A "), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(host.altas.size(), 2);
+}
+
+TEST_F(Comandos, DeleteFindsItsContactByKeyAndNeverFallsBackToTheSendersRow)
+{
+    const QString clave3 = ClaveQSO(host.grid, 3);
+    // The key names row 3, the sender's row number says 5.
+    EXPECT_EQ(Tcp(Eliminar("5", clave3)), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
+    EXPECT_TRUE(enlace->HayTumba(clave3));
+    EXPECT_EQ(anfitrion.paneles.value(4), "QSO eliminado");
+    EXPECT_EQ(host.grid.Row(), 4);
+
+    struct Caso {
+        QString fila, clave, traza;
+    } rechazos[] = {
+        {"2", clave3, "fila 0 fuera de rango"}, // the key names no row any more
+        {"0", "NADA|20240101|1200|20M|SSB", "fila 0 fuera de rango"},
+        {"5", "", "fila 5 fuera de rango"}, // the entry row
+        {"-1", "", "fila -1 fuera de rango"},
+    };
+    for (const Caso &c : rechazos)
+        EXPECT_EQ(Tcp(Eliminar(c.fila, c.clave)), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
+    const QStringList trazas = Trazas("DELRX");
+    ASSERT_EQ(trazas.size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(trazas[i + 1].contains("ELIMINAR rechazado: " + rechazos[i].traza))
+            << trazas[i + 1].toStdString();
+
+    // Without a key the row number decides; a contest log is counted again.
+    host.concurso = true;
+    Tcp(Eliminar("1", ""));
+    EXPECT_EQ(Llamadas(), (QStringList{"EA2B", "EA4D", "EA5E"}));
+    EXPECT_EQ(host.recuentosBorrado, 1);
+}
+
+TEST_F(Comandos, EditRewritesTheKeyedContactAndKeepsNameAndAddressUnlessTheCallChanged)
+{
+    const QString clave2 = ClaveQSO(host.grid, 2);
+    auto editar = [&](const QString &call, const QString &este, const QString &clave) {
+        return MensajeComandoLog("EDITAR", {{"BAND", "40M"},
+                                            {"CALL", call},
+                                            {"FREQ", "7,074"},
+                                            {"MODE", "FT8"},
+                                            {"QSO_DATE", "20240102"},
+                                            {"TIME_ON", "0709"},
+                                            {"COMMENT", "nuevo"},
+                                            {"UNDIPLOM", "ref @ dip+"},
+                                            {"ESTE", este},
+                                            {"CLAVEOLD", clave}});
+    };
+    Tcp(editar("EA2B", "4", clave2));
+    TStringGrid &g = host.grid;
+    EXPECT_EQ(g.Cells(kColDistintivo, 2), "EA2B");
+    EXPECT_EQ(g.Cells(kColBanda, 2), "40M");
+    EXPECT_EQ(g.Cells(kColFrecuencia, 2), "7074");
+    EXPECT_EQ(g.Cells(kColModo, 2), "FT8");
+    EXPECT_EQ(g.Cells(kColFecha, 2), "2024/01/02");
+    EXPECT_EQ(g.Cells(kColUtc, 2), "07:09");
+    EXPECT_EQ(g.Cells(kColUnix, 2), "1704179340");
+    EXPECT_EQ(g.Cells(kColComentarios, 2), "NUEVO");
+    EXPECT_EQ(g.Cells(kColDiplomas, 2), "REF @ DIP+");
+    EXPECT_EQ(host.referencias, QStringList{"REF @ DIP+"});
+    EXPECT_EQ(g.Cells(kColNombre, 2), "Nombre EA2B") << "same station: its name stays";
+    EXPECT_EQ(g.Cells(kColDistintivo, 4), "EA4D") << "the sender's row number is not used";
+    // The old key got a tombstone, the new one none.
+    EXPECT_TRUE(enlace->HayTumba(clave2));
+    EXPECT_FALSE(enlace->HayTumba(ClaveQSO(g, 2)));
+
+    Tcp(editar("EA7Q", "2", ClaveQSO(g, 2)));
+    EXPECT_EQ(g.Cells(kColDistintivo, 2), "EA7Q");
+    EXPECT_EQ(g.Cells(kColNombre, 2), "");
+    EXPECT_EQ(g.Cells(kColPais, 2), "");
+
+    // A key that names no row, and no ESTE at all: nothing changes.
+    Tcp(editar("EA9Z", "3", "EA2B|20240101|1201|20M|SSB"));
+    Tcp(MensajeComandoLog("EDITAR", {{"CALL", "EA9Z"}}));
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA7Q", "EA3C", "EA4D", "EA5E"}));
+    EXPECT_EQ(Trazas("EDITRX").filter("rechazado").size(), 2);
+}
+
+TEST_F(Comandos, AnAwardsListReplacesTheBoxAndFileAndAMasterPassesItOn)
+{
+    anfitrion.master = true;
+    red.servidor = true;
+    ConexionPrueba a, b;
+    red.esclavos = {&a, &b};
+    Tcp(MensajeComandoLog("DIPLOMA", {{"DIPLOMAS", "B|A||C|"}}), &a);
+    EXPECT_EQ(host.diplomas, (QStringList{"A", "B", "C"}));
+    QStringList enArchivo;
+    ASSERT_TRUE(LeerDiplomas(&enArchivo));
+    EXPECT_EQ(enArchivo, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(anfitrion.paneles.value(4), "Diplomas actualizados");
+    EXPECT_TRUE(a.escrito.isEmpty());
+    ASSERT_EQ(b.escrito.size(), 1);
+    EXPECT_EQ(CableATexto(b.escrito[0]), MensajeDiploma({"A", "B", "C"}));
+    EXPECT_FALSE(CableATexto(b.escrito[0]).contains("MSGID"));
+}
+
+TEST_F(Comandos, DisconnectLeavesTheLink)
+{
+    enlace->FSincroConectado = true;
+    Tcp(kMensajeDesconectar);
+    EXPECT_EQ(host.dejar, 1);
+    EXPECT_FALSE(enlace->FSincroConectado);
+    EXPECT_EQ(anfitrion.paneles.value(4), "El maestro ha cambiado de log. Desconectado.");
+    EXPECT_EQ(anfitrion.avisos,
+              QStringList{"Aviso|El maestro ha cambiado de log. El esclavo se ha desconectado.|2"});
+    EXPECT_EQ(Trazas("ROL").size(), 1);
+}
+
+TEST(FilaDeClave, EmptyBlankAndCaseDifferingKeysFindNothing)
+{
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    g.SetRowCount(3);
+    g.SetCell(kColDistintivo, 1, "EA1A");
+    const QString k = ClaveQSO(g, 1);
+    EXPECT_EQ(FilaDeClave(g, k), 1);
+    EXPECT_EQ(FilaDeClave(g, ""), -1);
+    EXPECT_EQ(FilaDeClave(g, "  "), -1);
+    EXPECT_EQ(FilaDeClave(g, QString(k).replace("EA1A", "ea1a")), -1);
+}
+
+} // namespace

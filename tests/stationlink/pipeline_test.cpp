@@ -1,0 +1,328 @@
+// The receive pipeline: messages cut at "<EOR>" per connection however the
+// reads fall, one message at a time with the rest parked, duplicates
+// dropped by their keys (noted only once a message was taken), slaves
+// acknowledged and relayed to, and control commands obeyed only from the
+// end of the link they belong to.
+#include "link_fixture.h"
+
+#include "stationlink/link_message.h"
+#include "stationlink/receive_pipeline.h"
+
+#include <functional>
+
+namespace
+{
+
+using linktest::ConexionPrueba;
+
+struct AplicadorPrueba : TAplicadorMensajes {
+    QStringList tcp, udp;
+    QList<TConexionEnlace *> sockets;
+    QList<bool> remotos;
+    // What the next applies come to (Aplicado when the list is empty).
+    QList<TResultadoAplicar> resultados;
+    std::function<void(const QString &)> durante; // runs inside an apply
+    bool lanzar = false;
+
+    TResultadoAplicar Siguiente(const QString &datos)
+    {
+        if (durante) {
+            auto f = std::move(durante);
+            durante = nullptr;
+            f(datos);
+        }
+        if (lanzar) {
+            lanzar = false;
+            throw std::runtime_error("fallo de prueba");
+        }
+        return resultados.isEmpty() ? TResultadoAplicar::Aplicado : resultados.takeFirst();
+    }
+    TResultadoAplicar AplicarTCP(const QString &Datos, TConexionEnlace *s, bool remoto) override
+    {
+        tcp << Datos;
+        sockets << s;
+        remotos << remoto;
+        return Siguiente(Datos);
+    }
+    TResultadoAplicar AplicarUDP(const QString &Datos) override
+    {
+        udp << Datos;
+        return Siguiente(Datos);
+    }
+};
+
+struct ControlPrueba : TManejadorControl {
+    QStringList llamadas;
+    void ProcesarPong(const QString &) override { llamadas << "PONG"; }
+    void AnotarPingEsclavo(TConexionEnlace *, const QString &) override { llamadas << "PING"; }
+    void ResponderPong(TConexionEnlace *) override { llamadas << "RESPONDER"; }
+    void SincroResponderListo(TConexionEnlace *) override { llamadas << "GUARDAR"; }
+    void ProcesarListo() override { llamadas << "LISTO"; }
+    void RecibirMasterOff(const QString &) override { llamadas << "MASTER_OFF"; }
+    void RecibirNuevoMaster(const QString &, TOrigenMensaje) override { llamadas << "NUEVO_MASTER"; }
+};
+
+class Pipeline : public linktest::LinkTest
+{
+  protected:
+    Pipeline()
+    {
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        despacho->SetAplicador(&aplicador);
+        despacho->SetManejadorControl(&control);
+    }
+    QString ConId(const QString &m, const QString &id) const { return InsertarMsgId(m, id); }
+    QString Ack(const ConexionPrueba &c) const
+    {
+        return c.escrito.isEmpty() ? QString() : CableATexto(c.escrito.constLast());
+    }
+
+    AplicadorPrueba aplicador;
+    ControlPrueba control;
+    std::unique_ptr<TDespachoEnlace> despacho;
+    ConexionPrueba a, b, c;
+};
+
+// A whole LOG message, ending at its "<EOR>".
+QString Log(const QString &indicativo)
+{
+    return linktest::MensajeLog(indicativo).trimmed();
+}
+
+TEST_F(Pipeline, ReadsAreCutIntoWholeMessagesHoweverTheyFall)
+{
+    const QString m1 = Log("EA1AA"), m2 = Log("EA2BB"), m3 = Log("EA3CC");
+    // Two and a half messages in one read; the next read completes the third.
+    despacho->TrocearRecibido(&a, m1 + m2 + m3.left(10), omExterno);
+    EXPECT_EQ(aplicador.tcp, (QStringList{m1, m2}));
+    despacho->TrocearRecibido(&a, m3.mid(10), omExterno);
+    EXPECT_EQ(aplicador.tcp, (QStringList{m1, m2, m3}));
+    EXPECT_EQ(despacho->Buffers().constFirst().Datos, QString());
+
+    // Split at every character, with a lower-case end and line breaks
+    // between: the same messages, each once.
+    aplicador.tcp.clear();
+    const QString lower = Log("EA4DD").replace("<EOR>", "<eor>");
+    const QString m5 = Log("EA5EE");
+    const QString flujo = lower + "\r\n" + m5;
+    for (QChar ch : flujo)
+        despacho->TrocearRecibido(&b, QString(ch), omExterno);
+    ASSERT_EQ(aplicador.tcp.size(), 2);
+    EXPECT_EQ(aplicador.tcp[0], lower);
+    EXPECT_EQ(aplicador.tcp[1], "\r\n" + m5);
+}
+
+TEST_F(Pipeline, AReadDuringAnApplyIsParkedNeitherDuplicatedNorLost)
+{
+    const QString m1 = Log("EA1AA"), m2 = Log("EA2BB"), m3 = Log("EA3CC");
+    // While m1 is applied the same connection delivers the end of m2 and
+    // the start of m3; the read after completes m3.
+    aplicador.durante = [&](const QString &) {
+        despacho->TrocearRecibido(&a, m2.mid(5) + m3.left(7), omExterno);
+        EXPECT_TRUE(aplicador.tcp.size() == 1) << "dispatched inside another apply";
+    };
+    despacho->TrocearRecibido(&a, m1 + m2.left(5), omExterno);
+    despacho->TrocearRecibido(&a, m3.mid(7), omExterno);
+    EXPECT_EQ(aplicador.tcp, (QStringList{m1, m2, m3}));
+    EXPECT_FALSE(despacho->ProcesandoMensaje());
+}
+
+TEST_F(Pipeline, ParkedMessagesKeepTheFirstHundredInOrder)
+{
+    aplicador.durante = [&](const QString &) {
+        for (int i = 0; i < 101; ++i)
+            despacho->RecibirMensaje(linktest::MensajeLog(QStringLiteral("EA%1X").arg(i)), omExterno, nullptr,
+                                     false);
+        EXPECT_EQ(despacho->Pendientes().size(), 100);
+    };
+    despacho->RecibirMensaje(linktest::MensajeLog("EA9ZZ"), omExterno, nullptr, false);
+    ASSERT_EQ(aplicador.tcp.size(), 101);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(aplicador.tcp[i + 1].contains(QStringLiteral("EA%1X ").arg(i))) << i;
+    EXPECT_EQ(Trazas("EXC").size(), 1);
+    EXPECT_TRUE(Trazas("EXC").constFirst().contains("cola de espera llena"));
+}
+
+TEST_F(Pipeline, DuplicatesByMessageIdAndByContactKeyAreAcknowledgedNotApplied)
+{
+    const QString m = ConId(Log("EA1AA"), QString(32, 'A'));
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_EQ(a.escrito.size(), 2) << "the repeat is acknowledged";
+    EXPECT_TRUE(Ack(a).contains("<COMMAND:21>ACK <MSGID:32>" + QString(32, 'A')));
+    EXPECT_EQ(anfitrion.paneles.value(4), "Duplicado ignorado");
+    EXPECT_EQ(Trazas("DUP").size(), 1);
+
+    // The same contact from another slave, another id, a six-digit time.
+    QString otra = ConId(Log("EA1AA"), QString(32, 'B'));
+    otra.replace("<TIME_ON:4>1200", "<TIME_ON:6>120000");
+    despacho->RecibirMensaje(otra, omEsclavo, &b, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_EQ(b.escrito.size(), 1);
+}
+
+TEST_F(Pipeline, ARefusedOrFailedMessageIsNeitherAcknowledgedNorRememberedSoItsResendApplies)
+{
+    const QString m = ConId(Log("EA1AA"), QString(32, 'C'));
+    aplicador.resultados = {TResultadoAplicar::NoInsertado};
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_TRUE(a.escrito.isEmpty());
+    ASSERT_EQ(Trazas("APL").size(), 1);
+    EXPECT_TRUE(Trazas("APL").constFirst().contains("NO insertado"));
+
+    aplicador.lanzar = true;
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_TRUE(a.escrito.isEmpty());
+    EXPECT_EQ(anfitrion.paneles.value(4), "Descartado: fallo de prueba");
+    EXPECT_EQ(Trazas("EXC").size(), 1);
+
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 3);
+    EXPECT_EQ(a.escrito.size(), 1);
+    // Now it is taken: a fourth copy is a duplicate.
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 3);
+
+    // A datagram refused by the add counts as new when sent again.
+    const QString d = "<CALL:5>EA4XX <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>";
+    aplicador.resultados = {TResultadoAplicar::NoInsertado};
+    despacho->RecibirMensaje(d, omExterno, nullptr, true);
+    despacho->RecibirMensaje(d, omExterno, nullptr, true);
+    despacho->RecibirMensaje(d, omExterno, nullptr, true);
+    EXPECT_EQ(aplicador.udp.size(), 2);
+}
+
+TEST_F(Pipeline, SeenKeysExpireAfterADayAndTheListKeepsItsNewest)
+{
+    despacho->AnotarMensajeVisto("L|X");
+    reloj.Advance(86400 * 1000);
+    EXPECT_TRUE(despacho->MensajeYaVisto("L|X"));
+    reloj.Advance(1);
+    EXPECT_FALSE(despacho->MensajeYaVisto("L|X"));
+    for (int i = 0; i <= TDespachoEnlace::kMaxVistos; ++i)
+        despacho->AnotarMensajeVisto(QString::number(i));
+    EXPECT_FALSE(despacho->MensajeYaVisto("0"));
+    EXPECT_TRUE(despacho->MensajeYaVisto("1"));
+    EXPECT_EQ(despacho->Vistos().size(), TDespachoEnlace::kMaxVistos);
+}
+
+TEST_F(Pipeline, ASlavesMessageGoesToTheOtherSlavesOnlyAndOnlyOnceTaken)
+{
+    red.servidor = true;
+    red.esclavos = {&a, &b, &c};
+    const QString m = ConId(Log("EA1AA"), QString(32, 'D'));
+    aplicador.resultados = {TResultadoAplicar::NoInsertado};
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_TRUE(b.escrito.isEmpty());
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    ASSERT_EQ(a.escrito.size(), 1);
+    EXPECT_TRUE(CableATexto(a.escrito[0]).startsWith("<COMMAND:21>ACK"));
+    for (ConexionPrueba *o : {&b, &c}) {
+        ASSERT_EQ(o->escrito.size(), 1);
+        EXPECT_EQ(o->escrito[0], TextoACable(m)) << "relayed unchanged";
+    }
+    // From the master or another program nothing is relayed or
+    // acknowledged.
+    despacho->RecibirMensaje(linktest::MensajeLog("EA5EE"), omMaster, &a, false);
+    despacho->RecibirMensaje(linktest::MensajeLog("EA6FF"), omExterno, &a, false);
+    EXPECT_EQ(a.escrito.size() + b.escrito.size() + c.escrito.size(), 3);
+    // An awards list is not relayed by this step.
+    despacho->RecibirMensaje("<COMMAND:7>DIPLOMA <parameters:15><DIPLOMAS:1>X <EOR> <EOR>", omEsclavo, &a,
+                             false);
+    EXPECT_EQ(b.escrito.size(), 1);
+}
+
+TEST_F(Pipeline, ControlCommandsAreObeyedOnlyFromTheirEndOfTheLink)
+{
+    struct Caso {
+        QString texto, llamada;
+        TOrigenMensaje propio, ajeno;
+    } casos[] = {
+        {"<COMMAND:26>PONG <NODE:1>N<EOR>", "PONG", omMaster, omEsclavo},
+        {"<COMMAND:25>PING <NODE:1>N<EOR>", "PING", omEsclavo, omMaster},
+        {"<COMMAND:27>GUARDAR<EOR>", "GUARDAR", omEsclavo, omMaster},
+        {"<COMMAND:28>LISTO<EOR>", "LISTO", omMaster, omEsclavo},
+        {"<COMMAND:30>MASTER_OFF <MOTIVO:1>X <EOR>", "MASTER_OFF", omMaster, omEsclavo},
+        {"<COMMAND:31>NUEVO_MASTER <CALL:1>X <EOR>", "NUEVO_MASTER", omEsclavo, omMaster},
+    };
+    for (const Caso &k : casos) {
+        control.llamadas.clear();
+        despacho->RecibirMensaje(k.texto, omExterno, nullptr, true);
+        despacho->RecibirMensaje(k.texto, omExterno, &a, false);
+        despacho->RecibirMensaje(k.texto, k.ajeno, &a, false);
+        EXPECT_TRUE(control.llamadas.isEmpty()) << k.llamada.toStdString();
+        despacho->RecibirMensaje(k.texto, k.propio, &a, false);
+        ASSERT_FALSE(control.llamadas.isEmpty()) << k.llamada.toStdString();
+        EXPECT_EQ(control.llamadas.constFirst(), k.llamada);
+    }
+    EXPECT_TRUE(aplicador.tcp.isEmpty() && aplicador.udp.isEmpty());
+
+    // An ACK from another program leaves the outbox alone; the master's
+    // removes its entry.
+    const QString id = enlace->SincroEncolar(Log("EA1AA"));
+    ASSERT_EQ(enlace->Cola().size(), 1);
+    despacho->RecibirMensaje(MensajeAck(id), omExterno, nullptr, true);
+    despacho->RecibirMensaje(MensajeAck(id), omExterno, &a, false);
+    EXPECT_EQ(enlace->Cola().size(), 1);
+    despacho->RecibirMensaje(MensajeAck(id), omMaster, &a, false);
+    EXPECT_TRUE(enlace->Cola().isEmpty());
+
+    // DESCONECTAR and DIPLOMA from another program change nothing.
+    despacho->RecibirMensaje(kMensajeDesconectar, omExterno, &a, false);
+    despacho->RecibirMensaje("<COMMAND:7>DIPLOMA <parameters:15><DIPLOMAS:1>X <EOR> <EOR>", omExterno, &a,
+                             false);
+    EXPECT_TRUE(aplicador.tcp.isEmpty());
+    // DESCONECTAR from the master is applied every time it comes.
+    despacho->RecibirMensaje(kMensajeDesconectar, omMaster, &a, false);
+    despacho->RecibirMensaje(kMensajeDesconectar, omMaster, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 2);
+}
+
+TEST_F(Pipeline, AClosedConnectionLosesItsBufferAndItsParkedMessagesNoLongerReachIt)
+{
+    despacho->TrocearRecibido(&b, "<COMMAND:3>Log <parameters:5><CALL", omExterno);
+    despacho->ConexionCerrada(&b);
+    EXPECT_EQ(despacho->IndiceBuffer(&b), -1);
+    despacho->TrocearRecibido(&b, ":1>X <EOR>", omExterno);
+    EXPECT_EQ(aplicador.tcp, QStringList{":1>X <EOR>"}) << "no old remainder joins a later connection";
+    aplicador.tcp.clear();
+    aplicador.sockets.clear();
+
+    const QString m = ConId(Log("EA1AA"), QString(32, 'E'));
+    aplicador.durante = [&](const QString &) {
+        despacho->RecibirMensaje(m, omEsclavo, &a, false);
+        despacho->ConexionCerrada(&a);
+    };
+    despacho->RecibirMensaje(linktest::MensajeLog("EA7GG"), omExterno, nullptr, false);
+    EXPECT_EQ(aplicador.tcp.size(), 2);
+    EXPECT_EQ(aplicador.sockets.constLast(), nullptr);
+    EXPECT_TRUE(a.escrito.isEmpty());
+}
+
+TEST_F(Pipeline, AnOverfullBufferDropsItsOldTextWithATrace)
+{
+    despacho->TrocearRecibido(&a, QString(TDespachoEnlace::kMaxBuffer, 'x'), omExterno);
+    EXPECT_TRUE(Trazas("EXC").isEmpty()) << "262144 characters are allowed";
+    const QString m = Log("EA1AA");
+    despacho->TrocearRecibido(&a, m, omExterno);
+    EXPECT_EQ(aplicador.tcp, QStringList{m});
+    EXPECT_EQ(Trazas("EXC").size(), 1);
+}
+
+TEST_F(Pipeline, ABufferIsLiveForFiveSecondsAfterConnectingAndFifteenAfterData)
+{
+    despacho->ReiniciarBuffer(&a);
+    reloj.Advance(5000);
+    EXPECT_TRUE(despacho->BufferVivo(0));
+    reloj.Advance(1000);
+    EXPECT_FALSE(despacho->BufferVivo(0));
+    despacho->TrocearRecibido(&a, "x", omEsclavo);
+    reloj.Advance(15000);
+    EXPECT_TRUE(despacho->BufferVivo(0));
+    reloj.Advance(1000);
+    EXPECT_FALSE(despacho->BufferVivo(0));
+    EXPECT_FALSE(despacho->BufferVivo(1));
+}
+
+} // namespace
