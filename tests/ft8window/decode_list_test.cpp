@@ -71,6 +71,51 @@ TEST(Ft8IndiceTrabajados, ScopesOfTheIndex)
     EXPECT_TRUE(ind.IndicativoTrabajado("Q3CCC", "11M-B", "SSB"));
 }
 
+// Every query against the plain reading of the log (a value is worked in
+// a scope when some contact has it with that band and mode, blanks and
+// case aside), over a log with missing bands and modes, a second
+// rebuild over a smaller log, and values, bands and modes it never holds.
+TEST(Ft8IndiceTrabajados, AnswersAsAScanOfTheLogDoes)
+{
+    const QStringList bandas{"40M", " 20m", "11M-B", "11M", ""}, modos{"FT8", "ft4 ", "", "SSB"};
+    RejillaFalsa r;
+    for (int i = 0; i < 240; ++i)
+        r.contactos << QStringList{QStringLiteral("Q%1X%2").arg(i % 7).arg(i % 53), bandas[i % 5],
+                                   modos[(i / 5) % 4], i % 11 == 0 ? QString() : QString::number(i % 13),
+                                   QStringList{"EU", "na", ""}[i % 3]};
+    auto trabajado = [&](int col, const QString &v, const QString &b, const QString &m) {
+        auto norm = [](const QString &t) { return BandaDeIndice(t); };
+        if (v.trimmed().isEmpty())
+            return false;
+        for (int f = 1; f < r.FilasRejilla(); ++f)
+            if (r.CeldaRejilla(col, f).trimmed().toUpper() == v.trimmed().toUpper() &&
+                (b.trimmed().isEmpty() || norm(r.CeldaRejilla(4, f)) == norm(b)) &&
+                (m.trimmed().isEmpty() || r.CeldaRejilla(5, f).trimmed().toUpper() == m.trimmed().toUpper()))
+                return true;
+        return false;
+    };
+    TIndiceTrabajados ind;
+    for (int pasada = 0; pasada < 2; ++pasada) {
+        if (pasada == 1)
+            r.contactos = r.contactos.mid(100, 60);
+        ind.Reconstruir(r.FilasRejilla(), [&](int c, int f) { return r.CeldaRejilla(c, f); });
+        for (const QString b : {"", "40m", "20M", "11M", "11M-B", "80M"})
+            for (const QString m : {"", "FT8", "FT4", "SSB", "CW"}) {
+                for (int n = 0; n < 15; ++n)
+                    ASSERT_EQ(ind.DxccTrabajado(QString::number(n), b, m),
+                              trabajado(8, QString::number(n), b, m))
+                        << n << " " << b.toStdString() << " " << m.toStdString();
+                for (const QString c : {"eu", "NA", "AF", ""})
+                    ASSERT_EQ(ind.ContinenteTrabajado(c, b, m), trabajado(9, c, b, m));
+                for (int n = 0; n < 60; ++n) {
+                    const QString call = QStringLiteral("q%1x%2").arg(n % 8).arg(n);
+                    ASSERT_EQ(ind.IndicativoTrabajado(call, b, m), trabajado(1, call, b, m))
+                        << call.toStdString();
+                }
+            }
+    }
+}
+
 TEST(Ft8IndiceTrabajados, CacheKeepsAtMost801LinesAndForgetsFailures)
 {
     TCachePais cache;
