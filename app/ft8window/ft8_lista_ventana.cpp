@@ -529,6 +529,7 @@ void TForm59::ConstruirMensajes()
         EditLibre->setText(FMensajes[5]);
     FActualizandoTX = false;
     CheckBoxSecuenciaEstandar->setEnabled(!cb && EditDX->text().trimmed().isEmpty());
+    PintarSecuencia();
 }
 
 void TForm59::EditLibreChange()

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -235,6 +237,19 @@ class TForm59 : public QWidget
     bool AmbosIndicativosCB() const;
     bool SecuenciaEstandarActiva() const;
     void EditLibreChange();
+    // The slots of the set in use for each step of the exchange.
+    int MensajeLlamada() const;
+    int MensajeInforme() const;
+    int MensajeRInforme() const;
+    int MensajeRR73() const;
+    int Mensaje73() const;
+    // Rank 1..4 of the report, R-report, RR73 and 73 slots; 0 for the rest.
+    int OrdenEnSecuencia(int slot) const;
+    bool MensajeHabilitado(int slot) const;
+    bool MensajeUtilizable(int slot) const;
+    QString MensajeActivoTexto() const;
+    // Colours of the six "Secuencia de TX" rows: active, sent, other.
+    void PintarSecuencia();
     // Calls into the sequencer, the report sender and the waterfall; they
     // do their work once those parts are in.
     void DetenerPorDXOcupado();
@@ -354,6 +369,8 @@ class TForm59 : public QWidget
     QString FReporte = QStringLiteral("-10");
     bool FActualizandoTX = false;
     int FMensajeActivo = 0;
+    // Slots sent at least once in this QSO.
+    std::array<bool, 7> FEnviados{};
     int FParidadTX = 0;
     bool FDXRespondio = false;
     bool FTXManual = false;

@@ -384,4 +384,59 @@ TEST_F(Ft8ListaTest, RenderShowsNeededBackgroundAndSlotLetterOnFirstRowOnly)
     EXPECT_GT(cuenta(rect(0, kRXDxcc), QColor(0, 128, 0)), 0);
 }
 
+// The dots of the message column from the right: the call worked in
+// scope (red), a watched station calling CQ on a needed row (green), a
+// watched station (blue).
+TEST_F(Ft8ListaTest, RenderDrawsTheMessageDotsInTheirOrder)
+{
+    rejilla.contactos << QStringList{"Q8HHH", "20M", "SSB", "999", "AF"};
+    entidades.insert("Q8HHH", {"301", "Atlantis", "OC"});
+    VentanaPrueba &w = AbrirConLookups();
+    Marcas(w, true, false);
+    w.ListView1->resize(900, 300);
+    w.AlternarVigilada(QStringLiteral("Q8HHH"));
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tCQ Q8HHH FN42\n"), kRanura, 0);
+    ASSERT_TRUE(w.FilaPendiente(0));
+    const QImage img = w.ListView1->viewport()->grab().toImage();
+    const QRect r = w.ListView1->visualRect(w.ModeloLista->index(0, kRXMensaje));
+    const int y = (r.top() + r.bottom() - 9) / 2 + 4;
+    QList<QColor> vistos;
+    const QList<QColor> puntos{QColor(255, 0, 0), QColor(0, 200, 0), QColor(0, 160, 255)};
+    for (int x = r.right(); x >= r.left(); --x) {
+        const QColor c(img.pixel(x, y));
+        if (puntos.contains(c) && (vistos.isEmpty() || vistos.last() != c))
+            vistos << c;
+    }
+    EXPECT_EQ(vistos, puntos);
+}
+
+// FT4 slots are 7.5 s long: a row captioned 12:00:07 is the slot that
+// starts at 12:00:07.5, an odd one, and 12:00:15 starts an even one.
+TEST_F(Ft8ListaTest, RenderGivesAnFt4RowAtSevenSecondsItsOddSlot)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.ComboBoxModo->setCurrentIndex(1);
+    w.ListView1->resize(900, 300);
+    const QDateTime t(QDate(2026, 5, 1), QTime(12, 0, 7, 500), Qt::UTC);
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1200\tQ1AAA Q2BBB -05\n"), t, 0);
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1200\tQ1AAA Q2BBB RR73\n"), t.addMSecs(7500), 0);
+    ASSERT_EQ(w.ModeloLista->Filas()[0].hora, "12:00:07");
+    const QImage img = w.ListView1->viewport()->grab().toImage();
+    auto rect = [&](int fila, int col) { return w.ListView1->visualRect(w.ModeloLista->index(fila, col)); };
+    auto cuenta = [&](const QRect &r, const QColor &c) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += QColor(img.pixel(x, y)) == c ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(cuenta(rect(0, kRXHora), kColorLetraImpar), 0);
+    EXPECT_EQ(cuenta(rect(0, kRXHora), kColorLetraPar), 0);
+    EXPECT_EQ(QColor(img.pixel(rect(0, kRXMensaje).right() - 4, rect(0, 0).top() + 3)),
+              QColor(255, 248, 240));
+    EXPECT_GT(cuenta(rect(1, kRXHora), kColorLetraPar), 0);
+    EXPECT_EQ(QColor(img.pixel(rect(1, kRXMensaje).right() - 4, rect(1, 0).top() + 3)),
+              QColor(240, 248, 255));
+}
+
 } // namespace
