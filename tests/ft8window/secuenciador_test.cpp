@@ -50,4 +50,40 @@ TEST_F(Ft8QSOTest, StandardExchangeEndsWithOneHandOverOnEachSide)
     }
 }
 
+TEST_F(Ft8QSOTest, QuickExchangeStartsWithTheReport)
+{
+    VentanaPrueba &a = Estacion("EA1AB", "IN73");
+    VentanaPrueba &b = Estacion("EA3ZZ", "JN11");
+    b.FSeqEstandar = false;
+    a.MarcarEnableTX(true);
+    Correr(2);
+    Contestar(b, "CQ EA1AB IN73");
+    Correr(8);
+    EXPECT_EQ(Emitidos(a), (QStringList{"12:00:00 CQ EA1AB IN73", "12:00:30 CQ EA1AB IN73",
+                                        "12:01:00 EA3ZZ EA1AB R-06", "12:01:30 EA3ZZ EA1AB 73"}));
+    EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ -06", "12:01:15 EA1AB EA3ZZ RR73"}));
+    ASSERT_EQ(entregas[&a].size(), 1);
+    ASSERT_EQ(entregas[&b].size(), 1);
+    EXPECT_EQ(entregas[&a][0].mid(0, 2), (QStringList{"guardado", "EA3ZZ"}));
+    EXPECT_EQ(entregas[&b][0].mid(0, 2), (QStringList{"guardado", "EA1AB"}));
+}
+
+TEST_F(Ft8QSOTest, CbExchangeEndsWithOneHandOverOnEachSide)
+{
+    VentanaPrueba &a = Estacion("14AT01", "");
+    VentanaPrueba &b = Estacion("30RC123", "");
+    for (VentanaPrueba *w : {&a, &b}) {
+        w->ComboBoxBanda->addItems({"11M-B   27.0450 MHz"});
+        w->ComboBoxBanda->setCurrentIndex(0);
+    }
+    a.MarcarEnableTX(true);
+    Correr(2, true);
+    Contestar(b, "CQ 14AT01");
+    Correr(10, true);
+    ASSERT_EQ(entregas[&a].size(), 1) << Emitidos(a).join(" | ").toStdString();
+    ASSERT_EQ(entregas[&b].size(), 1) << Emitidos(b).join(" | ").toStdString();
+    EXPECT_EQ(entregas[&a][0].mid(0, 4), (QStringList{"guardado", "30RC123", "11M", "FT8"}));
+    EXPECT_EQ(entregas[&b][0].mid(0, 4), (QStringList{"guardado", "14AT01", "11M", "FT8"}));
+}
+
 } // namespace
