@@ -256,8 +256,7 @@ void TForm59::ContestarDX()
     }
     FSinRespuesta = 0;
     FAutoTX = true;
-    if (!CheckBoxEnableTX->isChecked())
-        CheckBoxEnableTX->setChecked(true);
+    MarcarEnableTX(true);
     if (FEstadoTX == txTransmitiendo) {
         if (FRanuraRecibida >= 0 && FUltimoSlotTX >= 0 && FUltimoSlotTX % 2 != FRanuraRecibida % 2 &&
             CambiarTXEnElAire()) {
@@ -363,8 +362,7 @@ void TForm59::ProcesarRespuesta(const QString &emisor0, const QString &mensaje, 
                 FRR73Pendiente = false;
                 ActivarMensaje(rr73, false);
                 FAutoTX = true;
-                if (!CheckBoxEnableTX->isChecked())
-                    CheckBoxEnableTX->setChecked(true);
+                MarcarEnableTX(true);
                 if (FEstadoTX == txLibre)
                     ProgramarTX();
                 AnotarRegistro(QStringLiteral("RR73 reenviado: el corresponsal no lo copió (") +
@@ -474,8 +472,7 @@ void TForm59::ReglasFinTX(bool forzado)
             return;
         }
         FSinRespuesta = 0;
-        if (!CheckBoxEnableTX->isChecked())
-            CheckBoxEnableTX->setChecked(true);
+        MarcarEnableTX(true);
         ProgramarTX();
         return;
     }

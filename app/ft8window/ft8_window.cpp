@@ -661,6 +661,10 @@ void TForm59::CheckBoxSecuenciaEstandarClick()
         return;
     FSeqEstandar = CheckBoxSecuenciaEstandar->isChecked();
     GuardarAjuste(QStringLiteral("FT8SecuenciaEstandar"), TextoBooleanoFT8(FSeqEstandar));
+    // Without the grid call, a grid call left active becomes the report.
+    if (!FSeqEstandar && FMensajeActivo == 6)
+        ActivarMensaje(1, true);
+    ConstruirMensajes();
 }
 
 void TForm59::CheckBoxTXInmediatoClick()

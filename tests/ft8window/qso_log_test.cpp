@@ -230,3 +230,84 @@ TEST_F(Ft8QSOTest, DoubleClickOnAReceivedPaneLineAnswersIt)
 }
 
 } // namespace
+
+namespace
+{
+
+// A reply of the DX as the decode intake hands it over (slot 12:00:15).
+void Oir(VentanaPrueba &w, const QString &linea)
+{
+    w.MostrarDecodes(linea + "\n", QDateTime(QDate(2026, 5, 1), QTime(12, 0, 15), Qt::UTC), 0);
+}
+
+TEST_F(Ft8QSOTest, SequencerRulesOnOneStation)
+{
+    VentanaPrueba &w = Estacion("EA1AB", "IN73");
+    // Hidden, unresolved or own calls never become the DX.
+    for (const char *c : {"...", "<...>", "Q1#AA", "<#A1B2C3>", "EA1AB", ""}) {
+        w.SeleccionarDX(c, "CQ Q1AAA FN42", "-5", QString(), 4);
+        EXPECT_TRUE(w.EditDX->text().isEmpty()) << c;
+    }
+    // With a DX and the standard sequence, Tx1 sends the grid call.
+    w.EditDX->setText("Q2BBB");
+    w.ButtonTx1->click();
+    EXPECT_EQ(w.FMensajeActivo, 6);
+    EXPECT_EQ(w.FTextoTX, "Q2BBB EA1AB IN73");
+    // Each reply moves on; with Tx3 unticked a report keeps the grid call
+    // going out, and our report follows the DX's strength until sent.
+    w.MarcarEnableTX(true);
+    w.CheckTx3->setChecked(false);
+    Oir(w, "-7\t0.1\t1200\tEA1AB Q2BBB -11");
+    EXPECT_EQ(w.FMensajeActivo, 6);
+    EXPECT_EQ(w.FReporte, "-07");
+    EXPECT_EQ(w.FReporteRec, "-11");
+    w.CheckTx3->setChecked(true);
+    Oir(w, "-9\t0.1\t1200\tEA1AB Q2BBB -11");
+    EXPECT_EQ(w.FMensajeActivo, 2);
+    EXPECT_EQ(w.FReporte, "-09");
+    w.FEnviados[2] = true;
+    Oir(w, "-2\t0.1\t1200\tEA1AB Q2BBB RR73");
+    EXPECT_EQ(w.FMensajeActivo, 4);
+    EXPECT_EQ(w.FReporte, "-09");
+    EXPECT_EQ(w.FTextoTX, "Q2BBB EA1AB 73");
+}
+
+TEST_F(Ft8QSOTest, DxWorkingAnotherStationStopsUnlessTheOptionSaysNo)
+{
+    for (bool noDetener : {false, true}) {
+        VentanaPrueba &w = Estacion("EA1AB", "IN73");
+        w.CheckBoxNoDetenerDX->setChecked(noDetener);
+        w.EditDX->setText("Q2BBB");
+        w.ButtonTx1->click();
+        w.MarcarEnableTX(true);
+        Oir(w, "-7\t0.1\t1200\tQ9ZZZ Q2BBB -11");
+        EXPECT_EQ(w.FAutoTX, noDetener);
+        EXPECT_EQ(w.CheckBoxEnableTX->isChecked(), noDetener);
+        if (!noDetener) {
+            EXPECT_EQ(w.LabelEstadoTX->text(), "TX detenido: Q2BBB trabaja a otra estación");
+            EXPECT_TRUE(w.MemoQSO->toPlainText().contains(
+                " - TX detenido: Q2BBB ha empezado un QSO con otra estación"));
+        }
+        estaciones.clear();
+    }
+    // A CQ of the DX, or the CQ slot active, stops nothing.
+    VentanaPrueba &w = Estacion("EA1AB", "IN73");
+    w.MarcarEnableTX(true);
+    w.EditDX->setText("Q2BBB");
+    Oir(w, "-7\t0.1\t1200\tQ9ZZZ Q2BBB -11");
+    EXPECT_TRUE(w.FAutoTX);
+}
+
+TEST_F(Ft8QSOTest, StandardSequenceOffTurnsAnActiveGridCallIntoTheReport)
+{
+    VentanaPrueba &w = Estacion("EA1AB", "IN73");
+    w.EditDX->setText("Q2BBB");
+    w.ActivarMensaje(6, false);
+    w.EditDX->clear();
+    w.CheckBoxSecuenciaEstandar->click();
+    EXPECT_FALSE(w.FSeqEstandar);
+    EXPECT_EQ(w.FMensajeActivo, 1);
+    EXPECT_EQ(Ajuste("FT8SecuenciaEstandar"), "0");
+}
+
+} // namespace
