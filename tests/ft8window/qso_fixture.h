@@ -158,12 +158,8 @@ class Ft8QSOTest : public Ft8Test
                         for (auto it = rango.first; it != rango.second; ++it)
                             oidos << it->second;
                     }
-                if (!oidos.isEmpty()) {
-                    const QString d = Decodificar(oidos, cb);
-                    if (qEnvironmentVariableIsSet("FT8_QSO_TRAZA"))
-                        std::fprintf(stderr, "%s <- %s\n", qPrintable(t.toString("HH:mm:ss")), qPrintable(d));
-                    rx->MostrarDecodes(d, t, 0);
-                }
+                if (!oidos.isEmpty())
+                    rx->MostrarDecodes(Decodificar(oidos, cb), t, 0);
                 rx->VolcarTXPendiente(false);
             }
             hasta(inicio + p);

@@ -270,6 +270,12 @@ TEST_F(Ft8QSOTest, SequencerRulesOnOneStation)
     EXPECT_EQ(w.FMensajeActivo, 4);
     EXPECT_EQ(w.FReporte, "-09");
     EXPECT_EQ(w.FTextoTX, "Q2BBB EA1AB 73");
+    // A typed report the protocol cannot carry goes out clamped.
+    w.EditReporte->setText("-45");
+    EXPECT_EQ(w.FReporte, "-24");
+    EXPECT_EQ(w.LabelTx2->text(), "Q2BBB EA1AB -24");
+    w.EditReporte->setText("+12");
+    EXPECT_EQ(w.FReporte, "+12");
 }
 
 TEST_F(Ft8QSOTest, DxWorkingAnotherStationStopsUnlessTheOptionSaysNo)
