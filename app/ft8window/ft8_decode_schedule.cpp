@@ -355,6 +355,7 @@ void TForm59::Timer1Timer()
 {
     MostrarRanura();
     VigilarCaptura();
+    TimerQSO();
 }
 
 void TForm59::MostrarRanura()
@@ -400,18 +401,4 @@ void TForm59::EditDesfaseUTCChange()
 
 // --------------------------------------------- steps of the other parts
 
-void TForm59::VolcarTXPendiente(bool) {}
 void TForm59::AlimentarMuro(const int16_t *, int) {}
-
-void TForm59::AnadirLineaQSO(const QString &texto, const QString &, const QColor &, const QDateTime &hora,
-                             const QColor &)
-{
-    if (!MemoQSO)
-        return;
-    const QDateTime cuando = hora.isValid() ? hora : AhoraUTC();
-    QTextCursor c(MemoQSO->document());
-    c.movePosition(QTextCursor::End);
-    if (!MemoQSO->document()->isEmpty())
-        c.insertBlock();
-    c.insertText(cuando.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + texto);
-}

@@ -182,71 +182,156 @@ QString BandaDeIndice(const QString &banda)
     return b == QLatin1String("11M-B") ? QStringLiteral("11M") : b;
 }
 
-void TIndiceTrabajados::Anadir(TFamilia &f, const QString &v, const QString &banda, const QString &modo)
+size_t TIndiceTrabajados::TNumeracion::Hueco(const QString &t, size_t h) const
 {
-    if (v.isEmpty())
-        return;
-    const QChar sep(QLatin1Char('|'));
-    // Entities and continents repeat across the log: once a value was seen
-    // with this band and mode, its other three keys are in too.
-    if (!banda.isEmpty() && !modo.isEmpty()) {
-        const qsizetype antes = f[3].size();
-        f[3].insert(v + sep + banda + sep + modo);
-        if (f[3].size() == antes)
-            return;
+    const size_t mascara = huecos_.size() - 1;
+    for (size_t i = h & mascara;; i = (i + 1) & mascara) {
+        const uint32_t id = huecos_[i];
+        if (id == 0 || (hashes_[id - 1] == h && textos_[id - 1] == t))
+            return i;
     }
-    f[0].insert(v);
-    if (!banda.isEmpty())
-        f[1].insert(v + sep + banda);
-    if (!modo.isEmpty())
-        f[2].insert(v + sep + modo);
+}
+
+void TIndiceTrabajados::TNumeracion::Crecer()
+{
+    std::vector<uint32_t> nuevos(std::max<size_t>(64, huecos_.size() * 2), 0);
+    huecos_.swap(nuevos);
+    const size_t mascara = huecos_.size() - 1;
+    for (size_t id = 1; id <= textos_.size(); ++id) {
+        size_t i = hashes_[id - 1] & mascara;
+        while (huecos_[i] != 0)
+            i = (i + 1) & mascara;
+        huecos_[i] = uint32_t(id);
+    }
+}
+
+uint32_t TIndiceTrabajados::TNumeracion::Numerar(const QString &t)
+{
+    if (t.isEmpty())
+        return 0;
+    // Bands and modes come in long runs of the same text.
+    if (ultimoId_ != 0 && t == ultimo_)
+        return ultimoId_;
+    // At most half full, so a probe ends soon.
+    if ((textos_.size() + 1) * 2 > huecos_.size())
+        Crecer();
+    const size_t h = qHash(t);
+    const size_t i = Hueco(t, h);
+    if (huecos_[i] == 0) {
+        textos_.push_back(t);
+        hashes_.push_back(h);
+        huecos_[i] = uint32_t(textos_.size());
+    }
+    ultimo_ = t;
+    ultimoId_ = huecos_[i];
+    return ultimoId_;
+}
+
+uint32_t TIndiceTrabajados::TNumeracion::Buscar(const QString &t) const
+{
+    if (t.isEmpty() || huecos_.empty())
+        return 0;
+    return huecos_[Hueco(t, qHash(t))];
+}
+
+void TIndiceTrabajados::TNumeracion::Reservar(size_t n)
+{
+    textos_.reserve(n);
+    hashes_.reserve(n);
+    size_t tam = 64;
+    while (tam < n * 2)
+        tam *= 2;
+    // Only an empty numbering takes a larger table here.
+    if (textos_.empty() && tam > huecos_.size())
+        huecos_.assign(tam, 0);
+}
+
+void TIndiceTrabajados::TNumeracion::Vaciar()
+{
+    textos_.clear();
+    hashes_.clear();
+    std::fill(huecos_.begin(), huecos_.end(), 0);
+    ultimo_.clear();
+    ultimoId_ = 0;
 }
 
 void TIndiceTrabajados::Reconstruir(int filas, const TCelda &celda)
 {
-    for (TFamilia *f : {&dxcc_, &cont_, &calls_})
-        for (auto &s : *f)
-            s.clear();
-    for (auto &s : calls_)
-        s.reserve(size_t(std::max(filas, 0)));
+    bandas_.Vaciar();
+    modos_.Vaciar();
+    static const int columnas[3] = {8, 9, 1};
+    std::array<std::vector<TTripleta>, 3> vistas;
+    for (auto &f : familias_) {
+        f.valores.Vaciar();
+        for (auto &a : f.ambitos)
+            a.clear();
+    }
+    for (auto &v : vistas)
+        v.reserve(size_t(std::max(filas, 0)));
+    // Calls are mostly distinct: numbered without rehashing.
+    familias_[2].valores.Reservar(size_t(std::max(filas, 0)));
     for (int r = 1; r < filas; ++r) {
-        const QString banda = BandaDeIndice(celda(4, r));
-        const QString modo = Clave(celda(5, r));
-        Anadir(dxcc_, Clave(celda(8, r)), banda, modo);
-        Anadir(cont_, Clave(celda(9, r)), banda, modo);
-        Anadir(calls_, Clave(celda(1, r)), banda, modo);
+        const uint32_t banda = bandas_.Numerar(BandaDeIndice(celda(4, r)));
+        const uint32_t modo = modos_.Numerar(Clave(celda(5, r)));
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = familias_[k].valores.Numerar(Clave(celda(columnas[k], r)));
+            if (v != 0)
+                vistas[k].push_back({v, banda, modo});
+        }
+    }
+    auto ordenar = [](std::vector<TTripleta> &v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    for (int k = 0; k < 3; ++k) {
+        std::vector<TTripleta> &t = vistas[k];
+        ordenar(t);
+        auto &amb = familias_[k].ambitos;
+        for (const TTripleta &x : t) {
+            if (x[1] != 0)
+                amb[0].push_back({x[0], x[1], 0});
+            if (x[2] != 0)
+                amb[1].push_back({x[0], 0, x[2]});
+        }
+        ordenar(amb[0]);
+        ordenar(amb[1]);
+        t.erase(std::remove_if(t.begin(), t.end(), [](const TTripleta &x) { return x[1] == 0 || x[2] == 0; }),
+                t.end());
+        amb[2] = std::move(t);
     }
 }
 
-bool TIndiceTrabajados::Buscar(const TFamilia &f, const QString &valor, const QString &banda0,
-                               const QString &modo0)
+bool TIndiceTrabajados::Buscar(int familia, const QString &valor, const QString &banda0,
+                               const QString &modo0) const
 {
-    const QString v = Clave(valor);
-    if (v.isEmpty())
+    const TFamilia &f = familias_[familia];
+    const uint32_t v = f.valores.Buscar(Clave(valor));
+    if (v == 0)
         return false;
-    const QString banda = BandaDeIndice(banda0);
-    const QString modo = Clave(modo0);
-    const QChar sep(QLatin1Char('|'));
-    if (!banda.isEmpty() && !modo.isEmpty())
-        return f[3].contains(v + sep + banda + sep + modo);
-    if (!banda.isEmpty())
-        return f[1].contains(v + sep + banda);
-    if (!modo.isEmpty())
-        return f[2].contains(v + sep + modo);
-    return f[0].contains(v);
+    const QString bandaTexto = BandaDeIndice(banda0);
+    const QString modoTexto = Clave(modo0);
+    const uint32_t banda = bandas_.Buscar(bandaTexto);
+    const uint32_t modo = modos_.Buscar(modoTexto);
+    // A band or mode the log never holds was never worked.
+    if ((!bandaTexto.isEmpty() && banda == 0) || (!modoTexto.isEmpty() && modo == 0))
+        return false;
+    if (banda == 0 && modo == 0)
+        return true;
+    const std::vector<TTripleta> &amb = f.ambitos[banda != 0 && modo != 0 ? 2 : (banda != 0 ? 0 : 1)];
+    return std::binary_search(amb.begin(), amb.end(), TTripleta{v, banda, modo});
 }
 
 bool TIndiceTrabajados::DxccTrabajado(const QString &v, const QString &banda, const QString &modo) const
 {
-    return Buscar(dxcc_, v, banda, modo);
+    return Buscar(0, v, banda, modo);
 }
 
 bool TIndiceTrabajados::ContinenteTrabajado(const QString &v, const QString &banda, const QString &modo) const
 {
-    return Buscar(cont_, v, banda, modo);
+    return Buscar(1, v, banda, modo);
 }
 
 bool TIndiceTrabajados::IndicativoTrabajado(const QString &v, const QString &banda, const QString &modo) const
 {
-    return Buscar(calls_, v, banda, modo);
+    return Buscar(2, v, banda, modo);
 }

@@ -8,10 +8,10 @@
 #include "logcore/callsign_lookup.h"
 
 #include <QAbstractTableModel>
-#include <QSet>
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -128,6 +128,10 @@ class TCachePais
 
 // Worked-before index over the main log grid (columns 1 call, 4 band,
 // 5 mode, 8 DXCC, 9 continent; "11M-B" counts as "11M").
+//
+// A log of 100 000 contacts is rebuilt after every add, so the index keeps
+// no text per key: each distinct value, band and mode is numbered once and
+// every scope is a sorted vector of those numbers.
 class TIndiceTrabajados
 {
   public:
@@ -138,14 +142,45 @@ class TIndiceTrabajados
     bool DxccTrabajado(const QString &v, const QString &banda, const QString &modo) const;
     bool ContinenteTrabajado(const QString &v, const QString &banda, const QString &modo) const;
     bool IndicativoTrabajado(const QString &v, const QString &banda, const QString &modo) const;
-    bool Vacio() const { return dxcc_[1].empty() && dxcc_[0].empty(); }
+    bool Vacio() const { return familias_[0].valores.Vacio(); }
 
   private:
-    // [0] global, [1] band, [2] mode, [3] band and mode.
-    using TFamilia = std::array<QSet<QString>, 4>;
-    static void Anadir(TFamilia &f, const QString &v, const QString &banda, const QString &modo);
-    static bool Buscar(const TFamilia &f, const QString &v, const QString &banda, const QString &modo);
-    TFamilia dxcc_, cont_, calls_;
+    // Texts numbered from 1 in the order first seen; 0 is the empty text.
+    // An open-addressing table of numbers over one vector of the texts:
+    // no allocation per text, and a text is compared only when its whole
+    // hash matches.
+    class TNumeracion
+    {
+      public:
+        uint32_t Numerar(const QString &t);
+        // 0 when the text was never numbered (or is empty).
+        uint32_t Buscar(const QString &t) const;
+        void Vaciar();
+        void Reservar(size_t n);
+        bool Vacio() const { return textos_.empty(); }
+
+      private:
+        // The slot of the text, or of the empty place where it would go.
+        size_t Hueco(const QString &t, size_t h) const;
+        void Crecer();
+        std::vector<QString> textos_;
+        std::vector<size_t> hashes_;
+        std::vector<uint32_t> huecos_; // number, 0 = free; size a power of two
+        QString ultimo_;
+        uint32_t ultimoId_ = 0;
+    };
+    // Value, band, mode numbers; 0 in a place the scope leaves open.
+    using TTripleta = std::array<uint32_t, 3>;
+    struct TFamilia {
+        TNumeracion valores;
+        // Sorted and unique: [0] band, [1] mode, [2] band and mode. Every
+        // numbered value is worked globally.
+        std::array<std::vector<TTripleta>, 3> ambitos;
+    };
+    bool Buscar(int familia, const QString &v, const QString &banda, const QString &modo) const;
+    // DXCC, continent, call.
+    std::array<TFamilia, 3> familias_;
+    TNumeracion bandas_, modos_;
 };
 
 // The band name as the log and the index keep it ("11M-B" is "11M").

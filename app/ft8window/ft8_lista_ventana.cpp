@@ -529,6 +529,7 @@ void TForm59::ConstruirMensajes()
         EditLibre->setText(FMensajes[5]);
     FActualizandoTX = false;
     CheckBoxSecuenciaEstandar->setEnabled(!cb && EditDX->text().trimmed().isEmpty());
+    PintarSecuencia();
 }
 
 void TForm59::EditLibreChange()
@@ -608,12 +609,6 @@ void TForm59::ListView1RightClick(int fila)
 
 // ------------------------------------------ calls into the later parts
 
-void TForm59::DetenerPorDXOcupado() {}
-void TForm59::ProcesarRespuesta(const QString &, const QString &, const QString &, int) {}
-void TForm59::SeleccionarDX(const QString &, const QString &, const QString &, const QString &, qint64) {}
-void TForm59::SeleccionarDXDeLista(int) {}
-void TForm59::ContestarDX() {}
-void TForm59::ProgramarTX() {}
 void TForm59::AnadirInforme(const QString &, const QString &, qint64, int, const QDateTime &) {}
 void TForm59::MarcarMuro(int, QRgb) {}
 
@@ -641,8 +636,8 @@ void TForm59::InstalarDelegadoLista()
         if (i.isValid())
             ListView1RightClick(i.row());
     });
-    for (QLineEdit *e : {EditMiCall, EditMiGrid, EditDX})
-        connect(e, &QLineEdit::textChanged, this, [this] { ConstruirMensajes(); });
+    for (QLineEdit *e : {EditMiCall, EditMiGrid, EditDX, EditReporte})
+        connect(e, &QLineEdit::textChanged, this, [this] { EditEstacionChange(); });
 }
 
 void TForm59::AjustarFuenteLista()

@@ -19,6 +19,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,6 +107,13 @@ bool TForm59::eventFilter(QObject *obj, QEvent *event)
         else if (obj == PanelInferior)
             RepartirPanelInferior();
         break;
+    case QEvent::MouseButtonDblClick:
+        if (MemoQSO && obj == MemoQSO->viewport()) {
+            MemoQSO->setTextCursor(MemoQSO->cursorForPosition(static_cast<QMouseEvent *>(event)->pos()));
+            MemoQSODblClick();
+            return true;
+        }
+        break;
     case QEvent::FocusOut:
         if (obj == MemoLog)
             MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
@@ -123,6 +131,7 @@ void TForm59::FormCreate()
     TrazaArranqueFT8(QStringLiteral("Form59: Create inicio"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     FInicializando = true;
+    FTransmisor = CrearTransmisor([this] { return AhoraUTC(); });
     FuerzaColoresPropios();
 
     AjustarFuenteLista();
@@ -266,7 +275,7 @@ void TForm59::FormShow()
     VaciarListaRX();
     ListView1->clearSelection();
     MemoQSO->clear();
-    ActivarMensaje(0);
+    ActivarMensaje(0, true);
     ActualizarEstadoTX();
 
     RestaurarGeometria();
@@ -652,6 +661,10 @@ void TForm59::CheckBoxSecuenciaEstandarClick()
         return;
     FSeqEstandar = CheckBoxSecuenciaEstandar->isChecked();
     GuardarAjuste(QStringLiteral("FT8SecuenciaEstandar"), TextoBooleanoFT8(FSeqEstandar));
+    // Without the grid call, a grid call left active becomes the report.
+    if (!FSeqEstandar && FMensajeActivo == 6)
+        ActivarMensaje(1, true);
+    ConstruirMensajes();
 }
 
 void TForm59::CheckBoxTXInmediatoClick()
@@ -769,12 +782,9 @@ void TForm59::GuardarOpcionesMuro()
 
 // ------------------------------------------- steps the other parts fill in
 
-void TForm59::ButtonHaltClick() {}
 void TForm59::ButtonTuneClick() {}
-void TForm59::FinalizarTX(bool) {}
 void TForm59::AvisarFrecuenciaTX() {}
 void TForm59::ActualizarFrecuenciaTX() {}
-void TForm59::ActualizarEstadoTX() {}
 void TForm59::MostrarNivel(int, bool) {}
 void TForm59::CargarBandas() {}
 void TForm59::LeerConfigPTT() {}
@@ -785,14 +795,11 @@ bool TForm59::CATConectado() const
 void TForm59::AplicarBanda(int) {}
 void TForm59::VigilarFrecuenciaCAT() {}
 void TForm59::ActualizarEstadoCAT() {}
-void TForm59::TimerTXTimer() {}
 void TForm59::TimerCATTimer() {}
-void TForm59::ActivarMensaje(int) {}
 void TForm59::InicializarMuro() {}
 void TForm59::RedimensionarMuro() {}
 void TForm59::LimpiarMuro() {}
 void TForm59::TimerPSKTimer() {}
-void TForm59::ReiniciarEstadoQSO() {}
 void TForm59::IniciarInformes() {}
 bool TForm59::PanelRigPresente() const
 {

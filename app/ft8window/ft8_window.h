@@ -12,9 +12,11 @@
 #include "ft8window/decode_sync.h"
 #include "ft8window/ft8_audio_input.h"
 #include "ft8window/ft8_codec_binding.h"
+#include "ft8window/ft8_host.h"
 #include "ft8window/ft8_lista_rx.h"
 #include "ft8window/ft8_rutinas.h"
 #include "ft8window/ft8_settings.h"
+#include "ft8window/ft8_transmisor.h"
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
 
@@ -23,6 +25,8 @@
 #include <QRgb>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 #include <cstdint>
 #include <functional>
@@ -230,20 +234,72 @@ class TForm59 : public QWidget
     // The decode list's widget side: a delegate for the drawing.
     void InstalarDelegadoLista();
     // QSO sequencer and message slots.
-    void ActivarMensaje(int indice);
+    void ActivarMensaje(int slot, bool reprogramar);
     void ConstruirMensajes();
     bool AmbosIndicativosCB() const;
     bool SecuenciaEstandarActiva() const;
     void EditLibreChange();
-    // Calls into the sequencer, the report sender and the waterfall; they
-    // do their work once those parts are in.
+    // The slots of the set in use for each step of the exchange.
+    int MensajeLlamada() const;
+    int MensajeInforme() const;
+    int MensajeRInforme() const;
+    int MensajeRR73() const;
+    int Mensaje73() const;
+    // Rank 1..4 of the report, R-report, RR73 and 73 slots; 0 for the rest.
+    int OrdenEnSecuencia(int slot) const;
+    bool MensajeHabilitado(int slot) const;
+    bool MensajeUtilizable(int slot) const;
+    QString MensajeActivoTexto() const;
+    // Colours of the six "Secuencia de TX" rows: active, sent, other.
+    void PintarSecuencia();
+    // QSO sequencer (ft8_secuenciador.cpp).
     void DetenerPorDXOcupado();
     void ProcesarRespuesta(const QString &emisor, const QString &mensaje, const QString &snr, int frecuencia);
+    void SecuenciarCB(const QString &emisor, const QString &mensaje);
     void SeleccionarDX(const QString &indicativo, const QString &mensaje, const QString &snr,
                        const QString &hora, qint64 ranura);
     void SeleccionarDXDeLista(int fila);
     void ContestarDX();
+    bool CambiarTXEnElAire();
     void ProgramarTX();
+    void AvanzarMensaje(int slot);
+    void EditEstacionChange();
+    // What the end of a transmission means for the QSO (not for TUNE).
+    void ReglasFinTX(bool forzado);
+    // The RR73 wait: the QSO closes P + 3 s after our RR73 ended.
+    void VigilarRR73();
+    void ButtonTxClick(int tag);
+    void CheckTxClick(int tag);
+    void ButtonLimpiarQSOClick();
+    void CheckBoxEnableTXClick();
+    void ActualizarIntentos();
+    // Ticks or unticks "Enable TX" and runs its click handler, as a click
+    // would.
+    void MarcarEnableTX(bool on);
+    // QSO pane, completion and logging (ft8_qso_log.cpp).
+    void AnotarTXEnQSO(const QString &texto, const QDateTime &hora);
+    void FinalizarQSO(bool guardarYa);
+    void QSOCompletado();
+    // True when the log took the QSO.
+    bool GuardarQSOEnLog(bool reintento = false);
+    void VolverACQ();
+    // The pane line under the caret answered as a double click does.
+    void MemoQSODblClick();
+    void ButtonLimpiarTXClick();
+    void ButtonCopiarTXClick();
+    void ButtonGuardarQSOClick();
+    // The half-second timer's QSO duties: the RR73 wait, the pending
+    // question, a refused add tried again.
+    void TimerQSO();
+    // Dial frequency of a band of the window's band table for the mode
+    // (index 0..14; 5 "20M").
+    static int FrecuenciaDialBanda(int indice, bool ft8);
+    static QString NombreBanda(int indice);
+    // Transmit chain, until its own part replaces these.
+    bool PTTDisponible() const;
+    void SeguirFrecuenciaDX();
+    bool CodificarMensajeTX();
+    QDateTime CalcularInicioTX(const QDateTime &ahora) const;
     void AnadirInforme(const QString &indicativo, const QString &locator, qint64 frecuenciaHz, int snr,
                        const QDateTime &hora);
     void MarcarMuro(int frecuencia, QRgb color);
@@ -354,13 +410,51 @@ class TForm59 : public QWidget
     QString FReporte = QStringLiteral("-10");
     bool FActualizandoTX = false;
     int FMensajeActivo = 0;
-    int FParidadTX = 0;
+    // Slots sent at least once in this QSO.
+    std::array<bool, 7> FEnviados{};
+    int FParidadTX = -1;
     bool FDXRespondio = false;
     bool FTXManual = false;
     bool FBestPend = false;
     QString FBestCall, FBestMsg;
-    int FBestSNR = -99;
+    int FBestSNR = 0;
     int FBestFreq = 0;
+    QString FReporteRec;
+    QString FUltimoDX;
+    int FSinRespuesta = 0;
+    int FReintentosRR73 = 0;
+    bool FRR73Pendiente = false;
+    uint32_t FRR73Tick = 0;
+    // Start of the QSO; invalid while unset.
+    QDateTime FQSOInicio;
+    qint64 FRanuraRecibida = -1;
+    bool FRespuestaCQ = false;
+    bool FQSOEnEspera = false;
+    // Completion: the last completed call and the question still to ask.
+    QString FQSOCompletadoDX;
+    bool FPreguntaPendiente = false;
+    // A QSO the log refused: kept for "Guardar QSO"; one retry after the
+    // double-add guard has passed.
+    bool FAltaPendiente = false;
+    uint32_t FAltaReintentoTick = 0;
+    TQSOFT8 FQSORechazado;
+    // The parked "TX <" line.
+    bool FTXLogPendiente = false;
+    QString FTXLogTexto;
+    QDateTime FTXLogHora;
+    uint32_t FTXLogTick = 0;
+    // One entry per pane line: SNR text and time stamp (ms).
+    QStringList FMemoSNR, FMemoHora;
+    // Transmit chain state the sequencer reads.
+    qint64 FUltimoSlotTX = -1;
+    bool FTXCompleto = false;
+    QDateTime FSlotFinTX;
+    QString FErrorTX;
+    QString FTextoTX;
+    bool FCerrandoTX = false;
+    // Last dial frequency known from the rig (Hz); 0 = none.
+    int FUltimaFrecuenciaCAT = 0;
+    std::unique_ptr<TTransmisorFT8> FTransmisor;
     int FDXFreq = 1500;
     // Decode list: chosen row (-1 none), selection events held off.
     int FItemSeleccionado = -1;
@@ -462,6 +556,10 @@ class TForm59 : public QWidget
     QTimer *Timer1 = nullptr, *TimerTX = nullptr, *FTimerCAT = nullptr, *FTimerPSK = nullptr;
 
   signals:
+    // A transmission went on the air (its slot start and text).
+    void TransmisionEmpezada(const QDateTime &inicio, const QString &mensaje);
+    // A finished QSO was handed to the log: added or refused, ten texts.
+    void QSOEntregado(bool guardado, const QStringList &textos);
     // Every pass of decoded text as the intake receives it: the main pass
     // with its offset, or the deep pass (profunda, offset 0).
     void PasadaDecodes(const QString &texto, const QDateTime &inicio, double offset, bool profunda);

@@ -561,6 +561,20 @@ void TForm59::ConectarControles()
     connect(EditDesfaseUTC, &QLineEdit::textChanged, this, [this] { EditDesfaseUTCChange(); });
     connect(ButtonLimpiarRX, &QPushButton::clicked, this, [this] { ButtonLimpiarRXClick(); });
     connect(EditLibre, &QLineEdit::textChanged, this, [this] { EditLibreChange(); });
+    QPushButton *botonesTx[] = {ButtonTx1, ButtonTx2, ButtonTx3, ButtonTx4, ButtonTx5, ButtonTx6};
+    QCheckBox *casillasTx[] = {CheckTx1, CheckTx2, CheckTx3, CheckTx4, CheckTx5, CheckTx6};
+    for (int tag = 0; tag < 6; ++tag) {
+        connect(botonesTx[tag], &QPushButton::clicked, this, [this, tag] { ButtonTxClick(tag); });
+        connect(casillasTx[tag], &QCheckBox::clicked, this, [this, tag] { CheckTxClick(tag); });
+    }
+    connect(CheckBoxEnableTX, &QCheckBox::clicked, this, [this] { CheckBoxEnableTXClick(); });
+    connect(ButtonLimpiarQSO, &QPushButton::clicked, this, [this] { ButtonLimpiarQSOClick(); });
+    connect(ButtonLimpiarTX, &QPushButton::clicked, this, [this] { ButtonLimpiarTXClick(); });
+    connect(ButtonGuardarQSO, &QPushButton::clicked, this, [this] { ButtonGuardarQSOClick(); });
+    connect(ButtonCopiarTX, &QPushButton::clicked, this, [this] { ButtonCopiarTXClick(); });
+    // The pane shows neither caret nor selection; a double click answers
+    // the line under the mouse (eventFilter).
+    MemoQSO->setTextInteractionFlags(Qt::NoTextInteraction);
     InstalarDelegadoLista();
 }
 

@@ -148,8 +148,14 @@ QString SiNo(bool b)
     return b ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+// While a handed-over add runs, its refusal line is kept for the caller.
+static QString *g_rechazoAlta = nullptr;
+
 void TrazaAlta(const QString &texto)
 {
+    if (g_rechazoAlta &&
+        (texto.startsWith(QLatin1String("RECHAZO: ")) || texto.startsWith(QLatin1String("alta ignorada: "))))
+        *g_rechazoAlta = texto;
     TrazaQSO(QStringLiteral("ALT"), QStringLiteral("-"), texto);
 }
 
@@ -209,22 +215,32 @@ void TForm1::SpeedButton1Click()
     Alta(nullptr);
 }
 
-void TForm1::AltaContactoEntregado(const TEntregaAlta &entrega)
+TResultadoEntrega TForm1::AltaContactoEntregado(const TEntregaAlta &entrega)
 {
     if (entrega.indicativo.trimmed().isEmpty())
-        return;
+        return {false, false, QStringLiteral("indicativo vacío")};
     FAltaRemota = true;
+    QString rechazo;
     struct Vuelta {
         TForm1 *w;
-        ~Vuelta() { w->FAltaRemota = false; }
-    } vuelta{this};
-    Alta(&entrega);
+        QString *antes;
+        ~Vuelta()
+        {
+            w->FAltaRemota = false;
+            g_rechazoAlta = antes;
+        }
+    } vuelta{this, g_rechazoAlta};
+    g_rechazoAlta = &rechazo;
+    TResultadoEntrega r = Alta(&entrega);
+    if (!r.anadido)
+        r.motivo = rechazo;
+    return r;
 }
 
-void TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
+bool TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
                              const QString &RstEnv, const QString &RstRec, const QString &Frec,
                              const QString &Fecha, const QString &Hora, const QString &Locator,
-                             const QString &Comentario)
+                             const QString &Comentario, TResultadoEntrega *detalle)
 {
     TEntregaAlta e;
     e.indicativo = Indicativo;
@@ -237,15 +253,18 @@ void TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, co
     e.hora = Hora;
     e.locator = Locator;
     e.comentario = Comentario;
-    AltaContactoEntregado(e);
+    const TResultadoEntrega r = AltaContactoEntregado(e);
+    if (detalle)
+        *detalle = r;
+    return r.anadido;
 }
 
-void TForm1::Alta(const TEntregaAlta *entrega)
+TResultadoEntrega TForm1::Alta(const TEntregaAlta *entrega)
 {
     const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, orv::TickMs());
     if (guardia != GuardiaAlta::Aceptada) {
         TrazaAlta(TextoGuardiaAlta(guardia));
-        return;
+        return {false, guardia == GuardiaAlta::DobleClic, TextoGuardiaAlta(guardia)};
     }
     // Without an open log book the contact would be saved nowhere.
     if (ArchivoLogActual.trimmed().isEmpty()) {
@@ -255,7 +274,7 @@ void TForm1::Alta(const TEntregaAlta *entrega)
             EstadoPanel(4, texto);
         else
             orv::ShowWarning(texto, this);
-        return;
+        return {false, false, QStringLiteral("RECHAZO: no hay libro abierto; no se inserta")};
     }
 
     FAltaEnCurso = true;
@@ -278,6 +297,7 @@ void TForm1::Alta(const TEntregaAlta *entrega)
     } catch (...) {
         AppExceptionActual(this);
     }
+    return {filaCreada, false, QString()};
 }
 
 // The operator's own contact is checked in the panel, where a refused field

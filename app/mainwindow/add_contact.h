@@ -56,6 +56,14 @@ struct TEntregaAlta {
     bool conIntercambio = false;
 };
 
+// How a handed-over add ended: the row was added, or the refusal's trace
+// line; dobleClic when the 1.5 s guard refused it.
+struct TResultadoEntrega {
+    bool anadido = false;
+    bool dobleClic = false;
+    QString motivo;
+};
+
 // --- Guards --------------------------------------------------------------
 
 enum class GuardiaAlta { Aceptada, Resincronizando, AltaEnCurso, DobleClic };

@@ -84,8 +84,9 @@ namespace
 class TAnfitrionFT8Principal final : public TAnfitrionFT8, public GridListener
 {
   public:
-    void Enganchar(TStringGrid *rejilla)
+    void Enganchar(TForm1 *ventana, TStringGrid *rejilla)
     {
+        ventana_ = ventana;
         if (rejilla_ == rejilla)
             return;
         if (rejilla_)
@@ -101,6 +102,16 @@ class TAnfitrionFT8Principal final : public TAnfitrionFT8, public GridListener
         return rejilla_ ? rejilla_->Cells(col, fila) : QString();
     }
     uint64_t RevisionRejilla() const override { return revision_; }
+    bool LibroCargado() const override { return ventana_ && ::LogCargado(); }
+    TResultadoAltaFT8 AltaQSO(const TQSOFT8 &q) override
+    {
+        if (!ventana_)
+            return {false, false, QStringLiteral("sin ventana principal")};
+        TResultadoEntrega r;
+        ventana_->AltaQSODesdeFT8(q.indicativo, q.banda, q.modo, q.rstEnv, q.rstRec, q.frec, q.fecha, q.hora,
+                                  q.locator, q.comentario, &r);
+        return {r.anadido, r.dobleClic, r.motivo};
+    }
 
     void GridReset() override { ++revision_; }
     void GridRowsInserted() override { ++revision_; }
@@ -114,6 +125,7 @@ class TAnfitrionFT8Principal final : public TAnfitrionFT8, public GridListener
     }
 
   private:
+    TForm1 *ventana_ = nullptr;
     TStringGrid *rejilla_ = nullptr;
     uint64_t revision_ = 0;
 };
@@ -124,6 +136,6 @@ TAnfitrionFT8Principal g_anfitrionFT8;
 
 void InstalarAnfitrionFT8(TForm1 *ventana)
 {
-    g_anfitrionFT8.Enganchar(ventana ? &ventana->StringGrid1 : nullptr);
+    g_anfitrionFT8.Enganchar(ventana, ventana ? &ventana->StringGrid1 : nullptr);
     SetAnfitrionFT8Programa(ventana ? &g_anfitrionFT8 : nullptr);
 }

@@ -237,11 +237,13 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void SpeedButton1Click();
     // A contact handed over by another window, program or station: logged
     // with its own values, the entry panel left as the operator has it.
-    void AltaContactoEntregado(const TEntregaAlta &entrega);
-    void AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
+    TResultadoEntrega AltaContactoEntregado(const TEntregaAlta &entrega);
+    // True when the row was added; a refusal stays silent towards the
+    // caller, who may read it in *detalle.
+    bool AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, const QString &Modo,
                          const QString &RstEnv, const QString &RstRec, const QString &Frec,
                          const QString &Fecha, const QString &Hora, const QString &Locator,
-                         const QString &Comentario);
+                         const QString &Comentario, TResultadoEntrega *detalle = nullptr);
     void EnvaUDP23341Click();
 
     // --- Public fields other windows read and write ---
@@ -406,7 +408,7 @@ class TForm1 : public QMainWindow, public TCamposAlta
     QString GuardarAntesDeCerrar();
     void CerrarServicios();
     bool EsclavoRehusa();
-    void Alta(const TEntregaAlta *entrega);
+    TResultadoEntrega Alta(const TEntregaAlta *entrega);
     void AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada);
     bool ValidarPanelAlta();
     TPanelAlta PanelAlta() const;

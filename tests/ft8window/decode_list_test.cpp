@@ -71,6 +71,51 @@ TEST(Ft8IndiceTrabajados, ScopesOfTheIndex)
     EXPECT_TRUE(ind.IndicativoTrabajado("Q3CCC", "11M-B", "SSB"));
 }
 
+// Every query against the plain reading of the log (a value is worked in
+// a scope when some contact has it with that band and mode, blanks and
+// case aside), over a log with missing bands and modes, a second
+// rebuild over a smaller log, and values, bands and modes it never holds.
+TEST(Ft8IndiceTrabajados, AnswersAsAScanOfTheLogDoes)
+{
+    const QStringList bandas{"40M", " 20m", "11M-B", "11M", ""}, modos{"FT8", "ft4 ", "", "SSB"};
+    RejillaFalsa r;
+    for (int i = 0; i < 240; ++i)
+        r.contactos << QStringList{QStringLiteral("Q%1X%2").arg(i % 7).arg(i % 53), bandas[i % 5],
+                                   modos[(i / 5) % 4], i % 11 == 0 ? QString() : QString::number(i % 13),
+                                   QStringList{"EU", "na", ""}[i % 3]};
+    auto trabajado = [&](int col, const QString &v, const QString &b, const QString &m) {
+        auto norm = [](const QString &t) { return BandaDeIndice(t); };
+        if (v.trimmed().isEmpty())
+            return false;
+        for (int f = 1; f < r.FilasRejilla(); ++f)
+            if (r.CeldaRejilla(col, f).trimmed().toUpper() == v.trimmed().toUpper() &&
+                (b.trimmed().isEmpty() || norm(r.CeldaRejilla(4, f)) == norm(b)) &&
+                (m.trimmed().isEmpty() || r.CeldaRejilla(5, f).trimmed().toUpper() == m.trimmed().toUpper()))
+                return true;
+        return false;
+    };
+    TIndiceTrabajados ind;
+    for (int pasada = 0; pasada < 2; ++pasada) {
+        if (pasada == 1)
+            r.contactos = r.contactos.mid(100, 60);
+        ind.Reconstruir(r.FilasRejilla(), [&](int c, int f) { return r.CeldaRejilla(c, f); });
+        for (const QString b : {"", "40m", "20M", "11M", "11M-B", "80M"})
+            for (const QString m : {"", "FT8", "FT4", "SSB", "CW"}) {
+                for (int n = 0; n < 15; ++n)
+                    ASSERT_EQ(ind.DxccTrabajado(QString::number(n), b, m),
+                              trabajado(8, QString::number(n), b, m))
+                        << n << " " << b.toStdString() << " " << m.toStdString();
+                for (const QString c : {"eu", "NA", "AF", ""})
+                    ASSERT_EQ(ind.ContinenteTrabajado(c, b, m), trabajado(9, c, b, m));
+                for (int n = 0; n < 60; ++n) {
+                    const QString call = QStringLiteral("q%1x%2").arg(n % 8).arg(n);
+                    ASSERT_EQ(ind.IndicativoTrabajado(call, b, m), trabajado(1, call, b, m))
+                        << call.toStdString();
+                }
+            }
+    }
+}
+
 TEST(Ft8IndiceTrabajados, CacheKeepsAtMost801LinesAndForgetsFailures)
 {
     TCachePais cache;
@@ -337,6 +382,61 @@ TEST_F(Ft8ListaTest, RenderShowsNeededBackgroundAndSlotLetterOnFirstRowOnly)
     EXPECT_NE(QColor(img.pixel(rect(1, kRXMensaje).left() + 50, rect(1, 0).top())), QColor(128, 128, 128));
     // The green dot of a needed DXCC cell.
     EXPECT_GT(cuenta(rect(0, kRXDxcc), QColor(0, 128, 0)), 0);
+}
+
+// The dots of the message column from the right: the call worked in
+// scope (red), a watched station calling CQ on a needed row (green), a
+// watched station (blue).
+TEST_F(Ft8ListaTest, RenderDrawsTheMessageDotsInTheirOrder)
+{
+    rejilla.contactos << QStringList{"Q8HHH", "20M", "SSB", "999", "AF"};
+    entidades.insert("Q8HHH", {"301", "Atlantis", "OC"});
+    VentanaPrueba &w = AbrirConLookups();
+    Marcas(w, true, false);
+    w.ListView1->resize(900, 300);
+    w.AlternarVigilada(QStringLiteral("Q8HHH"));
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1000\tCQ Q8HHH FN42\n"), kRanura, 0);
+    ASSERT_TRUE(w.FilaPendiente(0));
+    const QImage img = w.ListView1->viewport()->grab().toImage();
+    const QRect r = w.ListView1->visualRect(w.ModeloLista->index(0, kRXMensaje));
+    const int y = (r.top() + r.bottom() - 9) / 2 + 4;
+    QList<QColor> vistos;
+    const QList<QColor> puntos{QColor(255, 0, 0), QColor(0, 200, 0), QColor(0, 160, 255)};
+    for (int x = r.right(); x >= r.left(); --x) {
+        const QColor c(img.pixel(x, y));
+        if (puntos.contains(c) && (vistos.isEmpty() || vistos.last() != c))
+            vistos << c;
+    }
+    EXPECT_EQ(vistos, puntos);
+}
+
+// FT4 slots are 7.5 s long: a row captioned 12:00:07 is the slot that
+// starts at 12:00:07.5, an odd one, and 12:00:15 starts an even one.
+TEST_F(Ft8ListaTest, RenderGivesAnFt4RowAtSevenSecondsItsOddSlot)
+{
+    VentanaPrueba &w = AbrirConLookups();
+    w.ComboBoxModo->setCurrentIndex(1);
+    w.ListView1->resize(900, 300);
+    const QDateTime t(QDate(2026, 5, 1), QTime(12, 0, 7, 500), Qt::UTC);
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1200\tQ1AAA Q2BBB -05\n"), t, 0);
+    w.MostrarDecodes(QStringLiteral("-3.0\t0.1\t1200\tQ1AAA Q2BBB RR73\n"), t.addMSecs(7500), 0);
+    ASSERT_EQ(w.ModeloLista->Filas()[0].hora, "12:00:07");
+    const QImage img = w.ListView1->viewport()->grab().toImage();
+    auto rect = [&](int fila, int col) { return w.ListView1->visualRect(w.ModeloLista->index(fila, col)); };
+    auto cuenta = [&](const QRect &r, const QColor &c) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += QColor(img.pixel(x, y)) == c ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(cuenta(rect(0, kRXHora), kColorLetraImpar), 0);
+    EXPECT_EQ(cuenta(rect(0, kRXHora), kColorLetraPar), 0);
+    EXPECT_EQ(QColor(img.pixel(rect(0, kRXMensaje).right() - 4, rect(0, 0).top() + 3)),
+              QColor(255, 248, 240));
+    EXPECT_GT(cuenta(rect(1, kRXHora), kColorLetraPar), 0);
+    EXPECT_EQ(QColor(img.pixel(rect(1, kRXMensaje).right() - 4, rect(1, 0).top() + 3)),
+              QColor(240, 248, 255));
 }
 
 } // namespace

@@ -227,4 +227,60 @@ TEST_F(EstacionFT8Test, BadInputIsRefusedBeforeTheRun)
     }
 }
 
+// Our station calls CQ in the even slots; the other station's answers are
+// recorded in the odd ones. The QSO runs to its end and lands in the book.
+TEST_F(EstacionFT8Test, CqOverRecordedAnswersLogsOneContactIntoTheBook)
+{
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n");
+    TStringGrid log(30, 3);
+    log.SetFixedRows(1);
+    log.SetCell(1, 0, "Distintivo");
+    log.SetCell(0, 1, "00001");
+    log.SetCell(1, 1, "EA7ZZZ");
+    const QString lbk = home.file("contactos.lbk");
+    SaveStringGrid(log, lbk);
+    QStringList ranuras;
+    const char *const respuestas[] = {nullptr, "EA1AB EA3ZZ JN11", nullptr, "EA1AB EA3ZZ R-10",
+                                      nullptr, "EA1AB EA3ZZ 73"};
+    for (int i = 0; i < 6; ++i) {
+        std::vector<ftsim::Signal> senales;
+        if (respuestas[i])
+            senales.push_back({respuestas[i], -8, 0.4f, 1300});
+        ranuras << Ranura(QStringLiteral("r%1.wav").arg(i), senales, true, uint64_t(i + 1));
+    }
+    for (bool guardar : {false, true}) {
+        QStringList args{"--lbk", lbk, "--cq", "--paridad", "par", "--inicio", "2024-03-09T12:00:00Z"};
+        if (!guardar)
+            args << "--no-guardar";
+        const Salida s = Ejecutar(args + ranuras);
+        ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+        const QStringList tx = Lineas(s.out, {"TX"});
+        ASSERT_EQ(tx.size(), 3) << s.out.toStdString();
+        EXPECT_EQ(tx[0], "TX\t12:00:00\tCQ EA1AB IN73");
+        EXPECT_TRUE(tx[1].startsWith("TX\t12:00:30\tEA3ZZ EA1AB -")) << tx[1].toStdString();
+        EXPECT_EQ(tx[2], "TX\t12:01:00\tEA3ZZ EA1AB RR73");
+        const QStringList qso = Lineas(s.out, {"QSO"});
+        TStringGrid leido(0, 0);
+        LoadStringGrid(leido, lbk, false);
+        if (!guardar) {
+            EXPECT_TRUE(qso.isEmpty());
+            EXPECT_EQ(leido.RowCount(), 3);
+            continue;
+        }
+        ASSERT_EQ(qso.size(), 1) << s.out.toStdString();
+        const QStringList f = qso[0].split('\t');
+        ASSERT_EQ(f.size(), 3);
+        EXPECT_EQ(f[1], "guardado");
+        const QStringList textos = f[2].split('|');
+        ASSERT_EQ(textos.size(), 10);
+        EXPECT_EQ((QStringList{textos[0], textos[1], textos[2], textos[4], textos[5], textos[6], textos[7],
+                               textos[8]}),
+                  (QStringList{"EA3ZZ", "20M", "FT8", "-10", "14.075000", "2024/03/09", "12:00", "JN11"}));
+        ASSERT_EQ(leido.RowCount(), 4);
+        EXPECT_EQ(leido.Cells(0, 2), "00002");
+        EXPECT_EQ(leido.Cells(1, 2), "EA3ZZ");
+        EXPECT_EQ(leido.Cells(29, 2), "14.075000");
+    }
+}
+
 } // namespace

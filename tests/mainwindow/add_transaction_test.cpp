@@ -208,9 +208,20 @@ TEST_F(AltaTest, GuardTableThroughTheButton)
         case Par:
             DePar(call);
             break;
-        case Ft8:
-            w->AltaQSODesdeFT8(call, "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06", "", "");
+        case Ft8: {
+            // The FT8/FT4 window learns whether the row was added and why not.
+            TResultadoEntrega r;
+            EXPECT_EQ(w->AltaQSODesdeFT8(call, "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06",
+                                         "", "", &r),
+                      p.aceptada)
+                << p.call;
+            EXPECT_EQ(r.anadido, p.aceptada);
+            EXPECT_EQ(r.dobleClic, QString::fromUtf8(p.traza).contains("doble clic"));
+            if (!p.aceptada) {
+                EXPECT_EQ(r.motivo, QString::fromUtf8(p.traza));
+            }
             break;
+        }
         }
         esperados += p.aceptada ? 1 : 0;
         EXPECT_EQ(Contactos(), esperados) << p.call;

@@ -1,6 +1,8 @@
 // orvtool ft8-station: the FT8/FT4 window run offscreen over recorded slots
 // on a simulated clock, as the station would have heard them.
-//   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
+//   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] [--cq] [--responder CALL]
+//                       [--paridad auto|par|impar] [--no-guardar]
+//                       --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
 // Each WAV file (12000 Hz, 16-bit, mono) is one slot, the first starting at
 // --inicio (a slot boundary); --cola N adds N silent slots after them (2 by
 // default) so the last slot's decodes come in. Capture starts one second
@@ -18,7 +20,19 @@
 //   RX TAB caption TAB the seven columns TAB 0x flags in hex
 // The window gets the program's callsign lookups (the tables shipped with
 // the program); with --lbk the contact file is the open log book whose
-// grid the worked-before marks read.
+// grid the worked-before marks read and into which finished QSOs go.
+//
+// The station transmits too, on a stand-in transmitter that plays each
+// message for its length on the run's clock: --cq starts with the CQ slot
+// active and "Enable TX" ticked; --responder CALL answers CALL's first
+// decoded CQ as a double click on its row would; --paridad chooses the
+// transmit parity; --no-guardar answers No when the window asks whether to
+// log a finished QSO (Yes otherwise). Each transmission put on the air
+// prints
+//   TX TAB hh:nn:ss (its slot start) TAB message
+// and each QSO handed to the log book
+//   QSO TAB guardado|rechazado TAB the ten texts joined by "|"
+// The verb waits for the log book's background save before it exits.
 #include "verbs.h"
 
 #include "ft8window/ft8_audio_devices.h"
@@ -40,14 +54,15 @@
 #include <QSet>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace
 {
 
-const char *const kUso =
-    "[--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
+const char *const kUso = "[--ft4] [--lbk CONTACTOS.lbk] [--cq] [--responder CALL] [--paridad auto|par|impar] "
+                         "[--no-guardar] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
 
 int Uso()
 {
@@ -70,12 +85,47 @@ struct TDispositivosSimulados : TDispositivosAudio {
     bool SalidaUtilizable(int n) override { return n == 0; }
 };
 
-// The contact file as the open log book's grid.
+// The contact file as the open log book's grid; a QSO handed over becomes
+// its new row (in the entry row, with a new entry row after it) and the
+// book is saved in the background.
 struct TLibroAbierto : TAnfitrionFT8 {
     TStringGrid rejilla{0, 0};
+    QString ruta;
+    uint64_t revision = 1;
     int FilasRejilla() const override { return rejilla.RowCount(); }
     QString CeldaRejilla(int col, int fila) const override { return rejilla.Cells(col, fila); }
-    uint64_t RevisionRejilla() const override { return 1; }
+    uint64_t RevisionRejilla() const override { return revision; }
+    bool LibroCargado() const override { return !ruta.isEmpty(); }
+    TResultadoAltaFT8 AltaQSO(const TQSOFT8 &q) override
+    {
+        if (rejilla.ColCount() < kLogColumns)
+            rejilla.SetColCount(kLogColumns);
+        if (rejilla.RowCount() < 2)
+            rejilla.SetRowCount(2);
+        qint64 mayor = 0;
+        for (int r = 1; r <= rejilla.RowCount() - 2; ++r)
+            mayor = std::max(mayor, rejilla.Cells(kColNumeral, r).trimmed().toLongLong());
+        const int r = rejilla.RowCount() - 1;
+        const std::pair<int, QString> celdas[] = {
+            {kColNumeral, QString::number(mayor + 1).rightJustified(5, QLatin1Char('0'))},
+            {kColDistintivo, q.indicativo},
+            {kColUtc, q.hora},
+            {kColFecha, q.fecha},
+            {kColBanda, q.banda},
+            {kColModo, q.modo},
+            {kColRstE, q.rstEnv},
+            {kColRstR, q.rstRec},
+            {kColLocator, q.locator},
+            {kColComentarios, q.comentario},
+            {kColFrecuencia, q.frec}};
+        for (const auto &c : celdas)
+            rejilla.SetCell(c.first, r, c.second);
+        rejilla.SetRowCount(rejilla.RowCount() + 1);
+        rejilla.SetCell(kColNumeral, rejilla.RowCount() - 1, QStringLiteral(">>"));
+        ++revision;
+        Tguardando(rejilla, ruta);
+        return {true, false, QString()};
+    }
 };
 
 QString Dt(double v)
@@ -91,12 +141,28 @@ int run(const QStringList &args)
     int cola = 2;
     QStringList ficheros;
     QString lbk;
+    bool cq = false, noGuardar = false;
+    QString responder;
+    int paridad = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--ft4")) {
             ft8 = false;
         } else if (a == QLatin1String("--lbk") && i + 1 < args.size()) {
             lbk = args[++i];
+        } else if (a == QLatin1String("--cq")) {
+            cq = true;
+        } else if (a == QLatin1String("--no-guardar")) {
+            noGuardar = true;
+        } else if (a == QLatin1String("--responder") && i + 1 < args.size()) {
+            responder = args[++i].trimmed().toUpper();
+        } else if (a == QLatin1String("--paridad") && i + 1 < args.size()) {
+            const QString v = args[++i];
+            paridad = v == QLatin1String("par")
+                          ? 1
+                          : (v == QLatin1String("impar") ? 2 : (v == QLatin1String("auto") ? 0 : -1));
+            if (paridad < 0)
+                return Rechazo(QStringLiteral("--paridad necesita auto, par o impar: ") + v);
         } else if (a == QLatin1String("--inicio") && i + 1 < args.size()) {
             inicioTexto = args[++i];
         } else if (a == QLatin1String("--cola") && i + 1 < args.size()) {
@@ -127,6 +193,7 @@ int run(const QStringList &args)
     if (!lbk.isEmpty()) {
         try {
             LoadStringGrid(libro.rejilla, lbk, false);
+            libro.ruta = lbk;
         } catch (const LogFileError &e) {
             return Rechazo(e.message());
         }
@@ -141,7 +208,9 @@ int run(const QStringList &args)
     // operator's own store.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, orv::ProgramFolder());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, orv::ProgramFolder());
-    orv::SetDialogHook([](const orv::DialogRequest &r) {
+    orv::SetDialogHook([noGuardar](const orv::DialogRequest &r) {
+        if (r.kind == orv::DialogKind::Question)
+            return noGuardar ? int(orv::BtnNo) : int(orv::BtnYes);
         std::fprintf(stderr, "AVISO: %s\n", qPrintable(r.text));
         return r.defaultButton;
     });
@@ -200,7 +269,40 @@ int run(const QStringList &args)
                              }
                              std::fflush(stdout);
                          });
+        QObject::connect(w, &TForm59::TransmisionEmpezada, [](const QDateTime &inicioTX, const QString &m) {
+            std::printf("TX\t%s\t%s\n", qPrintable(inicioTX.toString(QStringLiteral("HH:mm:ss"))),
+                        qPrintable(m));
+            std::fflush(stdout);
+        });
+        QObject::connect(w, &TForm59::QSOEntregado, [](bool guardado, const QStringList &textos) {
+            std::printf("QSO\t%s\t%s\n", guardado ? "guardado" : "rechazado",
+                        qPrintable(textos.join(QLatin1Char('|'))));
+            std::fflush(stdout);
+        });
+        if (!responder.isEmpty()) {
+            // The first CQ of that call is answered as a double click on its
+            // row would.
+            auto contestado = std::make_shared<bool>(false);
+            QObject::connect(w->ModeloLista, &QAbstractItemModel::rowsInserted,
+                             [w, responder, contestado](const QModelIndex &, int a, int b) {
+                                 for (int i = a; i <= b && !*contestado; ++i) {
+                                     const QString m = w->ModeloLista->Fila(i)->Mensaje();
+                                     if (!EsCQ(m) || IndicativoEmisor(m) != responder)
+                                         continue;
+                                     *contestado = true;
+                                     w->SeleccionarDXDeLista(i);
+                                     w->FTXManual = true;
+                                     w->ContestarDX();
+                                 }
+                             });
+        }
         ventana->show();
+        w->ComboBoxParidad->setCurrentIndex(paridad);
+        w->FParidad = paridad;
+        if (cq) {
+            w->ActivarMensaje(0, true);
+            w->MarcarEnableTX(true);
+        }
         if (!ventana->CapturaAbierta()) {
             estado = Rechazo(QStringLiteral("No se pudo iniciar la recepción FT8/FT4"));
         } else {
@@ -219,6 +321,8 @@ int run(const QStringList &args)
         }
         ventana->hide();
     }
+    // The book's background saves are written before the verb ends.
+    EsperarGuardadosPendientes();
     orv::SetClockForTests(nullptr);
     SetAnfitrionFT8(nullptr);
     orv::SetDialogHook(nullptr);
