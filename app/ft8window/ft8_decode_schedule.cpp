@@ -401,7 +401,6 @@ void TForm59::EditDesfaseUTCChange()
 // --------------------------------------------- steps of the other parts
 
 void TForm59::VolcarTXPendiente(bool) {}
-void TForm59::AlimentarMuro(const int16_t *, int) {}
 
 void TForm59::AnadirLineaQSO(const QString &texto, const QString &, const QColor &, const QDateTime &hora,
                              const QColor &)
