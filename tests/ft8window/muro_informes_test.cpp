@@ -677,3 +677,85 @@ TEST_F(InformesTest, NetworkAnalyserReadsTheMessage)
 }
 
 } // namespace
+
+namespace
+{
+
+// orvtool ft8-station with a report collector on loopback and the waterfall
+// saved at the end; the codec is a stand-in that hears the same two
+// stations in every slot.
+TEST(EstacionInformesTest, LongRunSendsTheFirstBatchAndSavesTheWaterfall)
+{
+    orvtest::TempHome home;
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(FT8_STUBS_DIR "/libft8stub_completa.so"), home.file("libBrisa64.so")));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("libBrisa64.so.txt"),
+                                  "-12.0\t+0.50\t 1000\tCQ EA4ABC IN80\n"
+                                  "-05.0\t+0.10\t 1500\tEA1XYZ DL1ABC JO62\n"));
+    ASSERT_TRUE(
+        orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1ABC\r\nLocator=IN53\r\n"));
+    QByteArray wav("RIFF");
+    const QByteArray datos(180000 * 2, '\0');
+    const auto le = [](QByteArray &b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b += char(v >> (8 * i));
+    };
+    le(wav, uint32_t(36 + datos.size()), 4);
+    wav += "WAVEfmt ";
+    le(wav, 16, 4);
+    le(wav, 1, 2);
+    le(wav, 1, 2);
+    le(wav, 12000, 4);
+    le(wav, 24000, 4);
+    le(wav, 2, 2);
+    le(wav, 16, 2);
+    wav += "data";
+    le(wav, uint32_t(datos.size()), 4);
+    ASSERT_TRUE(orvtest::WriteAll(home.file("silencio.wav"), wav + datos));
+
+    QUdpSocket colector;
+    ASSERT_TRUE(colector.bind(QHostAddress::LocalHost, 0));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORV_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    const QString png = home.file("muro.png");
+    // 27 slots: 405 s on the simulated clock.
+    p.start(QStringLiteral(FT8_ORVTOOL),
+            {"ft8-station", "--informes", "127.0.0.1:" + QString::number(colector.localPort()), "--muro", png,
+             "--inicio", "2024-03-09T12:00:00Z", "--cola", "26", home.file("silencio.wav")});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(colector.hasPendingDatagrams() || colector.waitForReadyRead(2000));
+    const QByteArray d = colector.receiveDatagram().data();
+    EXPECT_EQ(d.left(2), QByteArray::fromHex("000a"));
+    EXPECT_TRUE(d.contains(QByteArray("\x06"
+                                      "EA1ABC"
+                                      "\x04"
+                                      "IN53")));
+    EXPECT_TRUE(d.contains(QByteArray("\x06"
+                                      "EA4ABC") +
+                           QByteArray::fromHex("00d6c478f400") +
+                           "\x03"
+                           "FT8"));
+    EXPECT_TRUE(d.contains(QByteArray("\x06"
+                                      "DL1ABC") +
+                           QByteArray::fromHex("00d6c66cfb00") +
+                           "\x03"
+                           "FT8"));
+    EXPECT_TRUE(orvtest::ReadAll(home.file("Orv_ft8.log")).contains("Miravel: enviados 2 registros ("));
+
+    const QImage muro(png);
+    ASSERT_FALSE(muro.isNull());
+    EXPECT_GT(muro.width(), 100);
+    int separadores = 0;
+    for (int y = 0; y < muro.height(); ++y)
+        separadores += muro.pixel(muro.width() / 2, y) == TMuroAgua::kSeparador ? 1 : 0;
+    // One slot over the height: its start, and perhaps the next one's.
+    EXPECT_GE(separadores, 1);
+    EXPECT_LE(separadores, 2);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // orvtool ft8-station: the FT8/FT4 window run offscreen over recorded slots
 // on a simulated clock, as the station would have heard them.
-//   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
+//   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] [--informes HOST:PUERTO] [--muro FICHERO.png]
+//                       --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
 // Each WAV file (12000 Hz, 16-bit, mono) is one slot, the first starting at
 // --inicio (a slot boundary); --cola N adds N silent slots after them (2 by
 // default) so the last slot's decodes come in. Capture starts one second
@@ -19,6 +20,12 @@
 // The window gets the program's callsign lookups (the tables shipped with
 // the program); with --lbk the contact file is the open log book whose
 // grid the worked-before marks read.
+//
+// --informes sends the run's reception reports to HOST:PUERTO (UDP) with the
+// dial on the 20 m calling frequency (14074 kHz FT8, 14080 kHz FT4), the
+// station being the one of config.ini; on the simulated clock the first
+// batch goes out 300 to 360 s after the window came up. --muro saves the
+// waterfall at the end of the run as the window's capture button does.
 #include "verbs.h"
 
 #include "ft8window/ft8_audio_devices.h"
@@ -47,7 +54,8 @@ namespace
 {
 
 const char *const kUso =
-    "[--ft4] [--lbk CONTACTOS.lbk] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
+    "[--ft4] [--lbk CONTACTOS.lbk] [--informes HOST:PUERTO] [--muro FICHERO.png] --inicio "
+    "AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
 
 int Uso()
 {
@@ -91,12 +99,24 @@ int run(const QStringList &args)
     int cola = 2;
     QStringList ficheros;
     QString lbk;
+    QString informesHost, muro;
+    int informesPuerto = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--ft4")) {
             ft8 = false;
         } else if (a == QLatin1String("--lbk") && i + 1 < args.size()) {
             lbk = args[++i];
+        } else if (a == QLatin1String("--informes") && i + 1 < args.size()) {
+            const QString v = args[++i];
+            const int dos = int(v.lastIndexOf(QLatin1Char(':')));
+            bool ok = false;
+            informesPuerto = dos > 0 ? v.mid(dos + 1).toInt(&ok) : 0;
+            informesHost = dos > 0 ? v.left(dos).trimmed() : QString();
+            if (!ok || informesPuerto < 1 || informesPuerto > 65535 || informesHost.isEmpty())
+                return Rechazo(QStringLiteral("--informes necesita HOST:PUERTO: ") + v);
+        } else if (a == QLatin1String("--muro") && i + 1 < args.size()) {
+            muro = args[++i];
         } else if (a == QLatin1String("--inicio") && i + 1 < args.size()) {
             inicioTexto = args[++i];
         } else if (a == QLatin1String("--cola") && i + 1 < args.size()) {
@@ -145,6 +165,11 @@ int run(const QStringList &args)
         std::fprintf(stderr, "AVISO: %s\n", qPrintable(r.text));
         return r.defaultButton;
     });
+    if (!informesHost.isEmpty()) {
+        GuardarAjusteFT8(QStringLiteral("FT8InformesHost"), informesHost);
+        GuardarAjusteFT8(QStringLiteral("FT8InformesPuerto"), QString::number(informesPuerto));
+        GuardarAjusteFT8(QStringLiteral("FT8Miravel"), QStringLiteral("1"));
+    }
     FijarFabricaDispositivosAudio([] { return std::make_unique<TDispositivosSimulados>(); });
     FijarFabricaEntradaAudio([fuente] { return fuente->NuevaEntrada(); });
 
@@ -184,6 +209,8 @@ int run(const QStringList &args)
                 std::fflush(stdout);
             });
         TForm59 *w = ventana.get();
+        if (!informesHost.isEmpty())
+            w->FUltimaFrecuenciaCAT = ft8 ? 14074000 : 14080000;
         w->PaisDeIndicativo = ::PaisDeIndicativo;
         w->DxccDeIndicativo = ::DxccDeIndicativo;
         w->PaisCBDeIndicativo = ::PaisCBDeIndicativo;
@@ -217,6 +244,9 @@ int run(const QStringList &args)
             if (!sim.AvanzarHasta(fin) || !sim.EsperarTodo())
                 estado = Rechazo(QStringLiteral("Un decode no terminó a tiempo"));
         }
+        QString error;
+        if (estado == 0 && !muro.isEmpty() && !ventana->GuardarImagenMuro(muro, &error))
+            estado = Rechazo(QStringLiteral("No se pudo guardar el muro: ") + error);
         ventana->hide();
     }
     orv::SetClockForTests(nullptr);
