@@ -372,8 +372,10 @@ void TMuroAgua::DibujarEscala(QPainter &p, int ancho, int alto, QRgb fondo, QRgb
     for (int hz : {200, 500, 1000, 1500, 2000, 2500, 3000}) {
         const int x = ColumnaDeFrecuencia(hz);
         p.drawLine(x, 0, x, 3);
+        // Centred on its tick; the end numbers stay whole inside the strip.
         const QString n = QString::number(hz);
-        p.drawText(x - 3 * int(n.size()), 4 + p.fontMetrics().ascent(), n);
+        const int w = p.fontMetrics().horizontalAdvance(n);
+        p.drawText(std::clamp(x - w / 2, 0, std::max(0, ancho - w)), 4 + p.fontMetrics().ascent(), n);
     }
     p.restore();
 }

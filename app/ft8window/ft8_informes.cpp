@@ -197,7 +197,11 @@ TSalidaUDP::TSalidaUDP(const QString &host, quint16 puerto, TResolutorNombres re
     QHostAddress literal;
     if (literal.setAddress(host_))
         direccion_ = literal;
-    else
+}
+
+void TSalidaUDP::Preparar()
+{
+    if (direccion_.isNull())
         Resolver();
 }
 
@@ -295,6 +299,8 @@ void TEmisorInformes::AnadirInforme(const QString &callEntrada, const QString &g
         if (r.Call.toUpper() == call)
             return;
     cola_.push_back({call, grid, int32_t(freq), int32_t(snr), hora, modo});
+    if (cola_.size() == 1 && salida_)
+        salida_->Preparar();
     // While sends keep failing the oldest reports give way.
     if (int(cola_.size()) > kMaximoCola)
         cola_.erase(cola_.begin(), cola_.begin() + (int(cola_.size()) - kMaximoCola));

@@ -97,6 +97,8 @@ class TSalidaInformes
   public:
     virtual ~TSalidaInformes() = default;
     virtual bool Enviar(const QByteArray &datagrama, QString *error) = 0;
+    // A report is waiting: the output gets ready for the send to come.
+    virtual void Preparar() {}
 };
 
 // Name lookup for the UDP output: calls back with the addresses found, or
@@ -107,14 +109,17 @@ using TResolutorNombres =
                        std::function<void(const QList<QHostAddress> &, const QString &error)> listo)>;
 TResolutorNombres ResolutorDelSistema();
 
-// The UDP output: the host name is looked up once in the background and the
-// address kept; a failed lookup is tried again at the next send.
+// The UDP output: the host name is looked up in the background once a
+// report waits (not before, so a window that reports nothing asks no
+// resolver) and the address kept; a failed lookup is tried again at the
+// next send.
 class TSalidaUDP : public TSalidaInformes
 {
   public:
     TSalidaUDP(const QString &host, quint16 puerto, TResolutorNombres resolutor = ResolutorDelSistema());
     ~TSalidaUDP() override;
     bool Enviar(const QByteArray &datagrama, QString *error) override;
+    void Preparar() override;
     QString Host() const { return host_; }
     quint16 Puerto() const { return puerto_; }
 

@@ -274,6 +274,8 @@ TEST_F(MuroVentanaTest, CaptureWritesTheScreenOrderPicture)
 TEST_F(MuroVentanaTest, DecodedLinesAreQueuedWithTheirModeAndMarked)
 {
     ConfigIni("[section 1]\r\nCallsign=EA1ABC\r\nLocator=IN53\r\n");
+    // The collector stays on this machine.
+    GuardarAjusteFT8(QStringLiteral("FT8InformesHost"), QStringLiteral("127.0.0.1"));
     VentanaPrueba &w = Abrir();
     ASSERT_TRUE(w.FInformes);
     w.FUltimaFrecuenciaCAT = 14074000;
@@ -563,16 +565,20 @@ TEST_F(InformesTest, LongAndForeignTexts)
                                       "EA1\xD1\x80?")));
 }
 
-// A resolver that never finds the host: the send fails with the reason and
-// the queue stays.
+// A resolver that never finds the host: it is asked only once a report
+// waits; the send fails with the reason and the queue stays.
 TEST_F(InformesTest, HostThatDoesNotResolveKeepsTheQueue)
 {
-    auto sinNombre = [](const QString &, QObject *,
-                        std::function<void(const QList<QHostAddress> &, const QString &)> listo) {
+    int preguntas = 0;
+    auto sinNombre = [&preguntas](const QString &, QObject *,
+                                  std::function<void(const QList<QHostAddress> &, const QString &)> listo) {
+        ++preguntas;
         listo({}, QStringLiteral("Host not found"));
     };
     e->CambiarSalida(std::make_unique<TSalidaUDP>(QStringLiteral("colector.invalid"), 4739, sinNombre));
+    EXPECT_EQ(preguntas, 0);
     Oir(QStringLiteral("K1ABC"));
+    EXPECT_EQ(preguntas, 1);
     Esperar(300000);
     e->TimerPSKTimer();
     EXPECT_EQ(e->Cola().size(), 1u);
