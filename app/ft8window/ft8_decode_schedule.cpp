@@ -400,5 +400,3 @@ void TForm59::EditDesfaseUTCChange()
 }
 
 // --------------------------------------------- steps of the other parts
-
-void TForm59::AlimentarMuro(const int16_t *, int) {}

@@ -218,8 +218,8 @@ bool TForm59::EsMensajePropio(const QString &mensaje) const
 int TForm59::FrecuenciaDialInforme() const
 {
     // The dial comes from the rig or the band table, which the rig part
-    // brings; until then no report has a dial to go with it.
-    return 0;
+    // brings; until then only a dial the rig reported counts.
+    return FUltimaFrecuenciaCAT > 0 ? FUltimaFrecuenciaCAT : 0;
 }
 
 // -------------------------------------------------------- watched stations
@@ -392,7 +392,8 @@ void TForm59::ProcesarPasada(const QString &Texto, const QDateTime &InicioUTC, d
         }
 
         if (!profunda)
-            MarcarMuro(int(frecuencia), cq ? 0x00FF00 : (tome ? 0x00FFFF : 0xC0C0C0));
+            MarcarMuro(int(frecuencia),
+                       cq ? qRgb(0, 255, 0) : (tome ? qRgb(255, 255, 0) : qRgb(192, 192, 192)));
 
         if (fromdx) {
             if (tome)
@@ -608,9 +609,6 @@ void TForm59::ListView1RightClick(int fila)
 }
 
 // ------------------------------------------ calls into the later parts
-
-void TForm59::AnadirInforme(const QString &, const QString &, qint64, int, const QDateTime &) {}
-void TForm59::MarcarMuro(int, QRgb) {}
 
 // ------------------------------------------------------ the list's widget
 

@@ -683,6 +683,9 @@ void TForm59::CheckBoxMiravelClick()
 {
     FMiravel = CheckBoxMiravel->isChecked();
     GuardarAjuste(QStringLiteral("FT8Miravel"), TextoBooleanoFT8(FMiravel));
+    if (FInformes)
+        FInformes->Activar(FMiravel);
+    AnotarRegistro(QStringLiteral("Miravel: ") + OnOff(FMiravel));
 }
 
 void TForm59::CheckSoloCQClick()
@@ -768,6 +771,7 @@ void TForm59::CargarOpcionesMuro()
         AjusteCalidadMuro(LeerAjuste(QStringLiteral("FT8WFCalidad"), QStringLiteral("1"))));
     ComboBoxSlots->setCurrentIndex(
         AjusteRanurasMuro(LeerAjuste(QStringLiteral("FT8WFSlots"), QStringLiteral("1"))) - 1);
+    AplicarOpcionesMuro();
 }
 
 void TForm59::GuardarOpcionesMuro()
@@ -796,11 +800,6 @@ void TForm59::AplicarBanda(int) {}
 void TForm59::VigilarFrecuenciaCAT() {}
 void TForm59::ActualizarEstadoCAT() {}
 void TForm59::TimerCATTimer() {}
-void TForm59::InicializarMuro() {}
-void TForm59::RedimensionarMuro() {}
-void TForm59::LimpiarMuro() {}
-void TForm59::TimerPSKTimer() {}
-void TForm59::IniciarInformes() {}
 bool TForm59::PanelRigPresente() const
 {
     return false;

@@ -11,8 +11,10 @@
 
 #include "ft8window/decode_sync.h"
 #include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_cascada.h"
 #include "ft8window/ft8_codec_binding.h"
 #include "ft8window/ft8_host.h"
+#include "ft8window/ft8_informes.h"
 #include "ft8window/ft8_lista_rx.h"
 #include "ft8window/ft8_rutinas.h"
 #include "ft8window/ft8_settings.h"
@@ -40,6 +42,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -303,15 +306,39 @@ class TForm59 : public QWidget
     void AnadirInforme(const QString &indicativo, const QString &locator, qint64 frecuenciaHz, int snr,
                        const QDateTime &hora);
     void MarcarMuro(int frecuencia, QRgb color);
-    // Waterfall.
+    // Waterfall (ft8_cascada_ventana.cpp).
     void InicializarMuro();
     void RedimensionarMuro();
     void CargarOpcionesMuro();
     void GuardarOpcionesMuro();
+    void AplicarOpcionesMuro();
     void LimpiarMuro();
     void AlimentarMuro(const int16_t *muestras, int n);
-    // Reception reports.
+    void CambiarCalidadMuro(int item);
+    void CalcularSaltoMuro();
+    void PintarMuro(QPainter &p);
+    void DibujarEscalaMuro(QPainter &p);
+    // Writes the picture as the screen shows it; false with the reason.
+    bool GuardarImagenMuro(const QString &ruta, QString *error);
+    void TrackBarWFChange();
+    void ComboBoxCalidadMuroChange();
+    void ComboBoxPaletaChange();
+    void ComboBoxSlotsChange();
+    void CheckBoxCongelarClick();
+    void ButtonCapturaClick();
+    void PaintWaterfallMouseDown(Qt::MouseButton boton, int x);
+    void PaintWaterfallMouseMove(Qt::MouseButtons botones, int x);
+    void PaintWaterfallMouseUp(Qt::MouseButton boton, int x);
+    // The transmit chain's side of the waterfall (ft8_muro_tx.cpp until the
+    // transmit chain takes them over).
+    int FrecuenciaTX() const;
+    virtual void FijarFrecuenciaDXDesdeMuro(int x);
+    virtual void FijarFrecuenciaTXDesdeMuro(int x, bool rearmar);
+    // Reception reports (ft8_informes_ventana.cpp).
     void TimerPSKTimer();
+    // The report endpoint from the settings FT8InformesHost and
+    // FT8InformesPuerto.
+    std::unique_ptr<TSalidaInformes> SalidaInformesConfigurada();
 
     // ------------------------------------------------------------ state
     bool FInicializando = false;
@@ -474,6 +501,12 @@ class TForm59 : public QWidget
     QString FFuenteMedida;
     // Lines of decode text that could not be read.
     int FLineasIlegibles = 0;
+    // Waterfall and reception reports.
+    TMuroAgua FMuro;
+    bool FWFReady = false;
+    bool FArrastreTX = false;
+    bool FTXFreqFuera = false;
+    std::unique_ptr<TEmisorInformes> FInformes;
 
     // --------------------------------------------------------- controls
     // Bottom.

@@ -2,6 +2,7 @@
 // on a simulated clock, as the station would have heard them.
 //   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] [--cq] [--responder CALL]
 //                       [--paridad auto|par|impar] [--no-guardar]
+//                       [--informes HOST:PUERTO] [--muro FICHERO.png]
 //                       --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
 // Each WAV file (12000 Hz, 16-bit, mono) is one slot, the first starting at
 // --inicio (a slot boundary); --cola N adds N silent slots after them (2 by
@@ -33,6 +34,12 @@
 // and each QSO handed to the log book
 //   QSO TAB guardado|rechazado TAB the ten texts joined by "|"
 // The verb waits for the log book's background save before it exits.
+//
+// --informes sends the run's reception reports to HOST:PUERTO (UDP) with the
+// dial on the 20 m calling frequency (14074 kHz FT8, 14080 kHz FT4), the
+// station being the one of config.ini; on the simulated clock the first
+// batch goes out 300 to 360 s after the window came up. --muro saves the
+// waterfall at the end of the run as the window's capture button does.
 #include "verbs.h"
 
 #include "ft8window/ft8_audio_devices.h"
@@ -62,7 +69,8 @@ namespace
 {
 
 const char *const kUso = "[--ft4] [--lbk CONTACTOS.lbk] [--cq] [--responder CALL] [--paridad auto|par|impar] "
-                         "[--no-guardar] --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
+                         "[--no-guardar] [--informes HOST:PUERTO] [--muro FICHERO.png] --inicio "
+                         "AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
 
 int Uso()
 {
@@ -144,6 +152,8 @@ int run(const QStringList &args)
     bool cq = false, noGuardar = false;
     QString responder;
     int paridad = 0;
+    QString informesHost, muro;
+    int informesPuerto = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--ft4")) {
@@ -163,6 +173,16 @@ int run(const QStringList &args)
                           : (v == QLatin1String("impar") ? 2 : (v == QLatin1String("auto") ? 0 : -1));
             if (paridad < 0)
                 return Rechazo(QStringLiteral("--paridad necesita auto, par o impar: ") + v);
+        } else if (a == QLatin1String("--informes") && i + 1 < args.size()) {
+            const QString v = args[++i];
+            const int dos = int(v.lastIndexOf(QLatin1Char(':')));
+            bool ok = false;
+            informesPuerto = dos > 0 ? v.mid(dos + 1).toInt(&ok) : 0;
+            informesHost = dos > 0 ? v.left(dos).trimmed() : QString();
+            if (!ok || informesPuerto < 1 || informesPuerto > 65535 || informesHost.isEmpty())
+                return Rechazo(QStringLiteral("--informes necesita HOST:PUERTO: ") + v);
+        } else if (a == QLatin1String("--muro") && i + 1 < args.size()) {
+            muro = args[++i];
         } else if (a == QLatin1String("--inicio") && i + 1 < args.size()) {
             inicioTexto = args[++i];
         } else if (a == QLatin1String("--cola") && i + 1 < args.size()) {
@@ -214,6 +234,11 @@ int run(const QStringList &args)
         std::fprintf(stderr, "AVISO: %s\n", qPrintable(r.text));
         return r.defaultButton;
     });
+    if (!informesHost.isEmpty()) {
+        GuardarAjusteFT8(QStringLiteral("FT8InformesHost"), informesHost);
+        GuardarAjusteFT8(QStringLiteral("FT8InformesPuerto"), QString::number(informesPuerto));
+        GuardarAjusteFT8(QStringLiteral("FT8Miravel"), QStringLiteral("1"));
+    }
     FijarFabricaDispositivosAudio([] { return std::make_unique<TDispositivosSimulados>(); });
     FijarFabricaEntradaAudio([fuente] { return fuente->NuevaEntrada(); });
 
@@ -253,6 +278,8 @@ int run(const QStringList &args)
                 std::fflush(stdout);
             });
         TForm59 *w = ventana.get();
+        if (!informesHost.isEmpty())
+            w->FUltimaFrecuenciaCAT = ft8 ? 14074000 : 14080000;
         w->PaisDeIndicativo = ::PaisDeIndicativo;
         w->DxccDeIndicativo = ::DxccDeIndicativo;
         w->PaisCBDeIndicativo = ::PaisCBDeIndicativo;
@@ -319,6 +346,9 @@ int run(const QStringList &args)
             if (!sim.AvanzarHasta(fin) || !sim.EsperarTodo())
                 estado = Rechazo(QStringLiteral("Un decode no terminó a tiempo"));
         }
+        QString error;
+        if (estado == 0 && !muro.isEmpty() && !ventana->GuardarImagenMuro(muro, &error))
+            estado = Rechazo(QStringLiteral("No se pudo guardar el muro: ") + error);
         ventana->hide();
     }
     // The book's background saves are written before the verb ends.
