@@ -2,11 +2,13 @@
 #include "mainwindow/main_window_startup.h"
 #include "mainwindow/orv_application.h"
 #include "platform/diagnostics.h"
+#include "platform/ptt.h"
 
 int main(int argc, char **argv)
 {
     OrvApplication app(argc, argv);
     InstallTerminateHandler();
     UsarAudioPortAudioFT8();
+    InstalarLiberacionPTTEnFallo();
     return EjecutarPrograma(app);
 }
