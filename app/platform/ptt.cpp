@@ -216,7 +216,7 @@ void InstalarLiberacionPTTEnFallo()
 {
     static std::once_flag una;
     std::call_once(una, [] {
-        for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM})
+        for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
             std::signal(sig, LiberarEnFallo);
     });
 }

@@ -172,6 +172,7 @@ class TPTT
 };
 
 // A crash releases the serial lines still raised (the signal handler only
-// clears the line of each open port, which is safe there). Installed once
-// by the program at start-up.
+// clears the line of each open port, which is safe there; the end of the
+// desktop session closes the program in order, which releases them too).
+// Installed once by the program at start-up.
 void InstalarLiberacionPTTEnFallo();
