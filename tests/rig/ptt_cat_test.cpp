@@ -79,6 +79,8 @@ TEST_F(PttCatTest, KeysTheRigAndReleasesItTheWayItWasKeyed)
     ASSERT_TRUE(panel_->conectado);
     ASSERT_TRUE(CATConectado());
     ASSERT_TRUE(ptt.Disponible());
+    // Keying needs the radio online, which its first reading tells.
+    ASSERT_TRUE(WaitFor([&] { return panel_->OmniRig->Rig1->Status() == ST_ONLINE; }));
 
     QString error, registro;
     ASSERT_TRUE(ptt.Activar(&error, &registro)) << error.toStdString();
