@@ -11,6 +11,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/diagnostics.h"
 #include "rig/rig_entry_link.h"
+#include "rig/rig_ptt_link.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -88,10 +89,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionFT8(&ventana);
     InstalarAnfitrionEditor(&ventana);
     InstalarAnfitrionEqsl(true);
+    InstalarEnlaceCATPanelRig(true);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarEnlaceCATPanelRig(false);
     InstalarAnfitrionFT8(nullptr);
     InstalarAnfitrionEditor(nullptr);
     InstalarAnfitrionEqsl(false);

@@ -1,0 +1,233 @@
+#include "ft8window/ft8_cadena_tx.h"
+
+#include "ft8window/ft8_tx.h"
+#include "platform/clock.h"
+
+#include <cmath>
+
+namespace
+{
+
+// How long past its slot end a transmission may run at most.
+constexpr qint64 kGraciaVigilanteMs = 1000;
+
+} // namespace
+
+TCadenaTX::TCadenaTX(TEventos eventos) : ev_(std::move(eventos)) {}
+
+TCadenaTX::~TCadenaTX()
+{
+    vigilante_.Cancelar();
+    if (salida_)
+        salida_->Cerrar();
+    salida_.reset();
+    if (ptt_.Activo()) {
+        ptt_.Desactivar();
+        if (ev_.ptt)
+            ev_.ptt(false, QString());
+    }
+}
+
+void TCadenaTX::FijarNivel(int nivel)
+{
+    nivel_ = std::clamp(nivel, 0, 100);
+    if (salida_)
+        salida_->FijarNivel(nivel_);
+}
+
+bool TCadenaTX::Armar(std::vector<int16_t> buf, const QDateTime &inicio)
+{
+    if (fase_ != TFaseTX::libre)
+        return false;
+    errorTX_.clear();
+    buf_ = std::move(buf);
+    inicio_ = inicio;
+    fase_ = TFaseTX::esperando;
+    if (ev_.cambio)
+        ev_.cambio();
+    return true;
+}
+
+void TCadenaTX::Desarmar()
+{
+    if (fase_ != TFaseTX::esperando)
+        return;
+    fase_ = TFaseTX::libre;
+    tune_ = false;
+    if (ev_.cambio)
+        ev_.cambio();
+}
+
+void TCadenaTX::Abortar()
+{
+    fase_ = TFaseTX::libre;
+    tune_ = false;
+    if (ev_.cambio)
+        ev_.cambio();
+}
+
+TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
+{
+    if (fase_ != TFaseTX::esperando)
+        return TInicioTX::noArmada;
+    auto registro = [this](const QString &l) {
+        if (ev_.registro && !l.isEmpty())
+            ev_.registro(l);
+    };
+    auto estado = [this](const QString &t) {
+        if (ev_.estado)
+            ev_.estado(t);
+    };
+
+    if (!ptt_.Disponible()) {
+        Abortar();
+        estado(QStringLiteral("TX bloqueado: CAT no conectado"));
+        registro(QStringLiteral("TX abortado: CAT no conectado (PTT=CAT)"));
+        return TInicioTX::sinCAT;
+    }
+
+    salida_ = CrearSalidaAudio();
+    rate_ = AbrirSalidaAudio(*salida_, dispositivo, nivel_, registro);
+    if (rate_ == 0) {
+        salida_.reset();
+        rate_ = 12000;
+        errorTX_ = QStringLiteral("No se pudo abrir la salida de audio (ver Orv_ft8.log)");
+        Abortar();
+        estado(errorTX_);
+        registro(QStringLiteral("TX abortado: no se pudo abrir la salida de audio"));
+        return TInicioTX::sinSalida;
+    }
+
+    QString error, lineaPTT;
+    if (!ptt_.Activar(&error, &lineaPTT)) {
+        salida_->Cerrar();
+        salida_.reset();
+        errorTX_ = error;
+        Abortar();
+        if (!errorTX_.isEmpty())
+            estado(errorTX_);
+        registro(lineaPTT);
+        return TInicioTX::sinPTT;
+    }
+    if (ev_.ptt)
+        ev_.ptt(true, ptt_.Descripcion());
+
+    std::vector<int16_t> juego = RemuestrearTX(buf_, rate_ / 12000);
+    if (juego.empty()) {
+        ptt_.Desactivar();
+        if (ev_.ptt)
+            ev_.ptt(false, QString());
+        salida_->Cerrar();
+        salida_.reset();
+        Abortar();
+        estado(QStringLiteral("Nada que transmitir"));
+        return TInicioTX::nadaQueEnviar;
+    }
+
+    fase_ = TFaseTX::transmitiendo;
+    completo_ = false;
+    finRanura_ = FinRanuraTX(ahora, periodoMs);
+    const qint64 duracionMs = qint64(juego.size()) * 1000 / rate_;
+    if (duracionMs > ahora.msecsTo(finRanura_))
+        registro(QStringLiteral(
+            "TX inmediato: queda menos tiempo que el mensaje; se cortara al final de la ranura"));
+    ultimoSlot_ = RanuraTX(ahora, periodoMs);
+    // The watchdog: whatever else happens, the transmitter is released one
+    // second after the slot end.
+    vigilante_.Programar(ahora.msecsTo(finRanura_) + kGraciaVigilanteMs, [this] {
+        if (fase_ == TFaseTX::transmitiendo || ptt_.Activo()) {
+            if (ev_.registro)
+                ev_.registro(
+                    QStringLiteral("TX: fin forzado por el vigilante al pasar el final de la ranura"));
+            Finalizar(false);
+        }
+    });
+    if (ev_.cambio)
+        ev_.cambio();
+
+    if (!salida_->Reproducir(std::move(juego), [this] { AlFinDelAudio(); })) {
+        Finalizar(false);
+        estado(QStringLiteral("Error al reproducir el audio de TX"));
+        registro(QStringLiteral("TX: error en waveOutWrite"));
+        return TInicioTX::errorReproducir;
+    }
+    destino_ = salida_->Destino();
+    if (tune_)
+        registro(QStringLiteral("TUNE en el aire (%1 Hz)").arg(rate_));
+    else
+        registro(QStringLiteral("TX en el aire: %1 (%2 Hz)").arg(mensaje).arg(rate_));
+    return TInicioTX::enAire;
+}
+
+void TCadenaTX::AlFinDelAudio()
+{
+    if (!salida_ || cerrando_)
+        return;
+    completo_ = true;
+    Finalizar(false);
+}
+
+void TCadenaTX::Finalizar(bool forzado)
+{
+    if (cerrando_)
+        return;
+    cerrando_ = true;
+    const bool eraTune = tune_;
+    const bool eraTX = fase_ == TFaseTX::transmitiendo;
+    tune_ = false;
+    vigilante_.Cancelar();
+    if (salida_) {
+        salida_->Cerrar();
+        salida_.reset();
+    }
+    if (ptt_.Activo()) {
+        ptt_.Desactivar();
+        if (ev_.ptt)
+            ev_.ptt(false, QString());
+    }
+    fase_ = TFaseTX::libre;
+    if (ev_.cambio)
+        ev_.cambio();
+    if (eraTune && ev_.estado)
+        ev_.estado(QStringLiteral("TUNE finalizado"));
+    if (ev_.fin && (eraTX || eraTune))
+        ev_.fin(forzado, completo_, eraTune);
+    completo_ = false;
+    cerrando_ = false;
+}
+
+int TCadenaTX::Tick(const QDateTime &ahora)
+{
+    if (fase_ == TFaseTX::transmitiendo && finRanura_.isValid() && ahora >= finRanura_) {
+        Finalizar(false);
+        return -1;
+    }
+    if (fase_ == TFaseTX::esperando) {
+        if (ahora >= inicio_) {
+            Iniciar(ahora);
+            return -1;
+        }
+        return int(std::lrint(ahora.msecsTo(inicio_) / 1000.0));
+    }
+    return -1;
+}
+
+void TCadenaTX::Tune(const QDateTime &ahora)
+{
+    if (tune_ && fase_ == TFaseTX::transmitiendo) {
+        Finalizar(false);
+        return;
+    }
+    if (!ptt_.Disponible()) {
+        if (ev_.estado)
+            ev_.estado(QStringLiteral("TUNE necesita CAT conectado (PTT=CAT)"));
+        return;
+    }
+    if (fase_ != TFaseTX::libre)
+        return;
+    if (ev_.registro)
+        ev_.registro(QStringLiteral("TUNE: tono de %1 s a %2 Hz").arg(kSegundosTune).arg(kFrecuenciaTune));
+    tune_ = true;
+    Armar(GenerarTonoTune(), ahora);
+    Iniciar(ahora);
+}

@@ -1,0 +1,117 @@
+// One transmission of the FT8/FT4 window from its start to its end, without
+// the window: the output opened at the first rate it takes, the transmitter
+// keyed around the audio, the buffer played whole, and the end when the
+// audio is done, when the slot ends, when the operator stops it, or at the
+// latest one second after the slot end through a watchdog of its own on
+// the window's clock that releases the PTT even if no other end comes.
+//
+// The window arms it with the transmit buffer (12000 Hz) and the start
+// time, calls Tick from its 20 ms timer, and hears back through TEventos:
+// the state labels, the status log, and the end of each transmission for
+// the QSO sequencer's rules.
+#pragma once
+
+#include "ft8window/ft8_audio_salida.h"
+#include "platform/ptt.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum class TFaseTX { libre, esperando, transmitiendo };
+
+// How a start went.
+enum class TInicioTX {
+    enAire,         // playing
+    noArmada,       // nothing was waiting
+    sinCAT,         // PTT by CAT without a link: automatic TX goes off
+    sinSalida,      // no output at any rate: automatic TX goes off
+    sinPTT,         // the PTT could not be keyed: automatic TX goes off
+    nadaQueEnviar,  // an empty buffer
+    errorReproducir // the output refused the buffer
+};
+
+class TCadenaTX
+{
+  public:
+    struct TEventos {
+        // The status log.
+        std::function<void(const QString &)> registro;
+        // LabelEstadoTX.
+        std::function<void(const QString &)> estado;
+        // The state changed (the window rewrites its labels).
+        std::function<void()> cambio;
+        // A transmission ended: stopped by the operator, audio played to
+        // its end, and whether it was the TUNE carrier.
+        std::function<void(bool forzado, bool completo, bool tune)> fin;
+        // The PTT was keyed (true) or released, and how ("VOX", "COM5 RTS",
+        // "CAT").
+        std::function<void(bool on, const QString &como)> ptt;
+    };
+
+    explicit TCadenaTX(TEventos eventos);
+    ~TCadenaTX();
+
+    // Settings read at each start: slot period, output device (-1 the
+    // default), TX level and the PTT's way.
+    int periodoMs = 15000;
+    int dispositivo = -1;
+    void FijarNivel(int nivel);
+    int Nivel() const { return nivel_; }
+    TPTT &PTT() { return ptt_; }
+
+    TFaseTX Fase() const { return fase_; }
+    bool TuneActivo() const { return tune_; }
+    QDateTime InicioRanura() const { return inicio_; }
+    QDateTime FinRanura() const { return finRanura_; }
+    qint64 UltimoSlotTX() const { return ultimoSlot_; }
+    void OlvidarUltimoSlot() { ultimoSlot_ = -1; }
+    int FrecuenciaSalida() const { return rate_; }
+    QString ErrorTX() const { return errorTX_; }
+    // Where the running or last transmission was played to (a file of
+    // SalidaWav; empty for a sound card).
+    QString Destino() const { return destino_; }
+    // The message of the armed or running transmission (for the log).
+    QString mensaje;
+
+    // Arms a transmission of `buf` (12000 Hz) at `inicio`; only when idle.
+    bool Armar(std::vector<int16_t> buf, const QDateTime &inicio);
+    // Drops an armed transmission that has not started.
+    void Desarmar();
+    // Starts the armed transmission now.
+    TInicioTX Iniciar(const QDateTime &ahora);
+    // Ends the transmission (output closed, PTT released); forzado: by the
+    // operator.
+    void Finalizar(bool forzado);
+    // The 20 ms timer: ends a transmission at its slot end, starts one
+    // whose time has come. The seconds until an armed start, for the
+    // countdown, or -1.
+    int Tick(const QDateTime &ahora);
+    // TUNE pressed: ends a running TUNE; else, with the PTT available and
+    // nothing armed or running, starts the carrier now.
+    void Tune(const QDateTime &ahora);
+
+  private:
+    void Abortar();
+    void AlFinDelAudio();
+
+    TEventos ev_;
+    TPTT ptt_;
+    std::unique_ptr<TSalidaAudio> salida_;
+    TAvisoFinReloj vigilante_;
+    std::vector<int16_t> buf_;
+    TFaseTX fase_ = TFaseTX::libre;
+    QDateTime inicio_, finRanura_;
+    qint64 ultimoSlot_ = -1;
+    int nivel_ = 60;
+    int rate_ = 12000;
+    bool tune_ = false;
+    bool cerrando_ = false;
+    bool completo_ = false;
+    QString errorTX_;
+    QString destino_;
+};

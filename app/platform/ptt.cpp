@@ -1,0 +1,345 @@
+#include "platform/ptt.h"
+
+#include "platform/settings_store.h"
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <mutex>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+orv::THostSlot<TSelectorPTT> &SelectorPTTSlot()
+{
+    static orv::THostSlot<TSelectorPTT> slot;
+    return slot;
+}
+
+orv::THostSlot<TEnlaceCAT> &EnlaceCATSlot()
+{
+    static orv::THostSlot<TEnlaceCAT> slot;
+    return slot;
+}
+
+bool CATConectado()
+{
+    const TEnlaceCAT *e = EnlaceCAT();
+    return e && e->OmniRig() && e->Conectado();
+}
+
+// ------------------------------------------------------------ configuration
+
+namespace
+{
+
+int IndiceIni(const std::function<QString(const QString &)> &leerIni, const char *clave)
+{
+    bool ok = false;
+    const int v = leerIni ? leerIni(QString::fromLatin1(clave)).trimmed().toInt(&ok) : 0;
+    return ok ? v : 0;
+}
+
+int Elegir(int control, int maximo, const std::function<QString(const QString &)> &leerIni, const char *clave)
+{
+    if (control >= 0 && control <= maximo)
+        return control;
+    const int ini = IndiceIni(leerIni, clave);
+    return ini >= 0 && ini <= maximo ? ini : 0;
+}
+
+} // namespace
+
+TConfigPTT LeerConfigPTT(const TSeleccionPTT &sel, const std::function<QString(const QString &)> &leerIni)
+{
+    TConfigPTT c;
+    const int m = Elegir(sel.modo, 2, leerIni, "Transceiver");
+    c.modo = m == 1 ? pttCom : m == 2 ? pttCat : pttVox;
+    c.puerto = Elegir(sel.puerto, 14, leerIni, "Comport");
+    c.senal = Elegir(sel.senal, 1, leerIni, "PortBool");
+    return c;
+}
+
+TConfigPTT LeerConfigPTT()
+{
+    const TSelectorPTT *s = SelectorPTT();
+    return LeerConfigPTT(s ? s->Seleccion() : TSeleccionPTT{},
+                         [](const QString &clave) { return leekey(QString(), clave); });
+}
+
+QString TextoPTT(const TConfigPTT &cfg)
+{
+    switch (cfg.modo) {
+    case pttCom:
+        return QStringLiteral("PTT: ") + cfg.Puerto() + QLatin1Char(' ') + cfg.Linea();
+    case pttCat:
+        return QStringLiteral("PTT: CAT (OmniRig)");
+    case pttVox:
+        break;
+    }
+    return QStringLiteral("PTT: VOX - revisa Configurar CAT");
+}
+
+// -------------------------------------------------------------- serial line
+
+QStringList DispositivosSerie()
+{
+    QStringList r;
+    for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts())
+        r << i.systemLocation();
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+QStringList NombresPuertosCOM()
+{
+    QStringList r;
+    const QStringList d = DispositivosSerie();
+    for (int i = 0; i < 15; ++i) {
+        QString n = QStringLiteral("COM%1").arg(i + 1);
+        if (i < d.size())
+            n += QStringLiteral(" (") + d[i].section(QLatin1Char('/'), -1) + QLatin1Char(')');
+        r << n;
+    }
+    return r;
+}
+
+QString DispositivoDePuerto(const QString &puerto)
+{
+    if (!puerto.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return {};
+    bool ok = false;
+    const int n = puerto.mid(3).toInt(&ok);
+    const QStringList d = DispositivosSerie();
+    if (!ok || n < 1 || n > d.size())
+        return {};
+    return d[n - 1];
+}
+
+namespace
+{
+
+class TLineaQt final : public TLineaSerie
+{
+  public:
+    bool Abrir(const QString &puerto, QString *error) override
+    {
+        const QString dispositivo = DispositivoDePuerto(puerto);
+        if (dispositivo.isEmpty()) {
+            *error = QStringLiteral("el equipo no tiene %1").arg(puerto);
+            return false;
+        }
+        port_.setPortName(dispositivo);
+        if (!port_.open(QIODevice::ReadWrite)) {
+            *error = port_.errorString();
+            return false;
+        }
+        return true;
+    }
+    bool PonerDTR(bool on) override { return port_.isOpen() && port_.setDataTerminalReady(on); }
+    bool PonerRTS(bool on) override { return port_.isOpen() && port_.setRequestToSend(on); }
+    void Cerrar() override
+    {
+        if (port_.isOpen())
+            port_.close();
+    }
+    int Descriptor() const override { return port_.isOpen() ? int(port_.handle()) : -1; }
+
+  private:
+    QSerialPort port_;
+};
+
+TFabricaLineaSerie &Fabrica()
+{
+    static TFabricaLineaSerie f;
+    return f;
+}
+
+// The lines raised on open ports, for the crash handler: the descriptor
+// and the modem bit, -1 where the entry is free.
+constexpr int kEmergencias = 8;
+std::atomic<int> gFd[kEmergencias] = {-1, -1, -1, -1, -1, -1, -1, -1};
+std::atomic<int> gBit[kEmergencias];
+
+int Registrar(int fd, int bit)
+{
+    if (fd < 0)
+        return -1;
+    for (int i = 0; i < kEmergencias; ++i) {
+        int libre = -1;
+        if (gFd[i].compare_exchange_strong(libre, -2)) {
+            gBit[i] = bit;
+            gFd[i] = fd;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Borrar(int i)
+{
+    if (i >= 0 && i < kEmergencias)
+        gFd[i] = -1;
+}
+
+void LiberarEnFallo(int sig)
+{
+    for (int i = 0; i < kEmergencias; ++i) {
+        const int fd = gFd[i].load();
+        if (fd >= 0) {
+            int bit = gBit[i].load();
+            ioctl(fd, TIOCMBIC, &bit);
+        }
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+void SetFabricaLineaSerieForTests(TFabricaLineaSerie fabrica)
+{
+    Fabrica() = std::move(fabrica);
+}
+
+std::unique_ptr<TLineaSerie> CrearLineaSerie()
+{
+    if (Fabrica())
+        return Fabrica()();
+    return std::make_unique<TLineaQt>();
+}
+
+void InstalarLiberacionPTTEnFallo()
+{
+    static std::once_flag una;
+    std::call_once(una, [] {
+        for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+            std::signal(sig, LiberarEnFallo);
+    });
+}
+
+// ------------------------------------------------------------------ keying
+
+TPTT::TPTT() = default;
+
+TPTT::~TPTT()
+{
+    Desactivar();
+}
+
+bool TPTT::Disponible() const
+{
+    return cfg_.modo != pttCat || CATConectado();
+}
+
+bool TPTT::Activar(QString *error, QString *registro)
+{
+    if (activo_)
+        Desactivar();
+    error->clear();
+    registro->clear();
+    switch (cfg_.modo) {
+    case pttVox:
+        break;
+    case pttCom: {
+        auto linea = CrearLineaSerie();
+        QString motivo;
+        if (!linea->Abrir(cfg_.Puerto(), &motivo)) {
+            *error = QStringLiteral("No se pudo abrir ") + cfg_.Puerto();
+            *registro = QStringLiteral("PTT COM: no se pudo abrir ") + cfg_.Puerto();
+            if (!motivo.isEmpty())
+                *registro += QStringLiteral(" (") + motivo + QLatin1Char(')');
+            return false;
+        }
+        // Linux raises both lines when a port opens: the unused one is
+        // cleared at once, so only the chosen line keys the radio.
+        const bool rts = cfg_.senal == 1;
+        const bool ok = rts ? (linea->PonerDTR(false), linea->PonerRTS(true))
+                            : (linea->PonerRTS(false), linea->PonerDTR(true));
+        if (!ok) {
+            linea->PonerDTR(false);
+            linea->PonerRTS(false);
+            linea->Cerrar();
+            *error =
+                QStringLiteral("No se pudo activar ") + cfg_.Linea() + QStringLiteral(" en ") + cfg_.Puerto();
+            *registro = QStringLiteral("PTT COM: no se pudo activar ") + cfg_.Linea() +
+                        QStringLiteral(" en ") + cfg_.Puerto();
+            return false;
+        }
+        emergencia_ = Registrar(linea->Descriptor(), rts ? TIOCM_RTS : TIOCM_DTR);
+        linea_ = std::move(linea);
+        break;
+    }
+    case pttCat: {
+        if (!CATConectado()) {
+            *error = QStringLiteral("OmniRig no está en línea");
+            return false;
+        }
+        TOmniRigX *rig = EnlaceCAT()->OmniRig();
+        try {
+            rig->Rig1->SetTx(PM_TX);
+        } catch (const std::exception &e) {
+            const QString m = QString::fromStdString(e.what());
+            *error = QStringLiteral("PTT CAT: ") + m;
+            *registro = QStringLiteral("PTT CAT error: ") + m;
+            return false;
+        }
+        rig_ = rig;
+        break;
+    }
+    }
+    keyed_ = cfg_;
+    activo_ = true;
+    return true;
+}
+
+void TPTT::Desactivar()
+{
+    if (!activo_)
+        return;
+    activo_ = false;
+    switch (keyed_.modo) {
+    case pttVox:
+        break;
+    case pttCom:
+        Borrar(emergencia_);
+        emergencia_ = -1;
+        if (linea_) {
+            if (keyed_.senal == 1)
+                linea_->PonerRTS(false);
+            else
+                linea_->PonerDTR(false);
+            linea_->Cerrar();
+            linea_.reset();
+        }
+        break;
+    case pttCat:
+        if (rig_) {
+            try {
+                rig_->Rig1->SetTx(PM_RX);
+            } catch (const std::exception &) {
+                // The rig went away meanwhile; nothing else can release it.
+            }
+        }
+        rig_.clear();
+        break;
+    }
+}
+
+QString TPTT::Descripcion() const
+{
+    if (!activo_)
+        return {};
+    switch (keyed_.modo) {
+    case pttCom:
+        return keyed_.Puerto() + QLatin1Char(' ') + keyed_.Linea();
+    case pttCat:
+        return QStringLiteral("CAT");
+    case pttVox:
+        break;
+    }
+    return QStringLiteral("VOX");
+}

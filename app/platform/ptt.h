@@ -1,0 +1,178 @@
+// Push-to-talk: the one way every window keys the transmitter. Three ways
+// are offered: the radio's own VOX (nothing is switched), a DTR or RTS line
+// of a serial port, or the rig-control link (CAT). The way is the choice
+// of the PTT settings window, else the config.ini keys "Transceiver",
+// "Comport" and "PortBool".
+//
+// A keying remembers how it was made, and the release undoes exactly that:
+// the line that was raised on the port that was opened, or the rig that was
+// put in transmit, whatever the settings say by then. The serial port is
+// open only while the transmitter is keyed.
+//
+// "COM1".."COM15" name the machine's serial devices in one place: index i
+// is the i-th device of the sorted list the system reports.
+#pragma once
+
+#include "platform/host_slot.h"
+#include "platform/omnirig.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+enum TPTTModo { pttVox, pttCom, pttCat };
+
+// The way in force: mode, port index 0..14 ("COM1".."COM15") and line
+// (0 DTR, 1 RTS).
+struct TConfigPTT {
+    TPTTModo modo = pttVox;
+    int puerto = 0;
+    int senal = 0;
+    // "COM5".
+    QString Puerto() const { return QStringLiteral("COM%1").arg(puerto + 1); }
+    // "DTR" or "RTS".
+    QString Linea() const { return senal == 1 ? QStringLiteral("RTS") : QStringLiteral("DTR"); }
+    bool operator==(const TConfigPTT &) const = default;
+};
+
+// The three controls of the PTT settings window as item indexes; -1 where
+// the window is absent or a control has no selection.
+struct TSeleccionPTT {
+    int modo = -1;
+    int puerto = -1;
+    int senal = -1;
+};
+
+// The PTT settings window as the readers see it. The window that owns the
+// controls installs itself; with none installed every reader falls back to
+// config.ini.
+class TSelectorPTT
+{
+  public:
+    virtual ~TSelectorPTT() = default;
+    virtual TSeleccionPTT Seleccion() const = 0;
+};
+orv::THostSlot<TSelectorPTT> &SelectorPTTSlot();
+inline TSelectorPTT *SelectorPTT()
+{
+    return SelectorPTTSlot().Get();
+}
+inline void SetSelectorPTTPrograma(TSelectorPTT *s)
+{
+    SelectorPTTSlot().SetPrograma(s);
+}
+
+// The way in force: each control with a valid selection first (mode 0..2,
+// port 0..14, line 0..1), else its config.ini key read through `leerIni`
+// (trimmed, as an integer; not a number counts as 0), else 0.
+TConfigPTT LeerConfigPTT(const TSeleccionPTT &sel, const std::function<QString(const QString &)> &leerIni);
+// The same with the installed settings window and the program's config.ini.
+TConfigPTT LeerConfigPTT();
+
+// "PTT: VOX - revisa Configurar CAT", "PTT: COM5 RTS", "PTT: CAT (OmniRig)".
+QString TextoPTT(const TConfigPTT &cfg);
+
+// ---------------------------------------------------------- serial line
+
+// One serial port as the PTT uses it: opened by name, a line raised or
+// cleared, closed. Tests put a port of their own behind it (a pseudo
+// terminal has no modem lines).
+class TLineaSerie
+{
+  public:
+    virtual ~TLineaSerie() = default;
+    // Opens "COMn" for reading and writing, no other setting. False with
+    // the reason.
+    virtual bool Abrir(const QString &puerto, QString *error) = 0;
+    virtual bool PonerDTR(bool on) = 0;
+    virtual bool PonerRTS(bool on) = 0;
+    virtual void Cerrar() = 0;
+    // The open port's file descriptor, for the release after a crash; -1
+    // where there is none.
+    virtual int Descriptor() const { return -1; }
+};
+using TFabricaLineaSerie = std::function<std::unique_ptr<TLineaSerie>()>;
+// nullptr: the machine's serial ports again.
+void SetFabricaLineaSerieForTests(TFabricaLineaSerie fabrica);
+std::unique_ptr<TLineaSerie> CrearLineaSerie();
+
+// The machine's serial devices in the order "COM1".."COM15" name them
+// ("/dev/ttyUSB0", ...), and the names shown for them ("COM1 (ttyUSB0)").
+QStringList DispositivosSerie();
+QStringList NombresPuertosCOM();
+// The device of "COMn"; empty when the machine has no such port.
+QString DispositivoDePuerto(const QString &puerto);
+
+// -------------------------------------------------------------- CAT link
+
+// The rig-control link as the PTT sees it: the rig panel's client while it
+// exists and whether its link is up. The rig part installs the program's.
+class TEnlaceCAT
+{
+  public:
+    virtual ~TEnlaceCAT() = default;
+    // The client, null while the rig panel or its client is absent.
+    virtual TOmniRigX *OmniRig() const = 0;
+    virtual bool Conectado() const = 0;
+};
+orv::THostSlot<TEnlaceCAT> &EnlaceCATSlot();
+inline TEnlaceCAT *EnlaceCAT()
+{
+    return EnlaceCATSlot().Get();
+}
+inline void SetEnlaceCATPrograma(TEnlaceCAT *e)
+{
+    EnlaceCATSlot().SetPrograma(e);
+}
+// The link is up: a link installed, its client present and connected.
+bool CATConectado();
+
+// --------------------------------------------------------------- keying
+
+class TPTT
+{
+  public:
+    TPTT();
+    // Releases whatever is still keyed.
+    ~TPTT();
+    TPTT(const TPTT &) = delete;
+    TPTT &operator=(const TPTT &) = delete;
+
+    // The way the next keying uses.
+    void Configurar(const TConfigPTT &cfg) { cfg_ = cfg; }
+    const TConfigPTT &Config() const { return cfg_; }
+
+    // Whether the way in force may key: CAT needs the link up; VOX and a
+    // serial line always may.
+    bool Disponible() const;
+
+    // Keys the transmitter the way in force. False with the text to show
+    // in `error` and, where there is one, the status log line in
+    // `registro`. Keying while keyed releases the earlier keying first.
+    bool Activar(QString *error, QString *registro);
+    // Releases the keying the way it was made; nothing when not keyed.
+    // A failing CAT release is ignored.
+    void Desactivar();
+
+    bool Activo() const { return activo_; }
+    // How the running keying was made ("VOX", "COM5 RTS", "CAT"); empty
+    // while not keyed.
+    QString Descripcion() const;
+
+  private:
+    TConfigPTT cfg_;
+    bool activo_ = false;
+    TConfigPTT keyed_;
+    std::unique_ptr<TLineaSerie> linea_;
+    QPointer<TOmniRigX> rig_;
+    int emergencia_ = -1;
+};
+
+// A crash releases the serial lines still raised (the signal handler only
+// clears the line of each open port, which is safe there; the end of the
+// desktop session closes the program in order, which releases them too).
+// Installed once by the program at start-up.
+void InstalarLiberacionPTTEnFallo();
