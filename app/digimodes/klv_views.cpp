@@ -163,7 +163,8 @@ void TXKlvView::EnsureWaterBitmap()
     const int w = std::max(1, width()), h = std::max(1, height());
     if (FWater.width() == w && FWater.height() == h)
         return;
-    FWater = QImage(w, h, QImage::Format_RGB888);
+    // The screen's own pixel format: painting it needs no conversion.
+    FWater = QImage(w, h, QImage::Format_RGB32);
     FWater.fill(Qt::black);
 }
 
@@ -191,15 +192,12 @@ void TXKlvView::AddWaterRow()
     for (int i = 0; i < n; i++)
         floor = std::min(floor, std::max(0, FControl->FFTValue(i)));
     floor += 2;
-    uchar *row = bits + stride * (h - 1);
+    auto *row = reinterpret_cast<QRgb *>(bits + stride * (h - 1));
     for (int x = 0; x < w; x++) {
         const int v = std::max(0, FControl->FFTValue(static_cast<int>(static_cast<qint64>(x) * n / w)));
         const int a =
             v > floor ? std::clamp(static_cast<int>(static_cast<qint64>(v - floor) * 255 / 1024), 0, 255) : 0;
-        const QRgb c = WaterfallColor(a, 255);
-        row[3 * x] = static_cast<uchar>(qRed(c));
-        row[3 * x + 1] = static_cast<uchar>(qGreen(c));
-        row[3 * x + 2] = static_cast<uchar>(qBlue(c));
+        row[x] = WaterfallColor(a, 255);
     }
 }
 
