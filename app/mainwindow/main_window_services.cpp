@@ -27,6 +27,11 @@ bool TServiciosPrograma::CargarTls()
     return QSslSocket::supportsSsl();
 }
 
+void TServiciosPrograma::AppendKalvi64Log(const QString &texto)
+{
+    TForm11_64::LogKalvi64(texto);
+}
+
 void TServiciosPrograma::ArrancarModosDigitales()
 {
     if (Form11_64)

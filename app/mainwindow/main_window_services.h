@@ -30,7 +30,7 @@ class TServiciosPrograma : public TServiciosAlta
     virtual bool CargarTls();
 
     // First show.
-    virtual void AppendKalvi64Log(const QString &) {}
+    virtual void AppendKalvi64Log(const QString &texto);
     virtual bool HasHamQTHCredentials();
     virtual bool HasQRZCredentials();
     // Logs in with the stored credentials, keeps the result as the session

@@ -2,6 +2,7 @@
 
 TForm2 *Form2 = nullptr;
 TForm54 *Form54 = nullptr;
+TForm11_64 *Form11_64 = nullptr;
 
 TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &caption)
 {
@@ -15,7 +16,6 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
-ORV_VENTANA_PENDIENTE_DEF(TForm11_64, Form11_64, "Form11_64", "Modos digitales 64")
 ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
 ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
 ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")

@@ -57,7 +57,8 @@ ORV_VENTANA_PENDIENTE(TForm50, Form50)
 #include "importexport/export_window.h"
 #include "importexport/import_windows.h"
 // Digital modes and the rig.
-ORV_VENTANA_PENDIENTE(TForm11_64, Form11_64)
+#include "digimodes/digimodes_window.h"
+extern TForm11_64 *Form11_64;
 ORV_VENTANA_PENDIENTE(TForm12, Form12)
 ORV_VENTANA_PENDIENTE(TForm14, Form14)
 ORV_VENTANA_PENDIENTE(TForm39, Form39)

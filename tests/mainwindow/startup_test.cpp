@@ -226,6 +226,19 @@ TEST_F(ProgramaTest, ExceptionDuringStartUpWritesOneLineStartErrorLog)
     EXPECT_TRUE(ErrorLog().isEmpty());
 }
 
+TEST_F(ProgramaTest, ModemLibraryThatCannotBeLoadedEndsStartUp)
+{
+    ConfigCompleta();
+    const QString falta = home.file("libKalvi64.so");
+    TKalvi::SetLibraryPath(falta);
+    EXPECT_FALSE(CrearVentanasPrograma(0));
+    TKalvi::SetLibraryPath(QString());
+    const QByteArray linea = orvtest::ReadAll(home.file("Orv_start_error.log"));
+    EXPECT_TRUE(linea.startsWith("EKalvi64Error: No se pudo cargar " + falta.toUtf8() + " (error "))
+        << linea.constData();
+    EXPECT_TRUE(linea.endsWith(")\r\n")) << linea.constData();
+}
+
 TEST_F(ProgramaTest, ExceptionInsideCreationHandlerIsLoggedAndStartUpGoesOn)
 {
     ConfigCompleta();

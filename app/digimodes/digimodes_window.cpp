@@ -1,0 +1,547 @@
+#include "digimodes/digimodes_window.h"
+
+#include "platform/dialogs.h"
+#include "platform/orv_logs.h"
+#include "platform/program_folder.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace
+{
+
+const QColor kRojo = ColorFromBgr(0x0000FF);
+const QColor kGranate = ColorFromBgr(0x000080);
+const QColor kTeal = ColorFromBgr(0x808000);
+const QColor kLima = ColorFromBgr(0x00FF00);
+const QColor kOliva = ColorFromBgr(0x008080);
+
+void Pintar(QWidget *w, const QColor &c)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+}
+
+QSlider *Deslizador(QWidget *parent, const char *name, Qt::Orientation o, int min, int max, int pos)
+{
+    auto *s = new QSlider(o, parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(min, max);
+    s->setValue(pos);
+    return s;
+}
+
+QLabel *Etiqueta(QWidget *parent, const char *name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+} // namespace
+
+int SnToDb(int sn)
+{
+    const int v = static_cast<int8_t>(static_cast<uint8_t>(sn & 0xFF));
+    return v >= 0 && v <= 37 ? v - 26 : v;
+}
+
+void AppendKalvi64Log(const QString &text)
+{
+    AppendLogText(orv::ProgramFile(QStringLiteral("Orv_kalvi64.log")),
+                  LogTimeStamp() + QStringLiteral("  ") + text + QStringLiteral("\r\n"), 1);
+}
+
+TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form11_64"));
+    setWindowTitle(QStringLiteral("Modos digitales 64"));
+
+    VARI = new TKalvi(this);
+    VARI->setObjectName(QStringLiteral("VARI"));
+    VARI2 = new TKalvi(this);
+    VARI2->setObjectName(QStringLiteral("VARI2"));
+    VARI3 = new TKalvi(this);
+    VARI3->setObjectName(QStringLiteral("VARI3"));
+    MainKalviHandle = VARI->dwHandle();
+
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setAcceptRichText(false);
+    RichEdit2 = new QTextEdit(this);
+    RichEdit2->setObjectName(QStringLiteral("RichEdit2"));
+    RichEdit2->setAcceptRichText(false);
+
+    VIEW = new TXKlvView(this);
+    VIEW->setObjectName(QStringLiteral("VIEW"));
+    VIEW->setMinimumHeight(120);
+    XKlvView1 = new TXKlvView(this);
+    XKlvView1->setObjectName(QStringLiteral("XKlvView1"));
+    XKlvView1->setFixedHeight(40);
+    LEVEL = new TXKlvLvl(this);
+    LEVEL->setObjectName(QStringLiteral("LEVEL"));
+    LEVEL->setFixedWidth(16);
+
+    Label4 = Etiqueta(this, "Label4", QStringLiteral("--"));
+    Label7 = Etiqueta(this, "Label7", QStringLiteral("RX"));
+    Label9 = Etiqueta(this, "Label9", QStringLiteral("0"));
+    Label11 = Etiqueta(this, "Label11", QStringLiteral("3"));
+    Label12 = Etiqueta(this, "Label12", QString());
+    Label12->hide();
+    Label14 = Etiqueta(this, "Label14", QStringLiteral("----"));
+    Label28 = Etiqueta(this, "Label28", QString());
+    Label28->hide();
+    Label37 = Etiqueta(this, "Label37", QStringLiteral("12"));
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFixedSize(16, 16);
+    Pintar(Shape1, kLima);
+    S_Meter = new QProgressBar(this);
+    S_Meter->setObjectName(QStringLiteral("S_Meter"));
+    S_Meter->setRange(-26, 11);
+    S_Meter->setValue(-26);
+    S_Meter->setTextVisible(false);
+
+    BtnTX = new QPushButton(QStringLiteral("TX"), this);
+    BtnTX->setObjectName(QStringLiteral("BtnTX"));
+    BtnTX->setCheckable(true);
+    BtnTune = new QPushButton(QStringLiteral("TUNE"), this);
+    BtnTune->setObjectName(QStringLiteral("BtnTune"));
+    BtnTune->setCheckable(true);
+    GrupoTx = new QButtonGroup(this);
+    GrupoTx->setExclusive(true);
+    GrupoTx->addButton(BtnTX);
+    GrupoTx->addButton(BtnTune);
+    BtnTune->setChecked(true);
+    btnAFC = new QPushButton(QStringLiteral("AFC"), this);
+    btnAFC->setObjectName(QStringLiteral("btnAFC"));
+    btnAFC->setCheckable(true);
+
+    auto *teclas = new QHBoxLayout;
+    for (int i = 0; i < 11; i++) {
+        Panels[i] = Etiqueta(this, "", QStringLiteral("F%1").arg(i + 1));
+        Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(25 + i));
+        Panels[i]->setAlignment(Qt::AlignCenter);
+        teclas->addWidget(Panels[i]);
+    }
+
+    TrackBar1 = Deslizador(this, "TrackBar1", Qt::Horizontal, 250, 3000, 3000);
+    TrackBar1->hide();
+    TrackBar2 = Deslizador(this, "TrackBar2", Qt::Horizontal, 0, 20, 3);
+    TrackBar3 = Deslizador(this, "TrackBar3", Qt::Vertical, 0, 32767, 16384);
+    TrackBar4 = Deslizador(this, "TrackBar4", Qt::Horizontal, 3, 60, 12);
+    TrackBar5 = Deslizador(this, "TrackBar5", Qt::Horizontal, -50, 10, 0);
+    TrackBar5->hide();
+    WaveView = new QComboBox(this);
+    WaveView->setObjectName(QStringLiteral("WaveView"));
+    WaveView->addItems({QStringLiteral("FFT"), QStringLiteral("WaterFall")});
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    SetNotch1 = PopupMenu1->addAction(QStringLiteral("&Set Notch"));
+    SetNotch1->setObjectName(QStringLiteral("SetNotch1"));
+    DeleteallNotches1 = PopupMenu1->addAction(QStringLiteral("&Delete all Notches"));
+    DeleteallNotches1->setObjectName(QStringLiteral("DeleteallNotches1"));
+    AbrirMenuNotch = [this](const QPoint &p) { PopupMenu1->popup(p); };
+
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(1000);
+    Timer5 = new QTimer(this);
+    Timer5->setInterval(100);
+
+    // Placement; the rest of the window's controls join it later.
+    auto *senal = new QGridLayout;
+    senal->addWidget(new QLabel(QStringLiteral("Portadora:"), this), 0, 0);
+    senal->addWidget(Label4, 0, 1);
+    senal->addWidget(new QLabel(QStringLiteral("S/N:"), this), 1, 0);
+    senal->addWidget(Label9, 1, 1);
+    senal->addWidget(S_Meter, 2, 0, 1, 2);
+    senal->addWidget(new QLabel(QStringLiteral("Velocidad:"), this), 3, 0);
+    senal->addWidget(Label14, 3, 1);
+    senal->addWidget(new QLabel(QStringLiteral("Squelch:"), this), 4, 0);
+    senal->addWidget(Label11, 4, 1);
+    senal->addWidget(TrackBar2, 5, 0, 1, 2);
+    senal->addWidget(new QLabel(QStringLiteral("Nivel AFC:"), this), 6, 0);
+    senal->addWidget(Label37, 6, 1);
+    senal->addWidget(TrackBar4, 7, 0, 1, 2);
+    senal->addWidget(WaveView, 8, 0, 1, 2);
+    auto *lampara = new QHBoxLayout;
+    lampara->addWidget(Shape1);
+    lampara->addWidget(Label7);
+    senal->addLayout(lampara, 9, 0, 1, 2);
+    auto *botones = new QHBoxLayout;
+    botones->addWidget(BtnTX);
+    botones->addWidget(BtnTune);
+    botones->addWidget(btnAFC);
+    senal->addLayout(botones, 10, 0, 1, 2);
+    senal->setRowStretch(11, 1);
+
+    auto *vistas = new QVBoxLayout;
+    vistas->addWidget(XKlvView1);
+    vistas->addWidget(VIEW, 1);
+    auto *arriba = new QHBoxLayout;
+    arriba->addLayout(vistas, 1);
+    arriba->addWidget(LEVEL);
+    arriba->addWidget(TrackBar3);
+    arriba->addLayout(senal);
+    auto *todo = new QVBoxLayout(this);
+    todo->addLayout(arriba, 2);
+    todo->addWidget(RichEdit1, 3);
+    todo->addLayout(teclas);
+    todo->addWidget(RichEdit2, 1);
+    resize(1000, 700);
+
+    connect(VARI, &TKalvi::OnRxChar, this,
+            [this](int16_t n, const QString &s, int16_t) { VARIRxChar(n, s); });
+    connect(VARI, &TKalvi::OnGetTxChar, this, [this](int16_t &) { VARIGetTxChar(); });
+    connect(VARI, &TKalvi::OnTxState, this, &TForm11_64::VARITxState);
+    connect(VARI, &TKalvi::OnPTT, this, &TForm11_64::VARIPTT);
+    connect(VARI, &TKalvi::OnRxCarrier, this, &TForm11_64::VARIRxCarrier);
+    connect(VARI, &TKalvi::OnDrawFFT, this, [this] { VARIDrawFFT(); });
+    connect(VARI, &TKalvi::OnDrawWave, this, [this] { VARIDrawWave(); });
+    connect(VARI, &TKalvi::OnError, this, &TForm11_64::VARIError);
+    connect(VIEW, &TXKlvView::OnLMouseUp, this, &TForm11_64::VIEWLMouseUp);
+    connect(VIEW, &TXKlvView::OnRMouseDown, this, &TForm11_64::VIEWRMouseDown);
+    connect(SetNotch1, &QAction::triggered, this, &TForm11_64::SetNotch1Click);
+    connect(DeleteallNotches1, &QAction::triggered, this, &TForm11_64::DeleteallNotches1Click);
+    connect(XKlvView1, &TXKlvView::OnLMouseDown, this, [this] { XKlvView1LMouseDown(); });
+    connect(WaveView, &QComboBox::currentIndexChanged, this, &TForm11_64::WaveViewChange);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TForm11_64::TrackBar1Change);
+    connect(TrackBar2, &QSlider::valueChanged, this, &TForm11_64::TrackBar2Change);
+    connect(TrackBar4, &QSlider::valueChanged, this, &TForm11_64::TrackBar4Change);
+    connect(TrackBar5, &QSlider::valueChanged, this, &TForm11_64::TrackBar5Change);
+    connect(Timer2, &QTimer::timeout, this, &TForm11_64::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &TForm11_64::Timer3Timer);
+    connect(Timer5, &QTimer::timeout, this, &TForm11_64::Timer5Timer);
+}
+
+TForm11_64::~TForm11_64()
+{
+    // An engine switched off while transmitting reports no release: the
+    // transmitter is released here.
+    if (VARI && VARI->bTX() && PushToTalk) {
+        try {
+            PushToTalk(false);
+        } catch (...) {
+        }
+    }
+}
+
+void TForm11_64::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    TxToggleDone = false;
+    if (!Timer3->isActive())
+        Timer3->start();
+    if (!Timer5->isActive())
+        Timer5->start();
+}
+
+void TForm11_64::RxAppend(const QString &text, const QColor &color)
+{
+    QTextCursor c(RichEdit1->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(color);
+    QString plain = text;
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Plain text only: what comes off the air is never markup.
+    c.insertText(plain, f);
+    if (plain.contains(QLatin1Char('\n')))
+        RichEdit1->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->maximum());
+}
+
+void TForm11_64::RxDeleteLast()
+{
+    QTextCursor c(RichEdit1->document());
+    c.movePosition(QTextCursor::End);
+    if (c.position() > 0)
+        c.deletePreviousChar();
+}
+
+void TForm11_64::VARIRxChar(int16_t nIndex, const QString &strChar)
+{
+    if (nIndex != 0)
+        return;
+    QString s = strChar;
+    s.remove(QLatin1Char('\n'));
+    if (s.isEmpty())
+        return;
+    if (s.contains(QChar(8))) {
+        RxDeleteLast();
+        return;
+    }
+    QColor color = kTeal;
+    if (VARI->bTX())
+        color = StyleName.compare(QLatin1String("Carbon"), Qt::CaseInsensitive) == 0 ? kRojo : kGranate;
+    RxAppend(s, color);
+}
+
+void TForm11_64::VARIGetTxChar()
+{
+    // One character per request, queued with SendText; the engine is
+    // handed 0 through the request itself.
+    if (VARI->GetSpeed(0) >= 63) {
+        const QString text = RichEdit2->toPlainText();
+        if (TxSentPos >= text.size())
+            return;
+        QChar ch = text.at(TxSentPos);
+        if (ch == QLatin1Char('\n'))
+            ch = QLatin1Char('\r');
+        VARI->SendText(QString(ch));
+        TxSentPos++;
+        return;
+    }
+    // Slow speeds: the character leaves coloured red, so the operator sees
+    // how far the transmission has gone.
+    QTextCursor c(RichEdit2->document());
+    if (TxSentPos < 0 || TxSentPos >= RichEdit2->document()->characterCount() - 1)
+        return;
+    c.setPosition(TxSentPos);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    QString sel = c.selectedText();
+    if (sel.isEmpty())
+        return;
+    sel.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+    VARI->SendText(sel);
+    QTextCharFormat f;
+    f.setForeground(kRojo);
+    c.mergeCharFormat(f);
+    TxSentPos++;
+}
+
+void TForm11_64::TuneCaption(const QString &caption)
+{
+    BtnTune->setText(caption);
+}
+
+void TForm11_64::VARITxState(int16_t wState)
+{
+    switch (wState) {
+    case 0:
+        TxSentPos = 0;
+        RichEdit2->clear();
+        BtnTX->setText(QStringLiteral("TX"));
+        BtnTune->setChecked(true);
+        Timer2->stop();
+        TuneCaption(QStringLiteral("TUNE"));
+        Label14->setText(QStringLiteral("----"));
+        break;
+    case 1:
+        BtnTX->setText(QStringLiteral("RX"));
+        BtnTune->setChecked(true);
+        Timer2->stop();
+        TuneCaption(QStringLiteral("TUNE"));
+        break;
+    case 2:
+        BtnTX->setText(QStringLiteral("ReqRX"));
+        break;
+    case 3:
+        TuneCaption(QStringLiteral("Wait"));
+        break;
+    default:
+        BtnTX->setText(QStringLiteral("Tone"));
+        GrupoTx->setExclusive(false);
+        BtnTune->setChecked(false);
+        GrupoTx->setExclusive(true);
+        break;
+    }
+    if (wState != 0)
+        BtnTX->setChecked(true);
+}
+
+void TForm11_64::VARIPTT(int16_t wTX)
+{
+    const bool on = wTX != 0;
+    Label7->setText(on ? QStringLiteral("TX") : QStringLiteral("RX"));
+    Pintar(Shape1, on ? kRojo : kLima);
+    if (!PushToTalk)
+        return; // Vox: the radio keys itself on the audio
+    QString why;
+    try {
+        PushToTalk(on);
+        return;
+    } catch (const std::exception &e) {
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        why = QStringLiteral("error desconocido");
+    }
+    // Nothing unwinds into the engine: back to receive once its callback
+    // has returned, with the transmitter released and one message.
+    LogKalvi64(QStringLiteral("PTT falló: ") + why);
+    Label7->setText(QStringLiteral("RX"));
+    Pintar(Shape1, kLima);
+    QTimer::singleShot(0, this, [this, on, why] {
+        VARI->SetbTX(false);
+        if (on && PushToTalk) {
+            try {
+                PushToTalk(false);
+            } catch (...) {
+            }
+        }
+        orv::ShowError(QStringLiteral("No se pudo activar la transmisión (PTT): ") + why, this);
+    });
+}
+
+void TForm11_64::VARIRxCarrier(int16_t nIndex, int16_t wFreq)
+{
+    if (nIndex != 0 || !btnAFC->isChecked())
+        return;
+    Label4->setText(QString::number(wFreq) + QStringLiteral("Hz"));
+    VIEW->SetwCursorFreq(wFreq);
+    XKlvView1->SetwCursorFreq(wFreq);
+}
+
+void TForm11_64::VARIDrawFFT()
+{
+    VIEW->Draw(MainKalviHandle);
+    LEVEL->Draw(MainKalviHandle, 0);
+    XKlvView1->Draw(MainKalviHandle);
+}
+
+void TForm11_64::VARIDrawWave()
+{
+    VIEW->DrawWave(MainKalviHandle);
+    XKlvView1->Draw(MainKalviHandle);
+}
+
+void TForm11_64::VARIError(int16_t nErrorCode)
+{
+    // Never into the transmit buffer: that would go on air.
+    LogKalvi64(QStringLiteral("Error del módem ") + QString::number(nErrorCode));
+    QTextCursor c(RichEdit1->document());
+    c.movePosition(QTextCursor::End);
+    if (c.position() > 0 && !c.block().text().isEmpty())
+        c.insertBlock();
+    RxAppend(QStringLiteral("[Error del módem %1]\r").arg(nErrorCode), kOliva);
+}
+
+void TForm11_64::VIEWLMouseUp(int16_t wFreq)
+{
+    if (wFreq <= 0)
+        return;
+    VARI->SetRxCarrier(0, wFreq);
+    VIEW->SetwCursorFreq(wFreq);
+    XKlvView1->SetwCursorFreq(wFreq);
+    Label4->setText(QString::number(wFreq) + QStringLiteral("Hz"));
+}
+
+void TForm11_64::VIEWRMouseDown(int16_t wFreq)
+{
+    if (VIEW->wMouseNotch != 0) {
+        VARI->DeleteNotch(static_cast<int16_t>(VIEW->wMouseNotch - 1));
+        VIEW->wMouseNotch = 0;
+        VIEW->update();
+        return;
+    }
+    NotchMenuFreq = wFreq;
+    if (AbrirMenuNotch)
+        AbrirMenuNotch(QCursor::pos());
+}
+
+void TForm11_64::SetNotch1Click()
+{
+    VARI->AddNotchFreq(static_cast<int16_t>(NotchMenuFreq));
+    VIEW->update();
+    XKlvView1->update();
+}
+
+void TForm11_64::DeleteallNotches1Click()
+{
+    VARI->DeleteNotch(-1);
+    VIEW->wMouseNotch = 0;
+    VIEW->update();
+    XKlvView1->update();
+}
+
+void TForm11_64::XKlvView1LMouseDown()
+{
+    if (CuentaAuto > 0) {
+        CuentaAuto = 0;
+        BtnTX->click();
+    }
+}
+
+void TForm11_64::WaveViewChange(int index)
+{
+    VIEW->SetwType(static_cast<int16_t>(index));
+    VARI->SetwCollectType(0);
+}
+
+void TForm11_64::TrackBar1Change(int position)
+{
+    VIEW->SetwWidthFreq(position);
+    XKlvView1->SetwWidthFreq(position);
+}
+
+void TForm11_64::TrackBar2Change(int position)
+{
+    Label11->setText(QString::number(position));
+    VARI->SetSQLevel(0, static_cast<int16_t>(position * 100));
+}
+
+void TForm11_64::TrackBar4Change(int position)
+{
+    VARI->SetwAFCLevel(static_cast<int16_t>(position));
+    Label37->setText(QString::number(position));
+}
+
+void TForm11_64::TrackBar5Change(int position)
+{
+    FSnrThresholdDb = position;
+}
+
+void TForm11_64::Timer2Timer()
+{
+    TuneCountdown--;
+    Label12->setText(QString::number(TuneCountdown));
+    TuneCaption(QString::number(TuneCountdown));
+    if (TuneCountdown <= 0)
+        BtnTX->click();
+}
+
+void TForm11_64::Timer3Timer()
+{
+    const bool tx = VARI->bTX();
+    BtnTX->setEnabled(tx);
+    if (!tx)
+        for (QLabel *p : Panels)
+            Pintar(p, kOliva);
+    const int db = SnToDb(VARI->GetSN(0));
+    S_Meter->setValue(std::clamp(db, S_Meter->minimum(), S_Meter->maximum()));
+    Label9->setText(QString::number(db));
+    Label28->setText(QString::number(db));
+    // The original keyed the transmitter once here after every show; that
+    // sends an unrequested carrier, so only the flag is kept.
+    if (!TxToggleDone)
+        TxToggleDone = true;
+    Label14->setText(QLocale().toString(VARI->GetSpeed(0)));
+}
+
+void TForm11_64::Timer5Timer()
+{
+    VARI->SetwModGain(static_cast<int16_t>(TrackBar3->maximum() + TrackBar3->minimum() - TrackBar3->value()));
+}
