@@ -1,0 +1,129 @@
+#include "stationlink/link_liveness.h"
+
+#include "stationlink/link_message.h"
+#include "stationlink/link_nodes.h"
+
+namespace
+{
+
+const QString kNinguno = QStringLiteral("(ninguno)");
+
+bool Pasado(qint64 ahora, qint64 desde, qint64 ms)
+{
+    return desde == 0 || ahora - desde > ms;
+}
+
+} // namespace
+
+QString MensajeLogDistinto(const QString &compartido, const QString &logMaster)
+{
+    const QChar q(QLatin1Char('"'));
+    return QStringLiteral("El maestro no tiene abierto el log ") + q + compartido + q +
+           QStringLiteral(".\r\nTiene abierto ") + q + logMaster + q + QStringLiteral(".\r\nAbre ") + q +
+           compartido + q + QStringLiteral(" en el maestro o cambia el nombre del log\r\n") +
+           QStringLiteral("en la conexión del esclavo.");
+}
+
+QString MensajeSinLogMaster(const QString &compartido)
+{
+    const QChar q(QLatin1Char('"'));
+    return QStringLiteral("El maestro no tiene ningún log abierto.\r\nAbre el log ") + q + compartido + q +
+           QStringLiteral(" en el maestro o cambia el nombre del log\r\n") +
+           QStringLiteral("en la conexión del esclavo.");
+}
+
+void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
+{
+    const QString t = MayusculasAscii(Texto);
+    const qint64 ahora = h.AhoraMs();
+    e.FSincroUltimoPong = ahora;
+    const QString nodo = ValorEtiqueta(t, QStringLiteral("<NODE:"));
+    if (!nodo.isEmpty())
+        e.FNodoMaster = nodo;
+
+    if (!t.contains(QLatin1String("<LOG:"))) {
+        e.FSincroLogValido = true;
+    } else {
+        const QString compartido = h.NombreLogRemoto();
+        const QString logMaster = ValorEtiqueta(t, QStringLiteral("<LOG:"));
+        if (logMaster.isEmpty()) {
+            e.FSincroLogValido = false;
+            e.FSincroPendienteResync = false;
+            if (!(e.FAvisoLogIncorrecto && e.FLogMasterAvisado == kNinguno)) {
+                e.FAvisoLogIncorrecto = true;
+                e.FLogMasterAvisado = kNinguno;
+                h.AvisoModal(MensajeSinLogMaster(compartido));
+            }
+            h.SalirDeEsclavo();
+            return;
+        }
+        if (!compartido.isEmpty() && !IgualSinCasoAscii(compartido, logMaster)) {
+            e.FSincroLogValido = false;
+            e.FSincroPendienteResync = false;
+            if (!(e.FAvisoLogIncorrecto && IgualSinCasoAscii(e.FLogMasterAvisado, logMaster))) {
+                e.FAvisoLogIncorrecto = true;
+                e.FLogMasterAvisado = logMaster;
+                h.AvisoModal(MensajeLogDistinto(compartido, logMaster));
+            }
+            h.SalirDeEsclavo();
+            return;
+        }
+        if (!e.FSincroLogValido)
+            e.FSincroPendienteResync = true;
+        e.FSincroLogValido = true;
+        e.FAvisoLogIncorrecto = false;
+        e.FLogMasterAvisado.clear();
+    }
+
+    if (e.FSincroLogValido) {
+        const QString dir = h.DireccionMaestro().trimmed();
+        if (!dir.isEmpty()) {
+            if (!e.FUltimoMasterIP.isEmpty() && !IgualSinCasoAscii(e.FUltimoMasterIP, dir)) {
+                h.TrazaQSO(QStringLiteral("ROL"), QStringLiteral("maestro cambiado de ") + e.FUltimoMasterIP +
+                                                      QStringLiteral(" a ") + dir);
+                h.AvisoBandeja(QStringLiteral("El maestro ha cambiado a ") + dir +
+                               QStringLiteral(". El esclavo se ha reconectado al nuevo maestro."));
+            }
+            e.FUltimoMasterIP = dir;
+        }
+    }
+
+    if (t.contains(QLatin1String("<PEERS:")))
+        for (const QString &p : ValorEtiqueta(t, QStringLiteral("<PEERS:")).split(QLatin1Char('|'))) {
+            const QString d = p.trimmed();
+            if (!d.isEmpty())
+                h.AnotarPeer(d);
+        }
+
+    const QString sig = ValorEtiqueta(t, QStringLiteral("<SIG:"));
+    if (sig.isEmpty() || e.FSincroResincronizando || !h.LogAbierto())
+        return;
+    const QString propia = h.FirmaLocal();
+    if (IgualSinCasoAscii(sig, propia)) {
+        e.FSincroResyncIntentos = 0;
+        if (!e.UltimoParFirmas.isEmpty()) {
+            e.UltimoParFirmas.clear();
+            h.TrazaQSO(QStringLiteral("SIG"), QStringLiteral("firmas iguales: ") + sig);
+        }
+        return;
+    }
+    const QString par = sig + QLatin1Char('|') + propia;
+    if (!IgualSinCasoAscii(par, e.UltimoParFirmas)) {
+        e.UltimoParFirmas = par;
+        h.TrazaSincro(QStringLiteral("Firma distinta: master=") + sig + QStringLiteral(" mia=") + propia);
+        h.TrazaQSO(QStringLiteral("SIG"),
+                   QStringLiteral("firmas distintas master=") + sig + QStringLiteral(" mia=") + propia +
+                       QStringLiteral(" | buzón=") + QString::number(h.PendientesBuzon()) +
+                       QStringLiteral(" | intentos=") + QString::number(e.FSincroResyncIntentos + 1));
+    }
+    ++e.FSincroResyncIntentos;
+    if (e.FSincroResyncIntentos > 5) {
+        h.PanelEstado(QStringLiteral("Log distinto al master"));
+        // Not never again: one more try every ten minutes.
+        if (Pasado(ahora, e.FSincroUltimoResync, kEsperaResyncPersistenteMs))
+            e.FSincroPendienteResync = true;
+        return;
+    }
+    if (Pasado(ahora, e.FSincroUltimoResync, kEsperaEntreResyncMs))
+        e.FSincroPendienteResync = true;
+}

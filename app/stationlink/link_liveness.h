@@ -1,0 +1,65 @@
+// What a slave makes of its master's PONG: whether the master has the
+// shared log book open (else the slave warns once and leaves the role),
+// the master's node id and address, the peers it names, and whether its
+// log signature differs from the slave's own, which schedules a resync.
+// Ages use the monotonic milliseconds of the link (0 = never).
+#pragma once
+
+#include <QString>
+
+// The slave's liveness state, cleared at every connection.
+struct TEstadoVida {
+    qint64 FSincroUltimoPong = 0;
+    QString FNodoMaster;
+    bool FSincroLogValido = false;
+    bool FAvisoLogIncorrecto = false;
+    QString FLogMasterAvisado;
+    QString FUltimoMasterIP;
+    int FSincroResyncIntentos = 0;
+    bool FSincroPendienteResync = false;
+    bool FSincroResincronizando = false;
+    // Start of the last resync; 0 never.
+    qint64 FSincroUltimoResync = 0;
+    QString UltimoParFirmas;
+};
+
+// What the PONG handling needs of the station.
+class TAnfitrionVida
+{
+  public:
+    virtual ~TAnfitrionVida() = default;
+    virtual qint64 AhoraMs() = 0;
+    // The log grid's signature, and whether a log book is open.
+    virtual QString FirmaLocal() = 0;
+    virtual bool LogAbierto() = 0;
+    // The log book this slave shares (RemoteLog or remoteName, trimmed).
+    virtual QString NombreLogRemoto() = 0;
+    // The address the client connected to.
+    virtual QString DireccionMaestro() = 0;
+    virtual int PendientesBuzon() = 0;
+    // A modal warning (messages A and B); recorded before it is shown.
+    virtual void AvisoModal(const QString &texto) = 0;
+    // Tick "Desactivado" and leave the slave role.
+    virtual void SalirDeEsclavo() = 0;
+    virtual void PanelEstado(const QString &texto) = 0;
+    // Information balloon "Aviso" (skipped while the program closes).
+    virtual void AvisoBandeja(const QString &texto) = 0;
+    // One peer address named by the master; the station keeps it only when
+    // it lies in its own local networks.
+    virtual void AnotarPeer(const QString &direccion) = 0;
+    virtual void TrazaSincro(const QString &texto) = 0;
+    virtual void TrazaQSO(const QString &categoria, const QString &texto) = 0;
+};
+
+// A resync is not scheduled again within 60 s of the start of the last one.
+constexpr qint64 kEsperaEntreResyncMs = 60 * 1000;
+// After five differing signatures in a row a slave keeps trying, at this
+// slower pace, instead of giving up until it reconnects.
+constexpr qint64 kEsperaResyncPersistenteMs = 10 * 60 * 1000;
+
+// Handles one PONG (its text as received; values are read upper-cased).
+void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto);
+
+// Messages A and B.
+QString MensajeLogDistinto(const QString &compartido, const QString &logMaster);
+QString MensajeSinLogMaster(const QString &compartido);
