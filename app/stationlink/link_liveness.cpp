@@ -2,6 +2,7 @@
 
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
+#include "stationlink/link_transport.h"
 
 namespace
 {
@@ -126,4 +127,66 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
     }
     if (Pasado(ahora, e.FSincroUltimoResync, kEsperaEntreResyncMs))
         e.FSincroPendienteResync = true;
+}
+
+QString ListaPeersPong(const QList<TPeerVivo> &otros, const QString &textoPropias)
+{
+    QStringList lista;
+    auto anadir = [&lista](const QString &d) {
+        const QString t = d.trimmed();
+        if (t.isEmpty())
+            return;
+        for (const QString &x : lista)
+            if (IgualSinCasoAscii(x, t))
+                return;
+        lista.append(t);
+    };
+    for (const TPeerVivo &p : otros) {
+        anadir(p.direccion);
+        for (const QString &d : p.ips.split(QLatin1Char('|')))
+            anadir(d);
+    }
+    for (const QString &d : textoPropias.split(QLatin1Char('|')))
+        anadir(d);
+    while (lista.size() > 16)
+        lista.removeLast();
+    return lista.join(QLatin1Char('|'));
+}
+
+int ContarEsclavosActivos(const QStringList &direccionesVivas)
+{
+    QStringList vistas;
+    for (const QString &d : direccionesVivas) {
+        const QString t = d.trimmed();
+        if (t.isEmpty())
+            continue;
+        bool repetida = false;
+        for (const QString &v : vistas)
+            repetida = repetida || IgualSinCasoAscii(v, t);
+        if (!repetida)
+            vistas.append(t);
+    }
+    return static_cast<int>(vistas.size());
+}
+
+bool EnviarMasterOff(TTransporteEnlace &transporte, int vivos, const QString &motivo, QString *traza)
+{
+    if (!transporte.ServidorActivo())
+        return false;
+    if (vivos >= 2) {
+        if (traza)
+            *traza = QStringLiteral("MASTER_OFF no enviado (") + QString::number(vivos) +
+                     QStringLiteral(" esclavos): siguen reintentando | motivo=") + motivo;
+        return false;
+    }
+    const QByteArray datos = TextoACable(MensajeMasterOff(motivo));
+    for (int i = 0; i < transporte.ConexionesServidor(); ++i)
+        if (TConexionEnlace *c = transporte.ConexionServidor(i)) {
+            QString error;
+            c->Escribir(datos, &error);
+        }
+    if (traza)
+        *traza = QStringLiteral("MASTER_OFF enviado a ") + QString::number(vivos) +
+                 QStringLiteral(" esclavo(s): ") + motivo;
+    return true;
 }

@@ -5,7 +5,11 @@
 // Ages use the monotonic milliseconds of the link (0 = never).
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+class TTransporteEnlace;
 
 // The slave's liveness state, cleared at every connection.
 struct TEstadoVida {
@@ -63,3 +67,23 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto);
 // Messages A and B.
 QString MensajeLogDistinto(const QString &compartido, const QString &logMaster);
 QString MensajeSinLogMaster(const QString &compartido);
+
+// A live slave connection of the master other than the one asking: its
+// remote address and the addresses it declared in its PING.
+struct TPeerVivo {
+    QString direccion;
+    QString ips;
+};
+// The PEERS value of a PONG: each live slave's address and declared
+// addresses, then the station's own ("|"-separated), each once (case of
+// a-z ignored), cut to 16 from the end so the own addresses go first.
+QString ListaPeersPong(const QList<TPeerVivo> &otros, const QString &textoPropias);
+
+// The number of distinct non-blank addresses among the live connections.
+int ContarEsclavosActivos(const QStringList &direccionesVivas);
+
+// MASTER_OFF on every server connection, only while fewer than two slaves
+// are live (with more they go on reconnecting, and one may take over).
+// Returns whether it was sent; *traza gets the trace line. Write failures
+// on one connection are ignored.
+bool EnviarMasterOff(TTransporteEnlace &transporte, int vivos, const QString &motivo, QString *traza);

@@ -1,6 +1,8 @@
 // A slave's handling of its master's PONG: the log-name check with its
 // once-only warnings, the master's address, the peers, and the signature
 // comparison with its count and its time gates, on a hand-moved clock.
+#include "link_fixture.h"
+
 #include "stationlink/link_liveness.h"
 #include "stationlink/link_message.h"
 
@@ -170,4 +172,49 @@ TEST_F(PongEsclavo, MaestroCambiado)
                                           "reconectado al nuevo maestro.")}));
     EXPECT_EQ(h.trazas.filter(QStringLiteral("ROL maestro cambiado de 192.168.1.10 a 192.168.1.20")).size(),
               1);
+}
+
+TEST(PeersPong, DieciseisSinRepetirYPropiasLasPrimerasEnIrse)
+{
+    QList<TPeerVivo> otros;
+    // An address a slave connects from and also declares is listed once.
+    otros.append({QStringLiteral(" 10.0.0.1 "), QStringLiteral("10.0.0.1|172.16.0.1| |")});
+    EXPECT_EQ(ListaPeersPong(otros, QStringLiteral("192.168.1.5|10.0.0.1")),
+              QStringLiteral("10.0.0.1|172.16.0.1|192.168.1.5"));
+    for (int i = 2; i <= 20; ++i)
+        otros.append({QStringLiteral("10.0.0.%1").arg(i), {}});
+    const QStringList lista = ListaPeersPong(otros, QStringLiteral("192.168.1.5")).split(QLatin1Char('|'));
+    ASSERT_EQ(lista.size(), 16);
+    EXPECT_FALSE(lista.contains(QStringLiteral("192.168.1.5")));
+    EXPECT_EQ(lista.last(), QStringLiteral("10.0.0.15"));
+    // No server: the own addresses only.
+    EXPECT_EQ(ListaPeersPong({}, QStringLiteral("192.168.1.5")), QStringLiteral("192.168.1.5"));
+}
+
+TEST(MasterOff, UnEsclavoVivoSiDosNo)
+{
+    EXPECT_EQ(ContarEsclavosActivos({QStringLiteral("10.0.0.1"), QStringLiteral(" 10.0.0.1"), QString(),
+                                     QStringLiteral("10.0.0.2")}),
+              2);
+
+    linktest::TransportePrueba t;
+    linktest::ConexionPrueba a, b;
+    t.esclavos = {&a, &b};
+    QString traza;
+    // No server: nothing at all.
+    EXPECT_FALSE(EnviarMasterOff(t, 1, QStringLiteral("maestro apagado"), &traza));
+    EXPECT_TRUE(a.escrito.isEmpty());
+
+    t.servidor = true;
+    EXPECT_FALSE(EnviarMasterOff(t, 2, QStringLiteral("maestro apagado"), &traza));
+    EXPECT_TRUE(a.escrito.isEmpty());
+    EXPECT_EQ(traza, QStringLiteral(
+                         "MASTER_OFF no enviado (2 esclavos): siguen reintentando | motivo=maestro apagado"));
+
+    // One live slave: every connection gets it; a failing one stops nobody.
+    a.falla = true;
+    EXPECT_TRUE(EnviarMasterOff(t, 1, QStringLiteral("maestro apagado"), &traza));
+    ASSERT_EQ(b.escrito.size(), 1);
+    EXPECT_EQ(b.escrito[0], QByteArray("<COMMAND:30>MASTER_OFF <MOTIVO:15>maestro apagado <EOR>"));
+    EXPECT_EQ(traza, QStringLiteral("MASTER_OFF enviado a 1 esclavo(s): maestro apagado"));
 }
