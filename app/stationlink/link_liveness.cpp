@@ -3,6 +3,7 @@
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
 #include "stationlink/link_transport.h"
+#include "stationlink/receive_pipeline.h"
 
 namespace
 {
@@ -189,4 +190,75 @@ bool EnviarMasterOff(TTransporteEnlace &transporte, int vivos, const QString &mo
         *traza = QStringLiteral("MASTER_OFF enviado a ") + QString::number(vivos) +
                  QStringLiteral(" esclavo(s): ") + motivo;
     return true;
+}
+
+QList<TConexionEnlace *> AnotarPingEsclavo(TDespachoEnlace &despacho, TTransporteEnlace &transporte,
+                                           TConexionEnlace *Socket, const QString &Texto,
+                                           const std::function<QString(TConexionEnlace *)> &direccion,
+                                           QStringList *trazas)
+{
+    QList<TConexionEnlace *> cerrar;
+    TBufferTCP *b = despacho.Buffer(despacho.IndiceBuffer(Socket));
+    if (!b)
+        return cerrar;
+    const QString t = MayusculasAscii(Texto);
+    const QString nodo = ValorEtiqueta(t, QStringLiteral("<NODE:"));
+    const QString ips = ValorEtiqueta(t, QStringLiteral("<IPS:"));
+    auto traza = [trazas](const QString &l) {
+        if (trazas)
+            trazas->append(l);
+    };
+    if (!nodo.isEmpty() && nodo != b->Nodo) {
+        b->Nodo = nodo;
+        traza(QStringLiteral("esclavo ") + direccion(Socket) + QStringLiteral(" nodo=") + nodo);
+    }
+    if (!ips.isEmpty() && ips != b->IPs) {
+        b->IPs = ips;
+        traza(QStringLiteral("esclavo ") + direccion(Socket) + QStringLiteral(" declara IPs=") + ips);
+    }
+    if (nodo.isEmpty() || !transporte.ServidorActivo())
+        return cerrar;
+    for (int i = 0; i < transporte.ConexionesServidor(); ++i) {
+        TConexionEnlace *c = transporte.ConexionServidor(i);
+        if (!c || c == Socket)
+            continue;
+        const TBufferTCP *o = despacho.Buffer(despacho.IndiceBuffer(c));
+        if (o && IgualSinCasoAscii(o->Nodo, nodo))
+            cerrar.append(c);
+    }
+    for (TConexionEnlace *c : cerrar)
+        traza(QStringLiteral("cierro conexion duplicada del nodo ") + nodo + QStringLiteral(" desde ") +
+              direccion(c));
+    return cerrar;
+}
+
+bool SinPongDemasiado(const TEstadoVida &e, qint64 ahora)
+{
+    return e.FSincroUltimoPong != 0 && ahora - e.FSincroUltimoPong > kSinPongMs;
+}
+
+bool EsclavoInactivo(qint64 ultimo, qint64 ahora)
+{
+    return ultimo != 0 && ahora - ultimo > kEsclavoInactivoMs;
+}
+
+TAccionResync PasoResync(TEstadoVida &e, bool listo, qint64 ahora)
+{
+    if (!listo)
+        return TAccionResync::Nada;
+    if (!e.FSincroGuardarPedido) {
+        e.FSincroGuardarPedido = true;
+        e.FSincroEsperaListo = ahora;
+        return TAccionResync::EnviarGuardar;
+    }
+    if (e.FSincroEsperaListo != 0 && ahora - e.FSincroEsperaListo > kEsperaListoMs)
+        return TAccionResync::Resincronizar;
+    return TAccionResync::Nada;
+}
+
+bool ProcesarListo(TEstadoVida &e)
+{
+    e.FSincroGuardarPedido = false;
+    e.FSincroEsperaListo = 0;
+    return e.FSincroPendienteResync;
 }

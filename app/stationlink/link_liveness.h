@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class TConexionEnlace;
+class TDespachoEnlace;
 class TTransporteEnlace;
 
 // The slave's liveness state, cleared at every connection.
@@ -25,6 +29,9 @@ struct TEstadoVida {
     // Start of the last resync; 0 never.
     qint64 FSincroUltimoResync = 0;
     QString UltimoParFirmas;
+    // GUARDAR sent, LISTO not yet in, and since when (0 not waiting).
+    bool FSincroGuardarPedido = false;
+    qint64 FSincroEsperaListo = 0;
 };
 
 // What the PONG handling needs of the station.
@@ -87,3 +94,33 @@ int ContarEsclavosActivos(const QStringList &direccionesVivas);
 // Returns whether it was sent; *traza gets the trace line. Write failures
 // on one connection are ignored.
 bool EnviarMasterOff(TTransporteEnlace &transporte, int vivos, const QString &motivo, QString *traza);
+
+// The master's side of a PING: the node id and addresses the slave
+// declares are stored with its connection's buffer, and any other server
+// connection of the same node (a stale one of a slave that reconnected) is
+// returned to be closed. A connection without a buffer changes nothing.
+// `trazas` gets the "ROL" trace lines; `direccion` gives a connection's
+// remote address.
+QList<TConexionEnlace *> AnotarPingEsclavo(TDespachoEnlace &despacho, TTransporteEnlace &transporte,
+                                           TConexionEnlace *Socket, const QString &Texto,
+                                           const std::function<QString(TConexionEnlace *)> &direccion,
+                                           QStringList *trazas);
+
+// --- Sync timer decisions (ages on the monotonic clock, "more than") ---
+constexpr qint64 kSinPongMs = 35 * 1000;
+constexpr qint64 kEsclavoInactivoMs = 30 * 1000;
+constexpr qint64 kEsperaListoMs = 10 * 1000;
+
+// A connected slave has heard no PONG for more than 35 s.
+bool SinPongDemasiado(const TEstadoVida &e, qint64 ahora);
+// A master's slave connection whose last activity lies more than 30 s back.
+bool EsclavoInactivo(qint64 ultimo, qint64 ahora);
+
+enum class TAccionResync { Nada, EnviarGuardar, Resincronizar };
+// The resync step of a slave's tick. `listo`: every condition holds (a
+// resync pending, the outbox empty, connected as slave, the editor idle,
+// no add running, the master's log valid). GUARDAR goes first; without
+// LISTO after more than 10 s the resync starts anyway.
+TAccionResync PasoResync(TEstadoVida &e, bool listo, qint64 ahora);
+// LISTO arrived: the wait ends; true when the resync is to start.
+bool ProcesarListo(TEstadoVida &e);

@@ -5,6 +5,7 @@
 
 #include "stationlink/link_liveness.h"
 #include "stationlink/link_message.h"
+#include "stationlink/receive_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +218,85 @@ TEST(MasterOff, UnEsclavoVivoSiDosNo)
     ASSERT_EQ(b.escrito.size(), 1);
     EXPECT_EQ(b.escrito[0], QByteArray("<COMMAND:30>MASTER_OFF <MOTIVO:15>maestro apagado <EOR>"));
     EXPECT_EQ(traza, QStringLiteral("MASTER_OFF enviado a 1 esclavo(s): maestro apagado"));
+}
+
+namespace
+{
+
+class PingMaestro : public linktest::LinkTest
+{
+  protected:
+    PingMaestro()
+    {
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        red.servidor = true;
+        red.esclavos = {&vieja, &otra, &nueva};
+        for (auto *c : red.esclavos)
+            despacho->ReiniciarBuffer(c);
+    }
+    QString Dir(TConexionEnlace *c) const
+    {
+        return c == &vieja  ? QStringLiteral("10.0.0.1")
+               : c == &otra ? QStringLiteral("10.0.0.2")
+                            : QStringLiteral("10.0.0.3");
+    }
+    QList<TConexionEnlace *> Ping(TConexionEnlace *c, const QString &texto)
+    {
+        return AnotarPingEsclavo(
+            *despacho, red, c, texto, [this](TConexionEnlace *x) { return Dir(x); }, &trazas);
+    }
+    linktest::ConexionPrueba vieja, otra, nueva, sinBuffer;
+    std::unique_ptr<TDespachoEnlace> despacho;
+    QStringList trazas;
+};
+
+} // namespace
+
+TEST_F(PingMaestro, CierraLaConexionViejaDelMismoNodo)
+{
+    EXPECT_TRUE(Ping(&vieja, MensajePing(QStringLiteral("Nabc"), QStringLiteral("10.0.0.1"))).isEmpty());
+    EXPECT_TRUE(Ping(&otra, MensajePing(QStringLiteral("NOTRO"), {})).isEmpty());
+    EXPECT_EQ(despacho->Buffer(despacho->IndiceBuffer(&vieja))->Nodo, QStringLiteral("NABC"));
+    EXPECT_EQ(despacho->Buffer(despacho->IndiceBuffer(&vieja))->IPs, QStringLiteral("10.0.0.1"));
+
+    // The slave reconnected: its new connection names the same node.
+    trazas.clear();
+    const auto cerrar = Ping(&nueva, MensajePing(QStringLiteral("nabc"), QStringLiteral("10.0.0.3")));
+    EXPECT_EQ(cerrar, QList<TConexionEnlace *>({&vieja}));
+    EXPECT_TRUE(trazas.contains(QStringLiteral("cierro conexion duplicada del nodo NABC desde 10.0.0.1")));
+
+    // A bare probe PING and a connection without a buffer change nothing.
+    trazas.clear();
+    EXPECT_TRUE(Ping(&otra, QStringLiteral("<COMMAND:25>PING <EOR>")).isEmpty());
+    EXPECT_EQ(despacho->Buffer(despacho->IndiceBuffer(&otra))->Nodo, QStringLiteral("NOTRO"));
+    EXPECT_TRUE(Ping(&sinBuffer, MensajePing(QStringLiteral("NABC"), {})).isEmpty());
+    EXPECT_TRUE(trazas.isEmpty());
+}
+
+TEST(TimerVida, GuardarListoYPlazos)
+{
+    TEstadoVida e;
+    qint64 t = 5000;
+    EXPECT_EQ(PasoResync(e, false, t), TAccionResync::Nada);
+    EXPECT_EQ(PasoResync(e, true, t), TAccionResync::EnviarGuardar);
+    EXPECT_EQ(PasoResync(e, true, t + 10000), TAccionResync::Nada);  // exactly 10 s
+    EXPECT_EQ(PasoResync(e, false, t + 20000), TAccionResync::Nada); // conditions fail: keep waiting
+    EXPECT_EQ(PasoResync(e, true, t + 10001), TAccionResync::Resincronizar);
+
+    // LISTO ends the wait; it starts the resync only while one is pending.
+    e.FSincroPendienteResync = true;
+    EXPECT_TRUE(ProcesarListo(e));
+    EXPECT_FALSE(e.FSincroGuardarPedido);
+    EXPECT_EQ(e.FSincroEsperaListo, 0);
+    e.FSincroPendienteResync = false;
+    EXPECT_FALSE(ProcesarListo(e));
+
+    // 35 s without PONG, 30 s of slave silence: "more than", never for 0.
+    EXPECT_FALSE(SinPongDemasiado(e, 100000));
+    e.FSincroUltimoPong = 1000;
+    EXPECT_FALSE(SinPongDemasiado(e, 36000));
+    EXPECT_TRUE(SinPongDemasiado(e, 36001));
+    EXPECT_FALSE(EsclavoInactivo(0, 100000));
+    EXPECT_FALSE(EsclavoInactivo(1000, 31000));
+    EXPECT_TRUE(EsclavoInactivo(1000, 31001));
 }
