@@ -1,6 +1,7 @@
 #include "ft8window/ft8_bandas.h"
 
 #include "platform/omnirig.h"
+#include "rig/rig_panel.h"
 
 #include <cstdlib>
 
@@ -55,25 +56,8 @@ QStringList ElementosBandas(bool ft8)
 
 QString NombreModoRig(int modo)
 {
-    switch (modo) {
-    case PM_CW_U:
-    case PM_CW_L:
-        return QStringLiteral("CW");
-    case PM_SSB_U:
-        return QStringLiteral("USB");
-    case PM_SSB_L:
-        return QStringLiteral("LSB");
-    case PM_DIG_U:
-        return QStringLiteral("DIG/U");
-    case PM_DIG_L:
-        return QStringLiteral("DIG/L");
-    case PM_AM:
-        return QStringLiteral("AM");
-    case PM_FM:
-        return QStringLiteral("FM");
-    default:
-        return QStringLiteral("FSK");
-    }
+    // The window names the rig's mode as the rig panel does.
+    return RigModeName(modo);
 }
 
 bool SintonizarBandaCAT(TRigX &rig, qint64 hz, QString *error)

@@ -67,8 +67,7 @@ class BandaRigTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        rigctl_ = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
-        if (!DummyRigctld::Installed() || rigctl_.isEmpty())
+        if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
         ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
         TRigConfig cfg;
@@ -87,18 +86,9 @@ class BandaRigTest : public ::testing::Test
         WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 15000);
     }
 
-    QStringList Rigctl(const QStringList &cmd)
-    {
-        QProcess p;
-        p.start(rigctl_, QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"),
-                                     rigctld_.Address()} +
-                             cmd);
-        EXPECT_TRUE(p.waitForFinished(10000));
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList Rigctl(const QStringList &cmd) const { return rigctld_.Rigctl(cmd); }
 
     DummyRigctld rigctld_;
-    QString rigctl_;
     std::unique_ptr<TOmniRigX> rig_;
 };
 

@@ -25,8 +25,7 @@ class PttCatTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        rigctl_ = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
-        if (!DummyRigctld::Installed() || rigctl_.isEmpty())
+        if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
         ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
         grabakey(QString(), QStringLiteral("HamlibModelo"), QStringLiteral("2"));
@@ -46,20 +45,12 @@ class PttCatTest : public ::testing::Test
         WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 15000);
     }
 
-    QString Ptt()
-    {
-        QProcess p;
-        p.start(rigctl_, {QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), rigctld_.Address(),
-                          QStringLiteral("t")});
-        EXPECT_TRUE(p.waitForFinished(10000));
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    }
+    QString Ptt() { return rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(); }
 
     orvtest::TempHome home_;
     FakeMainWindow main_;
     orv::DialogRecorder dialogs_;
     DummyRigctld rigctld_;
-    QString rigctl_;
     std::unique_ptr<TForm13> panel_;
     TEnlaceCATPanelRig enlace_;
 };

@@ -33,8 +33,7 @@ class HamlibRigTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        rigctl_ = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
-        if (!DummyRigctld::Installed() || rigctl_.isEmpty())
+        if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
         ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
         grabakey(QString(), QStringLiteral("HamlibModelo"), QStringLiteral("2"));
@@ -54,17 +53,7 @@ class HamlibRigTest : public ::testing::Test
 
     QString Address() const { return rigctld_.Address(); }
 
-    // rigctl through the network model, as any other program would; the
-    // lines it prints.
-    QStringList Rigctl(const QStringList &cmd)
-    {
-        QProcess p;
-        p.start(rigctl_,
-                QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), Address()} +
-                    cmd);
-        EXPECT_TRUE(p.waitForFinished(10000));
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList Rigctl(const QStringList &cmd) const { return rigctld_.Rigctl(cmd); }
 
     void Connect()
     {
@@ -77,7 +66,6 @@ class HamlibRigTest : public ::testing::Test
     FakeMainWindow main_;
     orv::DialogRecorder dialogs_;
     DummyRigctld rigctld_;
-    QString rigctl_;
     std::unique_ptr<TForm13> panel_;
 };
 

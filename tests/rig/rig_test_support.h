@@ -19,6 +19,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,6 +60,12 @@ class DummyRigctld
 
     // rigctld is part of libhamlib-utils, which a machine may lack.
     static bool Installed() { return !QStandardPaths::findExecutable(QStringLiteral("rigctld")).isEmpty(); }
+    // rigctld and rigctl, which the tests use to move and read the radio as
+    // another program would.
+    static bool WithRigctl()
+    {
+        return Installed() && !QStandardPaths::findExecutable(QStringLiteral("rigctl")).isEmpty();
+    }
 
     // Starts it and waits until it listens; false when it would not.
     bool Start()
@@ -100,6 +108,18 @@ class DummyRigctld
     }
 
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+    // rigctl through the network model, as any other program would; the
+    // lines it prints.
+    QStringList Rigctl(const QStringList &cmd) const
+    {
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("rigctl")),
+                QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), Address()} +
+                    cmd);
+        EXPECT_TRUE(p.waitForFinished(10000));
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
   private:
     // A free loopback port: bound, read and released.
