@@ -1,6 +1,6 @@
 #include "ft8window/ft8_audio_devices.h"
 
-#include <mutex>
+#include "ft8window/ft8_fabrica.h"
 
 namespace
 {
@@ -14,27 +14,22 @@ class TSinDispositivos : public TDispositivosAudio
     bool SalidaUtilizable(int) override { return false; }
 };
 
-std::mutex g_fabricaMutex;
-TFabricaDispositivosAudio g_fabrica;
+TFabricaReemplazable<TDispositivosAudio> &Fabrica()
+{
+    static TFabricaReemplazable<TDispositivosAudio> f;
+    return f;
+}
 
 } // namespace
 
 void FijarFabricaDispositivosAudio(TFabricaDispositivosAudio fabrica)
 {
-    std::lock_guard<std::mutex> lock(g_fabricaMutex);
-    g_fabrica = std::move(fabrica);
+    Fabrica().Fijar(std::move(fabrica));
 }
 
 std::unique_ptr<TDispositivosAudio> CrearDispositivosAudio()
 {
-    TFabricaDispositivosAudio fabrica;
-    {
-        std::lock_guard<std::mutex> lock(g_fabricaMutex);
-        fabrica = g_fabrica;
-    }
-    std::unique_ptr<TDispositivosAudio> d;
-    if (fabrica)
-        d = fabrica();
+    std::unique_ptr<TDispositivosAudio> d = Fabrica().Crear();
     if (!d)
         d = std::make_unique<TSinDispositivos>();
     return d;

@@ -1,6 +1,6 @@
 #include "ft8window/ft8_audio_input.h"
 
-#include <mutex>
+#include "ft8window/ft8_fabrica.h"
 
 namespace
 {
@@ -13,27 +13,22 @@ class TEntradaNula final : public TEntradaAudio
     void Cerrar() override {}
 };
 
-std::mutex g_fabricaMutex;
-TFabricaEntradaAudio g_fabrica;
+TFabricaReemplazable<TEntradaAudio> &Fabrica()
+{
+    static TFabricaReemplazable<TEntradaAudio> f;
+    return f;
+}
 
 } // namespace
 
 void FijarFabricaEntradaAudio(TFabricaEntradaAudio fabrica)
 {
-    std::lock_guard<std::mutex> lock(g_fabricaMutex);
-    g_fabrica = std::move(fabrica);
+    Fabrica().Fijar(std::move(fabrica));
 }
 
 std::unique_ptr<TEntradaAudio> CrearEntradaAudio()
 {
-    TFabricaEntradaAudio fabrica;
-    {
-        std::lock_guard<std::mutex> lock(g_fabricaMutex);
-        fabrica = g_fabrica;
-    }
-    std::unique_ptr<TEntradaAudio> e;
-    if (fabrica)
-        e = fabrica();
+    std::unique_ptr<TEntradaAudio> e = Fabrica().Crear();
     return e ? std::move(e) : CrearEntradaNula();
 }
 

@@ -1,5 +1,6 @@
 #include "ft8window/ft8_audio_salida.h"
 
+#include "ft8window/ft8_fabrica.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -87,9 +88,9 @@ class TSalidaNula final : public TSalidaAudio
     TAvisoFinReloj aviso_;
 };
 
-TFabricaSalidaAudio &Fabrica()
+TFabricaReemplazable<TSalidaAudio> &Fabrica()
 {
-    static TFabricaSalidaAudio f;
+    static TFabricaReemplazable<TSalidaAudio> f;
     return f;
 }
 
@@ -97,14 +98,13 @@ TFabricaSalidaAudio &Fabrica()
 
 void FijarFabricaSalidaAudio(TFabricaSalidaAudio fabrica)
 {
-    Fabrica() = std::move(fabrica);
+    Fabrica().Fijar(std::move(fabrica));
 }
 
 std::unique_ptr<TSalidaAudio> CrearSalidaAudio()
 {
-    if (Fabrica())
-        return Fabrica()();
-    return CrearSalidaNula();
+    std::unique_ptr<TSalidaAudio> s = Fabrica().Crear();
+    return s ? std::move(s) : CrearSalidaNula();
 }
 
 std::unique_ptr<TSalidaAudio> CrearSalidaNula()

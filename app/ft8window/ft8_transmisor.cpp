@@ -1,8 +1,10 @@
 #include "ft8window/ft8_transmisor.h"
 
+#include "ft8window/ft8_fabrica.h"
+
 namespace
 {
-TFabricaTransmisor g_fabrica;
+TFabricaReemplazable<TTransmisorFT8, std::function<QDateTime()>> g_fabrica;
 }
 
 bool TTransmisorSimulado::Preparar(const QString &texto, bool ft8, QString *error)
@@ -36,12 +38,11 @@ bool TTransmisorSimulado::Terminado() const
 
 void FijarFabricaTransmisor(TFabricaTransmisor fabrica)
 {
-    g_fabrica = std::move(fabrica);
+    g_fabrica.Fijar(std::move(fabrica));
 }
 
 std::unique_ptr<TTransmisorFT8> CrearTransmisor(std::function<QDateTime()> reloj)
 {
-    if (g_fabrica)
-        return g_fabrica(std::move(reloj));
-    return std::make_unique<TTransmisorSimulado>(std::move(reloj));
+    std::unique_ptr<TTransmisorFT8> t = g_fabrica.Crear(reloj);
+    return t ? std::move(t) : std::make_unique<TTransmisorSimulado>(std::move(reloj));
 }
