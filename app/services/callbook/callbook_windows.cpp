@@ -41,31 +41,30 @@ struct CursorEspera {
     }
 };
 
-// One service switched off, in the window, the status bar and config.ini.
-void Apagar(bool qrz)
+// One service switched on or off, in the window, the status bar and
+// config.ini.
+void Poner(bool qrz, bool encendido)
 {
     if (CallbookHost *h = AnfitrionCallbook()) {
         if (qrz)
-            h->SetCasillaQRZ(false);
+            h->SetCasillaQRZ(encendido);
         else
-            h->SetCasillaHamQTH(false);
-        h->EstadoPanel(qrz ? 2 : 1, qrz ? QStringLiteral("QRZ: OFF") : QStringLiteral("HamQTH: OFF"));
+            h->SetCasillaHamQTH(encendido);
+        h->EstadoPanel(qrz ? 2 : 1, (qrz ? QStringLiteral("QRZ: ") : QStringLiteral("HamQTH: ")) +
+                                        (encendido ? QStringLiteral("ON") : QStringLiteral("OFF")));
     }
     grabakey(RutaConfig(), qrz ? QStringLiteral("VerQRZ2") : QStringLiteral("VerQRZ"),
-             QStringLiteral("FALSE"));
+             encendido ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+void Apagar(bool qrz)
+{
+    Poner(qrz, false);
 }
 
 void Encender(bool qrz)
 {
-    if (CallbookHost *h = AnfitrionCallbook()) {
-        if (qrz)
-            h->SetCasillaQRZ(true);
-        else
-            h->SetCasillaHamQTH(true);
-        h->EstadoPanel(qrz ? 2 : 1, qrz ? QStringLiteral("QRZ: ON") : QStringLiteral("HamQTH: ON"));
-    }
-    grabakey(RutaConfig(), qrz ? QStringLiteral("VerQRZ2") : QStringLiteral("VerQRZ"),
-             QStringLiteral("TRUE"));
+    Poner(qrz, true);
 }
 
 void Switch(bool qrz)
