@@ -67,6 +67,9 @@ TEST_F(CatProgramaTest, ConfigurarCatStoresTheRadioAndTheCatButtonLinksIt)
     EXPECT_TRUE(Form13->isVisible());
     ASSERT_TRUE(Form13->conectado);
     EXPECT_EQ(Form13->conecta->text(), QStringLiteral("Desconectar"));
+    // The radio takes commands once its first reading came, as the operator
+    // sees when the dial shows a frequency.
+    ASSERT_TRUE(WaitFor([] { return Form13->OmniRig->Rig1->Status() == ST_ONLINE; }));
 
     // The band buttons tune to their memories, and the poll brings the
     // radio's frequency into the panel and the entry panel.
