@@ -381,6 +381,7 @@ void MainWindowHost::TerminarEnlace()
     Form1->Master1->setChecked(false);
     Form1->Esclavo1->setChecked(false);
     Form1->Desactivado1->setChecked(true);
+    DesactivarEnlacePrograma();
 }
 
 void MainWindowHost::ImportarNube()

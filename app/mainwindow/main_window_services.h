@@ -59,7 +59,7 @@ class TServiciosPrograma : public TServiciosAlta
 
     // True while this station is a slave of the LAN sync (its sync client
     // socket is connected).
-    virtual bool EsEsclavo() { return false; }
+    virtual bool EsEsclavo();
     // Empties the ADIF and Cabrillo import review windows.
     virtual void LimpiarImportacionAdif();
     virtual void LimpiarImportacionCabrillo();
@@ -128,6 +128,8 @@ void InstalarEnlaceSincro(TForm1 &ventana);
 class TDespachoEnlace;
 class TInterfazExterna;
 TDespachoEnlace *DespachoPrograma();
+// Ends the station link as "Desactivado" does (opening another log book).
+void DesactivarEnlacePrograma();
 TInterfazExterna *InterfazExternaPrograma();
 // The start options of the link: "--envia-udp" ticks "Envía UDP (2334)" as
 // a click does; "--abrir NOMBRE" opens that log book once the first show

@@ -15,7 +15,6 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase *Global = nullptr;                                                                                 \
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
-ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
 ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
 ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
 ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")

@@ -52,7 +52,7 @@ class TVentanaPendiente : public QDialog
 #include "logbooks/views/listing_window.h"
 #include "logbooks/views/visible_columns_window.h"
 // Station link.
-ORV_VENTANA_PENDIENTE(TForm50, Form50)
+#include "stationlink/master_address_dialog.h"
 // Import and export.
 #include "importexport/export_window.h"
 #include "importexport/import_windows.h"

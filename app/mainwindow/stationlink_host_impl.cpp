@@ -9,6 +9,7 @@
 #include "logbooks/contest_scoring.h"
 #include "logbooks/open_log_book.h"
 #include "logcore/callsign_lookup.h"
+#include "logcore/log_order.h"
 #include "logcore/log_stats.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/grid_commands.h"
@@ -19,16 +20,24 @@
 #include "mainwindow/status_bar.h"
 #include "platform/diagnostics.h"
 #include "platform/dialogs.h"
+#include "platform/modal.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "platform/watchdog.h"
 #include "stationlink/api_interface.h"
 #include "stationlink/link_message.h"
+#include "stationlink/link_roles.h"
+#include "stationlink/link_sockets.h"
 #include "stationlink/log_commands.h"
+#include "stationlink/master_address_dialog.h"
 #include "stationlink/receive_pipeline.h"
 #include "stationlink/sync_link.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -160,19 +169,131 @@ class TComandosVentana : public TAnfitrionComandos
         Form5->ComboBox4->addItems(nombres);
         Form5->ComboBox4->setCurrentIndex(-1);
     }
-    void DejarEnlace() override
+    void DejarEnlace() override;
+
+  private:
+    TForm1 &w_;
+};
+
+void HabilitarItemsEsclavo(TForm1 &w, bool habilitados)
+{
+    for (QAction *a : {w.ImportarADIF2, w.ImpoertarCabrillo1, w.GeneraretiquetasdeQSL1, w.Kartelo1, w.N10,
+                       w.CrearCopiadeSeguridaddetodo1, w.ReEnumerarlog1})
+        if (a)
+            a->setEnabled(habilitados);
+    if (w.Etiquetas1)
+        w.Etiquetas1->setEnabled(habilitados);
+}
+
+// The roles' view of the main window: the "Sincronizar" menu, the status
+// bar, the tray, the slave dialog and the open log book.
+class TRolesVentana : public TAnfitrionRoles
+{
+  public:
+    explicit TRolesVentana(TForm1 &w) : w_(w) {}
+
+    // "--rol esclavo": the dialog counts as confirmed as the settings fill
+    // it, without its note.
+    bool dialogoDesdeAjustes = false;
+    bool cerrando = false;
+
+    QAction *Accion(TMarcaRol m) const
     {
-        w_.Esclavo1->setChecked(false);
-        w_.Sincronizar1->menuAction()->setChecked(false);
-        w_.Master1->setChecked(false);
-        w_.Desactivado1->setChecked(true);
-        for (QAction *a : {w_.ImportarADIF2, w_.ImpoertarCabrillo1, w_.GeneraretiquetasdeQSL1, w_.Kartelo1,
-                           w_.N10, w_.CrearCopiadeSeguridaddetodo1, w_.ReEnumerarlog1})
-            if (a)
-                a->setEnabled(true);
-        if (w_.Etiquetas1)
-            w_.Etiquetas1->setEnabled(true);
+        switch (m) {
+        case TMarcaRol::Master:
+            return w_.Master1;
+        case TMarcaRol::Esclavo:
+            return w_.Esclavo1;
+        case TMarcaRol::Desactivado:
+            return w_.Desactivado1;
+        case TMarcaRol::Sincronizar:
+            return w_.Sincronizar1 ? w_.Sincronizar1->menuAction() : nullptr;
+        }
+        return nullptr;
     }
+    bool Marca(TMarcaRol m) const override
+    {
+        QAction *a = Accion(m);
+        return a && a->isChecked();
+    }
+    void SetMarca(TMarcaRol m, bool v) override
+    {
+        if (QAction *a = Accion(m))
+            a->setChecked(v);
+    }
+    void SetSincronizarHabilitado(bool v) override { w_.Sincronizar1->setEnabled(v); }
+    void SetItemsEsclavo(bool habilitados) override { HabilitarItemsEsclavo(w_, habilitados); }
+    void SetImportacionHabilitada(bool v) override
+    {
+        w_.ImportarADIF2->setEnabled(v);
+        w_.ImpoertarCabrillo1->setEnabled(v);
+    }
+    void SetReenumerarHabilitado(bool v) override { w_.ReEnumerarlog1->setEnabled(v); }
+    void Panel(int panel, const QString &texto) override { w_.EstadoPanel(panel, texto); }
+    void Bandeja(const QString &titulo, const QString &texto, int tipo) override
+    {
+        ShowTrayBalloon(w_.MensajeBarraTareas, titulo, texto, tipo, 10000);
+    }
+    void Mensaje(const QString &texto, int tipo) override
+    {
+        if (tipo == 1)
+            orv::ShowMessage(texto, &w_);
+        else
+            orv::ShowWarning(texto, &w_);
+    }
+    void CursorEspera(bool espera) override
+    {
+        if (espera)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+    bool Cerrando() const override { return cerrando || QCoreApplication::closingDown(); }
+    bool PedirMaestro(QString *direccion, QString *log) override
+    {
+        if (dialogoDesdeAjustes) {
+            *direccion = leekey(QString(), QStringLiteral("MasterIP")).trimmed();
+            *log = leekey(QString(), QStringLiteral("RemoteLog")).trimmed();
+            return !direccion->isEmpty();
+        }
+        if (!Form50)
+            Form50 = new TForm50;
+        Form50->Edit1->setText(leekey(QString(), QStringLiteral("MasterIP")).trimmed());
+        Form50->Edit2->setText(leekey(QString(), QStringLiteral("RemoteLog")).trimmed());
+        if (MostrarModal(Form50) != QDialog::Accepted)
+            return false;
+        *direccion = Form50->Edit1->text().trimmed();
+        *log = Form50->Edit2->text().trimmed();
+        return true;
+    }
+    QString ArchivoLogActual() const override { return w_.ArchivoLogActual; }
+    QString FirmaLocal() override
+    {
+        const TStringGrid &g = w_.StringGrid1;
+        return ::FirmaLog(g.RowCount() - 2, [&g](int c, int f) { return g.Cells(c, f); });
+    }
+    bool EditorOcupado() override { return (Form5 && Form5->isVisible()) || EstadoEditor() != 0; }
+    bool AltaEnCurso() override { return w_.FAltaEnCurso; }
+    void OrdenarYReenumerar() override
+    {
+        OrdenarLogPorFecha(w_.StringGrid1);
+        ReenumerarLog(w_.StringGrid1);
+        if (Servicios().ConcursoVisible() && w_.RecalcularPuntos1)
+            w_.RecalcularPuntos1->trigger();
+    }
+    bool GuardarLog(QString *error) override
+    {
+        try {
+            w_.Libro.Guardar();
+            return true;
+        } catch (const std::exception &e) {
+            *error = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+    QString Operador() override { return w_.ComboBox3 ? w_.ComboBox3->currentText() : QString(); }
+    QStringList DireccionesLocales() override { return LocalIPAddresses(); }
+    QString LocalIPAddress() override { return ::LocalIPAddress(); }
 
   private:
     TForm1 &w_;
@@ -186,18 +307,35 @@ class TEnlaceVentana : public TEnlaceSincro
   public:
     TEnlaceVentana(std::unique_ptr<TAnfitrionEnlace> anfitrion, TForm1 &w)
         : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion)), comandos_(w), despacho(*this),
-          aplicador(*this)
+          aplicador(*this), rolesUi(w), sockets(new TSocketsEnlace(this)),
+          roles(*this, despacho, *sockets, rolesUi)
     {
         despacho.SetAplicador(&aplicador);
+        despacho.SetManejadorControl(&roles);
         api = new TInterfazExterna(despacho, this);
         SetAnfitrionComandosPrograma(&comandos_);
+        SetTransporte(sockets);
+        sockets->SetEventos(&roles);
+        sockets->SetFiltro([this](const QString &d) { return roles.AceptarPeer(d); },
+                           [](const QString &d) {
+                               TrazaSincro(
+                                   QStringLiteral("Conexion rechazada de ") + d +
+                                   QStringLiteral(": fuera de las redes locales y no es un nodo conocido"));
+                           });
+        FTickSincro = [this] { roles.SincroTimer(); };
+        FTickPanelIP = [this] { roles.RotarPanelIP(); };
     }
     ~TEnlaceVentana() override
     {
-        // The interface closes its connections through the pipeline, which
-        // goes before the window's children do.
+        FTickSincro = nullptr;
+        FTickPanelIP = nullptr;
+        // The interface and the sockets close their connections through the
+        // pipeline, which goes before the window's children do.
         delete api;
         api = nullptr;
+        SetTransporte(nullptr);
+        delete sockets;
+        sockets = nullptr;
         if (AnfitrionComandos() == &comandos_)
             SetAnfitrionComandosPrograma(nullptr);
     }
@@ -210,6 +348,9 @@ class TEnlaceVentana : public TEnlaceSincro
     TDespachoEnlace despacho;
     TAplicadorComandos aplicador;
     TInterfazExterna *api = nullptr;
+    TRolesVentana rolesUi;
+    TSocketsEnlace *sockets;
+    TRolesEnlace roles;
 };
 
 QPointer<TEnlaceSincro> g_enlace;
@@ -217,6 +358,48 @@ QPointer<TEnlaceSincro> g_enlace;
 TEnlaceVentana *Enlace()
 {
     return dynamic_cast<TEnlaceVentana *>(g_enlace.data());
+}
+
+void TComandosVentana::DejarEnlace()
+{
+    if (TEnlaceVentana *e = Enlace())
+        e->roles.DejarEnlace();
+    HabilitarItemsEsclavo(w_, true);
+}
+
+// The address the link binds to (IPEnlace), or none: every address.
+QHostAddress DireccionEnlace()
+{
+    const QString ip = leekey(QString(), QStringLiteral("IPEnlace")).trimmed();
+    QHostAddress a;
+    if (!ip.isEmpty() && !a.setAddress(ip))
+        TrazaSincro(QStringLiteral("IPEnlace no es una dirección válida (") + ip +
+                    QStringLiteral("); se usan todas"));
+    return a;
+}
+
+// The role menu: one radio group whose checked item can also be clicked
+// off, the handlers after the click toggled the mark.
+void ConectarMenuRoles(TForm1 &w, TEnlaceVentana &e)
+{
+    auto *grupo = new QActionGroup(&w);
+    grupo->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction *a : {w.Master1, w.Esclavo1, w.Desactivado1})
+        grupo->addAction(a);
+    w.Desactivado1->setChecked(true);
+    w.Sincronizar1->menuAction()->setCheckable(true);
+    QPointer<TEnlaceVentana> p(&e);
+    auto conectar = [&w, p](QAction *a, void (TRolesEnlace::*h)()) {
+        QObject::connect(a, &QAction::triggered, p, [p, h] {
+            if (!p)
+                return;
+            p->sockets->SetEscucha(DireccionEnlace());
+            (p->roles.*h)();
+        });
+    };
+    conectar(w.Master1, &TRolesEnlace::Master1Click);
+    conectar(w.Esclavo1, &TRolesEnlace::Esclavo1Click);
+    conectar(w.Desactivado1, &TRolesEnlace::Desactivado1Click);
 }
 
 const char *const kTextoApiFallida =
@@ -261,7 +444,9 @@ void InstalarEnlaceSincro(TForm1 &ventana)
         g_enlace = propio;
         return;
     }
-    g_enlace = new TEnlaceVentana(std::make_unique<TAnfitrionVentana>(ventana), ventana);
+    auto *enlace = new TEnlaceVentana(std::make_unique<TAnfitrionVentana>(ventana), ventana);
+    g_enlace = enlace;
+    ConectarMenuRoles(ventana, *enlace);
     QPointer<TForm1> w(&ventana);
     QObject::connect(ventana.PermitirQSOExterno1, &QAction::triggered, g_enlace, [w] {
         if (w)
@@ -292,16 +477,30 @@ void AplicarOpcionesEnlace(TForm1 &ventana)
     if (i < 0)
         return;
     const QString nombre = args.value(i + 1);
+    const int r = int(
+        args.indexOf(QRegularExpression(QStringLiteral("--rol"), QRegularExpression::CaseInsensitiveOption)));
+    const QString rol = r < 0 ? QString() : args.value(r + 1).toLower();
+    if (r >= 0 && rol != QLatin1String("maestro") && rol != QLatin1String("esclavo"))
+        std::fprintf(stderr, "OrvDesktop: --rol espera \"maestro\" o \"esclavo\"\n");
     // Once the first show is over, as a click of the operator would.
     QPointer<TForm1> w(&ventana);
-    QTimer::singleShot(0, &ventana, [w, nombre] {
+    QTimer::singleShot(0, &ventana, [w, nombre, rol] {
         if (!w)
             return;
         QString error;
         if (nombre.isEmpty())
             error = QStringLiteral("falta el nombre del log tras --abrir");
-        else if (AbreLog(nombre, &error))
+        else if (AbreLog(nombre, &error)) {
+            TEnlaceVentana *e = Enlace();
+            if (e && rol == QLatin1String("maestro") && !w->Master1->isChecked()) {
+                w->Master1->trigger();
+            } else if (e && rol == QLatin1String("esclavo") && !w->Esclavo1->isChecked()) {
+                e->rolesUi.dialogoDesdeAjustes = true;
+                w->Esclavo1->trigger();
+                e->rolesUi.dialogoDesdeAjustes = false;
+            }
             return;
+        }
         std::fprintf(stderr, "OrvDesktop: no se pudo abrir el log \"%s\": %s\n", qUtf8Printable(nombre),
                      qUtf8Printable(error));
     });
@@ -327,6 +526,24 @@ void TServiciosPrograma::DesactivarApi()
 void TServiciosPrograma::CerrarServidoresEnlace()
 {
     DesactivarApi();
+    if (TEnlaceVentana *e = Enlace()) {
+        e->rolesUi.cerrando = true;
+        e->roles.CerrarSockets();
+    }
+}
+
+bool TServiciosPrograma::EsEsclavo()
+{
+    TEnlaceVentana *e = Enlace();
+    return e && e->roles.EsEsclavo();
+}
+
+void DesactivarEnlacePrograma()
+{
+    if (TEnlaceVentana *e = Enlace()) {
+        e->rolesUi.SetMarca(TMarcaRol::Desactivado, true);
+        e->roles.Desactivado1Click();
+    }
 }
 
 void TServiciosPrograma::AnotarMensajeVisto(const QString &clave)

@@ -333,7 +333,7 @@ TResultadoAplicar TAplicadorComandos::Desconectar()
     if (h)
         h->DejarEnlace();
     enlace_.FSincroConectado = false;
-    enlace_.FSincroProximoIntento = 0;
+    enlace_.FReintento.Desarmar();
     TAnfitrionEnlace &a = enlace_.Anfitrion();
     a.SetPanelEstado(4, QStringLiteral("El maestro ha cambiado de log. Desconectado."));
     TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"),

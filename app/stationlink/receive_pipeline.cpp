@@ -53,8 +53,11 @@ bool OrigenDeComando(TComandoEnlace c, TOrigenMensaje origen)
         return origen == omMaster;
     case TComandoEnlace::Ping:
     case TComandoEnlace::Guardar:
-    case TComandoEnlace::NuevoMaster:
         return origen == omEsclavo;
+    // A slave that took over tells its master, which passes it on to its
+    // other slaves: either kind of link connection.
+    case TComandoEnlace::NuevoMaster:
+        return origen != omExterno;
     case TComandoEnlace::Diploma:
         return origen != omExterno;
     default:

@@ -36,11 +36,6 @@ void TrazaTumba(const QString &texto)
     TrazaQSO(QStringLiteral("TUMBA"), QStringLiteral("-"), texto);
 }
 
-bool IgualSinCasoAscii(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && MayusculasAscii(a) == MayusculasAscii(b);
-}
-
 bool LeerArchivo(const QString &ruta, QByteArray *datos, QString *error)
 {
     QFile f(ruta);
@@ -110,10 +105,8 @@ void TEnlaceSincro::SincroInit()
 {
     // The random generator seeds itself from the system.
     FSincroPendienteResync = false;
-    FSincroNivelReintento = 0;
-    FSincroProximoIntento = 0;
+    FReintento.Reiniciar();
     FSincroConectado = false;
-    FSincroPeerIdx = 0;
     FPromocionEnCurso = false;
     FSincroConectando = false;
     FIPPanelIdx = 0;
@@ -498,7 +491,14 @@ void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila)
 
 void TEnlaceSincro::SincroTimer()
 {
-    SincroEnviarCola();
+    if (FTickSincro)
+        FTickSincro();
+    else
+        SincroEnviarCola();
 }
 
-void TEnlaceSincro::RotarPanelIP() {}
+void TEnlaceSincro::RotarPanelIP()
+{
+    if (FTickPanelIP)
+        FTickPanelIP();
+}

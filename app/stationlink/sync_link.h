@@ -14,6 +14,7 @@
 #pragma once
 
 #include "stationlink/link_host.h"
+#include "stationlink/link_nodes.h"
 #include "stationlink/link_transport.h"
 #include "stationlink/sync_outbox.h"
 #include "stationlink/tombstones.h"
@@ -23,6 +24,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QTimer;
 
@@ -117,10 +119,12 @@ class TEnlaceSincro : public QObject
     const TListaTumbas &Tumbas() const { return FTumbas; }
 
     // --- Timers ---
-    // Every 3 s: the send pass.
+    // Every 3 s: the roles' tick when they are installed, else the send
+    // pass alone.
     void SincroTimer();
     // Every 5 s: the own addresses in status panel 9 (with the roles).
     void RotarPanelIP();
+    std::function<void()> FTickSincro, FTickPanelIP;
     QTimer *FTimerSincro = nullptr;
     QTimer *FTimerPanelIP = nullptr;
 
@@ -135,10 +139,10 @@ class TEnlaceSincro : public QObject
     // Run-time state of resync, reconnection and promotion, cleared at
     // start.
     bool FSincroPendienteResync = false;
-    int FSincroNivelReintento = 0;
-    qint64 FSincroProximoIntento = 0;
+    // The slave's next connection attempt, its back-off level and the
+    // rotation over the candidate masters.
+    TReintentoEnlace FReintento;
     bool FSincroConectado = false;
-    int FSincroPeerIdx = 0;
     bool FPromocionEnCurso = false;
     bool FSincroConectando = false;
     int FIPPanelIdx = 0;

@@ -244,7 +244,9 @@ TEST_F(Pipeline, ControlCommandsAreObeyedOnlyFromTheirEndOfTheLink)
         {"<COMMAND:27>GUARDAR<EOR>", "GUARDAR", omEsclavo, omMaster},
         {"<COMMAND:28>LISTO<EOR>", "LISTO", omMaster, omEsclavo},
         {"<COMMAND:30>MASTER_OFF <MOTIVO:1>X <EOR>", "MASTER_OFF", omMaster, omEsclavo},
-        {"<COMMAND:31>NUEVO_MASTER <CALL:1>X <EOR>", "NUEVO_MASTER", omEsclavo, omMaster},
+        // A new master is announced on either kind of link connection.
+        {"<COMMAND:31>NUEVO_MASTER <CALL:1>X <EOR>", "NUEVO_MASTER", omMaster, omExterno},
+        {"<COMMAND:31>NUEVO_MASTER <CALL:1>X <EOR>", "NUEVO_MASTER", omEsclavo, omExterno},
     };
     for (const Caso &k : casos) {
         control.llamadas.clear();

@@ -1,0 +1,861 @@
+#include "stationlink/link_roles.h"
+
+#include "platform/clock.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
+#include "stationlink/link_message.h"
+#include "stationlink/sync_link.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+const QString kAviso = QStringLiteral("Aviso");
+
+QString Ajuste(const char *nombre)
+{
+    return leekey(QString(), QLatin1String(nombre)).trimmed();
+}
+
+QString SiNo(bool v)
+{
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The PONG handling's view of the station.
+class TVidaRoles : public TAnfitrionVida
+{
+  public:
+    TVidaRoles(TRolesEnlace &r, TEnlaceSincro &e, TSocketsRol &s, TAnfitrionRoles &ui,
+               std::function<void()> salir)
+        : r_(r), e_(e), s_(s), ui_(ui), salir_(std::move(salir))
+    {
+    }
+    qint64 AhoraMs() override { return TDespachoEnlace::AhoraMs(); }
+    QString FirmaLocal() override { return r_.FirmaLog(); }
+    bool LogAbierto() override { return !ui_.ArchivoLogActual().trimmed().isEmpty(); }
+    QString NombreLogRemoto() override { return e_.NombreLogRemoto(); }
+    QString DireccionMaestro() override { return s_.DireccionCliente(); }
+    int PendientesBuzon() override { return int(e_.Cola().size()); }
+    void AvisoModal(const QString &texto) override
+    {
+        if (!ui_.Cerrando())
+            ui_.Mensaje(texto, 2);
+    }
+    void SalirDeEsclavo() override { salir_(); }
+    void PanelEstado(const QString &texto) override { ui_.Panel(4, texto); }
+    void AvisoBandeja(const QString &texto) override
+    {
+        if (!ui_.Cerrando())
+            ui_.Bandeja(kAviso, texto, 1);
+    }
+    void AnotarPeer(const QString &direccion) override { r_.AnotarPeer(direccion); }
+    void TrazaSincro(const QString &texto) override { ::TrazaSincro(texto); }
+    void TrazaQSO(const QString &categoria, const QString &texto) override
+    {
+        ::TrazaQSO(categoria, QStringLiteral("-"), texto);
+    }
+
+  private:
+    TRolesEnlace &r_;
+    TEnlaceSincro &e_;
+    TSocketsRol &s_;
+    TAnfitrionRoles &ui_;
+    std::function<void()> salir_;
+};
+
+} // namespace
+
+TRolesEnlace::TRolesEnlace(TEnlaceSincro &enlace, TDespachoEnlace &despacho, TSocketsRol &sockets,
+                           TAnfitrionRoles &ui)
+    : enlace_(enlace), despacho_(despacho), sockets_(sockets), ui_(ui)
+{
+}
+
+QString TRolesEnlace::NombreRol() const
+{
+    return enlace_.NombreRolSincro();
+}
+
+void TRolesEnlace::Rol(const QString &texto)
+{
+    TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"), texto);
+}
+
+void TRolesEnlace::AvisoBandeja(const QString &titulo, const QString &texto, int tipo)
+{
+    if (!ui_.Cerrando())
+        ui_.Bandeja(titulo, texto, tipo);
+}
+
+bool TRolesEnlace::EsEsclavo() const
+{
+    return sockets_.ClienteActivo() && sockets_.ClienteConectado();
+}
+
+// The outbox sends a slave's messages only while its master has the right
+// log book open: the liveness state is the one truth, the link reads it.
+void TRolesEnlace::PublicarVida()
+{
+    enlace_.FSincroLogValido = vida.FSincroLogValido;
+    enlace_.FSincroPendienteResync = vida.FSincroPendienteResync;
+}
+
+// ---------------------------------------------------------------- addresses
+
+QStringList TRolesEnlace::DireccionesPropias()
+{
+    return ::DireccionesPropias(ui_.DireccionesLocales(),
+                                sockets_.ClienteActivo() ? sockets_.DireccionLocalCliente() : QString());
+}
+
+QStringList TRolesEnlace::DireccionesAnunciables()
+{
+    return ::DireccionesAnunciables(DireccionesPropias());
+}
+
+QString TRolesEnlace::TextoDireccionesPropias()
+{
+    return ::TextoDireccionesPropias(DireccionesAnunciables());
+}
+
+QString TRolesEnlace::IPAnunciada()
+{
+    return ::IPAnunciada(enlace_.FIPPromocion, DireccionesAnunciables());
+}
+
+void TRolesEnlace::AnotarNodoConocido(const QString &direccion)
+{
+    // The address this station's link binds to is its own as well.
+    const QString d = direccion.trimmed();
+    const QString enlace = Ajuste("IPEnlace");
+    if (!enlace.isEmpty() && IgualSinCasoAscii(d, enlace))
+        return;
+    const QString nuevo = ::AnotarNodoConocido(enlace_.FPeersTexto, d, ui_.LocalIPAddress());
+    if (nuevo == enlace_.FPeersTexto)
+        return;
+    enlace_.FPeersTexto = nuevo;
+    grabakey(RutaConfig(), QStringLiteral("NodosConocidos"), nuevo);
+}
+
+void TRolesEnlace::AnotarPeer(const QString &direccion)
+{
+    if (!redesPuestas_) {
+        redes_ = RedesLocalesSistema();
+        redesPuestas_ = true;
+    }
+    if (EnRedesLocales(direccion, redes_))
+        AnotarNodoConocido(direccion);
+    else
+        TrazaSincro(QStringLiteral("Nodo fuera de las redes locales, no se anota: ") + direccion);
+}
+
+bool TRolesEnlace::AceptarPeer(const QString &direccion)
+{
+    if (!redesPuestas_) {
+        redes_ = RedesLocalesSistema();
+        redesPuestas_ = true;
+    }
+    if (EnRedesLocales(direccion, redes_))
+        return true;
+    for (const QString &p : enlace_.FPeersTexto.split(QLatin1Char('|')))
+        if (!p.trimmed().isEmpty() && IgualSinCasoAscii(p.trimmed(), direccion.trimmed()))
+            return true;
+    return false;
+}
+
+QStringList TRolesEnlace::CandidatosMaestro()
+{
+    return ::CandidatosMaestro(Ajuste("MasterIP"), sockets_.DireccionCliente(), enlace_.FPeersTexto,
+                               DireccionesPropias());
+}
+
+int TRolesEnlace::ContarEsclavosActivos(TConexionEnlace *fuera)
+{
+    if (!sockets_.ServidorActivo())
+        return 0;
+    QStringList vivas;
+    for (int i = 0; i < sockets_.ConexionesServidor(); ++i) {
+        TConexionEnlace *c = sockets_.ConexionServidor(i);
+        if (!c || c == fuera || !despacho_.BufferVivo(despacho_.IndiceBuffer(c)))
+            continue;
+        vivas << sockets_.DireccionRemota(c);
+    }
+    return ::ContarEsclavosActivos(vivas);
+}
+
+void TRolesEnlace::ActualizarPanelIP(TConexionEnlace *fuera)
+{
+    if (!M(TMarcaRol::Master))
+        return;
+    const QStringList dirs = DireccionesAnunciables();
+    QString dir;
+    if (!dirs.isEmpty()) {
+        if (enlace_.FIPPanelIdx < 0 || enlace_.FIPPanelIdx >= dirs.size())
+            enlace_.FIPPanelIdx = 0;
+        dir = dirs.at(enlace_.FIPPanelIdx);
+    }
+    const QString n = QStringLiteral("(") + QString::number(ContarEsclavosActivos(fuera)) + QLatin1Char(')');
+    ui_.Panel(9, dir.isEmpty() ? n : QStringLiteral("IP: ") + dir + QLatin1Char(' ') + n);
+}
+
+void TRolesEnlace::RotarPanelIP()
+{
+    if (!M(TMarcaRol::Master))
+        return;
+    const qsizetype n = DireccionesAnunciables().size();
+    enlace_.FIPPanelIdx = n < 2 ? 0 : (enlace_.FIPPanelIdx + 1) % int(n);
+    ActualizarPanelIP(nullptr);
+}
+
+// ------------------------------------------------------------- reconnection
+
+void TRolesEnlace::ArmarReintento()
+{
+    if (!M(TMarcaRol::Esclavo) || !enlace_.FSincroConectado || enlace_.FReintento.Armado())
+        return;
+    enlace_.FReintento.Armar(orv::TickMs());
+    TrazaSincro(QStringLiteral("Armo reintento de conexion"));
+}
+
+void TRolesEnlace::IntentarReconexion()
+{
+    if (!M(TMarcaRol::Esclavo) || enlace_.FSincroConectando || sockets_.ClienteActivo())
+        return;
+    const TReintentoEnlace::TIntento r = enlace_.FReintento.Intentar(orv::TickMs(), CandidatosMaestro());
+    if (!r.toca)
+        return;
+    if (r.direccion.isEmpty()) {
+        TrazaSincro(QStringLiteral("Reintento sin candidatos: no hay maestro ni companeros conocidos"));
+        return;
+    }
+    ui_.Panel(4, QStringLiteral("Master no responde. Reintentando ") + r.direccion);
+    TrazaSincro(QStringLiteral("Reintento ") + QString::number(r.nivel) + QStringLiteral(" -> ") +
+                r.direccion);
+    enlace_.FSincroConectando = true;
+    if (!sockets_.ActivarCliente(r.direccion))
+        enlace_.FSincroConectando = false;
+}
+
+// -------------------------------------------------------------------- menu
+
+void TRolesEnlace::EnviarMasterOff(const QString &motivo)
+{
+    if (!sockets_.ServidorActivo())
+        return;
+    QString traza;
+    ::EnviarMasterOff(sockets_, ContarEsclavosActivos(nullptr), motivo, &traza);
+    if (!traza.isEmpty())
+        Rol(traza);
+}
+
+void TRolesEnlace::CerrarCliente()
+{
+    sockets_.DesactivarCliente();
+}
+
+void TRolesEnlace::Esclavo1Click()
+{
+    if (!M(TMarcaRol::Esclavo)) {
+        // The click took the mark away: off, without MASTER_OFF.
+        Poner(TMarcaRol::Master, false);
+        ui_.PararServidorArchivos();
+        Poner(TMarcaRol::Esclavo, false);
+        Poner(TMarcaRol::Sincronizar, false);
+        Poner(TMarcaRol::Desactivado, true);
+        enlace_.FReintento.Desarmar();
+        enlace_.FSincroConectado = false;
+        enlace_.FSincroConectando = false;
+        CerrarCliente();
+        sockets_.DesactivarServidor();
+        ui_.Panel(9, QString());
+        ui_.SetImportacionHabilitada(true);
+        Rol(QStringLiteral("Esclavo OFF | rol=") + NombreRol());
+        return;
+    }
+
+    ui_.CursorEspera(true);
+    FAvisoSincroConectado = false;
+    FAvisoErrorConexion = false;
+    EnviarMasterOff(QStringLiteral("cambio a esclavo"));
+    Poner(TMarcaRol::Master, false);
+    sockets_.DesactivarServidor();
+    ui_.PararServidorArchivos();
+    Poner(TMarcaRol::Esclavo, false);
+    Poner(TMarcaRol::Sincronizar, false);
+    Poner(TMarcaRol::Desactivado, true);
+    enlace_.FReintento.Reiniciar();
+    enlace_.FSincroConectado = false;
+    enlace_.FSincroConectando = false;
+    CerrarCliente();
+    ui_.Panel(4, QString());
+    ui_.Panel(9, QString());
+    ui_.SetImportacionHabilitada(true);
+
+    QString direccion, log;
+    if (!ui_.PedirMaestro(&direccion, &log)) {
+        Poner(TMarcaRol::Desactivado, true);
+        ui_.CursorEspera(false);
+        ui_.Panel(4, QStringLiteral("Conexion cancelada"));
+        return;
+    }
+    direccion = direccion.trimmed();
+    enlace_.remoteName = log.trimmed();
+    if (enlace_.remoteName.isEmpty() || enlace_.remoteName == QLatin1String("--")) {
+        ui_.Mensaje(QStringLiteral("Indica el nombre del log que tiene abierto el master."), 1);
+        Poner(TMarcaRol::Desactivado, true);
+        ui_.CursorEspera(false);
+        ui_.SetImportacionHabilitada(true);
+        return;
+    }
+
+    Poner(TMarcaRol::Master, false);
+    sockets_.DesactivarServidor();
+    ui_.PararServidorArchivos();
+    Poner(TMarcaRol::Desactivado, false);
+    Poner(TMarcaRol::Esclavo, true);
+    Poner(TMarcaRol::Sincronizar, true);
+    ui_.SetImportacionHabilitada(false);
+    ui_.Panel(9, QStringLiteral("IP: ") + ui_.LocalIPAddress());
+
+    enlace_.FSincroConectado = false;
+    enlace_.FReintento.Reiniciar();
+    vida.FSincroPendienteResync = true;
+    PublicarVida();
+    enlace_.FSincroConectando = true;
+    if (!sockets_.ActivarCliente(direccion)) {
+        enlace_.FSincroConectando = false;
+        // Not even an attempt: as a refused first connection.
+        ClientSocket1Error(QStringLiteral("dirección no válida"));
+    }
+    ui_.CursorEspera(false);
+    Rol(QStringLiteral("Esclavo ON -> ") + direccion + QStringLiteral(" | log=") + enlace_.remoteName +
+        QStringLiteral(" | rol=") + NombreRol());
+}
+
+void TRolesEnlace::Desactivado1Click()
+{
+    if (M(TMarcaRol::Desactivado)) {
+        EnviarMasterOff(QStringLiteral("desactivado"));
+        enlace_.FReintento.Desarmar();
+        enlace_.FSincroConectado = false;
+        ui_.PararServidorArchivos();
+        Poner(TMarcaRol::Master, false);
+        Poner(TMarcaRol::Esclavo, false);
+        Poner(TMarcaRol::Sincronizar, false);
+        sockets_.DesactivarServidor();
+        CerrarCliente();
+        ui_.SetReenumerarHabilitado(true);
+        ui_.Panel(4, QString());
+        ui_.Panel(9, QString());
+        ui_.SetImportacionHabilitada(true);
+    }
+    Poner(TMarcaRol::Desactivado, true);
+}
+
+void TRolesEnlace::DejarEnlace()
+{
+    Poner(TMarcaRol::Esclavo, false);
+    Poner(TMarcaRol::Sincronizar, false);
+    Poner(TMarcaRol::Master, false);
+    Poner(TMarcaRol::Desactivado, true);
+    enlace_.FSincroConectado = false;
+    enlace_.FReintento.Desarmar();
+    CerrarCliente();
+    ui_.SetItemsEsclavo(true);
+}
+
+void TRolesEnlace::CerrarSockets()
+{
+    sockets_.DesactivarServidor();
+    sockets_.DesactivarCliente();
+}
+
+void TRolesEnlace::Master1Click()
+{
+    if (enlace_.FPromocionEnCurso) {
+        // A second click while the check runs changes nothing.
+        return;
+    }
+    if (!M(TMarcaRol::Master)) {
+        Poner(TMarcaRol::Esclavo, false);
+        Poner(TMarcaRol::Sincronizar, false);
+        EnviarMasterOff(QStringLiteral("maestro apagado"));
+        CerrarCliente();
+        sockets_.DesactivarServidor();
+        ui_.PararServidorArchivos();
+        Poner(TMarcaRol::Master, false);
+        Poner(TMarcaRol::Desactivado, true);
+        ui_.SetReenumerarHabilitado(true);
+        ui_.SetImportacionHabilitada(true);
+        ui_.Panel(4, QStringLiteral("MASTER OFF"));
+        ui_.Panel(9, QString());
+        Rol(QStringLiteral("Maestro OFF | rol=") + NombreRol());
+        return;
+    }
+
+    // Becoming master.
+    enlace_.FPromocionEnCurso = true;
+    bool pasa = false;
+    try {
+        pasa = ui_.ComprobarPromocion();
+    } catch (...) {
+        pasa = false;
+    }
+    enlace_.FPromocionEnCurso = false;
+    if (!pasa) {
+        Poner(TMarcaRol::Master, false);
+        return;
+    }
+    Poner(TMarcaRol::Esclavo, false);
+    FAvisoEsclavoConectado = false;
+    EnviarNuevoMaster();
+    if (sockets_.ClienteActivo() || enlace_.FSincroConectando) {
+        enlace_.FSincroConectado = false;
+        enlace_.FSincroConectando = false;
+        enlace_.FReintento.Desarmar();
+        CerrarCliente();
+    }
+    Poner(TMarcaRol::Desactivado, false);
+
+    QString error;
+    bool ok = ui_.ArrancarServidorArchivos(&error);
+    if (ok) {
+        Poner(TMarcaRol::Sincronizar, true);
+        Poner(TMarcaRol::Master, true);
+        ui_.SetReenumerarHabilitado(false);
+        ui_.SetImportacionHabilitada(false);
+        ok = sockets_.ActivarServidor(&error);
+    }
+    if (!ok) {
+        sockets_.DesactivarServidor();
+        ui_.PararServidorArchivos();
+        Poner(TMarcaRol::Master, false);
+        Poner(TMarcaRol::Sincronizar, false);
+        Poner(TMarcaRol::Desactivado, true);
+        ui_.SetReenumerarHabilitado(true);
+        ui_.SetImportacionHabilitada(true);
+        ui_.Panel(4, QString());
+        ui_.Panel(9, QString());
+        Rol(QStringLiteral("Maestro ON fallido: ") + error);
+        if (!ui_.Cerrando())
+            ui_.Mensaje(QStringLiteral("No se ha podido activar el maestro.\r\n"
+                                       "Los puertos 52008 o 31021 pueden estar ocupados.\r\n"
+                                       "Si hay otra instancia de Orv Desktop en este PC, ciérrala.\r\n\r\n") +
+                            error,
+                        2);
+        return;
+    }
+    ui_.Panel(4, QStringLiteral("MASTER ON"));
+    enlace_.FIPPanelIdx = 0;
+    ActualizarPanelIP(nullptr);
+    Rol(QStringLiteral("Maestro ON | rol=") + NombreRol() + QStringLiteral(" | IP=") + IPAnunciada() +
+        QStringLiteral(" | IPs=") + TextoDireccionesPropias());
+    AvisoBandeja(
+        kAviso,
+        QStringLiteral("Ahora eres maestro. Si el maestro anterior sigue activo, habrá dos maestros."), 2);
+}
+
+// ----------------------------------------------------------- role messages
+
+void TRolesEnlace::EscribirCliente(const QString &texto)
+{
+    if (TConexionEnlace *c = sockets_.ConexionCliente()) {
+        QString error;
+        c->Escribir(TextoACable(texto), &error); // a failure is repaired by the next tick
+    }
+}
+
+void TRolesEnlace::EnviarNuevoMaster()
+{
+    if (!EsEsclavo())
+        return;
+    const QString call = ui_.Operador().trimmed();
+    const QString ruta = ui_.ArchivoLogActual().trimmed();
+    const QString log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+    QString ip = IPAnunciada();
+    if (ip.isEmpty())
+        ip = ui_.LocalIPAddress();
+    EscribirCliente(MensajeNuevoMaster(call, log, ip, TextoDireccionesPropias(), enlace_.FSincroNodo));
+    Rol(QStringLiteral("NUEVO_MASTER enviado al maestro: ") + call + QStringLiteral(" log=") + log +
+        QStringLiteral(" ip=") + ip);
+}
+
+void TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
+{
+    const QString t = MayusculasAscii(Datos);
+    QString call = ValorEtiqueta(t, QStringLiteral("<CALL:"));
+    const QString log = ValorEtiqueta(t, QStringLiteral("<LOG:"));
+    const QString ip = ValorEtiqueta(t, QStringLiteral("<IP:"));
+    const QString nodo = ValorEtiqueta(t, QStringLiteral("<NODE:"));
+    for (const QString &d : ValorEtiqueta(t, QStringLiteral("<IPS:")).split(QLatin1Char('|')))
+        if (!d.trimmed().isEmpty())
+            AnotarPeer(d.trimmed());
+    if (!ip.trimmed().isEmpty())
+        AnotarPeer(ip.trimmed());
+    if (call.isEmpty())
+        call = ip;
+    const QString aviso =
+        Origen == omEsclavo
+            ? QStringLiteral("El esclavo ") + call + QStringLiteral(" se ha pasado a maestro (log ") + log +
+                  QStringLiteral("). Revisa si ahora hay dos maestros.")
+            : QStringLiteral("El nodo ") + call + QStringLiteral(" se ha pasado a maestro (log ") + log +
+                  QStringLiteral("). Puede haber dos maestros.");
+    Rol(QStringLiteral("NUEVO_MASTER ") + call + QStringLiteral(" log=") + log + QStringLiteral(" ip=") + ip +
+        QStringLiteral(" nodo=") + nodo + QStringLiteral(" origen=") + NombreOrigen(Origen));
+    AvisoBandeja(kAviso, aviso, 2);
+}
+
+void TRolesEnlace::RecibirMasterOff(const QString &Datos)
+{
+    QString motivo = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<MOTIVO:"));
+    if (motivo.isEmpty())
+        motivo = QStringLiteral("desactivado");
+    Poner(TMarcaRol::Esclavo, false);
+    Poner(TMarcaRol::Sincronizar, false);
+    Poner(TMarcaRol::Master, false);
+    enlace_.FSincroConectado = false;
+    enlace_.FReintento.Desarmar();
+    CerrarCliente();
+    Poner(TMarcaRol::Desactivado, true);
+    ui_.Panel(4, QStringLiteral("El maestro se ha desconectado (") + motivo + QStringLiteral(")."));
+    ui_.Panel(9, QString());
+    ui_.SetItemsEsclavo(true);
+    Rol(QStringLiteral("MASTER_OFF desde el maestro: ") + motivo);
+    AvisoBandeja(kAviso,
+                 QStringLiteral("El maestro se ha desconectado (") + motivo +
+                     QStringLiteral("). El esclavo queda inactivo."),
+                 2);
+}
+
+void TRolesEnlace::AvisarErrorConexion()
+{
+    if (ui_.Cerrando() || FAvisoErrorConexion)
+        return;
+    FAvisoErrorConexion = true;
+    ui_.Mensaje(QStringLiteral("No se ha podido conectar con el maestro.\r\n\r\nRevisa:\r\n"
+                               "- la IP del maestro\r\n"
+                               "- que Orv Desktop esté abierto en el maestro\r\n"
+                               "- que el puerto 52008 (sincronización) no esté bloqueado por el firewall\r\n"
+                               "- que el puerto 31021 (descarga del log) también esté permitido\r\n"
+                               "- que la red o la VPN permitan la conexión"),
+                2);
+}
+
+// ---------------------------------------------------------------- liveness
+
+QString TRolesEnlace::FirmaLog()
+{
+    return ui_.FirmaLocal();
+}
+
+QString TRolesEnlace::MensajePing()
+{
+    return ::MensajePing(enlace_.FSincroNodo, TextoDireccionesPropias());
+}
+
+void TRolesEnlace::ProcesarPong(const QString &Datos)
+{
+    TVidaRoles h(*this, enlace_, sockets_, ui_, [this] {
+        Poner(TMarcaRol::Desactivado, true);
+        Desactivado1Click();
+    });
+    ::ProcesarPong(vida, h, Datos);
+    enlace_.FNodoMaster = vida.FNodoMaster;
+    enlace_.FUltimoMasterIP = vida.FUltimoMasterIP;
+    PublicarVida();
+}
+
+void TRolesEnlace::AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos)
+{
+    QStringList trazas;
+    const QList<TConexionEnlace *> cerrar = ::AnotarPingEsclavo(
+        despacho_, sockets_, Socket, Datos,
+        [this](TConexionEnlace *c) { return sockets_.DireccionRemota(c); }, &trazas);
+    for (const QString &l : trazas)
+        Rol(l);
+    for (TConexionEnlace *c : cerrar)
+        sockets_.CerrarConexion(c);
+}
+
+void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
+{
+    if (!Socket)
+        return;
+    const QString ruta = ui_.ArchivoLogActual().trimmed();
+    const QString log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+    QList<TPeerVivo> otros;
+    if (sockets_.ServidorActivo())
+        for (int i = 0; i < sockets_.ConexionesServidor(); ++i) {
+            TConexionEnlace *c = sockets_.ConexionServidor(i);
+            const int b = despacho_.IndiceBuffer(c);
+            if (!c || c == Socket || !despacho_.BufferVivo(b))
+                continue;
+            otros.append({sockets_.DireccionRemota(c), despacho_.Buffers().at(b).IPs});
+        }
+    const QString pong =
+        MensajePong(enlace_.FSincroNodo, FirmaLog(), log, ListaPeersPong(otros, TextoDireccionesPropias()));
+    QString error;
+    Socket->Escribir(TextoACable(pong), &error);
+}
+
+void TRolesEnlace::SincroResponderListo(TConexionEnlace *Socket)
+{
+    TrazaSincro(QStringLiteral("GUARDAR recibido: guardo y respondo LISTO"));
+    TrazaQSO(QStringLiteral("SYNC"), QStringLiteral("-"),
+             QStringLiteral("GUARDAR recibido; guardo y respondo LISTO | rol=") + NombreRol());
+    if (!Socket)
+        return;
+    if (!ui_.EditorOcupado() && !ui_.AltaEnCurso()) {
+        try {
+            ui_.OrdenarYReenumerar();
+        } catch (...) {
+        }
+    }
+    if (!ui_.ArchivoLogActual().trimmed().isEmpty() && !ui_.AltaEnCurso()) {
+        QString error;
+        if (!ui_.GuardarLog(&error))
+            TrazaError(QStringLiteral("SincroResponderListo  ") + error);
+    }
+    QString error;
+    Socket->Escribir(TextoACable(QString::fromLatin1(kMensajeListo)), &error);
+}
+
+void TRolesEnlace::Resincronizar()
+{
+    vida.FSincroPendienteResync = false;
+    vida.FSincroGuardarPedido = false;
+    vida.FSincroEsperaListo = 0;
+    vida.FSincroUltimoResync = TDespachoEnlace::AhoraMs();
+    PublicarVida();
+    ui_.SincroResincronizar();
+}
+
+void TRolesEnlace::ProcesarListo()
+{
+    TrazaSincro(QStringLiteral("LISTO recibido del master"));
+    TrazaQSO(QStringLiteral("SYNC"), QStringLiteral("-"),
+             QStringLiteral("LISTO recibido | pendienteResync=") + SiNo(vida.FSincroPendienteResync) +
+                 QStringLiteral(" | pendientes=") + QString::number(enlace_.Cola().size()));
+    if (::ProcesarListo(vida))
+        Resincronizar();
+}
+
+void TRolesEnlace::SincroTimer()
+{
+    ++FSincroTick;
+    if (FSincroTick == 1)
+        TrazaSincro(QStringLiteral("Timer de sincronizacion activo"));
+    const qint64 ahora = TDespachoEnlace::AhoraMs();
+
+    if (M(TMarcaRol::Master) && !sockets_.ServidorActivo() && !enlace_.FPromocionEnCurso) {
+        QString error;
+        sockets_.ActivarServidor(&error); // the next tick tries again
+    }
+    enlace_.SincroEnviarCola();
+    IntentarReconexion();
+
+    if (M(TMarcaRol::Master) && sockets_.ServidorActivo()) {
+        for (int i = sockets_.ConexionesServidor() - 1; i >= 0; --i) {
+            TConexionEnlace *c = sockets_.ConexionServidor(i);
+            if (!c)
+                continue;
+            const int b = despacho_.IndiceBuffer(c);
+            if (b < 0) {
+                TrazaSincro(QStringLiteral("Esclavo sin datos, cierro ") + sockets_.DireccionRemota(c));
+                sockets_.CerrarConexion(c);
+            } else if (EsclavoInactivo(despacho_.Buffers().at(b).Ultimo, ahora)) {
+                TrazaSincro(QStringLiteral("Esclavo inactivo, cierro ") + sockets_.DireccionRemota(c));
+                sockets_.CerrarConexion(c);
+            }
+        }
+    }
+
+    if (M(TMarcaRol::Esclavo)) {
+        if (!sockets_.ClienteActivo()) {
+            if (!enlace_.FReintento.Armado())
+                ArmarReintento();
+        } else if (sockets_.ClienteConectado()) {
+            if (FSincroTick % 3 == 0)
+                EscribirCliente(MensajePing());
+            if (SinPongDemasiado(vida, ahora)) {
+                ui_.Panel(4, QStringLiteral("Sin respuesta. Reconectando"));
+                TrazaSincro(QStringLiteral("Sin PONG en 35 s: fuerzo cierre"));
+                vida.FSincroUltimoPong = ahora;
+                CerrarCliente();
+                ArmarReintento();
+            }
+        } else {
+            ui_.Panel(4, QStringLiteral("Enlace caido. Reconectando..."));
+            TrazaSincro(QStringLiteral("Enlace caido (socket no conectado): fuerzo cierre"));
+            CerrarCliente();
+            ArmarReintento();
+        }
+    }
+
+    const bool listo = vida.FSincroPendienteResync && enlace_.Cola().isEmpty() && M(TMarcaRol::Esclavo) &&
+                       sockets_.ClienteActivo() && !ui_.EditorOcupado() && !ui_.AltaEnCurso() &&
+                       vida.FSincroLogValido;
+    switch (PasoResync(vida, listo, ahora)) {
+    case TAccionResync::EnviarGuardar:
+        EscribirCliente(QString::fromLatin1(kMensajeGuardar));
+        break;
+    case TAccionResync::Resincronizar:
+        Resincronizar();
+        break;
+    case TAccionResync::Nada:
+        break;
+    }
+    ui_.SetReenumerarHabilitado(!enlace_.EnlaceSincroActivo());
+}
+
+// ------------------------------------------------------------ socket events
+
+void TRolesEnlace::ServerSocket1ClientConnect(TConexionEnlace *Socket)
+{
+    despacho_.ReiniciarBuffer(Socket);
+    const QString dir = sockets_.DireccionRemota(Socket);
+    AnotarNodoConocido(dir);
+    const int n = ContarEsclavosActivos(nullptr);
+    ui_.Panel(4, QStringLiteral("Esclavo ") + dir + QStringLiteral(" (") + QString::number(n) +
+                     QLatin1Char(')'));
+    ActualizarPanelIP(nullptr);
+    Rol(QStringLiteral("esclavo conectado ") + dir + QStringLiteral(" | activos=") + QString::number(n));
+    if (!FAvisoEsclavoConectado) {
+        FAvisoEsclavoConectado = true;
+        AvisoBandeja(kAviso, QStringLiteral("El esclavo ") + dir + QStringLiteral(" se ha conectado..."), 1);
+    }
+}
+
+void TRolesEnlace::ServerSocket1ClientDisconnect(TConexionEnlace *Socket)
+{
+    const QString dir = sockets_.DireccionRemota(Socket);
+    despacho_.ConexionCerrada(Socket);
+    const int n = ContarEsclavosActivos(Socket);
+    ui_.Panel(4,
+              QStringLiteral("Sale ") + dir + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'));
+    ActualizarPanelIP(Socket);
+    Rol(QStringLiteral("esclavo desconectado ") + dir);
+}
+
+void TRolesEnlace::ServerSocket1ClientError(TConexionEnlace *Socket, const QString &codigo)
+{
+    const QString dir = sockets_.DireccionRemota(Socket);
+    TrazaSincro(QStringLiteral("Error del servidor ") + codigo);
+    AvisoBandeja(QStringLiteral("Error"),
+                 QStringLiteral("El esclavo ") + dir + QStringLiteral(" ha tenido un error con el codigo: ") +
+                     codigo,
+                 3);
+}
+
+void TRolesEnlace::ServerSocket1ClientRead(TConexionEnlace *Socket, const QByteArray &datos)
+{
+    despacho_.TrocearRecibido(Socket, CableATexto(datos), omEsclavo);
+}
+
+void TRolesEnlace::ClientSocket1Read(const QByteArray &datos)
+{
+    TConexionEnlace *c = sockets_.ConexionCliente();
+    if (c)
+        despacho_.TrocearRecibido(c, CableATexto(datos), omMaster);
+}
+
+void TRolesEnlace::ClientSocket1Connect()
+{
+    enlace_.FSincroConectado = true;
+    enlace_.FSincroConectando = false;
+    conexionCliente_ = sockets_.ConexionCliente();
+    vida.FNodoMaster.clear();
+    vida.FSincroLogValido = false;
+    vida.FAvisoLogIncorrecto = false;
+    vida.FLogMasterAvisado.clear();
+    FAvisoErrorConexion = false;
+    const QString dir = sockets_.DireccionCliente().trimmed();
+    TrazaSincro(QStringLiteral("Conectado al master ") + dir);
+    Rol(QStringLiteral("conectado al master ") + dir + QStringLiteral(" | rol=") + NombreRol() +
+        QStringLiteral(" | pendientes=") + QString::number(enlace_.Cola().size()));
+    vida.FSincroResyncIntentos = 0;
+    vida.FSincroUltimoPong = TDespachoEnlace::AhoraMs();
+    enlace_.FReintento.Reiniciar();
+    AnotarNodoConocido(dir);
+    if (!dir.isEmpty()) {
+        if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
+            Rol(QStringLiteral("maestro de referencia actualizado a ") + dir);
+        grabakey(RutaConfig(), QStringLiteral("MasterIP"), dir);
+    }
+    ui_.Panel(4, QStringLiteral("Conectado al master"));
+    if (!FAvisoSincroConectado) {
+        FAvisoSincroConectado = true;
+        AvisoBandeja(kAviso, QStringLiteral("Te has conectado al MASTER..."), 1);
+    }
+    if (EsEsclavo())
+        EscribirCliente(MensajePing());
+    ui_.SetItemsEsclavo(false);
+    vida.FSincroPendienteResync = true;
+    PublicarVida();
+}
+
+void TRolesEnlace::ClientSocket1Disconnect()
+{
+    const bool esclavoAlEntrar = M(TMarcaRol::Esclavo);
+    if (conexionCliente_) {
+        despacho_.ConexionCerrada(conexionCliente_);
+        conexionCliente_ = nullptr;
+    }
+    enlace_.FSincroConectando = false;
+    CerrarCliente();
+    // Nothing goes to a master that is not there.
+    vida.FSincroLogValido = false;
+    PublicarVida();
+    TrazaSincro(QStringLiteral("Desconectado del master"));
+    if (M(TMarcaRol::Esclavo) && enlace_.FSincroConectado) {
+        TrazaSincro(QStringLiteral("Programo reconexion automatica"));
+        ArmarReintento();
+        ui_.Panel(4, QStringLiteral("Master perdido. Reconectando..."));
+        Rol(QStringLiteral("Master perdido; se mantiene esclavo y se reintenta | rol=") + NombreRol());
+    } else {
+        if (!M(TMarcaRol::Master) && !sockets_.ServidorActivo()) {
+            Poner(TMarcaRol::Desactivado, true);
+            Poner(TMarcaRol::Master, false);
+            Poner(TMarcaRol::Esclavo, false);
+            Poner(TMarcaRol::Sincronizar, false);
+        }
+        if (esclavoAlEntrar) {
+            ui_.Panel(4, QString());
+            AvisarErrorConexion();
+        } else if (!M(TMarcaRol::Desactivado)) {
+            ui_.Panel(4, QStringLiteral("Desconectado del master"));
+        }
+        Rol(QStringLiteral("Cliente desconectado | rol=") + NombreRol());
+    }
+    if (!M(TMarcaRol::Master)) {
+        ui_.Panel(9, QString());
+        ui_.SetItemsEsclavo(true);
+    }
+}
+
+void TRolesEnlace::ClientSocket1Error(const QString &codigo)
+{
+    enlace_.FSincroConectando = false;
+    TrazaSincro(QStringLiteral("Error de socket ") + codigo);
+    CerrarCliente();
+    if (M(TMarcaRol::Esclavo) && enlace_.FSincroConectado) {
+        ui_.Panel(4, QStringLiteral("Conexion perdida. Reconectando..."));
+        ArmarReintento();
+        return;
+    }
+    ui_.Panel(4, QString());
+    if (!M(TMarcaRol::Master) && !sockets_.ServidorActivo()) {
+        Poner(TMarcaRol::Desactivado, true);
+        Poner(TMarcaRol::Master, false);
+        Poner(TMarcaRol::Esclavo, false);
+        Poner(TMarcaRol::Sincronizar, false);
+    }
+    if (!M(TMarcaRol::Master)) {
+        ui_.Panel(9, QString());
+        ui_.SetItemsEsclavo(true);
+    }
+    Rol(QStringLiteral("Error de socket ") + codigo + QStringLiteral(" | rol=") + NombreRol());
+    AvisarErrorConexion();
+}

@@ -1,0 +1,183 @@
+// The roles of a station in the link (master, slave or off), the menu that
+// switches them, the events of the link's sockets, the slave's
+// reconnection, the role messages MASTER_OFF and NUEVO_MASTER, the
+// liveness exchange (PING/PONG/GUARDAR/LISTO) and the 3-second sync timer
+// that drives it all.
+//
+// The window is reached through TAnfitrionRoles, the sockets through
+// TSocketsRol, so tests run the whole state machine with fakes. Everything
+// runs on the UI thread.
+#pragma once
+
+#include "stationlink/link_liveness.h"
+#include "stationlink/link_nodes.h"
+#include "stationlink/link_sockets.h"
+#include "stationlink/receive_pipeline.h"
+
+#include <QString>
+#include <QStringList>
+
+class TEnlaceSincro;
+
+// The marks of the "Sincronizar" menu. Master, Esclavo and Desactivado are
+// one radio group: ticking one unticks the other two.
+enum class TMarcaRol { Master, Esclavo, Desactivado, Sincronizar };
+
+class TAnfitrionRoles
+{
+  public:
+    virtual ~TAnfitrionRoles() = default;
+
+    // --- Menu ---
+    virtual bool Marca(TMarcaRol m) const = 0;
+    virtual void SetMarca(TMarcaRol m, bool v) = 0;
+    virtual void SetSincronizarHabilitado(bool v) = 0;
+    // The items a connected slave locks (imports, labels, backups,
+    // renumbering, Kartelo).
+    virtual void SetItemsEsclavo(bool habilitados) = 0;
+    // "Importar ADIF" and "Importar Cabrillo".
+    virtual void SetImportacionHabilitada(bool v) = 0;
+    // "Re-Enumerar log".
+    virtual void SetReenumerarHabilitado(bool v) = 0;
+
+    // --- What is shown ---
+    virtual void Panel(int panel, const QString &texto) = 0;
+    // A balloon of the link's tray icon (10 s): 1 information, 2 warning,
+    // 3 error.
+    virtual void Bandeja(const QString &titulo, const QString &texto, int tipo) = 0;
+    // A modal message box: 1 information, 2 warning.
+    virtual void Mensaje(const QString &texto, int tipo) = 0;
+    virtual void CursorEspera(bool espera) = 0;
+    // The program is closing: no balloon and no box.
+    virtual bool Cerrando() const = 0;
+    // The slave dialog (TForm50), filled from MasterIP and RemoteLog; true
+    // when confirmed, with the address and log name typed (the settings
+    // are written by the dialog).
+    virtual bool PedirMaestro(QString *direccion, QString *log) = 0;
+
+    // --- The log book ---
+    virtual QString ArchivoLogActual() const = 0;
+    virtual QString FirmaLocal() = 0;
+    // The contact editor is open, or an add is running.
+    virtual bool EditorOcupado() = 0;
+    virtual bool AltaEnCurso() = 0;
+    // GUARDAR: sort by date, renumber, recount a contest.
+    virtual void OrdenarYReenumerar() = 0;
+    // Saves the contact file now; false with the reason.
+    virtual bool GuardarLog(QString *error) = 0;
+    // The operator box of the entry panel.
+    virtual QString Operador() = 0;
+
+    // --- The station ---
+    // Every local IPv4 address the system reports, and its primary one.
+    virtual QStringList DireccionesLocales() = 0;
+    virtual QString LocalIPAddress() = 0;
+
+    // --- Hooks of the resync and the file server ---
+    // Whether this station may become master (no other master answers).
+    virtual bool ComprobarPromocion() { return true; }
+    virtual bool ArrancarServidorArchivos(QString * /*error*/) { return true; }
+    virtual void PararServidorArchivos() {}
+    virtual void SincroResincronizar() {}
+};
+
+class TRolesEnlace : public TManejadorControl, public TEventosSockets
+{
+  public:
+    TRolesEnlace(TEnlaceSincro &enlace, TDespachoEnlace &despacho, TSocketsRol &sockets, TAnfitrionRoles &ui);
+
+    // --- Menu handlers, after the click toggled the item's mark ---
+    void Master1Click();
+    void Esclavo1Click();
+    void Desactivado1Click();
+    // DESCONECTAR from the master: off, no reconnection.
+    void DejarEnlace();
+    // The program closes: both sockets go, nothing is sent.
+    void CerrarSockets();
+
+    // --- Timers ---
+    void SincroTimer();
+    void RotarPanelIP();
+    void ActualizarPanelIP(TConexionEnlace *fuera);
+
+    // --- Reconnection ---
+    void ArmarReintento();
+    void IntentarReconexion();
+
+    // --- Addresses ---
+    QStringList DireccionesPropias();
+    QStringList DireccionesAnunciables();
+    QString TextoDireccionesPropias();
+    QString IPAnunciada();
+    void AnotarNodoConocido(const QString &direccion);
+    // A peer named by another station: kept only inside the local networks.
+    void AnotarPeer(const QString &direccion);
+    QStringList CandidatosMaestro();
+    int ContarEsclavosActivos(TConexionEnlace *fuera);
+    // A connecting peer is taken when it lies in the local networks or is a
+    // known node.
+    bool AceptarPeer(const QString &direccion);
+
+    // --- Role messages ---
+    void EnviarMasterOff(const QString &motivo);
+    void EnviarNuevoMaster();
+    void AvisarErrorConexion();
+    QString MensajePing();
+    QString FirmaLog();
+
+    // True while the slave's connection to its master is up.
+    bool EsEsclavo() const;
+
+    // --- Control commands (the dispatcher) ---
+    void ProcesarPong(const QString &Datos) override;
+    void AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos) override;
+    void ResponderPong(TConexionEnlace *Socket) override;
+    void SincroResponderListo(TConexionEnlace *Socket) override;
+    void ProcesarListo() override;
+    void RecibirMasterOff(const QString &Datos) override;
+    void RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen) override;
+
+    // --- Socket events ---
+    void ServerSocket1ClientConnect(TConexionEnlace *Socket) override;
+    void ServerSocket1ClientDisconnect(TConexionEnlace *Socket) override;
+    void ServerSocket1ClientError(TConexionEnlace *Socket, const QString &codigo) override;
+    void ServerSocket1ClientRead(TConexionEnlace *Socket, const QByteArray &datos) override;
+    void ClientSocket1Connect() override;
+    void ClientSocket1Disconnect() override;
+    void ClientSocket1Error(const QString &codigo) override;
+    void ClientSocket1Read(const QByteArray &datos) override;
+
+    // The local networks the accept check and the peer filter use (the
+    // system's unless a test sets them).
+    void SetRedesLocales(const TRedesLocales &r)
+    {
+        redes_ = r;
+        redesPuestas_ = true;
+    }
+
+    TEstadoVida vida;
+    int FSincroTick = 0;
+    bool FAvisoSincroConectado = false;
+    bool FAvisoEsclavoConectado = false;
+    bool FAvisoErrorConexion = false;
+
+  private:
+    bool M(TMarcaRol m) const { return ui_.Marca(m); }
+    void Poner(TMarcaRol m, bool v) { ui_.SetMarca(m, v); }
+    void Rol(const QString &texto);
+    QString NombreRol() const;
+    void Resincronizar();
+    void AvisoBandeja(const QString &titulo, const QString &texto, int tipo);
+    void EscribirCliente(const QString &texto);
+    void CerrarCliente();
+    void PublicarVida();
+
+    TEnlaceSincro &enlace_;
+    TDespachoEnlace &despacho_;
+    TSocketsRol &sockets_;
+    TAnfitrionRoles &ui_;
+    TRedesLocales redes_;
+    bool redesPuestas_ = false;
+    // The client connection the dispatcher keeps a buffer for.
+    TConexionEnlace *conexionCliente_ = nullptr;
+};

@@ -1,0 +1,280 @@
+#include "stationlink/link_sockets.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+class TSocketsEnlace::TConexionTcp : public QObject, public TConexionEnlace
+{
+  public:
+    TConexionTcp(QTcpSocket *s, QObject *parent) : QObject(parent), socket(s) { s->setParent(this); }
+    bool Escribir(const QByteArray &datos, QString *error) override
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            if (error)
+                *error = QStringLiteral("conexión no establecida");
+            return false;
+        }
+        // A socket buffers everything it takes, so a message goes whole.
+        if (socket->write(datos) != datos.size()) {
+            if (error)
+                *error = socket->errorString();
+            return false;
+        }
+        return true;
+    }
+    QTcpSocket *socket;
+};
+
+namespace
+{
+
+// The peer's IPv4 address as text, also when a dual-stack socket reports it
+// as ::ffff:a.b.c.d.
+QString TextoDireccion(const QHostAddress &a)
+{
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : a.toString();
+}
+
+QString CodigoError(QAbstractSocket::SocketError e, const QString &texto)
+{
+    return QString::number(int(e)) + QStringLiteral(" (") + texto + QLatin1Char(')');
+}
+
+} // namespace
+
+TSocketsEnlace::TSocketsEnlace(QObject *parent) : QObject(parent)
+{
+    esperaCliente_ = new QTimer(this);
+    esperaCliente_->setSingleShot(true);
+    esperaCliente_->setInterval(kEsperaConexionMs);
+    connect(esperaCliente_, &QTimer::timeout, this, [this] {
+        if (!cliente_ || clienteConectado_)
+            return;
+        SoltarCliente();
+        if (eventos_)
+            eventos_->ClientSocket1Error(QStringLiteral("tiempo de conexión agotado"));
+    });
+}
+
+TSocketsEnlace::~TSocketsEnlace()
+{
+    eventos_ = nullptr;
+    DesactivarServidor();
+    SoltarCliente();
+}
+
+bool TSocketsEnlace::ServidorActivo() const
+{
+    return servidor_ && servidor_->isListening();
+}
+
+quint16 TSocketsEnlace::PuertoServidor() const
+{
+    return ServidorActivo() ? servidor_->serverPort() : 0;
+}
+
+TConexionEnlace *TSocketsEnlace::ConexionServidor(int i)
+{
+    return i >= 0 && i < conexiones_.size() ? conexiones_.at(i) : nullptr;
+}
+
+bool TSocketsEnlace::ClienteActivo() const
+{
+    return cliente_ && clienteConectado_;
+}
+
+bool TSocketsEnlace::ClienteConectado() const
+{
+    return cliente_ && clienteConectado_ && cliente_->socket->state() == QAbstractSocket::ConnectedState;
+}
+
+TConexionEnlace *TSocketsEnlace::ConexionCliente()
+{
+    return ClienteActivo() ? cliente_ : nullptr;
+}
+
+bool TSocketsEnlace::ActivarServidor(QString *error)
+{
+    if (ServidorActivo())
+        return true;
+    if (servidor_) {
+        servidor_->deleteLater();
+        servidor_ = nullptr;
+    }
+    auto *s = new QTcpServer(this);
+    const QHostAddress dir = escucha_.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : escucha_;
+    if (!s->listen(dir, puerto_)) {
+        if (error)
+            *error = s->errorString();
+        delete s;
+        return false;
+    }
+    servidor_ = s;
+    connect(s, &QTcpServer::newConnection, this, &TSocketsEnlace::NuevaConexion);
+    return true;
+}
+
+void TSocketsEnlace::DesactivarServidor()
+{
+    const QList<TConexionTcp *> abiertas = conexiones_;
+    for (TConexionTcp *c : abiertas)
+        CerrarConexion(c);
+    if (servidor_) {
+        servidor_->close();
+        servidor_->deleteLater();
+        servidor_ = nullptr;
+    }
+}
+
+void TSocketsEnlace::NuevaConexion()
+{
+    while (servidor_ && servidor_->hasPendingConnections()) {
+        QTcpSocket *s = servidor_->nextPendingConnection();
+        const QString dir = TextoDireccion(s->peerAddress());
+        if (aceptar_ && !aceptar_(dir)) {
+            s->abort();
+            s->deleteLater();
+            if (rechazada_)
+                rechazada_(dir);
+            continue;
+        }
+        auto *c = new TConexionTcp(s, this);
+        conexiones_.append(c);
+        connect(s, &QTcpSocket::readyRead, this, [this, c] {
+            if (!conexiones_.contains(c))
+                return;
+            const QByteArray datos = c->socket->readAll();
+            if (!datos.isEmpty() && eventos_)
+                eventos_->ServerSocket1ClientRead(c, datos);
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, c] { Cerrada(c, true); });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
+            if (!conexiones_.contains(c))
+                return;
+            // A peer that goes away is no error: its disconnect follows.
+            if (e == QAbstractSocket::RemoteHostClosedError || e == QAbstractSocket::NetworkError ||
+                e == QAbstractSocket::SocketAccessError)
+                return;
+            if (eventos_)
+                eventos_->ServerSocket1ClientError(c, CodigoError(e, c->socket->errorString()));
+        });
+        if (eventos_)
+            eventos_->ServerSocket1ClientConnect(c);
+        // Bytes that came with the connection itself.
+        if (conexiones_.contains(c) && s->bytesAvailable() > 0 && eventos_)
+            eventos_->ServerSocket1ClientRead(c, s->readAll());
+    }
+}
+
+void TSocketsEnlace::Cerrada(TConexionTcp *c, bool avisar)
+{
+    if (!conexiones_.removeOne(c))
+        return;
+    c->socket->disconnect(this);
+    c->socket->abort();
+    if (avisar && eventos_)
+        eventos_->ServerSocket1ClientDisconnect(c);
+    c->deleteLater();
+}
+
+void TSocketsEnlace::CerrarConexion(TConexionEnlace *Socket)
+{
+    for (TConexionTcp *c : conexiones_)
+        if (c == Socket) {
+            Cerrada(c, true);
+            return;
+        }
+}
+
+QString TSocketsEnlace::DireccionRemota(TConexionEnlace *Socket) const
+{
+    if (!Socket)
+        return {};
+    if (cliente_ && Socket == cliente_)
+        return direccionCliente_;
+    for (TConexionTcp *c : conexiones_)
+        if (c == Socket)
+            return TextoDireccion(c->socket->peerAddress());
+    return {};
+}
+
+bool TSocketsEnlace::ActivarCliente(const QString &host)
+{
+    SoltarCliente();
+    direccionCliente_ = host.trimmed();
+    QHostAddress destino;
+    if (!destino.setAddress(direccionCliente_))
+        return false;
+    auto *s = new QTcpSocket;
+    cliente_ = new TConexionTcp(s, this);
+    clienteConectado_ = false;
+    TConexionTcp *c = cliente_;
+    connect(s, &QTcpSocket::connected, this, [this, c] {
+        if (c != cliente_)
+            return;
+        esperaCliente_->stop();
+        clienteConectado_ = true;
+        if (eventos_)
+            eventos_->ClientSocket1Connect();
+    });
+    connect(s, &QTcpSocket::readyRead, this, [this, c] {
+        if (c != cliente_)
+            return;
+        const QByteArray datos = c->socket->readAll();
+        if (!datos.isEmpty() && eventos_)
+            eventos_->ClientSocket1Read(datos);
+    });
+    connect(s, &QTcpSocket::disconnected, this, [this, c] {
+        if (c != cliente_ || !clienteConectado_)
+            return;
+        SoltarCliente();
+        if (eventos_)
+            eventos_->ClientSocket1Disconnect();
+    });
+    connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
+        // Once connected, a lost connection is reported by its disconnect.
+        if (c != cliente_ || clienteConectado_)
+            return;
+        const QString codigo = CodigoError(e, c->socket->errorString());
+        SoltarCliente();
+        if (eventos_)
+            eventos_->ClientSocket1Error(codigo);
+    });
+    if (!escucha_.isNull() && !s->bind(escucha_, 0)) {
+        SoltarCliente();
+        return false;
+    }
+    esperaCliente_->start();
+    s->connectToHost(destino, puerto_);
+    return cliente_ != nullptr;
+}
+
+void TSocketsEnlace::SoltarCliente()
+{
+    esperaCliente_->stop();
+    if (!cliente_)
+        return;
+    TConexionTcp *c = cliente_;
+    cliente_ = nullptr;
+    clienteConectado_ = false;
+    c->socket->disconnect(this);
+    c->socket->abort();
+    c->deleteLater();
+}
+
+void TSocketsEnlace::DesactivarCliente()
+{
+    const bool conectado = cliente_ && clienteConectado_;
+    SoltarCliente();
+    if (conectado && eventos_)
+        eventos_->ClientSocket1Disconnect();
+}
+
+QString TSocketsEnlace::DireccionLocalCliente() const
+{
+    return cliente_ && clienteConectado_ ? TextoDireccion(cliente_->socket->localAddress()) : QString();
+}

@@ -1,0 +1,508 @@
+// The roles of a station with fake sockets and a fake window: the moves
+// between off, slave and master, the slave's reconnection on a hand-moved
+// clock, MASTER_OFF, the sync timer's liveness rules and which peers the
+// master takes.
+#include "link_fixture.h"
+
+#include "stationlink/link_message.h"
+#include "stationlink/link_roles.h"
+#include "stationlink/receive_pipeline.h"
+
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+namespace
+{
+
+using linktest::ConexionPrueba;
+
+struct SocketsPrueba : TSocketsRol {
+    TEventosSockets *eventos = nullptr;
+    bool servidor = false, ocupado = false;
+    QList<ConexionPrueba *> esclavos;
+    QHash<TConexionEnlace *, QString> direcciones;
+    bool clienteActivo = false, conectando = false;
+    ConexionPrueba cliente;
+    QString host;
+    QStringList intentos;
+
+    bool ServidorActivo() const override { return servidor; }
+    int ConexionesServidor() const override { return int(esclavos.size()); }
+    TConexionEnlace *ConexionServidor(int i) override { return esclavos.value(i); }
+    bool ClienteActivo() const override { return clienteActivo; }
+    bool ClienteConectado() const override { return clienteActivo; }
+    TConexionEnlace *ConexionCliente() override { return clienteActivo ? &cliente : nullptr; }
+    bool ActivarServidor(QString *error) override
+    {
+        if (ocupado) {
+            *error = QStringLiteral("The bound address is already in use");
+            return false;
+        }
+        servidor = true;
+        return true;
+    }
+    void DesactivarServidor() override
+    {
+        while (!esclavos.isEmpty())
+            CerrarConexion(esclavos.constFirst());
+        servidor = false;
+    }
+    void CerrarConexion(TConexionEnlace *c) override
+    {
+        if (esclavos.removeOne(static_cast<ConexionPrueba *>(c)))
+            eventos->ServerSocket1ClientDisconnect(c);
+    }
+    QString DireccionRemota(TConexionEnlace *c) const override
+    {
+        return c == &cliente ? host : direcciones.value(c);
+    }
+    bool ActivarCliente(const QString &h) override
+    {
+        host = h;
+        conectando = true;
+        intentos << h;
+        return true;
+    }
+    void DesactivarCliente() override
+    {
+        conectando = false;
+        if (clienteActivo) {
+            clienteActivo = false;
+            eventos->ClientSocket1Disconnect();
+        }
+    }
+    QString DireccionCliente() const override { return host; }
+    QString DireccionLocalCliente() const override
+    {
+        return clienteActivo ? QStringLiteral("192.168.1.5") : QString();
+    }
+
+    // The peer's side.
+    void Conectar()
+    {
+        conectando = false;
+        clienteActivo = true;
+        eventos->ClientSocket1Connect();
+    }
+    void Fallar()
+    {
+        conectando = false;
+        eventos->ClientSocket1Error(QStringLiteral("1 (Connection refused)"));
+    }
+    void Caer()
+    {
+        clienteActivo = false;
+        eventos->ClientSocket1Disconnect();
+    }
+    ConexionPrueba *Entra(const QString &dir)
+    {
+        auto *c = new ConexionPrueba;
+        esclavos << c;
+        direcciones[c] = dir;
+        eventos->ServerSocket1ClientConnect(c);
+        return c;
+    }
+};
+
+struct VentanaPrueba : TAnfitrionRoles {
+    linktest::AnfitrionPrueba &a;
+    bool desactivado = true;
+    bool importar = true, itemsEsclavo = true, reenumerar = true;
+    QHash<int, QString> &paneles;
+    QStringList mensajes, bandeja;
+    bool confirmar = true;
+    QString dialogoIp = QStringLiteral("192.168.1.10"), dialogoLog = QStringLiteral("CONCURSO");
+    QString firma = QStringLiteral("0-811C9DC5");
+    int resyncs = 0, ordenados = 0, guardados = 0;
+    bool editor = false;
+
+    explicit VentanaPrueba(linktest::AnfitrionPrueba &anf) : a(anf), paneles(anf.paneles)
+    {
+        a.sincronizar = false;
+    }
+    bool Marca(TMarcaRol m) const override
+    {
+        switch (m) {
+        case TMarcaRol::Master:
+            return a.master;
+        case TMarcaRol::Esclavo:
+            return a.esclavo;
+        case TMarcaRol::Desactivado:
+            return desactivado;
+        case TMarcaRol::Sincronizar:
+            return a.sincronizar;
+        }
+        return false;
+    }
+    void SetMarca(TMarcaRol m, bool v) override
+    {
+        if (m == TMarcaRol::Sincronizar) {
+            a.sincronizar = v;
+            return;
+        }
+        // One radio group.
+        if (v)
+            a.master = a.esclavo = desactivado = false;
+        (m == TMarcaRol::Master ? a.master : m == TMarcaRol::Esclavo ? a.esclavo : desactivado) = v;
+    }
+    // A click toggles the item's mark as the menu does.
+    void Clic(TMarcaRol m) { SetMarca(m, !Marca(m)); }
+    void SetSincronizarHabilitado(bool) override {}
+    void SetItemsEsclavo(bool h) override { itemsEsclavo = h; }
+    void SetImportacionHabilitada(bool v) override { importar = v; }
+    void SetReenumerarHabilitado(bool v) override { reenumerar = v; }
+    void Panel(int p, const QString &t) override { paneles[p] = t; }
+    void Bandeja(const QString &ti, const QString &t, int k) override
+    {
+        bandeja << QStringLiteral("%1|%2|%3").arg(ti, t).arg(k);
+    }
+    void Mensaje(const QString &t, int) override { mensajes << t; }
+    void CursorEspera(bool) override {}
+    bool Cerrando() const override { return false; }
+    bool PedirMaestro(QString *d, QString *l) override
+    {
+        *d = dialogoIp;
+        *l = dialogoLog;
+        return confirmar;
+    }
+    QString ArchivoLogActual() const override { return a.archivo; }
+    QString FirmaLocal() override { return firma; }
+    bool EditorOcupado() override { return editor; }
+    bool AltaEnCurso() override { return false; }
+    void OrdenarYReenumerar() override { ++ordenados; }
+    bool GuardarLog(QString *) override
+    {
+        ++guardados;
+        return true;
+    }
+    QString Operador() override { return QStringLiteral("EA4ZZ"); }
+    QStringList DireccionesLocales() override { return {"127.0.0.1", "192.168.1.5"}; }
+    QString LocalIPAddress() override { return QStringLiteral("192.168.1.5"); }
+    void SincroResincronizar() override { ++resyncs; }
+};
+
+class Roles : public linktest::LinkTest
+{
+  protected:
+    Roles() : ventana(anfitrion), despacho(*enlace), roles(*enlace, despacho, red2, ventana)
+    {
+        anfitrion.archivo = home.file("logs/CONCURSO.lbk");
+        enlace->SetTransporte(&red2);
+        red2.eventos = &roles;
+        despacho.SetManejadorControl(&roles);
+        roles.SetRedesLocales({{QHostAddress(QStringLiteral("192.168.1.0")), 24},
+                               {QHostAddress(QStringLiteral("127.0.0.0")), 8}});
+    }
+    ~Roles() override { qDeleteAll(red2.esclavos); }
+    void Pasar(int ms) { reloj.tick += uint32_t(ms); }
+    void Tick(int veces = 1)
+    {
+        for (int i = 0; i < veces; ++i) {
+            Pasar(3000);
+            roles.SincroTimer();
+        }
+    }
+    void ComoEsclavoConectado()
+    {
+        ventana.Clic(TMarcaRol::Esclavo);
+        roles.Esclavo1Click();
+        red2.Conectar();
+    }
+    void ComoMaestro()
+    {
+        ventana.Clic(TMarcaRol::Master);
+        roles.Master1Click();
+    }
+    // A master's message as the slave's client reads it.
+    void DelMaestro(const QString &texto) { roles.ClientSocket1Read(TextoACable(texto)); }
+
+    SocketsPrueba red2;
+    VentanaPrueba ventana;
+    TDespachoEnlace despacho;
+    TRolesEnlace roles;
+};
+
+TEST_F(Roles, SlaveRoleConnectsReconnectsAndLeaves)
+{
+    // Cancelled dialog, and a missing log name: off.
+    ventana.confirmar = false;
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    EXPECT_TRUE(ventana.desactivado);
+    EXPECT_EQ(anfitrion.paneles.value(4), "Conexion cancelada");
+    ventana.confirmar = true;
+    for (const char *log : {"", "--"}) {
+        ventana.dialogoLog = log;
+        ventana.Clic(TMarcaRol::Esclavo);
+        roles.Esclavo1Click();
+        EXPECT_TRUE(ventana.desactivado) << log;
+        EXPECT_TRUE(red2.intentos.isEmpty());
+    }
+    EXPECT_EQ(ventana.mensajes.size(), 2);
+    EXPECT_EQ(ventana.mensajes.value(0), "Indica el nombre del log que tiene abierto el master.");
+
+    // Confirmed: the first attempt; connected: PING at once, MasterIP kept,
+    // the slave-locked items locked.
+    ventana.dialogoLog = "CONCURSO";
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    EXPECT_TRUE(anfitrion.esclavo && anfitrion.sincronizar && !ventana.desactivado);
+    EXPECT_EQ(red2.intentos, QStringList{"192.168.1.10"});
+    EXPECT_FALSE(ventana.importar);
+    red2.Conectar();
+    EXPECT_TRUE(enlace->FSincroConectado);
+    EXPECT_TRUE(roles.EsEsclavo());
+    ASSERT_EQ(red2.cliente.escrito.size(), 1);
+    EXPECT_TRUE(CableATexto(red2.cliente.escrito[0]).startsWith("<COMMAND:25>PING <NODE:"));
+    EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.10");
+    EXPECT_FALSE(ventana.itemsEsclavo);
+    EXPECT_EQ(ventana.bandeja, QStringList{"Aviso|Te has conectado al MASTER...|1"});
+
+    // Lost: stays slave and retries; the attempt that connects brings it
+    // back.
+    red2.Caer();
+    EXPECT_TRUE(anfitrion.esclavo);
+    EXPECT_EQ(anfitrion.paneles.value(4), "Master perdido. Reconectando...");
+    EXPECT_TRUE(enlace->FReintento.Armado());
+    Tick();
+    EXPECT_EQ(red2.intentos.size(), 2);
+    red2.Fallar();
+    EXPECT_TRUE(anfitrion.esclavo) << "a failed retry keeps the slave role";
+    EXPECT_EQ(anfitrion.paneles.value(4), "Conexion perdida. Reconectando...");
+    Tick(2);
+    EXPECT_EQ(red2.intentos.size(), 3);
+    red2.Conectar();
+    EXPECT_FALSE(enlace->FReintento.Armado());
+    EXPECT_TRUE(ventana.mensajes.size() == 2) << "no cannot-reach message while retrying";
+
+    // MASTER_OFF from the master: off for good, its reason in capitals.
+    DelMaestro(MensajeMasterOff("maestro apagado"));
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.esclavo && !anfitrion.sincronizar);
+    EXPECT_FALSE(red2.clienteActivo);
+    EXPECT_FALSE(enlace->FReintento.Armado());
+    EXPECT_EQ(anfitrion.paneles.value(4), "El maestro se ha desconectado (MAESTRO APAGADO).");
+    EXPECT_TRUE(ventana.bandeja.contains(
+        "Aviso|El maestro se ha desconectado (MAESTRO APAGADO). El esclavo queda inactivo.|2"));
+    EXPECT_TRUE(ventana.itemsEsclavo);
+    Tick(10);
+    EXPECT_EQ(red2.intentos.size(), 3) << "no reconnection after MASTER_OFF";
+}
+
+TEST_F(Roles, AFirstConnectionThatFailsWarnsOnceAndDoesNotRetry)
+{
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    red2.Fallar();
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.esclavo);
+    ASSERT_EQ(ventana.mensajes.size(), 1);
+    EXPECT_TRUE(ventana.mensajes[0].startsWith("No se ha podido conectar con el maestro.\r\n\r\nRevisa:"));
+    Tick(10);
+    EXPECT_EQ(red2.intentos.size(), 1);
+    roles.AvisarErrorConexion();
+    EXPECT_EQ(ventana.mensajes.size(), 1);
+}
+
+TEST_F(Roles, ALostMasterIsRetriedWithBackOffAndCandidatesTakeTurns)
+{
+    grabakey(RutaConfig(), "MasterIP", "192.168.1.10");
+    ComoEsclavoConectado();
+    red2.Caer();
+    // The due times of the attempts relative to the loss, on a 1 s clock.
+    QList<int> segundos;
+    for (int s = 1; s <= 45 && segundos.size() < 6; ++s) {
+        Pasar(1000);
+        const qsizetype antes = red2.intentos.size();
+        roles.IntentarReconexion();
+        if (red2.intentos.size() > antes) {
+            segundos << s;
+            red2.Fallar();
+        }
+    }
+    EXPECT_EQ(segundos, (QList<int>{1, 2, 4, 8, 16, 31}));
+
+    // With a second candidate the wait is at most 5 s and they alternate.
+    enlace->FPeersTexto = "192.168.1.20";
+    red2.intentos.clear();
+    for (int s = 0; s < 45; ++s) {
+        Pasar(1000);
+        const qsizetype antes = red2.intentos.size();
+        roles.IntentarReconexion();
+        if (red2.intentos.size() > antes)
+            red2.Fallar();
+    }
+    ASSERT_GE(red2.intentos.size(), 5);
+    EXPECT_EQ(red2.intentos.mid(0, 2).join(','), red2.intentos.mid(2, 2).join(','));
+    EXPECT_TRUE(red2.intentos.contains("192.168.1.20") && red2.intentos.contains("192.168.1.10"));
+}
+
+TEST_F(Roles, MasterRoleStartsSendsMasterOffOnlyWithOneLiveSlaveAndStops)
+{
+    ComoMaestro();
+    ASSERT_TRUE(red2.servidor);
+    EXPECT_TRUE(anfitrion.master && anfitrion.sincronizar && !ventana.desactivado);
+    EXPECT_EQ(anfitrion.paneles.value(4), "MASTER ON");
+    EXPECT_EQ(anfitrion.paneles.value(9), "IP: 192.168.1.5 (0)");
+    EXPECT_FALSE(ventana.reenumerar);
+
+    ConexionPrueba *a = red2.Entra("192.168.1.7");
+    EXPECT_EQ(anfitrion.paneles.value(4), "Esclavo 192.168.1.7 (1)");
+    EXPECT_EQ(enlace->FPeersTexto, "192.168.1.7");
+    ConexionPrueba *b = red2.Entra("192.168.1.8");
+    // Two live slaves: no MASTER_OFF, they go on reconnecting.
+    ventana.Clic(TMarcaRol::Master);
+    roles.Master1Click();
+    EXPECT_TRUE(a->escrito.isEmpty() && b->escrito.isEmpty());
+    EXPECT_TRUE(ventana.desactivado && !red2.servidor);
+    EXPECT_EQ(anfitrion.paneles.value(4), "MASTER OFF");
+    EXPECT_EQ(anfitrion.paneles.value(9), "");
+    delete a;
+    delete b;
+
+    // One live slave hears it.
+    ComoMaestro();
+    ConexionPrueba *c = red2.Entra("192.168.1.7");
+    ventana.Clic(TMarcaRol::Master);
+    roles.Master1Click();
+    ASSERT_EQ(c->escrito.size(), 1);
+    EXPECT_EQ(CableATexto(c->escrito[0]), MensajeMasterOff("maestro apagado"));
+    delete c;
+
+    // "Desactivado" clicked while it is ticked changes nothing.
+    ventana.Clic(TMarcaRol::Desactivado);
+    roles.Desactivado1Click();
+    EXPECT_TRUE(ventana.desactivado);
+}
+
+TEST_F(Roles, ABusyPortShowsItsBoxAndLeavesTheStationOff)
+{
+    red2.ocupado = true;
+    ComoMaestro();
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.master && !anfitrion.sincronizar);
+    ASSERT_EQ(ventana.mensajes.size(), 1);
+    EXPECT_EQ(ventana.mensajes[0], "No se ha podido activar el maestro.\r\nLos puertos 52008 o 31021 pueden "
+                                   "estar ocupados.\r\nSi hay otra instancia de Orv Desktop en este PC, "
+                                   "ciérrala.\r\n\r\nThe bound address is already in use");
+    EXPECT_TRUE(ventana.importar && ventana.reenumerar);
+}
+
+TEST_F(Roles, TimerPingsEveryThirdTickForcesAReconnectWithoutPongAndClosesSilentSlaves)
+{
+    ComoEsclavoConectado();
+    red2.cliente.escrito.clear();
+    Tick(3);
+    int pings = 0;
+    for (const QByteArray &b : red2.cliente.escrito)
+        pings += CableATexto(b).startsWith("<COMMAND:25>PING") ? 1 : 0;
+    EXPECT_EQ(pings, 1);
+    // Past 35 s with no PONG the link is closed and retried.
+    Tick(9);
+    EXPECT_EQ(anfitrion.paneles.value(4), "Master perdido. Reconectando...");
+    EXPECT_FALSE(red2.clienteActivo);
+    EXPECT_TRUE(anfitrion.esclavo);
+
+    // The master closes a slave silent for more than 30 s, and a
+    // connection that has no buffer.
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    ComoMaestro();
+    ConexionPrueba *a = red2.Entra("192.168.1.7");
+    ConexionPrueba *b = red2.Entra("192.168.1.8");
+    despacho.QuitarBuffer(b);
+    Tick();
+    EXPECT_EQ(red2.esclavos, QList<ConexionPrueba *>{a});
+    Tick(10);
+    EXPECT_TRUE(red2.esclavos.isEmpty());
+    delete a;
+    delete b;
+}
+
+TEST_F(Roles, PongStartsGuardarThenListoOrTenSecondsStartTheResync)
+{
+    ComoEsclavoConectado();
+    DelMaestro(MensajePong("NM", ventana.firma, "CONCURSO", "192.168.1.20|10.9.9.9"));
+    EXPECT_TRUE(enlace->FSincroLogValido) << "the outbox may now send";
+    EXPECT_EQ(enlace->FNodoMaster, "NM");
+    EXPECT_EQ(enlace->FPeersTexto, "192.168.1.20|192.168.1.10")
+        << "a peer outside the local networks is not kept";
+
+    red2.cliente.escrito.clear();
+    Tick();
+    ASSERT_FALSE(red2.cliente.escrito.isEmpty());
+    EXPECT_EQ(CableATexto(red2.cliente.escrito.last()), "<COMMAND:27>GUARDAR<EOR>");
+    DelMaestro("<COMMAND:28>LISTO<EOR>");
+    EXPECT_EQ(ventana.resyncs, 1);
+
+    // Another resync is wanted; LISTO never comes: after 10 s it starts
+    // anyway, and only while the editor is idle.
+    roles.vida.FSincroPendienteResync = true;
+    Tick();
+    ventana.editor = true;
+    Tick(5);
+    EXPECT_EQ(ventana.resyncs, 1);
+    ventana.editor = false;
+    Tick();
+    EXPECT_EQ(ventana.resyncs, 2);
+
+    // The wrong log book on the master: warning and off.
+    DelMaestro(MensajePong("NM", ventana.firma, "OTRO", ""));
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.esclavo);
+    EXPECT_FALSE(enlace->FSincroLogValido);
+    EXPECT_TRUE(ventana.mensajes.last().startsWith("El maestro no tiene abierto el log \"CONCURSO\""));
+}
+
+TEST_F(Roles, MasterAnswersPingWithPongAndGuardarWithListo)
+{
+    ComoMaestro();
+    ConexionPrueba *a = red2.Entra("192.168.1.7");
+    ConexionPrueba *b = red2.Entra("192.168.1.8");
+    roles.ServerSocket1ClientRead(a, TextoACable(MensajePing("NA", "192.168.1.7")));
+    roles.ServerSocket1ClientRead(b, TextoACable(MensajePing("NB", "")));
+    ASSERT_EQ(b->escrito.size(), 1);
+    const QString pong = MayusculasAscii(CableATexto(b->escrito[0]));
+    EXPECT_EQ(ValorEtiqueta(pong, "<LOG:"), "CONCURSO");
+    EXPECT_EQ(ValorEtiqueta(pong, "<SIG:"), "0-811C9DC5");
+    EXPECT_EQ(ValorEtiqueta(pong, "<PEERS:"), "192.168.1.7|192.168.1.5");
+
+    // The same node again on a new connection: the old one is closed.
+    ConexionPrueba *a2 = red2.Entra("192.168.1.7");
+    roles.ServerSocket1ClientRead(a2, TextoACable(MensajePing("NA", "")));
+    EXPECT_FALSE(red2.esclavos.contains(a));
+
+    roles.ServerSocket1ClientRead(b, "<COMMAND:27>GUARDAR<EOR>");
+    EXPECT_EQ(ventana.ordenados, 1);
+    EXPECT_EQ(ventana.guardados, 1);
+    EXPECT_EQ(CableATexto(b->escrito.last()), "<COMMAND:28>LISTO<EOR>");
+    // With the contact editor open the log is saved but not reordered.
+    ventana.editor = true;
+    roles.ServerSocket1ClientRead(b, "<COMMAND:27>GUARDAR<EOR>");
+    EXPECT_EQ(ventana.ordenados, 1);
+    EXPECT_EQ(ventana.guardados, 2);
+    qDeleteAll(QList<ConexionPrueba *>{a, b, a2});
+    red2.esclavos.clear();
+}
+
+TEST_F(Roles, TheMasterTakesPeersOfItsOwnNetworksAndKnownNodesOnly)
+{
+    struct Caso {
+        const char *direccion;
+        bool aceptada;
+    } casos[] = {{"192.168.1.77", true}, {"127.0.0.3", true}, {"10.1.2.3", false}, {"8.8.8.8", false}};
+    for (const Caso &c : casos)
+        EXPECT_EQ(roles.AceptarPeer(c.direccion), c.aceptada) << c.direccion;
+    enlace->FPeersTexto = "10.1.2.3";
+    EXPECT_TRUE(roles.AceptarPeer("10.1.2.3"));
+
+    // A NUEVO_MASTER's addresses are kept only inside the local networks.
+    enlace->FPeersTexto.clear();
+    roles.RecibirNuevoMaster(
+        MensajeNuevoMaster("", "CONCURSO", "192.168.1.30", "10.0.0.9|192.168.1.31", "NX"), omEsclavo);
+    EXPECT_EQ(enlace->FPeersTexto, "192.168.1.30|192.168.1.31");
+    EXPECT_EQ(ventana.bandeja.value(0),
+              "Aviso|El esclavo 192.168.1.30 se ha pasado a maestro (log CONCURSO). Revisa si ahora hay dos "
+              "maestros.|2");
+}
+
+} // namespace
