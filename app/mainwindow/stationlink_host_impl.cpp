@@ -278,8 +278,8 @@ class TRolesVentana : public TAnfitrionRoles
     {
         OrdenarLogPorFecha(w_.StringGrid1);
         ReenumerarLog(w_.StringGrid1);
-        if (Servicios().ConcursoVisible() && w_.RecalcularPuntos1)
-            w_.RecalcularPuntos1->trigger();
+        if (Servicios().ConcursoVisible())
+            Servicios().RecalcularConcursoDesdeLog();
     }
     bool GuardarLog(QString *error) override
     {

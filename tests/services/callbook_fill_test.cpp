@@ -106,6 +106,22 @@ TEST_F(Relleno, AutomaticDataFindsTheRowAfterASortAndNothingWhenItIsGone)
     EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("PEPE")); // the other contact untouched
 }
 
+TEST_F(Relleno, AutomaticDataFollowsItsContactWhenTheLogIsSortedAndRenumbered)
+{
+    // The link master's GUARDAR sorts and renumbers while the lookup runs:
+    // the contact's old number now names another contact.
+    fake().Ruta(RutaHam(kH, QStringLiteral("EA1AAA")), 200, HamDatos(QStringLiteral("EA1AAA"), kHamEA1));
+    host.Encender(false, true);
+    TDameDatosRemotos t(1, QStringLiteral("00001"));
+    host.grid.SwapRows(1, 2);
+    host.grid.SetCell(kColNumeral, 1, QStringLiteral("00001"));
+    host.grid.SetCell(kColNumeral, 2, QStringLiteral("00002"));
+    t.Execute();
+    EXPECT_EQ(Celda(kColDistintivo, 2), QStringLiteral("EA1AAA"));
+    EXPECT_EQ(Celda(kColNombre, 2), QStringLiteral("PEPE"));
+    EXPECT_TRUE(Celda(kColNombre, 1).isEmpty()) << "EA2BBB, now number 00001, gets nothing";
+}
+
 TEST_F(Relleno, AutomaticDataRenewsAnExpiredSessionOnce)
 {
     const QString nueva = QStringLiteral("QRZ-NUEVA-02");

@@ -162,6 +162,16 @@ int FilaDeNumeral(const TStringGrid &g, const QString &numeral)
     return -1;
 }
 
+int FilaDeClaveQSO(const TStringGrid &g, const QString &clave)
+{
+    if (clave.isEmpty())
+        return -1;
+    for (int r = 1; r < g.RowCount() - 1; ++r)
+        if (ClaveQSO(g, r) == clave)
+            return r;
+    return -1;
+}
+
 // ---- Automatic data ------------------------------------------------------------------
 
 TDameDatosRemotos::TDameDatosRemotos(int ARow, const QString &AId) : FRow(ARow), FId(AId)
@@ -175,8 +185,10 @@ TDameDatosRemotos::TDameDatosRemotos(int ARow, const QString &AId) : FRow(ARow),
         FHamOn = host->HamQTHOn();
         if (TStringGrid *g = host->RejillaLog()) {
             FRowCount = g->RowCount();
-            if (FRow > 0 && FRow < FRowCount)
+            if (FRow > 0 && FRow < FRowCount) {
                 FCall = g->Cells(kColDistintivo, FRow);
+                FClave = ClaveQSO(*g, FRow);
+            }
         }
     }
 }
@@ -251,11 +263,13 @@ void TDameDatosRemotos::Parte(bool qrz)
     if (!have)
         return;
     TrazaError(p + QStringLiteral("actualizando fila"));
-    const QString id = FId;
+    const QString id = FId, claveQSO = FClave;
     const QString texto = resp;
-    EnHiloUiYEspera([qrz, id, texto, p](CallbookHost &host) {
+    EnHiloUiYEspera([qrz, id, claveQSO, texto, p](CallbookHost &host) {
         TStringGrid *g = host.RejillaLog();
-        const int fila = g ? FilaDeNumeral(*g, id) : -1;
+        // By the contact's key: a renumbered log gives its number to
+        // another contact.
+        const int fila = !g ? -1 : claveQSO.isEmpty() ? FilaDeNumeral(*g, id) : FilaDeClaveQSO(*g, claveQSO);
         if (fila <= 0) {
             TrazaError(p + QStringLiteral("fila no encontrada id=") + id);
             return;

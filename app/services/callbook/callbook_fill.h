@@ -46,6 +46,9 @@ TAplicacionCallbook AplicarRespuestaHamQTH(TStringGrid &g, int fila, const QStri
 void VaciarColumnasRefresco(TStringGrid &g, int fila, bool qrz);
 // The first contact row whose "Numeral" cell equals `numeral`; -1 when none.
 int FilaDeNumeral(const TStringGrid &g, const QString &numeral);
+// The first contact row whose QSO key equals `clave`; -1 when none or when
+// the key is empty.
+int FilaDeClaveQSO(const TStringGrid &g, const QString &clave);
 
 // ---- Automatic data of a new contact --------------------------------------------
 
@@ -65,6 +68,9 @@ class TDameDatosRemotos
 
     int FRow = 0;
     QString FId;
+    // The contact's QSO key: the row is found again by it, since the link
+    // master's GUARDAR sorts and renumbers the log while a lookup runs.
+    QString FClave;
     QString FRespQRZ, FRespHam;
     bool FHaveQRZ = false, FHaveHam = false;
 

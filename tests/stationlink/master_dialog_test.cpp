@@ -1,0 +1,39 @@
+// The slave's dialog "IP": an empty address is refused with its message and
+// the dialog stays open; a confirmed one writes both settings trimmed.
+#include "orv_test.h"
+
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "stationlink/master_address_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+TEST(DialogoMaestro, RefusesAnEmptyAddressAndStoresAConfirmedOne)
+{
+    orvtest::TempHome home;
+    grabakey({}, "MasterIP", "10.0.0.1");
+    grabakey({}, "RemoteLog", "VIEJO");
+    orv::DialogRecorder rec;
+    TForm50 f;
+    f.Preparar(false);
+    EXPECT_EQ(f.Edit1->text(), "10.0.0.1");
+    EXPECT_EQ(f.Edit2->text(), "VIEJO");
+
+    f.Edit1->setText("   ");
+    EXPECT_FALSE(f.Button1Click());
+    EXPECT_EQ(rec.texts(), QStringList{"Debes indicar la IP del master."});
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_EQ(leekey({}, "MasterIP"), "10.0.0.1");
+
+    f.Edit1->setText(" 192.168.1.10 ");
+    f.Edit2->clear();
+    QTest::keyClicks(f.Edit2, "concurso ");
+    EXPECT_EQ(f.Edit2->text(), "CONCURSO ") << "the log box types in capitals";
+    EXPECT_TRUE(f.Button1Click());
+    EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.10");
+    EXPECT_EQ(leekey({}, "RemoteLog"), "CONCURSO");
+}

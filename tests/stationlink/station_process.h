@@ -1,0 +1,132 @@
+// The real program as a station for process tests: its own program folder
+// with the log book NODO, started offscreen on a loopback address of its
+// own (IPEnlace), so several stations and parallel tests never meet on the
+// fixed ports.
+#pragma once
+
+#include "orv_test.h"
+
+#include "../logbooks/fake_host.h"
+#include "logbooks/log_header.h"
+#include "logcore/log_grid.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+
+namespace nodetest
+{
+
+inline bool Esperar(const std::function<bool()> &cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// "127.a.b." of this test alone; the caller adds the last part.
+inline QString RedPropia()
+{
+    auto *r = QRandomGenerator::global();
+    return QStringLiteral("127.%1.%2.").arg(r->bounded(1, 255)).arg(r->bounded(1, 255));
+}
+
+inline QString Programa()
+{
+    return QDir(orvtest::BinDir()).filePath("OrvDesktop");
+}
+
+struct Estacion {
+    orvtest::TempHome home;
+    QString ip;
+    QProcess p;
+
+    ~Estacion() { Parar(); }
+    // The folder with the log book NODO (empty) and config.ini holding the
+    // API switch, IPEnlace and `extra` lines.
+    bool Preparar(const QString &direccion, const QByteArray &extra = {})
+    {
+        ip = direccion;
+        QDir(home.path()).mkdir("logs");
+        return EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})) &&
+               orvtest::WriteAll(home.file("logs/NODO.lbk"), fakelbk::Encode(fakelbk::EmptyLog())) &&
+               orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" +
+                                                              ip.toLatin1() + "\r\n" + extra);
+    }
+    bool Arrancar(const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORV_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(Programa(), args);
+        return p.waitForStarted(10000);
+    }
+    void Parar(int senal = SIGTERM)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(p.processId()), senal);
+        if (!p.waitForFinished(30000))
+            p.kill();
+        p.waitForFinished(5000);
+    }
+    // True once something listens on `puerto` of the station's address.
+    bool Escucha(quint16 puerto, int ms)
+    {
+        return Esperar(
+                   [&] {
+                       if (p.state() == QProcess::NotRunning)
+                           return true;
+                       QTcpSocket t;
+                       t.connectToHost(ip, puerto);
+                       return t.waitForConnected(200);
+                   },
+                   ms) &&
+               p.state() == QProcess::Running;
+    }
+    // A contact handed to the station's API port, as another program does,
+    // past the add's guard against a double press (1.5 s after the last
+    // contact this station took).
+    bool EnviarApi(const QString &indicativo)
+    {
+        QThread::msleep(1700);
+        QTcpSocket t;
+        t.connectToHost(ip, 52001);
+        if (!t.waitForConnected(3000))
+            return false;
+        const QByteArray campos = "<BAND:3>20M <CALL:" + QByteArray::number(indicativo.size()) + ">" +
+                                  indicativo.toLatin1() +
+                                  " <MODE:3>SSB <QSO_DATE:8>20240306 <TIME_ON:4>1200 <RST_SENT:2>59 "
+                                  "<RST_RCVD:2>59 <EOR> ";
+        t.write("<COMMAND:3>Log <parameters:" + QByteArray::number(campos.size()) + ">" + campos);
+        t.flush();
+        t.waitForBytesWritten(3000);
+        QThread::msleep(100);
+        return true;
+    }
+    QStringList Llamadas() const
+    {
+        QStringList r;
+        for (const GridRow &f : fakelbk::Decode(home.file("logs/NODO.lbk")))
+            if (f.size() > kColDistintivo && f[kColNumeral] != ">>")
+                r << f[kColDistintivo];
+        return r.mid(1); // without the titles
+    }
+};
+
+} // namespace nodetest
