@@ -73,9 +73,12 @@ class TAnfitrionRoles
     virtual QStringList DireccionesLocales() = 0;
     virtual QString LocalIPAddress() = 0;
 
-    // --- Hooks of the resync and the file server ---
+    // --- Hooks of the promotion check, the file server and the resync ---
     // Whether this station may become master (no other master answers).
+    // A refusal leaves the menu marks as its outcome says (a slave whose
+    // own master answered is a slave again).
     virtual bool ComprobarPromocion() { return true; }
+    // The master's file server (port 31021) and the slave's resync.
     virtual bool ArrancarServidorArchivos(QString * /*error*/) { return true; }
     virtual void PararServidorArchivos() {}
     virtual void SincroResincronizar() {}

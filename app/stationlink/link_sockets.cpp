@@ -206,8 +206,7 @@ bool TSocketsEnlace::ActivarCliente(const QString &host)
 {
     SoltarCliente();
     direccionCliente_ = host.trimmed();
-    QHostAddress destino;
-    if (!destino.setAddress(direccionCliente_))
+    if (direccionCliente_.isEmpty())
         return false;
     auto *s = new QTcpSocket;
     cliente_ = new TConexionTcp(s, this);
@@ -249,7 +248,8 @@ bool TSocketsEnlace::ActivarCliente(const QString &host)
         return false;
     }
     esperaCliente_->start();
-    s->connectToHost(destino, puerto_);
+    // An address, or a name the system resolves.
+    s->connectToHost(direccionCliente_, puerto_);
     return cliente_ != nullptr;
 }
 

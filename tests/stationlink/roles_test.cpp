@@ -291,6 +291,17 @@ TEST_F(Roles, SlaveRoleConnectsReconnectsAndLeaves)
     EXPECT_EQ(red2.intentos.size(), 3) << "no reconnection after MASTER_OFF";
 }
 
+TEST_F(Roles, DesconectarFromTheMasterLeavesTheLinkWithoutRetrying)
+{
+    ComoEsclavoConectado();
+    roles.DejarEnlace();
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.esclavo && !anfitrion.sincronizar);
+    EXPECT_FALSE(red2.clienteActivo);
+    EXPECT_TRUE(ventana.itemsEsclavo);
+    Tick(10);
+    EXPECT_EQ(red2.intentos.size(), 1);
+}
+
 TEST_F(Roles, AFirstConnectionThatFailsWarnsOnceAndDoesNotRetry)
 {
     ventana.Clic(TMarcaRol::Esclavo);
@@ -369,6 +380,15 @@ TEST_F(Roles, MasterRoleStartsSendsMasterOffOnlyWithOneLiveSlaveAndStops)
     ASSERT_EQ(c->escrito.size(), 1);
     EXPECT_EQ(CableATexto(c->escrito[0]), MensajeMasterOff("maestro apagado"));
     delete c;
+
+    // A master whose server went down opens it again on the next tick.
+    ComoMaestro();
+    red2.servidor = false;
+    Tick();
+    EXPECT_TRUE(red2.servidor);
+    ventana.Clic(TMarcaRol::Desactivado);
+    roles.Desactivado1Click();
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.master && !red2.servidor);
 
     // "Desactivado" clicked while it is ticked changes nothing.
     ventana.Clic(TMarcaRol::Desactivado);
