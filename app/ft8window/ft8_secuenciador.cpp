@@ -281,15 +281,16 @@ void TForm59::ContestarDX()
 
 bool TForm59::CambiarTXEnElAire()
 {
-    if (FEstadoTX != txTransmitiendo || FTuneActivo || !FTransmisor || !FTransmisor->SalidaAbierta() ||
-        !PTTDisponible())
+    if (FEstadoTX != txTransmitiendo || FTuneActivo || !FCadenaTX ||
+        FCadenaTX->Fase() != TFaseTX::transmitiendo || !PTTDisponible())
         return false;
     SeguirFrecuenciaDX();
     if (!CodificarMensajeTX())
         return false;
-    if (!FTransmisor->Cambiar()) {
-        FTransmisor->Parar();
+    if (!FCadenaTX->Cambiar(FTXBuf)) {
+        // The chain has stopped the audio and released the PTT.
         FEstadoTX = txLibre;
+        MostrarNivel(0, false);
         ActualizarEstadoTX();
         LabelEstadoTX->setText(QStringLiteral("Error al cambiar el audio de TX"));
         AnotarRegistro(QStringLiteral("TX cambio: error en waveOutWrite"));

@@ -275,11 +275,12 @@ TEST_F(EstacionFT8Test, CqOverRecordedAnswersLogsOneContactIntoTheBook)
         ASSERT_EQ(textos.size(), 10);
         EXPECT_EQ((QStringList{textos[0], textos[1], textos[2], textos[4], textos[5], textos[6], textos[7],
                                textos[8]}),
-                  (QStringList{"EA3ZZ", "20M", "FT8", "-10", "14.075000", "2024/03/09", "12:00", "JN11"}));
+                  (QStringList{"EA3ZZ", "20M", "FT8", "-10", "14.075300", "2024/03/09", "12:00", "JN11"}));
         ASSERT_EQ(leido.RowCount(), 4);
         EXPECT_EQ(leido.Cells(0, 2), "00002");
         EXPECT_EQ(leido.Cells(1, 2), "EA3ZZ");
-        EXPECT_EQ(leido.Cells(29, 2), "14.075000");
+        // The dial plus our TX frequency, which followed the caller to 1300 Hz.
+        EXPECT_EQ(leido.Cells(29, 2), "14.075300");
     }
 }
 
