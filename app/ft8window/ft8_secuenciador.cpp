@@ -70,6 +70,12 @@ void TForm59::MarcarEnableTX(bool on)
 
 void TForm59::CheckBoxEnableTXClick()
 {
+    if (CheckBoxEnableTX->isChecked() && !PTTDisponible()) {
+        CheckBoxEnableTX->setChecked(false);
+        FAutoTX = false;
+        LabelEstadoTX->setText(QStringLiteral("TX bloqueado: conecta el CAT (o usa VOX/COM)"));
+        return;
+    }
     FAutoTX = CheckBoxEnableTX->isChecked();
     if (!FAutoTX) {
         if (FEstadoTX == txEsperando) {
