@@ -94,10 +94,16 @@ void TForm59::CheckBoxEnableTXClick()
 
 void TForm59::ActualizarIntentos()
 {
+    // Only while automatic TX runs a message the limit counts for.
+    const int slot = FMensajeActivo;
+    if (!FAutoTX || slot < 0 || slot == 5 || slot > 6) {
+        LabelIntentos->clear();
+        return;
+    }
     const int quedan = std::max(0, 6 - FSinRespuesta);
     LabelIntentos->setText(QStringLiteral("Quedan ") + QString::number(quedan));
     QPalette p = LabelIntentos->palette();
-    p.setColor(QPalette::WindowText, quedan <= 2 ? QColor(255, 0, 0) : palette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText, quedan <= 2 ? QColor(255, 0, 0) : QColor(128, 128, 128));
     LabelIntentos->setPalette(p);
 }
 

@@ -20,8 +20,10 @@ TEST_F(Ft8QSOTest, SixUnansweredCqsStopAndQuedanCountsDown)
         if (quedan.last() != w.LabelIntentos->text())
             quedan << w.LabelIntentos->text();
     }
+    // The count goes away with automatic TX.
     EXPECT_EQ(quedan, (QStringList{"Quedan 6", "Quedan 5", "Quedan 4", "Quedan 3", "Quedan 2", "Quedan 1",
-                                   "Quedan 0"}));
+                                   QString()}));
+    EXPECT_EQ(w.LabelIntentos->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_EQ(Emitidos(w).size(), 6);
     EXPECT_FALSE(w.FAutoTX);
     EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
