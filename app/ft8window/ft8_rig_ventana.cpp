@@ -27,6 +27,17 @@ TRigX *RigDelEnlace()
     return o ? o->Rig1 : nullptr;
 }
 
+// The watch starts from the dial frequency the window knows, whoever set it
+// last (a band, a reading, or the program at start).
+void SeguirDialConocido(TVigiaDial &vigia, int conocida)
+{
+    if (vigia.Ultima() == conocida)
+        return;
+    vigia = TVigiaDial();
+    if (conocida > 0)
+        vigia.Lectura(conocida);
+}
+
 // Hz as MHz with the user's decimal separator.
 QString MHzLocal(qint64 hz, int decimales)
 {
@@ -109,6 +120,7 @@ void TForm59::VigilarFrecuenciaCAT()
     } catch (const std::exception &) {
         return;
     }
+    SeguirDialConocido(FVigiaDial, FUltimaFrecuenciaCAT);
     const qint64 antes = FVigiaDial.Ultima();
     if (FVigiaDial.Lectura(f)) {
         VaciarListaRX();
@@ -141,6 +153,7 @@ void TForm59::AplicarBanda(int indice)
         return;
     const bool ft8 = ComboBoxModo->currentIndex() != 1;
     const qint64 f = ::FrecuenciaDialBanda(indice, ft8);
+    SeguirDialConocido(FVigiaDial, FUltimaFrecuenciaCAT);
     if (FVigiaDial.CambioBanda(f)) {
         VaciarListaRX();
         FItemSeleccionado = -1;

@@ -250,7 +250,11 @@ TEST_F(TxVentanaTest, BandListAndBandChangeWithoutCat)
     EXPECT_EQ(w.ComboBoxBanda->currentText(), "20M   14.0740 MHz");
     EXPECT_EQ(w.ComboBoxBanda->itemText(10), "11M-B   27.0450 MHz");
 
-    // A band change cancels the QSO under way.
+    // A band change cancels the QSO under way, and empties the list when
+    // the dial known so far (here set by the program) differs.
+    w.FUltimaFrecuenciaCAT = 14074000;
+    w.MostrarDecodes(QStringLiteral("-5\t0.1\t1200\tCQ EA3ZZ JN11\n"), reloj.utc, 0);
+    ASSERT_EQ(w.ModeloLista->rowCount(), 1);
     w.EditDX->setText("EA3ZZ");
     w.FMensajeActivo = 2;
     w.ComboBoxBanda->setCurrentIndex(3);
@@ -263,6 +267,9 @@ TEST_F(TxVentanaTest, BandListAndBandChangeWithoutCat)
               QStringLiteral("Sin CAT: pon %1 MHz en el equipo").arg(QLocale().toString(7.074, 'f', 6)));
     EXPECT_EQ(w.FBandaFT8, 3);
     EXPECT_EQ(w.LeerAjuste("FT8BandaFT8", ""), "3");
+    EXPECT_EQ(w.ModeloLista->rowCount(), 0);
+    EXPECT_TRUE(Registro().contains("RX limpio por cambio de banda: 7074000 Hz"));
+    EXPECT_EQ(w.FUltimaFrecuenciaCAT, 7074000);
 
     // Another mode keeps the band with that mode's dial frequency.
     w.ComboBoxModo->setCurrentIndex(1);
