@@ -82,6 +82,7 @@ class TSalidaNula final : public TSalidaAudio
         aviso_.Cancelar();
         frecuencia_ = 0;
     }
+    void Comprobar() override { aviso_.Comprobar(); }
 
   private:
     int frecuencia_ = 0;

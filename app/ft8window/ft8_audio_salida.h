@@ -37,6 +37,11 @@ class TSalidaAudio
     virtual void Cerrar() = 0;
     // Where the last buffer went, where the output keeps it (a file).
     virtual QString Destino() const { return {}; }
+    // An output that reports its end on the window's clock looks at the
+    // clock now (the transmit timer asks, so a clock moved by hand is
+    // followed at the timer's pace); the end is delivered from the event
+    // loop as always.
+    virtual void Comprobar() {}
 };
 
 // The output the window opens; the factory in force makes it. Until one is

@@ -21,11 +21,16 @@ TCadenaTX::~TCadenaTX()
     if (salida_)
         salida_->Cerrar();
     salida_.reset();
-    if (ptt_.Activo()) {
-        ptt_.Desactivar();
-        if (ev_.ptt)
-            ev_.ptt(false, QString());
-    }
+    if (ptt_.Activo())
+        Soltar();
+}
+
+void TCadenaTX::Soltar()
+{
+    const QString como = ptt_.Descripcion();
+    ptt_.Desactivar();
+    if (ev_.ptt)
+        ev_.ptt(false, como);
 }
 
 void TCadenaTX::FijarNivel(int nivel)
@@ -114,9 +119,7 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
 
     std::vector<int16_t> juego = RemuestrearTX(buf_, rate_ / 12000);
     if (juego.empty()) {
-        ptt_.Desactivar();
-        if (ev_.ptt)
-            ev_.ptt(false, QString());
+        Soltar();
         salida_->Cerrar();
         salida_.reset();
         Abortar();
@@ -169,6 +172,34 @@ void TCadenaTX::AlFinDelAudio()
 
 void TCadenaTX::Finalizar(bool forzado)
 {
+    Cerrar(forzado, true);
+}
+
+bool TCadenaTX::Cambiar(std::vector<int16_t> buf)
+{
+    if (fase_ != TFaseTX::transmitiendo || tune_ || !salida_ || cerrando_)
+        return false;
+    salida_->Cerrar();
+    std::vector<int16_t> juego = RemuestrearTX(buf, rate_ / 12000);
+    QString error;
+    int codigo = 0;
+    bool ok = !juego.empty() && salida_->Abrir(dispositivo, rate_, &error, &codigo);
+    if (ok) {
+        salida_->FijarNivel(nivel_);
+        ok = salida_->Reproducir(std::move(juego), [this] { AlFinDelAudio(); });
+    }
+    if (!ok) {
+        Cerrar(false, false);
+        return false;
+    }
+    buf_ = std::move(buf);
+    completo_ = false;
+    destino_ = salida_->Destino();
+    return true;
+}
+
+void TCadenaTX::Cerrar(bool forzado, bool avisar)
+{
     if (cerrando_)
         return;
     cerrando_ = true;
@@ -180,17 +211,14 @@ void TCadenaTX::Finalizar(bool forzado)
         salida_->Cerrar();
         salida_.reset();
     }
-    if (ptt_.Activo()) {
-        ptt_.Desactivar();
-        if (ev_.ptt)
-            ev_.ptt(false, QString());
-    }
+    if (ptt_.Activo())
+        Soltar();
     fase_ = TFaseTX::libre;
     if (ev_.cambio)
         ev_.cambio();
-    if (eraTune && ev_.estado)
+    if (avisar && eraTune && ev_.estado)
         ev_.estado(QStringLiteral("TUNE finalizado"));
-    if (ev_.fin && (eraTX || eraTune))
+    if (avisar && ev_.fin && (eraTX || eraTune))
         ev_.fin(forzado, completo_, eraTune);
     completo_ = false;
     cerrando_ = false;
@@ -198,6 +226,9 @@ void TCadenaTX::Finalizar(bool forzado)
 
 int TCadenaTX::Tick(const QDateTime &ahora)
 {
+    if (salida_)
+        salida_->Comprobar();
+    vigilante_.Comprobar();
     if (fase_ == TFaseTX::transmitiendo && finRanura_.isValid() && ahora >= finRanura_) {
         Finalizar(false);
         return -1;

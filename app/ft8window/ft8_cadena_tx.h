@@ -48,8 +48,8 @@ class TCadenaTX
         // A transmission ended: stopped by the operator, audio played to
         // its end, and whether it was the TUNE carrier.
         std::function<void(bool forzado, bool completo, bool tune)> fin;
-        // The PTT was keyed (true) or released, and how ("VOX", "COM5 RTS",
-        // "CAT").
+        // The PTT was keyed (true) or released, and how it was keyed
+        // ("VOX", "COM5 RTS", "CAT").
         std::function<void(bool on, const QString &como)> ptt;
     };
 
@@ -91,11 +91,19 @@ class TCadenaTX
     // whose time has come. The seconds until an armed start, for the
     // countdown, or -1.
     int Tick(const QDateTime &ahora);
+    // Plays `buf` (12000 Hz) from its beginning in place of the running
+    // message, the transmitter kept keyed; the old buffer's end is never
+    // reported. False when nothing runs or the new audio cannot play; the
+    // transmission is then stopped without an end notice.
+    bool Cambiar(std::vector<int16_t> buf);
     // TUNE pressed: ends a running TUNE; else, with the PTT available and
     // nothing armed or running, starts the carrier now.
     void Tune(const QDateTime &ahora);
 
   private:
+    void Cerrar(bool forzado, bool avisar);
+    // Releases the PTT and tells how it had been keyed.
+    void Soltar();
     void Abortar();
     void AlFinDelAudio();
 

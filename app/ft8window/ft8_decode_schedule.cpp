@@ -355,6 +355,9 @@ void TForm59::Timer1Timer()
 {
     MostrarRanura();
     VigilarCaptura();
+    VigilarFrecuenciaCAT();
+    ActualizarEstadoCAT();
+    ActualizarIntentos();
     TimerQSO();
 }
 

@@ -302,30 +302,17 @@ QString InformeParaLog(const QString &t)
     return v < -30 || v > 99 ? FormatearInforme(t) : t.trimmed();
 }
 
-struct TBandaFT8 {
-    const char *nombre;
-    int ft8, ft4;
-};
-constexpr TBandaFT8 kBandas[15] = {
-    {"160M", 1840000, 1840000},  {"80M", 3573000, 3575000},     {"60M", 5357000, 5357000},
-    {"40M", 7074000, 7047500},   {"30M", 10136000, 10140000},   {"20M", 14074000, 14080000},
-    {"17M", 18100000, 18104000}, {"15M", 21074000, 21140000},   {"12M", 24915000, 24919000},
-    {"11M", 27265000, 27045000}, {"11M-B", 27045000, 27045000}, {"10M", 28074000, 28180000},
-    {"6M", 50313000, 50318000},  {"4M", 70154000, 70154000},    {"2M", 144174000, 144170000},
-};
-
 } // namespace
 
 int TForm59::FrecuenciaDialBanda(int indice, bool ft8)
 {
-    if (indice < 0 || indice > 14)
-        return 0;
-    return ft8 ? kBandas[indice].ft8 : kBandas[indice].ft4;
+    return int(::FrecuenciaDialBanda(indice, ft8));
 }
 
 QString TForm59::NombreBanda(int indice)
 {
-    return indice < 0 || indice > 14 ? QString() : QLatin1String(kBandas[indice].nombre);
+    return indice < 0 || indice >= kNumBandasFT8 ? QString()
+                                                 : QLatin1String(BandasFT8()[size_t(indice)].nombre);
 }
 
 bool TForm59::GuardarQSOEnLog(bool reintento)

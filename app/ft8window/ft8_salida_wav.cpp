@@ -48,6 +48,7 @@ class TSalidaWav final : public TSalidaAudio
         frecuencia_ = 0;
     }
     QString Destino() const override { return destino; }
+    void Comprobar() override { aviso_.Comprobar(); }
 
   private:
     std::shared_ptr<TDestinoWav> destino_;

@@ -70,6 +70,12 @@ void TForm59::MarcarEnableTX(bool on)
 
 void TForm59::CheckBoxEnableTXClick()
 {
+    if (CheckBoxEnableTX->isChecked() && !PTTDisponible()) {
+        CheckBoxEnableTX->setChecked(false);
+        FAutoTX = false;
+        LabelEstadoTX->setText(QStringLiteral("TX bloqueado: conecta el CAT (o usa VOX/COM)"));
+        return;
+    }
     FAutoTX = CheckBoxEnableTX->isChecked();
     if (!FAutoTX) {
         if (FEstadoTX == txEsperando) {
@@ -88,10 +94,16 @@ void TForm59::CheckBoxEnableTXClick()
 
 void TForm59::ActualizarIntentos()
 {
+    // Only while automatic TX runs a message the limit counts for.
+    const int slot = FMensajeActivo;
+    if (!FAutoTX || slot < 0 || slot == 5 || slot > 6) {
+        LabelIntentos->clear();
+        return;
+    }
     const int quedan = std::max(0, 6 - FSinRespuesta);
     LabelIntentos->setText(QStringLiteral("Quedan ") + QString::number(quedan));
     QPalette p = LabelIntentos->palette();
-    p.setColor(QPalette::WindowText, quedan <= 2 ? QColor(255, 0, 0) : palette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText, quedan <= 2 ? QColor(255, 0, 0) : QColor(128, 128, 128));
     LabelIntentos->setPalette(p);
 }
 
@@ -281,15 +293,16 @@ void TForm59::ContestarDX()
 
 bool TForm59::CambiarTXEnElAire()
 {
-    if (FEstadoTX != txTransmitiendo || FTuneActivo || !FTransmisor || !FTransmisor->SalidaAbierta() ||
-        !PTTDisponible())
+    if (FEstadoTX != txTransmitiendo || FTuneActivo || !FCadenaTX ||
+        FCadenaTX->Fase() != TFaseTX::transmitiendo || !PTTDisponible())
         return false;
     SeguirFrecuenciaDX();
     if (!CodificarMensajeTX())
         return false;
-    if (!FTransmisor->Cambiar()) {
-        FTransmisor->Parar();
+    if (!FCadenaTX->Cambiar(FTXBuf)) {
+        // The chain has stopped the audio and released the PTT.
         FEstadoTX = txLibre;
+        MostrarNivel(0, false);
         ActualizarEstadoTX();
         LabelEstadoTX->setText(QStringLiteral("Error al cambiar el audio de TX"));
         AnotarRegistro(QStringLiteral("TX cambio: error en waveOutWrite"));

@@ -103,6 +103,9 @@ bool TSimulacionFT8::EsperarDecodePrincipal()
 
 bool TSimulacionFT8::Asentar()
 {
+    // Queued notices (the end of a played buffer, seen by the transmit
+    // timer on this clock) are delivered before the clock moves on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     if (esperarDecodes && !EsperarDecodePrincipal())
         return false;
     SeguirProfundo();

@@ -131,7 +131,6 @@ void TForm59::FormCreate()
     TrazaArranqueFT8(QStringLiteral("Form59: Create inicio"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     FInicializando = true;
-    FTransmisor = CrearTransmisor([this] { return AhoraUTC(); });
     FuerzaColoresPropios();
 
     AjustarFuenteLista();
@@ -358,6 +357,8 @@ void TForm59::FormDestroy()
     FAutoTX = false;
     if (FTuneActivo || FEstadoTX == txTransmitiendo)
         FinalizarTX(true);
+    // Whatever is still keyed is released here, while the window is whole.
+    FCadenaTX.reset();
 
     GuardarAjustes();
     TForm59::PararCaptura();
@@ -783,25 +784,3 @@ void TForm59::GuardarOpcionesMuro()
     GuardarAjuste(QStringLiteral("FT8WFPal"), QString::number(ComboBoxPaleta->currentIndex()));
     GuardarAjuste(QStringLiteral("FT8WFCalidad"), QString::number(ComboBoxCalidadMuro->currentIndex()));
 }
-
-// ------------------------------------------- steps the other parts fill in
-
-void TForm59::ButtonTuneClick() {}
-void TForm59::AvisarFrecuenciaTX() {}
-void TForm59::ActualizarFrecuenciaTX() {}
-void TForm59::MostrarNivel(int, bool) {}
-void TForm59::CargarBandas() {}
-void TForm59::LeerConfigPTT() {}
-bool TForm59::CATConectado() const
-{
-    return false;
-}
-void TForm59::AplicarBanda(int) {}
-void TForm59::VigilarFrecuenciaCAT() {}
-void TForm59::ActualizarEstadoCAT() {}
-void TForm59::TimerCATTimer() {}
-bool TForm59::PanelRigPresente() const
-{
-    return false;
-}
-void TForm59::PanelRigEncima() {}

@@ -11,6 +11,8 @@
 
 #include "ft8window/decode_sync.h"
 #include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_bandas.h"
+#include "ft8window/ft8_cadena_tx.h"
 #include "ft8window/ft8_cascada.h"
 #include "ft8window/ft8_codec_binding.h"
 #include "ft8window/ft8_host.h"
@@ -18,9 +20,9 @@
 #include "ft8window/ft8_lista_rx.h"
 #include "ft8window/ft8_rutinas.h"
 #include "ft8window/ft8_settings.h"
-#include "ft8window/ft8_transmisor.h"
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
+#include "platform/ptt.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -58,8 +60,6 @@ class TEsperaHilo;
 
 // Transmit state (the transmit chain owns it).
 enum TEstadoTX { txLibre, txEsperando, txTransmitiendo };
-// How the transmitter is keyed (the rig part owns it).
-enum TPTTModo { pttVox, pttCom, pttCat };
 
 class TForm59 : public QWidget
 {
@@ -178,19 +178,31 @@ class TForm59 : public QWidget
     void AnadirLineaQSO(const QString &texto, const QString &snr = QString(), const QColor &color1 = QColor(),
                         const QDateTime &hora = QDateTime(), const QColor &color2 = QColor());
     void VolcarTXPendiente(bool forzar);
-    // Transmit chain.
+    // Transmit chain (ft8_tx_ventana.cpp).
     virtual void ButtonHaltClick();
     virtual void ButtonTuneClick();
+    // Starts the armed transmission (its start time has come).
+    void IniciarTX();
     void FinalizarTX(bool forzado);
     void AvisarFrecuenciaTX();
     void ActualizarFrecuenciaTX();
+    // The typed TX frequency committed (leaving the box or Enter).
+    void ConfirmarFrecuenciaTX();
+    void CheckBoxFijarTXClick();
+    void ComboBoxParidadChange();
+    void TrackBarTXChange();
+    void TrackBarRXChange();
     void ActualizarEstadoTX();
     void MostrarNivel(int nivel, bool transmitiendo);
-    // Rig, push-to-talk and bands.
+    void PaintBoxNivelPaint(QPainter &p);
+    // Rig, push-to-talk and bands (ft8_rig_ventana.cpp).
     void CargarBandas();
     void LeerConfigPTT();
     bool CATConectado() const;
     void AplicarBanda(int indice);
+    void ComboBoxBandaChange();
+    void ComboBoxModoChange();
+    void CancelarQSOPorBanda();
     void VigilarFrecuenciaCAT();
     void ActualizarEstadoCAT();
     void Timer1Timer();
@@ -298,7 +310,7 @@ class TForm59 : public QWidget
     // (index 0..14; 5 "20M").
     static int FrecuenciaDialBanda(int indice, bool ft8);
     static QString NombreBanda(int indice);
-    // Transmit chain, until its own part replaces these.
+    // Transmit chain.
     bool PTTDisponible() const;
     void SeguirFrecuenciaDX();
     bool CodificarMensajeTX();
@@ -329,8 +341,7 @@ class TForm59 : public QWidget
     void PaintWaterfallMouseDown(Qt::MouseButton boton, int x);
     void PaintWaterfallMouseMove(Qt::MouseButtons botones, int x);
     void PaintWaterfallMouseUp(Qt::MouseButton boton, int x);
-    // The transmit chain's side of the waterfall (ft8_muro_tx.cpp until the
-    // transmit chain takes them over).
+    // The transmit chain's side of the waterfall.
     int FrecuenciaTX() const;
     virtual void FijarFrecuenciaDXDesdeMuro(int x);
     virtual void FijarFrecuenciaTXDesdeMuro(int x, bool rearmar);
@@ -481,7 +492,26 @@ class TForm59 : public QWidget
     bool FCerrandoTX = false;
     // Last dial frequency known from the rig (Hz); 0 = none.
     int FUltimaFrecuenciaCAT = 0;
-    std::unique_ptr<TTransmisorFT8> FTransmisor;
+    // One transmission from its start to its end: output, PTT, watchdog.
+    std::unique_ptr<TCadenaTX> FCadenaTX;
+    // The transmit audio at 12000 Hz (silence then tones).
+    std::vector<int16_t> FTXBuf;
+    // What the chain last wrote to LabelEstadoTX during a start.
+    QString FEstadoCadena;
+    bool FAvisoTXFreq = false;
+    bool FActualizandoFreqTX = false;
+    // The level meter: value, kind and colour shown.
+    int FNivelValor = 0;
+    bool FNivelEsTX = false;
+    QColor FNivelColor = QColor(1, 2, 3);
+    // Push-to-talk as last read, and the label text last logged.
+    TConfigPTT FConfigPTT;
+    QString FUltimoPTT;
+    // Bands: the list being filled, the dial watch, the rig panel's
+    // stay-on-top style taken away by the auto-connect.
+    bool FCargandoBandas = false;
+    TVigiaDial FVigiaDial;
+    bool FPanelRigSinEncima = false;
     int FDXFreq = 1500;
     // Decode list: chosen row (-1 none), selection events held off.
     int FItemSeleccionado = -1;
@@ -591,6 +621,9 @@ class TForm59 : public QWidget
   signals:
     // A transmission went on the air (its slot start and text).
     void TransmisionEmpezada(const QDateTime &inicio, const QString &mensaje);
+    // The transmitter was keyed (on) or released, and how ("VOX",
+    // "COM5 RTS", "CAT").
+    void PTTCambiado(bool on, const QString &como);
     // A finished QSO was handed to the log: added or refused, ten texts.
     void QSOEntregado(bool guardado, const QStringList &textos);
     // Every pass of decoded text as the intake receives it: the main pass
@@ -618,6 +651,14 @@ class TForm59 : public QWidget
     void ConstruirPanelDerecha();
     void ConstruirPanelIzquierda();
     void ConectarControles();
+    void ConectarControlesTX();
+    // The chain's settings from the window's controls.
+    void ConfigurarCadenaTX();
+    // A transmission of the chain ended (its own end, the slot end, the
+    // watchdog or the operator).
+    void AlFinCadenaTX(bool forzado, bool completo, bool tune);
+    // The start went wrong: the window back to idle with the chain's text.
+    void AbortarInicioTX(bool autoOff);
     void LlenarCombosLetra();
     void ColorearMemoQSO();
     // Colours of the slot controls show in every style.

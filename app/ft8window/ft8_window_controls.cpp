@@ -572,6 +572,7 @@ void TForm59::ConectarControles()
     connect(ButtonLimpiarTX, &QPushButton::clicked, this, [this] { ButtonLimpiarTXClick(); });
     connect(ButtonGuardarQSO, &QPushButton::clicked, this, [this] { ButtonGuardarQSOClick(); });
     connect(ButtonCopiarTX, &QPushButton::clicked, this, [this] { ButtonCopiarTXClick(); });
+    ConectarControlesTX();
     // The pane shows neither caret nor selection; a double click answers
     // the line under the mouse (eventFilter).
     MemoQSO->setTextInteractionFlags(Qt::NoTextInteraction);

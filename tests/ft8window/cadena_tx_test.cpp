@@ -1,6 +1,8 @@
 // One transmission from start to end on a clock the test moves: output,
 // PTT around the audio, end by the audio, by the slot end, by TUNE again,
 // and by the watchdog when nothing else ends it.
+#include "linea_falsa.h"
+
 #include "ft8window/ft8_cadena_tx.h"
 #include "ft8window/ft8_salida_wav.h"
 #include "ft8window/ft8_tx.h"
@@ -15,47 +17,6 @@
 
 namespace
 {
-
-struct Lineas {
-    QStringList eventos;
-    int abiertos = 0;
-};
-
-class LineaFalsa : public TLineaSerie
-{
-  public:
-    explicit LineaFalsa(Lineas *l) : l_(l) {}
-    ~LineaFalsa() override { Cerrar(); }
-    bool Abrir(const QString &puerto, QString *) override
-    {
-        l_->eventos << QStringLiteral("open ") + puerto;
-        ++l_->abiertos;
-        abierto_ = true;
-        return true;
-    }
-    bool PonerDTR(bool on) override
-    {
-        l_->eventos << QStringLiteral("DTR %1").arg(on);
-        return true;
-    }
-    bool PonerRTS(bool on) override
-    {
-        l_->eventos << QStringLiteral("RTS %1").arg(on);
-        return true;
-    }
-    void Cerrar() override
-    {
-        if (abierto_) {
-            abierto_ = false;
-            --l_->abiertos;
-            l_->eventos << QStringLiteral("close");
-        }
-    }
-
-  private:
-    Lineas *l_;
-    bool abierto_ = false;
-};
 
 // An output whose end never comes.
 class SalidaMuda : public TSalidaAudio

@@ -247,9 +247,24 @@ TEST_F(MuroVentanaTest, MouseSetsDxAndTxAndReArmsOnceOnRelease)
     EXPECT_EQ(w.FEstadoTX, txEsperando);
     QTest::mouseRelease(w.PaintWaterfall, Qt::RightButton, {}, hasta);
     EXPECT_EQ(w.rearmes, (std::vector<bool>{false, false, true}));
-    // Re-armed: the waiting transmission was dropped and scheduled again.
+    // Re-armed: the waiting transmission was dropped and scheduled again;
+    // arming puts the TX frequency back on the DX's while it is not fixed.
     EXPECT_EQ(w.FEstadoTX, txEsperando);
     EXPECT_EQ(w.FDXFreq, 1230);
+    EXPECT_EQ(w.EditFreq->text(), "1230");
+    EXPECT_TRUE(Registro().contains("(1230 Hz, FT8)"));
+    EXPECT_EQ(w.LabelAguaFreq->text(), "TX: 1230 Hz (sigue al DX)");
+    EXPECT_FALSE(w.FTXFreqFuera);
+    // Fixed, the picked frequency is encoded; outside the recommended zone
+    // the marker and the box turn to the warning colour.
+    w.CheckBoxFijarTX->setChecked(true);
+    QTest::mouseClick(w.PaintWaterfall, Qt::RightButton, {}, QPoint(w.FMuro.ColumnaDeFrecuencia(2600), y));
+    EXPECT_EQ(w.EditFreq->text(), "2600");
+    EXPECT_EQ(w.FrecuenciaTX(), 2600);
+    EXPECT_TRUE(Registro().contains("(2600 Hz, FT8)"));
+    EXPECT_EQ(w.LabelAguaFreq->text(), "TX: 2600 Hz (fijada)");
+    EXPECT_TRUE(w.FTXFreqFuera);
+    EXPECT_EQ(w.EditFreq->palette().color(QPalette::Text), QColor(255, 0, 0));
 }
 
 TEST_F(MuroVentanaTest, CaptureWritesTheScreenOrderPicture)

@@ -7,10 +7,10 @@
 #include "ft8_fixture.h"
 
 #include "ft8window/ft8_host.h"
-#include "ft8window/ft8_transmisor.h"
 #include "ftsim.h"
 #include "platform/clock.h"
 
+#include <QCoreApplication>
 #include <QTextDocument>
 
 #include <map>
@@ -146,6 +146,9 @@ class Ft8QSOTest : public Ft8Test
                         if (medio)
                             w->Timer1Timer();
                     }
+                    // The end of each played message is delivered from
+                    // the event loop.
+                    QCoreApplication::processEvents();
                 }
             };
             hasta(inicio + 14000);

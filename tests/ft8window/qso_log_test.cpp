@@ -20,8 +20,10 @@ TEST_F(Ft8QSOTest, SixUnansweredCqsStopAndQuedanCountsDown)
         if (quedan.last() != w.LabelIntentos->text())
             quedan << w.LabelIntentos->text();
     }
+    // The count goes away with automatic TX.
     EXPECT_EQ(quedan, (QStringList{"Quedan 6", "Quedan 5", "Quedan 4", "Quedan 3", "Quedan 2", "Quedan 1",
-                                   "Quedan 0"}));
+                                   QString()}));
+    EXPECT_EQ(w.LabelIntentos->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_EQ(Emitidos(w).size(), 6);
     EXPECT_FALSE(w.FAutoTX);
     EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
@@ -112,8 +114,9 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
     };
     for (const Caso &c : casos) {
         VentanaPrueba &w = Estacion("EA1AB", "IN73");
-        w.ComboBoxBanda->addItems({QString::fromUtf8(c.banda)});
-        w.ComboBoxBanda->setCurrentIndex(0);
+        // The window's own band list.
+        w.ComboBoxBanda->setCurrentIndex(w.ComboBoxBanda->findText(QString::fromUtf8(c.banda)));
+        ASSERT_GE(w.ComboBoxBanda->currentIndex(), 0) << c.banda;
         w.EditFreq->setText(c.freqTX);
         w.FUltimaFrecuenciaCAT = c.cat;
         Preparar(w, c.enviado, c.recibido, c.snr);
@@ -128,6 +131,7 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
     }
     // With no band chosen the pane says which band the QSO goes to.
     VentanaPrueba &w = Estacion("EA1AB", "IN73");
+    w.ComboBoxBanda->setCurrentIndex(-1);
     Preparar(w, "-10", "-05", "-7");
     ASSERT_TRUE(w.GuardarQSOEnLog());
     EXPECT_EQ(libro.altas.last()[1], "20M");

@@ -37,7 +37,8 @@ TEST_F(Ft8QSOTest, StandardExchangeEndsWithOneHandOverOnEachSide)
     ASSERT_EQ(entregas[&a].size(), 1);
     ASSERT_EQ(entregas[&b].size(), 1);
     const QStringList qa = entregas[&a][0], qb = entregas[&b][0];
-    EXPECT_EQ(qa, (QStringList{"guardado", "EA3ZZ", "20M", "FT8", "-06", "-06", "14.075000", "2026/05/01",
+    // Our TX frequency followed the caller's (900 Hz) when we answered.
+    EXPECT_EQ(qa, (QStringList{"guardado", "EA3ZZ", "20M", "FT8", "-06", "-06", "14.074900", "2026/05/01",
                                "12:00", "JN11", "FT8  SENT: -06  RCVD: -06"}));
     EXPECT_EQ(qb.mid(0, 4), (QStringList{"guardado", "EA1AB", "20M", "FT8"}));
     EXPECT_EQ(qb[9], "IN73");
@@ -73,8 +74,7 @@ TEST_F(Ft8QSOTest, CbExchangeEndsWithOneHandOverOnEachSide)
     VentanaPrueba &a = Estacion("14AT01", "");
     VentanaPrueba &b = Estacion("30RC123", "");
     for (VentanaPrueba *w : {&a, &b}) {
-        w->ComboBoxBanda->addItems({"11M-B   27.0450 MHz"});
-        w->ComboBoxBanda->setCurrentIndex(0);
+        w->ComboBoxBanda->setCurrentIndex(w->ComboBoxBanda->findText("11M-B   27.0450 MHz"));
     }
     a.MarcarEnableTX(true);
     Correr(2, true);

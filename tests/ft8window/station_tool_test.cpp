@@ -2,10 +2,13 @@
 // simulated clock, and the inputs it refuses before the run starts.
 #include "ft8_fixture.h"
 
+#include "../rig/rig_test_support.h"
 #include "ftsim.h"
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -275,12 +278,69 @@ TEST_F(EstacionFT8Test, CqOverRecordedAnswersLogsOneContactIntoTheBook)
         ASSERT_EQ(textos.size(), 10);
         EXPECT_EQ((QStringList{textos[0], textos[1], textos[2], textos[4], textos[5], textos[6], textos[7],
                                textos[8]}),
-                  (QStringList{"EA3ZZ", "20M", "FT8", "-10", "14.075000", "2024/03/09", "12:00", "JN11"}));
+                  (QStringList{"EA3ZZ", "20M", "FT8", "-10", "14.075300", "2024/03/09", "12:00", "JN11"}));
         ASSERT_EQ(leido.RowCount(), 4);
         EXPECT_EQ(leido.Cells(0, 2), "00002");
         EXPECT_EQ(leido.Cells(1, 2), "EA3ZZ");
-        EXPECT_EQ(leido.Cells(29, 2), "14.075000");
+        // The dial plus our TX frequency, which followed the caller to 1300 Hz.
+        EXPECT_EQ(leido.Cells(29, 2), "14.075300");
     }
+}
+
+// The station calls CQ through the transmit chain: each transmission is a
+// WAV file of the whole buffer at the first rate, named on its TX line, and
+// the transmitter is keyed around it (VOX), or by CAT on the rig panel's
+// radio (a rigctld on loopback) after the band chosen at the start has
+// tuned it.
+TEST_F(EstacionFT8Test, TransmissionsGoToWavFilesWithPttLinesAndTheChosenBand)
+{
+    const QStringList ranuras{Ranura("s0.wav", {}), Ranura("s1.wav", {}, true, 2),
+                              Ranura("s2.wav", {}, true, 3)};
+    const QString carpeta = home.file("tx");
+    {
+        orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n");
+        const Salida s =
+            Ejecutar({"--cq", "--paridad", "par", "--tx-wav", carpeta, "--banda", "40m", "--cola", "0",
+                      "--inicio", "2024-03-09T12:00:00Z", ranuras[0], ranuras[1], ranuras[2]});
+        ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+        const QString wav1 = QDir(carpeta).filePath("tx-001.wav"),
+                      wav2 = QDir(carpeta).filePath("tx-002.wav");
+        EXPECT_EQ(Lineas(s.out, {"TX"}), (QStringList{"TX\t12:00:00\tCQ EA1AB IN73\t" + wav1,
+                                                      "TX\t12:00:30\tCQ EA1AB IN73\t" + wav2}));
+        // 0.2 s of silence and the 79 tones at 12000 Hz.
+        EXPECT_EQ(QFileInfo(wav1).size(), 44 + (2400 + 151680) * 2);
+        // Keyed at each slot start, released when the 12.84 s have played.
+        EXPECT_EQ(Lineas(s.out, {"PTT"}),
+                  (QStringList{"PTT\t12:00:00.000\tON\tVOX", "PTT\t12:00:12.840\tOFF\tVOX",
+                               "PTT\t12:00:30.000\tON\tVOX", "PTT\t12:00:42.840\tOFF\tVOX"}));
+        EXPECT_TRUE(
+            orvtest::ReadAll(home.file("Orv_ft8.log")).contains("Salida de audio abierta a 12000 Hz"));
+
+        const Salida mala = Ejecutar({"--banda", "13M", "--inicio", "2024-03-09T12:00:00Z", ranuras[0]});
+        EXPECT_EQ(mala.estado, 1);
+        EXPECT_TRUE(mala.err.contains("--banda no es una banda de la lista")) << mala.err.toStdString();
+    }
+
+    using rigtest::DummyRigctld;
+    if (!DummyRigctld::WithRigctl())
+        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+    DummyRigctld rigctld;
+    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    rigctld.Rigctl({"M", "LSB", "0"});
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
+                                               "Transceiver=2\r\nHamlibModelo=2\r\nHamlibPuerto=" +
+                                                   rigctld.Address().toUtf8() + "\r\n");
+    const Salida s = Ejecutar({"--cq", "--paridad", "par", "--banda", "20M", "--cola", "0", "--inicio",
+                               "2024-03-09T12:00:00Z", ranuras[0], ranuras[1], ranuras[2]});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    const QStringList ptt = Lineas(s.out, {"PTT"});
+    ASSERT_EQ(ptt.size(), 4) << s.out.toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ptt[i].endsWith(i % 2 ? "\tOFF\tCAT" : "\tON\tCAT")) << ptt[i].toStdString();
+    EXPECT_EQ(rigctld.Rigctl({"f"}).value(0), "14074000");
+    EXPECT_EQ(rigctld.Rigctl({"m"}).value(0), "USB");
+    EXPECT_EQ(rigctld.Rigctl({"t"}).value(0), "0");
+    rigctld.Stop();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 //   orvtool ft8-station [--ft4] [--lbk CONTACTOS.lbk] [--cq] [--responder CALL]
 //                       [--paridad auto|par|impar] [--no-guardar]
 //                       [--informes HOST:PUERTO] [--muro FICHERO.png]
+//                       [--tx-wav CARPETA] [--banda NOMBRE]
 //                       --inicio AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...
 // Each WAV file (12000 Hz, 16-bit, mono) is one slot, the first starting at
 // --inicio (a slot boundary); --cola N adds N silent slots after them (2 by
@@ -23,14 +24,22 @@
 // the program); with --lbk the contact file is the open log book whose
 // grid the worked-before marks read and into which finished QSOs go.
 //
-// The station transmits too, on a stand-in transmitter that plays each
-// message for its length on the run's clock: --cq starts with the CQ slot
+// The station transmits too, through the window's transmit chain with the
+// push-to-talk of config.ini ("Transceiver", "Comport", "PortBool"; with
+// Transceiver=2 the rig panel's radio, "HamlibModelo" and "HamlibPuerto",
+// is linked before the run) and a null output that plays each message for
+// its length on the run's clock, or with --tx-wav CARPETA one WAV file per
+// transmission there (tx-001.wav, tx-002.wav ... as played, the TX level
+// applied). --banda NOMBRE ("20M", "11M-B" ...) chooses the band at the
+// start as the band list does. --cq starts with the CQ slot
 // active and "Enable TX" ticked; --responder CALL answers CALL's first
 // decoded CQ as a double click on its row would; --paridad chooses the
 // transmit parity; --no-guardar answers No when the window asks whether to
 // log a finished QSO (Yes otherwise). Each transmission put on the air
 // prints
-//   TX TAB hh:nn:ss (its slot start) TAB message
+//   TX TAB hh:nn:ss (its slot start) TAB message [TAB the WAV file]
+// each keying and release of the transmitter
+//   PTT TAB hh:nn:ss.zzz TAB ON|OFF TAB VOX|COMn DTR|COMn RTS|CAT
 // and each QSO handed to the log book
 //   QSO TAB guardado|rechazado TAB the ten texts joined by "|"
 // The verb waits for the log book's background save before it exits.
@@ -44,7 +53,10 @@
 
 #include "ft8window/ft8_audio_devices.h"
 #include "ft8window/ft8_audio_input.h"
+#include "ft8window/ft8_audio_salida.h"
+#include "ft8window/ft8_bandas.h"
 #include "ft8window/ft8_host.h"
+#include "ft8window/ft8_salida_wav.h"
 #include "ft8window/ft8_simulation.h"
 #include "ft8window/ft8_slot_clock.h"
 #include "ft8window/ft8_wav_source.h"
@@ -56,8 +68,13 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/ptt.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSet>
 #include <QSettings>
 
@@ -69,7 +86,8 @@ namespace
 {
 
 const char *const kUso = "[--ft4] [--lbk CONTACTOS.lbk] [--cq] [--responder CALL] [--paridad auto|par|impar] "
-                         "[--no-guardar] [--informes HOST:PUERTO] [--muro FICHERO.png] --inicio "
+                         "[--no-guardar] [--informes HOST:PUERTO] [--muro FICHERO.png] [--tx-wav CARPETA] "
+                         "[--banda NOMBRE] --inicio "
                          "AAAA-MM-DDTHH:MM:SSZ [--cola N] RANURA.wav...";
 
 int Uso()
@@ -136,6 +154,29 @@ struct TLibroAbierto : TAnfitrionFT8 {
     }
 };
 
+// The radio of the rig panel's settings as the push-to-talk's CAT link.
+struct TEnlaceRigTool : TEnlaceCAT {
+    std::unique_ptr<TOmniRigX> rig;
+    TOmniRigX *OmniRig() const override { return rig.get(); }
+    bool Conectado() const override { return rig && rig->Connected(); }
+};
+
+// Links the radio and waits (real time, at most 15 s) for its first reading.
+bool ConectarRig(TEnlaceRigTool &enlace, QString *error)
+{
+    enlace.rig = std::make_unique<TOmniRigX>();
+    enlace.rig->Connect(LeeConfigRig());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 &&
+           (enlace.rig->Connecting() || (enlace.rig->Connected() && enlace.rig->Rig1->Status() != ST_ONLINE)))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (enlace.rig->Connected() && enlace.rig->Rig1->Status() == ST_ONLINE)
+        return true;
+    *error = enlace.rig->Rig1->LastError();
+    return false;
+}
+
 QString Dt(double v)
 {
     QString t = QString::number(v, 'f', 2);
@@ -152,7 +193,7 @@ int run(const QStringList &args)
     bool cq = false, noGuardar = false;
     QString responder;
     int paridad = 0;
-    QString informesHost, muro;
+    QString informesHost, muro, txWav, banda;
     int informesPuerto = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -181,6 +222,10 @@ int run(const QStringList &args)
             informesHost = dos > 0 ? v.left(dos).trimmed() : QString();
             if (!ok || informesPuerto < 1 || informesPuerto > 65535 || informesHost.isEmpty())
                 return Rechazo(QStringLiteral("--informes necesita HOST:PUERTO: ") + v);
+        } else if (a == QLatin1String("--tx-wav") && i + 1 < args.size()) {
+            txWav = args[++i];
+        } else if (a == QLatin1String("--banda") && i + 1 < args.size()) {
+            banda = args[++i].trimmed().toUpper();
         } else if (a == QLatin1String("--muro") && i + 1 < args.size()) {
             muro = args[++i];
         } else if (a == QLatin1String("--inicio") && i + 1 < args.size()) {
@@ -208,6 +253,21 @@ int run(const QStringList &args)
         return Rechazo(QStringLiteral("--inicio ") + inicioTexto +
                        QStringLiteral(" no es el comienzo de una ranura ") +
                        (ft8 ? QStringLiteral("FT8 (cada 15 s)") : QStringLiteral("FT4 (cada 7,5 s)")));
+
+    int indiceBanda = -1;
+    if (!banda.isEmpty()) {
+        for (int i = 0; i < kNumBandasFT8; ++i)
+            if (banda == QLatin1String(BandasFT8()[size_t(i)].nombre))
+                indiceBanda = i;
+        if (indiceBanda < 0)
+            return Rechazo(QStringLiteral("--banda no es una banda de la lista (160M ... 2M): ") + banda);
+    }
+    std::shared_ptr<TDestinoWav> destinoWav;
+    if (!txWav.isEmpty()) {
+        if (!QDir().mkpath(txWav))
+            return Rechazo(QStringLiteral("No se pudo crear la carpeta ") + txWav);
+        destinoWav = std::make_shared<TDestinoWav>(txWav);
+    }
 
     TLibroAbierto libro;
     if (!lbk.isEmpty()) {
@@ -241,6 +301,20 @@ int run(const QStringList &args)
     }
     FijarFabricaDispositivosAudio([] { return std::make_unique<TDispositivosSimulados>(); });
     FijarFabricaEntradaAudio([fuente] { return fuente->NuevaEntrada(); });
+    if (destinoWav)
+        FijarFabricaSalidaAudio([destinoWav] { return CrearSalidaWav(destinoWav); });
+    TEnlaceRigTool enlace;
+    if (LeerConfigPTT().modo == pttCat) {
+        QString errorRig;
+        if (!ConectarRig(enlace, &errorRig)) {
+            FijarFabricaSalidaAudio(nullptr);
+            FijarFabricaEntradaAudio(nullptr);
+            FijarFabricaDispositivosAudio(nullptr);
+            orv::SetDialogHook(nullptr);
+            return Rechazo(QStringLiteral("No se pudo conectar el equipo (CAT): ") + errorRig);
+        }
+        SetEnlaceCATPrograma(&enlace);
+    }
 
     auto tablas = std::make_shared<TReferenceTables>();
     tablas->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
@@ -296,9 +370,16 @@ int run(const QStringList &args)
                              }
                              std::fflush(stdout);
                          });
-        QObject::connect(w, &TForm59::TransmisionEmpezada, [](const QDateTime &inicioTX, const QString &m) {
-            std::printf("TX\t%s\t%s\n", qPrintable(inicioTX.toString(QStringLiteral("HH:mm:ss"))),
-                        qPrintable(m));
+        QObject::connect(w, &TForm59::TransmisionEmpezada, [w](const QDateTime &inicioTX, const QString &m) {
+            const QString wav = w->FCadenaTX ? w->FCadenaTX->Destino() : QString();
+            std::printf("TX\t%s\t%s%s\n", qPrintable(inicioTX.toString(QStringLiteral("HH:mm:ss"))),
+                        qPrintable(m), qPrintable(wav.isEmpty() ? QString() : QLatin1Char('\t') + wav));
+            std::fflush(stdout);
+        });
+        QObject::connect(w, &TForm59::PTTCambiado, [w](bool on, const QString &como) {
+            std::printf("PTT\t%s\t%s\t%s\n",
+                        qPrintable(w->AhoraUTC().toString(QStringLiteral("HH:mm:ss.zzz"))), on ? "ON" : "OFF",
+                        qPrintable(como));
             std::fflush(stdout);
         });
         QObject::connect(w, &TForm59::QSOEntregado, [](bool guardado, const QStringList &textos) {
@@ -340,6 +421,11 @@ int run(const QStringList &args)
                     ventana->PararCaptura();
                     ventana->IniciarCaptura();
                 }
+                ventana->CargarBandas();
+            }
+            if (indiceBanda >= 0) {
+                ventana->ComboBoxBanda->setCurrentIndex(indiceBanda);
+                ventana->AplicarBanda(indiceBanda);
             }
             TSimulacionFT8 sim(*ventana, reloj, fuente);
             const QDateTime fin = inicioUtc.addMSecs(qint64(periodo) * (ficheros.size() + cola));
@@ -351,6 +437,9 @@ int run(const QStringList &args)
             estado = Rechazo(QStringLiteral("No se pudo guardar el muro: ") + error);
         ventana->hide();
     }
+    SetEnlaceCATPrograma(nullptr);
+    enlace.rig.reset();
+    FijarFabricaSalidaAudio(nullptr);
     // The book's background saves are written before the verb ends.
     EsperarGuardadosPendientes();
     orv::SetClockForTests(nullptr);

@@ -1,0 +1,291 @@
+// The window's side of push-to-talk and rig control: the PTT way read and
+// shown, the TX controls enabled only while the PTT may key, the band list,
+// the radio tuned on a band or mode change, the dial watch that empties the
+// decode list, the CAT auto-connect on show and the CAT state line.
+#include "ft8window/ft8_window.h"
+
+#include "rig/rig_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace
+{
+
+// The rig panel's radio while its client exists (the link's connected flag
+// is not looked at).
+TRigX *RigDelEnlace()
+{
+    TEnlaceCAT *e = EnlaceCAT();
+    TOmniRigX *o = e ? e->OmniRig() : nullptr;
+    return o ? o->Rig1 : nullptr;
+}
+
+// The watch starts from the dial frequency the window knows, whoever set it
+// last (a band, a reading, or the program at start).
+void SeguirDialConocido(TVigiaDial &vigia, int conocida)
+{
+    if (vigia.Ultima() == conocida)
+        return;
+    vigia = TVigiaDial();
+    if (conocida > 0)
+        vigia.Lectura(conocida);
+}
+
+// Hz as MHz with the user's decimal separator.
+QString MHzLocal(qint64 hz, int decimales)
+{
+    return QLocale().toString(hz / 1000000.0, 'f', decimales);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ push-to-talk
+
+void TForm59::LeerConfigPTT()
+{
+    FConfigPTT = ::LeerConfigPTT();
+    FPTTModo = FConfigPTT.modo;
+    if (FCadenaTX)
+        FCadenaTX->PTT().Configurar(FConfigPTT);
+    const QString texto = TextoPTT(FConfigPTT);
+    LabelPTT->setText(texto);
+    if (texto != FUltimoPTT) {
+        FUltimoPTT = texto;
+        AnotarRegistro(QStringLiteral("PTT configurado: ") + texto);
+    }
+}
+
+bool TForm59::CATConectado() const
+{
+    return ::CATConectado();
+}
+
+void TForm59::ActualizarEstadoCAT()
+{
+    LeerConfigPTT();
+    const bool permitido = PTTDisponible();
+    for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxEnableTX, ButtonTune, ButtonTx1, ButtonTx2,
+                                                       ButtonTx3, ButtonTx4, ButtonTx5, ButtonTx6})
+        w->setEnabled(permitido);
+    ComboBoxBanda->setEnabled(true);
+    if (!permitido) {
+        if (FAutoTX || CheckBoxEnableTX->isChecked()) {
+            FAutoTX = false;
+            MarcarEnableTX(false);
+        }
+        LabelFreqInfo->setText(QStringLiteral("CAT desconectado: abre Configurar CAT y pulsa Conectar"));
+        return;
+    }
+    if (CATConectado()) {
+        QString texto = QStringLiteral("CAT OK");
+        if (TRigX *rig = RigDelEnlace()) {
+            try {
+                const qint64 f = rig->Freq();
+                if (f >= 1)
+                    texto = QStringLiteral("CAT OK   Dial: ") + MHzLocal(f, 6) +
+                            QStringLiteral(" MHz   Modo: ") + NombreModoRig(rig->Mode());
+            } catch (const std::exception &) {
+                texto = QStringLiteral("CAT OK");
+            }
+        }
+        LabelFreqInfo->setText(texto);
+        return;
+    }
+    const int banda = ComboBoxBanda->currentIndex();
+    if (banda >= 0)
+        LabelFreqInfo->setText(QStringLiteral("Sin CAT: pon ") +
+                               MHzLocal(::FrecuenciaDialBanda(banda, ComboBoxModo->currentIndex() == 0), 4) +
+                               QStringLiteral(" MHz en el equipo"));
+    else
+        LabelFreqInfo->setText(QStringLiteral("Sin CAT: cambia la banda en el equipo"));
+}
+
+// ------------------------------------------------------------ dial watch
+
+void TForm59::VigilarFrecuenciaCAT()
+{
+    TRigX *rig = RigDelEnlace();
+    if (!rig || rig->Status() != ST_ONLINE)
+        return;
+    qint64 f = 0;
+    try {
+        f = rig->Freq();
+    } catch (const std::exception &) {
+        return;
+    }
+    SeguirDialConocido(FVigiaDial, FUltimaFrecuenciaCAT);
+    const qint64 antes = FVigiaDial.Ultima();
+    if (FVigiaDial.Lectura(f)) {
+        VaciarListaRX();
+        FItemSeleccionado = -1;
+        AnotarRegistro(QStringLiteral("RX limpio por cambio de frecuencia: %1 -> %2 Hz").arg(antes).arg(f));
+    }
+    FUltimaFrecuenciaCAT = int(FVigiaDial.Ultima());
+}
+
+// ------------------------------------------------------------------ bands
+
+void TForm59::CargarBandas()
+{
+    if (!ComboBoxBanda)
+        return;
+    const bool ft8 = ComboBoxModo->currentIndex() != 1;
+    const int idx = IndiceBandaValido(ft8 ? FBandaFT8 : FBandaFT4);
+    FCargandoBandas = true;
+    ComboBoxBanda->setUpdatesEnabled(false);
+    ComboBoxBanda->clear();
+    ComboBoxBanda->addItems(ElementosBandas(ft8));
+    ComboBoxBanda->setCurrentIndex(idx);
+    ComboBoxBanda->setUpdatesEnabled(true);
+    FCargandoBandas = false;
+}
+
+void TForm59::AplicarBanda(int indice)
+{
+    if (indice < 0 || indice >= kNumBandasFT8)
+        return;
+    const bool ft8 = ComboBoxModo->currentIndex() != 1;
+    const qint64 f = ::FrecuenciaDialBanda(indice, ft8);
+    SeguirDialConocido(FVigiaDial, FUltimaFrecuenciaCAT);
+    if (FVigiaDial.CambioBanda(f)) {
+        VaciarListaRX();
+        FItemSeleccionado = -1;
+        AnotarRegistro(QStringLiteral("RX limpio por cambio de banda: %1 Hz").arg(f));
+    }
+    FUltimaFrecuenciaCAT = int(f);
+    if (ft8)
+        FBandaFT8 = indice;
+    else
+        FBandaFT4 = indice;
+    GuardarAjuste(QStringLiteral("FT8BandaFT8"), QString::number(FBandaFT8));
+    GuardarAjuste(QStringLiteral("FT8BandaFT4"), QString::number(FBandaFT4));
+
+    TRigX *rig = CATConectado() ? RigDelEnlace() : nullptr;
+    if (!rig) {
+        LabelFreqInfo->setText(QStringLiteral("Sin CAT: pon ") + MHzLocal(f, 6) +
+                               QStringLiteral(" MHz en el equipo"));
+        return;
+    }
+    QString error;
+    if (SintonizarBandaCAT(*rig, f, &error)) {
+        LabelFreqInfo->setText(QStringLiteral("Frecuencia enviada: ") + MHzLocal(f, 6) +
+                               QStringLiteral(" MHz"));
+        AnotarRegistro(QStringLiteral("CAT: frecuencia -> %1 Hz").arg(f));
+    } else {
+        LabelFreqInfo->setText(QStringLiteral("No se pudo cambiar la frecuencia: ") + error);
+        AnotarRegistro(QStringLiteral("CAT: error de frecuencia: ") + error);
+    }
+}
+
+void TForm59::ComboBoxBandaChange()
+{
+    if (FCargandoBandas)
+        return;
+    CancelarQSOPorBanda();
+    if (ComboBoxBanda->currentIndex() >= 0)
+        AplicarBanda(ComboBoxBanda->currentIndex());
+}
+
+void TForm59::ComboBoxModoChange()
+{
+    if (FInicializando || FCargandoBandas)
+        return;
+    const int i = ComboBoxBanda->currentIndex();
+    const bool capturando = CapturaAbierta();
+    if (capturando)
+        PararCaptura();
+    if (i >= 0) {
+        if (ComboBoxModo->currentIndex() == 1)
+            FBandaFT4 = i;
+        else
+            FBandaFT8 = i;
+    }
+    CargarBandas();
+    VigilarFrecuenciaCAT();
+    if (CATConectado() && ComboBoxBanda->currentIndex() >= 0)
+        AplicarBanda(ComboBoxBanda->currentIndex());
+    if (capturando)
+        IniciarCaptura();
+    CalcularSaltoMuro();
+}
+
+void TForm59::CancelarQSOPorBanda()
+{
+    if (EditDX->text().trimmed().isEmpty() && FMensajeActivo == 0 && FEstadoTX == txLibre)
+        return;
+    FAutoTX = false;
+    MarcarEnableTX(false);
+    if (FEstadoTX == txTransmitiendo || FTuneActivo)
+        FinalizarTX(false);
+    EditDX->clear();
+    LabelDXSNR->setText(QStringLiteral("--"));
+    LabelDXGrid->setText(QStringLiteral("--"));
+    FDXFreq = 0;
+    FQSOInicio = QDateTime();
+    FReporteRec.clear();
+    FUltimoDX.clear();
+    FEnviados = {};
+    FReintentosRR73 = 0;
+    FRR73Pendiente = false;
+    FRR73Tick = 0;
+    FSinRespuesta = 0;
+    FQSOEnEspera = false;
+    FPreguntaPendiente = false;
+    FBestPend = false;
+    FEstadoTX = txLibre;
+    ActivarMensaje(0, true);
+    ActualizarEstadoTX();
+    AnadirLineaQSO(QStringLiteral("QSO cancelado por cambio de banda"));
+    LabelEstadoTX->setText(QStringLiteral("Cambio de banda: QSO cancelado"));
+}
+
+// --------------------------------------------------------- CAT auto-connect
+
+bool TForm59::PanelRigPresente() const
+{
+    return Form13 != nullptr;
+}
+
+void TForm59::PanelRigEncima()
+{
+    if (!FPanelRigSinEncima || !Form13)
+        return;
+    FPanelRigSinEncima = false;
+    const bool visible = Form13->isVisible();
+    Form13->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (visible)
+        Form13->show();
+}
+
+void TForm59::TimerCATTimer()
+{
+    FTimerCAT->stop();
+    if (FPTTModo != pttCat || !Form13)
+        return;
+    try {
+        if (Form13->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            Form13->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            FPanelRigSinEncima = true;
+        }
+        Form13->show();
+        if (Form13->conecta) {
+            Form13->conecta->setChecked(true);
+            Form13->conectaClick();
+        }
+        raise();
+        activateWindow();
+        if (CATConectado() && ComboBoxBanda->currentIndex() >= 0)
+            AplicarBanda(ComboBoxBanda->currentIndex());
+        AnotarRegistro(QStringLiteral("CAT: conexión automática lanzada"));
+    } catch (const std::exception &e) {
+        AnotarRegistro(QStringLiteral("CAT: no se pudo conectar automáticamente: ") +
+                       QString::fromStdString(e.what()));
+    }
+}
