@@ -234,6 +234,17 @@ TIndiceBuzon::TIndiceBuzon(const QList<QString> &textos)
         Anotar(t);
 }
 
+QString ClaveContactoDeMensaje(const QString &Datos)
+{
+    const QString m = MayusculasAscii(Datos);
+    QString modo = ValorEtiqueta(m, QStringLiteral("<SUBMODE:"));
+    if (modo.isEmpty())
+        modo = ValorEtiqueta(m, QStringLiteral("<MODE:"));
+    return ClaveDeCampos(
+        ValorEtiqueta(m, QStringLiteral("<CALL:")), ValorEtiqueta(m, QStringLiteral("<QSO_DATE:")),
+        ValorEtiqueta(m, QStringLiteral("<TIME_ON:")), ValorEtiqueta(m, QStringLiteral("<BAND:")), modo);
+}
+
 void TIndiceBuzon::Anotar(const QString &texto)
 {
     const QString m = MayusculasAscii(texto);
@@ -241,13 +252,7 @@ void TIndiceBuzon::Anotar(const QString &texto)
         clavesLog_.insert(MayusculasAscii(ClaveMensaje(texto)));
     if (m.contains(QLatin1String("<COMMAND:6>EDITAR"))) {
         editar_ << m;
-        QString modo = ValorEtiqueta(m, QStringLiteral("<SUBMODE:"));
-        if (modo.isEmpty())
-            modo = ValorEtiqueta(m, QStringLiteral("<MODE:"));
-        clavesEditar_.insert(MayusculasAscii(ClaveDeCampos(
-            ValorEtiqueta(m, QStringLiteral("<CALL:")), ValorEtiqueta(m, QStringLiteral("<QSO_DATE:")),
-            ValorEtiqueta(m, QStringLiteral("<TIME_ON:")), ValorEtiqueta(m, QStringLiteral("<BAND:")),
-            modo)));
+        clavesEditar_.insert(MayusculasAscii(ClaveContactoDeMensaje(texto)));
     }
     if (m.contains(QLatin1String("<COMMAND:8>ELIMINAR")))
         eliminar_ << m;

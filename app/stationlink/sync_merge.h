@@ -220,3 +220,7 @@ class TPasosResyncFTP : public TPasosResync
     bool resincronizando_ = false;
     std::unique_ptr<TClienteFTP> cliente_;
 };
+
+// The contact key a LOG (or EDITAR) message names: CALL, QSO_DATE,
+// TIME_ON, BAND and SUBMODE (MODE when there is none), as ClaveDeCampos.
+QString ClaveContactoDeMensaje(const QString &Datos);

@@ -105,7 +105,7 @@ void Correr(int filas)
     {
         QByteArray t;
         for (int i = 0; i < 10000; ++i) {
-            const int k = desplazamiento + i * (filas - 2 * desplazamiento) / 10000;
+            const int k = desplazamiento + int(qint64(i) * (filas - 2 * desplazamiento) / 10000);
             const QString clave = ClaveQSO(local, k + 1);
             t += ("COMUN\t" + clave + "\t1\t" + (i % 2 ? enlace.FSincroNodo : QStringLiteral("NOTRO")))
                      .toLatin1() +

@@ -12,6 +12,7 @@
 #include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
+#include "stationlink/receive_pipeline.h"
 #include "stationlink/sync_merge.h"
 
 #include <QDir>
@@ -650,6 +651,59 @@ TEST_F(Fusion, ASlaveResyncsFromARealMasterOverLoopback)
     EXPECT_TRUE(q.paneles.constLast().startsWith(QStringLiteral("Error sincronizando: ")));
     EXPECT_EQ(q.pedidas, 1);
     EXPECT_EQ(Filas(g), (QStringList{"EA1COM:", "EA3MAS:", "EA4ESC:"}));
+}
+
+// What the master sends while the resync downloads waits for it: control
+// commands go on, log commands are applied after the merge, except a LOG
+// the merge already brought in.
+struct AplicadorRegistro : TAplicadorMensajes {
+    QStringList aplicados;
+    TResultadoAplicar AplicarTCP(const QString &Datos, TConexionEnlace *, bool) override
+    {
+        aplicados << ClaveContactoDeMensaje(Datos);
+        return TResultadoAplicar::Aplicado;
+    }
+    TResultadoAplicar AplicarUDP(const QString &) override { return TResultadoAplicar::Aplicado; }
+};
+struct ControlRegistro : TManejadorControl {
+    int pongs = 0;
+    void ProcesarPong(const QString &) override { ++pongs; }
+};
+
+TEST_F(Fusion, MasterMessagesDuringTheResyncWaitAndAreNotAddedTwice)
+{
+    anfitrion.esclavo = true;
+    TDespachoEnlace despacho(*enlace);
+    AplicadorRegistro aplicador;
+    ControlRegistro control;
+    despacho.SetAplicador(&aplicador);
+    despacho.SetManejadorControl(&control);
+    linktest::ConexionPrueba maestro;
+
+    despacho.RetenerDelMaestro();
+    despacho.RecibirMensaje(
+        InsertarMsgId(linktest::MensajeLog(QStringLiteral("EA1TRA")), QStringLiteral("M1")), omMaster,
+        &maestro, false);
+    despacho.RecibirMensaje(
+        MensajePong(QStringLiteral("N1"), QStringLiteral("0-0"), QStringLiteral("COMUN"), {}), omMaster,
+        &maestro, false);
+    despacho.RecibirMensaje(
+        InsertarMsgId(linktest::MensajeLog(QStringLiteral("EA2NUE")), QStringLiteral("M2")), omMaster,
+        &maestro, false);
+    EXPECT_EQ(control.pongs, 1);
+    EXPECT_TRUE(aplicador.aplicados.isEmpty());
+    EXPECT_EQ(despacho.Retenidos().size(), 2);
+
+    // The merge brought EA1TRA's contact in already.
+    const QString traido = QStringLiteral("EA1TRA|20240101|1200|20M|SSB");
+    despacho.SoltarRetenidos([&](const QString &d) { return ClaveContactoDeMensaje(d) == traido; });
+    EXPECT_EQ(aplicador.aplicados, QStringList{QStringLiteral("EA2NUE|20240101|1200|20M|SSB")});
+    EXPECT_TRUE(despacho.Retenidos().isEmpty());
+    // Released: the next one is applied at once.
+    despacho.RecibirMensaje(
+        InsertarMsgId(linktest::MensajeLog(QStringLiteral("EA3DES")), QStringLiteral("M3")), omMaster,
+        &maestro, false);
+    EXPECT_EQ(aplicador.aplicados.size(), 2);
 }
 
 } // namespace
