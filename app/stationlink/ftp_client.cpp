@@ -258,3 +258,11 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
     h.AbreLog(base);
     return true;
 }
+
+void ImportardesdeMaster1Click(int filasRejilla, const std::function<void()> &mostrarVentanaLogs)
+{
+    if (filasRejilla > 2 &&
+        orv::AskYesNo(QStringLiteral("Para continuar se cerrará el actual log...¿Deseas continuar?")) &&
+        mostrarVentanaLogs)
+        mostrarVentanaLogs();
+}

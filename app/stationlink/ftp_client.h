@@ -98,6 +98,11 @@ class TAnfitrionDescarga
 // dialog functions. True when the log book was downloaded.
 bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto = 31021);
 
+// The menu item "Importar desde Master": with contacts in the log grid
+// (more than two rows) and the operator's Yes to closing the current log,
+// the log-book window is shown (`mostrarVentanaLogs`); otherwise nothing.
+void ImportardesdeMaster1Click(int filasRejilla, const std::function<void()> &mostrarVentanaLogs);
+
 // The file in `carpeta` named `nombre` without regard to the case of a-z
 // (the exact name first); `nombre` itself when there is none.
 QString NombreSinCaso(const QString &carpeta, const QString &nombre);

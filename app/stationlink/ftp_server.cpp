@@ -514,3 +514,8 @@ int TServidorFTP::Conexiones() const
 {
     return hilo_ ? hilo_->cuenta.load() : 0;
 }
+
+bool ActivarServidorEnlace(TServidorFTP &servidor, QString *error)
+{
+    return servidor.Activar(DireccionEnlace(QHostAddress(QHostAddress::AnyIPv4)), kPuertoFTPEnlace, error);
+}

@@ -51,6 +51,11 @@ QByteArray ListadoDosLogs(const QString &programa);
 QByteArray ListadoNombresLogs(const QString &programa);
 
 class TServidorFTPHilo;
+class TServidorFTP;
+
+// The master role's file server: on IPEnlace when set (else every local
+// IPv4 address), port 31021.
+bool ActivarServidorEnlace(TServidorFTP &servidor, QString *error);
 
 class TServidorFTP
 {

@@ -336,4 +336,59 @@ TEST_F(ServidorFTP, DescargaMasterWithoutARemoteNameSwitchesTheLinkOff)
               (QStringList{QStringLiteral("dialogo"), QStringLiteral("apagar"), QStringLiteral("limpiar")}));
 }
 
+TEST_F(ServidorFTP, ImportarDesdeMasterAsksOnlyWithContactsInTheGrid)
+{
+    struct Caso {
+        int filas;
+        int respuesta;
+        int preguntas, ventanas;
+    };
+    for (const Caso &k :
+         {Caso{2, orv::BtnYes, 0, 0}, Caso{3, orv::BtnNo, 1, 0}, Caso{3, orv::BtnYes, 1, 1}}) {
+        orv::DialogRecorder rec(k.respuesta);
+        int ventanas = 0;
+        ImportardesdeMaster1Click(k.filas, [&] { ++ventanas; });
+        EXPECT_EQ(rec.requests.size(), k.preguntas);
+        EXPECT_EQ(ventanas, k.ventanas);
+    }
+}
+
+TEST(ServidorFTPEnlace, ListensOnIPEnlaceAndHandsOutDataOnTheSameAddressInBothPassiveModes)
+{
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    orvtest::TempHome home;
+    QDir(home.path()).mkdir(QStringLiteral("logs"));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("logs/A.lbk"), "contenido"));
+    struct Caso {
+        const char *ipEnlace;
+        const char *esperada;
+    };
+    for (const Caso &k : {Caso{"", "0.0.0.0"}, Caso{" 127.0.0.7 ", "127.0.0.7"}, Caso{"nada", "0.0.0.0"},
+                          Caso{"::1", "0.0.0.0"}}) {
+        ASSERT_TRUE(
+            orvtest::WriteAll(home.file("config.ini"), QByteArray("[section 1]\r\nIPEnlace=") + k.ipEnlace));
+        EXPECT_EQ(DireccionEnlace(QHostAddress(QHostAddress::AnyIPv4)).toString(),
+                  QString::fromLatin1(k.esperada));
+    }
+    // A station on its own loopback address, as several run on one machine.
+    TServidorFTP servidor;
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress(QStringLiteral("127.0.0.7")), 0, &error))
+        << error.toStdString();
+    const QString url = QStringLiteral("ftp://127.0.0.7:%1/A.lbk").arg(servidor.Puerto());
+    for (const QString &modo : {QStringLiteral("--ftp-pasv"), QStringLiteral("--disable-epsv")}) {
+        QProcess p;
+        p.start(QStringLiteral("curl"),
+                {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("10"), modo,
+                 QStringLiteral("--user"), QStringLiteral("orv:Tq4#nZpL"), url});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0) << modo.toStdString() << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.readAllStandardOutput(), QByteArray("contenido"));
+    }
+    // Nobody answers on the plain loopback address.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, servidor.Puerto());
+    EXPECT_FALSE(s.waitForConnected(1000) && s.waitForReadyRead(1000));
+}
+
 } // namespace
