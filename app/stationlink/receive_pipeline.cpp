@@ -7,6 +7,7 @@
 #include "stationlink/sync_link.h"
 
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -182,9 +183,10 @@ void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
     if (!Socket)
         return;
     QuitarBuffer(Socket);
-    for (TPendiente &p : FPendientes)
-        if (p.Socket == Socket)
-            p.Socket = nullptr;
+    for (QList<TPendiente> *l : {&FPendientes, &retenidos_})
+        for (TPendiente &p : *l)
+            if (p.Socket == Socket)
+                p.Socket = nullptr;
     if (socketEnCurso_ == Socket)
         socketEnCurso_ = nullptr;
 }
@@ -236,6 +238,14 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
 {
     if (RecortarBlancos(Datos).isEmpty())
         return;
+    if (retener_ && Origen == omMaster && !DesdeUDP) {
+        const TComandoEnlace c = ComandoDe(Datos);
+        if (c == TComandoEnlace::Log || c == TComandoEnlace::Editar || c == TComandoEnlace::Eliminar ||
+            c == TComandoEnlace::Diploma) {
+            retenidos_.append(TPendiente{Datos, Origen, Socket, DesdeUDP});
+            return;
+        }
+    }
     if (FProcesandoMensaje) {
         if (FPendientes.size() < kMaxPendientes) {
             FPendientes.append(TPendiente{Datos, Origen, Socket, DesdeUDP});
@@ -260,6 +270,19 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
     while (!FPendientes.isEmpty()) {
         const TPendiente p = FPendientes.takeFirst();
         DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+    }
+}
+
+void TDespachoEnlace::SoltarRetenidos(const std::function<bool(const QString &Datos)> &yaEsta)
+{
+    retener_ = false;
+    const QList<TPendiente> lista = std::exchange(retenidos_, {});
+    for (const TPendiente &p : lista) {
+        if (yaEsta && ComandoDe(p.Datos) == TComandoEnlace::Log && yaEsta(p.Datos)) {
+            TrazaQSO(QStringLiteral("DUP"), MsgIdDe(p.Datos), QStringLiteral("LOG ya traido por la fusion"));
+            continue;
+        }
+        RecibirMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
     }
 }
 

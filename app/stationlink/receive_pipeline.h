@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class TEnlaceSincro;
 
@@ -115,6 +116,14 @@ class TDespachoEnlace
     bool ProcesandoMensaje() const { return FProcesandoMensaje; }
     const QList<TPendiente> &Pendientes() const { return FPendientes; }
 
+    // While a resync runs, the log commands the master sends wait (the add
+    // would refuse them, and a master's message is never sent again);
+    // control commands go on. Releasing dispatches them in arrival order,
+    // except a LOG for which `yaEsta` says the merge already brought it in.
+    void RetenerDelMaestro() { retener_ = true; }
+    void SoltarRetenidos(const std::function<bool(const QString &Datos)> &yaEsta);
+    const QList<TPendiente> &Retenidos() const { return retenidos_; }
+
     // --- Seen list ---
     bool MensajeYaVisto(const QString &clave);
     void AnotarMensajeVisto(const QString &clave);
@@ -149,6 +158,8 @@ class TDespachoEnlace
 
     QList<TBufferTCP> FBuffers;
     QList<TPendiente> FPendientes;
+    bool retener_ = false;
+    QList<TPendiente> retenidos_;
     QList<TMensajeVisto> FMensajesVistos;
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.

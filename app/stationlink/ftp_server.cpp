@@ -1,0 +1,521 @@
+#include "stationlink/ftp_server.h"
+
+#include "platform/credentials.h"
+#include "platform/orv_logs.h"
+#include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "platform/text_codec.h"
+#include "stationlink/link_message.h"
+#include "stationlink/link_nodes.h"
+#include "stationlink/sync_link.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+
+const char *const kUsuarioFTPEnlace = "orv";
+const char *const kClaveFTPEnlaceDef = "Tq4#nZpL";
+const char *const kSecretoFTPEnlace = "EnlaceFTPPass";
+
+QString ClaveFTPEnlace()
+{
+    const QString c = orv::LeeSecreto(QLatin1String(kSecretoFTPEnlace));
+    return c.isEmpty() ? QString::fromLatin1(kClaveFTPEnlaceDef) : c;
+}
+
+QHostAddress DireccionEnlace(const QHostAddress &porDefecto)
+{
+    const QString ip = leekey(QString(), QStringLiteral("IPEnlace")).trimmed();
+    QHostAddress a;
+    if (!ip.isEmpty() && a.setAddress(ip) && a.protocol() == QAbstractSocket::IPv4Protocol)
+        return a;
+    return porDefecto;
+}
+
+namespace
+{
+
+// The entry of `carpeta` named `nombre` without regard to the case of a-z:
+// the exact name first, else the first match in name order.
+QString BuscarSinCaso(const QString &carpeta, const QString &nombre)
+{
+    if (QFileInfo::exists(carpeta + nombre))
+        return carpeta + nombre;
+    QDir d(carpeta);
+    const QStringList todos = d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &n : todos)
+        if (IgualSinCasoAscii(n, nombre))
+            return carpeta + n;
+    return {};
+}
+
+} // namespace
+
+QString RutaServidaFTP(const QString &pedido, const QString &programa, QString *nombre)
+{
+    QString n = pedido;
+    n.replace(u'/', u'\\');
+    n = n.trimmed();
+    const qsizetype barra = n.lastIndexOf(u'\\');
+    if (barra >= 0)
+        n = n.mid(barra + 1);
+    if (nombre)
+        *nombre = n;
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
+        return {};
+    const bool diplomas = IgualSinCasoAscii(n, QStringLiteral("diplomas.orv"));
+    const QString ruta = BuscarSinCaso(diplomas ? programa : programa + QStringLiteral("logs/"), n);
+    if (ruta.isEmpty())
+        return {};
+    const QFileInfo fi(ruta);
+    // A link could point anywhere on the machine: only plain files are served.
+    if (fi.isSymLink() || !fi.isFile())
+        return {};
+    return ruta;
+}
+
+QByteArray ListadoDosLogs(const QString &programa)
+{
+    QDir d(programa + QStringLiteral("logs/"));
+    QByteArray r;
+    const QFileInfoList lista =
+        d.entryInfoList(QDir::AllEntries | QDir::System, QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo &fi : lista) {
+        const QString n = fi.fileName();
+        const bool punto = n == QLatin1String(".") || n == QLatin1String("..");
+        if (!punto && n.startsWith(u'.'))
+            continue; // hidden
+        const QDateTime t = fi.lastModified();
+        QString linea = QLocale::c().toString(t, QStringLiteral("MM-dd-yy  hh:mmAP"));
+        if (fi.isDir())
+            linea += QStringLiteral("       <DIR>          ");
+        else
+            linea += QStringLiteral("%1 ").arg(fi.size(), 20);
+        linea += n;
+        r += orv::ToCp1252(linea) + "\r\n";
+    }
+    return r;
+}
+
+QByteArray ListadoNombresLogs(const QString &programa)
+{
+    QDir d(programa + QStringLiteral("logs/"));
+    QByteArray r;
+    for (const QString &n : d.entryList(QDir::Files, QDir::Name))
+        r += orv::ToCp1252(n) + "\r\n";
+    return r;
+}
+
+bool TServidorFTP::PeerPermitido(const QHostAddress &peer)
+{
+    const QString texto = peer.toString();
+    if (EnRedesLocales(texto, RedesLocalesSistema()))
+        return true;
+    bool ok = false;
+    const quint32 v4 = peer.toIPv4Address(&ok);
+    const QString ip = ok ? QHostAddress(v4).toString() : texto;
+    const QStringList nodos = leekey(QString(), QStringLiteral("NodosConocidos")).split(u'|');
+    for (const QString &n : nodos)
+        if (!n.trimmed().isEmpty() && n.trimmed() == ip)
+            return true;
+    return false;
+}
+
+// ------------------------------------------------------------ one session
+
+namespace
+{
+
+constexpr qint64 kBloque = 256 * 1024;
+constexpr int kMaxLinea = 4096;
+constexpr int kMaxFallosLogin = 3;
+
+class TSesionFTP : public QObject
+{
+  public:
+    TSesionFTP(QObject *padre, QTcpSocket *control, const QString &clave, const QString &programa,
+               std::atomic<int> &cuenta)
+        : QObject(padre), control_(control), clave_(clave), programa_(programa), cuenta_(cuenta)
+    {
+        ++cuenta_;
+        control_->setParent(this);
+        QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { Leer(); });
+        QObject::connect(control_, &QTcpSocket::disconnected, this, [this] { Cerrar(); });
+        Responder("220 Indy FTP Server ready.");
+    }
+    ~TSesionFTP() override { --cuenta_; }
+
+  private:
+    void Responder(const QByteArray &linea)
+    {
+        if (control_->state() == QAbstractSocket::ConnectedState)
+            control_->write(linea + "\r\n");
+    }
+
+    void Cerrar()
+    {
+        if (cerrada_)
+            return;
+        cerrada_ = true;
+        if (datos_)
+            datos_->abort();
+        control_->disconnectFromHost();
+        deleteLater();
+    }
+
+    void Leer()
+    {
+        buffer_ += control_->readAll();
+        for (;;) {
+            const qsizetype fin = buffer_.indexOf('\n');
+            if (fin < 0)
+                break;
+            QByteArray linea = buffer_.left(fin);
+            buffer_.remove(0, fin + 1);
+            if (linea.endsWith('\r'))
+                linea.chop(1);
+            Orden(orv::FromCp1252(linea));
+            if (cerrada_)
+                return;
+        }
+        if (buffer_.size() > kMaxLinea) {
+            Responder("500 Command line too long.");
+            Cerrar();
+        }
+    }
+
+    void Orden(const QString &linea)
+    {
+        const qsizetype esp = linea.indexOf(u' ');
+        const QString cmd = MayusculasAscii(esp < 0 ? linea : linea.left(esp)).trimmed();
+        const QString arg = esp < 0 ? QString() : linea.mid(esp + 1);
+
+        if (cmd == QLatin1String("QUIT")) {
+            Responder("221 Goodbye.");
+            Cerrar();
+            return;
+        }
+        if (cmd == QLatin1String("NOOP"))
+            return Responder("200 NOOP command successful.");
+        if (cmd == QLatin1String("SYST"))
+            return Responder("215 Windows_NT");
+        if (cmd == QLatin1String("FEAT"))
+            return Responder("211-Extensions supported:\r\n EPSV\r\n PASV\r\n211 End.");
+        if (cmd == QLatin1String("USER")) {
+            usuario_ = arg.trimmed();
+            dentro_ = false;
+            return Responder("331 User name okay, need password.");
+        }
+        if (cmd == QLatin1String("PASS")) {
+            // No anonymous access: the one account, whatever the user name's
+            // case; the password exactly as stored.
+            if (IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) && arg == clave_) {
+                dentro_ = true;
+                return Responder("230 User logged in, proceed.");
+            }
+            Responder("530 Login incorrect.");
+            if (++fallos_ >= kMaxFallosLogin)
+                Cerrar();
+            return;
+        }
+        if (!dentro_)
+            return Responder("530 Please login with USER and PASS.");
+
+        if (cmd == QLatin1String("PWD") || cmd == QLatin1String("XPWD"))
+            return Responder("257 \"" + orv::ToCp1252(directorio_).replace('"', "\"\"") +
+                             "\" is current directory.");
+        if (cmd == QLatin1String("CWD") || cmd == QLatin1String("XCWD")) {
+            // Remembered only: listings and downloads never look at it.
+            directorio_ = arg;
+            return Responder("250 CWD command successful.");
+        }
+        if (cmd == QLatin1String("CDUP") || cmd == QLatin1String("XCUP"))
+            return Responder("250 CWD command successful.");
+        if (cmd == QLatin1String("TYPE"))
+            return Responder("200 Type set to " + orv::ToCp1252(MayusculasAscii(arg.trimmed())) + ".");
+        if (cmd == QLatin1String("MODE") || cmd == QLatin1String("STRU"))
+            return Responder("200 OK.");
+        if (cmd == QLatin1String("OPTS"))
+            return Responder("200 OK.");
+        if (cmd == QLatin1String("PASV") || cmd == QLatin1String("EPSV"))
+            return Pasivo(cmd == QLatin1String("EPSV"));
+        if (cmd == QLatin1String("LIST") || cmd == QLatin1String("NLST")) {
+            contenido_ =
+                cmd == QLatin1String("LIST") ? ListadoDosLogs(programa_) : ListadoNombresLogs(programa_);
+            archivo_.reset();
+            return Transferir();
+        }
+        if (cmd == QLatin1String("RETR")) {
+            QString nombre;
+            const QString ruta = RutaServidaFTP(arg, programa_, &nombre);
+            auto f = std::make_unique<QFile>(ruta);
+            if (ruta.isEmpty() || !f->open(QIODevice::ReadOnly))
+                return Responder("550 File not found: " + orv::ToCp1252(nombre));
+            archivo_ = std::move(f);
+            contenido_.clear();
+            return Transferir();
+        }
+        if (cmd == QLatin1String("STOR") || cmd == QLatin1String("APPE") || cmd == QLatin1String("STOU") ||
+            cmd == QLatin1String("DELE") || cmd == QLatin1String("RNFR") || cmd == QLatin1String("RNTO") ||
+            cmd == QLatin1String("MKD") || cmd == QLatin1String("XMKD") || cmd == QLatin1String("RMD") ||
+            cmd == QLatin1String("XRMD") || cmd == QLatin1String("SITE"))
+            return Responder("550 Permission denied.");
+        Responder("502 Command not implemented.");
+    }
+
+    void Pasivo(bool extendido)
+    {
+        CerrarDatos();
+        pasivo_ = new QTcpServer(this);
+        pasivo_->setMaxPendingConnections(1);
+        const QHostAddress local = control_->localAddress();
+        bool ok = false;
+        const quint32 v4 = local.toIPv4Address(&ok);
+        if (!ok || !pasivo_->listen(QHostAddress(v4), 0)) {
+            CerrarDatos();
+            return Responder("425 Can't open data connection.");
+        }
+        QObject::connect(pasivo_, &QTcpServer::newConnection, this, [this] { AceptarDatos(); });
+        const quint16 p = pasivo_->serverPort();
+        if (extendido)
+            return Responder("229 Entering Extended Passive Mode (|||" + QByteArray::number(p) + "|)");
+        const QByteArray h = QHostAddress(v4).toString().toLatin1().replace('.', ',');
+        Responder("227 Entering Passive Mode (" + h + "," + QByteArray::number(p >> 8) + "," +
+                  QByteArray::number(p & 0xff) + ").");
+    }
+
+    void AceptarDatos()
+    {
+        while (QTcpSocket *s = pasivo_ ? pasivo_->nextPendingConnection() : nullptr) {
+            // Only the peer of this session may take its data connection.
+            if (datos_ || s->peerAddress().toIPv4Address() != control_->peerAddress().toIPv4Address()) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
+            datos_ = s;
+            datos_->setParent(this);
+            QObject::connect(datos_, &QTcpSocket::bytesWritten, this, [this] { Enviar(); });
+            QObject::connect(datos_, &QTcpSocket::disconnected, this, [this] {
+                if (enviando_)
+                    FinTransferencia(false);
+            });
+        }
+        pasivo_->close();
+        if (enviando_)
+            Enviar();
+    }
+
+    void Transferir()
+    {
+        if (!pasivo_ && !datos_) {
+            archivo_.reset();
+            contenido_.clear();
+            return Responder("425 Use PASV or EPSV first.");
+        }
+        enviando_ = true;
+        Responder("150 Opening BINARY mode data connection.");
+        if (datos_)
+            Enviar();
+    }
+
+    void Enviar()
+    {
+        if (!enviando_ || !datos_)
+            return;
+        if (datos_->bytesToWrite() > kBloque)
+            return;
+        if (!contenido_.isEmpty()) {
+            datos_->write(contenido_);
+            contenido_.clear();
+            return;
+        }
+        if (archivo_ && !archivo_->atEnd()) {
+            const QByteArray trozo = archivo_->read(kBloque);
+            if (trozo.isEmpty() && archivo_->error() != QFileDevice::NoError)
+                return FinTransferencia(false);
+            datos_->write(trozo);
+            return;
+        }
+        if (datos_->bytesToWrite() == 0)
+            FinTransferencia(true);
+    }
+
+    void FinTransferencia(bool bien)
+    {
+        enviando_ = false;
+        archivo_.reset();
+        contenido_.clear();
+        CerrarDatos();
+        Responder(bien ? "226 Transfer complete." : "426 Connection closed; transfer aborted.");
+    }
+
+    void CerrarDatos()
+    {
+        if (datos_) {
+            QTcpSocket *d = datos_;
+            datos_ = nullptr;
+            d->disconnect(this);
+            d->disconnectFromHost();
+            d->deleteLater();
+        }
+        if (pasivo_) {
+            pasivo_->close();
+            pasivo_->deleteLater();
+            pasivo_ = nullptr;
+        }
+    }
+
+    QTcpSocket *control_;
+    QString clave_;
+    QString programa_;
+    std::atomic<int> &cuenta_;
+    QByteArray buffer_;
+    QString usuario_;
+    QString directorio_ = QStringLiteral("\\");
+    bool dentro_ = false;
+    int fallos_ = 0;
+    bool cerrada_ = false;
+    QTcpServer *pasivo_ = nullptr;
+    QTcpSocket *datos_ = nullptr;
+    bool enviando_ = false;
+    QByteArray contenido_;
+    std::unique_ptr<QFile> archivo_;
+};
+
+// The listener; lives on the server's thread.
+class TNucleoFTP : public QObject
+{
+  public:
+    TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro, std::atomic<int> &cuenta)
+        : clave_(std::move(clave)), programa_(std::move(programa)), filtro_(std::move(filtro)),
+          cuenta_(cuenta)
+    {
+    }
+
+    bool Escuchar(const QHostAddress &d, quint16 puerto, QString *error)
+    {
+        servidor_ = new QTcpServer(this);
+        QObject::connect(servidor_, &QTcpServer::newConnection, this, [this] { Aceptar(); });
+        if (!servidor_->listen(d, puerto)) {
+            *error = servidor_->errorString();
+            delete servidor_;
+            servidor_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+    quint16 Puerto() const { return servidor_ ? servidor_->serverPort() : 0; }
+
+  private:
+    void Aceptar()
+    {
+        while (QTcpSocket *s = servidor_->nextPendingConnection()) {
+            const QHostAddress peer = s->peerAddress();
+            if (filtro_ && !filtro_(peer)) {
+                TrazaSincro(QStringLiteral("FTP: conexión rechazada de ") + peer.toString());
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
+            if (cuenta_.load() >= kMaxConexionesFTP) {
+                s->write("421 Too many connections; try again later.\r\n");
+                s->flush();
+                s->disconnectFromHost();
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                continue;
+            }
+            new TSesionFTP(this, s, clave_, programa_, cuenta_);
+        }
+    }
+
+    QString clave_;
+    QString programa_;
+    TServidorFTP::TFiltroPeer filtro_;
+    std::atomic<int> &cuenta_;
+    QTcpServer *servidor_ = nullptr;
+};
+
+} // namespace
+
+class TServidorFTPHilo
+{
+  public:
+    QThread hilo;
+    TNucleoFTP *nucleo = nullptr;
+    std::atomic<int> cuenta{0};
+    quint16 puerto = 0;
+};
+
+TServidorFTP::TServidorFTP() : filtro_(&TServidorFTP::PeerPermitido) {}
+
+TServidorFTP::~TServidorFTP()
+{
+    Desactivar();
+}
+
+bool TServidorFTP::Activar(const QHostAddress &direccion, quint16 puerto, QString *error)
+{
+    Desactivar();
+    auto h = std::make_unique<TServidorFTPHilo>();
+    h->hilo.setObjectName(QStringLiteral("IdFTPServer2"));
+    h->nucleo = new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, h->cuenta);
+    h->nucleo->moveToThread(&h->hilo);
+    QObject::connect(&h->hilo, &QThread::finished, h->nucleo, &QObject::deleteLater);
+    h->hilo.start();
+    bool ok = false;
+    QString motivo;
+    TNucleoFTP *n = h->nucleo;
+    QMetaObject::invokeMethod(
+        n, [&] { ok = n->Escuchar(direccion, puerto, &motivo); }, Qt::BlockingQueuedConnection);
+    if (!ok) {
+        h->hilo.quit();
+        h->hilo.wait();
+        if (error)
+            *error = motivo;
+        return false;
+    }
+    QMetaObject::invokeMethod(
+        n, [&] { h->puerto = n->Puerto(); }, Qt::BlockingQueuedConnection);
+    hilo_ = std::move(h);
+    return true;
+}
+
+void TServidorFTP::Desactivar()
+{
+    if (!hilo_)
+        return;
+    // Quitting the thread deletes the listener and, as its children, every
+    // session with its sockets.
+    hilo_->hilo.quit();
+    hilo_->hilo.wait();
+    hilo_.reset();
+}
+
+bool TServidorFTP::Activo() const
+{
+    return hilo_ != nullptr;
+}
+
+quint16 TServidorFTP::Puerto() const
+{
+    return hilo_ ? hilo_->puerto : 0;
+}
+
+int TServidorFTP::Conexiones() const
+{
+    return hilo_ ? hilo_->cuenta.load() : 0;
+}
+
+bool ActivarServidorEnlace(TServidorFTP &servidor, QString *error)
+{
+    return servidor.Activar(DireccionEnlace(QHostAddress(QHostAddress::AnyIPv4)), kPuertoFTPEnlace, error);
+}

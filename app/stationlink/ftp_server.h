@@ -1,0 +1,91 @@
+// The master's file server: the small FTP service through which slaves
+// fetch the shared log book, its header, the tombstones and the awards
+// list. Windows stations of the team talk to it with their own FTP client,
+// so it speaks plain FTP with one account ("orv").
+//
+// It serves downloads only. Every name a client asks for is cut down to its
+// last component and looked up in the logs folder ("diplomas.orv" in the
+// program folder), letters compared without case; uploads, deletions and
+// every other write are refused, so nothing from the network ever lands
+// next to the program. Only peers from the station's own local networks
+// and its known nodes are let in, at most 10 at a time.
+//
+// The server runs on a thread of its own with its own event loop: a large
+// contact file goes out while the UI thread goes on, and a slave on the
+// same machine (or a test) may block its own thread while it downloads.
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The account both ends use. The password is a setting in the credential
+// store; the team may change it on every station.
+extern const char *const kUsuarioFTPEnlace;  // "orv"
+extern const char *const kClaveFTPEnlaceDef; // "Tq4#nZpL"
+extern const char *const kSecretoFTPEnlace;  // credential-store key
+constexpr quint16 kPuertoFTPEnlace = 31021;
+constexpr int kMaxConexionesFTP = 10;
+
+// The password in force: the stored one, else the default.
+QString ClaveFTPEnlace();
+
+// The local address the link binds to: the setting IPEnlace when it holds
+// an IPv4 address, else `porDefecto`.
+QHostAddress DireccionEnlace(const QHostAddress &porDefecto);
+
+// The path a requested name is served from: "/" turned into "\", trimmed,
+// cut to its last component; "diplomas.orv" (any case) in the program
+// folder, anything else in the logs folder, an existing file found without
+// regard to the case of its letters. Empty when the name comes to nothing,
+// names no regular file, or names a link. `programa`: the program folder
+// with its trailing "/".
+QString RutaServidaFTP(const QString &pedido, const QString &programa, QString *nombre = nullptr);
+
+// The logs folder listed in DOS style, one line per entry (CR LF), "." and
+// ".." included, hidden (dot) files left out.
+QByteArray ListadoDosLogs(const QString &programa);
+// Names only (NLST).
+QByteArray ListadoNombresLogs(const QString &programa);
+
+class TServidorFTPHilo;
+class TServidorFTP;
+
+// The master role's file server: on IPEnlace when set (else every local
+// IPv4 address), port 31021.
+bool ActivarServidorEnlace(TServidorFTP &servidor, QString *error);
+
+class TServidorFTP
+{
+  public:
+    // Decides whether a peer may connect; by default its address must lie
+    // in the station's own networks or be a known node (NodosConocidos).
+    using TFiltroPeer = std::function<bool(const QHostAddress &)>;
+
+    TServidorFTP();
+    ~TServidorFTP();
+    TServidorFTP(const TServidorFTP &) = delete;
+    TServidorFTP &operator=(const TServidorFTP &) = delete;
+
+    void SetFiltroPeer(TFiltroPeer filtro) { filtro_ = std::move(filtro); }
+
+    // Starts listening on `direccion`:`puerto` (port 0: any free one) with
+    // the password in force, serving the program folder of this moment. False with the system's reason in
+    // *error when the port cannot be opened (busy). Stops a running server first.
+    bool Activar(const QHostAddress &direccion, quint16 puerto, QString *error);
+    // Closes the listener and every open connection.
+    void Desactivar();
+    bool Activo() const;
+    quint16 Puerto() const;
+    // Connections open right now (for tests and traces).
+    int Conexiones() const;
+
+    // The default filter.
+    static bool PeerPermitido(const QHostAddress &peer);
+
+  private:
+    TFiltroPeer filtro_;
+    std::unique_ptr<TServidorFTPHilo> hilo_;
+};

@@ -1,0 +1,226 @@
+// Bringing a slave's log back into step with its master: the master's
+// contact file, downloaded, is merged into the slave's log grid under fixed
+// rules. Rows deleted anywhere (tombstones) go; rows only the slave has stay
+// and are sent to the master again; rows only the master has are added;
+// where both hold a contact of the same key with different contents the
+// master wins, unless an edit of it is still waiting in the slave's outbox.
+// The merged log is sorted by date, renumbered and saved.
+//
+// The resync around it (connect, the four downloads, the merge, opening an
+// adopted log book) runs over injected steps, so the roles can call it and
+// tests can drive every failure without sockets.
+//
+// Everything runs on the UI thread. The merge indexes local rows, master
+// rows and master-wins rows by contact key in hash tables and looks the
+// outbox up through an index built once, so it runs in time proportional to
+// the number of rows.
+#pragma once
+
+#include "logcore/log_grid.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TEnlaceSincro;
+
+// A contact file read into memory as it stands. The text is kept whole and
+// the cells are views into it, so a file of two million contacts does not
+// become sixty million separate strings.
+class TGridDatos
+{
+  public:
+    int ColCount = 0;
+    int RowCount = 0;
+    QList<int> Widths;
+
+    // The cell exactly as read; empty outside the file.
+    QStringView Cells(int col, int row) const;
+    void Vaciar();
+
+  private:
+    friend bool LeerGridDatos(const QString &NombreArchivo, TGridDatos &Datos);
+    QString texto_;
+    // Start of every cell's line, and one past the last.
+    std::vector<qsizetype> inicio_;
+};
+
+constexpr int kMaxColumnasGridDatos = 200;
+constexpr int kMaxFilasGridDatos = 2000000;
+
+// Reads a contact file: ColCount, RowCount, one skipped line, the widths
+// (80 for one that is not a number), then every cell column by column, each
+// line whole. False for a missing file, a header outside 1-200 columns or
+// 1-2 000 000 rows, a file that ends before its last cell, or a read error
+// (traced "MERGE" "error leyendo <name>: <reason>").
+bool LeerGridDatos(const QString &NombreArchivo, TGridDatos &Datos);
+
+// CALL|yyyymmdd|hhnn|BAND|MODE from five texts, as the log grid's keys are.
+QString ClaveDeCampos(const QString &call, const QString &fecha, const QString &hora, const QString &banda,
+                      const QString &modo);
+// The key of a master row; "" for 5 columns or fewer, row 0, the last row
+// and a blank call.
+QString ClaveGridDatos(const TGridDatos &Datos, int Fila);
+// A master row and a local row hold the same contact: columns 1 onwards up
+// to the narrower of the two, column 13 ("UNIX") left out, compared trimmed
+// and without the case of a-z. False for a row out of range.
+bool FilasIguales(const TGridDatos &R, int a, const TStringGrid &grid, int b);
+
+// The LOG message that sends a local row to the master: every field a cell
+// of the row; MATRI is the received exchange (damematri of column 7), and
+// when there is one the two reports go without their exchanges, as the add
+// sends them, so the master does not write the exchange twice. "" for the
+// header row and the last row.
+QString MensajeLogDeFila(const TStringGrid &grid, int m);
+
+// The outbox seen through the merge's eyes, indexed once.
+class TIndiceBuzon
+{
+  public:
+    explicit TIndiceBuzon(const QList<QString> &textos);
+    // The first entry of that command ("LOG", "EDITAR" or "ELIMINAR") that
+    // matches: for LOG its message key equals Clave; for the others its
+    // upper-cased text contains Clave.
+    bool ComandoEnBuzon(const QString &Comando, const QString &Clave) const;
+    // An EDITAR waits whose contact (CALL, QSO_DATE, TIME_ON, BAND and
+    // SUBMODE or MODE) has this key.
+    bool EdicionPendiente(const QString &Clave) const;
+    // A message just queued.
+    void Anotar(const QString &texto);
+
+  private:
+    QSet<QString> clavesLog_;
+    QList<QString> editar_, eliminar_;
+    QSet<QString> clavesEditar_;
+};
+
+// The textos of the outbox, in queue order.
+QList<QString> TextosBuzon(const TEnlaceSincro &enlace);
+
+struct TContadoresFusion {
+    int antes = 0, despues = 0, remotos = 0;
+    int comunes = 0, soloLocales = 0, soloRemotos = 0, ganaMaestro = 0;
+    int tumbasLocal = 0, tumbasRemoto = 0, duplicadosLocal = 0, duplicadosRemoto = 0;
+};
+
+struct TResultadoFusion {
+    // The master's file was read and merged (with or without changes).
+    bool fusionado = false;
+    // Why not, in Spanish, when it was not.
+    QString error;
+    // The log grid was replaced (and saved).
+    bool cambiado = false;
+    // Rows or deletions were queued for the master: one more resync is due.
+    bool otraSincro = false;
+    TContadoresFusion n;
+};
+
+// The merge. `tras` runs once the grid holds the merged, sorted and
+// renumbered rows: the contest recount, the statistics and the save of the
+// contact file; whatever it raises reaches the caller. `encolar` queues a
+// message for the master (the outbox); by default the link's own.
+TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
+                                const QString &ArchivoTumbasRemoto, const QString &NombreLog,
+                                const std::function<void()> &tras);
+
+// EncolarSoloLocal and EncolarTumbaPendiente over an index of the outbox.
+void EncolarSoloLocal(TEnlaceSincro &enlace, TIndiceBuzon &buzon, const TStringGrid &grid, int m);
+void EncolarTumbaPendiente(TEnlaceSincro &enlace, TIndiceBuzon &buzon, const QString &k);
+
+// ------------------------------------------------------------------ resync
+
+// What the resync does through the station. Every step runs on the UI
+// thread; the downloads block, and the station keeps handling events while
+// they wait.
+class TPasosResync
+{
+  public:
+    virtual ~TPasosResync() = default;
+    // The contact editor open or busy, or an add running: 0 when free, else
+    // the editor's state for the trace (and -1 for an add).
+    virtual bool Ocupado(int *contexto) = 0;
+    virtual QString NombreLogRemoto() = 0;
+    virtual bool LogValido() = 0;
+    // The name of the open log book ("" when none).
+    virtual QString NombreLogAbierto() = 0;
+    // The slave has another log book open (or none): its own copy of the
+    // shared one (logs/<L>.lbk) becomes the log grid, or an empty log when
+    // it has none, and the open contact file becomes logs/<L>.lbk. The
+    // other book's file is not touched.
+    virtual void AdoptarLog(const QString &L) = 0;
+    virtual QString DireccionMaestro() = 0;
+    virtual int Pendientes() = 0;
+    virtual void Panel(const QString &texto) = 0;
+    virtual void ProcesarMensajes() = 0;
+    virtual void Dormir(int ms) = 0;
+    // The file client: connect (time-out in ms), download, disconnect.
+    virtual bool Conectar(const QString &host, int timeoutMs, QString *error) = 0;
+    virtual bool Descargar(const QString &remoto, const QString &local, QString *error) = 0;
+    virtual void Desconectar() = 0;
+    // The merge itself (SincroFusionar with the log grid).
+    virtual TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &L) = 0;
+    // The downloaded header file now holds the log book's settings: taken
+    // into the open settings without reopening (same log book).
+    virtual void TomarCabecera(const QString &rutaCabecera) = 0;
+    // Opens the adopted log book in full; raises on failure (the text of
+    // what() goes to the trace).
+    virtual void AbreLog(const QString &L) = 0;
+    // After a failed AbreLog: entry panel enabled, caption of the open book.
+    virtual void TrasAbreLogFallido() = 0;
+    virtual void RefrescarListaLogs() = 0;
+    virtual int FilasLog() = 0;
+    // The run-time state the resync reads and writes.
+    virtual bool &Resincronizando() = 0;
+    virtual void AlEmpezar() = 0; // pending resync, GUARDAR wait cleared; start time noted
+    virtual void PedirOtraSincro() = 0;
+};
+
+enum class TFinResync { Nada, Aplazado, Cancelado, Fusionado, Error };
+
+// The resync of a slave (see the file's head). Returns how it ended.
+TFinResync SincroResincronizar(TPasosResync &p);
+
+class TClienteFTP;
+
+// The steps of the resync that need no window: the file transfers through
+// the link's file client (on a worker thread, the UI thread handling its
+// events meanwhile) and the merge into a given log grid. The window fills
+// in the rest.
+class TPasosResyncFTP : public TPasosResync
+{
+  public:
+    TPasosResyncFTP(TEnlaceSincro &enlace, TStringGrid &grid, quint16 puerto = 31021);
+    ~TPasosResyncFTP() override;
+
+    bool Conectar(const QString &host, int timeoutMs, QString *error) override;
+    bool Descargar(const QString &remoto, const QString &local, QString *error) override;
+    void Desconectar() override;
+    void Dormir(int ms) override;
+    TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &L) override;
+    int FilasLog() override { return grid_.RowCount() - 2; }
+    int Pendientes() override;
+    bool &Resincronizando() override { return resincronizando_; }
+
+    // After the merge changed the grid: contest recount, statistics and the
+    // save of the contact file (raises on failure).
+    virtual void TrasFusion() = 0;
+
+  protected:
+    TEnlaceSincro &enlace_;
+    TStringGrid &grid_;
+
+  private:
+    quint16 puerto_;
+    bool resincronizando_ = false;
+    std::unique_ptr<TClienteFTP> cliente_;
+};
+
+// The contact key a LOG (or EDITAR) message names: CALL, QSO_DATE,
+// TIME_ON, BAND and SUBMODE (MODE when there is none), as ClaveDeCampos.
+QString ClaveContactoDeMensaje(const QString &Datos);

@@ -1,0 +1,394 @@
+// The master's file server under the machine's own curl and under our
+// client, both on loopback: what it lists and serves, what it refuses
+// (paths outside logs, uploads, wrong logins, an eleventh connection), and
+// the download-and-open of the master's log book.
+#include "orv_test.h"
+
+#include "platform/credentials.h"
+#include "platform/dialogs.h"
+#include "stationlink/ftp_client.h"
+#include "stationlink/ftp_server.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct Curl {
+    int codigo = -1;
+    QByteArray salida, errores;
+};
+
+class ServidorFTP : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        QDir(home.path()).mkdir(QStringLiteral("logs"));
+        ASSERT_TRUE(orvtest::WriteAll(home.file("logs/Concurso.lbk"), kContactos));
+        ASSERT_TRUE(orvtest::WriteAll(home.file("logs/Concurso.lbh"), "cabecera\r\n"));
+        ASSERT_TRUE(orvtest::WriteAll(home.file("logs/sync_tumbas.dat"), "tumbas\r\n"));
+        ASSERT_TRUE(orvtest::WriteAll(home.file("diplomas.orv"), "DME\r\nIOTA\r\n"));
+        ASSERT_TRUE(orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nOrvPass=x\r\n"));
+        QString error;
+        ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
+        ASSERT_NE(servidor.Puerto(), 0);
+    }
+
+    QString Url(const QString &ruta = QString()) const
+    {
+        return QStringLiteral("ftp://127.0.0.1:%1/%2").arg(servidor.Puerto()).arg(ruta);
+    }
+
+    Curl RunCurl(QStringList args, const QString &cuenta = QStringLiteral("orv:Tq4#nZpL")) const
+    {
+        args.prepend(QStringLiteral("10"));
+        args.prepend(QStringLiteral("--max-time"));
+        args.prepend(cuenta);
+        args.prepend(QStringLiteral("--user"));
+        args.prepend(QStringLiteral("-sS"));
+        QProcess p;
+        p.start(QStringLiteral("curl"), args);
+        Curl r;
+        if (!p.waitForFinished(20000))
+            return r;
+        r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.salida = p.readAllStandardOutput();
+        r.errores = p.readAllStandardError();
+        return r;
+    }
+
+    // RETR with the name sent exactly as given.
+    Curl Retr(const QString &nombre, const QString &cuenta = QStringLiteral("orv:Tq4#nZpL")) const
+    {
+        return RunCurl({QStringLiteral("-v"), QStringLiteral("--path-as-is"), QStringLiteral("--ftp-method"),
+                        QStringLiteral("nocwd"), Url(nombre)},
+                       cuenta);
+    }
+
+    static constexpr const char *kContactos = "30\r\n2\r\n29\r\nEA4ABC\r\n";
+
+    orvtest::ScopedEnv secretos{"ORV_SECRETS", QByteArray("file")};
+    orvtest::TempHome home;
+    TServidorFTP servidor;
+};
+
+TEST_F(ServidorFTP, ListsTheLogsFolderInDosStyleWhateverPathIsAsked)
+{
+    for (const QString &ruta : {QString(), QStringLiteral("otra/carpeta/"), QStringLiteral("../")}) {
+        const Curl c = RunCurl({Url(ruta)});
+        ASSERT_EQ(c.codigo, 0) << ruta.toStdString() << c.errores.toStdString();
+        const QString l = QString::fromLatin1(c.salida);
+        EXPECT_TRUE(l.contains(QRegularExpression(
+            QStringLiteral("^\\d\\d-\\d\\d-\\d\\d  \\d\\d:\\d\\d[AP]M +19 Concurso\\.lbk\\r?$"),
+            QRegularExpression::MultilineOption)))
+            << l.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral("<DIR>          ..\n")) ||
+                    l.contains(QStringLiteral("<DIR>          ..\r\n")));
+        EXPECT_TRUE(l.contains(QStringLiteral("sync_tumbas.dat")));
+        EXPECT_FALSE(l.contains(QStringLiteral("config.ini")));
+    }
+}
+
+TEST_F(ServidorFTP, RetrServesTheLastNameComponentFromLogsOrTheAwardsFromTheProgramFolder)
+{
+    struct Caso {
+        const char *pedido;
+        const char *contenido; // null: refused
+        const char *respuesta;
+    };
+    const Caso casos[] = {
+        {"Concurso.lbk", kContactos, nullptr},
+        {"CONCURSO.LBK", kContactos, nullptr},
+        {"x/y\\Concurso.lbh", "cabecera\r\n", nullptr},
+        {"logs/Diplomas.ORV", "DME\r\nIOTA\r\n", nullptr},
+        {"sync_tumbas.dat", "tumbas\r\n", nullptr},
+        {"../config.ini", nullptr, "550 File not found: config.ini"},
+        {"/etc/passwd", nullptr, "550 File not found: passwd"},
+        {"..", nullptr, "550 File not found: .."},
+        {"falta.lbk", nullptr, "550 File not found: falta.lbk"},
+    };
+    for (const Caso &k : casos) {
+        const Curl c = Retr(QString::fromLatin1(k.pedido));
+        if (k.contenido) {
+            EXPECT_EQ(c.codigo, 0) << k.pedido << c.errores.toStdString();
+            EXPECT_EQ(c.salida, QByteArray(k.contenido)) << k.pedido;
+        } else {
+            EXPECT_NE(c.codigo, 0) << k.pedido;
+            EXPECT_TRUE(c.errores.contains(k.respuesta)) << k.pedido << c.errores.toStdString();
+            EXPECT_TRUE(c.salida.isEmpty()) << k.pedido;
+        }
+    }
+}
+
+TEST_F(ServidorFTP, OnlyTheOneAccountLogsInWithThePasswordInForce)
+{
+    struct Caso {
+        const char *cuenta;
+        bool entra;
+    };
+    const Caso casos[] = {
+        {"orv:Tq4#nZpL", true}, {"ORV:Tq4#nZpL", true},      {"orv:tq4#nzpl", false},
+        {"orv:", false},        {"anonymous:guest@", false}, {"otro:Tq4#nZpL", false},
+    };
+    for (const Caso &k : casos) {
+        const Curl c = Retr(QStringLiteral("Concurso.lbk"), QString::fromLatin1(k.cuenta));
+        EXPECT_EQ(c.codigo == 0, k.entra) << k.cuenta << c.errores.toStdString();
+    }
+
+    // The team changes the password: the old default no longer opens it.
+    ASSERT_TRUE(orv::GrabaSecreto(QString::fromLatin1(kSecretoFTPEnlace), QStringLiteral("Otra-Clave9")));
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    EXPECT_NE(Retr(QStringLiteral("Concurso.lbk")).codigo, 0);
+    EXPECT_EQ(Retr(QStringLiteral("Concurso.lbk"), QStringLiteral("orv:Otra-Clave9")).codigo, 0);
+}
+
+TEST_F(ServidorFTP, UploadsAndOtherWritesAreRefused)
+{
+    const QString local = home.file("subida.txt");
+    ASSERT_TRUE(orvtest::WriteAll(local, "contenido ajeno"));
+    for (const QString &destino : {QStringLiteral("config.ini"), QStringLiteral("x/nuevo.txt")}) {
+        for (const QString &modo : {QStringLiteral("-T"), QStringLiteral("--append")}) {
+            QStringList args{QStringLiteral("-v"),
+                             QStringLiteral("--ftp-method"),
+                             QStringLiteral("nocwd"),
+                             QStringLiteral("-T"),
+                             local,
+                             Url(destino)};
+            if (modo == QLatin1String("--append"))
+                args.prepend(modo);
+            const Curl c = RunCurl(args);
+            EXPECT_NE(c.codigo, 0) << destino.toStdString();
+            EXPECT_TRUE(c.errores.contains("550")) << c.errores.toStdString();
+        }
+    }
+    EXPECT_EQ(orvtest::ReadAll(home.file("config.ini")), QByteArray("[section 1]\r\nOrvPass=x\r\n"));
+    EXPECT_FALSE(QFile::exists(home.file("nuevo.txt")));
+    EXPECT_FALSE(QFile::exists(home.file("logs/nuevo.txt")));
+    // Deleting and renaming through quoted commands fare no better.
+    const Curl c = RunCurl({QStringLiteral("-Q"), QStringLiteral("DELE Concurso.lbk"), Url()});
+    EXPECT_NE(c.codigo, 0);
+    EXPECT_TRUE(QFile::exists(home.file("logs/Concurso.lbk")));
+}
+
+TEST_F(ServidorFTP, TheEleventhConnectionIsRefusedUntilOneCloses)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> abiertas;
+    auto Abrir = [&]() -> QByteArray {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, servidor.Puerto());
+        if (!s->waitForConnected(3000))
+            return {};
+        QByteArray r;
+        while (!r.contains('\n') && s->waitForReadyRead(3000))
+            r += s->readAll();
+        abiertas.push_back(std::move(s));
+        return r;
+    };
+    for (int i = 0; i < kMaxConexionesFTP; ++i)
+        ASSERT_EQ(Abrir(), QByteArray("220 Indy FTP Server ready.\r\n")) << i;
+    EXPECT_TRUE(Abrir().startsWith("421"));
+    const Curl rechazado = Retr(QStringLiteral("Concurso.lbk"));
+    EXPECT_NE(rechazado.codigo, 0);
+
+    abiertas.front()->disconnectFromHost();
+    if (abiertas.front()->state() != QAbstractSocket::UnconnectedState)
+        abiertas.front()->waitForDisconnected(3000);
+    for (int i = 0; i < 50 && servidor.Conexiones() >= kMaxConexionesFTP; ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(Retr(QStringLiteral("Concurso.lbk")).codigo, 0);
+}
+
+TEST_F(ServidorFTP, PeersOutsideTheFilterAreTurnedAway)
+{
+    servidor.SetFiltroPeer([](const QHostAddress &) { return false; });
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    EXPECT_NE(Retr(QStringLiteral("Concurso.lbk")).codigo, 0);
+
+    // The default filter: own networks (loopback always) and known nodes.
+    EXPECT_TRUE(TServidorFTP::PeerPermitido(QHostAddress(QStringLiteral("127.0.0.9"))));
+    EXPECT_FALSE(TServidorFTP::PeerPermitido(QHostAddress(QStringLiteral("203.0.113.7"))));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("config.ini"),
+                                  "[section 1]\r\nNodosConocidos=198.51.100.4|203.0.113.7\r\n"));
+    EXPECT_TRUE(TServidorFTP::PeerPermitido(QHostAddress(QStringLiteral("203.0.113.7"))));
+    EXPECT_TRUE(TServidorFTP::PeerPermitido(QHostAddress(QStringLiteral("::ffff:203.0.113.7"))));
+}
+
+TEST_F(ServidorFTP, ABusyPortIsReportedWithTheSystemsReason)
+{
+    TServidorFTP otro;
+    QString error;
+    EXPECT_FALSE(otro.Activar(QHostAddress::LocalHost, servidor.Puerto(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(otro.Activo());
+}
+
+TEST_F(ServidorFTP, OurClientFetchesSeveralFilesOverOneLoginAndSurvivesAMissingOne)
+{
+    TOpcionesFTP o = OpcionesFTPEnlace();
+    o.host = QStringLiteral("127.0.0.1");
+    o.puerto = servidor.Puerto();
+    o.conexionMs = 10000;
+    TClienteFTP c(o);
+    QString error;
+    ASSERT_TRUE(c.Conectar(&error)) << error.toStdString();
+    const QString destino = home.file("bajado.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(destino, "viejo"));
+    EXPECT_FALSE(c.Descargar(QStringLiteral("falta.lbk"), destino, &error));
+    EXPECT_EQ(orvtest::ReadAll(destino), QByteArray("viejo")) << "a failed download keeps the old file";
+    EXPECT_FALSE(QFile::exists(destino + ".descarga"));
+    EXPECT_TRUE(c.Descargar(QStringLiteral("concurso.lbk"), destino, &error)) << error.toStdString();
+    EXPECT_EQ(orvtest::ReadAll(destino), QByteArray(kContactos));
+    QByteArray listado;
+    EXPECT_TRUE(c.Listar(&listado, &error));
+    EXPECT_TRUE(listado.contains("Concurso.lbh"));
+    c.Desconectar();
+
+    // The UI thread handles its events while the work runs elsewhere.
+    bool tic = false;
+    QTimer::singleShot(0, [&] { tic = true; });
+    SinCongelar([] { QThread::msleep(150); });
+    EXPECT_TRUE(tic);
+
+    o.puerto = 1; // nobody listens there
+    TClienteFTP nadie(o);
+    EXPECT_FALSE(nadie.Conectar(&error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+struct AnfitrionDescargaPrueba : TAnfitrionDescarga {
+    QString host, remoto;
+    QStringList hechos;
+    QString HostFTP() override { return host; }
+    void SetHostFTP(const QString &h) override { host = h; }
+    QString NombreRemoto() override { return remoto; }
+    void MostrarDialogoEsclavo() override { hechos << QStringLiteral("dialogo"); }
+    void ApagarEnlace() override { hechos << QStringLiteral("apagar"); }
+    void LimpiarLogDialogo() override { hechos << QStringLiteral("limpiar"); }
+    void CursorNormal() override {}
+    void RefrescarListaLogs() override { hechos << QStringLiteral("lista"); }
+    void AbreLog(const QString &n) override { hechos << QStringLiteral("abre ") + n; }
+};
+
+TEST_F(ServidorFTP, DescargaMasterReplacesBothFilesTogetherOrNeither)
+{
+    // The slave's program folder is another one; the master's files stay
+    // where the server reads them.
+    orvtest::TempHome esclavo;
+    QDir(esclavo.path()).mkdir(QStringLiteral("logs"));
+    ASSERT_TRUE(orvtest::WriteAll(esclavo.file("logs/CONCURSO.lbk"), "local viejo"));
+    ASSERT_TRUE(orvtest::WriteAll(esclavo.file("logs/CONCURSO.lbh"), "cabecera vieja"));
+
+    // The master lacks the header: nothing local changes.
+    ASSERT_TRUE(QFile::rename(home.file("logs/Concurso.lbh"), home.file("logs/aparte.txt")));
+    AnfitrionDescargaPrueba h;
+    h.host = QStringLiteral("127.0.0.1");
+    h.remoto = QStringLiteral("concurso");
+    {
+        orv::DialogRecorder rec;
+        EXPECT_FALSE(DescargaMaster(h, servidor.Puerto()));
+        ASSERT_EQ(rec.texts().size(), 1);
+        EXPECT_TRUE(rec.texts().front().startsWith(QStringLiteral("Error descargando log por FTP: ")));
+    }
+    EXPECT_EQ(orvtest::ReadAll(esclavo.file("logs/CONCURSO.lbk")), QByteArray("local viejo"));
+    EXPECT_EQ(orvtest::ReadAll(esclavo.file("logs/CONCURSO.lbh")), QByteArray("cabecera vieja"));
+    EXPECT_EQ(QDir(esclavo.file("logs")).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(h.host.isEmpty());
+
+    // Both there: the local files of the same name in another case are
+    // replaced, no second copy appears, and that log book opens.
+    ASSERT_TRUE(QFile::rename(home.file("logs/aparte.txt"), home.file("logs/Concurso.lbh")));
+    h.host = QStringLiteral("127.0.0.1");
+    h.hechos.clear();
+    {
+        orv::DialogRecorder rec;
+        EXPECT_TRUE(DescargaMaster(h, servidor.Puerto()));
+        EXPECT_TRUE(rec.texts().isEmpty());
+    }
+    EXPECT_EQ(orvtest::ReadAll(esclavo.file("logs/CONCURSO.lbk")), QByteArray(kContactos));
+    EXPECT_EQ(orvtest::ReadAll(esclavo.file("logs/CONCURSO.lbh")), QByteArray("cabecera\r\n"));
+    EXPECT_EQ(QDir(esclavo.file("logs")).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(h.hechos, (QStringList{QStringLiteral("limpiar"), QStringLiteral("lista"),
+                                     QStringLiteral("abre CONCURSO")}));
+}
+
+TEST_F(ServidorFTP, DescargaMasterWithoutARemoteNameSwitchesTheLinkOff)
+{
+    AnfitrionDescargaPrueba h;
+    h.remoto = QStringLiteral("--");
+    orv::DialogRecorder rec;
+    EXPECT_FALSE(DescargaMaster(h, servidor.Puerto()));
+    EXPECT_EQ(rec.texts(),
+              QStringList{QStringLiteral(
+                  "No se conoce el nombre del log remoto revisa el nombre del log que tiene el Master "
+                  "abierto.")});
+    EXPECT_EQ(h.hechos,
+              (QStringList{QStringLiteral("dialogo"), QStringLiteral("apagar"), QStringLiteral("limpiar")}));
+}
+
+TEST_F(ServidorFTP, ImportarDesdeMasterAsksOnlyWithContactsInTheGrid)
+{
+    struct Caso {
+        int filas;
+        int respuesta;
+        int preguntas, ventanas;
+    };
+    for (const Caso &k :
+         {Caso{2, orv::BtnYes, 0, 0}, Caso{3, orv::BtnNo, 1, 0}, Caso{3, orv::BtnYes, 1, 1}}) {
+        orv::DialogRecorder rec(k.respuesta);
+        int ventanas = 0;
+        ImportardesdeMaster1Click(k.filas, [&] { ++ventanas; });
+        EXPECT_EQ(rec.requests.size(), k.preguntas);
+        EXPECT_EQ(ventanas, k.ventanas);
+    }
+}
+
+TEST(ServidorFTPEnlace, ListensOnIPEnlaceAndHandsOutDataOnTheSameAddressInBothPassiveModes)
+{
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    orvtest::TempHome home;
+    QDir(home.path()).mkdir(QStringLiteral("logs"));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("logs/A.lbk"), "contenido"));
+    struct Caso {
+        const char *ipEnlace;
+        const char *esperada;
+    };
+    for (const Caso &k : {Caso{"", "0.0.0.0"}, Caso{" 127.0.0.7 ", "127.0.0.7"}, Caso{"nada", "0.0.0.0"},
+                          Caso{"::1", "0.0.0.0"}}) {
+        ASSERT_TRUE(
+            orvtest::WriteAll(home.file("config.ini"), QByteArray("[section 1]\r\nIPEnlace=") + k.ipEnlace));
+        EXPECT_EQ(DireccionEnlace(QHostAddress(QHostAddress::AnyIPv4)).toString(),
+                  QString::fromLatin1(k.esperada));
+    }
+    // A station on its own loopback address, as several run on one machine.
+    TServidorFTP servidor;
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress(QStringLiteral("127.0.0.7")), 0, &error))
+        << error.toStdString();
+    const QString url = QStringLiteral("ftp://127.0.0.7:%1/A.lbk").arg(servidor.Puerto());
+    for (const QString &modo : {QStringLiteral("--ftp-pasv"), QStringLiteral("--disable-epsv")}) {
+        QProcess p;
+        p.start(QStringLiteral("curl"),
+                {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("10"), modo,
+                 QStringLiteral("--user"), QStringLiteral("orv:Tq4#nZpL"), url});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0) << modo.toStdString() << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.readAllStandardOutput(), QByteArray("contenido"));
+    }
+    // Nobody answers on the plain loopback address.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, servidor.Puerto());
+    EXPECT_FALSE(s.waitForConnected(1000) && s.waitForReadyRead(1000));
+}
+
+} // namespace

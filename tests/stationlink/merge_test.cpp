@@ -1,0 +1,709 @@
+// The merge of the master's log into a slave's: what becomes of each row
+// (one case per line, with the counters and the trace), own against
+// foreign tombstones, a pending edit protecting its row, the reader's
+// bounds, equal contact sets in another order, and the resync's outcomes
+// over scripted steps.
+#include "link_fixture.h"
+
+#include "logcore/adif_format.h"
+#include "logcore/lbk_file.h"
+#include "logcore/log_grid.h"
+#include "logcore/qso_key.h"
+#include "stationlink/ftp_server.h"
+#include "stationlink/link_message.h"
+#include "stationlink/link_nodes.h"
+#include "stationlink/receive_pipeline.h"
+#include "stationlink/sync_merge.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace
+{
+
+using linktest::LinkTest;
+
+// One contact: call, time, band, mode, comment (the version marker).
+struct Fila {
+    Fila(QString c, QString h = QStringLiteral("12:00"), QString b = QStringLiteral("20M"),
+         QString m = QStringLiteral("SSB"), QString n = QString(), QString u = QString())
+        : call(c), hora(h), banda(b), modo(m), nota(n), unix(u)
+    {
+    }
+    QString call, hora, banda, modo, nota, unix;
+    QString rstR = QStringLiteral("59");
+};
+
+TStringGrid Log(const QList<Fila> &filas)
+{
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    g.SetRowCount(int(filas.size()) + 2);
+    for (int i = 0; i < filas.size(); ++i) {
+        const Fila &f = filas[i];
+        const int r = i + 1;
+        g.SetCell(kColNumeral, r, QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0')));
+        g.SetCell(kColDistintivo, r, f.call);
+        g.SetCell(kColUtc, r, f.hora);
+        g.SetCell(kColFecha, r, QStringLiteral("2024/05/01"));
+        g.SetCell(kColBanda, r, f.banda);
+        g.SetCell(kColModo, r, f.modo);
+        g.SetCell(kColRstE, r, QStringLiteral("59"));
+        g.SetCell(kColRstR, r, f.rstR);
+        g.SetCell(kColUnix, r, f.unix);
+        g.SetCell(kColComentarios, r, f.nota);
+    }
+    return g;
+}
+
+QString Clave(const QString &call)
+{
+    return MayusculasAZ(call) + QStringLiteral("|20240501|1200|20M|SSB");
+}
+
+// "CALL:nota" of every contact row, in grid order.
+QStringList Filas(const TStringGrid &g)
+{
+    QStringList r;
+    for (int i = 1; i < g.RowCount() - 1; ++i)
+        r << g.Cells(kColDistintivo, i) + u':' + g.Cells(kColComentarios, i);
+    return r;
+}
+
+class Fusion : public LinkTest
+{
+  protected:
+    Fusion()
+    {
+        QDir(home.path()).mkpath(QStringLiteral("logs"));
+        anfitrion.archivo = Archivo(QStringLiteral("logs/COMUN.lbk"));
+    }
+
+    QString Maestro(const TStringGrid &g)
+    {
+        const QString ruta = Archivo(QStringLiteral("logs/COMUN.remoto.lbk"));
+        EXPECT_TRUE(orvtest::WriteAll(ruta, EncodeLbk(g.Snapshot())));
+        return ruta;
+    }
+    // A tombstone file of the master: one key made by another node.
+    QString TumbasAjenas(const QString &clave)
+    {
+        const QString ruta = Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"));
+        EXPECT_TRUE(orvtest::WriteAll(ruta, ("COMUN\t" + clave + "\t1714550400\tNOTRO").toLatin1() + "\r\n"));
+        return ruta;
+    }
+    void EditarPendiente(const QString &claveVieja, const QString &callNueva = QString())
+    {
+        QString campos;
+        if (!callNueva.isEmpty())
+            campos = adif(QStringLiteral("CALL"), callNueva) +
+                     QStringLiteral("<BAND:3>20M <MODE:3>SSB "
+                                    "<QSO_DATE:8>20240501 <TIME_ON:4>1200 ");
+        campos += adif(QStringLiteral("CLAVEOLD"), claveVieja) + QStringLiteral("<EOR>");
+        enlace->SincroEncolar(QStringLiteral("<COMMAND:6>EDITAR ") +
+                              adif(QStringLiteral("parameters"), campos));
+    }
+    QStringList Cola() const
+    {
+        QStringList r;
+        for (const TSincroEntrada &e : enlace->Cola())
+            r << e.Texto;
+        return r;
+    }
+};
+
+TEST_F(Fusion, EachRowMeetsItsFateWithItsCountersAndTrace)
+{
+    enum Tumba { Ninguna, Propia, Ajena };
+    struct Caso {
+        const char *nombre;
+        std::optional<Fila> local, maestro;
+        Tumba tumba;
+        bool editar;
+        QStringList final;
+        // comunes soloLocales soloRemotos ganaMaestro tumbasLocal tumbasRemoto
+        std::array<int, 6> n;
+        const char *traza;    // a MERGE or SYNC line that must be there
+        const char *encolado; // the command queued for the master, or null
+    };
+    const Fila a{QStringLiteral("EA1AAA")};
+    auto Con = [](Fila f, const char *nota) {
+        f.nota = QString::fromLatin1(nota);
+        return f;
+    };
+    const Caso casos[] = {
+        {"solo local",
+         Con(a, "L"),
+         {},
+         Ninguna,
+         false,
+         {"EA1AAA:L"},
+         {0, 1, 0, 0, 0, 0},
+         "solo local: encolo EA1AAA|20240501|1200|20M|SSB",
+         "<COMMAND:3>Log"},
+        {"solo maestro",
+         {},
+         Con(a, "M"),
+         Ninguna,
+         false,
+         {"EA1AAA:M"},
+         {0, 0, 1, 0, 0, 0},
+         "fusion completada: antes=0 despues=1 remotos=1 comunes=0 soloLocales=0 soloRemotos=1 ganaMaestro=0 "
+         "tumbasLocal=0 tumbasRemoto=0 duplicadosLocal=0 duplicadosRemoto=0",
+         nullptr},
+        {"iguales salvo UNIX, blancos y caja",
+         Fila{"EA1AAA", "12:00", "20M", "SSB", "ok", "1"},
+         Fila{"ea1aaa ", "12:00", "20m", "SSB", " OK", "2"},
+         Ninguna,
+         false,
+         {"EA1AAA:ok"},
+         {1, 0, 0, 0, 0, 0},
+         "sin cambios: locales=1 remotos=1 comunes=1 soloLocales=0 soloRemotos=0 tumbasLocal=0 "
+         "tumbasRemoto=0 "
+         "duplicadosLocal=0 duplicadosRemoto=0",
+         nullptr},
+        {"distintos: gana el maestro",
+         Con(a, "L"),
+         Con(a, "M"),
+         Ninguna,
+         false,
+         {"EA1AAA:M"},
+         {1, 0, 0, 1, 0, 0},
+         "ganaMaestro=1",
+         nullptr},
+        {"distintos con EDITAR pendiente",
+         Con(a, "L"),
+         Con(a, "M"),
+         Ninguna,
+         true,
+         {"EA1AAA:L"},
+         {1, 0, 0, 0, 0, 0},
+         "conflicto EA1AAA|20240501|1200|20M|SSB: se conserva el local (edicion pendiente)",
+         "<COMMAND:6>EDITAR"},
+        {"local con tumba propia",
+         Con(a, "L"),
+         {},
+         Propia,
+         false,
+         {},
+         {0, 0, 0, 0, 1, 0},
+         "tumbasLocal=1",
+         nullptr},
+        {"ambos con tumba ajena",
+         Con(a, "L"),
+         Con(a, "M"),
+         Ajena,
+         false,
+         {},
+         {0, 0, 0, 0, 1, 1},
+         "tumbasLocal=1 tumbasRemoto=1",
+         nullptr},
+        {"borrado aqui, el maestro aun lo tiene",
+         {},
+         Con(a, "M"),
+         Propia,
+         false,
+         {},
+         {0, 0, 0, 0, 0, 1},
+         "se pedira otra sincronizacion para ordenar el maestro (0 altas, 1 borrados)",
+         "<COMMAND:8>ELIMINAR"},
+        {"borrado en el maestro, tumba ajena",
+         {},
+         Con(a, "M"),
+         Ajena,
+         false,
+         {},
+         {0, 0, 0, 0, 0, 1},
+         "sin cambios: locales=0 remotos=1 comunes=0",
+         nullptr},
+        {"local sin indicativo",
+         Fila{"  ", "12:00", "20M", "SSB", "L"},
+         {},
+         Ninguna,
+         false,
+         {"  :L"},
+         {0, 0, 0, 0, 0, 0},
+         "sin cambios",
+         nullptr},
+        {"maestro sin indicativo",
+         {},
+         Fila{" ", "12:00", "20M", "SSB", "M"},
+         Ninguna,
+         false,
+         {},
+         {0, 0, 0, 0, 0, 0},
+         "sin cambios",
+         nullptr},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        // A fresh station for every line.
+        QFile::remove(Archivo(QStringLiteral("Orv_qso.log")));
+        QFile::remove(Archivo(QStringLiteral("sync_cola.dat")));
+        QFile::remove(Archivo(QStringLiteral("logs/sync_tumbas.dat")));
+        QFile::remove(Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat")));
+        Reiniciar();
+        if (k.tumba == Propia)
+            enlace->AnotarTumba(Clave(a.call));
+        if (k.editar)
+            EditarPendiente(Clave(a.call));
+        const int enCola = int(enlace->Cola().size());
+
+        TStringGrid g = Log(k.local ? QList<Fila>{*k.local} : QList<Fila>{});
+        const QString remoto = Maestro(Log(k.maestro ? QList<Fila>{*k.maestro} : QList<Fila>{}));
+        const QString tumbas = k.tumba == Ajena ? TumbasAjenas(Clave(a.call)) : QString();
+        int guardados = 0;
+        const TResultadoFusion r =
+            SincroFusionar(*enlace, g, remoto, tumbas, QStringLiteral("COMUN"), [&] { ++guardados; });
+
+        EXPECT_TRUE(r.fusionado);
+        EXPECT_EQ(Filas(g), k.final);
+        const std::array<int, 6> n{r.n.comunes,     r.n.soloLocales, r.n.soloRemotos,
+                                   r.n.ganaMaestro, r.n.tumbasLocal, r.n.tumbasRemoto};
+        EXPECT_EQ(n, k.n);
+        const QStringList trazas = Trazas(QStringLiteral("MERGE")) + Trazas(QStringLiteral("SYNC"));
+        EXPECT_TRUE(trazas.join(u'\n').contains(QString::fromLatin1(k.traza)))
+            << trazas.join(u'\n').toStdString();
+        const QStringList nuevos = Cola().mid(enCola);
+        if (k.encolado) {
+            ASSERT_EQ(nuevos.size() + (k.editar ? 1 : 0), 1) << nuevos.join(u'\n').toStdString();
+            EXPECT_TRUE(Cola().constLast().startsWith(QString::fromLatin1(k.encolado)));
+        } else {
+            EXPECT_TRUE(nuevos.isEmpty()) << nuevos.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(r.otraSincro, k.encolado && !k.editar);
+        EXPECT_EQ(guardados, r.cambiado ? 1 : 0);
+    }
+}
+
+TEST_F(Fusion, OwnDeletionIsSentAgainOnceWhileAForeignOneIsOnlyObeyed)
+{
+    const Fila propio{QStringLiteral("EA2OWN")}, ajeno{QStringLiteral("EA3FOR")};
+    enlace->AnotarTumba(Clave(propio.call));
+    // The master lists the own deletion twice (a duplicate row) and holds
+    // the foreign one; the local log still has the foreign contact.
+    TStringGrid g = Log({ajeno});
+    const QString remoto = Maestro(Log({propio, propio, ajeno}));
+    const TResultadoFusion r =
+        SincroFusionar(*enlace, g, remoto, TumbasAjenas(Clave(ajeno.call)), QStringLiteral("COMUN"), [] {});
+    EXPECT_TRUE(Filas(g).isEmpty());
+    EXPECT_EQ(r.n.tumbasRemoto, 3);
+    EXPECT_EQ(r.n.tumbasLocal, 1);
+    ASSERT_EQ(enlace->Cola().size(), 1);
+    const QString m = MayusculasAscii(enlace->Cola().front().Texto);
+    EXPECT_TRUE(m.startsWith(QStringLiteral("<COMMAND:8>ELIMINAR ")));
+    EXPECT_TRUE(m.contains(QStringLiteral("<ELIMINA:1>0 <CLAVEOLD:28>EA2OWN|20240501|1200|20M|SSB")));
+    EXPECT_TRUE(r.otraSincro);
+
+    // A later merge while that ELIMINAR still waits queues nothing more.
+    const TResultadoFusion r2 = SincroFusionar(*enlace, g, remoto, QString(), QStringLiteral("COMUN"), [] {});
+    EXPECT_EQ(enlace->Cola().size(), 1);
+    EXPECT_TRUE(r2.otraSincro);
+}
+
+TEST_F(Fusion, APendingEditKeepsItsRowAndItsNewKeyIsNotSentAsALog)
+{
+    // EA4OLD was renamed EA4NEW here; the EDITAR has not reached the master.
+    EditarPendiente(Clave(QStringLiteral("EA4OLD")), QStringLiteral("EA4NEW"));
+    EditarPendiente(Clave(QStringLiteral("EA5MOD")));
+    TStringGrid g =
+        Log({{QStringLiteral("EA4NEW")}, {QStringLiteral("EA5MOD"), "12:00", "20M", "SSB", "nuevo"}});
+    const QString remoto = Maestro(
+        Log({{QStringLiteral("EA4OLD")}, {QStringLiteral("EA5MOD"), "12:00", "20M", "SSB", "viejo"}}));
+    const TResultadoFusion r = SincroFusionar(*enlace, g, remoto, QString(), QStringLiteral("COMUN"), [] {});
+    EXPECT_EQ(Filas(g), (QStringList{"EA4NEW:", "EA4OLD:", "EA5MOD:nuevo"}));
+    EXPECT_EQ(enlace->Cola().size(), 2) << "no LOG for the edited row";
+    const QString trazas = Trazas(QStringLiteral("MERGE")).join(u'\n');
+    EXPECT_TRUE(trazas.contains(QStringLiteral("clave nueva de un EDITAR pendiente: no encolo LOG EA4NEW|")));
+    EXPECT_TRUE(trazas.contains(QStringLiteral("conflicto EA5MOD|")));
+    EXPECT_EQ(r.n.soloLocales, 1);
+}
+
+TEST_F(Fusion, DuplicatesAreCountedMasterOnesDroppedLocalOnesKept)
+{
+    const Fila d{QStringLiteral("EA6DUP")};
+    TStringGrid g = Log({d, d});
+    const QString remoto = Maestro(Log({d, d, {QStringLiteral("EA7NEW")}}));
+    const TResultadoFusion r = SincroFusionar(*enlace, g, remoto, QString(), QStringLiteral("COMUN"), [] {});
+    EXPECT_EQ(r.n.duplicadosLocal, 1);
+    EXPECT_EQ(r.n.duplicadosRemoto, 1);
+    EXPECT_EQ(Filas(g), (QStringList{"EA6DUP:", "EA6DUP:", "EA7NEW:"}));
+    // Renumbered after the merge; the entry row closes the grid.
+    EXPECT_EQ(g.Cells(kColNumeral, 3), QStringLiteral("00003"));
+    EXPECT_EQ(g.Cells(kColNumeral, g.RowCount() - 1), QStringLiteral(">>"));
+}
+
+TEST_F(Fusion, TheMergedRowSendsTheReceivedExchangeAsMatri)
+{
+    Fila f{QStringLiteral("EA8CON")};
+    f.rstR = QStringLiteral("59 ABC");
+    TStringGrid g = Log({f});
+    g.SetCell(kColRstE, 1, QStringLiteral("59 001"));
+    g.SetCell(kColNombre, 1, QStringLiteral("PEPE"));
+    const QString m = MensajeLogDeFila(g, 1);
+    EXPECT_TRUE(m.contains(QStringLiteral("<MATRI:3>ABC ")));
+    EXPECT_TRUE(m.contains(QStringLiteral("<RST_RCVD:2>59 ")));
+    EXPECT_TRUE(m.contains(QStringLiteral("<RST_SENT:2>59 ")));
+    EXPECT_FALSE(m.contains(QStringLiteral("PEPE")));
+    EXPECT_TRUE(MensajeLogDeFila(g, 0).isEmpty());
+    EXPECT_TRUE(MensajeLogDeFila(g, 2).isEmpty());
+    // Without an exchange the reports go as stored and MATRI is empty.
+    EXPECT_TRUE(
+        MensajeLogDeFila(Log({{QStringLiteral("EA8X")}}), 1).contains(QStringLiteral("<RST_RCVD:2>59 <")));
+}
+
+TEST_F(Fusion, TheSameContactsInAnotherOrderEndInTheMastersOrder)
+{
+    const Fila a{QStringLiteral("EA1A"), "10:00"}, b{QStringLiteral("EA1B"), "11:00"},
+        c{QStringLiteral("EA1C"), "12:00"};
+    TStringGrid g = Log({c, a, b});
+    TStringGrid maestro = Log({a, b, c});
+    const QString remoto = Maestro(maestro);
+    int guardados = 0;
+    const TResultadoFusion r =
+        SincroFusionar(*enlace, g, remoto, QString(), QStringLiteral("COMUN"), [&] { ++guardados; });
+    EXPECT_TRUE(r.cambiado);
+    EXPECT_EQ(guardados, 1);
+    auto Firma = [](const TStringGrid &x) {
+        return FirmaLog(x.RowCount() - 2, [&](int col, int fila) { return x.Cells(col, fila); });
+    };
+    EXPECT_EQ(Firma(g), Firma(maestro));
+    // Already in the master's order: nothing is saved.
+    const TResultadoFusion r2 =
+        SincroFusionar(*enlace, g, remoto, QString(), QStringLiteral("COMUN"), [&] { ++guardados; });
+    EXPECT_FALSE(r2.cambiado);
+    EXPECT_EQ(guardados, 1);
+}
+
+TEST_F(Fusion, LeerGridDatosKeepsToItsBounds)
+{
+    struct Caso {
+        const char *nombre;
+        QByteArray contenido;
+        bool ok;
+    };
+    auto Archivo1 = [](int cols, int filas, int escritas) {
+        QByteArray b = QByteArray::number(cols) + "\r\n" + QByteArray::number(filas) + "\r\n" +
+                       QByteArray::number(cols - 1) + "\r\n";
+        for (int c = 0; c < cols; ++c)
+            b += "64\r\n";
+        for (int i = 0; i < escritas; ++i)
+            b += "x\r\n";
+        return b;
+    };
+    const Caso casos[] = {
+        {"200 columnas", Archivo1(200, 1, 200), true},
+        {"201 columnas", Archivo1(201, 1, 201), false},
+        {"0 columnas", Archivo1(0, 1, 0), false},
+        {"0 filas", Archivo1(1, 0, 0), false},
+        {"2000001 filas, sin celdas", Archivo1(1, 2000001, 3), false},
+        {"cabecera sin numero", "seis\r\n2\r\n5\r\n", false},
+        {"corto por una celda", Archivo1(2, 3, 5), false},
+        {"justo", Archivo1(2, 3, 6), true},
+    };
+    for (const Caso &k : casos) {
+        const QString ruta = Archivo(QStringLiteral("x.lbk"));
+        ASSERT_TRUE(orvtest::WriteAll(ruta, k.contenido));
+        TGridDatos d;
+        EXPECT_EQ(LeerGridDatos(ruta, d), k.ok) << k.nombre;
+    }
+    // Widths that are not numbers read 80; cells keep their blanks; LF alone
+    // ends a line as well as CR LF.
+    const QString ruta = Archivo(QStringLiteral("y.lbk"));
+    ASSERT_TRUE(orvtest::WriteAll(ruta, "2\n2\n1\nancho\r\n 30 \r\n a \n\r\nb\nc "));
+    TGridDatos d;
+    ASSERT_TRUE(LeerGridDatos(ruta, d));
+    EXPECT_EQ(d.Widths, (QList<int>{80, 30}));
+    EXPECT_EQ(d.Cells(0, 0), QStringLiteral(" a "));
+    EXPECT_EQ(d.Cells(0, 1), QString());
+    EXPECT_EQ(d.Cells(1, 1), QStringLiteral("c "));
+    EXPECT_FALSE(LeerGridDatos(Archivo(QStringLiteral("falta.lbk")), d));
+}
+
+TEST_F(Fusion, AnUnreadableOrMalformedMasterFileChangesNothing)
+{
+    struct Caso {
+        QByteArray contenido;
+        const char *error;
+    };
+    TStringGrid cinco(5, 3);
+    const Caso casos[] = {
+        {EncodeLbk(cinco.Snapshot()), "formato remoto no valido"},
+        {EncodeLbk(TStringGrid(30, 1).Snapshot()), "formato remoto no valido"},
+        {"201\r\n3\r\n", "no se pudo leer COMUN.remoto.lbk"},
+    };
+    for (const Caso &k : casos) {
+        const QString ruta = Archivo(QStringLiteral("logs/COMUN.remoto.lbk"));
+        ASSERT_TRUE(orvtest::WriteAll(ruta, k.contenido));
+        TStringGrid g = Log({{QStringLiteral("EA1AAA")}});
+        const TStringGrid antes = g;
+        bool guardado = false;
+        const TResultadoFusion r =
+            SincroFusionar(*enlace, g, ruta, QString(), QStringLiteral("COMUN"), [&] { guardado = true; });
+        EXPECT_FALSE(r.fusionado);
+        EXPECT_EQ(r.error, QString::fromLatin1(k.error));
+        EXPECT_EQ(g.Snapshot().rows, antes.Snapshot().rows);
+        EXPECT_FALSE(guardado);
+        EXPECT_TRUE(enlace->Cola().isEmpty());
+    }
+}
+
+// ------------------------------------------------------------------ resync
+
+struct PasosPrueba : TPasosResync {
+    Fusion *t = nullptr;
+    bool ocupado = false, valido = true, conecta = true;
+    QString abierto = QStringLiteral("COMUN");
+    QSet<QString> faltan; // names the master lacks
+    QHash<QString, QByteArray> archivos;
+    bool resinc = false;
+    int pedidas = 0;
+    QStringList hechos, paneles;
+    TResultadoFusion fusion;
+
+    bool Ocupado(int *ctx) override
+    {
+        *ctx = 2;
+        return ocupado;
+    }
+    QString NombreLogRemoto() override { return QStringLiteral("COMUN"); }
+    bool LogValido() override { return valido; }
+    QString NombreLogAbierto() override { return abierto; }
+    void AdoptarLog(const QString &L) override { hechos << QStringLiteral("adopta ") + L; }
+    QString DireccionMaestro() override { return QStringLiteral("127.0.0.1"); }
+    int Pendientes() override { return 0; }
+    void Panel(const QString &s) override { paneles << s; }
+    void ProcesarMensajes() override {}
+    void Dormir(int) override {}
+    bool Conectar(const QString &, int ms, QString *e) override
+    {
+        hechos << QStringLiteral("conecta %1").arg(ms);
+        if (!conecta)
+            *e = QStringLiteral("Connection refused");
+        return conecta;
+    }
+    bool Descargar(const QString &remoto, const QString &local, QString *e) override
+    {
+        if (faltan.contains(remoto)) {
+            *e = QStringLiteral("550 File not found: ") + remoto;
+            return false;
+        }
+        hechos << QStringLiteral("baja ") + remoto;
+        return orvtest::WriteAll(local, archivos.value(remoto, "x"));
+    }
+    void Desconectar() override { hechos << QStringLiteral("desconecta"); }
+    TResultadoFusion Fusionar(const QString &remoto, const QString &, const QString &) override
+    {
+        hechos << QStringLiteral("fusiona ") + QFileInfo(remoto).fileName();
+        return fusion;
+    }
+    void TomarCabecera(const QString &) override { hechos << QStringLiteral("cabecera"); }
+    void AbreLog(const QString &L) override
+    {
+        hechos << QStringLiteral("abre ") + L;
+        throw std::runtime_error("sin cabecera");
+    }
+    void TrasAbreLogFallido() override { hechos << QStringLiteral("panel habilitado"); }
+    void RefrescarListaLogs() override {}
+    int FilasLog() override { return 0; }
+    bool &Resincronizando() override { return resinc; }
+    void AlEmpezar() override {}
+    void PedirOtraSincro() override { ++pedidas; }
+};
+
+TEST_F(Fusion, TheResyncReportsAMergeOnlyWhenOneRan)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(PasosPrueba &)> prepara;
+        TFinResync fin;
+        const char *panel;
+        int pedidas;
+    };
+    const Caso casos[] = {
+        {"fusion", [](PasosPrueba &p) { p.fusion.fusionado = true; }, TFinResync::Fusionado, "Log fusionado",
+         0},
+        {"fusion que pide otra",
+         [](PasosPrueba &p) {
+             p.fusion.fusionado = true;
+             p.fusion.otraSincro = true;
+         },
+         TFinResync::Fusionado, "Log fusionado", 1},
+        {"maestro inalcanzable", [](PasosPrueba &p) { p.conecta = false; }, TFinResync::Error,
+         "Error sincronizando: Connection refused", 1},
+        {"sin fichero de contactos", [](PasosPrueba &p) { p.faltan << QStringLiteral("COMUN.lbk"); },
+         TFinResync::Error, "Error sincronizando: 550 File not found: COMUN.lbk", 1},
+        {"fichero malformado",
+         [](PasosPrueba &p) { p.fusion.error = QStringLiteral("formato remoto no valido"); },
+         TFinResync::Error, "Error sincronizando: formato remoto no valido", 1},
+        {"editor abierto", [](PasosPrueba &p) { p.ocupado = true; }, TFinResync::Aplazado, nullptr, 1},
+        {"log no validado", [](PasosPrueba &p) { p.valido = false; }, TFinResync::Cancelado, nullptr, 0},
+    };
+    for (const Caso &k : casos) {
+        PasosPrueba p;
+        k.prepara(p);
+        EXPECT_EQ(SincroResincronizar(p), k.fin) << k.nombre;
+        EXPECT_EQ(p.paneles.value(p.paneles.size() - 1), k.panel ? QString::fromUtf8(k.panel) : QString())
+            << k.nombre;
+        EXPECT_EQ(p.pedidas, k.pedidas) << k.nombre;
+        EXPECT_FALSE(p.resinc) << k.nombre;
+        EXPECT_FALSE(QFile::exists(Archivo(QStringLiteral("logs/COMUN.remoto.lbk"))) &&
+                     k.fin == TFinResync::Fusionado);
+    }
+
+    // A running resync is not started again.
+    PasosPrueba p;
+    p.resinc = true;
+    EXPECT_EQ(SincroResincronizar(p), TFinResync::Nada);
+    EXPECT_TRUE(p.hechos.isEmpty());
+}
+
+TEST_F(Fusion, TheResyncFetchesTheFourFilesAndAdoptsTheSharedLogBook)
+{
+    PasosPrueba p;
+    p.fusion.fusionado = true;
+    // Same log book open: the downloaded header is taken in, nothing reopens.
+    ASSERT_EQ(SincroResincronizar(p), TFinResync::Fusionado);
+    EXPECT_EQ(p.hechos,
+              (QStringList{"conecta 10000", "baja COMUN.lbk", "baja sync_tumbas.dat", "baja COMUN.lbh",
+                           "cabecera", "baja diplomas.orv", "desconecta", "fusiona COMUN.remoto.lbk"}));
+
+    // Another log book open: the shared one is adopted first and opened at
+    // the end; a failed open is survived.
+    PasosPrueba q;
+    q.fusion.fusionado = true;
+    q.abierto = QStringLiteral("OTRO");
+    q.faltan << QStringLiteral("sync_tumbas.dat") << QStringLiteral("diplomas.orv");
+    ASSERT_EQ(SincroResincronizar(q), TFinResync::Fusionado);
+    EXPECT_EQ(q.hechos,
+              (QStringList{"adopta COMUN", "conecta 10000", "baja COMUN.lbk", "baja COMUN.lbh", "desconecta",
+                           "fusiona COMUN.remoto.lbk", "abre COMUN", "panel habilitado"}));
+    EXPECT_TRUE(Trazas(QStringLiteral("SYNC"))
+                    .join(u'\n')
+                    .contains(QStringLiteral("AbreLog tras fusion fallo: sin cabecera")));
+}
+
+// The real thing over loopback: the master's file server, our client, the
+// merge into the slave's grid.
+struct PasosReales : TPasosResyncFTP {
+    using TPasosResyncFTP::TPasosResyncFTP;
+    int guardados = 0, pedidas = 0;
+    QStringList paneles;
+    bool Ocupado(int *) override { return false; }
+    QString NombreLogRemoto() override { return QStringLiteral("COMUN"); }
+    bool LogValido() override { return true; }
+    QString NombreLogAbierto() override { return QStringLiteral("comun"); }
+    void AdoptarLog(const QString &) override {}
+    QString DireccionMaestro() override { return QStringLiteral("127.0.0.1"); }
+    void Panel(const QString &t) override { paneles << t; }
+    void ProcesarMensajes() override {}
+    void TomarCabecera(const QString &) override {}
+    void AbreLog(const QString &) override {}
+    void TrasAbreLogFallido() override {}
+    void RefrescarListaLogs() override {}
+    void AlEmpezar() override {}
+    void PedirOtraSincro() override { ++pedidas; }
+    void TrasFusion() override { ++guardados; }
+};
+
+TEST_F(Fusion, ASlaveResyncsFromARealMasterOverLoopback)
+{
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    const Fila comun{QStringLiteral("EA1COM")}, borrada{QStringLiteral("EA2DEL")},
+        soloM{QStringLiteral("EA3MAS")}, soloE{QStringLiteral("EA4ESC")};
+    QTemporaryDir carpetaMaestro;
+    TServidorFTP servidor;
+    {
+        orvtest::ScopedEnv casa("ORV_HOME", carpetaMaestro.path().toLocal8Bit());
+        QDir(carpetaMaestro.path()).mkdir(QStringLiteral("logs"));
+        const QString logs = carpetaMaestro.filePath(QStringLiteral("logs/"));
+        ASSERT_TRUE(orvtest::WriteAll(logs + "comun.lbk", EncodeLbk(Log({comun, soloM}).Snapshot())));
+        ASSERT_TRUE(orvtest::WriteAll(logs + "comun.lbh", "cabecera del maestro\r\n"));
+        ASSERT_TRUE(orvtest::WriteAll(logs + "sync_tumbas.dat",
+                                      ("COMUN\t" + Clave(borrada.call) + "\t1\tNMAESTRO\r\n").toLatin1()));
+        ASSERT_TRUE(orvtest::WriteAll(carpetaMaestro.filePath(QStringLiteral("diplomas.orv")), "DME\r\n"));
+        QString error;
+        ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
+    }
+
+    TStringGrid g = Log({comun, borrada, soloE});
+    PasosReales p(*enlace, g, servidor.Puerto());
+    ASSERT_EQ(SincroResincronizar(p), TFinResync::Fusionado) << p.paneles.join(u'|').toStdString();
+    EXPECT_EQ(p.paneles.constLast(), QStringLiteral("Log fusionado"));
+    EXPECT_EQ(Filas(g), (QStringList{"EA1COM:", "EA3MAS:", "EA4ESC:"}));
+    EXPECT_EQ(p.guardados, 1);
+    EXPECT_EQ(p.pedidas, 1) << "the slave's own row went to the master: one more resync";
+    ASSERT_EQ(enlace->Cola().size(), 1);
+    EXPECT_TRUE(enlace->Cola().front().Texto.contains(QStringLiteral("<CALL:6>EA4ESC")));
+    EXPECT_EQ(Leer(QStringLiteral("logs/COMUN.lbh")), QByteArray("cabecera del maestro\r\n"));
+    EXPECT_EQ(Leer(QStringLiteral("diplomas.orv")), QByteArray("DME\r\n"));
+    EXPECT_FALSE(QFile::exists(Archivo(QStringLiteral("logs/COMUN.remoto.lbk"))));
+    EXPECT_FALSE(QFile::exists(Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"))));
+    EXPECT_TRUE(enlace->HayTumba(Clave(borrada.call)));
+
+    // The master gone: an error, and a later try asked for.
+    const quint16 puerto = servidor.Puerto();
+    servidor.Desactivar();
+    PasosReales q(*enlace, g, puerto);
+    EXPECT_EQ(SincroResincronizar(q), TFinResync::Error);
+    EXPECT_TRUE(q.paneles.constLast().startsWith(QStringLiteral("Error sincronizando: ")));
+    EXPECT_EQ(q.pedidas, 1);
+    EXPECT_EQ(Filas(g), (QStringList{"EA1COM:", "EA3MAS:", "EA4ESC:"}));
+}
+
+// What the master sends while the resync downloads waits for it: control
+// commands go on, log commands are applied after the merge, except a LOG
+// the merge already brought in.
+struct AplicadorRegistro : TAplicadorMensajes {
+    QStringList aplicados;
+    TResultadoAplicar AplicarTCP(const QString &Datos, TConexionEnlace *, bool) override
+    {
+        aplicados << ClaveContactoDeMensaje(Datos);
+        return TResultadoAplicar::Aplicado;
+    }
+    TResultadoAplicar AplicarUDP(const QString &) override { return TResultadoAplicar::Aplicado; }
+};
+struct ControlRegistro : TManejadorControl {
+    int pongs = 0;
+    void ProcesarPong(const QString &) override { ++pongs; }
+};
+
+TEST_F(Fusion, MasterMessagesDuringTheResyncWaitAndAreNotAddedTwice)
+{
+    anfitrion.esclavo = true;
+    TDespachoEnlace despacho(*enlace);
+    AplicadorRegistro aplicador;
+    ControlRegistro control;
+    despacho.SetAplicador(&aplicador);
+    despacho.SetManejadorControl(&control);
+    linktest::ConexionPrueba maestro;
+
+    despacho.RetenerDelMaestro();
+    despacho.RecibirMensaje(
+        InsertarMsgId(linktest::MensajeLog(QStringLiteral("EA1TRA")), QStringLiteral("M1")), omMaster,
+        &maestro, false);
+    despacho.RecibirMensaje(
+        MensajePong(QStringLiteral("N1"), QStringLiteral("0-0"), QStringLiteral("COMUN"), {}), omMaster,
+        &maestro, false);
+    despacho.RecibirMensaje(
+        InsertarMsgId(linktest::MensajeLog(QStringLiteral("EA2NUE")), QStringLiteral("M2")), omMaster,
+        &maestro, false);
+    EXPECT_EQ(control.pongs, 1);
+    EXPECT_TRUE(aplicador.aplicados.isEmpty());
+    EXPECT_EQ(despacho.Retenidos().size(), 2);
+
+    // The merge brought EA1TRA's contact in already.
+    const QString traido = QStringLiteral("EA1TRA|20240101|1200|20M|SSB");
+    despacho.SoltarRetenidos([&](const QString &d) { return ClaveContactoDeMensaje(d) == traido; });
+    EXPECT_EQ(aplicador.aplicados, QStringList{QStringLiteral("EA2NUE|20240101|1200|20M|SSB")});
+    EXPECT_TRUE(despacho.Retenidos().isEmpty());
+    // Released: the next one is applied at once.
+    despacho.RecibirMensaje(
+        InsertarMsgId(linktest::MensajeLog(QStringLiteral("EA3DES")), QStringLiteral("M3")), omMaster,
+        &maestro, false);
+    EXPECT_EQ(aplicador.aplicados.size(), 2);
+}
+
+} // namespace
