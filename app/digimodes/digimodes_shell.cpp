@@ -417,7 +417,11 @@ void TForm11_64::FormCreate()
     ScanAntesDeModo = true;
     SetSmartScan(true);
 
+    // The entry panel keeps its own mode until the window is shown: a
+    // window created hidden at start-up changes nothing the operator sees.
+    FCreando = true;
     CBModeChange();
+    FCreando = false;
 }
 
 void TForm11_64::FormShow()
@@ -566,6 +570,8 @@ void TForm11_64::resizeEvent(QResizeEvent *e)
 
 void TForm11_64::ModoPrincipalDesdeLista()
 {
+    if (FCreando)
+        return;
     if (const char *modo = ModoDigital(CBMode->currentIndex()).modo)
         AnfitrionModosDigitales().PonerModo(QLatin1String(modo));
 }
