@@ -22,6 +22,7 @@ void InstalarAnfitrionEditor(TForm1 *ventana);
 void InstalarAnfitrionCallbook(bool instalar);
 void InstalarAnfitrionFT8(TForm1 *ventana);
 void InstalarAnfitrionEqsl(bool instalar);
+void InstalarAnfitrionModosDigitales(bool instalar);
 
 namespace
 {
@@ -90,10 +91,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionEditor(&ventana);
     InstalarAnfitrionEqsl(true);
     InstalarEnlaceCATPanelRig(true);
+    InstalarAnfitrionModosDigitales(true);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionModosDigitales(false);
     InstalarEnlaceCATPanelRig(false);
     InstalarAnfitrionFT8(nullptr);
     InstalarAnfitrionEditor(nullptr);
