@@ -3,6 +3,7 @@
 TForm2 *Form2 = nullptr;
 TForm54 *Form54 = nullptr;
 TForm11_64 *Form11_64 = nullptr;
+TForm14 *Form14 = nullptr;
 
 TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &caption)
 {
@@ -17,6 +18,5 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
 
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
 ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
-ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
 ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")

@@ -60,7 +60,8 @@ ORV_VENTANA_PENDIENTE(TForm50, Form50)
 #include "digimodes/digimodes_window.h"
 extern TForm11_64 *Form11_64;
 ORV_VENTANA_PENDIENTE(TForm12, Form12)
-ORV_VENTANA_PENDIENTE(TForm14, Form14)
+#include "digimodes/macro_setup_window.h"
+extern TForm14 *Form14;
 ORV_VENTANA_PENDIENTE(TForm39, Form39)
 // FT8/FT4 (created on first use).
 #include "ft8window/ft8_window.h"
