@@ -115,6 +115,23 @@ void TMacroLineStore::Build(const TMacroSet &set)
         FLines << set.backColors[k] << set.fontColors[k];
 }
 
+bool MacroButtonColors(const TMacroLineStore &store, bool loaded, bool darkStyle,
+                       std::array<TColor, kMacroCount> &panel, std::array<TColor, kMacroCount> &font)
+{
+    std::array<TColor, kMacroCount> p{}, f{};
+    bool ok = loaded && store.Lines().size() >= kMacroFileLines;
+    for (int k = 0; ok && k < kMacroCount; ++k)
+        ok = StringToColor(store.Line(24 + 2 * k), &p[k]) && StringToColor(store.Line(25 + 2 * k), &f[k]);
+    if (!ok) {
+        panel.fill(clSilver);
+        font.fill(darkStyle ? clWhite : clBlack);
+        return false;
+    }
+    panel = p;
+    font = f;
+    return true;
+}
+
 bool LoadDefaultMacroFile(TMacroLineStore &store, QString *error)
 {
     const QString path = ProgramFile(DefaultMacroFileName());

@@ -6,6 +6,7 @@
 // file is written back in the encoding of the file last read.
 #pragma once
 
+#include "digimodes/macro_colors.h"
 #include "platform/text_codec.h"
 
 #include <QString>
@@ -72,6 +73,15 @@ class TMacroLineStore
     QStringList FLines;
     TextEncoding FEncoding = TextEncoding::Ansi;
 };
+
+// The colours of the twelve macro buttons from the default file as the
+// digital modes window shows it: panel k from line 24 + 2(k-1), font from
+// line 25 + 2(k-1). A file that did not load, has fewer than 48 lines or a
+// line that is no colour gives every panel clSilver and every font white
+// under the dark style, black otherwise. True when the file's colours were
+// taken.
+bool MacroButtonColors(const TMacroLineStore &store, bool loaded, bool darkStyle,
+                       std::array<TColor, kMacroCount> &panel, std::array<TColor, kMacroCount> &font);
 
 // The default macro file of the program folder. When the folder has none,
 // the one shipped with the program is copied there first, so a missing file

@@ -201,6 +201,43 @@ TEST(MacroFile, FailuresAreToldAndLoseNothing)
     EXPECT_EQ(other.Line(0), QStringLiteral("sigue"));
 }
 
+TEST(MacroFile, ButtonColoursOrTheFallbackForAnyFault)
+{
+    TMacroSet set = SampleSet();
+    set.backColors[11] = QStringLiteral("clNavy");
+    TMacroLineStore good;
+    good.Build(set);
+    std::array<TColor, kMacroCount> panel{}, font{};
+    ASSERT_TRUE(MacroButtonColors(good, true, false, panel, font));
+    EXPECT_EQ(panel[0], clSilver);
+    EXPECT_EQ(panel[11], clNavy);
+    EXPECT_EQ(font[5], 0x00123456u);
+
+    TMacroLineStore shortFile;
+    shortFile.SetLines(good.Lines().mid(0, 47));
+    TMacroLineStore badLine = good;
+    QStringList lines = good.Lines();
+    lines[33] = QStringLiteral("verde");
+    badLine.SetLines(lines);
+    const struct {
+        const char *name;
+        const TMacroLineStore &store;
+        bool loaded, dark;
+        TColor fontColor;
+    } casos[] = {
+        {"not loaded", good, false, false, clBlack},
+        {"47 lines", shortFile, true, true, clWhite},
+        {"a line that is no colour", badLine, true, false, clBlack},
+    };
+    for (const auto &c : casos) {
+        EXPECT_FALSE(MacroButtonColors(c.store, c.loaded, c.dark, panel, font)) << c.name;
+        for (int k = 0; k < kMacroCount; ++k) {
+            EXPECT_EQ(panel[k], clSilver) << c.name;
+            EXPECT_EQ(font[k], c.fontColor) << c.name;
+        }
+    }
+}
+
 TEST(MacroFile, DefaultFileIsCopiedIntoAFolderWithoutOne)
 {
     orvtest::TempHome home;
