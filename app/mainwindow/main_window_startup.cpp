@@ -242,7 +242,7 @@ bool CrearVentanasPrograma(int pausaMs)
         Crear(Form12, "Form12");
         CrearYFormCreate(Form13, "Form13");
         Paso(45, QStringLiteral("Cargando Entitades y Divisones"));
-        Crear(Form14, "Form14");
+        CrearYFormCreate(Form14, "Form14");
         Crear(Form17, "Form17");
         Crear(Form16, "Form16");
         Crear(Form18, "Form18");

@@ -3,6 +3,7 @@
 TForm2 *Form2 = nullptr;
 TForm54 *Form54 = nullptr;
 TForm11_64 *Form11_64 = nullptr;
+TForm14 *Form14 = nullptr;
 
 TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &caption)
 {
@@ -16,6 +17,5 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
 TForm12 *Form12 = nullptr;
-ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
 TForm39 *Form39 = nullptr;
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")

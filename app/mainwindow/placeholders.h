@@ -62,7 +62,8 @@ class TVentanaPendiente : public QDialog
 #include "digimodes/ptt_selector.h"
 extern TForm11_64 *Form11_64;
 extern TForm12 *Form12;
-ORV_VENTANA_PENDIENTE(TForm14, Form14)
+#include "digimodes/macro_setup_window.h"
+extern TForm14 *Form14;
 extern TForm39 *Form39;
 // FT8/FT4 (created on first use).
 #include "ft8window/ft8_window.h"
