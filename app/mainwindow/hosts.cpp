@@ -22,6 +22,7 @@ void InstalarAnfitrionEditor(TForm1 *ventana);
 void InstalarAnfitrionCallbook(bool instalar);
 void InstalarAnfitrionFT8(TForm1 *ventana);
 void InstalarAnfitrionEqsl(bool instalar);
+void InstalarAnfitrionEntregaDigital(TForm1 *ventana);
 
 namespace
 {
@@ -89,12 +90,14 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionFT8(&ventana);
     InstalarAnfitrionEditor(&ventana);
     InstalarAnfitrionEqsl(true);
+    InstalarAnfitrionEntregaDigital(&ventana);
     InstalarEnlaceCATPanelRig(true);
 }
 
 void RetirarAnfitriones()
 {
     InstalarEnlaceCATPanelRig(false);
+    InstalarAnfitrionEntregaDigital(nullptr);
     InstalarAnfitrionFT8(nullptr);
     InstalarAnfitrionEditor(nullptr);
     InstalarAnfitrionEqsl(false);
