@@ -1,8 +1,10 @@
 #include "digimodes/digimodes_window.h"
 
 #include "platform/dialogs.h"
+#include "platform/omnirig.h"
 #include "platform/orv_logs.h"
 #include "platform/program_folder.h"
+#include "platform/ptt.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -59,6 +61,8 @@ QLabel *Etiqueta(QWidget *parent, const char *name, const QString &text)
 }
 
 } // namespace
+
+EPTTVentana::EPTTVentana(const QString &texto) : std::runtime_error(texto.toStdString()), Texto(texto) {}
 
 int SnToDb(int sn)
 {
@@ -138,12 +142,13 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     btnAFC->setObjectName(QStringLiteral("btnAFC"));
     btnAFC->setCheckable(true);
 
-    auto *teclas = new QHBoxLayout;
+    // The label panels of F1..F11.
+    const int paneles[11] = {26, 35, 34, 33, 32, 31, 30, 29, 28, 27, 25};
     for (int i = 0; i < 11; i++) {
         Panels[i] = Etiqueta(this, "", QStringLiteral("F%1").arg(i + 1));
-        Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(25 + i));
+        Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(paneles[i]));
         Panels[i]->setAlignment(Qt::AlignCenter);
-        teclas->addWidget(Panels[i]);
+        Pintar(Panels[i], kOliva);
     }
 
     TrackBar1 = Deslizador(this, "TrackBar1", Qt::Horizontal, 250, 3000, 3000);
@@ -172,47 +177,7 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     Timer5 = new QTimer(this);
     Timer5->setInterval(100);
 
-    // Placement; the rest of the window's controls join it later.
-    auto *senal = new QGridLayout;
-    senal->addWidget(new QLabel(QStringLiteral("Portadora:"), this), 0, 0);
-    senal->addWidget(Label4, 0, 1);
-    senal->addWidget(new QLabel(QStringLiteral("S/N:"), this), 1, 0);
-    senal->addWidget(Label9, 1, 1);
-    senal->addWidget(S_Meter, 2, 0, 1, 2);
-    senal->addWidget(new QLabel(QStringLiteral("Velocidad:"), this), 3, 0);
-    senal->addWidget(Label14, 3, 1);
-    senal->addWidget(new QLabel(QStringLiteral("Squelch:"), this), 4, 0);
-    senal->addWidget(Label11, 4, 1);
-    senal->addWidget(TrackBar2, 5, 0, 1, 2);
-    senal->addWidget(new QLabel(QStringLiteral("Nivel AFC:"), this), 6, 0);
-    senal->addWidget(Label37, 6, 1);
-    senal->addWidget(TrackBar4, 7, 0, 1, 2);
-    senal->addWidget(WaveView, 8, 0, 1, 2);
-    auto *lampara = new QHBoxLayout;
-    lampara->addWidget(Shape1);
-    lampara->addWidget(Label7);
-    senal->addLayout(lampara, 9, 0, 1, 2);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(BtnTX);
-    botones->addWidget(BtnTune);
-    botones->addWidget(btnAFC);
-    senal->addLayout(botones, 10, 0, 1, 2);
-    senal->setRowStretch(11, 1);
-
-    auto *vistas = new QVBoxLayout;
-    vistas->addWidget(XKlvView1);
-    vistas->addWidget(VIEW, 1);
-    auto *arriba = new QHBoxLayout;
-    arriba->addLayout(vistas, 1);
-    arriba->addWidget(LEVEL);
-    arriba->addWidget(TrackBar3);
-    arriba->addLayout(senal);
-    auto *todo = new QVBoxLayout(this);
-    todo->addLayout(arriba, 2);
-    todo->addWidget(RichEdit1, 3);
-    todo->addLayout(teclas);
-    todo->addWidget(RichEdit2, 1);
-    resize(1000, 700);
+    CrearShell();
 
     connect(VARI, &TKalvi::OnRxChar, this,
             [this](int16_t n, const QString &s, int16_t) { VARIRxChar(n, s); });
@@ -236,50 +201,50 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     connect(Timer2, &QTimer::timeout, this, &TForm11_64::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TForm11_64::Timer3Timer);
     connect(Timer5, &QTimer::timeout, this, &TForm11_64::Timer5Timer);
+
+    FPTT = std::make_unique<TPTT>();
+    PushToTalk = [this](bool on) { PulsarPTT(on); };
+    FormCreate();
 }
 
 TForm11_64::~TForm11_64()
 {
     // An engine switched off while transmitting reports no release: the
-    // transmitter is released here.
-    if (VARI && VARI->bTX() && PushToTalk) {
-        try {
-            PushToTalk(false);
-        } catch (...) {
-        }
-    }
+    // transmitter is released here, whatever keyed it.
+    FormDestroy();
 }
 
 void TForm11_64::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    TxToggleDone = false;
-    if (!Timer3->isActive())
-        Timer3->start();
-    if (!Timer5->isActive())
-        Timer5->start();
+    if (!e->spontaneous())
+        FormShow();
 }
 
-void TForm11_64::RxAppend(const QString &text, const QColor &color)
+void TForm11_64::PulsarPTT(bool on)
 {
-    QTextCursor c(RichEdit1->document());
-    c.movePosition(QTextCursor::End);
-    QTextCharFormat f;
-    f.setForeground(color);
-    QString plain = text;
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // Plain text only: what comes off the air is never markup.
-    c.insertText(plain, f);
-    if (plain.contains(QLatin1Char('\n')))
-        RichEdit1->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->maximum());
-}
-
-void TForm11_64::RxDeleteLast()
-{
-    QTextCursor c(RichEdit1->document());
-    c.movePosition(QTextCursor::End);
-    if (c.position() > 0)
-        c.deletePreviousChar();
+    if (!on) {
+        if (FPTT->Activo()) {
+            FPTT->Desactivar();
+        } else if (LeerConfigPTT().modo == pttCat && CATConectado()) {
+            try {
+                EnlaceCAT()->OmniRig()->Rig1->SetTx(PM_RX);
+            } catch (const std::exception &e) {
+                LogKalvi64(QStringLiteral("PTT CAT: ") + QString::fromLocal8Bit(e.what()));
+            }
+        }
+        return;
+    }
+    const TConfigPTT cfg = LeerConfigPTT();
+    FPTT->Configurar(cfg);
+    QString error, registro;
+    if (FPTT->Activar(&error, &registro))
+        return;
+    if (!registro.isEmpty())
+        LogKalvi64(registro);
+    if (cfg.modo == pttCom && registro.contains(QLatin1String("no se pudo abrir")))
+        throw EPTTVentana(QStringLiteral("No se puede abrir el puerto ") + cfg.Puerto());
+    throw EPTTVentana(error);
 }
 
 void TForm11_64::VARIRxChar(int16_t nIndex, const QString &strChar)
@@ -297,7 +262,8 @@ void TForm11_64::VARIRxChar(int16_t nIndex, const QString &strChar)
     QColor color = kTeal;
     if (VARI->bTX())
         color = StyleName.compare(QLatin1String("Carbon"), Qt::CaseInsensitive) == 0 ? kRojo : kGranate;
-    RxAppend(s, color);
+    FColorRx = color;
+    RxAppend(s);
 }
 
 void TForm11_64::VARIGetTxChar()
@@ -381,9 +347,13 @@ void TForm11_64::VARIPTT(int16_t wTX)
     if (!PushToTalk)
         return; // Vox: the radio keys itself on the audio
     QString why;
+    QString mensaje;
     try {
         PushToTalk(on);
         return;
+    } catch (const EPTTVentana &e) {
+        why = e.Texto;
+        mensaje = e.Texto;
     } catch (const std::exception &e) {
         why = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -394,7 +364,9 @@ void TForm11_64::VARIPTT(int16_t wTX)
     LogKalvi64(QStringLiteral("PTT falló: ") + why);
     Label7->setText(QStringLiteral("RX"));
     Pintar(Shape1, kLima);
-    QTimer::singleShot(0, this, [this, on, why] {
+    if (mensaje.isEmpty())
+        mensaje = QStringLiteral("No se pudo activar la transmisión (PTT): ") + why;
+    QTimer::singleShot(0, this, [this, on, mensaje] {
         VARI->SetbTX(false);
         if (on && PushToTalk) {
             try {
@@ -402,7 +374,7 @@ void TForm11_64::VARIPTT(int16_t wTX)
             } catch (...) {
             }
         }
-        orv::ShowError(QStringLiteral("No se pudo activar la transmisión (PTT): ") + why, this);
+        orv::ShowError(mensaje, this);
     });
 }
 
@@ -436,7 +408,8 @@ void TForm11_64::VARIError(int16_t nErrorCode)
     c.movePosition(QTextCursor::End);
     if (c.position() > 0 && !c.block().text().isEmpty())
         c.insertBlock();
-    RxAppend(QStringLiteral("[Error del módem %1]\r").arg(nErrorCode), kOliva);
+    FColorRx = kOliva;
+    RxAppend(QStringLiteral("[Error del módem %1]\r").arg(nErrorCode));
 }
 
 void TForm11_64::VIEWLMouseUp(int16_t wFreq)

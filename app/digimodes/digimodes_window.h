@@ -1,6 +1,9 @@
 // The digital modes window: its three modem components (VARI receives and
-// transmits, VARI2 and VARI3 scan), the views of what VARI hears, and the
-// handlers of the engine's events and of the operator's signal controls.
+// transmits, VARI2 and VARI3 scan), the views of what VARI hears, the
+// handlers of the engine's events and of the operator's signal controls,
+// the mode and speed lists, the ON/OFF, AFC and TX buttons, the function
+// keys, the report switch, band presets and frequency memories, and the
+// receive terminal with the contact data fields.
 #pragma once
 
 #include "digimodes/kalvi64_ctl.h"
@@ -10,9 +13,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
+class QToolButton;
+class TForm39;
+class TPTT;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -30,6 +40,12 @@ int SnToDb(int sn);
 // the program, through the program's log writer (size limit, move-aside).
 void AppendKalvi64Log(const QString &text);
 
+// A keying that failed, with the message the operator is shown.
+struct EPTTVentana : std::runtime_error {
+    explicit EPTTVentana(const QString &texto);
+    QString Texto;
+};
+
 class TForm11_64 : public QDialog
 {
     Q_OBJECT
@@ -43,9 +59,10 @@ class TForm11_64 : public QDialog
     // The modem diagnostic log.
     static void LogKalvi64(const QString &text) { AppendKalvi64Log(text); }
 
-    // Keys (true) or releases the transmitter. Vox until the push-to-talk
-    // selector lands: the radio keys itself on the audio. A failure is
-    // reported by raising.
+    // Keys (true) or releases the transmitter the way the push-to-talk
+    // selector says at that moment (Vox, a serial line or CAT); a release
+    // undoes the keying the way it was made. A failure is reported by
+    // raising. Tests may put their own in place.
     std::function<void(bool)> PushToTalk;
 
     TKalvi *VARI = nullptr;
@@ -71,6 +88,118 @@ class TForm11_64 : public QDialog
     QMenu *PopupMenu1 = nullptr;
     QAction *SetNotch1 = nullptr, *DeleteallNotches1 = nullptr;
     QTimer *Timer2 = nullptr, *Timer3 = nullptr, *Timer5 = nullptr;
+
+    // The shell.
+    QComboBox *CBMode = nullptr, *CBSpeed = nullptr, *Frecuencia = nullptr;
+    QPushButton *BtnActive = nullptr, *BtnSCN = nullptr, *SpeedButton17 = nullptr, *SpeedButton18 = nullptr;
+    // "Añadir QSO" and "ABRIR": the hand-over and the report map page.
+    QPushButton *SpeedButton8 = nullptr, *SpeedButton15 = nullptr;
+    QPushButton *Button2 = nullptr; // hidden: one single-tone burst
+    QCheckBox *CheckBox1 = nullptr; // reception reports
+    // Frequency memories M1..M6.
+    QPushButton *Button1 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
+                *Button6 = nullptr, *Button7 = nullptr;
+    // Contact data: callsign, name, locator, city, country, exchange.
+    QLineEdit *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr,
+              *Edit7 = nullptr;
+    QTextEdit *TXWindow = nullptr, *Memo3 = nullptr, *Memo4 = nullptr;
+    QLabel *Label34 = nullptr;
+    // The twelve macro buttons (macro 1 SpeedButton1 ... macro 12
+    // SpeedButton14) on their panels (Panel21, Panel10 ... Panel20).
+    QToolButton *MacroBotones[12] = {};
+    QFrame *MacroPaneles[12] = {};
+    QTimer *Timer1 = nullptr, *Timer4 = nullptr, *ScanTimer = nullptr;
+    // Popups: the receive terminal's data menu, the memories', the
+    // transmit buffer's, and one attached to no control.
+    QMenu *PopupMenu2 = nullptr, *PopupMemorias = nullptr, *PopupTx = nullptr, *PopupMenu5 = nullptr;
+    QAction *Indicativo1 = nullptr, *Nombre1 = nullptr, *Locator1 = nullptr, *Ciudad1 = nullptr,
+            *Pas1 = nullptr, *Intercambio1 = nullptr, *MenuItem1 = nullptr, *Editar1 = nullptr,
+            *Borrar1 = nullptr, *Limpiar1 = nullptr, *Limpiar2 = nullptr;
+    TForm39 *Form39 = nullptr;
+
+    int AutoTime = 0;
+    QString SenalQSO;
+    QString PickedWord;
+    QPushButton *MemoryButton = nullptr;
+    QString MemoryNumber;
+    QString MemoryKey;
+    // SmartScan was on before the last switch to a mode without it.
+    bool ScanAntesDeModo = false;
+
+    // Life of the window.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    // Function keys F1..F12; true when the key was one of them.
+    bool FormKeyDown(int key);
+
+    void CBModeChange();
+    void CBSpeedChange();
+    void BtnActiveClick();
+    void BtnAFCClick();
+    void BtnTXClick();
+    void BtnSCNClick();
+    void SpeedButton17Click();
+    void SpeedButton18Click();
+    void CheckBox1Click();
+    void LEVELLMouseUp();
+    void Limpiar1Click();
+
+    // Presets and memories.
+    void FrecuenciaChange();
+    // Memory n (1..6) clicked with the left button.
+    void MemoriaClick(int n);
+    // The memory popup of memory n, opened at `pos` (tests replace
+    // AbrirMenuMemoria).
+    void MemoriaMenu(int n, const QPoint &pos);
+    void Editar1Click();
+    void Borrar1Click();
+    QPushButton *BotonMemoria(int n) const;
+    std::function<void(const QPoint &)> AbrirMenuMemoria;
+
+    // Receive terminal and contact fields.
+    void RxAppend(const QString &text);
+    void RxDeleteLast();
+    void RichEdit1Click();
+    void RichEdit1DblClick();
+    void Indicativo1Click();
+    void Nombre1Click();
+    void Locator1Click();
+    void Ciudad1Click();
+    void Pas1Click();
+    void Intercambio1Click();
+    void MenuItem1Click();
+    void Edit2Enter();
+    void Edit2KeyUp();
+    void Edit2Exit();
+    void Edit7Exit();
+    void Edit7KeyUp();
+    // Where the data menu opens (tests replace it).
+    std::function<void(const QPoint &)> AbrirMenuDatos;
+    // Starts the callsign lookup of a picked callsign (the lookups fill
+    // it in); nothing while unset.
+    std::function<void(const QString &)> IniciarBusqueda;
+
+    // Reception reports: the collector's host and port and the map page,
+    // from the settings MiravelHost, MiravelPuerto, MiravelMapaURL.
+    static QString HostInformes();
+    static QString PuertoInformes();
+    static QString MapaInformes();
+
+    // SmartScan, macro colours and <AUTO>, which their own code fills.
+    void Memo4SetNormalColor();
+    void SetSmartScan(bool on);
+    void StopSmartScan();
+    void StartScanners();
+    void SyncScannerModes();
+    void ApplyScanProfile();
+    void CrearSmartScan();
+    void ColorearMacros();
+    void RestAuto();
+    void MacroAuto();
+    // Macro 1's colours from Memo3 lines 24 and 25.
+    void RestaurarColoresMacro1();
 
     int TxSentPos = 0;
     int NotchMenuFreq = 0;
@@ -109,11 +238,33 @@ class TForm11_64 : public QDialog
     // Where the notch menu opens; tests replace it so nothing blocks.
     std::function<void(const QPoint &)> AbrirMenuNotch;
 
+    // Ends a running <AUTO> repeat the way the TX button does.
+    void TerminarAuto();
+
   protected:
     void showEvent(QShowEvent *e) override;
+    void done(int r) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
   private:
-    void RxAppend(const QString &text, const QColor &color);
-    void RxDeleteLast();
+    void CrearShell();
     void TuneCaption(const QString &caption);
+    void PulsarPTT(bool on);
+    // Releases the transmitter whatever keyed it; a failure is traced.
+    void SoltarPTT();
+    void IniciarInformes();
+    void ColoresEdit2();
+    void ColorearIndicativo();
+    void ModoPrincipalDesdeLista();
+    void TomarIndicativo(const QString &indicativo, bool buscarSiDupe);
+    void AbrirDialogoMemoria(int n);
+    // Starts the lookup of Edit2's callsign when it has more than two
+    // characters.
+    void Buscar();
+
+    std::unique_ptr<TPTT> FPTT;
+    bool FCerrando = false;
+    // The colour RxAppend gives the next text.
+    QColor FColorRx;
 };

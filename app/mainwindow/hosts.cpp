@@ -23,6 +23,7 @@ void InstalarAnfitrionCallbook(bool instalar);
 void InstalarAnfitrionFT8(TForm1 *ventana);
 void InstalarAnfitrionEqsl(bool instalar);
 void InstalarAnfitrionEntregaDigital(TForm1 *ventana);
+void InstalarAnfitrionModosDigitales(bool instalar);
 
 namespace
 {
@@ -92,10 +93,12 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionEqsl(true);
     InstalarAnfitrionEntregaDigital(&ventana);
     InstalarEnlaceCATPanelRig(true);
+    InstalarAnfitrionModosDigitales(true);
 }
 
 void RetirarAnfitriones()
 {
+    InstalarAnfitrionModosDigitales(false);
     InstalarEnlaceCATPanelRig(false);
     InstalarAnfitrionEntregaDigital(nullptr);
     InstalarAnfitrionFT8(nullptr);

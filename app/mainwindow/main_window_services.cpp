@@ -32,12 +32,6 @@ void TServiciosPrograma::AppendKalvi64Log(const QString &texto)
     TForm11_64::LogKalvi64(texto);
 }
 
-void TServiciosPrograma::ArrancarModosDigitales()
-{
-    if (Form11_64)
-        Form11_64->show();
-}
-
 void TServiciosPrograma::EditarContacto(const TDatosEditor &datos, int fila)
 {
     if (!Form5)

@@ -16,7 +16,7 @@ TVentanaPendiente::TVentanaPendiente(const QString &objectName, const QString &c
     Clase::Clase() : TVentanaPendiente(QStringLiteral(Nombre), QStringLiteral(Titulo)) {}
 
 ORV_VENTANA_PENDIENTE_DEF(TForm50, Form50, "Form50", "IP")
-ORV_VENTANA_PENDIENTE_DEF(TForm12, Form12, "Form12", "Transceptor")
+TForm12 *Form12 = nullptr;
 ORV_VENTANA_PENDIENTE_DEF(TForm14, Form14, "Form14", "Configuración de Macros")
-ORV_VENTANA_PENDIENTE_DEF(TForm39, Form39, "Form39", "Frecuencia")
+TForm39 *Form39 = nullptr;
 ORV_VENTANA_PENDIENTE_DEF(TForm46, Form46, "Form46", "Form46")

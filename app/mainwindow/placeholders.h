@@ -58,10 +58,12 @@ ORV_VENTANA_PENDIENTE(TForm50, Form50)
 #include "importexport/import_windows.h"
 // Digital modes and the rig.
 #include "digimodes/digimodes_window.h"
+#include "digimodes/memory_dialog.h"
+#include "digimodes/ptt_selector.h"
 extern TForm11_64 *Form11_64;
-ORV_VENTANA_PENDIENTE(TForm12, Form12)
+extern TForm12 *Form12;
 ORV_VENTANA_PENDIENTE(TForm14, Form14)
-ORV_VENTANA_PENDIENTE(TForm39, Form39)
+extern TForm39 *Form39;
 // FT8/FT4 (created on first use).
 #include "ft8window/ft8_window.h"
 // Online services and the DX cluster.

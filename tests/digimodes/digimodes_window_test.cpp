@@ -208,6 +208,7 @@ TEST_F(Window, ClickToTuneAndNotches)
     EXPECT_EQ(w->Label4->text(), QStringLiteral("1200Hz"));
     EXPECT_EQ(w->VIEW->wCursorFreq(), 1200);
     // With AFC off the engine's carrier moves no display.
+    w->btnAFC->setChecked(false);
     Cb().rxcarrier(Cb().ctx, 0, 1400);
     EXPECT_EQ(w->Label4->text(), QStringLiteral("1200Hz"));
     w->btnAFC->setChecked(true);

@@ -1,0 +1,136 @@
+#include "digimodes/digi_tables.h"
+
+#include "logcore/number_parse.h"
+#include "platform/omnirig.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+
+const TModoDigital kModos[kModosDigitales] = {
+    {"BPSK - Standard bpsk", 4, 0, "31.25", "PSK", 0, true},
+    {"RTTY/L- RTTY BAUDOT (LSB)", 5, 1, "45.45", "RTTY", PM_SSB_L, true},
+    {"RTTY/U - RTTY BAUDOT (USB)", 6, 1, "45.45", "RTTY", PM_SSB_U, true},
+    {"MFSK/L - MFSK (LSB)", 7, 2, "31.25", "PSK", PM_SSB_L, false},
+    {"MFSK/U - MFSK (USB)", 8, 2, "31.25", "PSK", PM_SSB_U, false},
+    {"QPSK/L - Standard qpsk (LSB)", 9, 0, "31.25", "PSK", PM_SSB_L, false},
+    {"QPSK/U -Standard qpsk (USB)", 10, 0, "31.25", "PSK", PM_SSB_U, false},
+    {"GMSK - MBCS experiment (HF)", 0, 0, "31.25", "PSK", 0, false},
+    {"FSK - MBCS experiment (V/UHF)", 1, 0, "31.25", "PSK", 0, false},
+    {"FSK/W - MBCS experiment (V/UHF, satellite)", 2, 0, "31.25", "PSK", 0, false},
+    {"BPSK - MBCS experiment (HF)", 3, 0, "31.25", "PSK", 0, false},
+    {"CW - Morse Code", -1, 0, "31.25", nullptr, 0, false},
+};
+
+struct TRango {
+    qint64 desde, hasta;
+    const char *banda;
+};
+
+const TRango kPresets[] = {{1800, 1840, "160M"},  {3520, 3630, "80M"},   {7020, 7100, "40M"},
+                           {10120, 10150, "30M"}, {14060, 14120, "20M"}, {18100, 18110, "17M"},
+                           {21060, 21150, "15M"}, {24910, 24930, "12M"}, {27365, 27375, "11M"},
+                           {28050, 28150, "10M"}};
+
+const TRango kMemorias[] = {{1810, 2700, "160M"},  {3500, 3800, "80M"},    {5351, 5366, "60M"},
+                            {7000, 7200, "40M"},   {10000, 10150, "30M"},  {14000, 14350, "20M"},
+                            {18068, 18168, "17M"}, {21000, 21450, "15M"},  {24890, 24990, "12M"},
+                            {26000, 27999, "11M"}, {28000, 29700, "10M"},  {50000, 52000, "6M"},
+                            {70150, 70200, "4M"},  {144000, 146000, "2M"}, {430000, 440000, "70CM"}};
+
+} // namespace
+
+const TModoDigital &ModoDigital(int item)
+{
+    return kModos[item >= 0 && item < kModosDigitales ? item : 0];
+}
+
+QStringList TextosModos()
+{
+    QStringList r;
+    for (const TModoDigital &m : kModos)
+        r << QString::fromLatin1(m.texto);
+    return r;
+}
+
+QStringList ListaVelocidades(int lista)
+{
+    switch (lista) {
+    case 1:
+        return {QStringLiteral("45.45"), QStringLiteral("75"), QStringLiteral("110")};
+    case 2:
+        return {QStringLiteral("3.9063"), QStringLiteral("7.8125"), QStringLiteral("10.767"),
+                QStringLiteral("15.625"), QStringLiteral("21.533"), QStringLiteral("31.25"),
+                QStringLiteral("32"),     QStringLiteral("62.5")};
+    default:
+        return {QStringLiteral("15.625"), QStringLiteral("20"),    QStringLiteral("31.25"),
+                QStringLiteral("62.5"),   QStringLiteral("93.75"), QStringLiteral("125"),
+                QStringLiteral("250")};
+    }
+}
+
+QStringList PresetsFrecuencia()
+{
+    static const int bpsk[] = {1807,  3580,  7030,  7070,  10135, 14070,
+                               18100, 21070, 24920, 27365, 27375, 28120};
+    static const int rtty[] = {1800,  1830,  1840,  3520,  3525,  3570,  3590,  3600,  3620,  3630,
+                               7020,  7025,  7035,  7040,  7045,  7050,  7080,  7100,  10120, 10140,
+                               10150, 14060, 14080, 14100, 14120, 18110, 21060, 21080, 21100, 21120,
+                               21150, 24910, 24930, 28050, 28060, 28080, 28100, 28150};
+    QStringList r{QStringLiteral("Selecciona una frecuencia...")};
+    for (int k : bpsk)
+        r << QStringLiteral("%1.000 BPSK").arg(k);
+    for (int k : rtty)
+        r << QStringLiteral("%1.000 RTTY").arg(k);
+    return r;
+}
+
+double KHzDePreset(const QString &item)
+{
+    return ParseLooseFloatDef(item.left(std::max<qsizetype>(0, item.size() - 9)), -1);
+}
+
+QString BandaDePreset(double khz)
+{
+    const qint64 k = std::llround(khz);
+    for (const TRango &r : kPresets)
+        if (k >= r.desde && k <= r.hasta)
+            return QString::fromLatin1(r.banda);
+    return {};
+}
+
+QString ModoDePreset(const QString &item)
+{
+    if (item.endsWith(QLatin1String(" BPSK")))
+        return QStringLiteral("PSK");
+    if (item.endsWith(QLatin1String(" RTTY")))
+        return QStringLiteral("RTTY");
+    return {};
+}
+
+QString BandaDeMemoria(qint64 khz)
+{
+    for (const TRango &r : kMemorias)
+        if (khz >= r.desde && khz <= r.hasta)
+            return QString::fromLatin1(r.banda);
+    return {};
+}
+
+QString MHzDeKHz(double khz)
+{
+    return QString::number(khz / 1000.0, 'f', 3);
+}
+
+QString IntercambioDigital(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    bool entero = false;
+    t.toLongLong(&entero);
+    if (entero && t.size() < 3)
+        return QString(3 - t.size(), QLatin1Char('0')) + t;
+    return t;
+}
