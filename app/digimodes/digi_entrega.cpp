@@ -1,9 +1,13 @@
 #include "digimodes/digi_entrega.h"
 
+#include "digimodes/digimodes_host.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+
+#include <exception>
 
 const char *const kTextoIndicativoCorto = "El Indicativo no es correcto < de 3 caracteres...";
 const char *const kTextoFaltaIntercambio = "Falta Intercambio...";
@@ -79,8 +83,8 @@ FinAnadir TEntregaModosDigitales::SpeedButton1Click(int modoItem, QString *motiv
     if (busquedas)
         busquedas->AltaHecha();
 
-    TAnfitrionEntregaDigital *host = AnfitrionEntregaDigital();
-    const bool conIntercambio = host && host->IntercambioActivo();
+    TAnfitrionModosDigitales &main = AnfitrionModosDigitales();
+    const bool conIntercambio = main.IntercambioHabilitado();
     if (conIntercambio && Texto(campos.Edit7).trimmed().isEmpty()) {
         avisar(kTextoFaltaIntercambio);
         return FinAnadir::FaltaIntercambio;
@@ -89,29 +93,33 @@ FinAnadir TEntregaModosDigitales::SpeedButton1Click(int modoItem, QString *motiv
     if (campos.Edit7 && campos.Edit7->text() != intercambio)
         campos.Edit7->setText(intercambio);
     if (conIntercambio)
-        host->PonerIntercambio(intercambio);
-    if (!host || !host->LibroAbierto()) {
+        main.PonerIntercambio(intercambio);
+    TAnfitrionEntregaDigital *alta = AnfitrionEntregaDigital();
+    if (!main.LogAbierto() || !alta) {
         avisar(kTextoSinLog);
-        return host ? FinAnadir::SinLog : FinAnadir::SinAnfitrion;
+        return FinAnadir::SinLog;
     }
 
-    TAltaModosDigitales alta;
-    alta.indicativo = indicativo;
-    alta.modo = ModoLogDeItem(modoItem);
-    alta.intercambio = intercambio;
-    alta.conIntercambio = conIntercambio;
-    if (!alta.modo.isEmpty())
-        host->PonerModo(alta.modo);
-    host->SetEsmgm(1);
+    TAltaModosDigitales a;
+    a.indicativo = indicativo;
+    a.modo = ModoLogDeItem(modoItem);
+    a.intercambio = intercambio;
+    a.conIntercambio = conIntercambio;
+    if (!a.modo.isEmpty())
+        main.PonerModo(a.modo);
+    main.PonerEsmgm(1);
     QString razon;
     bool anadido = false;
     try {
-        anadido = host->AnadirContacto(alta, &razon);
+        anadido = alta->AnadirContacto(a, &razon);
+    } catch (const std::exception &e) {
+        razon = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        host->SetEsmgm(0);
-        throw;
+        razon = QStringLiteral("error desconocido");
     }
-    host->SetEsmgm(0);
+    main.PonerEsmgm(0);
+    if (!anadido)
+        TrazaError(QStringLiteral("Modos digitales: QSO de %1 no añadido: %2").arg(indicativo, razon));
     if (motivo)
         *motivo = razon;
     return anadido ? FinAnadir::Anadido : FinAnadir::Rechazado;

@@ -32,24 +32,16 @@ struct TAltaModosDigitales {
     bool conIntercambio = false;
 };
 
-// What the hand-over needs of the main window; the main window installs
-// the program's, tests their own. Every call runs on the UI thread.
+// The main window's add of a handed-over contact, which the hand-over needs
+// besides the entry panel's fields that the window feeds anyway
+// (TAnfitrionModosDigitales: exchange, mode, esmgm, whether a log book is
+// open). The main window installs the program's, tests their own. It runs
+// on the UI thread.
 class TAnfitrionEntregaDigital
 {
   public:
     virtual ~TAnfitrionEntregaDigital() = default;
-    // A log book is open (the main window's "Intercambio de Log" item is
-    // enabled).
-    virtual bool LibroAbierto() = 0;
-    // The entry panel's exchange field is enabled, and its text.
-    virtual bool IntercambioActivo() = 0;
-    virtual void PonerIntercambio(const QString &texto) = 0;
-    // The entry panel's mode text.
-    virtual void PonerModo(const QString &modo) = 0;
-    // The main window's esmgm.
-    virtual void SetEsmgm(int valor) = 0;
-    // The main window's add of a handed-over contact: true when the row was
-    // added, else false with the add's reason.
+    // True when the row was added, else false with the add's reason.
     virtual bool AnadirContacto(const TAltaModosDigitales &alta, QString *motivo) = 0;
 };
 
@@ -79,7 +71,7 @@ struct TDatosContactoDigital {
 };
 
 // How "Añadir QSO" ended.
-enum class FinAnadir { IndicativoCorto, FaltaIntercambio, SinLog, SinAnfitrion, Rechazado, Anadido };
+enum class FinAnadir { IndicativoCorto, FaltaIntercambio, SinLog, Rechazado, Anadido };
 
 // The window's hand-over: its fields, its report box and its lookups.
 class TEntregaModosDigitales
@@ -93,7 +85,8 @@ class TEntregaModosDigitales
     QPointer<QWidget> ventana;
 
     // "Añadir QSO" with the window's mode list at item `modoItem`. Bad
-    // input shows its message and adds nothing.
+    // input shows its message and adds nothing; a refused or failed add is
+    // traced with its reason (the main window shows its own refusals).
     FinAnadir SpeedButton1Click(int modoItem, QString *motivo = nullptr);
 
     // The add's hooks.

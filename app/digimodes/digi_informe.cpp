@@ -1,11 +1,11 @@
 #include "digimodes/digi_informe.h"
 
+#include "digimodes/digimodes_window.h"
 #include "logcore/app_info.h"
 #include "logcore/number_parse.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "platform/orv_logs.h"
-#include "platform/settings_store.h"
 
 #include <QUrl>
 
@@ -123,7 +123,7 @@ void SetEnvioMiravelForTests(EnvioMiravelFn fn)
 
 QString DireccionMapaMiravel()
 {
-    const QString valor = leekey(RutaConfig(), QStringLiteral("MiravelMapaURL")).trimmed();
+    const QString valor = TForm11_64::MapaInformes();
     const QUrl url(valor, QUrl::StrictMode);
     if (url.isValid() && !url.host().isEmpty() &&
         (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))

@@ -1,13 +1,15 @@
 // The main window's side of the digital modes window's "Añadir QSO": the
-// open log book, the entry panel's exchange and mode, esmgm, and the add of
-// a handed-over contact.
+// add of a handed-over contact, and the add's hooks that read and empty
+// that window's contact fields and ask its report box.
+#include "digimodes/digi_conexion.h"
 #include "digimodes/digi_entrega.h"
+#include "digimodes/digimodes_window.h"
 #include "mainwindow/add_contact.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
+#include "mainwindow/placeholders.h"
 
-#include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
 
 #include <memory>
 
@@ -19,19 +21,6 @@ class TEntregaForm1 final : public TAnfitrionEntregaDigital
   public:
     explicit TEntregaForm1(TForm1 &w) : w_(w) {}
 
-    bool LibroAbierto() override { return w_.IntercambiodeLog1 && w_.IntercambiodeLog1->isEnabled(); }
-    bool IntercambioActivo() override { return w_.Edit5 && w_.Edit5->isEnabled(); }
-    void PonerIntercambio(const QString &texto) override
-    {
-        if (w_.Edit5)
-            w_.Edit5->setText(texto);
-    }
-    void PonerModo(const QString &modo) override
-    {
-        if (w_.ComboBox2)
-            w_.ComboBox2->setCurrentText(modo);
-    }
-    void SetEsmgm(int valor) override { w_.esmgm = valor; }
     bool AnadirContacto(const TAltaModosDigitales &alta, QString *motivo) override
     {
         TEntregaAlta e;
@@ -42,7 +31,14 @@ class TEntregaForm1 final : public TAnfitrionEntregaDigital
         const TResultadoEntrega r = w_.AltaContactoEntregado(e);
         if (motivo)
             *motivo = r.motivo;
-        return r.anadido;
+        if (!r.anadido)
+            return false;
+        // The window fed the callsign and the exchange into the entry
+        // panel; once logged they must not stay there for the next contact.
+        w_.Edit1->clear();
+        if (alta.conIntercambio)
+            w_.Edit5->clear();
+        return true;
     }
 
   private:
@@ -50,6 +46,11 @@ class TEntregaForm1 final : public TAnfitrionEntregaDigital
 };
 
 std::unique_ptr<TEntregaForm1> g_entrega;
+
+TEntregaModosDigitales *Entrega()
+{
+    return EntregaDeVentana(Form11_64);
+}
 
 } // namespace
 
@@ -61,4 +62,31 @@ void InstalarAnfitrionEntregaDigital(TForm1 *ventana)
         return;
     g_entrega = std::make_unique<TEntregaForm1>(*ventana);
     SetAnfitrionEntregaDigitalPrograma(g_entrega.get());
+}
+
+bool TServiciosPrograma::ReporteRecepcionActivado()
+{
+    TEntregaModosDigitales *e = Entrega();
+    return e && e->ReporteRecepcionActivado();
+}
+
+TContactoModosDigitales TServiciosPrograma::ContactoModosDigitales()
+{
+    TContactoModosDigitales c;
+    if (TEntregaModosDigitales *e = Entrega()) {
+        const TDatosContactoDigital d = e->ContactoModosDigitales();
+        c.indicativo = d.indicativo;
+        c.operador = d.nombre;
+        c.locator = d.locator;
+        c.ciudad = d.ciudad;
+        c.pais = d.pais;
+        c.intercambio = d.intercambio;
+    }
+    return c;
+}
+
+void TServiciosPrograma::VaciarContactoModosDigitales()
+{
+    if (TEntregaModosDigitales *e = Entrega())
+        e->VaciarContactoModosDigitales();
 }

@@ -2,19 +2,20 @@
 // window: the checks and their messages, what is handed over, and esmgm
 // going back to 0 whatever the add did.
 #include "digimodes/digi_entrega.h"
+#include "digimodes/digimodes_host.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include <gtest/gtest.h>
+#include "orv_test.h"
 
 #include <stdexcept>
 
 namespace
 {
 
-class MainFalsa : public TAnfitrionEntregaDigital
+class MainFalsa : public TAnfitrionModosDigitales, public TAnfitrionEntregaDigital
 {
   public:
     bool libro = true, intercambioActivo = false;
@@ -25,11 +26,11 @@ class MainFalsa : public TAnfitrionEntregaDigital
     // esmgm as the add saw it.
     int esmgmDuranteAlta = -1;
 
-    bool LibroAbierto() override { return libro; }
-    bool IntercambioActivo() override { return intercambioActivo; }
+    bool LogAbierto() const override { return libro; }
+    bool IntercambioHabilitado() const override { return intercambioActivo; }
     void PonerIntercambio(const QString &t) override { intercambio = t; }
     void PonerModo(const QString &m) override { modo = m; }
-    void SetEsmgm(int v) override { esmgm << v; }
+    void PonerEsmgm(int v) override { esmgm << v; }
     bool AnadirContacto(const TAltaModosDigitales &a, QString *motivo) override
     {
         esmgmDuranteAlta = esmgm.isEmpty() ? -1 : esmgm.last();
@@ -47,6 +48,7 @@ class Entrega : public ::testing::Test
   protected:
     void SetUp() override
     {
+        AnfitrionModosDigitalesSlot().Set(&main);
         SetAnfitrionEntregaDigital(&main);
         e.campos.Edit2 = &e2;
         e.campos.Edit3 = &e3;
@@ -57,8 +59,13 @@ class Entrega : public ::testing::Test
         e.CheckBox1 = &caja;
         e.busquedas = &busquedas;
     }
-    void TearDown() override { SetAnfitrionEntregaDigital(nullptr); }
+    void TearDown() override
+    {
+        SetAnfitrionEntregaDigital(nullptr);
+        AnfitrionModosDigitalesSlot().Set(nullptr);
+    }
 
+    orvtest::TempHome home;
     MainFalsa main;
     QLineEdit e2, e3, e4, e5, e6, e7;
     QCheckBox caja;
@@ -118,10 +125,18 @@ TEST_F(Entrega, BadInputAddsNothing)
     EXPECT_EQ(e7.text(), QStringLiteral("005"));
 
     // Without the main window there is no log book either.
-    SetAnfitrionEntregaDigital(nullptr);
-    dialogos.requests.clear();
-    EXPECT_EQ(e.SpeedButton1Click(0), FinAnadir::SinAnfitrion);
-    EXPECT_EQ(dialogos.texts(), QStringList{QString::fromUtf8(kTextoSinLog)});
+    for (bool sinAlta : {false, true}) {
+        main.libro = true;
+        dialogos.requests.clear();
+        if (sinAlta)
+            SetAnfitrionEntregaDigital(nullptr);
+        else
+            AnfitrionModosDigitalesSlot().Set(nullptr);
+        EXPECT_EQ(e.SpeedButton1Click(0), FinAnadir::SinLog);
+        EXPECT_EQ(dialogos.texts(), QStringList{QString::fromUtf8(kTextoSinLog)});
+        EXPECT_TRUE(main.altas.isEmpty());
+        AnfitrionModosDigitalesSlot().Set(&main);
+    }
 }
 
 TEST_F(Entrega, HandsTheContactOverAndEsmgmReturnsToZero)
@@ -160,7 +175,8 @@ TEST_F(Entrega, HandsTheContactOverAndEsmgmReturnsToZero)
     EXPECT_EQ(main.esmgm, (QList<int>{1, 0}));
     main.esmgm.clear();
     main.lanzar = true;
-    EXPECT_THROW(e.SpeedButton1Click(0), std::runtime_error);
+    EXPECT_EQ(e.SpeedButton1Click(0, &motivo), FinAnadir::Rechazado);
+    EXPECT_EQ(motivo, QStringLiteral("fallo"));
     EXPECT_EQ(main.esmgm, (QList<int>{1, 0}));
 }
 
