@@ -139,11 +139,14 @@ void TForm11_64::CrearShell()
     CBMode = new QComboBox(this);
     CBMode->setObjectName(QStringLiteral("CBMode"));
     CBMode->addItems(TextosModos());
+    CBMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     CBSpeed = new QComboBox(this);
     CBSpeed->setObjectName(QStringLiteral("CBSpeed"));
     Frecuencia = new QComboBox(this);
     Frecuencia->setObjectName(QStringLiteral("Frecuencia"));
     Frecuencia->addItems(PresetsFrecuencia());
+    Frecuencia->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    WaveView->setCurrentIndex(1);
 
     BtnActive = Boton(this, "BtnActive", QStringLiteral("&ON Digi"), true);
     BtnSCN = Boton(this, "BtnSCN", QStringLiteral("STSCN"), true);
@@ -169,6 +172,8 @@ void TForm11_64::CrearShell()
     for (int i = 0; i < 6; i++) {
         *memorias[i] = Boton(this, nombresMemoria[i], QStringLiteral("M%1").arg(i + 1));
         (*memorias[i])->setContextMenuPolicy(Qt::CustomContextMenu);
+        (*memorias[i])->setMinimumWidth(56);
+        (*memorias[i])->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     const char *etiquetas[6] = {"Indicativo:", "Operador:", "Locator:", "Ciudad:", "País:", "Intercambio:"};
@@ -266,10 +271,10 @@ void TForm11_64::CrearShell()
     auto *barra = new QHBoxLayout;
     barra->addWidget(BtnActive);
     barra->addWidget(new QLabel(QStringLiteral("Modo:"), this));
-    barra->addWidget(CBMode, 2);
+    barra->addWidget(CBMode);
     barra->addWidget(new QLabel(QStringLiteral("Velocidad:"), this));
     barra->addWidget(CBSpeed);
-    barra->addWidget(Frecuencia, 1);
+    barra->addWidget(Frecuencia);
     for (QPushButton **m : memorias)
         barra->addWidget(*m);
 
@@ -417,7 +422,11 @@ void TForm11_64::FormCreate()
     ScanAntesDeModo = true;
     SetSmartScan(true);
 
+    // The entry panel keeps its own mode until the window is shown: a
+    // window created hidden at start-up changes nothing the operator sees.
+    FCreando = true;
     CBModeChange();
+    FCreando = false;
 }
 
 void TForm11_64::FormShow()
@@ -566,6 +575,8 @@ void TForm11_64::resizeEvent(QResizeEvent *e)
 
 void TForm11_64::ModoPrincipalDesdeLista()
 {
+    if (FCreando)
+        return;
     if (const char *modo = ModoDigital(CBMode->currentIndex()).modo)
         AnfitrionModosDigitales().PonerModo(QLatin1String(modo));
 }

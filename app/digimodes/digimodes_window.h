@@ -265,6 +265,7 @@ class TForm11_64 : public QDialog
 
     std::unique_ptr<TPTT> FPTT;
     bool FCerrando = false;
+    bool FCreando = false;
     // The colour RxAppend gives the next text.
     QColor FColorRx;
 };

@@ -84,6 +84,7 @@ void TServiciosPrograma::ArrancarModosDigitales()
     if (!Form11_64)
         return;
     Form11_64->show();
+    // Down, then its click handler: the engine starts at once.
     Form11_64->BtnActive->setChecked(true);
-    Form11_64->BtnActive->click();
+    Form11_64->BtnActiveClick();
 }
