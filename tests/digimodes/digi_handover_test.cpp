@@ -4,6 +4,7 @@
 #include "../logbooks/fake_host.h"
 #include "../mainwindow/shell_fixture.h"
 
+#include "digimodes/digi_entrega.h"
 #include "digimodes/digimodes_window.h"
 #include "logbooks/log_header.h"
 #include "logbooks/open_log_book.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QPushButton>
 #include <QUdpSocket>
 
@@ -108,4 +110,69 @@ TEST_F(EntregaPrograma, ContactReachesTheLogBookAndTheCollector)
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 2), QStringLiteral("EA4ZZZ"));
     EXPECT_EQ(Form1->StringGrid1.Cells(kColNombre, 2), QString());
     d.hide();
+}
+
+// orvtool digi-qso's "Anadir": the contact lands in the log book and the
+// report at the collector; bad input gives the window's message and adds
+// nothing.
+TEST(DigiQsoAnadir, ContactLandsInTheBookAndTheReportAtTheCollector)
+{
+    const struct {
+        QStringList acciones;
+        const char *mensaje;
+        int contactos;
+    } casos[] = {
+        {{"CBMode=1", "Frecuencia=14080.000 RTTY", "Edit2=EA4ABC", "Edit3=Luis", "Edit4=IN80", "Edit5=Madrid",
+          "Edit6=Spain", "Anadir"},
+         nullptr,
+         1},
+        {{"Edit2=AB", "Anadir"}, kTextoIndicativoCorto, 0},
+    };
+    for (const auto &c : casos) {
+        orvtest::TempHome home;
+        for (const char *f : {"dxfile.dat", "divisiones.csv", "dxclist.qdx"})
+            QFile::link(QDir(orvtest::BinDir()).filePath(QLatin1String(f)), home.file(QLatin1String(f)));
+        QUdpSocket colector;
+        ASSERT_TRUE(colector.bind(QHostAddress::LocalHost, 0));
+        orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
+                          QStringLiteral("[section 1]\r\nCallsign=EA1ABC\r\nName=Pepe\r\nLocator=IN73dm\r\n"
+                                         "Latitud=43.5\r\nLongitud=-5.7\r\nMiravelHost=127.0.0.1\r\n"
+                                         "MiravelPuerto=%1\r\n")
+                              .arg(colector.localPort())
+                              .toUtf8());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORV_HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DIGI_ORVTOOL),
+                QStringList{QStringLiteral("digi-qso"), QStringLiteral("PRUEBA")} + c.acciones);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.endsWith(QStringLiteral("contactos: %1\n").arg(c.contactos))) << out.toStdString();
+        if (c.mensaje) {
+            EXPECT_TRUE(out.contains(QStringLiteral("mensaje: ") + QString::fromUtf8(c.mensaje)))
+                << out.toStdString();
+        }
+        const QList<GridRow> filas = fakelbk::Decode(home.file(QStringLiteral("logs/PRUEBA.lbk")));
+        ASSERT_EQ(filas.size(), c.contactos + 2) << out.toStdString();
+        if (c.contactos == 0) {
+            EXPECT_FALSE(colector.hasPendingDatagrams());
+            continue;
+        }
+        const GridRow &f = filas[1];
+        EXPECT_EQ(f.value(kColDistintivo), QStringLiteral("EA4ABC"));
+        EXPECT_EQ(f.value(kColNombre), QStringLiteral("LUIS"));
+        EXPECT_EQ(f.value(kColDireccion2), QStringLiteral("MADRID"));
+        EXPECT_EQ(f.value(kColPais), QStringLiteral("SPAIN"));
+        EXPECT_EQ(f.value(kColLocator), QStringLiteral("IN80"));
+        EXPECT_EQ(f.value(kColBanda), QStringLiteral("20M"));
+        EXPECT_EQ(f.value(kColModo), QStringLiteral("RTTY"));
+        EXPECT_EQ(f.value(kColFrecuencia), QStringLiteral("14.080"));
+        ASSERT_TRUE(colector.hasPendingDatagrams() || colector.waitForReadyRead(5000));
+        const QByteArray d = colector.receiveDatagram().data();
+        EXPECT_TRUE(d.contains("EA4ABC"));
+        EXPECT_TRUE(d.contains("IN80"));
+    }
 }
