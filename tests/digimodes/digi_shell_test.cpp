@@ -227,6 +227,15 @@ TEST_F(DigiShell, SerialKeyingAndRelease)
     w->close();
     EXPECT_EQ(ports.events, QStringList({"open COM3", "DTR 0", "RTS 1", "RTS 0", "close"}));
     EXPECT_EQ(w->Label7->text(), QStringLiteral("RX"));
+
+    // Keyed when the program ends: the window's destruction releases it,
+    // and stores the AFC settings once more.
+    ports.events.clear();
+    Cb().ptt(Cb().ctx, 1);
+    w->btnAFC->setChecked(false);
+    w.reset();
+    EXPECT_EQ(ports.events, QStringList({"open COM3", "DTR 0", "RTS 1", "RTS 0", "close"}));
+    EXPECT_TRUE(Ini().contains(QStringLiteral("DigiAFC=0"))) << Ini().toStdString();
 }
 
 TEST_F(DigiShell, PortThatCannotOpen)
