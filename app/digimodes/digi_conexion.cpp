@@ -58,7 +58,7 @@ void ConectarEntregaModosDigitales(TForm11_64 &w)
     w.IniciarBusqueda = [e](const QString &indicativo) { e->busquedas.Buscar(indicativo); };
     if (w.SpeedButton8)
         QObject::connect(w.SpeedButton8, &QPushButton::clicked, e,
-                         [e, &w] { e->entrega.SpeedButton1Click(w.CBMode ? w.CBMode->currentIndex() : -1); });
+                         [e, &w] { e->entrega.SpeedButton8Click(w.CBMode ? w.CBMode->currentIndex() : -1); });
     if (w.SpeedButton15)
         QObject::connect(w.SpeedButton15, &QPushButton::clicked, e, [] { AbrirMapaMiravel(); });
 }

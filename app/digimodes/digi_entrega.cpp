@@ -65,7 +65,7 @@ QString IntercambioRellenado(const QString &texto)
     return SoloDigitos(t) ? t.rightJustified(3, QLatin1Char('0')) : t;
 }
 
-FinAnadir TEntregaModosDigitales::SpeedButton1Click(int modoItem, QString *motivo)
+FinAnadir TEntregaModosDigitales::SpeedButton8Click(int modoItem, QString *motivo)
 {
     auto avisar = [this, motivo](const char *texto) {
         const QString t = QString::fromUtf8(texto);

@@ -87,7 +87,7 @@ class TEntregaModosDigitales
     // "Añadir QSO" with the window's mode list at item `modoItem`. Bad
     // input shows its message and adds nothing; a refused or failed add is
     // traced with its reason (the main window shows its own refusals).
-    FinAnadir SpeedButton1Click(int modoItem, QString *motivo = nullptr);
+    FinAnadir SpeedButton8Click(int modoItem, QString *motivo = nullptr);
 
     // The add's hooks.
     TDatosContactoDigital ContactoModosDigitales() const;

@@ -115,7 +115,7 @@ TEST_F(Entrega, BadInputAddsNothing)
         dialogos.requests.clear();
         e2.setText(QLatin1String(c.indicativo));
         e7.setText(QLatin1String(c.intercambio));
-        EXPECT_EQ(e.SpeedButton1Click(0), c.fin) << c.indicativo;
+        EXPECT_EQ(e.SpeedButton8Click(0), c.fin) << c.indicativo;
         EXPECT_EQ(dialogos.texts(), QStringList{QString::fromUtf8(c.mensaje)}) << c.indicativo;
         EXPECT_EQ(main.intercambio, QLatin1String(c.intercambioMain)) << c.indicativo;
         EXPECT_TRUE(main.altas.isEmpty());
@@ -132,7 +132,7 @@ TEST_F(Entrega, BadInputAddsNothing)
             SetAnfitrionEntregaDigital(nullptr);
         else
             AnfitrionModosDigitalesSlot().Set(nullptr);
-        EXPECT_EQ(e.SpeedButton1Click(0), FinAnadir::SinLog);
+        EXPECT_EQ(e.SpeedButton8Click(0), FinAnadir::SinLog);
         EXPECT_EQ(dialogos.texts(), QStringList{QString::fromUtf8(kTextoSinLog)});
         EXPECT_TRUE(main.altas.isEmpty());
         AnfitrionModosDigitalesSlot().Set(&main);
@@ -149,7 +149,7 @@ TEST_F(Entrega, HandsTheContactOverAndEsmgmReturnsToZero)
         std::make_shared<TDameHamQTHMGM>(QStringLiteral("EA3XYZ"), TOpcionesBusqueda(), 0);
     const auto busqueda = busquedas.LookupThread;
 
-    EXPECT_EQ(e.SpeedButton1Click(1), FinAnadir::Anadido);
+    EXPECT_EQ(e.SpeedButton8Click(1), FinAnadir::Anadido);
     EXPECT_TRUE(dialogos.requests.isEmpty());
     EXPECT_TRUE(busqueda->Terminated());
     ASSERT_EQ(main.altas.size(), 1);
@@ -167,7 +167,7 @@ TEST_F(Entrega, HandsTheContactOverAndEsmgmReturnsToZero)
     main = MainFalsa();
     main.aceptar = false;
     QString motivo;
-    EXPECT_EQ(e.SpeedButton1Click(11, &motivo), FinAnadir::Rechazado);
+    EXPECT_EQ(e.SpeedButton8Click(11, &motivo), FinAnadir::Rechazado);
     EXPECT_EQ(motivo, QStringLiteral("RECHAZO: RST vacío o corto"));
     EXPECT_EQ(main.altas.value(0).modo, QString());
     EXPECT_EQ(main.modo, QString());
@@ -175,7 +175,7 @@ TEST_F(Entrega, HandsTheContactOverAndEsmgmReturnsToZero)
     EXPECT_EQ(main.esmgm, (QList<int>{1, 0}));
     main.esmgm.clear();
     main.lanzar = true;
-    EXPECT_EQ(e.SpeedButton1Click(0, &motivo), FinAnadir::Rechazado);
+    EXPECT_EQ(e.SpeedButton8Click(0, &motivo), FinAnadir::Rechazado);
     EXPECT_EQ(motivo, QStringLiteral("fallo"));
     EXPECT_EQ(main.esmgm, (QList<int>{1, 0}));
 }
