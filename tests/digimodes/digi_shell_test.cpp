@@ -121,6 +121,12 @@ TEST_F(DigiShell, OnOffAndAfc)
     w->BtnActive->click();
     EXPECT_EQ(w->BtnActive->text(), QStringLiteral("&ON Digi"));
     EXPECT_FALSE(w->VARI->bActive());
+
+    // A click on the level meter set the squelch: slider and label follow.
+    w->VARI->SetSQLevel(0, 740);
+    w->LEVELLMouseUp();
+    EXPECT_EQ(w->Label11->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->TrackBar2->value(), 7);
 }
 
 TEST_F(DigiShell, TxButtonCases)
