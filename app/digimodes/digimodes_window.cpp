@@ -1,4 +1,5 @@
 #include "digimodes/digimodes_window.h"
+#include "digimodes/digi_conexion.h"
 
 #include "platform/dialogs.h"
 #include "platform/omnirig.h"
@@ -178,6 +179,7 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     Timer5->setInterval(100);
 
     CrearShell();
+    ConectarEntregaModosDigitales(*this);
 
     connect(VARI, &TKalvi::OnRxChar, this,
             [this](int16_t n, const QString &s, int16_t) { VARIRxChar(n, s); });

@@ -22,6 +22,7 @@ void InstalarAnfitrionEditor(TForm1 *ventana);
 void InstalarAnfitrionCallbook(bool instalar);
 void InstalarAnfitrionFT8(TForm1 *ventana);
 void InstalarAnfitrionEqsl(bool instalar);
+void InstalarAnfitrionEntregaDigital(TForm1 *ventana);
 void InstalarAnfitrionModosDigitales(bool instalar);
 
 namespace
@@ -90,6 +91,7 @@ void InstalarAnfitriones(TForm1 &ventana)
     InstalarAnfitrionFT8(&ventana);
     InstalarAnfitrionEditor(&ventana);
     InstalarAnfitrionEqsl(true);
+    InstalarAnfitrionEntregaDigital(&ventana);
     InstalarEnlaceCATPanelRig(true);
     InstalarAnfitrionModosDigitales(true);
 }
@@ -98,6 +100,7 @@ void RetirarAnfitriones()
 {
     InstalarAnfitrionModosDigitales(false);
     InstalarEnlaceCATPanelRig(false);
+    InstalarAnfitrionEntregaDigital(nullptr);
     InstalarAnfitrionFT8(nullptr);
     InstalarAnfitrionEditor(nullptr);
     InstalarAnfitrionEqsl(false);

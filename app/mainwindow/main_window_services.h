@@ -89,6 +89,11 @@ class TServiciosPrograma : public TServiciosAlta
     virtual bool ActivarApi(QString *error);
     virtual void DesactivarApi();
 
+    // The digital modes window's part of the add (TServiciosAlta).
+    bool ReporteRecepcionActivado() override;
+    TContactoModosDigitales ContactoModosDigitales() override;
+    void VaciarContactoModosDigitales() override;
+
     // The callbooks' part of the add (TServiciosAlta).
     bool IsInternetConnected() override;
     void DameDatosRemotos(int fila, const QString &id) override;

@@ -13,6 +13,7 @@
 //                     double-clicks it
 //   Edit2=TEXTO ... Edit7=TEXTO
 //                     a contact field: entered, typed, key released, left
+//   Anadir            "Añadir QSO"
 // Every message box is answered with OK (a question with Yes) and printed
 // as "mensaje: TEXTO".
 // At the end the window is closed, the background save waited for, and
@@ -37,6 +38,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
@@ -48,7 +50,7 @@ namespace
 
 const char *const kUso =
     "LIBRO [CBMode=N] [Frecuencia=TEXTO] [Recibe=TEXTO] [Doble=PALABRA] [Edit2=TEXTO ... "
-    "Edit7=TEXTO] ...";
+    "Edit7=TEXTO] [Anadir] ...";
 
 // The program's services without the periodic work that would reach the
 // network.
@@ -136,6 +138,10 @@ bool Accion(TForm11_64 &w, const QString &accion)
         c.setPosition(at + int(valor.size()), QTextCursor::KeepAnchor);
         w.RichEdit1->setTextCursor(c);
         w.RichEdit1DblClick();
+        return true;
+    }
+    if (accion == QLatin1String("Anadir")) {
+        w.SpeedButton8->click();
         return true;
     }
     if (QLineEdit *e = igual > 0 ? Campo(w, clave) : nullptr;
