@@ -347,6 +347,7 @@ void TForm11_64::CrearShell()
     connect(BtnActive, &QPushButton::clicked, this, [this] { BtnActiveClick(); });
     connect(btnAFC, &QPushButton::clicked, this, [this] { BtnAFCClick(); });
     connect(BtnTX, &QPushButton::clicked, this, [this] { BtnTXClick(); });
+    connect(BtnTune, &QPushButton::clicked, this, [this] { BtnTuneClick(); });
     connect(BtnSCN, &QPushButton::clicked, this, [this] { BtnSCNClick(); });
     connect(SpeedButton17, &QPushButton::clicked, this, [this] { SpeedButton17Click(); });
     connect(SpeedButton18, &QPushButton::clicked, this, [this] { SpeedButton18Click(); });
@@ -679,6 +680,20 @@ void TForm11_64::BtnActiveClick()
 void TForm11_64::BtnAFCClick()
 {
     VARI->SetAFC(0, btnAFC->isChecked() ? 1 : 0);
+}
+
+void TForm11_64::BtnTuneClick()
+{
+    // Only a receiving station starts the carrier; otherwise TUNE asks the
+    // running transmission to end.
+    if (BtnTX->text() != QStringLiteral("TX")) {
+        VARI->SetbReqRX(true);
+        return;
+    }
+    TuneCountdown = 20;
+    TuneCaption(QString::number(TuneCountdown));
+    Timer2->start();
+    VARI->SendTone();
 }
 
 void TForm11_64::BtnTXClick()

@@ -494,7 +494,12 @@ void TForm11_64::Timer2Timer()
     TuneCountdown--;
     Label12->setText(QString::number(TuneCountdown));
     TuneCaption(QString::number(TuneCountdown));
-    if (TuneCountdown <= 0)
+    if (TuneCountdown > 0)
+        return;
+    // The countdown ends once: a carrier already gone must not make the
+    // click key a new transmission.
+    Timer2->stop();
+    if (VARI->bTX())
         BtnTX->click();
 }
 

@@ -139,6 +139,7 @@ class TForm11_64 : public QDialog
     void BtnActiveClick();
     void BtnAFCClick();
     void BtnTXClick();
+    void BtnTuneClick();
     void BtnSCNClick();
     void SpeedButton17Click();
     void SpeedButton18Click();

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -249,3 +250,51 @@ TEST_F(Window, EngineErrorsGoToTheLogNotOnAir)
 }
 
 } // namespace
+
+TEST_F(Window, TuneCarrierCountsDownAndEnds)
+{
+    fake.Clear();
+    w->BtnTune->click(); // receiving: a 20-second carrier
+    EXPECT_EQ(fake.Log(), "SendTone()\n");
+    EXPECT_EQ(w->BtnTune->text(), QStringLiteral("20"));
+    EXPECT_EQ(w->TuneCountdown, 20);
+    EXPECT_TRUE(w->Timer2->isActive());
+
+    w->VARI->SetbTX(true); // the engine sends the tone
+    Cb().txstate(Cb().ctx, 4);
+    EXPECT_EQ(w->BtnTX->text(), QStringLiteral("Tone"));
+    for (int left = 19; left > 0; left--) {
+        w->Timer2Timer();
+        EXPECT_EQ(w->BtnTune->text(), QString::number(left));
+        EXPECT_EQ(w->Label12->text(), QString::number(left));
+    }
+    fake.Clear();
+    w->Timer2Timer(); // 0: back to receive
+    EXPECT_EQ(w->Label12->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_NE(fake.Log().find("SetReqRX(1)"), std::string::npos) << fake.Log();
+    EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos);
+}
+
+TEST_F(Window, TuneWhileTransmittingOnlyRequestsReceive)
+{
+    for (int state : {1, 2, 4}) {
+        w->VARI->SetbTX(true);
+        Cb().txstate(Cb().ctx, state);
+        fake.Clear();
+        w->BtnTune->click();
+        EXPECT_EQ(fake.Log(), "SetReqRX(1)\n") << state;
+        EXPECT_FALSE(w->Timer2->isActive()) << state;
+    }
+}
+
+TEST_F(Window, TuneCountdownEndingAfterTheCarrierKeysNothing)
+{
+    w->BtnTune->click();
+    w->TuneCountdown = 1; // the carrier already ended, the engine receives
+    fake.Clear();
+    w->Timer2Timer();
+    w->Timer2Timer();
+    EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+    EXPECT_FALSE(w->Timer2->isActive());
+}
