@@ -101,6 +101,8 @@ class TComandosVentana : public TAnfitrionComandos
     TStringGrid *RejillaLog() override { return &w_.StringGrid1; }
     bool AltaRecibida(const TContactoRecibido &c, bool remoto) override
     {
+        if (YaTraidoPorFusion(c))
+            return false;
         TEntradaQSO E;
         w_.GuardarEntradaQSO(E, true);
         const bool remotoAntes = w_.FProcesandoRemoto;
@@ -182,7 +184,28 @@ class TComandosVentana : public TAnfitrionComandos
     }
     void DejarEnlace() override;
 
+    // End of the last resync that merged (monotonic ms; 0 none).
+    qint64 finFusion = 0;
+
   private:
+    // A contact the merge just brought in from the master's file may still
+    // come from the master as a LOG a moment later (the master saved it
+    // before relaying it): that one is not added a second time.
+    bool YaTraidoPorFusion(const TContactoRecibido &c) const
+    {
+        if (finFusion == 0 || TDespachoEnlace::AhoraMs() - finFusion > 60000)
+            return false;
+        const QString clave = MayusculasAscii(ClaveDeCampos(c.indicativo, c.fecha, c.hora, c.banda, c.modo));
+        const TStringGrid &g = w_.StringGrid1;
+        for (int f = 1; f <= g.RowCount() - 2; ++f)
+            if (MayusculasAscii(ClaveQSO(g, f)) == clave) {
+                TrazaQSO(QStringLiteral("DUP"), QStringLiteral("-"),
+                         QStringLiteral("LOG ya traido por la fusion: ") + clave);
+                return true;
+            }
+        return false;
+    }
+
     TForm1 &w_;
 };
 
@@ -325,14 +348,14 @@ class TEnlaceVentana : public TEnlaceSincro
 {
   public:
     TEnlaceVentana(std::unique_ptr<TAnfitrionEnlace> anfitrion, TForm1 &w)
-        : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion)), comandos_(w), despacho(*this),
+        : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion)), comandos(w), despacho(*this),
           aplicador(*this), rolesUi(w), sockets(new TSocketsEnlace(this)),
           roles(*this, despacho, *sockets, rolesUi)
     {
         despacho.SetAplicador(&aplicador);
         despacho.SetManejadorControl(&roles);
         api = new TInterfazExterna(despacho, this);
-        SetAnfitrionComandosPrograma(&comandos_);
+        SetAnfitrionComandosPrograma(&comandos);
         SetTransporte(sockets);
         sockets->SetEventos(&roles);
         sockets->SetFiltro([this](const QString &d) { return roles.AceptarPeer(d); },
@@ -355,15 +378,15 @@ class TEnlaceVentana : public TEnlaceSincro
         SetTransporte(nullptr);
         delete sockets;
         sockets = nullptr;
-        if (AnfitrionComandos() == &comandos_)
+        if (AnfitrionComandos() == &comandos)
             SetAnfitrionComandosPrograma(nullptr);
     }
 
   private:
     std::unique_ptr<TAnfitrionEnlace> anfitrion_;
-    TComandosVentana comandos_;
 
   public:
+    TComandosVentana comandos;
     TDespachoEnlace despacho;
     TAplicadorComandos aplicador;
     TInterfazExterna *api = nullptr;
@@ -521,7 +544,8 @@ void TRolesVentana::SincroResincronizar()
     const bool antes = e->roles.vida.FSincroResincronizando;
     e->roles.vida.FSincroResincronizando = true;
     try {
-        ::SincroResincronizar(*e->pasosResync);
+        if (::SincroResincronizar(*e->pasosResync) == TFinResync::Fusionado)
+            e->comandos.finFusion = TDespachoEnlace::AhoraMs();
     } catch (...) {
         e->roles.vida.FSincroResincronizando = antes;
         throw;
