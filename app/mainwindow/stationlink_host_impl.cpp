@@ -7,10 +7,16 @@
 #include "logbooks/awards_list.h"
 #include "logbooks/contact_editor.h"
 #include "logbooks/contest_scoring.h"
+#include "logbooks/log_book_window.h"
+#include "logbooks/log_header.h"
 #include "logbooks/open_log_book.h"
+#include "logbooks/settings_dialog.h"
 #include "logcore/callsign_lookup.h"
+#include "logcore/log_columns.h"
 #include "logcore/log_order.h"
+#include "logcore/log_save.h"
 #include "logcore/log_stats.h"
+#include "logcore/qso_key.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/grid_commands.h"
 #include "mainwindow/log_book_host_impl.h"
@@ -25,18 +31,23 @@
 #include "platform/settings_store.h"
 #include "platform/watchdog.h"
 #include "stationlink/api_interface.h"
+#include "stationlink/ftp_client.h"
+#include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_roles.h"
 #include "stationlink/link_sockets.h"
 #include "stationlink/log_commands.h"
 #include "stationlink/master_address_dialog.h"
+#include "stationlink/master_probe.h"
 #include "stationlink/receive_pipeline.h"
 #include "stationlink/sync_link.h"
+#include "stationlink/sync_merge.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -90,6 +101,8 @@ class TComandosVentana : public TAnfitrionComandos
     TStringGrid *RejillaLog() override { return &w_.StringGrid1; }
     bool AltaRecibida(const TContactoRecibido &c, bool remoto) override
     {
+        if (YaTraidoPorFusion(c))
+            return false;
         TEntradaQSO E;
         w_.GuardarEntradaQSO(E, true);
         const bool remotoAntes = w_.FProcesandoRemoto;
@@ -171,7 +184,28 @@ class TComandosVentana : public TAnfitrionComandos
     }
     void DejarEnlace() override;
 
+    // End of the last resync that merged (monotonic ms; 0 none).
+    qint64 finFusion = 0;
+
   private:
+    // A contact the merge just brought in from the master's file may still
+    // come from the master as a LOG a moment later (the master saved it
+    // before relaying it): that one is not added a second time.
+    bool YaTraidoPorFusion(const TContactoRecibido &c) const
+    {
+        if (finFusion == 0 || TDespachoEnlace::AhoraMs() - finFusion > 60000)
+            return false;
+        const QString clave = MayusculasAscii(ClaveDeCampos(c.indicativo, c.fecha, c.hora, c.banda, c.modo));
+        const TStringGrid &g = w_.StringGrid1;
+        for (int f = 1; f <= g.RowCount() - 2; ++f)
+            if (MayusculasAscii(ClaveQSO(g, f)) == clave) {
+                TrazaQSO(QStringLiteral("DUP"), QStringLiteral("-"),
+                         QStringLiteral("LOG ya traido por la fusion: ") + clave);
+                return true;
+            }
+        return false;
+    }
+
     TForm1 &w_;
 };
 
@@ -196,6 +230,9 @@ class TRolesVentana : public TAnfitrionRoles
     // it, without its note.
     bool dialogoDesdeAjustes = false;
     bool cerrando = false;
+    // The file client's host: the master's address the slave dialog
+    // confirmed last; the download of the master's log book empties it.
+    QString hostFTP;
 
     QAction *Accion(TMarcaRol m) const
     {
@@ -264,6 +301,7 @@ class TRolesVentana : public TAnfitrionRoles
             return false;
         *direccion = Form50->Edit1->text().trimmed();
         *log = Form50->Edit2->text().trimmed();
+        hostFTP = *direccion;
         return true;
     }
     QString ArchivoLogActual() const override { return w_.ArchivoLogActual; }
@@ -294,6 +332,10 @@ class TRolesVentana : public TAnfitrionRoles
     QString Operador() override { return w_.ComboBox3 ? w_.ComboBox3->currentText() : QString(); }
     QStringList DireccionesLocales() override { return LocalIPAddresses(); }
     QString LocalIPAddress() override { return ::LocalIPAddress(); }
+    bool ComprobarPromocion() override;
+    bool ArrancarServidorArchivos(QString *error) override;
+    void PararServidorArchivos() override;
+    void SincroResincronizar() override;
 
   private:
     TForm1 &w_;
@@ -306,14 +348,14 @@ class TEnlaceVentana : public TEnlaceSincro
 {
   public:
     TEnlaceVentana(std::unique_ptr<TAnfitrionEnlace> anfitrion, TForm1 &w)
-        : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion)), comandos_(w), despacho(*this),
+        : TEnlaceSincro(*anfitrion, &w), anfitrion_(std::move(anfitrion)), comandos(w), despacho(*this),
           aplicador(*this), rolesUi(w), sockets(new TSocketsEnlace(this)),
           roles(*this, despacho, *sockets, rolesUi)
     {
         despacho.SetAplicador(&aplicador);
         despacho.SetManejadorControl(&roles);
         api = new TInterfazExterna(despacho, this);
-        SetAnfitrionComandosPrograma(&comandos_);
+        SetAnfitrionComandosPrograma(&comandos);
         SetTransporte(sockets);
         sockets->SetEventos(&roles);
         sockets->SetFiltro([this](const QString &d) { return roles.AceptarPeer(d); },
@@ -336,21 +378,25 @@ class TEnlaceVentana : public TEnlaceSincro
         SetTransporte(nullptr);
         delete sockets;
         sockets = nullptr;
-        if (AnfitrionComandos() == &comandos_)
+        if (AnfitrionComandos() == &comandos)
             SetAnfitrionComandosPrograma(nullptr);
     }
 
   private:
     std::unique_ptr<TAnfitrionEnlace> anfitrion_;
-    TComandosVentana comandos_;
 
   public:
+    TComandosVentana comandos;
     TDespachoEnlace despacho;
     TAplicadorComandos aplicador;
     TInterfazExterna *api = nullptr;
     TRolesVentana rolesUi;
     TSocketsEnlace *sockets;
     TRolesEnlace roles;
+    // The master role's file server (31021) and the slave's resync steps,
+    // kept so that a resync started again while one runs is turned away.
+    TServidorFTP servidorFTP;
+    std::unique_ptr<TPasosResync> pasosResync;
 };
 
 QPointer<TEnlaceSincro> g_enlace;
@@ -365,6 +411,293 @@ void TComandosVentana::DejarEnlace()
     if (TEnlaceVentana *e = Enlace())
         e->roles.DejarEnlace();
     HabilitarItemsEsclavo(w_, true);
+}
+
+// ------------------------------------------------------------- the resync
+
+// The window's side of the slave's resync: the log grid, the open log book,
+// the status bar and the liveness state of the roles.
+class TPasosVentana : public TPasosResyncFTP
+{
+  public:
+    TPasosVentana(TEnlaceVentana &e, TForm1 &w) : TPasosResyncFTP(e, w.StringGrid1), e_(e), w_(w) {}
+
+    bool Ocupado(int *contexto) override
+    {
+        if (e_.rolesUi.EditorOcupado()) {
+            *contexto = EstadoEditor();
+            return true;
+        }
+        if (w_.FAltaEnCurso) {
+            *contexto = -1;
+            return true;
+        }
+        *contexto = 0;
+        return false;
+    }
+    QString NombreLogRemoto() override { return e_.NombreLogRemoto(); }
+    bool LogValido() override { return e_.roles.vida.FSincroLogValido; }
+    QString NombreLogAbierto() override
+    {
+        const QString ruta = w_.ArchivoLogActual.trimmed();
+        return ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+    }
+    void AdoptarLog(const QString &L) override
+    {
+        const QString carpeta = QFileInfo(RutaEnLogs(L + QStringLiteral(".lbk"))).absolutePath();
+        const QString ruta = carpeta + u'/' + NombreSinCaso(carpeta, L + QStringLiteral(".lbk"));
+        bool cargado = false;
+        if (QFileInfo::exists(ruta)) {
+            try {
+                LoadStringGrid(w_.StringGrid1, ruta, false);
+                cargado = true;
+            } catch (const std::exception &ex) {
+                TrazaSincro(QStringLiteral("Resync: no se pudo leer ") + ruta + QStringLiteral(": ") +
+                            QString::fromUtf8(ex.what()));
+            }
+        }
+        if (!cargado)
+            VaciarRejillaLog(w_.StringGrid1, ColumnasMarcadas());
+        w_.ArchivoLogActual = ruta;
+    }
+    QString DireccionMaestro() override
+    {
+        QString d = e_.sockets->DireccionCliente().trimmed();
+        if (d.isEmpty())
+            d = e_.roles.vida.FUltimoMasterIP.trimmed();
+        if (d.isEmpty())
+            d = leekey(QString(), QStringLiteral("MasterIP")).trimmed();
+        return d;
+    }
+    void Panel(const QString &texto) override { w_.EstadoPanel(4, texto); }
+    void ProcesarMensajes() override { QCoreApplication::processEvents(); }
+    void TomarCabecera(const QString &rutaCabecera) override
+    {
+        QStringList lineas;
+        QString error;
+        AjustesCabecera a;
+        if (!Form4 || !LeerCabecera(rutaCabecera, &lineas, &error) ||
+            !InterpretarCabecera(lineas, CuentaOperadores::Tolerante, &a, &error)) {
+            TrazaSincro(QStringLiteral("Resync: cabecera del maestro no aplicada: ") + error);
+            return;
+        }
+        Form4->AplicarCabecera(lineas, a, rutaCabecera);
+    }
+    void AbreLog(const QString &L) override
+    {
+        QString error;
+        if (!::AbreLog(L, &error))
+            throw std::runtime_error(error.toStdString());
+    }
+    void TrasAbreLogFallido() override { w_.setWindowTitle(TituloConLibro(w_.ArchivoLogActual)); }
+    void RefrescarListaLogs() override
+    {
+        if (Form19)
+            Form19->ActualizarListas();
+    }
+    // The roles noted the start already (pending flags, start time).
+    void AlEmpezar() override {}
+    void PedirOtraSincro() override { e_.roles.vida.FSincroPendienteResync = true; }
+    void TrasFusion() override
+    {
+        if (Servicios().ConcursoVisible())
+            Servicios().RecalcularConcursoDesdeLog();
+        w_.ActualizarEstadisticas();
+        ::dameconfirmados(w_.StringGrid1, w_.EtiquetasDeEstadisticas());
+        w_.Libro.Guardar();
+    }
+
+  private:
+    TEnlaceVentana &e_;
+    TForm1 &w_;
+};
+
+void TRolesVentana::SincroResincronizar()
+{
+    TEnlaceVentana *e = Enlace();
+    if (!e)
+        return;
+    if (!e->pasosResync)
+        e->pasosResync = std::make_unique<TPasosVentana>(*e, w_);
+    // What the master sends meanwhile waits, and is applied after the
+    // merge; a contact the merge brought in already is not added twice.
+    e->despacho.RetenerDelMaestro();
+    struct Soltar {
+        TEnlaceVentana &e;
+        TForm1 &w;
+        ~Soltar()
+        {
+            QSet<QString> claves;
+            bool hechas = false;
+            e.despacho.SoltarRetenidos([&](const QString &Datos) {
+                if (!hechas) {
+                    const TStringGrid &g = w.StringGrid1;
+                    for (int f = 1; f <= g.RowCount() - 2; ++f)
+                        claves.insert(MayusculasAscii(ClaveQSO(g, f)));
+                    hechas = true;
+                }
+                return claves.contains(MayusculasAscii(ClaveContactoDeMensaje(Datos)));
+            });
+        }
+    } soltar{*e, w_};
+    // PONGs read meanwhile compare no signatures.
+    const bool antes = e->roles.vida.FSincroResincronizando;
+    e->roles.vida.FSincroResincronizando = true;
+    try {
+        if (::SincroResincronizar(*e->pasosResync) == TFinResync::Fusionado)
+            e->comandos.finFusion = TDespachoEnlace::AhoraMs();
+    } catch (...) {
+        e->roles.vida.FSincroResincronizando = antes;
+        throw;
+    }
+    e->roles.vida.FSincroResincronizando = antes;
+}
+
+// ------------------------------------------------------ the file server
+
+bool TRolesVentana::ArrancarServidorArchivos(QString *error)
+{
+    TEnlaceVentana *e = Enlace();
+    if (!e)
+        return false;
+    return ActivarServidorEnlace(e->servidorFTP, error);
+}
+
+void TRolesVentana::PararServidorArchivos()
+{
+    if (TEnlaceVentana *e = Enlace())
+        e->servidorFTP.Desactivar();
+}
+
+// ----------------------------------------------------- the promotion check
+
+// What the check before taking the master role needs of the window; the
+// switch-on itself is the roles' own.
+class TPromocionVentana : public TAnfitrionPromocion
+{
+  public:
+    TPromocionVentana(TEnlaceVentana &e, TForm1 &w) : e_(e), w_(w) {}
+
+    // The roles guard the click; this guards the check itself.
+    bool &PromocionEnCurso() override { return enCurso_; }
+    void SetMaster(bool v) override { e_.rolesUi.SetMarca(TMarcaRol::Master, v); }
+    void SetEsclavo(bool v) override { e_.rolesUi.SetMarca(TMarcaRol::Esclavo, v); }
+    void SetDesactivado(bool v) override { e_.rolesUi.SetMarca(TMarcaRol::Desactivado, v); }
+    void SetSincronizar(bool v) override { e_.rolesUi.SetMarca(TMarcaRol::Sincronizar, v); }
+    void HabilitarSincronizar(bool v) override { e_.rolesUi.SetSincronizarHabilitado(v); }
+    void CursorEspera(bool v) override { e_.rolesUi.CursorEspera(v); }
+    void Panel(const QString &texto) override
+    {
+        w_.EstadoPanel(4, texto);
+        w_.repaint();
+    }
+    void ProcesarMensajes() override { QCoreApplication::processEvents(); }
+    bool ClienteConectado() override { return e_.roles.EsEsclavo(); }
+    QString DireccionCliente() override { return e_.sockets->DireccionCliente(); }
+    QString DireccionLocalCliente() override { return e_.sockets->DireccionLocalCliente(); }
+    QString MasterIPConfig() override { return leekey(QString(), QStringLiteral("MasterIP")); }
+    void CerrarCliente() override
+    {
+        e_.FSincroConectado = false;
+        e_.FSincroConectando = false;
+        e_.FReintento.Desarmar();
+        e_.sockets->DesactivarCliente();
+    }
+    void SetIPPromocion(const QString &ip) override { e_.FIPPromocion = ip; }
+    QStringList Candidatos() override { return e_.roles.CandidatosMaestro(); }
+    bool Sondear(const QString &direccion, QString *log) override
+    {
+        const bool hay = SondearMaestro(
+            direccion, log, [this](const QString &p) { e_.roles.AnotarPeer(p); }, kPuertoEnlace,
+            leekey(QString(), QStringLiteral("IPEnlace")).trimmed());
+        if (hay)
+            e_.roles.AnotarNodoConocido(direccion);
+        return hay;
+    }
+    void OlvidarAvisoEsclavo() override { e_.roles.FAvisoEsclavoConectado = false; }
+    void EnviarNuevoMaster() override { e_.roles.EnviarNuevoMaster(); }
+    bool ArrancarServidores(QString *error) override
+    {
+        return e_.rolesUi.ArrancarServidorArchivos(error) && e_.sockets->ActivarServidor(error);
+    }
+    void PararServidores() override
+    {
+        e_.sockets->DesactivarServidor();
+        e_.rolesUi.PararServidorArchivos();
+    }
+    void BloquearItemsMaestro(bool bloquear) override
+    {
+        e_.rolesUi.SetReenumerarHabilitado(!bloquear);
+        e_.rolesUi.SetImportacionHabilitada(!bloquear);
+    }
+    void LimpiarPanelIP() override { w_.EstadoPanel(9, QString()); }
+    void ActualizarPanelIP() override { e_.roles.ActualizarPanelIP(nullptr); }
+    QString NombreRol() override { return e_.NombreRolSincro(); }
+    QString IPAnunciada() override { return e_.roles.IPAnunciada(); }
+    QString TextoDirecciones() override { return e_.roles.TextoDireccionesPropias(); }
+    void AvisoBandeja(const QString &texto) override
+    {
+        if (!e_.rolesUi.Cerrando())
+            e_.rolesUi.Bandeja(QStringLiteral("Aviso"), texto, 2);
+    }
+
+  private:
+    TEnlaceVentana &e_;
+    TForm1 &w_;
+    bool enCurso_ = false;
+};
+
+// ------------------------------------------ the master's log book downloaded
+
+class TDescargaVentana : public TAnfitrionDescarga
+{
+  public:
+    explicit TDescargaVentana(TEnlaceVentana &e) : e_(e) {}
+
+    QString HostFTP() override { return e_.rolesUi.hostFTP; }
+    void SetHostFTP(const QString &host) override { e_.rolesUi.hostFTP = host; }
+    QString NombreRemoto() override { return e_.NombreLogRemoto(); }
+    void MostrarDialogoEsclavo() override
+    {
+        QString direccion, log;
+        e_.rolesUi.PedirMaestro(&direccion, &log);
+    }
+    void ApagarEnlace() override
+    {
+        e_.rolesUi.SetMarca(TMarcaRol::Desactivado, true);
+        e_.roles.Desactivado1Click();
+        e_.rolesUi.PararServidorArchivos();
+    }
+    void LimpiarLogDialogo() override
+    {
+        if (Form50)
+            Form50->Edit2->clear();
+    }
+    void CursorNormal() override { e_.rolesUi.CursorEspera(false); }
+    void RefrescarListaLogs() override
+    {
+        if (Form19)
+            Form19->ActualizarListas();
+    }
+    void AbreLog(const QString &nombre) override
+    {
+        QString error;
+        if (!::AbreLog(nombre, &error))
+            orv::ShowWarning(QStringLiteral("No se pudo abrir el log ") + nombre + QStringLiteral(": ") +
+                             error);
+    }
+
+  private:
+    TEnlaceVentana &e_;
+};
+
+bool TRolesVentana::ComprobarPromocion()
+{
+    TEnlaceVentana *e = Enlace();
+    if (!e)
+        return false;
+    TPromocionVentana h(*e, w_);
+    return ::ComprobarPromocion(h);
 }
 
 // The address the link binds to (IPEnlace), or none: every address.
@@ -400,6 +733,13 @@ void ConectarMenuRoles(TForm1 &w, TEnlaceVentana &e)
     conectar(w.Master1, &TRolesEnlace::Master1Click);
     conectar(w.Esclavo1, &TRolesEnlace::Esclavo1Click);
     conectar(w.Desactivado1, &TRolesEnlace::Desactivado1Click);
+    // The log-book window's "Importa Master" goes through this item.
+    QObject::connect(w.ImportardesdeMaster1, &QAction::triggered, p, [p] {
+        if (!p)
+            return;
+        TDescargaVentana h(*p);
+        DescargaMaster(h);
+    });
 }
 
 const char *const kTextoApiFallida =
@@ -493,7 +833,16 @@ void AplicarOpcionesEnlace(TForm1 &ventana)
         else if (AbreLog(nombre, &error)) {
             TEnlaceVentana *e = Enlace();
             if (e && rol == QLatin1String("maestro") && !w->Master1->isChecked()) {
+                // The whole check runs; its question is answered Yes and
+                // any other box goes to the error output instead of waiting.
+                orv::SetDialogHook([](const orv::DialogRequest &r) {
+                    if (r.kind == orv::DialogKind::Question)
+                        return int(orv::BtnYes);
+                    std::fprintf(stderr, "OrvDesktop: %s\n", qUtf8Printable(r.text));
+                    return r.defaultButton;
+                });
                 w->Master1->trigger();
+                orv::SetDialogHook(nullptr);
             } else if (e && rol == QLatin1String("esclavo") && !w->Esclavo1->isChecked()) {
                 e->rolesUi.dialogoDesdeAjustes = true;
                 w->Esclavo1->trigger();
@@ -529,6 +878,7 @@ void TServiciosPrograma::CerrarServidoresEnlace()
     if (TEnlaceVentana *e = Enlace()) {
         e->rolesUi.cerrando = true;
         e->roles.CerrarSockets();
+        e->servidorFTP.Desactivar();
     }
 }
 
