@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "platform/orv_logs.h"
+#include "services/reception_report.h"
 
 #include <QUrl>
 
@@ -19,19 +20,7 @@ const char *const kTextoReporteFallido = "No se ha podido enviar el reporte a Mi
 namespace
 {
 
-EnvioMiravelFn g_sustituto;
-
 const char *const kMapaPublico = "https://pskreporter.info/pskmap.html";
-
-int32_t Enviar(const QString &remota, const QString &local, uint32_t flags)
-{
-    if (g_sustituto)
-        return g_sustituto(remota, local, flags);
-    // QString keeps a NUL after its last unit: with the list's own closing
-    // NUL the library finds the empty key it stops at.
-    return ReporterSeenCallsign(reinterpret_cast<const char16_t *>(remota.utf16()),
-                                reinterpret_cast<const char16_t *>(local.utf16()), flags);
-}
 
 QString EstadoBiblioteca()
 {
@@ -41,21 +30,6 @@ QString EstadoBiblioteca()
 }
 
 } // namespace
-
-QString ListaMiravel(const QList<QPair<QString, QString>> &pares)
-{
-    QString lista;
-    for (const auto &par : pares) {
-        if (par.first.isEmpty() || par.second.isEmpty())
-            continue;
-        lista += par.first;
-        lista += QChar(0);
-        lista += par.second;
-        lista += QChar(0);
-    }
-    lista += QChar(0);
-    return lista;
-}
 
 QString HzDeFrecuencia(const QString &texto)
 {
@@ -105,7 +79,7 @@ bool enviamiravel(const QString &de, const QString &para, const QString &modo, c
     }
     try {
         const TListasInforme l = ListasInforme(de, para, modo, freq, miloc, suloc, mensaje, GetAppVersion());
-        if (Enviar(ListaMiravel(l.remota), ListaMiravel(l.local), 2) != 0)
+        if (ReportarEstacionOida(l.remota, l.local, 2) != 0)
             TrazaError(QStringLiteral("Modos digitales: reporte de %1 no enviado (%2)")
                            .arg(para.trimmed(), EstadoBiblioteca()));
         return true;
@@ -114,11 +88,6 @@ bool enviamiravel(const QString &de, const QString &para, const QString &modo, c
     }
     orv::ShowMessage(QString::fromUtf8(kTextoReporteFallido), padre);
     return false;
-}
-
-void SetEnvioMiravelForTests(EnvioMiravelFn fn)
-{
-    g_sustituto = std::move(fn);
 }
 
 QString DireccionMapaMiravel()

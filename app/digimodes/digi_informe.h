@@ -11,19 +11,10 @@
 #include <QPair>
 #include <QString>
 
-#include <cstdint>
-#include <functional>
-
 class QWidget;
 
 // The message shown when a report could not be handed to the library.
 extern const char *const kTextoReporteFallido; // "No se ha podido enviar el reporte a MiravelMap..."
-
-// The library's list form: key, NUL, value, NUL, ... and one more NUL
-// where the next key would start. The library takes a pair with an empty
-// value for the end of the list, so such pairs are left out instead of
-// cutting the keys after them off.
-QString ListaMiravel(const QList<QPair<QString, QString>> &pares);
 
 // A frequency text as whole hertz: below 1000 it is MHz ("14.080", also
 // with ","), below 100000 kHz, else hertz; the empty text when it is not a
@@ -53,10 +44,8 @@ bool enviamiravel(const QString &de, const QString &para, const QString &modo, c
                   const QString &miloc, const QString &suloc, const QString &mensaje,
                   QWidget *padre = nullptr);
 
-// Tests stand in for the library's ReporterSeenCallsign (the lists as
-// ListaMiravel built them); nullptr restores the library.
-using EnvioMiravelFn = std::function<int32_t(const QString &remota, const QString &local, uint32_t flags)>;
-void SetEnvioMiravelForTests(EnvioMiravelFn fn);
+// Tests stand in for the library with SetReporterSeenCallsignForTests
+// (services/reception_report.h), the one way every report goes out.
 
 // The map page: the config.ini setting MiravelMapaURL, an http or https
 // address; anything else (or nothing) gives the service's public map.

@@ -11,7 +11,6 @@
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "mainwindow/reception_report.h"
 #include "mainwindow/status_bar.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -19,6 +18,7 @@
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
+#include "services/reception_report.h"
 
 #include <QAction>
 #include <QComboBox>

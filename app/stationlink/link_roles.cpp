@@ -4,6 +4,7 @@
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 #include "stationlink/link_message.h"
+#include "stationlink/master_probe.h"
 #include "stationlink/sync_link.h"
 
 #include <QFileInfo>
@@ -484,26 +485,7 @@ void TRolesEnlace::EnviarNuevoMaster()
 
 void TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
 {
-    const QString t = MayusculasAscii(Datos);
-    QString call = ValorEtiqueta(t, QStringLiteral("<CALL:"));
-    const QString log = ValorEtiqueta(t, QStringLiteral("<LOG:"));
-    const QString ip = ValorEtiqueta(t, QStringLiteral("<IP:"));
-    const QString nodo = ValorEtiqueta(t, QStringLiteral("<NODE:"));
-    for (const QString &d : ValorEtiqueta(t, QStringLiteral("<IPS:")).split(QLatin1Char('|')))
-        if (!d.trimmed().isEmpty())
-            AnotarPeer(d.trimmed());
-    if (!ip.trimmed().isEmpty())
-        AnotarPeer(ip.trimmed());
-    if (call.isEmpty())
-        call = ip;
-    const QString aviso =
-        Origen == omEsclavo
-            ? QStringLiteral("El esclavo ") + call + QStringLiteral(" se ha pasado a maestro (log ") + log +
-                  QStringLiteral("). Revisa si ahora hay dos maestros.")
-            : QStringLiteral("El nodo ") + call + QStringLiteral(" se ha pasado a maestro (log ") + log +
-                  QStringLiteral("). Puede haber dos maestros.");
-    Rol(QStringLiteral("NUEVO_MASTER ") + call + QStringLiteral(" log=") + log + QStringLiteral(" ip=") + ip +
-        QStringLiteral(" nodo=") + nodo + QStringLiteral(" origen=") + NombreOrigen(Origen));
+    const QString aviso = ::RecibirNuevoMaster(Datos, Origen, [this](const QString &d) { AnotarPeer(d); });
     AvisoBandeja(kAviso, aviso, 2);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "platform/settings_store.h"
+#include "services/reception_report.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -29,14 +30,15 @@ class Grabadora
   public:
     explicit Grabadora(bool lanzar = false)
     {
-        SetEnvioMiravelForTests([this, lanzar](const QString &r, const QString &l, uint32_t f) -> int32_t {
-            if (lanzar)
-                throw std::runtime_error("sin memoria");
-            envios.append({r, l, f});
-            return 0;
-        });
+        SetReporterSeenCallsignForTests(
+            [this, lanzar](const QString &r, const QString &l, uint32_t f) -> int32_t {
+                if (lanzar)
+                    throw std::runtime_error("sin memoria");
+                envios.append({r, l, f});
+                return 0;
+            });
     }
-    ~Grabadora() { SetEnvioMiravelForTests(nullptr); }
+    ~Grabadora() { SetReporterSeenCallsignForTests(nullptr); }
     QList<Envio> envios;
 };
 
@@ -86,7 +88,7 @@ TEST(InformeDigital, ListsKeepEveryKeyThatHasAValue)
     EXPECT_TRUE(local.startsWith(L({"station_callsign", "EA1ABC", "programid", "OrvDesktop"}).chopped(1)));
     EXPECT_TRUE(local.contains(QStringLiteral("my_antenna") + QChar(0) + QStringLiteral("Dipolo")));
     EXPECT_TRUE(local.endsWith(QString(2, QChar(0))));
-    EXPECT_EQ(ListaMiravel({}), QString(QChar(0)));
+    EXPECT_EQ(ListaReporte({}), QString(QChar(0)));
 }
 
 TEST(InformeDigital, TheStationNeverReportsItself)

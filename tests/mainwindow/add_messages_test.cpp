@@ -2,7 +2,7 @@
 // datagram (and its client on loopback), and the reception report's lists,
 // also as the reception-report library reads them.
 #include "mainwindow/add_fanout.h"
-#include "mainwindow/reception_report.h"
+#include "services/reception_report.h"
 
 #include <miravel.h>
 

@@ -12,12 +12,12 @@
 #include "mainwindow/add_contact.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
-#include "mainwindow/reception_report.h"
 #include "mainwindow/status_bar.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
+#include "services/reception_report.h"
 
 #include <QAction>
 #include <QApplication>

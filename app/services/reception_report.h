@@ -1,5 +1,5 @@
 // The program's side of the reception-report library (libMiravel): its
-// key/value lists and the one call the add-contact transaction makes.
+// key/value lists and the one call through which every report goes out.
 #pragma once
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "mainwindow/reception_report.h"
+#include "services/reception_report.h"
 
 #include <miravel.h>
 
