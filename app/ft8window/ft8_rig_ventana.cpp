@@ -224,20 +224,9 @@ void TForm59::CancelarQSOPorBanda()
     MarcarEnableTX(false);
     if (FEstadoTX == txTransmitiendo || FTuneActivo)
         FinalizarTX(false);
-    EditDX->clear();
+    OlvidarQSO();
     LabelDXSNR->setText(QStringLiteral("--"));
     LabelDXGrid->setText(QStringLiteral("--"));
-    FDXFreq = 0;
-    FQSOInicio = QDateTime();
-    FReporteRec.clear();
-    FUltimoDX.clear();
-    FEnviados = {};
-    FReintentosRR73 = 0;
-    FRR73Pendiente = false;
-    FRR73Tick = 0;
-    FSinRespuesta = 0;
-    FQSOEnEspera = false;
-    FPreguntaPendiente = false;
     FBestPend = false;
     FEstadoTX = txLibre;
     ActivarMensaje(0, true);

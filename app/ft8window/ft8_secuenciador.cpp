@@ -568,7 +568,7 @@ void TForm59::CheckTxClick(int tag)
         MarcarEnableTX(false);
 }
 
-void TForm59::ButtonLimpiarQSOClick()
+void TForm59::OlvidarQSO()
 {
     EditDX->clear();
     FDXFreq = 0;
@@ -582,6 +582,11 @@ void TForm59::ButtonLimpiarQSOClick()
     FSinRespuesta = 0;
     FQSOEnEspera = false;
     FPreguntaPendiente = false;
+}
+
+void TForm59::ButtonLimpiarQSOClick()
+{
+    OlvidarQSO();
     FAltaPendiente = false;
     ActivarMensaje(0, true);
     if (FEstadoTX == txTransmitiendo)

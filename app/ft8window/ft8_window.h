@@ -203,6 +203,9 @@ class TForm59 : public QWidget
     void ComboBoxBandaChange();
     void ComboBoxModoChange();
     void CancelarQSOPorBanda();
+    // Forgets the contact under way: the DX box, its frequency, reports,
+    // messages sent and the pending answers; the transmitter is left alone.
+    void OlvidarQSO();
     void VigilarFrecuenciaCAT();
     void ActualizarEstadoCAT();
     void Timer1Timer();
