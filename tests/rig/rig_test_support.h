@@ -92,7 +92,11 @@ class DummyRigctld
                     return probe.waitForConnected(100);
                 },
                 5000);
-            if (listening && process_.state() == QProcess::Running)
+            // A rigctld that lost the port to another test's listener still
+            // runs for a moment before it gives up, and the probe above meets
+            // the other listener: only one still running a little later owns
+            // the port.
+            if (listening && process_.state() == QProcess::Running && !process_.waitForFinished(300))
                 return true;
             Stop();
         }
