@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -71,6 +72,14 @@ TEST_F(EntregaPrograma, ContactReachesTheLogBookAndTheCollector)
     Escribir(d.Edit5, QStringLiteral("GIRONA"));
     Escribir(d.Edit6, QStringLiteral("SPAIN"));
     ASSERT_EQ(Form1->Edit1->text(), QStringLiteral("EA3XYZ"));
+    // The main window's clock fills the date and time on its first tick;
+    // an add before it is refused, and a fast machine gets here first.
+    QElapsedTimer reloj;
+    reloj.start();
+    const auto conHora = [] { return Form1->MaskEdit1->text().trimmed().size() >= 5; };
+    while (!conHora() && reloj.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(conHora()) << Form1->MaskEdit1->text().toStdString();
 
     d.SpeedButton8->click();
     EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join(QLatin1Char('|')).toStdString();
