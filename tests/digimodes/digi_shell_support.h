@@ -6,6 +6,7 @@
 #include "digimodes/digimodes_host.h"
 #include "digimodes/digimodes_window.h"
 #include "fake_library.h"
+#include "fake_serial_line.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "platform/ptt.h"
@@ -40,50 +41,6 @@ struct FakeMain : TAnfitrionModosDigitales {
     bool intercambioHabilitado = false;
     bool logAbierto = true;
     int esmgm = -1;
-};
-
-// A serial port that records what is done to it.
-struct FakePorts {
-    QStringList events;
-    bool openFails = false;
-};
-
-class FakeLine : public TLineaSerie
-{
-  public:
-    explicit FakeLine(FakePorts *p) : p_(p) {}
-    ~FakeLine() override { Cerrar(); }
-    bool Abrir(const QString &puerto, QString *error) override
-    {
-        if (p_->openFails) {
-            *error = QStringLiteral("ocupado");
-            return false;
-        }
-        p_->events << QStringLiteral("open ") + puerto;
-        abierto_ = true;
-        return true;
-    }
-    bool PonerDTR(bool on) override
-    {
-        p_->events << QStringLiteral("DTR %1").arg(on);
-        return abierto_;
-    }
-    bool PonerRTS(bool on) override
-    {
-        p_->events << QStringLiteral("RTS %1").arg(on);
-        return abierto_;
-    }
-    void Cerrar() override
-    {
-        if (!abierto_)
-            return;
-        abierto_ = false;
-        p_->events << QStringLiteral("close");
-    }
-
-  private:
-    FakePorts *p_;
-    bool abierto_ = false;
 };
 
 struct DigiShell : ::testing::Test {

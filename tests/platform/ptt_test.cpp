@@ -2,6 +2,7 @@
 // line through a fake port (a pseudo terminal has no modem lines).
 #include "platform/ptt.h"
 
+#include "fake_serial_line.h"
 #include "orv_test.h"
 #include "platform/settings_store.h"
 
@@ -11,53 +12,6 @@
 
 namespace
 {
-
-// A serial port that records what is done to it.
-struct FakePorts {
-    QStringList events;
-    bool openFails = false;
-    int open = 0;
-};
-
-class FakeLine : public TLineaSerie
-{
-  public:
-    explicit FakeLine(FakePorts *p) : p_(p) {}
-    ~FakeLine() override { Cerrar(); }
-    bool Abrir(const QString &puerto, QString *error) override
-    {
-        if (p_->openFails) {
-            *error = QStringLiteral("ocupado");
-            return false;
-        }
-        p_->events << QStringLiteral("open ") + puerto;
-        ++p_->open;
-        abierto_ = true;
-        return true;
-    }
-    bool PonerDTR(bool on) override
-    {
-        p_->events << QStringLiteral("DTR %1").arg(on);
-        return abierto_;
-    }
-    bool PonerRTS(bool on) override
-    {
-        p_->events << QStringLiteral("RTS %1").arg(on);
-        return abierto_;
-    }
-    void Cerrar() override
-    {
-        if (!abierto_)
-            return;
-        abierto_ = false;
-        --p_->open;
-        p_->events << QStringLiteral("close");
-    }
-
-  private:
-    FakePorts *p_;
-    bool abierto_ = false;
-};
 
 class PttTest : public ::testing::Test
 {
