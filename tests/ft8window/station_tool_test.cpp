@@ -8,9 +8,11 @@
 #include "logcore/log_save.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <cmath>
 #include <map>
@@ -339,6 +341,12 @@ TEST_F(EstacionFT8Test, TransmissionsGoToWavFilesWithPttLinesAndTheChosenBand)
         EXPECT_TRUE(ptt[i].endsWith(i % 2 ? "\tOFF\tCAT" : "\tON\tCAT")) << ptt[i].toStdString();
     EXPECT_EQ(rigctld.Rigctl({"f"}).value(0), "14074000");
     EXPECT_EQ(rigctld.Rigctl({"m"}).value(0), "USB");
+    // rigctld serves each client on a thread of its own: the tool's last
+    // release may still be in hand there when this client asks.
+    QElapsedTimer espera;
+    espera.start();
+    while (rigctld.Rigctl({"t"}).value(0) != "0" && espera.elapsed() < 3000)
+        QThread::msleep(50);
     EXPECT_EQ(rigctld.Rigctl({"t"}).value(0), "0");
     rigctld.Stop();
 }
