@@ -614,32 +614,6 @@ class TPromocionVentana : public TAnfitrionPromocion
             e_.roles.AnotarNodoConocido(direccion);
         return hay;
     }
-    void OlvidarAvisoEsclavo() override { e_.roles.FAvisoEsclavoConectado = false; }
-    void EnviarNuevoMaster() override { e_.roles.EnviarNuevoMaster(); }
-    bool ArrancarServidores(QString *error) override
-    {
-        return e_.rolesUi.ArrancarServidorArchivos(error) && e_.sockets->ActivarServidor(error);
-    }
-    void PararServidores() override
-    {
-        e_.sockets->DesactivarServidor();
-        e_.rolesUi.PararServidorArchivos();
-    }
-    void BloquearItemsMaestro(bool bloquear) override
-    {
-        e_.rolesUi.SetReenumerarHabilitado(!bloquear);
-        e_.rolesUi.SetImportacionHabilitada(!bloquear);
-    }
-    void LimpiarPanelIP() override { w_.EstadoPanel(9, QString()); }
-    void ActualizarPanelIP() override { e_.roles.ActualizarPanelIP(nullptr); }
-    QString NombreRol() override { return e_.NombreRolSincro(); }
-    QString IPAnunciada() override { return e_.roles.IPAnunciada(); }
-    QString TextoDirecciones() override { return e_.roles.TextoDireccionesPropias(); }
-    void AvisoBandeja(const QString &texto) override
-    {
-        if (!e_.rolesUi.Cerrando())
-            e_.rolesUi.Bandeja(QStringLiteral("Aviso"), texto, 2);
-    }
 
   private:
     TEnlaceVentana &e_;

@@ -194,53 +194,6 @@ bool ComprobarPromocion(TAnfitrionPromocion &h)
     return true;
 }
 
-bool Master1ClickEncender(TAnfitrionPromocion &h)
-{
-    if (h.PromocionEnCurso())
-        return false;
-    if (!ComprobarPromocion(h)) {
-        h.SetMaster(false);
-        return false;
-    }
-    h.SetEsclavo(false);
-    h.OlvidarAvisoEsclavo();
-    h.EnviarNuevoMaster();
-    h.CerrarCliente();
-    h.SetDesactivado(false);
-    QString error;
-    if (!h.ArrancarServidores(&error)) {
-        h.PararServidores();
-        h.SetMaster(false);
-        h.SetSincronizar(false);
-        h.SetDesactivado(true);
-        h.BloquearItemsMaestro(false);
-        h.Panel(QString());
-        h.LimpiarPanelIP();
-        TrazaRol(QStringLiteral("Maestro ON fallido: ") + error);
-        orv::DialogRequest r;
-        r.kind = orv::DialogKind::Warning;
-        r.title = QStringLiteral("Aviso");
-        r.text = QStringList{QStringLiteral("No se ha podido activar el maestro."),
-                             QStringLiteral("Los puertos 52008 o 31021 pueden estar ocupados."),
-                             QStringLiteral("Si hay otra instancia de Orv Desktop en este PC, ciérrala."),
-                             QString(), error}
-                     .join(QStringLiteral("\r\n"));
-        r.buttons = orv::BtnOk;
-        orv::AskDialog(r);
-        return false;
-    }
-    h.SetSincronizar(true);
-    h.SetMaster(true);
-    h.BloquearItemsMaestro(true);
-    h.Panel(QStringLiteral("MASTER ON"));
-    h.ActualizarPanelIP();
-    TrazaRol(QStringLiteral("Maestro ON | rol=") + h.NombreRol() + QStringLiteral(" | IP=") +
-             h.IPAnunciada() + QStringLiteral(" | IPs=") + h.TextoDirecciones());
-    h.AvisoBandeja(
-        QStringLiteral("Ahora eres maestro. Si el maestro anterior sigue activo, habrá dos maestros."));
-    return true;
-}
-
 QString MensajeNuevoMasterPropio(const QString &operador, const QString &log, const QString &ip,
                                  const QString &ips, const QString &nodo)
 {

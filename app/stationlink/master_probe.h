@@ -60,24 +60,6 @@ class TAnfitrionPromocion
     virtual QStringList Candidatos() = 0;
     // One probe (SondearMaestro with the known-node bookkeeping).
     virtual bool Sondear(const QString &direccion, QString *log) = 0;
-
-    // --- Becoming master ---
-    virtual void OlvidarAvisoEsclavo() = 0;
-    // NUEVO_MASTER to the old master while the slave connection is up.
-    virtual void EnviarNuevoMaster() = 0;
-    // The file server on 31021 and the sync server on 52008; false with
-    // the system's reason when either cannot listen.
-    virtual bool ArrancarServidores(QString *error) = 0;
-    virtual void PararServidores() = 0;
-    // "Re-Enumerar log", "Importar ADIF", "Importar Cabrillo" (greyed
-    // while master).
-    virtual void BloquearItemsMaestro(bool bloquear) = 0;
-    virtual void LimpiarPanelIP() = 0;
-    virtual void ActualizarPanelIP() = 0;
-    virtual QString NombreRol() = 0;
-    virtual QString IPAnunciada() = 0;
-    virtual QString TextoDirecciones() = 0;
-    virtual void AvisoBandeja(const QString &texto) = 0;
 };
 
 // Probes the candidates in order (leaving `excluir` out) and stops at the
@@ -87,10 +69,6 @@ bool BuscarMaestroEnNodos(TAnfitrionPromocion &h, const QString &excluir, QStrin
 // The whole check with its dialogs; true when this station may become
 // master.
 bool ComprobarPromocion(TAnfitrionPromocion &h);
-
-// "Master" ticked by the operator: the check, then the master role. False
-// when it stayed off (refused, cancelled, or a port busy).
-bool Master1ClickEncender(TAnfitrionPromocion &h);
 
 // The refusal text for a master found at `direccion`.
 QString TextoMaestroActivo(const QString &direccion, const QString &log);

@@ -1,12 +1,11 @@
 // Taking over as master: the probe against a loopback fake (PONG, silence,
-// refusal, garbage), the check's flows with a scripted operator, the
-// port-busy box, and the NUEVO_MASTER notice by origin.
+// refusal, garbage), the check's flows with a scripted operator and the
+// NUEVO_MASTER notice by origin.
 #include "orv_test.h"
 
 #include "platform/dialogs.h"
 #include "platform/text_codec.h"
 #include "stationlink/ftp_client.h"
-#include "stationlink/ftp_server.h"
 #include "stationlink/master_probe.h"
 
 #include <QHash>
@@ -99,12 +98,11 @@ struct AnfitrionPrueba : TAnfitrionPromocion {
     bool cursor = false;
     bool conectado = false;
     QString direccionCliente, ipPromocion;
-    QStringList candidatos, paneles, sondeados, bandeja, hechos;
+    QStringList candidatos, paneles, sondeados, hechos;
     // Address -> log of a master that answers there; probes of the final
     // verification may answer differently.
     QHash<QString, QString> vivos, vivosAlFinal;
     int preguntas = 0;
-    std::function<bool(QString *)> arrancar = [](QString *) { return true; };
 
     bool &PromocionEnCurso() override { return enCurso; }
     void SetMaster(bool v) override { master = v; }
@@ -136,28 +134,6 @@ struct AnfitrionPrueba : TAnfitrionPromocion {
         *log = tabla.value(d);
         return true;
     }
-    void OlvidarAvisoEsclavo() override {}
-    void EnviarNuevoMaster() override
-    {
-        if (conectado)
-            hechos << QStringLiteral("NUEVO_MASTER");
-    }
-    bool ArrancarServidores(QString *error) override
-    {
-        hechos << QStringLiteral("arranca");
-        return arrancar(error);
-    }
-    void PararServidores() override { hechos << QStringLiteral("para"); }
-    void BloquearItemsMaestro(bool b) override
-    {
-        hechos << (b ? QStringLiteral("bloquea") : QStringLiteral("libera"));
-    }
-    void LimpiarPanelIP() override {}
-    void ActualizarPanelIP() override {}
-    QString NombreRol() override { return master ? QStringLiteral("MAESTRO") : QStringLiteral("INACTIVO"); }
-    QString IPAnunciada() override { return ipPromocion; }
-    QString TextoDirecciones() override { return QStringLiteral("192.168.1.30"); }
-    void AvisoBandeja(const QString &t) override { bandeja << t; }
 };
 
 // Answers every dialog: Yes or No to the question, OK to the rest, and
@@ -204,7 +180,7 @@ TEST_F(Promocion, ASlaveOfALiveMasterStaysItsSlave)
     h.direccionCliente = QStringLiteral(" 192.168.1.10");
     h.vivos.insert(QStringLiteral("192.168.1.10"), QStringLiteral("COMUN"));
     Operador op(h, true);
-    EXPECT_FALSE(Master1ClickEncender(h));
+    EXPECT_FALSE(ComprobarPromocion(h));
     EXPECT_TRUE(h.conectado);
     EXPECT_TRUE(h.esclavo);
     EXPECT_TRUE(h.sincronizar);
@@ -225,10 +201,9 @@ TEST_F(Promocion, WithNoMasterAnsweringTheOperatorDecides)
 {
     struct Caso {
         bool si;
-        bool master;
         const char *panel;
     };
-    const Caso casos[] = {{true, true, "MASTER ON"}, {false, false, "Promoción cancelada"}};
+    const Caso casos[] = {{true, "Asumiendo el rol de maestro..."}, {false, "Promoción cancelada"}};
     for (const Caso &k : casos) {
         AnfitrionPrueba s;
         s.conectado = true;
@@ -236,11 +211,13 @@ TEST_F(Promocion, WithNoMasterAnsweringTheOperatorDecides)
         s.direccionCliente = QStringLiteral("192.168.1.10");
         s.candidatos = {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.5")};
         Operador op(s, k.si);
-        EXPECT_EQ(Master1ClickEncender(s), k.master);
-        EXPECT_EQ(s.master, k.master);
-        EXPECT_EQ(s.desactivado, !k.master);
+        EXPECT_EQ(ComprobarPromocion(s), k.si);
+        // The check never ticks "Master" itself: the roles do, once it passed.
+        EXPECT_FALSE(s.master);
+        EXPECT_TRUE(s.desactivado);
         EXPECT_FALSE(s.esclavo);
         EXPECT_FALSE(s.conectado) << "the silent master's link is closed for good";
+        EXPECT_EQ(s.hechos, QStringList{"cliente cerrado"});
         EXPECT_EQ(s.ipPromocion, QStringLiteral("192.168.1.30"));
         EXPECT_EQ(s.paneles.constLast(), QString::fromUtf8(k.panel));
         ASSERT_FALSE(op.vistos.isEmpty());
@@ -249,13 +226,8 @@ TEST_F(Promocion, WithNoMasterAnsweringTheOperatorDecides)
             QStringLiteral("Ningún maestro responde.\r\n\r\n¿Asumir el rol de maestro en este equipo?"));
         // Own master once, then every candidate before and (on Yes) after.
         EXPECT_EQ(s.sondeados.size(), k.si ? 5 : 3);
-        if (k.si) {
-            EXPECT_EQ(
-                s.bandeja,
-                QStringList{"Ahora eres maestro. Si el maestro anterior sigue activo, habrá dos maestros."});
-            EXPECT_TRUE(s.hechos.contains(QStringLiteral("bloquea")));
-            EXPECT_FALSE(s.hechos.contains(QStringLiteral("NUEVO_MASTER"))) << "the link was already closed";
-        }
+        EXPECT_FALSE(s.enCurso);
+        EXPECT_FALSE(s.cursor);
     }
 }
 
@@ -273,42 +245,20 @@ TEST_F(Promocion, AMasterFoundDuringTheChecksRefusesThePromotion)
         s.candidatos = {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.5")};
         (k.alFinal ? s.vivosAlFinal : s.vivos).insert(QStringLiteral("10.0.0.5"), QStringLiteral("OTRO"));
         Operador op(s, true);
-        EXPECT_FALSE(Master1ClickEncender(s));
+        EXPECT_FALSE(ComprobarPromocion(s));
         EXPECT_FALSE(s.master);
         EXPECT_TRUE(s.desactivado);
         EXPECT_TRUE(TrazasRol().join(u'\n').contains(QString::fromLatin1(k.traza)));
         EXPECT_TRUE(op.vistos.constLast().text.startsWith(
             QStringLiteral("Ya hay un maestro activo en 10.0.0.5 (log OTRO).")));
-        EXPECT_FALSE(s.hechos.contains(QStringLiteral("arranca")));
     }
-}
-
-TEST_F(Promocion, ABusyPortShowsTheBoxAndLeavesTheLinkOff)
-{
-    TServidorFTP ocupante;
-    QString error;
-    ASSERT_TRUE(ocupante.Activar(QHostAddress::LocalHost, 0, &error));
-    TServidorFTP propio;
-    h.arrancar = [&](QString *e) { return propio.Activar(QHostAddress::LocalHost, ocupante.Puerto(), e); };
-    Operador op(h, true);
-    EXPECT_FALSE(Master1ClickEncender(h));
-    EXPECT_FALSE(h.master);
-    EXPECT_FALSE(h.sincronizar);
-    EXPECT_TRUE(h.desactivado);
-    EXPECT_FALSE(propio.Activo());
-    EXPECT_EQ(h.hechos.mid(h.hechos.size() - 2), (QStringList{"para", "libera"}));
-    const QStringList lineas = op.vistos.constLast().text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lineas.size(), 5);
-    EXPECT_EQ(lineas[1], QStringLiteral("Los puertos 52008 o 31021 pueden estar ocupados."));
-    EXPECT_FALSE(lineas[4].isEmpty()) << "the system's reason";
-    EXPECT_TRUE(TrazasRol().join(u'\n').contains(QStringLiteral("Maestro ON fallido: ")));
 }
 
 TEST_F(Promocion, ASecondClickDuringACheckDoesNothing)
 {
     h.enCurso = true;
     Operador op(h, true);
-    EXPECT_FALSE(Master1ClickEncender(h));
+    EXPECT_FALSE(ComprobarPromocion(h));
     EXPECT_TRUE(h.sondeados.isEmpty());
     EXPECT_TRUE(op.vistos.isEmpty());
     EXPECT_TRUE(h.enCurso);

@@ -118,6 +118,9 @@ struct VentanaPrueba : TAnfitrionRoles {
     QString firma = QStringLiteral("0-811C9DC5");
     int resyncs = 0, ordenados = 0, guardados = 0;
     bool editor = false;
+    // The check before the master role: its answer, and how often it ran.
+    bool promocion = true;
+    int comprobaciones = 0;
 
     explicit VentanaPrueba(linktest::AnfitrionPrueba &anf) : a(anf), paneles(anf.paneles)
     {
@@ -182,6 +185,11 @@ struct VentanaPrueba : TAnfitrionRoles {
     QStringList DireccionesLocales() override { return {"127.0.0.1", "192.168.1.5"}; }
     QString LocalIPAddress() override { return QStringLiteral("192.168.1.5"); }
     void SincroResincronizar() override { ++resyncs; }
+    bool ComprobarPromocion() override
+    {
+        ++comprobaciones;
+        return promocion;
+    }
 };
 
 class Roles : public linktest::LinkTest
@@ -394,6 +402,36 @@ TEST_F(Roles, MasterRoleStartsSendsMasterOffOnlyWithOneLiveSlaveAndStops)
     ventana.Clic(TMarcaRol::Desactivado);
     roles.Desactivado1Click();
     EXPECT_TRUE(ventana.desactivado);
+}
+
+TEST_F(Roles, TheMasterRoleWaitsForTheCheckAndAnnouncesItself)
+{
+    // A refused check leaves the station off, nothing listening.
+    ventana.promocion = false;
+    ComoMaestro();
+    EXPECT_EQ(ventana.comprobaciones, 1);
+    EXPECT_FALSE(anfitrion.master || red2.servidor);
+    EXPECT_TRUE(ventana.bandeja.isEmpty());
+
+    // A click while a check runs changes nothing.
+    enlace->FPromocionEnCurso = true;
+    ventana.promocion = true;
+    ComoMaestro();
+    EXPECT_EQ(ventana.comprobaciones, 1);
+    EXPECT_FALSE(red2.servidor);
+    enlace->FPromocionEnCurso = false;
+
+    // A slave that passes the check tells its old master, leaves it and
+    // warns the operator there may now be two masters.
+    ComoEsclavoConectado();
+    ComoMaestro();
+    EXPECT_EQ(ventana.comprobaciones, 2);
+    EXPECT_TRUE(anfitrion.master && red2.servidor && !anfitrion.esclavo && !red2.clienteActivo);
+    ASSERT_FALSE(red2.cliente.escrito.isEmpty());
+    EXPECT_TRUE(CableATexto(red2.cliente.escrito.constLast()).startsWith("<COMMAND:31>NUEVO_MASTER "));
+    ASSERT_FALSE(ventana.bandeja.isEmpty());
+    EXPECT_EQ(ventana.bandeja.constLast(),
+              "Aviso|Ahora eres maestro. Si el maestro anterior sigue activo, habrá dos maestros.|2");
 }
 
 TEST_F(Roles, ABusyPortShowsItsBoxAndLeavesTheStationOff)
