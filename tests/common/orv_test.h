@@ -2,13 +2,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace orvtest
@@ -96,6 +100,21 @@ inline QString SourceDir()
 inline QString BinDir()
 {
     return qEnvironmentVariable("ORV_BIN_DIR", QStringLiteral(ORV_BIN_DIR_DEFAULT));
+}
+
+// Runs the event loop until cond holds or ms pass; the last cond(). The
+// bound is generous, for a machine busy with the whole suite: only a failing
+// test waits it out.
+inline bool Esperar(const std::function<bool()> &cond, int ms = 20000)
+{
+    QDeadlineTimer plazo(ms);
+    while (!cond()) {
+        if (plazo.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace orvtest

@@ -1,6 +1,8 @@
 // The eQSL and MyeQSL windows against the fake services over HTTPS: the
 // panel's downloads, markings, refusals and watchdog, the card viewers,
 // the MyeQSL login and manager.
+#include "orv_test.h"
+
 #include "eqsl_test_support.h"
 
 #include "platform/dialogs.h"
@@ -27,17 +29,7 @@ using namespace eqsltest;
 namespace
 {
 
-bool Esperar(const std::function<bool()> &hecho, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!hecho()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using orvtest::Esperar;
 
 const QByteArray kPaginaBuzon =
     "<HTML>Your file is ready: <A HREF=\"downloadedfiles/ea1xx.adi\">.ADI file</A></HTML>";

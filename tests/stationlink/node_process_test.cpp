@@ -25,18 +25,7 @@
 namespace
 {
 
-bool Esperar(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
-    }
-    return true;
-}
+using orvtest::Esperar;
 
 // A loopback address of this test alone, so the fixed ports never meet
 // another test's node.

@@ -19,18 +19,7 @@
 namespace
 {
 
-bool Esperar(const std::function<bool()> &cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using orvtest::Esperar;
 
 struct Registro : TEventosSockets {
     QStringList eventos;

@@ -25,18 +25,7 @@
 namespace nodetest
 {
 
-inline bool Esperar(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
-    }
-    return true;
-}
+using orvtest::Esperar;
 
 // "127.a.b." of this test alone; the caller adds the last part.
 inline QString RedPropia()
