@@ -4,6 +4,8 @@
 // dummy radio, and an event-loop wait.
 #pragma once
 
+#include "orv_test.h"
+
 #include "platform/omnirig.h"
 #include "rig/rig_entry_link.h"
 
@@ -33,15 +35,14 @@ namespace rigtest
 // machine (the whole suite in parallel) starts them slowly.
 inline bool WaitFor(const std::function<bool()> &pred, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
+    // Rig objects end with deleteLater(); deleting them between looks is
+    // what lets a test see a rig go away.
+    return orvtest::Esperar(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return pred();
+        },
+        ms);
 }
 
 // Runs the event loop for ms.
