@@ -2,8 +2,8 @@
 // receive terminal with the contact data fields that feed the main
 // window's entry panel.
 #include "digimodes/digi_tables.h"
+#include "digimodes/digimodes_enlaces.h"
 #include "digimodes/digimodes_host.h"
-#include "digimodes/digimodes_window.h"
 #include "digimodes/memory_dialog.h"
 
 #include "platform/dialogs.h"
@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -207,13 +208,7 @@ void TForm11_64::RxDeleteLast()
 
 void TForm11_64::RichEdit1Click()
 {
-    if (CuentaAuto <= 0)
-        return;
-    RestAuto();
-    RestaurarColoresMacro1();
-    VARI->SetbReqRX(true);
-    BtnTX->setText(QStringLiteral("TX"));
-    CuentaAuto = 0;
+    Macros->TextClicked();
 }
 
 void TForm11_64::ColoresEdit2()
@@ -245,8 +240,7 @@ void TForm11_64::Buscar()
 
 void TForm11_64::RichEdit1DblClick()
 {
-    if (Timer4->isActive())
-        BtnTX->click();
+    Macros->WindowChangeCancels();
     const QString seleccion = RichEdit1->textCursor().selectedText();
     if (!Edit2->text().isEmpty()) {
         PickedWord = seleccion;
@@ -267,6 +261,21 @@ void TForm11_64::RichEdit1DblClick()
         return;
     }
     ColoresEdit2();
+    Buscar();
+}
+
+void TForm11_64::TomarIndicativo(const QString &indicativo, bool buscarSiDupe)
+{
+    TAnfitrionModosDigitales &main = AnfitrionModosDigitales();
+    for (QLineEdit *e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+        e->clear();
+    main.PonerIntercambio(QString());
+    Edit2->setText(indicativo);
+    main.PonerIndicativo(indicativo);
+    const bool dupe = main.TextoBotonAnadir() == QLatin1String("DUPE!");
+    ColorearIndicativo();
+    if (dupe && !buscarSiDupe)
+        return;
     Buscar();
 }
 

@@ -1,14 +1,18 @@
 // What the digital modes window reaches of the main window: the entry
 // panel's fields it feeds (callsign, reports, band, mode, frequency,
 // exchange), the add button's caption, the hand-over flag `esmgm`, whether
-// a log book is open, and the macro setup window's <AUTO> time. The main
+// a log book is open, the macro setup window with its <AUTO> time, and the
+// log book's and station's values the macros insert. The main
 // window installs the program's own; tests install theirs. With none
 // installed the window feeds nothing.
 #pragma once
 
+#include "digimodes/macro_control.h"
 #include "platform/host_slot.h"
 
 #include <QString>
+
+class TForm14;
 
 class TAnfitrionModosDigitales
 {
@@ -37,6 +41,13 @@ class TAnfitrionModosDigitales
     virtual QString Estilo() const { return QStringLiteral("Windows"); }
     // The <AUTO> time of the macro setup window's field, as typed.
     virtual QString TextoTiempoAuto() const { return {}; }
+    // The program's macro setup window (it outlives the digital modes
+    // window), or null.
+    virtual TForm14 *VentanaMacros() const { return nullptr; }
+    // The values of the macro tags kept outside the digital modes window:
+    // own callsign, log book name, locator and name of the station,
+    // frequency, selected band text, version and next contact number.
+    virtual orv::TMacroCampos CamposMacro() const { return {}; }
 };
 
 orv::THostSlot<TAnfitrionModosDigitales> &AnfitrionModosDigitalesSlot();

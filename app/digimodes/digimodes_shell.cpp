@@ -3,8 +3,8 @@
 // the mode and speed lists, the ON/OFF, AFC and TX buttons, the function
 // keys and the reception-report switch.
 #include "digimodes/digi_tables.h"
+#include "digimodes/digimodes_enlaces.h"
 #include "digimodes/digimodes_host.h"
-#include "digimodes/digimodes_window.h"
 #include "digimodes/memory_dialog.h"
 
 #include "platform/dialogs.h"
@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTextEdit>
 #include <QTimer>
@@ -157,6 +159,7 @@ void TForm11_64::CrearShell()
     SpeedButton18->setToolTip(QStringLiteral("Activar aviso visual SmartScan"));
     SpeedButton18->setChecked(true);
     SpeedButton8 = Boton(this, "SpeedButton8", QStringLiteral("Añadir QSO"));
+    SpeedButton3 = Boton(this, "SpeedButton3", QStringLiteral("Limpia QSO"));
     SpeedButton15 = Boton(this, "SpeedButton15", QStringLiteral("ABRIR"));
     Button2 = Boton(this, "Button2", QStringLiteral("Tono"));
     Button2->hide();
@@ -188,7 +191,10 @@ void TForm11_64::CrearShell()
         datos->addWidget(new QLabel(QString::fromUtf8(etiquetas[i]), this), i, 0);
         datos->addWidget(e, i, 1);
     }
-    datos->addWidget(SpeedButton8, 6, 0, 1, 2);
+    auto *altas = new QHBoxLayout;
+    altas->addWidget(SpeedButton8);
+    altas->addWidget(SpeedButton3);
+    datos->addLayout(altas, 6, 0, 1, 2);
     auto *informes = new QHBoxLayout;
     informes->addWidget(CheckBox1);
     informes->addWidget(SpeedButton15);
@@ -200,10 +206,25 @@ void TForm11_64::CrearShell()
     Memo3 = new QTextEdit(this);
     Memo3->setObjectName(QStringLiteral("Memo3"));
     Memo3->hide();
-    Memo4 = new QTextEdit(this);
+    Memo4 = new QPlainTextEdit(this);
     Memo4->setObjectName(QStringLiteral("Memo4"));
     Memo4->setReadOnly(true);
+    Memo4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo4->setMaximumHeight(90);
+    for (QProgressBar **b : {&ProgressBar1, &ProgressBar2}) {
+        *b = new QProgressBar(this);
+        (*b)->setObjectName(b == &ProgressBar1 ? QStringLiteral("ProgressBar1")
+                                               : QStringLiteral("ProgressBar2"));
+        (*b)->setRange(0, 1499);
+        (*b)->setTextVisible(false);
+        (*b)->setFixedHeight(6);
+    }
+    Label38 = new QLabel(this);
+    Label38->setObjectName(QStringLiteral("Label38"));
+    Label38->hide();
+    Label39 = new QLabel(this);
+    Label39->setObjectName(QStringLiteral("Label39"));
+    Label39->hide();
     Label34 = new QLabel(QStringLiteral("ORVDESKTOP"), this);
     Label34->setObjectName(QStringLiteral("Label34"));
     Label34->setAlignment(Qt::AlignCenter);
@@ -235,9 +256,8 @@ void TForm11_64::CrearShell()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    Timer4 = new QTimer(this);
-    Timer4->setInterval(1000);
     ScanTimer = new QTimer(this);
+    ScanTimer->setTimerType(Qt::PreciseTimer);
     ScanTimer->setInterval(21);
 
     PopupMenu2 = new QMenu(this);
@@ -307,6 +327,12 @@ void TForm11_64::CrearShell()
     auto *vistas = new QVBoxLayout;
     vistas->addWidget(XKlvView1);
     vistas->addWidget(VIEW, 1);
+    // The two sweep positions, each half as wide as the spectrum.
+    auto *barrido = new QHBoxLayout;
+    barrido->setSpacing(0);
+    barrido->addWidget(ProgressBar1, 1);
+    barrido->addWidget(ProgressBar2, 1);
+    vistas->addLayout(barrido);
     auto *escaner = new QVBoxLayout;
     auto *botonesScan = new QHBoxLayout;
     botonesScan->addWidget(BtnSCN);
@@ -380,12 +406,15 @@ void TForm11_64::CrearShell()
     connect(Intercambio1, &QAction::triggered, this, [this] { Intercambio1Click(); });
     connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
 
+    CrearMacros();
+
     // Key preview: the function keys and the field events reach the
     // window whatever control has the focus.
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
     RichEdit1->viewport()->installEventFilter(this);
     RichEdit2->viewport()->installEventFilter(this);
+    Memo4->viewport()->installEventFilter(this);
 }
 
 void TForm11_64::FormCreate()
@@ -415,6 +444,10 @@ void TForm11_64::FormCreate()
         if (!m.isEmpty())
             BotonMemoria(n)->setText(m);
     }
+
+    // The buttons show the default file's colours from the start: the
+    // setup window writes them back with its file before the first show.
+    ColorearMacros();
 
     VARI2->SetRxCarrier(0, 0);
     VARI3->SetRxCarrier(0, 1500);
@@ -458,10 +491,10 @@ void TForm11_64::FormShow()
     main.PonerReportes(QStringLiteral("599"));
     Timer3->start();
 
-    bool ok = false;
-    AutoTime = main.TextoTiempoAuto().trimmed().toInt(&ok);
-    if (!ok)
-        AutoTime = 0;
+    // An empty or unreadable field gives 10 seconds, and the repeat keeps
+    // within 1..20: 0 would never count down to the next CQ.
+    AutoTime = orv::AutoTimeOf(main.TextoTiempoAuto());
+    Macros->SetAutoTime(AutoTime);
     XKlvView1->SetwType(0);
 
     if (CheckBox1->isChecked())
@@ -584,8 +617,7 @@ void TForm11_64::ModoPrincipalDesdeLista()
 
 void TForm11_64::TerminarAuto()
 {
-    if (Timer4->isActive())
-        BtnTX->click();
+    Macros->WindowChangeCancels();
 }
 
 void TForm11_64::CBModeChange()
@@ -635,6 +667,8 @@ void TForm11_64::CBModeChange()
         BtnSCN->setChecked(false);
         BtnSCN->setEnabled(false);
     }
+    const QSignalBlocker sinEco(TrackBar5);
+    TrackBar5->setValue(Scan->FSnrThresholdDb);
 }
 
 void TForm11_64::CBSpeedChange()
@@ -647,6 +681,7 @@ void TForm11_64::CBSpeedChange()
         VARI->SetSpeed(0, v);
     VARI2->SetSpeed(0, VARI->GetSpeed(0));
     VARI3->SetSpeed(0, VARI->GetSpeed(0));
+    Scan->ClearFreqHolds();
     Memo4->clear();
     SyncScannerModes();
 }
@@ -698,14 +733,8 @@ void TForm11_64::BtnTuneClick()
 
 void TForm11_64::BtnTXClick()
 {
-    if (Timer4->isActive()) {
-        RestAuto();
-        RestaurarColoresMacro1();
-        VARI->SetbReqRX(true);
-        BtnTX->setText(QStringLiteral("TX"));
-        CuentaAuto = 0;
+    if (Macros->TxButtonCancels())
         return;
-    }
     if (VARI->bTX()) {
         RichEdit2->clear();
         SoltarPTT();
@@ -746,14 +775,16 @@ bool TForm11_64::FormKeyDown(int key)
     if (key < Qt::Key_F1 || key > Qt::Key_F11)
         return false;
     const int i = key - Qt::Key_F1;
-    // F1 is macro 2 ... F11 macro 12; macro 1 (CQ) has no key.
+    // F1 is macro 2 ... F11 macro 12; macro 1 (CQ) has no key. The click
+    // lights the key's panel.
     MacroBotones[i + 1]->click();
-    Fondo(Panels[i], kRojo);
     return true;
 }
 
 bool TForm11_64::eventFilter(QObject *o, QEvent *e)
 {
+    if (MacroEvent(o, e) || Memo4Event(o, e))
+        return true;
     switch (e->type()) {
     case QEvent::KeyPress: {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -810,6 +841,8 @@ void TForm11_64::BtnSCNClick()
 void TForm11_64::SpeedButton17Click()
 {
     ScanTimer->stop();
+    Scan->ClearFreqHolds();
+    Scan->ClearLastHits();
     StartScanners();
     SyncScannerModes();
     if (BtnSCN->isChecked())
@@ -819,6 +852,7 @@ void TForm11_64::SpeedButton17Click()
 
 void TForm11_64::SpeedButton18Click()
 {
+    Scan->FMemo4FlashEnabled = SpeedButton18->isChecked();
     if (!SpeedButton18->isChecked())
         Memo4SetNormalColor();
 }

@@ -1,5 +1,5 @@
-#include "digimodes/digimodes_window.h"
 #include "digimodes/digi_conexion.h"
+#include "digimodes/digimodes_enlaces.h"
 
 #include "platform/dialogs.h"
 #include "platform/omnirig.h"
@@ -214,6 +214,10 @@ TForm11_64::~TForm11_64()
     // An engine switched off while transmitting reports no release: the
     // transmitter is released here, whatever keyed it.
     FormDestroy();
+    // The setup window outlives this one: it must not write to buttons
+    // that are gone.
+    if (FMacrosEnlazados)
+        FMacrosEnlazados->SetBotones(nullptr);
 }
 
 void TForm11_64::showEvent(QShowEvent *e)
@@ -454,10 +458,7 @@ void TForm11_64::DeleteallNotches1Click()
 
 void TForm11_64::XKlvView1LMouseDown()
 {
-    if (CuentaAuto > 0) {
-        CuentaAuto = 0;
-        BtnTX->click();
-    }
+    Macros->SmallViewClicked();
 }
 
 void TForm11_64::WaveViewChange(int index)
@@ -486,7 +487,8 @@ void TForm11_64::TrackBar4Change(int position)
 
 void TForm11_64::TrackBar5Change(int position)
 {
-    FSnrThresholdDb = position;
+    if (Scan)
+        Scan->FSnrThresholdDb = position;
 }
 
 void TForm11_64::Timer2Timer()

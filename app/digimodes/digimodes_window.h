@@ -8,8 +8,10 @@
 
 #include "digimodes/kalvi64_ctl.h"
 #include "digimodes/klv_views.h"
+#include "digimodes/macro_colors.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,9 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QToolButton;
+class TForm14;
 class TForm39;
 class TPTT;
 class QFrame;
@@ -31,6 +35,12 @@ class QPushButton;
 class QSlider;
 class QTextEdit;
 class QTimer;
+
+namespace orv
+{
+class TMacroControl;
+class TSmartScan;
+} // namespace orv
 
 // The engine's S/N value as the window shows and compares it: the low byte
 // as a signed number, 0..37 shown as -26..11, anything else unchanged.
@@ -102,13 +112,26 @@ class TForm11_64 : public QDialog
     // Contact data: callsign, name, locator, city, country, exchange.
     QLineEdit *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr,
               *Edit7 = nullptr;
-    QTextEdit *TXWindow = nullptr, *Memo3 = nullptr, *Memo4 = nullptr;
+    // Memo3 holds the lines of the default macro file read at show.
+    QTextEdit *TXWindow = nullptr, *Memo3 = nullptr;
+    // SmartScan's hit list, its two sweep positions and the hidden labels
+    // of the threshold and the second position.
+    QPlainTextEdit *Memo4 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr, *ProgressBar2 = nullptr;
+    QLabel *Label38 = nullptr, *Label39 = nullptr;
     QLabel *Label34 = nullptr;
     // The twelve macro buttons (macro 1 SpeedButton1 ... macro 12
-    // SpeedButton14) on their panels (Panel21, Panel10 ... Panel20).
+    // SpeedButton14) on their panels (Panel21, Panel10 ... Panel20), and
+    // "Limpia QSO".
     QToolButton *MacroBotones[12] = {};
     QFrame *MacroPaneles[12] = {};
-    QTimer *Timer1 = nullptr, *Timer4 = nullptr, *ScanTimer = nullptr;
+    QPushButton *SpeedButton3 = nullptr;
+    QTimer *Timer1 = nullptr, *ScanTimer = nullptr;
+    // The macros' clicks, the <AUTO> repeat with its one-second timer, and
+    // every cancel of it.
+    std::unique_ptr<orv::TMacroControl> Macros;
+    // The two scanners and their hit tables.
+    std::unique_ptr<orv::TSmartScan> Scan;
     // Popups: the receive terminal's data menu, the memories', the
     // transmit buffer's, and one attached to no control.
     QMenu *PopupMenu2 = nullptr, *PopupMemorias = nullptr, *PopupTx = nullptr, *PopupMenu5 = nullptr;
@@ -188,28 +211,43 @@ class TForm11_64 : public QDialog
     static QString PuertoInformes();
     static QString MapaInformes();
 
-    // SmartScan, macro colours and <AUTO>, which their own code fills.
+    // SmartScan.
     void Memo4SetNormalColor();
+    void Memo4Flash();
     void SetSmartScan(bool on);
+    void StartSmartScan();
     void StopSmartScan();
     void StartScanners();
     void SyncScannerModes();
     void ApplyScanProfile();
     void CrearSmartScan();
+    void ScanTimerTimer();
+    // Double click on the hit list at a point of its viewport.
+    void Memo4DblClick(const QPoint &pos);
+
+    // Macro buttons.
+    // Reads the default macro file into Memo3 and colours the buttons.
     void ColorearMacros();
+    void SpeedButton1Click();
+    // Macro k (2..12) clicked.
+    void MacroClick(int k);
+    void SpeedButton3Click();
+    void MacroAuto(int macro);
     void RestAuto();
-    void MacroAuto();
-    // Macro 1's colours from Memo3 lines 24 and 25.
-    void RestaurarColoresMacro1();
+    // Colours of macro k (1..12): its panel and its button's text.
+    orv::TColor MacroPanelColor(int k) const;
+    orv::TColor MacroFontColor(int k) const;
+    void SetMacroPanelColor(int k, orv::TColor color);
+    void SetMacroFontColor(int k, orv::TColor color);
+    // The program's macro setup window, bound to these buttons; null when
+    // the main window has none.
+    TForm14 *VentanaMacros();
 
     int TxSentPos = 0;
     int NotchMenuFreq = 0;
     bool TxToggleDone = false;
     int TuneCountdown = 0;
-    int CuentaAuto = 0;
     QString StyleName;
-    // SmartScan's threshold in dB, set by TrackBar5.
-    int FSnrThresholdDb = 0;
 
     // Engine events of VARI.
     void VARIRxChar(int16_t nIndex, const QString &strChar);
@@ -249,7 +287,15 @@ class TForm11_64 : public QDialog
     bool eventFilter(QObject *o, QEvent *e) override;
 
   private:
+    struct TEnlaceMacros;
+    struct TEnlaceScan;
+
     void CrearShell();
+    void CrearMacros();
+    // The hint and the right button of a macro button, and the clicks on
+    // the hit list; true when the event is taken.
+    bool MacroEvent(QObject *o, QEvent *e);
+    bool Memo4Event(QObject *o, QEvent *e);
     void TuneCaption(const QString &caption);
     void PulsarPTT(bool on);
     // Releases the transmitter whatever keyed it; a failure is traced.
@@ -264,6 +310,10 @@ class TForm11_64 : public QDialog
     // characters.
     void Buscar();
 
+    std::unique_ptr<TEnlaceMacros> FEnlaceMacros;
+    std::unique_ptr<TEnlaceScan> FEnlaceScan;
+    orv::TColor FMacroPanel[12] = {}, FMacroFont[12] = {};
+    QPointer<TForm14> FMacrosEnlazados;
     std::unique_ptr<TPTT> FPTT;
     bool FCerrando = false;
     bool FCreando = false;

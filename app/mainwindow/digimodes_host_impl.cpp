@@ -1,14 +1,19 @@
 // The main window's side of the digital modes window: the entry panel's
 // fields the window feeds, the add button's caption, `esmgm`, whether a
 // log book is open, the visual style and the macro setup window's <AUTO>
-// time; and --kalvi64, which shows the window and starts its engine.
+// time with the setup window itself and the values its tags insert; and
+// --kalvi64, which shows the window and starts its engine.
 #include "digimodes/digimodes_host.h"
+#include "logbooks/log_book_host.h"
+#include "logcore/app_info.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/placeholders.h"
+#include "mainwindow/station_info.h"
 #include "mainwindow/status_bar.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -68,6 +73,33 @@ class TAnfitrionForm1 final : public TAnfitrionModosDigitales
         return Form1 && Form1->IntercambiodeLog1 && Form1->IntercambiodeLog1->menuAction()->isEnabled();
     }
     QString Estilo() const override { return EstiloActivo(); }
+    QString TextoTiempoAuto() const override
+    {
+        return Form14 && Form14->Edit1 ? Form14->Edit1->text() : QString();
+    }
+    TForm14 *VentanaMacros() const override { return Form14; }
+    orv::TMacroCampos CamposMacro() const override
+    {
+        orv::TMacroCampos c;
+        auto texto = [](const QLineEdit *e) { return e ? e->text() : QString(); };
+        if (Form4)
+            c.miIndi = texto(Form4->Edit3);
+        if (Form3) {
+            c.locator = texto(Form3->Edit7);
+            c.miNombre = texto(Form3->Edit1);
+        }
+        if (Form1) {
+            c.referencia = Form1->Label49 ? Form1->Label49->text() : QString();
+            c.frecuencia = texto(Form1->Edit4);
+            // Only the selected part of the band field's text.
+            if (Form1->ComboBox1 && Form1->ComboBox1->lineEdit())
+                c.banda = Form1->ComboBox1->lineEdit()->selectedText();
+        }
+        c.version = GetAppVersion();
+        if (const LogBookHost *libro = Anfitrion())
+            c.numeral = QString::number(libro->Campos().progresivo);
+        return c;
+    }
 };
 
 TAnfitrionForm1 g_anfitrion;

@@ -243,6 +243,9 @@ bool CrearVentanasPrograma(int pausaMs)
         CrearYFormCreate(Form13, "Form13");
         Paso(45, QStringLiteral("Cargando Entitades y Divisones"));
         CrearYFormCreate(Form14, "Form14");
+        // The macro buttons are the setup window's from the start: its
+        // first "Aceptar" keeps their colours.
+        Form11_64->VentanaMacros();
         Crear(Form17, "Form17");
         Crear(Form16, "Form16");
         Crear(Form18, "Form18");

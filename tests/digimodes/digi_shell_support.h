@@ -34,6 +34,8 @@ struct FakeMain : TAnfitrionModosDigitales {
     void PonerEsmgm(int v) override { esmgm = v; }
     bool LogAbierto() const override { return logAbierto; }
     QString TextoTiempoAuto() const override { return tiempoAuto; }
+    TForm14 *VentanaMacros() const override { return macros; }
+    orv::TMacroCampos CamposMacro() const override { return campos; }
 
     QString indicativo, reportes, banda = QStringLiteral("40M"), modo, frecuencia, intercambio;
     QString tiempoAuto = QStringLiteral("20");
@@ -41,6 +43,8 @@ struct FakeMain : TAnfitrionModosDigitales {
     bool intercambioHabilitado = false;
     bool logAbierto = true;
     int esmgm = -1;
+    TForm14 *macros = nullptr;
+    orv::TMacroCampos campos;
 };
 
 struct DigiShell : ::testing::Test {

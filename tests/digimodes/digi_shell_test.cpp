@@ -3,6 +3,7 @@
 // push-to-talk on a recording serial port.
 #include "digi_shell_support.h"
 #include "digimodes/digi_tables.h"
+#include "digimodes/macro_control.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,8 +99,12 @@ TEST_F(DigiShell, ModeListDrivesEngineSpeedsAndMainMode)
         // SmartScan, on before the modes without it, is on again after them.
         EXPECT_EQ(w->BtnSCN->isChecked(), c.scan) << c.item;
     }
-    // Filling the list sends no speed: the engine keeps its own.
-    EXPECT_EQ(fake.Log().find("SetSpeed"), std::string::npos) << fake.Log();
+    // Filling the list sends no speed: the engine keeps its own, and the
+    // scanners take it.
+    EXPECT_EQ(w->VARI->GetSpeed(0), 62.5);
+    EXPECT_EQ(fake.Log().find("SetSpeed(0,31.25"), std::string::npos) << fake.Log();
+    EXPECT_EQ(w->VARI2->GetSpeed(0), 62.5);
+    EXPECT_EQ(w->VARI3->GetMode(0), 4);
     fake.Clear();
     w->CBSpeed->setCurrentText(QStringLiteral("125"));
     w->CBSpeedChange();
@@ -133,13 +138,12 @@ TEST_F(DigiShell, TxButtonCases)
 {
     Create();
     // An <AUTO> repeat running: the press ends it and keys nothing.
-    w->Timer4->start();
-    w->CuentaAuto = 5;
+    w->MacroAuto(1);
     w->BtnTX->click();
-    EXPECT_EQ(w->CuentaAuto, 0);
+    EXPECT_FALSE(w->Macros->Timer4Running());
+    EXPECT_EQ(w->Macros->CuentaAuto(), 0);
     EXPECT_EQ(w->BtnTX->text(), QStringLiteral("TX"));
     EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos);
-    w->Timer4->stop();
 
     // Receiving with Vox: keys at once.
     fake.Clear();

@@ -43,6 +43,7 @@ struct Window : ::testing::Test {
         TKalvi::SetLibraryPath(QString());
         qunsetenv("ORV_HOME");
     }
+    QList<bool> pttCalls;
     const TKalviCallbacks &Cb() const { return fake.Cb(vari); }
     void Rx(const char *s) const { Cb().rxchar(Cb().ctx, 0, s, s[0]); }
     // The colour of the received text's character at position pos.
@@ -152,9 +153,9 @@ TEST_F(Window, PushToTalkFailureIsContained)
     Cb().ptt(Cb().ctx, 0);
     EXPECT_EQ(w->Label7->text(), QStringLiteral("RX"));
 
-    QList<bool> calls;
-    w->PushToTalk = [&](bool on) {
-        calls << on;
+    // The window releases once more when it is destroyed, after this body.
+    w->PushToTalk = [this](bool on) {
+        pttCalls << on;
         if (on)
             throw std::runtime_error("puerto ocupado");
     };
@@ -165,7 +166,7 @@ TEST_F(Window, PushToTalkFailureIsContained)
     EXPECT_EQ(fake.Log(), ""); // nothing called back into the engine from its callback
     QCoreApplication::processEvents();
     EXPECT_EQ(fake.Log(), "SetTX(0)\n");
-    EXPECT_EQ(calls, QList<bool>({true, false}));
+    EXPECT_EQ(pttCalls, QList<bool>({true, false}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("puerto ocupado")));
 }
