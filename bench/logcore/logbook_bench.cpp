@@ -151,11 +151,11 @@ void ReportMb(const char *what, double mb)
 // The save's own work (snapshot, encoding, writing) without waiting for the
 // disk: SaveStringGrid's figure also holds the fsync of file and folder,
 // which depends on the disk and on everything else the machine writes.
-void WriteWithoutSync(const QString &path, const QByteArray &bytes)
+void WriteWithoutSync(const QString &path, const GridSnapshot &grid)
 {
     QFile f(path + QStringLiteral(".nosync"));
     if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+        WriteLbk(grid, [&](const char *data, qsizetype size) { return f.write(data, size) == size; });
 }
 
 // Measures one book already written at `path` (a process of its own).
@@ -178,7 +178,7 @@ int MeasureFile(const QString &path)
     Report(QStringLiteral("guardado (SaveStringGrid)"),
            Time(runs, nullptr, [&] { SaveStringGrid(grid, path); }));
     Report(QStringLiteral("guardado sin sincronizar el disco"),
-           Time(runs, nullptr, [&] { WriteWithoutSync(path, EncodeLbk(grid.Snapshot())); }));
+           Time(runs, nullptr, [&] { WriteWithoutSync(path, grid.Snapshot()); }));
 
     const TStringGrid original = grid;
     const auto restore = [&] { grid = original; };
