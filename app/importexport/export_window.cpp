@@ -157,7 +157,7 @@ void TForm9::showEvent(QShowEvent *e)
 void TForm9::FormShow()
 {
     if (const TImportExportHost *host = ImportExportHost())
-        Edit3->setText(host->ExportSnapshot().logName);
+        Edit3->setText(host->ExportLogName());
     Memo2->clear();
 }
 

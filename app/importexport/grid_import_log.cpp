@@ -65,6 +65,6 @@ void TomarRejillaParaExportar(const TStringGrid &grid, TExportSnapshot *s)
     s->titles = g.rows.isEmpty() ? QStringList() : g.rows.first();
     s->contacts.clear();
     if (g.rowCount > 2)
-        s->contacts.assign(g.rows.begin() + 1, g.rows.end() - 1);
+        g.rows.DecodeInto(1, g.rowCount - 2, &s->contacts);
     s->widths.assign(g.colWidths.begin(), g.colWidths.end());
 }

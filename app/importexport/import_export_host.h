@@ -53,6 +53,8 @@ class TImportExportHost : public orv::ie::TImportLog
     virtual void WriteLogHeader() = 0;
 
     virtual TExportSnapshot ExportSnapshot() const = 0;
+    // Only the log book's name of the snapshot, without copying the log.
+    virtual QString ExportLogName() const { return ExportSnapshot().logName; }
 };
 
 // The host in force: the one installed, else the main window's own while

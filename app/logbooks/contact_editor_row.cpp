@@ -42,7 +42,7 @@ bool PiezaNumerica(const QString &texto, int desde, int largo, int *valor)
 
 TDatosEditor DatosEditorDeFila(const TStringGrid &g, int fila)
 {
-    const auto celda = [&](int col) -> const QString & { return g.Cells(col, fila); };
+    const auto celda = [&](int col) { return g.Cells(col, fila); };
     const auto si = [&](int col) { return celda(col) == QLatin1String("Y"); };
     TDatosEditor d;
     d.Indicativo = celda(kColDistintivo);

@@ -53,7 +53,7 @@ bool Nueva(Vistos &vistos, const QString &clave, int col)
     return true;
 }
 
-const QString &Celda(const TStringGrid &log, int col, int row)
+QString Celda(const TStringGrid &log, int col, int row)
 {
     return log.Cells(col, row);
 }

@@ -19,12 +19,27 @@ namespace
 class ByteWriter
 {
   public:
+    // Into one growing buffer (Take() gives it).
     explicit ByteWriter(qsizetype estimate) { buf_.resize(std::max<qsizetype>(estimate, 256)); }
+    // Through a buffer of fixed size handed to `sink` whenever it fills up
+    // (and by Flush()): a large book never sits whole in memory.
+    explicit ByteWriter(const LbkSink *sink) : sink_(sink) { buf_.resize(1 << 20); }
     void Reserve(qsizetype n)
     {
+        if (len_ + n <= buf_.size())
+            return;
+        if (sink_)
+            Flush();
         if (len_ + n > buf_.size())
             buf_.resize(std::max(buf_.size() * 2, len_ + n));
     }
+    void Flush()
+    {
+        if (ok_ && len_ > 0)
+            ok_ = (*sink_)(buf_.constData(), len_);
+        len_ = 0;
+    }
+    bool Ok() const { return ok_; }
     void Put(char c)
     {
         Reserve(1);
@@ -34,6 +49,19 @@ class ByteWriter
     {
         Reserve(n);
         std::memcpy(buf_.data() + len_, p, size_t(n));
+        len_ += n;
+    }
+    // Most cells are a few bytes: a plain loop beats a call to memcpy.
+    void PutSmall(const char *p, qsizetype n)
+    {
+        if (n > 16) {
+            Put(p, n);
+            return;
+        }
+        Reserve(n);
+        char *d = buf_.data() + len_;
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = p[i];
         len_ += n;
     }
     void Put(const QByteArray &b) { Put(b.constData(), b.size()); }
@@ -48,41 +76,29 @@ class ByteWriter
   private:
     QByteArray buf_;
     qsizetype len_ = 0;
+    const LbkSink *sink_ = nullptr;
+    bool ok_ = true;
 };
 
-bool NeedsSlowPath(const QString &cell)
+void PutCell(ByteWriter &w, const GridCellData &cell)
 {
-    for (const QChar ch : cell) {
-        const char16_t u = ch.unicode();
-        if (u >= 0x80 || u == u'\r' || u == u'\n')
-            return true;
-    }
-    return false;
-}
-
-void PutCell(ByteWriter &w, const QString &cell)
-{
-    if (cell.isEmpty())
+    if (cell.size == 0)
         return;
-    if (!NeedsSlowPath(cell)) {
-        const qsizetype n = cell.size();
-        w.Reserve(n);
-        const QChar *src = cell.constData();
-        for (qsizetype i = 0; i < n; ++i)
-            w.Put(char(src[i].unicode()));
+    if (!cell.wide && !cell.lineBreak) {
+        w.PutSmall(cell.data, cell.size);
         return;
     }
-    w.Put(orv::ToCp1252(CeldaSinSaltos(cell)));
+    w.Put(orv::ToCp1252(CeldaSinSaltos(cell.ToString())));
 }
 
 // --- reading ---------------------------------------------------------------
 
+// Lines of bytes already in memory.
 class LineReader
 {
   public:
     LineReader(const char *begin, const char *end) : p_(begin), end_(end) {}
-    bool AtEnd() const { return p_ >= end_; }
-    qsizetype BytesLeft() const { return end_ - p_; }
+    qint64 BytesLeft() const { return end_ - p_; }
     // The next line without its end (CR LF, LF or CR). False at the end of
     // the data: a final line end does not start another, empty, line.
     bool Next(std::string_view *line)
@@ -108,6 +124,70 @@ class LineReader
     const char *end_;
 };
 
+// Lines of a file read in one pass through one buffer of a megabyte (larger
+// only for a longer line), so loading a book never holds the whole file
+// besides the grid. A line is valid until the next call.
+class FileLineReader
+{
+  public:
+    explicit FileLineReader(QFile &f) : f_(f), left_(f.size()) { buf_.resize(1 << 20); }
+    qint64 BytesLeft() const { return left_ + (end_ - pos_); }
+    bool Failed() const { return failed_; }
+    bool Next(std::string_view *line)
+    {
+        for (;;) {
+            const char *p = buf_.constData() + pos_;
+            const char *e = buf_.constData() + end_;
+            const char *q = p;
+            while (q < e && *q != '\n' && *q != '\r')
+                ++q;
+            // A CR at the end of the buffer may be the first half of CR LF.
+            const bool complete = q < e && (*q == '\n' || q + 1 < e || eof_);
+            if (complete || (eof_ && q == e)) {
+                if (p == e)
+                    return false;
+                *line = std::string_view(p, size_t(q - p));
+                if (q < e) {
+                    if (*q == '\r' && q + 1 < e && q[1] == '\n')
+                        ++q;
+                    ++q;
+                }
+                pos_ = q - buf_.constData();
+                return true;
+            }
+            Refill();
+        }
+    }
+
+  private:
+    void Refill()
+    {
+        const qsizetype kept = end_ - pos_;
+        if (kept > 0 && pos_ > 0)
+            std::memmove(buf_.data(), buf_.constData() + pos_, size_t(kept));
+        pos_ = 0;
+        end_ = kept;
+        if (end_ == buf_.size())
+            buf_.resize(buf_.size() * 2);
+        const qint64 got = f_.read(buf_.data() + end_, buf_.size() - end_);
+        if (got <= 0) {
+            failed_ = got < 0;
+            eof_ = true;
+            return;
+        }
+        end_ += got;
+        left_ = std::max<qint64>(0, left_ - got);
+    }
+
+    QFile &f_;
+    qint64 left_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    qsizetype end_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+};
+
 bool ParseInt(std::string_view line, qint64 *value)
 {
     bool ok = false;
@@ -118,40 +198,35 @@ bool ParseInt(std::string_view line, qint64 *value)
     return true;
 }
 
-QString DecodeCell(std::string_view line)
-{
-    if (line.empty())
-        return QString();
-    return orv::FromCp1252(line.data(), qsizetype(line.size()));
-}
-
 // Most columns repeat a few values over and over (bands, modes, flags,
-// dates, zones, operators). Sharing one QString per distinct value keeps a
-// 100 000-contact book small; a column with too many distinct values (calls,
-// numbers, Unix times) stops being shared.
+// dates, zones, operators): equal short values of a column share their
+// stored bytes. A column with too many distinct values (calls, numbers,
+// Unix times) stops being shared.
 class ColumnInterner
 {
   public:
-    const QString &Get(std::string_view line, QString *scratch)
+    GridCells::Ref Get(GridCells &cells, std::string_view line)
     {
-        if (giveUp_ || line.size() > 24) {
-            *scratch = DecodeCell(line);
-            return *scratch;
-        }
+        if (giveUp_ || line.size() > 24)
+            return cells.Append(line.data(), qsizetype(line.size()), 0);
         auto it = seen_.find(line);
         if (it != seen_.end())
             return it->second;
+        const GridCells::Ref ref = cells.Append(line.data(), qsizetype(line.size()), 0);
         if (seen_.size() >= 4096) {
             giveUp_ = true;
             seen_.clear();
-            *scratch = DecodeCell(line);
-            return *scratch;
+            return ref;
         }
-        return seen_.emplace(line, DecodeCell(line)).first->second;
+        // The key points at the stored copy: the line's own bytes may be
+        // gone by the next line.
+        const GridCellData stored = cells.Data(ref);
+        seen_.emplace(std::string_view(stored.data, size_t(stored.size)), ref);
+        return ref;
     }
 
   private:
-    std::unordered_map<std::string_view, QString> seen_;
+    std::unordered_map<std::string_view, GridCells::Ref> seen_;
     bool giveUp_ = false;
 };
 
@@ -185,11 +260,14 @@ QString CeldaSinSaltos(const QString &cell)
     return out;
 }
 
-QByteArray EncodeLbk(const GridSnapshot &grid)
+namespace
+{
+
+void Encode(ByteWriter &w, const GridSnapshot &grid)
 {
     const int cols = grid.colCount;
     const int rows = grid.rowCount;
-    ByteWriter w(qsizetype(cols) * rows * 8 + 4096);
+    const GridCells &cells = grid.rows.Cells();
     w.Number(cols);
     w.EndLine();
     w.Number(rows);
@@ -200,20 +278,39 @@ QByteArray EncodeLbk(const GridSnapshot &grid)
         w.Number(c < grid.colWidths.size() ? grid.colWidths.at(c) : 0);
         w.EndLine();
     }
+    const int storedCols = std::min(cols, cells.Cols());
+    const int storedRows = std::min(rows, cells.Rows());
     for (int c = 0; c < cols; ++c) {
         for (int r = 0; r < rows; ++r) {
-            const GridRow &row = grid.rows.at(r);
-            if (c < row.size())
-                PutCell(w, row.at(c));
+            if (c < storedCols && r < storedRows)
+                PutCell(w, cells.Cell(c, r));
             w.EndLine();
         }
     }
+}
+
+} // namespace
+
+QByteArray EncodeLbk(const GridSnapshot &grid)
+{
+    ByteWriter w(qsizetype(grid.colCount) * grid.rowCount * 8 + 4096);
+    Encode(w, grid);
     return w.Take();
 }
 
-LbkReadResult DecodeLbk(const QByteArray &bytes, TStringGrid &out)
+bool WriteLbk(const GridSnapshot &grid, const LbkSink &sink)
 {
-    LineReader in(bytes.constData(), bytes.constData() + bytes.size());
+    ByteWriter w(&sink);
+    Encode(w, grid);
+    w.Flush();
+    return w.Ok();
+}
+
+namespace
+{
+
+template <typename Lines> LbkReadResult ParseLbk(Lines &in, TStringGrid &out)
+{
     std::string_view line;
     qint64 cols = 0, rows = 0, last = 0;
     if (!in.Next(&line) || !ParseInt(line, &cols))
@@ -244,30 +341,23 @@ LbkReadResult DecodeLbk(const QByteArray &bytes, TStringGrid &out)
             widths[int(i)] = int(w);
     }
 
-    // One allocation per row up front; rows sharing one empty row would each
-    // be copied again on their first write.
-    QList<GridRow> grid;
-    grid.reserve(rows);
-    for (qint64 r = 0; r < rows; ++r)
-        grid.append(GridRow(static_cast<qsizetype>(cols)));
-    QString scratch;
+    // The cells go straight from the file's bytes into the grid's storage,
+    // which keeps them in the same code page: no string per line.
+    GridCells cells{int(cols), int(rows)};
     for (int c = 0; c < cols; ++c) {
         ColumnInterner interner;
         for (int r = 0; r < rows; ++r) {
             if (!in.Next(&line))
                 return Fail(QStringLiteral("el fichero termina antes de la última celda"));
             if (!line.empty())
-                grid[r][c] = interner.Get(line, &scratch);
+                cells.SetRef(c, r, interner.Get(cells, line));
         }
     }
 
     GridUpdate update(out);
     out.SetColCount(0);
     out.SetRowCount(0);
-    out.SetColCount(int(cols));
-    out.SetRowCount(int(rows));
-    for (int r = 0; r < rows; ++r)
-        out.SetRowCells(r, std::move(grid[r]));
+    out.TakeCells(std::move(cells));
     for (int c = 0; c < cols; ++c)
         out.SetColWidths(c, widths.at(c));
 
@@ -282,13 +372,27 @@ LbkReadResult DecodeLbk(const QByteArray &bytes, TStringGrid &out)
     return result;
 }
 
+} // namespace
+
+LbkReadResult DecodeLbk(const QByteArray &bytes, TStringGrid &out)
+{
+    LineReader in(bytes.constData(), bytes.constData() + bytes.size());
+    return ParseLbk(in, out);
+}
+
 LbkReadResult ReadLbkFile(const QString &path, TStringGrid &out)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return Fail(QStringLiteral("no se puede abrir %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    FileLineReader in(f);
+    TStringGrid read(0, 0);
+    read.SetDefaultColWidth(out.DefaultColWidth());
+    const LbkReadResult result = ParseLbk(in, read);
+    if (in.Failed() || f.error() != QFileDevice::NoError)
         return Fail(QStringLiteral("no se puede leer %1: %2").arg(path, f.errorString()));
-    return DecodeLbk(bytes, out);
+    if (!result.ok)
+        return result;
+    out.TakeContents(read);
+    return result;
 }

@@ -23,8 +23,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The whole contact file for a grid snapshot.
 QByteArray EncodeLbk(const GridSnapshot &grid);
+// The same bytes handed to `sink` a block at a time; stops calling it once
+// it returned false, and then returns false.
+using LbkSink = std::function<bool(const char *data, qsizetype size)>;
+bool WriteLbk(const GridSnapshot &grid, const LbkSink &sink);
 
 // The cell text as stored: CR LF, LF and a lone CR each become "\n".
 QString CeldaSinSaltos(const QString &cell);

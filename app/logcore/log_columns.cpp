@@ -1,6 +1,7 @@
 #include "logcore/log_columns.h"
 
 #include "platform/settings_store.h"
+#include "platform/text_codec.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -24,12 +25,31 @@ QString ColCheckKey(int n)
 class AdvanceCache
 {
   public:
-    explicit AdvanceCache(const QFont &font) : fm_(font) { latin_.fill(-1); }
+    explicit AdvanceCache(const QFont &font) : fm_(font)
+    {
+        latin_.fill(-1);
+        bytes_.fill(-1);
+    }
     qreal Width(const QString &s)
     {
         qreal w = 0;
         for (const QChar ch : s)
             w += Advance(ch);
+        return w;
+    }
+    // A cell as stored, without decoding it.
+    qreal Width(const GridCellData &cell)
+    {
+        if (cell.wide)
+            return Width(cell.ToString());
+        qreal w = 0;
+        for (qsizetype i = 0; i < cell.size; ++i) {
+            const auto b = static_cast<unsigned char>(cell.data[i]);
+            qreal &a = bytes_[b];
+            if (a < 0)
+                a = Advance(orv::FromCp1252(cell.data + i, 1).at(0));
+            w += a;
+        }
         return w;
     }
 
@@ -51,6 +71,7 @@ class AdvanceCache
 
     QFontMetricsF fm_;
     std::array<qreal, 256> latin_;
+    std::array<qreal, 256> bytes_; // by Windows-1252 byte
     QHash<char16_t, qreal> other_;
 };
 
@@ -72,8 +93,8 @@ int ColumnWidth(const TStringGrid &grid, int column, AdvanceCache &cache)
     qreal widest = 0;
     const int rows = grid.RowCount();
     for (int r = 0; r < rows; ++r) {
-        const QString &cell = grid.Cells(column, r);
-        if (!cell.isEmpty())
+        const GridCellData cell = grid.CellData(column, r);
+        if (!cell.IsEmpty())
             widest = std::max(widest, cache.Width(cell));
     }
     return int(std::ceil(widest)) + grid.GridLineWidth() + 15;

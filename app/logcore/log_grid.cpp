@@ -2,24 +2,12 @@
 
 #include <algorithm>
 
-namespace
-{
-
-const QString &EmptyText()
-{
-    static const QString empty;
-    return empty;
-}
-
-} // namespace
-
 TStringGrid::TStringGrid(int colCount, int rowCount)
 {
     if (colCount < 0 || rowCount < 0)
         throw EGridIndexError("dimensiones de rejilla negativas");
-    colCount_ = colCount;
+    cells_.Resize(colCount, rowCount);
     colWidths_ = QList<int>(colCount, defaultColWidth_);
-    rows_ = QList<GridRow>(rowCount, EmptyRow());
     ClampAfterResize();
 }
 
@@ -31,8 +19,8 @@ TStringGrid::~TStringGrid()
 }
 
 TStringGrid::TStringGrid(const TStringGrid &other)
-    : colCount_(other.colCount_), rows_(other.rows_), colWidths_(other.colWidths_),
-      fixedRows_(other.fixedRows_), fixedCols_(other.fixedCols_), defaultColWidth_(other.defaultColWidth_),
+    : cells_(other.cells_), colWidths_(other.colWidths_), fixedRows_(other.fixedRows_),
+      fixedCols_(other.fixedCols_), defaultColWidth_(other.defaultColWidth_),
       defaultRowHeight_(other.defaultRowHeight_), fontSize_(other.fontSize_), row_(other.row_)
 {
 }
@@ -42,8 +30,7 @@ TStringGrid &TStringGrid::operator=(const TStringGrid &other)
     if (this == &other)
         return *this;
     GridUpdate update(*this);
-    colCount_ = other.colCount_;
-    rows_ = other.rows_;
+    cells_ = other.cells_;
     colWidths_ = other.colWidths_;
     fixedRows_ = other.fixedRows_;
     fixedCols_ = other.fixedCols_;
@@ -73,18 +60,14 @@ void TStringGrid::NotifyLayout()
     Notify([](GridListener *l) { l->GridLayoutChanged(); });
 }
 
-GridRow TStringGrid::EmptyRow() const
-{
-    return GridRow(colCount_);
-}
-
 void TStringGrid::ClampAfterResize()
 {
     const int rows = RowCount();
+    const int cols = ColCount();
     if (fixedRows_ >= rows)
         fixedRows_ = std::max(0, rows - 1);
-    if (fixedCols_ >= colCount_)
-        fixedCols_ = std::max(0, colCount_ - 1);
+    if (fixedCols_ >= cols)
+        fixedCols_ = std::max(0, cols - 1);
     if (row_ >= rows)
         row_ = rows - 1;
     if (row_ < fixedRows_)
@@ -97,27 +80,16 @@ void TStringGrid::SetColCount(int n)
 {
     if (n < 0)
         throw EGridIndexError("numero de columnas negativo");
-    if (n == colCount_)
+    const int old = ColCount();
+    if (n == old)
         return;
     GridUpdate update(*this);
-    for (GridRow &r : rows_)
-        r.resize(n);
-    const int old = colCount_;
+    cells_.Resize(n, RowCount());
     colWidths_.resize(n);
     for (int c = old; c < n; ++c)
         colWidths_[c] = defaultColWidth_;
-    colCount_ = n;
     ClampAfterResize();
     layoutDirty_ = true;
-}
-
-// Growing one row at a time is the common case (every added or imported
-// contact): reserve geometrically so it stays amortised O(1), never a copy of
-// the whole grid per row.
-static void ReserveRows(QList<GridRow> &rows, int n)
-{
-    if (rows.capacity() < n)
-        rows.reserve(std::max<qsizetype>(n, rows.capacity() * 2));
 }
 
 void TStringGrid::SetRowCount(int n)
@@ -130,27 +102,19 @@ void TStringGrid::SetRowCount(int n)
     const bool fixedChanges = fixedRows_ >= n;
     if (updateDepth_ > 0 || fixedChanges) {
         GridUpdate update(*this);
-        if (n > old) {
-            ReserveRows(rows_, n);
-            while (rows_.size() < n)
-                rows_.append(EmptyRow());
-        } else {
-            rows_.resize(n);
-        }
+        cells_.Resize(ColCount(), n);
         ClampAfterResize();
         layoutDirty_ = layoutDirty_ || fixedChanges;
         return;
     }
     if (n > old) {
         Notify([&](GridListener *l) { l->GridAboutToInsertRows(old, n - 1); });
-        ReserveRows(rows_, n);
-        while (rows_.size() < n)
-            rows_.append(EmptyRow());
+        cells_.Resize(ColCount(), n);
         Notify([](GridListener *l) { l->GridRowsInserted(); });
     } else {
         const int oldRow = row_;
         Notify([&](GridListener *l) { l->GridAboutToRemoveRows(n, old - 1); });
-        rows_.resize(n);
+        cells_.Resize(ColCount(), n);
         ClampAfterResize();
         Notify([](GridListener *l) { l->GridRowsRemoved(); });
         if (row_ != oldRow)
@@ -160,38 +124,61 @@ void TStringGrid::SetRowCount(int n)
 
 void TStringGrid::CheckCell(int col, int row) const
 {
-    if (col < 0 || col >= colCount_ || row < 0 || row >= RowCount())
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
         throw EGridIndexError("indice de rejilla fuera de rango");
 }
 
-const QString &TStringGrid::Cells(int col, int row) const
+QString TStringGrid::Cells(int col, int row) const
 {
-    if (col < 0 || col >= colCount_ || row < 0 || row >= RowCount())
-        return EmptyText();
-    return rows_.at(row).at(col);
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return QString();
+    return cells_.Text(col, row);
+}
+
+GridCellData TStringGrid::CellData(int col, int row) const
+{
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return GridCellData();
+    return cells_.Cell(col, row);
+}
+
+GridCells::Ref TStringGrid::CellRef(int col, int row) const
+{
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return GridCells::kEmpty;
+    return cells_.CellRef(col, row);
 }
 
 void TStringGrid::SetCell(int col, int row, const QString &value)
 {
     CheckCell(col, row);
-    rows_[row][col] = value;
+    cells_.Set(col, row, value);
     if (updateDepth_ == 0)
         Notify([&](GridListener *l) { l->GridCellChanged(col, row); });
 }
 
-const GridRow &TStringGrid::RowCells(int row) const
+GridRow TStringGrid::RowCells(int row) const
 {
     if (row < 0 || row >= RowCount())
         throw EGridIndexError("indice de rejilla fuera de rango");
-    return rows_.at(row);
+    GridRow out;
+    out.reserve(ColCount());
+    for (int c = 0; c < ColCount(); ++c)
+        out.append(cells_.Text(c, row));
+    return out;
 }
 
 void TStringGrid::SetRowCells(int row, GridRow cells)
 {
     if (row < 0 || row >= RowCount())
         throw EGridIndexError("indice de rejilla fuera de rango");
-    cells.resize(colCount_);
-    rows_[row] = std::move(cells);
+    const int cols = ColCount();
+    for (int c = 0; c < cols; ++c) {
+        if (c < cells.size())
+            cells_.Set(c, row, cells.at(c));
+        else
+            cells_.SetRef(c, row, GridCells::kEmpty);
+    }
     if (updateDepth_ == 0)
         Notify([&](GridListener *l) { l->GridRowsChanged(row, row); });
 }
@@ -202,7 +189,7 @@ void TStringGrid::SwapRows(int a, int b)
         throw EGridIndexError("indice de rejilla fuera de rango");
     if (a == b)
         return;
-    rows_.swapItemsAt(a, b);
+    cells_.SwapRows(a, b);
     if (updateDepth_ == 0)
         Notify([&](GridListener *l) {
             l->GridRowsChanged(a, a);
@@ -217,12 +204,7 @@ void TStringGrid::PermuteRows(int first, const std::vector<int> &order)
         return;
     if (first < 0 || first + n > RowCount())
         throw EGridIndexError("indice de rejilla fuera de rango");
-    QList<GridRow> moved;
-    moved.reserve(n);
-    for (int i = 0; i < n; ++i)
-        moved.append(std::move(rows_[first + order[size_t(i)]]));
-    for (int i = 0; i < n; ++i)
-        rows_[first + i] = std::move(moved[i]);
+    cells_.PermuteRows(first, order);
     if (updateDepth_ == 0)
         Notify([&](GridListener *l) { l->GridRowsChanged(first, first + n - 1); });
 }
@@ -234,13 +216,13 @@ void TStringGrid::RemoveRow(int row)
     const bool reset = updateDepth_ > 0 || row < fixedRows_ || fixedRows_ >= RowCount() - 1;
     if (reset) {
         GridUpdate update(*this);
-        rows_.removeAt(row);
+        cells_.RemoveRow(row);
         ClampAfterResize();
         return;
     }
     const int oldRow = row_;
     Notify([&](GridListener *l) { l->GridAboutToRemoveRows(row, row); });
-    rows_.removeAt(row);
+    cells_.RemoveRow(row);
     ClampAfterResize();
     Notify([](GridListener *l) { l->GridRowsRemoved(); });
     if (row_ != oldRow)
@@ -249,14 +231,14 @@ void TStringGrid::RemoveRow(int row)
 
 int TStringGrid::ColWidths(int col) const
 {
-    if (col < 0 || col >= colCount_)
+    if (col < 0 || col >= ColCount())
         return defaultColWidth_;
     return colWidths_.at(col);
 }
 
 void TStringGrid::SetColWidths(int col, int width)
 {
-    if (col < 0 || col >= colCount_)
+    if (col < 0 || col >= ColCount())
         throw EGridIndexError("indice de columna fuera de rango");
     if (colWidths_.at(col) == width)
         return;
@@ -278,7 +260,7 @@ void TStringGrid::SetFixedRows(int n)
 
 void TStringGrid::SetFixedCols(int n)
 {
-    if (n < 0 || (n > 0 && n >= colCount_))
+    if (n < 0 || (n > 0 && n >= ColCount()))
         throw EGridIndexError("el numero de columnas fijas debe ser menor que el de columnas");
     if (n == fixedCols_)
         return;
@@ -316,11 +298,23 @@ void TStringGrid::SetRow(int row)
 GridSnapshot TStringGrid::Snapshot() const
 {
     GridSnapshot s;
-    s.colCount = colCount_;
+    s.colCount = ColCount();
     s.rowCount = RowCount();
     s.colWidths = colWidths_;
-    s.rows = rows_;
+    s.rows = GridRows(cells_);
     return s;
+}
+
+void TStringGrid::TakeCells(GridCells cells)
+{
+    GridUpdate update(*this);
+    const int old = ColCount();
+    cells_ = std::move(cells);
+    colWidths_.resize(cells_.Cols());
+    for (int c = old; c < cells_.Cols(); ++c)
+        colWidths_[c] = defaultColWidth_;
+    ClampAfterResize();
+    layoutDirty_ = true;
 }
 
 void TStringGrid::TakeContents(TStringGrid &other)
@@ -328,16 +322,14 @@ void TStringGrid::TakeContents(TStringGrid &other)
     if (&other == this)
         return;
     GridUpdate update(*this);
-    colCount_ = other.colCount_;
-    rows_ = std::move(other.rows_);
+    cells_ = std::move(other.cells_);
     colWidths_ = std::move(other.colWidths_);
     fixedRows_ = other.fixedRows_;
     fixedCols_ = other.fixedCols_;
     ClampAfterResize();
     layoutDirty_ = true;
-    other.rows_.clear();
+    other.cells_ = GridCells();
     other.colWidths_.clear();
-    other.colCount_ = 0;
     other.fixedRows_ = 0;
     other.fixedCols_ = 0;
     other.row_ = 0;

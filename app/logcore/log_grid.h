@@ -7,16 +7,21 @@
 // it through LogGridModel/TStringGridView (log_grid_view.h), which listen
 // to its changes.
 //
-// Rows are implicitly shared Qt lists: copying the whole grid (Snapshot())
-// costs one reference count, so the background save captures the log on
-// the UI thread in constant time and writes the copy on its own thread while
-// the grid goes on changing. Every cell access belongs to the UI thread; a
-// snapshot may be read on any thread.
+// The cells are stored compactly in the contact file's code page and
+// decoded when read (grid_cells.h): a read returns a new QString, and the
+// hot loops over a whole column (sorts, statistics, the file writer) read
+// the stored bytes directly. Copying the whole grid (Snapshot()) shares the
+// storage, so the background save captures the log on the UI thread at
+// once and writes the copy on its own thread while the grid goes on
+// changing. Every cell access belongs to the UI thread; a snapshot may be
+// read on any thread.
 //
 // Bulk changes (loading, sorting, renumbering, clearing) run between
 // BeginUpdate() and EndUpdate() (or inside a GridUpdate scope): the views
 // then see one reset instead of one notice per cell.
 #pragma once
+
+#include "logcore/grid_cells.h"
 
 #include <QList>
 #include <QString>
@@ -24,8 +29,6 @@
 
 #include <stdexcept>
 #include <vector>
-
-using GridRow = QList<QString>;
 
 // Raised for a row or column outside the grid (the "grid index" error of the
 // original grid: selecting a row that no longer exists, writing a cell that
@@ -58,12 +61,13 @@ class GridListener
     virtual void GridDestroyed() {}
 };
 
-// A frozen copy of a grid: sizes, widths and cells (cells[row][col]).
+// A frozen copy of a grid: sizes, widths and cells (rows.at(row).at(col),
+// or rows.Cells() for the stored bytes).
 struct GridSnapshot {
     int colCount = 0;
     int rowCount = 0;
     QList<int> colWidths;
-    QList<GridRow> rows;
+    GridRows rows;
 };
 
 class TStringGrid
@@ -75,20 +79,27 @@ class TStringGrid
     TStringGrid(const TStringGrid &other);
     TStringGrid &operator=(const TStringGrid &other);
 
-    int ColCount() const { return colCount_; }
-    int RowCount() const { return int(rows_.size()); }
+    int ColCount() const { return cells_.Cols(); }
+    int RowCount() const { return cells_.Rows(); }
     // New rows and columns are empty; the fixed counts shrink when the grid
     // gets too small for them. Negative counts raise EGridIndexError.
     void SetColCount(int n);
     void SetRowCount(int n);
 
     // The cell's text; the empty text outside the grid.
-    const QString &Cells(int col, int row) const;
+    QString Cells(int col, int row) const;
+    // The cell as stored, for loops over many cells; empty outside the grid.
+    // Valid until the grid next changes.
+    GridCellData CellData(int col, int row) const;
+    // Equal references mean equal texts (see grid_cells.h); outside the
+    // grid GridCells::kEmpty.
+    GridCells::Ref CellRef(int col, int row) const;
+    const GridCells &Store() const { return cells_; }
     // Writing outside the grid raises EGridIndexError.
     void SetCell(int col, int row, const QString &value);
 
     // Whole rows (always ColCount cells).
-    const GridRow &RowCells(int row) const;
+    GridRow RowCells(int row) const;
     void SetRowCells(int row, GridRow cells);
     // Exchanges two rows, all cells.
     void SwapRows(int a, int b);
@@ -126,6 +137,9 @@ class TStringGrid
 
     // O(1) copy of everything a contact file holds.
     GridSnapshot Snapshot() const;
+    // Replaces sizes and cells by these (new columns get the default
+    // width), in one reset.
+    void TakeCells(GridCells cells);
     // Takes over everything from the other grid (sizes, widths, cells, fixed
     // counts) in one reset; the other grid is left empty.
     void TakeContents(TStringGrid &other);
@@ -139,13 +153,11 @@ class TStringGrid
 
   private:
     void CheckCell(int col, int row) const;
-    GridRow EmptyRow() const;
     void ClampAfterResize();
     template <typename Fn> void Notify(Fn fn);
     void NotifyLayout();
 
-    int colCount_ = 0;
-    QList<GridRow> rows_;
+    GridCells cells_;
     QList<int> colWidths_;
     int fixedRows_ = 1;
     int fixedCols_ = 1;

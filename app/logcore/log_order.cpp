@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -24,6 +27,61 @@ void TrazaOrdenSincro(const QString &texto)
                   LogTimeStamp() + QStringLiteral("  ") + texto + QStringLiteral("\r\n"), 1);
 }
 
+// The rank of every text under the user's locale, ignoring letter case:
+// texts that compare equal get equal ranks. Each text is turned into a
+// collation key once, so ranking costs n keys and n log n cheap key
+// comparisons. Qt's "C" locale ignores the case setting for keys, so there
+// the texts are case-folded and compared as they are.
+template <typename Key, typename Less> std::vector<int> RanksOf(const std::vector<Key> &keys, Less less)
+{
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return less(keys[size_t(a)], keys[size_t(b)]); });
+    std::vector<int> rank(keys.size());
+    int current = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && less(keys[size_t(order[i - 1])], keys[size_t(order[i])]))
+            ++current;
+        rank[size_t(order[i])] = current;
+    }
+    return rank;
+}
+
+// An ASCII text folds in place; anything else goes through Qt's folding.
+void FoldCase(QString &t)
+{
+    QChar *p = t.data();
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i].unicode() >= 0x80) {
+            t = t.toCaseFolded();
+            return;
+        }
+        if (p[i].unicode() >= u'A' && p[i].unicode() <= u'Z')
+            p[i] = QChar(char16_t(p[i].unicode() + 32));
+    }
+}
+
+std::vector<int> TextRanks(std::vector<QString> texts)
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C) {
+        for (QString &t : texts)
+            FoldCase(t);
+        return RanksOf(texts, [](const QString &a, const QString &b) { return a < b; });
+    }
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const QString &t : texts)
+        keys.push_back(collator.sortKey(t));
+    return RanksOf(keys,
+                   [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+}
+
+// Rows with equal keys keep their order, in both directions.
 template <typename Key, typename Less>
 std::vector<int> StableOrder(const std::vector<Key> &keys, bool ascending, Less less)
 {
@@ -38,19 +96,14 @@ std::vector<int> StableOrder(const std::vector<Key> &keys, bool ascending, Less 
     return order;
 }
 
-// The order of the texts under the user's locale, ignoring letter case. Each
-// text is turned into a collation key once, so a sort costs n keys and
-// n log n cheap key comparisons. Qt's "C" locale ignores the case setting
-// for keys, so there the texts are case-folded and compared as they are.
-std::vector<int> TextOrder(const std::vector<QString> &texts, bool ascending)
+// The order of the texts (as TextRanks compares them), stable.
+std::vector<int> TextOrder(std::vector<QString> texts, bool ascending)
 {
     const QLocale locale;
     if (locale.language() == QLocale::C) {
-        std::vector<QString> folded;
-        folded.reserve(texts.size());
-        for (const QString &t : texts)
-            folded.push_back(t.toCaseFolded());
-        return StableOrder(folded, ascending, [](const QString &a, const QString &b) { return a < b; });
+        for (QString &t : texts)
+            FoldCase(t);
+        return StableOrder(texts, ascending, [](const QString &a, const QString &b) { return a < b; });
     }
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -62,20 +115,140 @@ std::vector<int> TextOrder(const std::vector<QString> &texts, bool ascending)
                        [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
 }
 
-void SortRows(TStringGrid &grid, int first, const std::vector<QString> &keys, bool ascending)
+void Permute(TStringGrid &grid, int first, const std::vector<int> &order)
 {
-    if (keys.size() < 2)
+    if (order.size() < 2)
         return;
-    const std::vector<int> order = TextOrder(keys, ascending);
     GridUpdate update(grid);
     grid.PermuteRows(first, order);
 }
 
+// In the "C" locale a column whose every key is ASCII (calls, numbers,
+// dates: nearly always) sorts on its stored bytes, lower-cased, with no
+// string per row: for ASCII, byte order is the order of the folded texts.
+// `bytes(r, out)` appends row r's key and is false for a key that is not
+// ASCII; then nothing is sorted and the caller takes the text path.
+template <typename Bytes>
+bool AsciiOrder(int first, int last, bool ascending, Bytes bytes, std::vector<int> *order)
+{
+    const size_t n = size_t(last - first + 1);
+    std::string keys;
+    std::vector<uint32_t> at;
+    at.reserve(n + 1);
+    at.push_back(0);
+    for (int r = first; r <= last; ++r) {
+        if (!bytes(r, keys))
+            return false;
+        at.push_back(uint32_t(keys.size()));
+    }
+    for (char &c : keys)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    const auto key = [&](int i) {
+        return std::string_view(keys.data() + at[size_t(i)], at[size_t(i) + 1] - at[size_t(i)]);
+    };
+    order->resize(n);
+    std::iota(order->begin(), order->end(), 0);
+    if (ascending)
+        std::stable_sort(order->begin(), order->end(), [&](int a, int b) { return key(a) < key(b); });
+    else
+        std::stable_sort(order->begin(), order->end(), [&](int a, int b) { return key(b) < key(a); });
+    return true;
+}
+
+// A cell's bytes appended to `out` without the character `drop` (0: none);
+// false when the cell is not ASCII.
+bool AppendAscii(std::string &out, const GridCellData &d, char drop = 0)
+{
+    if (d.wide)
+        return false;
+    for (qsizetype i = 0; i < d.size; ++i) {
+        const char c = d.data[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+        if (c != drop || drop == 0)
+            out += c;
+    }
+    return true;
+}
+
+// Sorts rows first..last by a text that depends only on `id` of the row.
+// While the rows hold few distinct ids (equal stored cells: a column of
+// bands, modes, zones, flags), each id's text is made and ranked once and
+// the rows are sorted by rank; a column of mostly distinct values (calls,
+// numbers) is sorted by one text per row.
+template <typename Id, typename Text, typename Bytes>
+void SortRowsById(TStringGrid &grid, int first, int last, bool ascending, Id id, Text text, Bytes bytes)
+{
+    if (last <= first)
+        return;
+    constexpr size_t kFewIds = 4096;
+    const size_t n = size_t(last - first + 1);
+    std::unordered_map<uint64_t, int> distinct;
+    std::vector<QString> texts;
+    std::vector<int> rowKey;
+    rowKey.reserve(n);
+    for (int r = first; r <= last && distinct.size() <= kFewIds; ++r) {
+        const auto [it, fresh] = distinct.emplace(id(r), int(texts.size()));
+        if (fresh)
+            texts.push_back(text(r));
+        rowKey.push_back(it->second);
+    }
+    if (distinct.size() > kFewIds) {
+        if (QLocale().language() == QLocale::C) {
+            std::vector<int> order;
+            if (AsciiOrder(first, last, ascending, bytes, &order)) {
+                Permute(grid, first, order);
+                return;
+            }
+        }
+        texts.clear();
+        texts.reserve(n);
+        for (int r = first; r <= last; ++r)
+            texts.push_back(text(r));
+        Permute(grid, first, TextOrder(std::move(texts), ascending));
+        return;
+    }
+    const std::vector<int> textRank = TextRanks(std::move(texts));
+    std::vector<int> rank(n);
+    for (size_t i = 0; i < n; ++i)
+        rank[i] = textRank[size_t(rowKey[i])];
+    Permute(grid, first, StableOrder(rank, ascending, [](int a, int b) { return a < b; }));
+}
+
+void SortByColumn(TStringGrid &grid, int column, int first, int last, bool ascending)
+{
+    SortRowsById(
+        grid, first, last, ascending, [&](int r) { return uint64_t(grid.CellRef(column, r)); },
+        [&](int r) { return grid.Cells(column, r); },
+        [&](int r, std::string &out) { return AppendAscii(out, grid.CellData(column, r)); });
+}
+
+// Appends a cell without the character `drop`, straight from its stored
+// bytes when they are ASCII.
+void AppendWithout(QString &out, const GridCellData &d, char drop)
+{
+    bool ascii = !d.wide;
+    for (qsizetype i = 0; ascii && i < d.size; ++i)
+        ascii = static_cast<unsigned char>(d.data[i]) < 0x80;
+    if (!ascii) {
+        out += d.ToString().remove(QLatin1Char(drop));
+        return;
+    }
+    for (qsizetype i = 0; i < d.size; ++i)
+        if (d.data[i] != drop)
+            out += QLatin1Char(d.data[i]);
+}
+
 QString DateTimeKey(const TStringGrid &grid, int row)
 {
-    QString date = grid.Cells(kColFecha, row);
-    QString time = grid.Cells(kColUtc, row);
-    return date.remove(u'/') + time.remove(u':');
+    const GridCellData date = grid.CellData(kColFecha, row);
+    const GridCellData time = grid.CellData(kColUtc, row);
+    QString key;
+    key.reserve(date.size + time.size);
+    AppendWithout(key, date, '/');
+    AppendWithout(key, time, ':');
+    return key;
 }
 
 struct SortKeyItem {
@@ -109,11 +282,17 @@ void Sortgrid(TStringGrid &Grid, int SortCol, unsigned char by)
     const int last = Grid.RowCount() - 2;
     if (last <= first)
         return;
-    std::vector<QString> keys;
-    keys.reserve(size_t(last - first + 1));
-    for (int r = first; r <= last; ++r)
-        keys.push_back(SortCol == kColFecha ? DateTimeKey(Grid, r) : Grid.Cells(SortCol, r));
-    SortRows(Grid, first, keys, by != 0);
+    if (SortCol == kColFecha)
+        SortRowsById(
+            Grid, first, last, by != 0,
+            [&](int r) { return (uint64_t(Grid.CellRef(kColFecha, r)) << 32) | Grid.CellRef(kColUtc, r); },
+            [&](int r) { return DateTimeKey(Grid, r); },
+            [&](int r, std::string &out) {
+                return AppendAscii(out, Grid.CellData(kColFecha, r), '/') &&
+                       AppendAscii(out, Grid.CellData(kColUtc, r), ':');
+            });
+    else
+        SortByColumn(Grid, SortCol, first, last, by != 0);
 }
 
 void QuickSort(TStringGrid &StringGrid, int Column, int L, int R)
@@ -122,11 +301,7 @@ void QuickSort(TStringGrid &StringGrid, int Column, int L, int R)
     R = std::min(R, StringGrid.RowCount() - 1);
     if (R <= L)
         return;
-    std::vector<QString> keys;
-    keys.reserve(size_t(R - L + 1));
-    for (int r = L; r <= R; ++r)
-        keys.push_back(StringGrid.Cells(Column, r));
-    SortRows(StringGrid, L, keys, true);
+    SortByColumn(StringGrid, Column, L, R, true);
 }
 
 void ReenumerarLog(TStringGrid &grid)
@@ -139,14 +314,57 @@ void ReenumerarLog(TStringGrid &grid)
         grid.SetCell(kColNumeral, r, QString::number(r).rightJustified(5, u'0'));
 }
 
+namespace
+{
+
+bool AsciiSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Appends a cell trimmed (in upper case when asked) to a key. ASCII cells,
+// nearly all of them, go straight from the stored bytes; anything else
+// through QString, whose rules they then follow exactly.
+void AppendField(QString &key, const TStringGrid &grid, int col, int row, bool upper)
+{
+    const GridCellData d = grid.CellData(col, row);
+    const auto *p = reinterpret_cast<const unsigned char *>(d.data);
+    bool ascii = !d.wide;
+    for (qsizetype i = 0; ascii && i < d.size; ++i)
+        ascii = p[i] < 0x80;
+    if (!ascii) {
+        const QString t = d.ToString().trimmed();
+        key += upper ? t.toUpper() : t;
+        return;
+    }
+    qsizetype b = 0, e = d.size;
+    while (b < e && AsciiSpace(p[b]))
+        ++b;
+    while (e > b && AsciiSpace(p[e - 1]))
+        --e;
+    for (qsizetype i = b; i < e; ++i) {
+        char c = char(p[i]);
+        if (upper && c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        key += QLatin1Char(c);
+    }
+}
+
+} // namespace
+
 QString ClaveOrdenFecha(const TStringGrid &grid, int ARow)
 {
-    const auto up = [&](int col) { return grid.Cells(col, ARow).trimmed().toUpper(); };
-    const auto trim = [&](int col) { return grid.Cells(col, ARow).trimmed(); };
-    QString key = DateTimeKey(grid, ARow) + u'|' +
-                  QStringList{up(kColDistintivo), up(kColBanda),  up(kColModo),      trim(kColFrecuencia),
-                              trim(kColRstE),     trim(kColRstR), trim(kColLocator), trim(kColComentarios)}
-                      .join(u'|');
+    QString key = DateTimeKey(grid, ARow);
+    key.reserve(key.size() + 80);
+    const struct {
+        int col;
+        bool upper;
+    } fields[] = {{kColDistintivo, true}, {kColBanda, true}, {kColModo, true},     {kColFrecuencia, false},
+                  {kColRstE, false},      {kColRstR, false}, {kColLocator, false}, {kColComentarios, false}};
+    for (const auto &f : fields) {
+        key += u'|';
+        AppendField(key, grid, f.col, ARow, f.upper);
+    }
     for (QChar &c : key)
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
@@ -160,9 +378,13 @@ void OrdenarLogPorFecha(TStringGrid &grid)
         return;
     std::vector<QString> keys;
     keys.reserve(size_t(n));
-    for (int p = 1; p <= n; ++p)
-        keys.push_back(ClaveOrdenFecha(grid, p) + u'\t' + QString::number(p));
-    SortRows(grid, 1, keys, true);
+    for (int p = 1; p <= n; ++p) {
+        QString key = ClaveOrdenFecha(grid, p);
+        key += u'\t';
+        key += QString::number(p);
+        keys.push_back(std::move(key));
+    }
+    Permute(grid, 1, TextOrder(std::move(keys), true));
     TrazaOrdenSincro(QStringLiteral("Log ordenado por fecha (%1 QSOs)").arg(n));
 }
 

@@ -66,12 +66,16 @@ void Pause(int ms)
 
 // The tries of both writers; the caller holds the write lock. `who` starts
 // every trace line ("Guardar log", "Tguardando").
-bool WriteWithTries(const QString &path, const QByteArray &bytes, const QString &who, QString *lastError)
+// The file is encoded straight into the temporary file, a block at a time,
+// on every try: a large book never sits whole in memory a second time.
+bool WriteWithTries(const QString &path, const GridSnapshot &grid, const QString &who, QString *lastError)
 {
     const QString name = ShortName(path);
     for (int n = 1;; ++n) {
         QString err;
-        if (orv::WriteFileAtomic(path, bytes, &err, QStringLiteral(".tmp")))
+        if (orv::WriteFileAtomicWith(
+                path, [&](const orv::AtomicWriteSink &put) { WriteLbk(grid, put); }, &err,
+                QStringLiteral(".tmp")))
             return true;
         TrazaError(QStringLiteral("%1: intento %2 fallido (%3): %4").arg(who).arg(n).arg(name, err));
         if (n == kTries) {
@@ -233,8 +237,6 @@ class BackgroundSaver
             TrazaError(QStringLiteral("Tguardando: descartado, la rejilla cambio de generacion"));
             return;
         }
-        const QByteArray bytes = EncodeLbk(job.grid);
-        job.grid = GridSnapshot();
         BeforeLock(job.path);
         QString error;
         {
@@ -248,7 +250,7 @@ class BackgroundSaver
                     QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente"));
                 return;
             }
-            if (WriteWithTries(job.path, bytes, QStringLiteral("Tguardando"), &error)) {
+            if (WriteWithTries(job.path, job.grid, QStringLiteral("Tguardando"), &error)) {
                 NoteWritten(job.key, job.serial);
                 return;
             }
@@ -326,10 +328,10 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
         return;
     }
     const uint64_t serial = ++g_serial;
-    const QByteArray bytes = EncodeLbk(StringGrid.Snapshot());
+    const GridSnapshot grid = StringGrid.Snapshot();
     std::lock_guard<std::mutex> lock(LogFileWriteLock());
     QString error;
-    if (!WriteWithTries(FileName, bytes, QStringLiteral("Guardar log"), &error))
+    if (!WriteWithTries(FileName, grid, QStringLiteral("Guardar log"), &error))
         throw LogFileError(
             QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
     NoteWritten(FileKey(FileName), serial);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QSet>
 
+#include <unordered_set>
+
 namespace
 {
 
@@ -17,16 +19,18 @@ void Put(QLabel *label, int value)
     Put(label, QString::number(value));
 }
 
-// Exact texts first (no copies), then the few distinct ones case-folded.
+// Distinct stored references first (equal references hold equal texts, and
+// a column's repeated short values share one), then the few distinct texts
+// case-folded.
 int Distinct(const TStringGrid &grid, int column)
 {
-    QSet<QString> exact;
+    std::unordered_set<GridCells::Ref> refs;
     const int last = grid.RowCount() - 2;
     for (int r = 1; r <= last; ++r)
-        exact.insert(grid.Cells(column, r));
+        refs.insert(grid.CellRef(column, r));
     QSet<QString> folded;
-    for (const QString &s : std::as_const(exact))
-        folded.insert(s.toCaseFolded());
+    for (const GridCells::Ref ref : refs)
+        folded.insert(grid.Store().Data(ref).ToString().toCaseFolded());
     return int(folded.size());
 }
 
@@ -36,7 +40,7 @@ std::optional<ConteoConfirmados> ContarConfirmados(const TStringGrid &grid)
 {
     if (grid.RowCount() <= 2)
         return std::nullopt;
-    const auto yes = [&](int col, int row) { return grid.Cells(col, row) == QLatin1String("Y") ? 1 : 0; };
+    const auto yes = [&](int col, int row) { return grid.CellData(col, row).Is("Y") ? 1 : 0; };
     ConteoConfirmados c;
     const int last = grid.RowCount() - 2;
     for (int r = 1; r <= last; ++r) {

@@ -46,18 +46,49 @@ uint64_t Cabeza(const char16_t *c, qsizetype n)
 void TIndiceIndicativos::Recalcular(int row)
 {
     Fila &f = filas_[size_t(row)];
-    const QString &call = grid_->Cells(kColDistintivo, row);
-    cabezas_[size_t(row)] = Cabeza(reinterpret_cast<const char16_t *>(call.utf16()), call.size());
-    const qsizetype n = call.size();
+    // An ASCII callsign that fits inline is read from the grid's stored
+    // bytes; anything else through its text.
+    const GridCellData d = grid_->CellData(kColDistintivo, row);
+    bool directo = !d.wide && d.size <= kCorto;
+    for (qsizetype i = 0; directo && i < d.size; ++i)
+        directo = static_cast<unsigned char>(d.data[i]) < 0x80;
+    QString texto;
+    const char16_t *c = f.c;
+    qsizetype n = d.size;
+    if (directo) {
+        for (qsizetype i = 0; i < n; ++i)
+            f.c[i] = char16_t(static_cast<unsigned char>(d.data[i]));
+    } else {
+        texto = d.ToString();
+        n = texto.size();
+        c = reinterpret_cast<const char16_t *>(texto.utf16());
+        std::memcpy(f.c, c, size_t(std::min<qsizetype>(n, kCorto)) * sizeof(char16_t));
+    }
+    cabezas_[size_t(row)] = Cabeza(c, n);
     f.extenso = n > kCorto;
     f.largo = uint8_t(std::min<qsizetype>(n, kCorto));
-    std::memcpy(f.c, call.utf16(), size_t(f.largo) * sizeof(char16_t));
     qsizetype recortado = n;
-    while (recortado > 0 && call.at(recortado - 1) == QLatin1Char(' '))
+    while (recortado > 0 && c[recortado - 1] == u' ')
         --recortado;
     f.recortado = uint16_t(std::min<qsizetype>(recortado, 0xFFFF));
-    f.banda = Interna(grid_->Cells(kColBanda, row));
-    f.modo = Interna(grid_->Cells(kColModo, row));
+    f.banda = InternaCelda(kColBanda, row);
+    f.modo = InternaCelda(kColModo, row);
+}
+
+int TIndiceIndicativos::InternaCelda(int col, int row)
+{
+    // Equal stored references hold equal texts: while the index is rebuilt
+    // (the grid does not change meanwhile) each is looked up once.
+    const GridCells::Ref ref = grid_->CellRef(col, row);
+    if (reconstruyendo_) {
+        const auto it = porReferencia_.find(ref);
+        if (it != porReferencia_.end())
+            return it->second;
+    }
+    const int id = Interna(grid_->Cells(col, row));
+    if (reconstruyendo_)
+        porReferencia_.emplace(ref, id);
+    return id;
 }
 
 void TIndiceIndicativos::Reconstruir()
@@ -69,8 +100,12 @@ void TIndiceIndicativos::Reconstruir()
         return;
     filas_.resize(size_t(grid_->RowCount()));
     cabezas_.resize(size_t(grid_->RowCount()));
+    reconstruyendo_ = true;
+    porReferencia_.clear();
     for (int r = 0; r < grid_->RowCount(); ++r)
         Recalcular(r);
+    reconstruyendo_ = false;
+    porReferencia_.clear();
 }
 
 void TIndiceIndicativos::Asegurar()
@@ -149,13 +184,20 @@ QStringView TIndiceIndicativos::Texto(int fila) const
     if (fila < 0 || size_t(fila) >= filas_.size())
         return {};
     const Fila &f = filas_[size_t(fila)];
-    if (f.extenso && grid_)
-        return grid_->Cells(kColDistintivo, fila);
+    if (f.extenso && grid_) {
+        // The grid decodes a cell on every read: keep the long ones here
+        // until the grid changes.
+        auto it = largos_.find(fila);
+        if (it == largos_.end())
+            it = largos_.emplace(fila, grid_->Cells(kColDistintivo, fila)).first;
+        return it->second;
+    }
     return QStringView(f.c, f.largo);
 }
 
 void TIndiceIndicativos::GridAboutToReset()
 {
+    largos_.clear();
     sucio_ = true;
 }
 
@@ -168,6 +210,7 @@ void TIndiceIndicativos::GridReset()
 
 void TIndiceIndicativos::GridAboutToInsertRows(int first, int last)
 {
+    largos_.clear();
     pendienteDesde_ = first;
     pendienteHasta_ = last;
 }
@@ -188,6 +231,7 @@ void TIndiceIndicativos::GridRowsInserted()
 
 void TIndiceIndicativos::GridAboutToRemoveRows(int first, int last)
 {
+    largos_.clear();
     pendienteDesde_ = first;
     pendienteHasta_ = last;
 }
@@ -206,6 +250,7 @@ void TIndiceIndicativos::GridRowsRemoved()
 
 void TIndiceIndicativos::GridCellChanged(int col, int row)
 {
+    largos_.clear();
     if (col != kColDistintivo && col != kColBanda && col != kColModo)
         return;
     if (sucio_ || row < 0 || size_t(row) >= filas_.size()) {
@@ -217,6 +262,7 @@ void TIndiceIndicativos::GridCellChanged(int col, int row)
 
 void TIndiceIndicativos::GridRowsChanged(int first, int last)
 {
+    largos_.clear();
     if (sucio_ || first < 0 || size_t(last) >= filas_.size()) {
         sucio_ = true;
         return;
@@ -227,6 +273,7 @@ void TIndiceIndicativos::GridRowsChanged(int first, int last)
 
 void TIndiceIndicativos::GridDestroyed()
 {
+    largos_.clear();
     grid_ = nullptr;
     filas_.clear();
     cabezas_.clear();

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // A compact copy of the callsign, band and mode of every log grid row, kept
@@ -57,6 +58,7 @@ class TIndiceIndicativos : public GridListener
 
     void Recalcular(int row);
     int Interna(const QString &texto);
+    int InternaCelda(int col, int row);
     void Reconstruir();
     void Asegurar();
     template <typename Fn> void Recorrer(const QString &indi, Modo modo, Fn &&fn);
@@ -78,6 +80,12 @@ class TIndiceIndicativos : public GridListener
     std::vector<uint64_t> cabezas_;
     std::vector<Fila> filas_;
     QHash<QString, int> textos_;
+    // Callsigns longer than kCorto handed out by Texto(), by row; emptied
+    // on every change of the grid.
+    mutable std::unordered_map<int, QString> largos_;
+    // Band and mode ids by stored reference, only while Reconstruir runs.
+    std::unordered_map<GridCells::Ref, int> porReferencia_;
+    bool reconstruyendo_ = false;
     bool sucio_ = true;
     int pendienteDesde_ = -1, pendienteHasta_ = -1;
 };

@@ -104,6 +104,11 @@ void TMainWindowImportExportHost::WriteLogHeader()
         Form4->GuardarCabecera();
 }
 
+QString TMainWindowImportExportHost::ExportLogName() const
+{
+    return Form4 ? Form4->Edit1->text() : QString();
+}
+
 TExportSnapshot TMainWindowImportExportHost::ExportSnapshot() const
 {
     TExportSnapshot s;

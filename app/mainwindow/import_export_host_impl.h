@@ -29,6 +29,7 @@ class TMainWindowImportExportHost : public TImportExportHost
     bool SaveLog(QString *error) override;
     void WriteLogHeader() override;
     TExportSnapshot ExportSnapshot() const override;
+    QString ExportLogName() const override;
 
   private:
     // The grid of a run of appends (BeginAppend .. EndAppend). Its own

@@ -51,6 +51,14 @@ void SetAtomicWriteFaultForTests(AtomicWriteFault hook)
 bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error, const QString &tempSuffix,
                      int mode)
 {
+    return WriteFileAtomicWith(
+        path, [&](const AtomicWriteSink &put) { put(data.constData(), data.size()); }, error, tempSuffix,
+        mode);
+}
+
+bool WriteFileAtomicWith(const QString &path, const std::function<void(const AtomicWriteSink &put)> &produce,
+                         QString *error, const QString &tempSuffix, int mode)
+{
     if (FaultInjected(path))
         return Fail(error, QStringLiteral("fallo de escritura simulado"));
 
@@ -63,20 +71,32 @@ bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error
     if (fd < 0)
         return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
 
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
+    int writeErrno = 0;
+    const AtomicWriteSink put = [&](const char *p, qsizetype left) {
+        while (left > 0 && writeErrno == 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0) {
+                if (errno != EINTR)
+                    writeErrno = errno;
                 continue;
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            ::unlink(temp.constData());
-            return Fail(error, why);
+            }
+            p += n;
+            left -= n;
         }
-        p += n;
-        left -= n;
+        return writeErrno == 0;
+    };
+    try {
+        produce(put);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw;
+    }
+    if (writeErrno != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(writeErrno));
+        ::close(fd);
+        ::unlink(temp.constData());
+        return Fail(error, why);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));

@@ -20,6 +20,14 @@ namespace orv
 bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
                      const QString &tempSuffix = QStringLiteral(".tmp"), int mode = 0644);
 
+// The same for content produced piece by piece, so a large file never has
+// to be held whole in memory: `produce` hands every piece to `put`, in
+// order, and stops early when `put` returns false (the write failed).
+using AtomicWriteSink = std::function<bool(const char *data, qsizetype size)>;
+bool WriteFileAtomicWith(const QString &path, const std::function<void(const AtomicWriteSink &put)> &produce,
+                         QString *error = nullptr, const QString &tempSuffix = QStringLiteral(".tmp"),
+                         int mode = 0644);
+
 // Tests make chosen writes fail: while a hook is set, it is asked before
 // every atomic write and a true answer makes the write fail as an I/O error
 // would. Pass nullptr to remove it.

@@ -44,6 +44,11 @@ int EncodeChar(char16_t u)
 
 } // namespace
 
+int Cp1252Byte(char16_t unit)
+{
+    return EncodeChar(unit);
+}
+
 QByteArray ToCp1252(const QString &text)
 {
     QByteArray out;

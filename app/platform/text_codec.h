@@ -17,6 +17,8 @@ enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE, Utf8 };
 QByteArray ToCp1252(const QString &text);
 QString FromCp1252(const QByteArray &bytes);
 QString FromCp1252(const char *data, qsizetype size);
+// The Windows-1252 byte of one UTF-16 unit, -1 when the code page has none.
+int Cp1252Byte(char16_t unit);
 // True when every character of the text has a Windows-1252 byte.
 bool FitsCp1252(const QString &text);
 // The characters of the text that Windows-1252 cannot hold (they would be
