@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstring>
 
+#include "baseband.h"
 #include "ftx_encode.h"
 #include "ldpc_decode.h"
 
@@ -132,16 +134,13 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N])
         llr[i] *= norm;
 }
 
-bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
-                          payload77 *message, decode_status *status)
+namespace
 {
-    float llr[FTX_LDPC_N];
-    if (wf->protocol)
-        ft8_extract_likelihood(wf, c, llr);
-    else
-        ft4_extract_likelihood(wf, c, llr);
-    ftx_normalize_likelihood(llr);
 
+// LDPC decoding of normalised likelihoods and the CRC check.
+bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations, payload77 *message,
+                       decode_status *status)
+{
     uint8_t bits[FTX_LDPC_N];
     bp_decode(llr, max_iterations, bits, &status->ldpc_errors);
     status->crc_extracted = status->crc_calculated = 0;
@@ -160,9 +159,128 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
         return false;
 
     for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)
-        message->payload[i] = wf->protocol ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
+        message->payload[i] = ft8 ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
     message->hash = status->crc_calculated;
     return true;
+}
+
+using cpx = std::complex<float>;
+
+constexpr int kMaxSymbols = FT4_NUM_SYMBOLS > FT8_NUM_SYMBOLS ? FT4_NUM_SYMBOLS : FT8_NUM_SYMBOLS;
+constexpr int kMaxValues = FT4_NUM_SYMBOLS * FT4_TONES > FT8_NUM_SYMBOLS *FT8_TONES
+                               ? FT4_NUM_SYMBOLS *FT4_TONES
+                               : FT8_NUM_SYMBOLS *FT8_TONES;
+constexpr int kDataBlock = 29; // data symbols between two Costas blocks
+
+// Bit likelihoods from symbol-exact tone values, `group` data symbols
+// taken jointly: for every combination of their tones the magnitude of the
+// values' sum (the signal keeps its phase from symbol to symbol), and for
+// each bit the best combination with the bit set less the best without.
+// One symbol at a time this is the plain amplitude difference; two or three
+// gain from the phase continuity as long as the signal does not fade.
+// Groups never straddle a Costas block; a group with a symbol outside the
+// audio falls back to single symbols, and those outside give 0.
+void joint_likelihood(const cpx *values, const bool *present, bool ft8, int group, float *llr)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int bits = ft8 ? 3 : 2;
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const uint8_t *gray = ft8 ? kFt8GrayMap : kFt4GrayMap;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    float metric[512];
+    auto one_group = [&](int first, int g) {
+        const int combos = 1 << (bits * g);
+        for (int v = 0; v < combos; ++v) {
+            cpx sum{};
+            for (int p = 0; p < g; ++p) {
+                const int d = (v >> (bits * (g - 1 - p))) & (tones - 1);
+                sum += values[symbol_of(first + p) * tones + gray[d]];
+            }
+            metric[v] = std::abs(sum);
+        }
+        for (int q = 0; q < bits * g; ++q) {
+            const int mask = 1 << (bits * g - 1 - q);
+            float one = 0.0f, zero = 0.0f;
+            for (int v = 0; v < combos; ++v) {
+                if (v & mask)
+                    one = std::max(one, metric[v]);
+                else
+                    zero = std::max(zero, metric[v]);
+            }
+            llr[first * bits + q] = one - zero;
+        }
+    };
+    for (int block = 0; block < num_data; block += kDataBlock) {
+        for (int first = block; first < block + kDataBlock; first += group) {
+            const int g = std::min(group, block + kDataBlock - first);
+            bool all = true;
+            for (int p = 0; p < g; ++p)
+                all = all && present[symbol_of(first + p)];
+            if (all) {
+                one_group(first, g);
+                continue;
+            }
+            for (int p = 0; p < g; ++p) {
+                if (present[symbol_of(first + p)])
+                    one_group(first + p, 1);
+                else
+                    std::fill(llr + (first + p) * bits, llr + (first + p + 1) * bits, 0.0f);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
+                          payload77 *message, decode_status *status)
+{
+    float llr[FTX_LDPC_N];
+    if (wf->protocol)
+        ft8_extract_likelihood(wf, c, llr);
+    else
+        ft4_extract_likelihood(wf, c, llr);
+    ftx_normalize_likelihood(llr);
+    return decode_likelihood(llr, wf->protocol != 0, max_iterations, message, status);
+}
+
+void ftx_begin_decode_pass(monitor_state *mon)
+{
+    if (mon->bb)
+        baseband_begin_pass(mon->bb);
+}
+
+bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
+                             payload77 *message, decode_status *status)
+{
+    status->refined = false;
+    baseband_state *bb = mon->bb;
+    if (!bb || mon->wf.num_blocks == 0 || baseband_blocks(bb) < mon->wf.num_blocks)
+        return ftx_decode_candidate(&mon->wf, c, max_iterations, message, status);
+    const float time = ftx_candidate_time(mon, c);
+    const float freq = ftx_candidate_freq(mon, c);
+    if (baseband_near_decoded(bb, time, freq))
+        return false;
+    refined_position pos;
+    if (!baseband_refine(bb, time, freq, &pos) || baseband_seen(bb, pos))
+        return false;
+    const bool ft8 = mon->wf.protocol != 0;
+    cpx values[kMaxValues];
+    bool present[kMaxSymbols];
+    baseband_symbols(bb, pos, values, present);
+    float llr[FTX_LDPC_N];
+    for (int group = 1; group <= 3; ++group) {
+        joint_likelihood(values, present, ft8, group, llr);
+        ftx_normalize_likelihood(llr);
+        if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
+            status->refined = true;
+            status->time = pos.time;
+            status->freq = pos.freq;
+            baseband_mark_decoded(bb, pos);
+            return true;
+        }
+    }
+    return false;
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
@@ -234,4 +352,14 @@ float ftx_candidate_freq(const monitor_state *mon, const sync_candidate *c)
 {
     return (mon->min_bin + c->freq_offset + static_cast<float>(c->freq_sub) / mon->wf.freq_osr) /
            mon->symbol_period;
+}
+
+float ftx_decoded_time(const monitor_state *mon, const sync_candidate *c, const decode_status &status)
+{
+    return status.refined ? status.time : ftx_candidate_time(mon, c);
+}
+
+float ftx_decoded_freq(const monitor_state *mon, const sync_candidate *c, const decode_status &status)
+{
+    return status.refined ? status.freq : ftx_candidate_freq(mon, c);
 }

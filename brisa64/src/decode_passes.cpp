@@ -26,11 +26,12 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
     sync_candidate candidates[FTX_MAX_CANDIDATES];
     const int max = params.max_candidates < FTX_MAX_CANDIDATES ? params.max_candidates : FTX_MAX_CANDIDATES;
     const int found = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
+    ftx_begin_decode_pass(mon);
     for (int i = 0; i < found && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
         payload77 message{};
         decode_status status{};
-        if (!ftx_decode_candidate(&mon->wf, &c, params.max_iterations, &message, &status))
+        if (!ftx_decode_candidate_at(mon, &c, params.max_iterations, &message, &status))
             continue;
         if (!decoded.add(message))
             continue;
@@ -38,7 +39,7 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
         if (ftx_message_decode(&message, &kCallCacheHooks, text, sizeof text) != FTX_MESSAGE_RC_OK)
             continue;
         const float snr = ftx_candidate_snr(&mon->wf, &c);
-        if (!out.add(snr, ftx_candidate_time(mon, &c), ftx_candidate_freq(mon, &c), text)) {
+        if (!out.add(snr, ftx_decoded_time(mon, &c, status), ftx_decoded_freq(mon, &c, status), text)) {
             result.output_full = true;
             break;
         }

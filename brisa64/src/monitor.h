@@ -12,6 +12,8 @@
 
 #include <kiss_fftr.h>
 
+#include "baseband.h"
+
 // Creation parameters.
 struct monitor_setup {
     float f_min;         // lowest frequency, Hz (200)
@@ -52,6 +54,9 @@ struct monitor_state {
     kiss_fft_cpx *freqdata = nullptr; // nfft / 2 + 1 FFT outputs
     kiss_fftr_cfg fft_cfg = nullptr;
     spectrogram wf;
+    // The fed audio for refinement and demodulation of candidates; null
+    // for a monitor without the standard rate and block size.
+    baseband_state *bb = nullptr;
 };
 
 // Fills the monitor and allocates its buffers; false (with nothing left
