@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "baseband.h"
+#include "build_config.h"
 #include "ftx_encode.h"
 #include "ldpc_decode.h"
 
@@ -244,9 +245,9 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
     return decode_likelihood(llr, wf->protocol != 0, max_iterations, message, status);
 }
 
-void ftx_begin_decode_pass(monitor_state *mon)
+void ftx_begin_decode_pass(monitor_state *mon, bool first)
 {
-    if (mon->bb)
+    if (mon->bb && first)
         baseband_begin_pass(mon->bb);
 }
 
@@ -264,12 +265,20 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     refined_position pos;
     if (!baseband_refine(bb, time, freq, &pos) || baseband_seen(bb, pos))
         return false;
+    // Noise alone refines to a Costas contrast of 1.5 to 2.5 (a little more
+    // with FT4's fewer Costas symbols); signals that decode show 3 or more.
+    // Skipping the rest saves the decoder's time without losing decodes.
+    if (pos.sync < (mon->wf.protocol ? 2.5f : 2.3f))
+        return false;
     const bool ft8 = mon->wf.protocol != 0;
     cpx values[kMaxValues];
     bool present[kMaxSymbols];
     baseband_symbols(bb, pos, values, present);
     float llr[FTX_LDPC_N];
-    for (int group = 1; group <= 3; ++group) {
+    // The deep build also takes symbols three at a time; the full build
+    // stops at pairs, which keeps it the quicker of the two.
+    constexpr int kMaxGroup = BRISA64_DEEP ? 3 : 2;
+    for (int group = 1; group <= kMaxGroup; ++group) {
         joint_likelihood(values, present, ft8, group, llr);
         ftx_normalize_likelihood(llr);
         if (decode_likelihood(llr, ft8, max_iterations, message, status)) {

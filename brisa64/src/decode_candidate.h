@@ -40,8 +40,10 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
 // spectrogram is used as above.
 bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
                              payload77 *message, decode_status *status);
-// Starts a pass of ftx_decode_candidate_at calls.
-void ftx_begin_decode_pass(monitor_state *mon);
+// Starts a pass of ftx_decode_candidate_at calls. A first pass forgets the
+// positions tried before; a later pass over the same audio keeps them, as
+// they would only decode (or fail) again.
+void ftx_begin_decode_pass(monitor_state *mon, bool first);
 
 // Signal-to-noise estimate of a decoded candidate, dB, -24 to +30.
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c);

@@ -26,7 +26,7 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
     sync_candidate candidates[FTX_MAX_CANDIDATES];
     const int max = params.max_candidates < FTX_MAX_CANDIDATES ? params.max_candidates : FTX_MAX_CANDIDATES;
     const int found = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
-    ftx_begin_decode_pass(mon);
+    ftx_begin_decode_pass(mon, decoded.count == 0);
     for (int i = 0; i < found && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
         payload77 message{};
