@@ -183,3 +183,33 @@ TEST_P(SlotTest, DecodeArgumentsAndEmptyResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SlotTest, testing::ValuesIn(kBuilds), BuildName);
+
+TEST_P(SlotTest, WeakSignalsOffTheSearchGridDecodeAtTheirPosition)
+{
+    // Slots the spectrogram-only decoder lost: signals at the edge of
+    // decoding, between the search grid's frequency and time steps. Each
+    // must decode, with its start and frequency measured closer than the
+    // grid.
+    struct Row {
+        bool ft8;
+        float snr, dt, freq;
+        uint64_t seed;
+    };
+    const Row rows[] = {{true, -20.0f, 0.37f, 1001.0f, 2},  {true, -20.0f, 1.13f, 1507.0f, 4},
+                        {true, -20.0f, 0.62f, 2214.0f, 4},  {false, -15.5f, 0.37f, 1001.0f, 2},
+                        {false, -15.5f, 0.83f, 1514.0f, 2}, {false, -15.5f, 0.21f, 2209.0f, 2}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
+        ftsim::Slot slot;
+        slot.ft8 = r.ft8;
+        slot.seed = r.seed;
+        slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
+        ASSERT_EQ(decodes.size(), 1u);
+        EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
+        EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
+        EXPECT_NEAR(decodes[0].freq, r.freq, r.ft8 ? 1.5f : 3.0f);
+    }
+}
