@@ -277,8 +277,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     float llr[FTX_LDPC_N];
     // The deep build also takes symbols three at a time; the full build
     // stops at pairs, which keeps it the quicker of the two.
-    constexpr int kMaxGroup = BRISA64_DEEP ? 3 : 2;
-    for (int group = 1; group <= kMaxGroup; ++group) {
+    const int max_group = (BRISA64_DEEP ? 3 : 2) + (ft8 ? 0 : 1);
+    for (int group = 1; group <= max_group; ++group) {
         joint_likelihood(values, present, ft8, group, llr);
         ftx_normalize_likelihood(llr);
         if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
