@@ -263,7 +263,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     if (baseband_near_decoded(bb, time, freq))
         return false;
     refined_position pos;
-    if (!baseband_refine(bb, time, freq, &pos) || baseband_seen(bb, pos))
+    if (!baseband_refine(bb, time, freq, &pos) || baseband_seen(bb, pos) ||
+        baseband_near_decoded(bb, pos.time, pos.freq))
         return false;
     // Noise alone refines to a Costas contrast of 1.5 to 2.5 (a little more
     // with FT4's fewer Costas symbols); signals that decode show 3 or more.
@@ -275,9 +276,10 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     bool present[kMaxSymbols];
     baseband_symbols(bb, pos, values, present);
     float llr[FTX_LDPC_N];
-    // The deep build also takes symbols three at a time; the full build
-    // stops at pairs, which keeps it the quicker of the two.
-    const int max_group = (BRISA64_DEEP ? 3 : 2) + (ft8 ? 0 : 1);
+    // Symbols taken jointly, up to three (four for FT4's fewer tones), are
+    // tried only on a clear Costas contrast: below it they never rescued a
+    // decode that single symbols missed.
+    const int max_group = pos.sync < (ft8 ? 3.0f : 2.7f) ? 1 : (ft8 ? 3 : 4);
     for (int group = 1; group <= max_group; ++group) {
         joint_likelihood(values, present, ft8, group, llr);
         ftx_normalize_likelihood(llr);
