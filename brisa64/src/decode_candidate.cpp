@@ -188,27 +188,36 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
     const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
     const uint8_t *gray = ft8 ? kFt8GrayMap : kFt4GrayMap;
     const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
-    float metric[512];
+    float metric[4096];
+    cpx sums[4096];
     auto one_group = [&](int first, int g) {
-        const int combos = 1 << (bits * g);
-        for (int v = 0; v < combos; ++v) {
-            cpx sum{};
-            for (int p = 0; p < g; ++p) {
-                const int d = (v >> (bits * (g - 1 - p))) & (tones - 1);
-                sum += values[symbol_of(first + p) * tones + gray[d]];
+        // Sums of every tone combination, built symbol by symbol: entry v
+        // holds the tones of v's digits, first symbol in the top digit.
+        int combos = 1;
+        sums[0] = cpx{};
+        for (int p = 0; p < g; ++p) {
+            const cpx *x = values + symbol_of(first + p) * tones;
+            for (int i = combos - 1; i >= 0; --i) {
+                const cpx base = sums[i];
+                for (int d = tones - 1; d >= 0; --d)
+                    sums[i * tones + d] = base + x[gray[d]];
             }
-            metric[v] = std::abs(sum);
+            combos *= tones;
         }
+        for (int v = 0; v < combos; ++v)
+            metric[v] = std::norm(sums[v]);
+        // Bit q of the group splits the combinations into alternating runs
+        // of equal length; the best of each side is taken over its runs.
         for (int q = 0; q < bits * g; ++q) {
-            const int mask = 1 << (bits * g - 1 - q);
+            const int run = 1 << (bits * g - 1 - q);
             float one = 0.0f, zero = 0.0f;
-            for (int v = 0; v < combos; ++v) {
-                if (v & mask)
-                    one = std::max(one, metric[v]);
-                else
+            for (int start = 0; start < combos; start += 2 * run) {
+                for (int v = start; v < start + run; ++v)
                     zero = std::max(zero, metric[v]);
+                for (int v = start + run; v < start + 2 * run; ++v)
+                    one = std::max(one, metric[v]);
             }
-            llr[first * bits + q] = one - zero;
+            llr[first * bits + q] = std::sqrt(one) - std::sqrt(zero);
         }
     };
     for (int block = 0; block < num_data; block += kDataBlock) {
@@ -276,11 +285,18 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     bool present[kMaxSymbols];
     baseband_symbols(bb, pos, values, present);
     float llr[FTX_LDPC_N];
-    // Symbols taken jointly, up to three (four for FT4's fewer tones), are
-    // tried only on a clear Costas contrast: below it they never rescued a
-    // decode that single symbols missed.
-    const int max_group = pos.sync < (ft8 ? 3.0f : 2.7f) ? 1 : (ft8 ? 3 : 4);
-    for (int group = 1; group <= max_group; ++group) {
+    // Symbols taken jointly are tried only on a clear Costas contrast:
+    // below it they never rescued a decode that single symbols missed. The
+    // deep build goes to longer groups (FT4's four tones keep them cheap);
+    // the full build stops earlier to stay the quicker one.
+    static constexpr int kFt8Groups[] = {1, 2, 3, BRISA64_DEEP ? 4 : 0};
+    static constexpr int kFt4Groups[] = {1, 2, 4, BRISA64_DEEP ? 6 : 0};
+    const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
+    const int *groups = ft8 ? kFt8Groups : kFt4Groups;
+    for (int i = 0; i < 4; ++i) {
+        const int group = groups[i];
+        if (group == 0 || (group > 1 && !clear))
+            break;
         joint_likelihood(values, present, ft8, group, llr);
         ftx_normalize_likelihood(llr);
         if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
