@@ -62,8 +62,7 @@ struct baseband_state {
     std::vector<cpx> tone_ref; // tones x sps: exp(-j 2 pi t m / sps)
     std::vector<cpx> corr_ref; // tones x sps for the current frequency
     std::vector<costas_symbol> costas;
-    int low_bin = -1;   // slot bin moved to zero in `low`
-    int low_blocks = 0; // audio blocks `low` was made from
+    int low_bin = -1; // slot bin moved to zero in `low`
     kiss_fftr_cfg forward = nullptr;
     kiss_fft_cfg inverse = nullptr;
     std::vector<refined_position> tried;
@@ -96,7 +95,7 @@ void prepare_spectrum(baseband_state &bb)
 // spare on each side, and falls off smoothly over one more spacing.
 void mix_down(baseband_state &bb, int k0)
 {
-    if (bb.low_bin == k0 && bb.low_blocks == bb.blocks)
+    if (bb.low_bin == k0)
         return;
     const float sp = bb.p.spacing;
     const int lo = static_cast<int>(std::floor(-2.0f * sp / bb.bin_hz));
@@ -119,7 +118,6 @@ void mix_down(baseband_state &bb, int k0)
     kiss_fft(bb.inverse, reinterpret_cast<const kiss_fft_cpx *>(bb.scratch.data()),
              reinterpret_cast<kiss_fft_cpx *>(bb.low.data()));
     bb.low_bin = k0;
-    bb.low_blocks = bb.blocks;
 }
 
 // Low-rate samples that hold fed audio.
@@ -231,6 +229,8 @@ void baseband_free(baseband_state *bb)
 void baseband_reset(baseband_state *bb)
 {
     bb->blocks = 0;
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
 }
 
 void baseband_store(baseband_state *bb, int index, const float *block)
@@ -240,6 +240,10 @@ void baseband_store(baseband_state *bb, int index, const float *block)
     std::memcpy(bb->audio.data() + static_cast<size_t>(index) * static_cast<size_t>(bb->p.block), block,
                 sizeof(float) * static_cast<size_t>(bb->p.block));
     bb->blocks = index + 1;
+    // New audio: the slot transform and the band mixed down are stale, even
+    // when a reset handle has been fed as many blocks as before.
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
 }
 
 int baseband_blocks(const baseband_state *bb)

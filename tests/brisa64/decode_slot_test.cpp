@@ -182,6 +182,42 @@ TEST_P(SlotTest, DecodeArgumentsAndEmptyResult)
     codec.destroy(h);
 }
 
+TEST_P(SlotTest, AReusedHandleDecodesOnlyTheSlotFedSinceItsReset)
+{
+    // The handle keeps the audio it was fed: after a reset and a new slot of
+    // the same length nothing of the old slot may come back, and decoding
+    // the same audio twice gives the same lines.
+    for (bool ft8 : {true, false}) {
+        SCOPED_TRACE(ft8 ? "FT8" : "FT4");
+        std::vector<int16_t> audio[2];
+        const char *texts[2] = {"CQ Q1ABC FN42", "CQ Q2XYZ EM10"};
+        for (int i = 0; i < 2; ++i) {
+            ftsim::Slot slot;
+            slot.ft8 = ft8;
+            slot.seed = 40u + static_cast<uint64_t>(i);
+            slot.transmissions.push_back({texts[i], -10.0f, 0.3f, i == 0 ? 1000.0f : 1800.0f});
+            ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio[i], nullptr));
+        }
+        ft8d_decoder *h = codec.create(ft8 ? 1 : 0);
+        ASSERT_NE(h, nullptr);
+        std::vector<char> buf(4096);
+        auto decode = [&] {
+            codec.decode(h, buf.data(), static_cast<int32_t>(buf.size()));
+            std::vector<std::string> got;
+            for (const auto &d : ftsim::ParseDecodes(buf.data()))
+                got.push_back(d.text);
+            return got;
+        };
+        codec.process(h, audio[0].data(), static_cast<int32_t>(audio[0].size()));
+        EXPECT_EQ(decode(), std::vector<std::string>{texts[0]});
+        codec.reset(h);
+        codec.process(h, audio[1].data(), static_cast<int32_t>(audio[1].size()));
+        EXPECT_EQ(decode(), std::vector<std::string>{texts[1]});
+        EXPECT_EQ(decode(), std::vector<std::string>{texts[1]});
+        codec.destroy(h);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, SlotTest, testing::ValuesIn(kBuilds), BuildName);
 
 TEST_P(SlotTest, WeakSignalsOffTheSearchGridDecodeAtTheirPosition)
