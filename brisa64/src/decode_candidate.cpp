@@ -1,5 +1,6 @@
-// Candidate decoding: likelihoods from the byte spectrogram, belief
-// propagation, CRC check; plus the SNR estimate of a decoded signal.
+// Candidate decoding: likelihoods from the audio at the refined position
+// (or from the byte spectrogram), belief propagation, CRC check; plus the
+// SNR estimate of a decoded signal.
 #include "decode_candidate.h"
 
 #include <algorithm>

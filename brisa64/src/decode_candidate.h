@@ -1,6 +1,7 @@
-// Decoding one candidate position: bit likelihoods from the byte
-// spectrogram, LDPC decoding, CRC check, and the signal-to-noise estimate of
-// a decoded signal.
+// Decoding one candidate position: bit likelihoods from symbol-exact tone
+// measurements of the slot's audio (or, without audio, from the byte
+// spectrogram), LDPC decoding, CRC check, and the signal-to-noise estimate
+// of a decoded signal.
 #pragma once
 
 #include <cstdint>
