@@ -174,6 +174,32 @@ float costas_power(const baseband_state &bb, int n, float *others = nullptr, int
     return sum;
 }
 
+// Energy of the whole transmission at start n (the references set
+// beforehand): the Costas tone of each Costas symbol and the strongest tone
+// of each other symbol.
+float transmission_power(const baseband_state &bb, int n)
+{
+    const int valid = valid_samples(bb);
+    float sum = 0;
+    size_t next = 0;
+    for (int s = 0; s < bb.p.num_symbols; ++s) {
+        const int start = n + s * bb.p.sps;
+        const bool is_costas = next < bb.costas.size() && bb.costas[next].symbol == s;
+        const int costas_tone = is_costas ? bb.costas[next++].tone : -1;
+        if (start < 0 || start + bb.p.sps > valid)
+            continue;
+        if (is_costas) {
+            sum += std::norm(correlate(bb, start, costas_tone));
+            continue;
+        }
+        float best = 0;
+        for (int t = 0; t < bb.p.tones; ++t)
+            best = std::max(best, std::norm(correlate(bb, start, t)));
+        sum += best;
+    }
+    return sum;
+}
+
 } // namespace
 
 baseband_state *baseband_create(int protocol)
@@ -308,6 +334,45 @@ bool baseband_refine(baseband_state *bb, float time, float freq, refined_positio
     }
     pos->present = present;
     return true;
+}
+
+void baseband_polish(baseband_state *bb, refined_position *pos)
+{
+    prepare_spectrum(*bb);
+    const int k0 = static_cast<int>(std::lround(pos->freq / bb->bin_hz));
+    mix_down(*bb, k0);
+    const float shift = static_cast<float>(k0) * bb->bin_hz;
+    int best_n = static_cast<int>(std::lround(pos->time * bb->rate));
+    float best_f = pos->freq;
+    set_reference(*bb, best_f - shift);
+    float best = transmission_power(*bb, best_n);
+    // Frequency in steps of a fiftieth of the tone spacing, then time in
+    // single low-rate samples.
+    const float centre = best_f;
+    for (int i = -4; i <= 4; ++i) {
+        if (i == 0)
+            continue;
+        const float f = centre + bb->p.spacing * 0.02f * static_cast<float>(i);
+        set_reference(*bb, f - shift);
+        const float v = transmission_power(*bb, best_n);
+        if (v > best) {
+            best = v;
+            best_f = f;
+        }
+    }
+    set_reference(*bb, best_f - shift);
+    const int n0 = best_n;
+    for (int dn = -2; dn <= 2; ++dn) {
+        if (dn == 0)
+            continue;
+        const float v = transmission_power(*bb, n0 + dn);
+        if (v > best) {
+            best = v;
+            best_n = n0 + dn;
+        }
+    }
+    pos->time = static_cast<float>(best_n) / bb->rate;
+    pos->freq = best_f;
 }
 
 void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *values, bool *present)

@@ -36,6 +36,12 @@ struct refined_position {
 // audio is held.
 bool baseband_refine(baseband_state *bb, float time, float freq, refined_position *pos);
 
+// Refines a refined position further, in finer steps, on the energy of the
+// whole transmission (the Costas tone of each Costas symbol and the
+// strongest tone of every other symbol): it follows the signal over all its
+// symbols rather than the Costas blocks alone.
+void baseband_polish(baseband_state *bb, refined_position *pos);
+
 // Complex tone amplitudes of every channel symbol at a refined position:
 // tones values per symbol, symbol after symbol; present[s] is false for a
 // symbol outside the audio (its values are zero).

@@ -281,6 +281,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // Skipping the rest saves the decoder's time without losing decodes.
     if (pos.sync < (mon->wf.protocol ? 2.5f : 2.3f))
         return false;
+    baseband_polish(bb, &pos);
     const bool ft8 = mon->wf.protocol != 0;
     cpx values[kMaxValues];
     bool present[kMaxSymbols];
