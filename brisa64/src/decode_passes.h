@@ -1,9 +1,11 @@
 // The decode passes behind ft8d_decode: candidates from the spectrogram,
-// LDPC decoding, duplicate removal, unpacking, SNR, output lines and, in the
-// full build, interference cancellation with a second pass.
+// LDPC decoding, duplicate removal, unpacking, SNR, output lines and
+// interference cancellation: decoded signals are taken out of the audio and
+// the search runs again over what is left.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "decode_output.h"
 #include "message.h"
@@ -32,7 +34,25 @@ struct decode_pass_result {
     bool output_full = false; // a line did not fit and ended the pass
 };
 
-// Decoded signals below this SNR (dB) stay in the spectrogram.
+// A signal decoded in a pass, as found in the spectrogram.
+struct found_signal {
+    payload77 message;
+    float time; // seconds from the first sample
+    float freq; // tone 0, Hz
+    float snr;  // dB
+};
+
+// The audio behind a monitor's spectrogram, for subtraction in the audio.
+struct slot_audio {
+    const float *samples = nullptr; // from the first sample of the spectrogram's first row
+    int32_t count = 0;
+    // A monitor of the same setup, receiving the spectrogram of the audio
+    // with the decoded signals taken out.
+    monitor_state *scratch = nullptr;
+};
+
+// Without the audio, decoded signals below this SNR (dB) stay in the
+// spectrogram.
 constexpr float FTX_SUBTRACT_MIN_SNR = -18.0f;
 
 // Brisa64: first pass, and the second pass over the reduced spectrogram.
@@ -42,11 +62,20 @@ constexpr decode_pass_params FTX_PASS2 = {96, 9, 50, false};
 constexpr decode_pass_params FTX_DEEP_PASS = {256, 5, 30, false};
 
 // One pass over the monitor's spectrogram, writing a line per new message.
+// With found, each decoded signal is listed there and the spectrogram is
+// left as it is; without, params.subtract lowers decoded signals in it.
 decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
-                                   decoded_list &decoded, DecodeOutput &out);
+                                   decoded_list &decoded, DecodeOutput &out,
+                                   std::vector<found_signal> *found = nullptr);
 
 // Every pass of one decode call. deep selects the single deep pass;
 // otherwise pass 2 runs when pass 1 subtracted a signal and sic_enabled()
 // says yes at that moment. Returns the lines written. The callsign table is
 // not aged here.
 int32_t ftx_decode_passes(monitor_state *mon, DecodeOutput &out, bool deep, bool (*sic_enabled)());
+// The same with the slot's audio at hand: every decoded signal (not only
+// strong ones) is subtracted from a copy of the audio and the search runs
+// again over the spectrogram of what is left, in the deep pass too. The
+// audio and the monitor are left as they are.
+int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOutput &out, bool deep,
+                          bool (*sic_enabled)());
