@@ -108,11 +108,12 @@ int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOut
         std::sort(found.begin() + static_cast<long>(done), found.end(),
                   [](const found_signal &a, const found_signal &b) { return a.snr > b.snr; });
         for (size_t i = done; i < found.size(); ++i)
-            ftx_subtract_waveform(work.data(), audio.count, mon->wf.protocol, &found[i].message, found[i].time,
-                                  found[i].freq);
+            ftx_subtract_waveform(work.data(), audio.count, mon->wf.protocol, &found[i].message,
+                                  found[i].time, found[i].freq);
         done = found.size();
         rebuild_spectrogram(audio.scratch, work.data(), audio.count);
-        if (ftx_decode_pass(audio.scratch, deep ? FTX_DEEP_PASS : FTX_PASS2, decoded, out, &found).output_full)
+        if (ftx_decode_pass(audio.scratch, deep ? FTX_DEEP_PASS : FTX_PASS2, decoded, out, &found)
+                .output_full)
             break;
     }
     return out.lines();
