@@ -61,8 +61,9 @@ namespace
 using cfloat = std::complex<float>;
 constexpr double kTwoPi = 6.283185307179586;
 
-// cos and sin by table with linear interpolation (error below 3e-7): the
-// reference waveform needs a few hundred thousand of them per signal.
+// cos and sin of a phase in cycles (0 to 1) by table with linear
+// interpolation (error below 3e-7): a signal needs a few hundred thousand of
+// them.
 constexpr int kCisSize = 4096;
 struct CisTable {
     std::array<float, kCisSize + 1> c, s;
@@ -81,15 +82,32 @@ const CisTable &cis_table()
     return table;
 }
 
-inline cfloat cis(const CisTable &t, double phase)
+inline cfloat cis(const CisTable &t, float cycles)
 {
-    double u = phase * (1.0 / kTwoPi);
-    u -= std::floor(u);
-    const double x = u * kCisSize;
+    const float x = cycles * kCisSize;
     const int i = std::min(static_cast<int>(x), kCisSize - 1);
-    const float f = static_cast<float>(x - i);
+    const float f = x - static_cast<float>(i);
     const size_t k = static_cast<size_t>(i);
     return {t.c[k] + f * (t.c[k + 1] - t.c[k]), t.s[k] + f * (t.s[k + 1] - t.s[k])};
+}
+
+// Keeps a phase in cycles within 0..1 after a step of less than a cycle
+// either way.
+inline float wrap(float u)
+{
+    return u >= 1.0f ? u - 1.0f : (u < 0.0f ? u + 1.0f : u);
+}
+
+// Products and powers written out: the library's versions check for
+// infinities or take square roots on every call.
+inline cfloat mul(cfloat a, cfloat b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+template <typename T> inline T power(std::complex<T> a)
+{
+    return a.real() * a.real() + a.imag() * a.imag();
 }
 
 struct Shape {
@@ -115,40 +133,53 @@ const std::vector<double> &pulse_of(bool ft8)
     return ft8 ? ft8_pulse : ft4_pulse;
 }
 
-// Unit-amplitude complex baseband of the transmission (tone 0 at 0 Hz), with
-// the transmitter's phase path and its raised-cosine ramps.
-void baseband(const uint8_t *tones, const Shape &sh, const std::vector<double> &pulse, const CisTable &t,
-              std::vector<cfloat> &ref)
+// The transmission at baseband (tone 0 at 0 Hz), unit amplitude: the
+// transmitter's phase path in cycles (0..1) per sample, and the gain of its
+// raised-cosine ramps at either end.
+struct Reference {
+    std::vector<float> phase;
+    std::vector<float> ramp; // gain of the first (and, mirrored, the last) samples
+    int n = 0;
+
+    float gain(int m) const
+    {
+        const int r = static_cast<int>(ramp.size());
+        if (m < r)
+            return ramp[static_cast<size_t>(m)];
+        if (m >= n - r)
+            return ramp[static_cast<size_t>(n - 1 - m)];
+        return 1.0f;
+    }
+};
+
+void baseband(const uint8_t *tones, const Shape &sh, const std::vector<double> &pulse, Reference &ref)
 {
     const int nsps = sh.nsps;
-    const int n = sh.symbols * nsps;
-    std::vector<double> dphi(static_cast<size_t>((sh.symbols + 2) * nsps), 0.0);
-    const double peak = kTwoPi / nsps;
-    for (int i = 0; i < sh.symbols; ++i) {
-        if (tones[i] == 0)
-            continue;
-        const double w = peak * tones[i];
-        double *d = dphi.data() + static_cast<size_t>(i) * nsps;
-        for (int j = 0; j < 3 * nsps; ++j)
-            d[j] += w * pulse[static_cast<size_t>(j)];
-    }
-    for (int j = 0; j < 2 * nsps; ++j) {
-        dphi[static_cast<size_t>(j)] += peak * tones[0] * pulse[static_cast<size_t>(j + nsps)];
-        dphi[static_cast<size_t>(sh.symbols * nsps + j)] +=
-            peak * tones[sh.symbols - 1] * pulse[static_cast<size_t>(j)];
-    }
-    ref.resize(static_cast<size_t>(n));
+    ref.n = sh.symbols * nsps;
+    ref.phase.resize(static_cast<size_t>(ref.n));
+    // Sample j of symbol i turns by the pulses of symbols i + 1, i and
+    // i - 1 (the first and last tones stand in beyond the ends).
+    const double *p0 = pulse.data();
+    const double *p1 = p0 + nsps;
+    const double *p2 = p1 + nsps;
+    const double peak = 1.0 / nsps;
     double phi = 0.0;
-    for (int m = 0; m < n; ++m) {
-        ref[static_cast<size_t>(m)] = cis(t, phi);
-        phi += dphi[static_cast<size_t>(m + nsps)];
+    for (int i = 0; i < sh.symbols; ++i) {
+        const double next = peak * tones[std::min(i + 1, sh.symbols - 1)];
+        const double cur = peak * tones[i];
+        const double prev = peak * tones[std::max(i - 1, 0)];
+        float *out = ref.phase.data() + static_cast<size_t>(i) * nsps;
+        for (int j = 0; j < nsps; ++j) {
+            out[j] = static_cast<float>(phi);
+            phi += next * p0[j] + cur * p1[j] + prev * p2[j];
+            if (phi >= 1.0)
+                phi -= 1.0;
+        }
     }
-    const int ramp = nsps / 8;
-    for (int i = 0; i < ramp; ++i) {
-        const float env = static_cast<float>((1.0 - std::cos(kTwoPi * i / (2.0 * ramp))) / 2.0);
-        ref[static_cast<size_t>(i)] *= env;
-        ref[static_cast<size_t>(n - 1 - i)] *= env;
-    }
+    const int r = nsps / 8;
+    ref.ramp.resize(static_cast<size_t>(r));
+    for (int i = 0; i < r; ++i)
+        ref.ramp[static_cast<size_t>(i)] = static_cast<float>((1.0 - std::cos(kTwoPi * i / (2.0 * r))) / 2.0);
 }
 
 // Vertex offset (-0.5..0.5) of the parabola through three equally spaced
@@ -161,36 +192,52 @@ double parabola_peak(double left, double mid, double right)
     return std::clamp(0.5 * (left - right) / den, -0.5, 0.5);
 }
 
+// Phase in cycles (0..1) of a carrier of f Hz at sample m.
+float carrier_phase(double f, int64_t m)
+{
+    double u = f * static_cast<double>(m) / FTX_SAMPLE_RATE;
+    u -= std::floor(u);
+    return static_cast<float>(u);
+}
+
 // Start sample of the transmission: the delay within half a symbol of t0
 // that best matches the audio, symbol by symbol without phase (the
 // frequency is not refined yet), on sums of D samples mixed down by f0.
-double align_time(const float *audio, int32_t count, const Shape &sh, const std::vector<cfloat> &ref,
-                  int64_t t0, double f0, const CisTable &t)
+double align_time(const float *audio, int32_t count, const Shape &sh, const Reference &ref, int64_t t0,
+                  double f0, const CisTable &t)
 {
-    const int nsps = sh.nsps;
     constexpr int kStepsPerSymbol = 48;
-    const int d = nsps / kStepsPerSymbol;
+    const int d = sh.nsps / kStepsPerSymbol;
     const int half = kStepsPerSymbol / 2; // steps each way
     const int nref = sh.symbols * kStepsPerSymbol;
     const int nz = nref + 2 * half;
-    std::vector<cfloat> z(static_cast<size_t>(nz));
-    const double w = -kTwoPi * f0 / FTX_SAMPLE_RATE;
-    for (int k = 0; k < nz; ++k) {
+    const int64_t first = t0 - static_cast<int64_t>(half) * d;
+    std::vector<cfloat> z(static_cast<size_t>(nz), cfloat(0));
+    const float step = wrap(static_cast<float>(-f0 / FTX_SAMPLE_RATE - std::floor(-f0 / FTX_SAMPLE_RATE)));
+    const int64_t lo = std::max<int64_t>(first, 0);
+    const int64_t hi = std::min<int64_t>(first + static_cast<int64_t>(nz) * d, count);
+    if (lo < hi) {
+        float u = carrier_phase(-f0, lo - t0);
+        int64_t k = (lo - first) / d;
+        int64_t left = d - (lo - first) % d; // samples left in step k
         cfloat acc = 0;
-        const int64_t q0 = static_cast<int64_t>(k) * d - static_cast<int64_t>(half) * d;
-        for (int i = 0; i < d; ++i) {
-            const int64_t a = t0 + q0 + i;
-            if (a < 0 || a >= count)
-                continue;
-            acc += audio[a] * cis(t, w * static_cast<double>(q0 + i));
+        for (int64_t a = lo; a < hi; ++a) {
+            acc += audio[a] * cis(t, u);
+            u = wrap(u + step);
+            if (--left == 0) {
+                z[static_cast<size_t>(k++)] += acc;
+                acc = 0;
+                left = d;
+            }
         }
-        z[static_cast<size_t>(k)] = acc;
+        if (left != d)
+            z[static_cast<size_t>(k)] += acc;
     }
     std::vector<cfloat> rd(static_cast<size_t>(nref));
     for (int j = 0; j < nref; ++j) {
         cfloat acc = 0;
-        for (int i = 0; i < d; ++i)
-            acc += ref[static_cast<size_t>(j * d + i)];
+        for (int m = j * d; m < (j + 1) * d; ++m)
+            acc += ref.gain(m) * cis(t, ref.phase[static_cast<size_t>(m)]);
         rd[static_cast<size_t>(j)] = std::conj(acc);
     }
     std::vector<double> metric(static_cast<size_t>(2 * half + 1));
@@ -201,8 +248,8 @@ double align_time(const float *audio, int32_t count, const Shape &sh, const std:
             const cfloat *zz = z.data() + k + s * kStepsPerSymbol;
             const cfloat *rr = rd.data() + s * kStepsPerSymbol;
             for (int j = 0; j < kStepsPerSymbol; ++j)
-                acc += zz[j] * rr[j];
-            sum += std::norm(acc);
+                acc += mul(zz[j], rr[j]);
+            sum += power(acc);
         }
         metric[static_cast<size_t>(k)] = sum;
     }
@@ -214,43 +261,34 @@ double align_time(const float *audio, int32_t count, const Shape &sh, const std:
     return static_cast<double>(t0) + (best - half + frac) * d;
 }
 
-// Frequency of tone 0 within a bin of f0: the offset that makes the
-// transmission's phase steadiest over groups of eight symbols.
-double align_freq(const float *audio, int32_t count, const Shape &sh, const std::vector<cfloat> &ref,
-                  int64_t start, double f0, bool ft8, const CisTable &t)
+// Frequency offset of tone 0 from the frequency of the sums (within about
+// a bin): the offset that makes the transmission's phase steadiest over
+// groups of eight symbols, from the sums of audio times the conjugate
+// reference over segments of seg samples.
+double align_freq(const std::vector<cfloat> &sums, int seg, bool ft8)
 {
-    const int seg = sh.nsps / 4;
-    const int nseg = sh.symbols * 4;
-    constexpr int kGroup = 32; // segments coherent together
-    std::vector<cfloat> sums(static_cast<size_t>(nseg));
-    const double w = -kTwoPi * f0 / FTX_SAMPLE_RATE;
-    for (int s = 0; s < nseg; ++s) {
-        cfloat acc = 0;
-        for (int i = 0; i < seg; ++i) {
-            const int m = s * seg + i;
-            const int64_t a = start + m;
-            if (a < 0 || a >= count)
-                continue;
-            acc += audio[a] * std::conj(ref[static_cast<size_t>(m)]) * cis(t, w * m);
-        }
-        sums[static_cast<size_t>(s)] = acc;
-    }
+    const int nseg = static_cast<int>(sums.size());
+    const int group = 8 * (ft8 ? FT8_SYMBOL_SAMPLES : FT4_SYMBOL_SAMPLES) / seg;
     const double span = ft8 ? 2.5 : 7.0;
     const double step = ft8 ? 0.05 : 0.125;
     const int steps = static_cast<int>(std::lround(span / step));
     std::vector<double> metric(static_cast<size_t>(2 * steps + 1));
     for (int k = -steps; k <= steps; ++k) {
         const double df = k * step;
-        const std::complex<double> rot = std::polar(1.0, -kTwoPi * df * seg / FTX_SAMPLE_RATE);
-        std::complex<double> ph = std::polar(1.0, -kTwoPi * df * 0.5 * seg / FTX_SAMPLE_RATE);
-        double sum = 0.0;
-        std::complex<double> acc = 0;
+        const double w = -kTwoPi * df * seg / FTX_SAMPLE_RATE;
+        const double rr = std::cos(w), ri = std::sin(w);
+        double pr = std::cos(0.5 * w), pi = std::sin(0.5 * w);
+        double sum = 0.0, ar = 0.0, ai = 0.0;
         for (int s = 0; s < nseg; ++s) {
-            acc += std::complex<double>(sums[static_cast<size_t>(s)]) * ph;
-            ph *= rot;
-            if ((s + 1) % kGroup == 0 || s + 1 == nseg) {
-                sum += std::norm(acc);
-                acc = 0;
+            const cfloat v = sums[static_cast<size_t>(s)];
+            ar += v.real() * pr - v.imag() * pi;
+            ai += v.real() * pi + v.imag() * pr;
+            const double nr = pr * rr - pi * ri;
+            pi = pr * ri + pi * rr;
+            pr = nr;
+            if ((s + 1) % group == 0 || s + 1 == nseg) {
+                sum += ar * ar + ai * ai;
+                ar = ai = 0.0;
             }
         }
         metric[static_cast<size_t>(k + steps)] = sum;
@@ -260,7 +298,7 @@ double align_freq(const float *audio, int32_t count, const Shape &sh, const std:
     if (best > 0 && best < 2 * steps)
         frac = parabola_peak(metric[static_cast<size_t>(best - 1)], metric[static_cast<size_t>(best)],
                              metric[static_cast<size_t>(best + 1)]);
-    return f0 + (best - steps + frac) * step;
+    return (best - steps + frac) * step;
 }
 
 } // namespace
@@ -283,38 +321,54 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
 
     try {
         const CisTable &t = cis_table();
-        std::vector<cfloat> ref;
-        baseband(tones, sh, pulse_of(ft8), t, ref);
+        Reference ref;
+        baseband(tones, sh, pulse_of(ft8), ref);
         const double start_exact = align_time(audio, count, sh, ref, t0, freq_hz, t);
         const int64_t start = std::llround(start_exact);
-        const double freq = align_freq(audio, count, sh, ref, start, freq_hz, ft8, t);
+        // Samples of the transmission inside the audio.
+        const int m_lo = static_cast<int>(std::clamp<int64_t>(-start, 0, n));
+        const int m_hi = static_cast<int>(std::clamp<int64_t>(count - start, 0, n));
 
-        // The reference at its carrier, then its complex amplitude over
-        // segments of an eighth of a symbol, smoothed over four symbols
-        // (Hann): steady enough to leave a neighbour a few hertz away alone,
-        // quick enough to follow fading.
-        const double w = kTwoPi * freq / FTX_SAMPLE_RATE;
-        for (int m = 0; m < n; ++m)
-            ref[static_cast<size_t>(m)] *= cis(t, w * m);
+        // Audio times the conjugate reference at freq_hz, over segments of
+        // an eighth of a symbol, with the reference's own energy there.
         const int seg = sh.nsps / 8;
         const int nseg = n / seg;
-        std::vector<cfloat> p(static_cast<size_t>(nseg));
-        std::vector<float> q(static_cast<size_t>(nseg));
-        for (int s = 0; s < nseg; ++s) {
-            cfloat acc = 0;
-            float energy = 0;
-            for (int i = 0; i < seg; ++i) {
-                const int m = s * seg + i;
-                const int64_t a = start + m;
-                if (a < 0 || a >= count)
-                    continue;
-                const cfloat r = ref[static_cast<size_t>(m)];
-                acc += audio[a] * std::conj(r);
-                energy += std::norm(r);
+        std::vector<cfloat> p(static_cast<size_t>(nseg), cfloat(0));
+        std::vector<float> q(static_cast<size_t>(nseg), 0.0f);
+        {
+            const double fstep = static_cast<double>(freq_hz) / FTX_SAMPLE_RATE;
+            const float step = static_cast<float>(fstep - std::floor(fstep));
+            float u = carrier_phase(freq_hz, m_lo);
+            for (int s = m_lo / seg; s * seg < m_hi; ++s) {
+                cfloat acc = 0;
+                float energy = 0;
+                for (int m = std::max(s * seg, m_lo); m < std::min((s + 1) * seg, m_hi); ++m) {
+                    const float g = ref.gain(m);
+                    // conj(reference) = cis(-phase): 1 - phase in cycles.
+                    const cfloat r = cis(t, wrap(1.0f - wrap(ref.phase[static_cast<size_t>(m)] + u)));
+                    acc += (audio[start + m] * g) * r;
+                    energy += g * g;
+                    u = wrap(u + step);
+                }
+                p[static_cast<size_t>(s)] = acc;
+                q[static_cast<size_t>(s)] = energy;
             }
-            p[static_cast<size_t>(s)] = acc;
-            q[static_cast<size_t>(s)] = energy;
         }
+        const double df = align_freq(p, seg, ft8);
+        const double freq = freq_hz + df;
+        // The same sums at the refined frequency (the phase turns little
+        // within a segment).
+        {
+            const double w = -kTwoPi * df * seg / FTX_SAMPLE_RATE;
+            for (int s = 0; s < nseg; ++s)
+                p[static_cast<size_t>(s)] =
+                    mul(p[static_cast<size_t>(s)], cfloat(static_cast<float>(std::cos(w * (s + 0.5))),
+                                                          static_cast<float>(std::sin(w * (s + 0.5)))));
+        }
+
+        // The complex amplitude, smoothed over four symbols (Hann): steady
+        // enough to leave a neighbour a few hertz away alone, quick enough to
+        // follow fading.
         constexpr int kHalfWidth = 16; // segments each side: two symbols
         std::array<float, kHalfWidth + 1> hann{};
         for (int k = 0; k <= kHalfWidth; ++k)
@@ -335,28 +389,36 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
             amp[static_cast<size_t>(s)] = den > 0 ? 2.0f * num / den : cfloat(0);
         }
 
+        // Amplitude between segment centres by straight lines, flat before
+        // the first centre and after the last.
         double removed = 0.0;
-        int64_t samples = 0;
-        for (int m = 0; m < n; ++m) {
-            const int64_t a = start + m;
-            if (a < 0 || a >= count)
-                continue;
-            const float u = (static_cast<float>(m) + 0.5f) / static_cast<float>(seg) - 0.5f;
-            const int s0 = std::clamp(static_cast<int>(std::floor(u)), 0, nseg - 1);
-            const int s1 = std::min(s0 + 1, nseg - 1);
-            const float f = std::clamp(u - static_cast<float>(s0), 0.0f, 1.0f);
-            const cfloat av = amp[static_cast<size_t>(s0)] +
-                              f * (amp[static_cast<size_t>(s1)] - amp[static_cast<size_t>(s0)]);
-            const cfloat r = ref[static_cast<size_t>(m)];
-            const float v = av.real() * r.real() - av.imag() * r.imag();
-            audio[a] -= v;
-            removed += static_cast<double>(v) * v;
-            ++samples;
+        {
+            const double fstep = freq / FTX_SAMPLE_RATE;
+            const float step = static_cast<float>(fstep - std::floor(fstep));
+            float u = carrier_phase(freq, m_lo);
+            const float inv = 1.0f / static_cast<float>(seg);
+            for (int s = m_lo / seg; s * seg < m_hi; ++s) {
+                const cfloat a0 = amp[static_cast<size_t>(s)];
+                const cfloat before = amp[static_cast<size_t>(std::max(s - 1, 0))];
+                const cfloat after = amp[static_cast<size_t>(std::min(s + 1, nseg - 1))];
+                for (int m = std::max(s * seg, m_lo); m < std::min((s + 1) * seg, m_hi); ++m) {
+                    const float f = (static_cast<float>(m - s * seg) + 0.5f) * inv - 0.5f; // from centre s
+                    const cfloat a1 = f < 0 ? before : after;
+                    const float g = std::fabs(f);
+                    const cfloat av(a0.real() + g * (a1.real() - a0.real()),
+                                    a0.imag() + g * (a1.imag() - a0.imag()));
+                    const cfloat r = cis(t, wrap(ref.phase[static_cast<size_t>(m)] + u));
+                    const float v = ref.gain(m) * (av.real() * r.real() - av.imag() * r.imag());
+                    audio[start + m] -= v;
+                    removed += static_cast<double>(v) * v;
+                    u = wrap(u + step);
+                }
+            }
         }
         if (fit) {
             fit->start = start_exact;
             fit->freq = freq;
-            fit->power = samples > 0 ? removed / static_cast<double>(samples) : 0.0;
+            fit->power = m_hi > m_lo ? removed / (m_hi - m_lo) : 0.0;
         }
     } catch (const std::bad_alloc &) {
         return false;
