@@ -72,9 +72,9 @@ int32_t ftx_decode_passes(monitor_state *mon, DecodeOutput &out, bool deep, bool
 namespace
 {
 
-// Brisa64x searches the cleaned audio this many times after its first look
-// (while something new turns up), Brisa64 once.
-constexpr int kDeepCleanRounds = 2;
+// Searches of the cleaned audio after the first look, while something new
+// turns up: a second round finds what the first round's decodes hid.
+constexpr int kCleanRounds = 2;
 
 // The spectrogram of the audio, from an empty frame, into the scratch
 // monitor.
@@ -101,9 +101,8 @@ int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOut
         return out.lines();
 
     std::vector<float> work(audio.samples, audio.samples + audio.count);
-    const int rounds = deep ? kDeepCleanRounds : 1;
     size_t done = 0;
-    for (int round = 0; round < rounds && found.size() > done; ++round) {
+    for (int round = 0; round < kCleanRounds && found.size() > done; ++round) {
         // Strongest first: each fit then sees less of the others.
         std::sort(found.begin() + static_cast<long>(done), found.end(),
                   [](const found_signal &a, const found_signal &b) { return a.snr > b.snr; });
@@ -112,8 +111,7 @@ int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOut
                                   found[i].time, found[i].freq);
         done = found.size();
         rebuild_spectrogram(audio.scratch, work.data(), audio.count);
-        if (ftx_decode_pass(audio.scratch, deep ? FTX_DEEP_PASS : FTX_PASS2, decoded, out, &found)
-                .output_full)
+        if (ftx_decode_pass(audio.scratch, FTX_CLEAN_PASS, decoded, out, &found).output_full)
             break;
     }
     return out.lines();

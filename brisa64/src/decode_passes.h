@@ -56,10 +56,13 @@ struct slot_audio {
 constexpr float FTX_SUBTRACT_MIN_SNR = -18.0f;
 
 // Brisa64: first pass, and the second pass over the reduced spectrogram.
-constexpr decode_pass_params FTX_PASS1 = {256, 6, 50, true};
+constexpr decode_pass_params FTX_PASS1 = {128, 6, 50, true};
 constexpr decode_pass_params FTX_PASS2 = {96, 9, 50, false};
 // Brisa64x: the single deeper pass.
 constexpr decode_pass_params FTX_DEEP_PASS = {256, 5, 30, false};
+// Both builds, over the audio with the decoded signals taken out: what is
+// left is sparse, a few candidates cover it.
+constexpr decode_pass_params FTX_CLEAN_PASS = {48, 5, 30, false};
 
 // One pass over the monitor's spectrogram, writing a line per new message.
 // With found, each decoded signal is listed there and the spectrogram is

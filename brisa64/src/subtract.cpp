@@ -233,12 +233,17 @@ double align_time(const float *audio, int32_t count, const Shape &sh, const Refe
         if (left != d)
             z[static_cast<size_t>(k)] += acc;
     }
+    // The reference summed the same way, from four points of each step
+    // (it turns by at most a sixth of a cycle in one).
     std::vector<cfloat> rd(static_cast<size_t>(nref));
+    const float quarter = static_cast<float>(d) / 4.0f;
     for (int j = 0; j < nref; ++j) {
         cfloat acc = 0;
-        for (int m = j * d; m < (j + 1) * d; ++m)
+        for (int i = 0; i < 4; ++i) {
+            const int m = j * d + (d * (2 * i + 1)) / 8;
             acc += ref.gain(m) * cis(t, ref.phase[static_cast<size_t>(m)]);
-        rd[static_cast<size_t>(j)] = std::conj(acc);
+        }
+        rd[static_cast<size_t>(j)] = std::conj(quarter * acc);
     }
     std::vector<double> metric(static_cast<size_t>(2 * half + 1));
     for (int k = 0; k <= 2 * half; ++k) {
@@ -321,7 +326,9 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
 
     try {
         const CisTable &t = cis_table();
-        Reference ref;
+        // Kept from call to call: fresh pages for every signal cost more
+        // than the work done in them.
+        thread_local Reference ref;
         baseband(tones, sh, pulse_of(ft8), ref);
         const double start_exact = align_time(audio, count, sh, ref, t0, freq_hz, t);
         const int64_t start = std::llround(start_exact);
@@ -366,10 +373,10 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                                                           static_cast<float>(std::sin(w * (s + 0.5)))));
         }
 
-        // The complex amplitude, smoothed over four symbols (Hann): steady
+        // The complex amplitude, smoothed over eight symbols (Hann): steady
         // enough to leave a neighbour a few hertz away alone, quick enough to
         // follow fading.
-        constexpr int kHalfWidth = 16; // segments each side: two symbols
+        constexpr int kHalfWidth = 32; // segments each side: four symbols
         std::array<float, kHalfWidth + 1> hann{};
         for (int k = 0; k <= kHalfWidth; ++k)
             hann[static_cast<size_t>(k)] =

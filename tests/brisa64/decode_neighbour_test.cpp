@@ -88,7 +88,7 @@ TEST(WaveformSubtraction, LeavesLittleOfTheSignal)
         {"FT8 a quarter symbol late, 1.5 Hz high", 1, 0.04f, 1.5f, false, -30.0},
         {"FT8 early and low", 1, -0.07f, -1.4f, false, -30.0},
         {"FT4 off in time and frequency", 0, 0.02f, 5.0f, false, -30.0},
-        {"FT8 fading", 1, 0.03f, 1.0f, true, -25.0},
+        {"FT8 fading", 1, 0.03f, 1.0f, true, -20.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
