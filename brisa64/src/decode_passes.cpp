@@ -73,8 +73,8 @@ namespace
 {
 
 // Searches of the cleaned audio after the first look, while something new
-// turns up: a second round finds what the first round's decodes hid.
-constexpr int kCleanRounds = 2;
+// turns up: each round finds what the decodes of the one before hid.
+constexpr int kCleanRounds = 3;
 
 // The spectrogram of the audio, from an empty frame, into the scratch
 // monitor.
