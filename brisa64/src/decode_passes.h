@@ -15,7 +15,7 @@ struct decode_pass_params {
     int max_candidates;
     int min_score;
     int max_iterations;
-    bool subtract; // subtract decoded signals of at least -18 dB SNR
+    bool subtract; // without the audio: lower decoded signals of at least -18 dB SNR in the spectrogram
 };
 
 // Payloads that passed the CRC during one decode call, decoded or not.
@@ -71,14 +71,16 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
                                    decoded_list &decoded, DecodeOutput &out,
                                    std::vector<found_signal> *found = nullptr);
 
-// Every pass of one decode call. deep selects the single deep pass;
-// otherwise pass 2 runs when pass 1 subtracted a signal and sic_enabled()
-// says yes at that moment. Returns the lines written. The callsign table is
-// not aged here.
+// Every pass of one decode call over a spectrogram without its audio. deep
+// selects the single deep pass; otherwise pass 2 runs when pass 1
+// subtracted a signal and sic_enabled() says yes at that moment. Returns the
+// lines written. The callsign table is not aged here.
 int32_t ftx_decode_passes(monitor_state *mon, DecodeOutput &out, bool deep, bool (*sic_enabled)());
-// The same with the slot's audio at hand: every decoded signal (not only
-// strong ones) is subtracted from a copy of the audio and the search runs
-// again over the spectrogram of what is left, in the deep pass too. The
-// audio and the monitor are left as they are.
+// The same with the slot's audio at hand (what the receive handle does):
+// every decoded signal, not only strong ones, is subtracted from a copy of
+// the audio and the search runs again over the spectrogram of what is left,
+// up to three times while something new turns up. Brisa64 does so as its
+// pass 2 (after any decode of pass 1, when sic_enabled() says yes), the deep
+// pass of Brisa64x always. The audio and the monitor are left as they are.
 int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOutput &out, bool deep,
                           bool (*sic_enabled)());

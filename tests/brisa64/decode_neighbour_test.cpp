@@ -36,6 +36,31 @@ std::string BuildName(const testing::TestParamInfo<Build> &info)
     return info.param.name;
 }
 
+const char *const kStrong = "CQ Q1ABC FN42";
+const char *const kWeak = "Q1ABC Q9XYZ -12";
+
+// The strong station at 1500 Hz and the weak one offset_hz from it.
+std::vector<int16_t> PairSlot(const ftsim::Codec &codec, float strong_dt, float weak_dt, float offset_hz,
+                              float weak_snr)
+{
+    ftsim::Slot slot;
+    slot.seed = 4242;
+    slot.transmissions.push_back({kStrong, 0.0f, strong_dt, 1500.0f});
+    slot.transmissions.push_back({kWeak, weak_snr, weak_dt, 1500.0f + offset_hz});
+    std::vector<int16_t> audio;
+    std::string error;
+    EXPECT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
+    return audio;
+}
+
+std::vector<std::string> Texts(const std::string &decodes)
+{
+    std::vector<std::string> texts;
+    for (const auto &d : ftsim::ParseDecodes(decodes))
+        texts.push_back(d.text);
+    return texts;
+}
+
 double Power(const std::vector<float> &x)
 {
     double sum = 0;
@@ -57,21 +82,39 @@ TEST_P(NeighbourTest, WeakStationBesideAStrongOneDecodes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ftsim::Slot slot;
-        slot.seed = 4242;
-        slot.transmissions.push_back({"CQ Q1ABC FN42", 0.0f, c.strong_dt, 1500.0f});
-        slot.transmissions.push_back({"Q1ABC Q9XYZ -12", c.weak_snr, c.weak_dt, 1500.0f + c.offset_hz});
-        std::vector<int16_t> audio;
-        std::string error;
-        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
-        std::vector<std::string> texts;
-        for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(codec, true, audio)))
-            texts.push_back(d.text);
-        EXPECT_EQ(texts, (std::vector<std::string>{"CQ Q1ABC FN42", "Q1ABC Q9XYZ -12"}));
+        const auto audio = PairSlot(codec, c.strong_dt, c.weak_dt, c.offset_hz, c.weak_snr);
+        EXPECT_EQ(Texts(ftsim::DecodeAudio(codec, true, audio)), (std::vector<std::string>{kStrong, kWeak}));
     }
 }
 
+TEST_P(NeighbourTest, DecodingTheSameHandleAgainGivesTheSameLines)
+{
+    // Subtraction works on a copy: the handle's audio and spectrogram stay
+    // as they were fed.
+    const auto audio = PairSlot(codec, 0.3f, 0.9f, 15.0f, -16.0f);
+    ft8d_decoder *h = codec.create(1);
+    ASSERT_NE(h, nullptr);
+    codec.process(h, audio.data(), static_cast<int32_t>(audio.size()));
+    std::string first(4096, '\0'), second(4096, '\0');
+    EXPECT_EQ(codec.decode(h, first.data(), 4096), 2);
+    EXPECT_EQ(codec.decode(h, second.data(), 4096), 2);
+    codec.destroy(h);
+    EXPECT_EQ(first, second);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, NeighbourTest, testing::ValuesIn(kBuilds), BuildName);
+
+TEST(Neighbour, Brisa64HearsTheHiddenStationOnlyWithInterferenceCancellation)
+{
+    ftsim::Codec codec;
+    std::string error;
+    ASSERT_TRUE(codec.Load(BRISA64_LIBRARY, &error)) << error;
+    const auto audio = PairSlot(codec, 0.3f, 0.9f, 15.0f, -16.0f);
+    codec.set_sic(0);
+    EXPECT_EQ(Texts(ftsim::DecodeAudio(codec, true, audio)), std::vector<std::string>{kStrong});
+    codec.set_sic(1);
+    EXPECT_EQ(Texts(ftsim::DecodeAudio(codec, true, audio)), (std::vector<std::string>{kStrong, kWeak}));
+}
 
 TEST(WaveformSubtraction, LeavesLittleOfTheSignal)
 {
