@@ -65,17 +65,21 @@ constexpr double kTwoPi = 6.283185307179586;
 // interpolation (error below 3e-7): a signal needs a few hundred thousand of
 // them.
 constexpr int kCisSize = 4096;
+// Entry k holds cos and sin at k and their steps to k + 1, side by side so
+// that one look-up touches one cache line.
 struct CisTable {
-    std::array<float, kCisSize + 1> c, s;
+    std::array<std::array<float, 4>, kCisSize> e;
 };
 
 const CisTable &cis_table()
 {
     static const CisTable table = [] {
         CisTable t{};
-        for (int i = 0; i <= kCisSize; ++i) {
-            t.c[static_cast<size_t>(i)] = static_cast<float>(std::cos(kTwoPi * i / kCisSize));
-            t.s[static_cast<size_t>(i)] = static_cast<float>(std::sin(kTwoPi * i / kCisSize));
+        for (int i = 0; i < kCisSize; ++i) {
+            const double a = kTwoPi * i / kCisSize, b = kTwoPi * (i + 1) / kCisSize;
+            t.e[static_cast<size_t>(i)] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)),
+                                           static_cast<float>(std::cos(b) - std::cos(a)),
+                                           static_cast<float>(std::sin(b) - std::sin(a))};
         }
         return t;
     }();
@@ -87,8 +91,8 @@ inline cfloat cis(const CisTable &t, float cycles)
     const float x = cycles * kCisSize;
     const int i = std::min(static_cast<int>(x), kCisSize - 1);
     const float f = x - static_cast<float>(i);
-    const size_t k = static_cast<size_t>(i);
-    return {t.c[k] + f * (t.c[k + 1] - t.c[k]), t.s[k] + f * (t.s[k + 1] - t.s[k])};
+    const auto &e = t.e[static_cast<size_t>(i)];
+    return {e[0] + f * e[2], e[1] + f * e[3]};
 }
 
 // Keeps a phase in cycles within 0..1 after a step of less than a cycle
@@ -284,6 +288,7 @@ double align_freq(const std::vector<cfloat> &sums, int seg, bool ft8)
         const double rr = std::cos(w), ri = std::sin(w);
         double pr = std::cos(0.5 * w), pi = std::sin(0.5 * w);
         double sum = 0.0, ar = 0.0, ai = 0.0;
+        int in_group = 0;
         for (int s = 0; s < nseg; ++s) {
             const cfloat v = sums[static_cast<size_t>(s)];
             ar += v.real() * pr - v.imag() * pi;
@@ -291,7 +296,8 @@ double align_freq(const std::vector<cfloat> &sums, int seg, bool ft8)
             const double nr = pr * rr - pi * ri;
             pi = pr * ri + pi * rr;
             pr = nr;
-            if ((s + 1) % group == 0 || s + 1 == nseg) {
+            if (++in_group == group || s + 1 == nseg) {
+                in_group = 0;
                 sum += ar * ar + ai * ai;
                 ar = ai = 0.0;
             }
@@ -408,6 +414,7 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                 const cfloat a0 = amp[static_cast<size_t>(s)];
                 const cfloat before = amp[static_cast<size_t>(std::max(s - 1, 0))];
                 const cfloat after = amp[static_cast<size_t>(std::min(s + 1, nseg - 1))];
+                float part = 0.0f; // energy taken out of this segment
                 for (int m = std::max(s * seg, m_lo); m < std::min((s + 1) * seg, m_hi); ++m) {
                     const float f = (static_cast<float>(m - s * seg) + 0.5f) * inv - 0.5f; // from centre s
                     const cfloat a1 = f < 0 ? before : after;
@@ -417,9 +424,10 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                     const cfloat r = cis(t, wrap(ref.phase[static_cast<size_t>(m)] + u));
                     const float v = ref.gain(m) * (av.real() * r.real() - av.imag() * r.imag());
                     audio[start + m] -= v;
-                    removed += static_cast<double>(v) * v;
+                    part += v * v;
                     u = wrap(u + step);
                 }
+                removed += part;
             }
         }
         if (fit) {
