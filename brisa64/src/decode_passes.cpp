@@ -1,7 +1,9 @@
 // Decode passes over one slot's spectrogram.
 #include "decode_passes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "call_cache.h"
 #include "candidates.h"
@@ -20,14 +22,14 @@ bool decoded_list::add(const payload77 &message)
 }
 
 decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
-                                   decoded_list &decoded, DecodeOutput &out)
+                                   decoded_list &decoded, DecodeOutput &out, std::vector<found_signal> *found)
 {
     decode_pass_result result;
     sync_candidate candidates[FTX_MAX_CANDIDATES];
     const int max = params.max_candidates < FTX_MAX_CANDIDATES ? params.max_candidates : FTX_MAX_CANDIDATES;
-    const int found = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
+    const int count = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
     ftx_begin_decode_pass(mon, decoded.count == 0);
-    for (int i = 0; i < found && !decoded.full(); ++i) {
+    for (int i = 0; i < count && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
         payload77 message{};
         decode_status status{};
@@ -39,11 +41,15 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
         if (ftx_message_decode(&message, &kCallCacheHooks, text, sizeof text) != FTX_MESSAGE_RC_OK)
             continue;
         const float snr = ftx_candidate_snr(&mon->wf, &c);
-        if (!out.add(snr, ftx_decoded_time(mon, &c, status), ftx_decoded_freq(mon, &c, status), text)) {
+        const float time = ftx_decoded_time(mon, &c, status);
+        const float freq = ftx_decoded_freq(mon, &c, status);
+        if (!out.add(snr, time, freq, text)) {
             result.output_full = true;
             break;
         }
-        if (params.subtract && snr >= FTX_SUBTRACT_MIN_SNR) {
+        if (found) {
+            found->push_back({message, time, freq, snr});
+        } else if (params.subtract && snr >= FTX_SUBTRACT_MIN_SNR) {
             ftx_subtract_signal(&mon->wf, &c, &message);
             result.subtracted = true;
         }
@@ -61,5 +67,56 @@ int32_t ftx_decode_passes(monitor_state *mon, DecodeOutput &out, bool deep, bool
     const decode_pass_result first = ftx_decode_pass(mon, FTX_PASS1, decoded, out);
     if (first.subtracted && sic_enabled && sic_enabled())
         ftx_decode_pass(mon, FTX_PASS2, decoded, out);
+    return out.lines();
+}
+
+namespace
+{
+
+// Searches of the cleaned audio after the first look, while something new
+// turns up: each round finds what the decodes of the one before hid.
+constexpr int kCleanRounds = 3;
+
+// The spectrogram of the audio, from an empty frame, into the scratch
+// monitor.
+void rebuild_spectrogram(monitor_state *scratch, const float *samples, int32_t count)
+{
+    monitor_reset(scratch);
+    std::fill(scratch->last_frame, scratch->last_frame + scratch->nfft, 0.0f);
+    for (int32_t at = 0; at + scratch->block_size <= count; at += scratch->block_size)
+        monitor_process(scratch, samples + at);
+}
+
+} // namespace
+
+int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOutput &out, bool deep,
+                          bool (*sic_enabled)())
+{
+    if (!audio.samples || audio.count <= 0 || !audio.scratch)
+        return ftx_decode_passes(mon, out, deep, sic_enabled);
+    decoded_list decoded;
+    std::vector<found_signal> found;
+    if (ftx_decode_pass(mon, deep ? FTX_DEEP_PASS : FTX_PASS1, decoded, out, &found).output_full)
+        return out.lines();
+    if (!deep && !(sic_enabled && sic_enabled()))
+        return out.lines();
+
+    std::vector<float> work(audio.samples, audio.samples + audio.count);
+    size_t done = 0;
+    for (int round = 0; round < kCleanRounds && found.size() > done; ++round) {
+        // Strongest first: each fit then sees less of the others.
+        std::sort(found.begin() + static_cast<long>(done), found.end(),
+                  [](const found_signal &a, const found_signal &b) { return a.snr > b.snr; });
+        for (size_t i = done; i < found.size(); ++i)
+            ftx_subtract_waveform(work.data(), audio.count, mon->wf.protocol, &found[i].message,
+                                  found[i].time, found[i].freq);
+        done = found.size();
+        rebuild_spectrogram(audio.scratch, work.data(), audio.count);
+        // The audio changed: positions tried on the audio of the round
+        // before may decode now.
+        ftx_begin_decode_pass(audio.scratch, true);
+        if (ftx_decode_pass(audio.scratch, FTX_CLEAN_PASS, decoded, out, &found).output_full)
+            break;
+    }
     return out.lines();
 }
