@@ -56,6 +56,8 @@ struct baseband_state {
     int blocks = 0;   // audio blocks held
     int spectrum_blocks = -1;
     std::vector<float> audio;  // nfft samples, zero past the fed audio
+    std::vector<float> work;   // nfft samples: the audio with decoded signals taken out
+    bool cleaned = false;      // refinement and demodulation read `work`
     std::vector<cpx> spectrum; // nfft / 2 + 1 bins of the slot
     std::vector<cpx> low;      // the band of the current candidate at the low rate
     std::vector<cpx> scratch;  // transform input
@@ -84,8 +86,9 @@ void prepare_spectrum(baseband_state &bb)
     if (bb.spectrum_blocks == bb.blocks)
         return;
     const size_t fed = static_cast<size_t>(bb.blocks) * static_cast<size_t>(bb.p.block);
-    std::fill(bb.audio.begin() + static_cast<long>(fed), bb.audio.end(), 0.0f);
-    kiss_fftr(bb.forward, bb.audio.data(), reinterpret_cast<kiss_fft_cpx *>(bb.spectrum.data()));
+    std::vector<float> &source = bb.cleaned ? bb.work : bb.audio;
+    std::fill(source.begin() + static_cast<long>(fed), source.end(), 0.0f);
+    kiss_fftr(bb.forward, source.data(), reinterpret_cast<kiss_fft_cpx *>(bb.spectrum.data()));
     bb.spectrum_blocks = bb.blocks;
     bb.low_bin = -1;
 }
@@ -213,6 +216,7 @@ baseband_state *baseband_create(int protocol)
         bb->rate = static_cast<float>(FTX_SAMPLE_RATE) / static_cast<float>(bb->p.decim);
         bb->bin_hz = static_cast<float>(FTX_SAMPLE_RATE) / static_cast<float>(bb->p.nfft);
         bb->audio.assign(static_cast<size_t>(bb->p.nfft), 0.0f);
+        bb->work.assign(static_cast<size_t>(bb->p.nfft), 0.0f);
         bb->spectrum.assign(static_cast<size_t>(bb->p.nfft / 2 + 1), cpx{});
         bb->low.assign(static_cast<size_t>(bb->nb), cpx{});
         bb->scratch.assign(static_cast<size_t>(bb->nb), cpx{});
@@ -255,6 +259,7 @@ void baseband_free(baseband_state *bb)
 void baseband_reset(baseband_state *bb)
 {
     bb->blocks = 0;
+    bb->cleaned = false;
     bb->spectrum_blocks = -1;
     bb->low_bin = -1;
 }
@@ -266,6 +271,7 @@ void baseband_store(baseband_state *bb, int index, const float *block)
     std::memcpy(bb->audio.data() + static_cast<size_t>(index) * static_cast<size_t>(bb->p.block), block,
                 sizeof(float) * static_cast<size_t>(bb->p.block));
     bb->blocks = index + 1;
+    bb->cleaned = false;
     // New audio: the slot transform and the band mixed down are stale, even
     // when a reset handle has been fed as many blocks as before.
     bb->spectrum_blocks = -1;
@@ -275,6 +281,30 @@ void baseband_store(baseband_state *bb, int index, const float *block)
 int baseband_blocks(const baseband_state *bb)
 {
     return bb->blocks;
+}
+
+float *baseband_begin_cleaning(baseband_state *bb)
+{
+    const size_t fed = static_cast<size_t>(bb->blocks) * static_cast<size_t>(bb->p.block);
+    std::copy(bb->audio.begin(), bb->audio.begin() + static_cast<long>(fed), bb->work.begin());
+    return bb->work.data();
+}
+
+void baseband_use_cleaned(baseband_state *bb)
+{
+    bb->cleaned = true;
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
+    baseband_begin_pass(bb);
+}
+
+void baseband_use_fed(baseband_state *bb)
+{
+    if (!bb->cleaned)
+        return;
+    bb->cleaned = false;
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
 }
 
 bool baseband_refine(baseband_state *bb, float time, float freq, refined_position *pos)

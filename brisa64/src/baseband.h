@@ -24,6 +24,17 @@ void baseband_store(baseband_state *bb, int index, const float *block);
 // Blocks of audio held.
 int baseband_blocks(const baseband_state *bb);
 
+// Interference cancellation works on a copy of the held audio, so that the
+// handle's own audio never changes: baseband_begin_cleaning copies the held
+// audio (baseband_blocks() blocks of the standard block size) into a working
+// buffer and returns it, for decoded signals to be subtracted from. After
+// each change of that buffer, baseband_use_cleaned makes refinement and
+// demodulation read it (transformed again, positions tried or decoded
+// before forgotten); baseband_use_fed returns them to the held audio.
+float *baseband_begin_cleaning(baseband_state *bb);
+void baseband_use_cleaned(baseband_state *bb);
+void baseband_use_fed(baseband_state *bb);
+
 // Refined position of one signal.
 struct refined_position {
     float time = 0;  // start of the first channel symbol, s from the first sample

@@ -48,7 +48,7 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
             break;
         }
         if (found) {
-            found->push_back({message, time, freq, snr});
+            found->push_back({message, time, freq, snr, status.refined});
         } else if (params.subtract && snr >= FTX_SUBTRACT_MIN_SNR) {
             ftx_subtract_signal(&mon->wf, &c, &message);
             result.subtracted = true;
@@ -89,11 +89,14 @@ void rebuild_spectrogram(monitor_state *scratch, const float *samples, int32_t c
 
 } // namespace
 
-int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOutput &out, bool deep,
+int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutput &out, bool deep,
                           bool (*sic_enabled)())
 {
-    if (!audio.samples || audio.count <= 0 || !audio.scratch)
+    baseband_state *bb = mon->bb;
+    const int32_t blocks = mon->wf.num_blocks;
+    if (!bb || !scratch || scratch->bb || blocks == 0 || baseband_blocks(bb) < blocks)
         return ftx_decode_passes(mon, out, deep, sic_enabled);
+    baseband_use_fed(bb);
     decoded_list decoded;
     std::vector<found_signal> found;
     if (ftx_decode_pass(mon, deep ? FTX_DEEP_PASS : FTX_PASS1, decoded, out, &found).output_full)
@@ -101,21 +104,37 @@ int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOut
     if (!deep && !(sic_enabled && sic_enabled()))
         return out.lines();
 
-    std::vector<float> work(audio.samples, audio.samples + audio.count);
+    // Only samples that reached the spectrogram: a partly filled block is
+    // not searched either.
+    const int32_t count = blocks * mon->block_size;
+    float *work = baseband_begin_cleaning(bb);
+    // The scratch spectrogram borrows the monitor's audio store for the
+    // rounds, reading the cleaned copy; it never owns it.
+    struct Borrow {
+        monitor_state *scratch;
+        baseband_state *bb;
+        ~Borrow()
+        {
+            scratch->bb = nullptr;
+            baseband_use_fed(bb);
+        }
+    } borrow{scratch, bb};
     size_t done = 0;
     for (int round = 0; round < kCleanRounds && found.size() > done; ++round) {
         // Strongest first: each fit then sees less of the others.
         std::sort(found.begin() + static_cast<long>(done), found.end(),
                   [](const found_signal &a, const found_signal &b) { return a.snr > b.snr; });
         for (size_t i = done; i < found.size(); ++i)
-            ftx_subtract_waveform(work.data(), audio.count, mon->wf.protocol, &found[i].message,
-                                  found[i].time, found[i].freq);
+            ftx_subtract_waveform(work, count, mon->wf.protocol, &found[i].message, found[i].time,
+                                  found[i].freq, nullptr, found[i].refined);
         done = found.size();
-        rebuild_spectrogram(audio.scratch, work.data(), audio.count);
-        // The audio changed: positions tried on the audio of the round
-        // before may decode now.
-        ftx_begin_decode_pass(audio.scratch, true);
-        if (ftx_decode_pass(audio.scratch, FTX_CLEAN_PASS, decoded, out, &found).output_full)
+        scratch->bb = nullptr;
+        rebuild_spectrogram(scratch, work, count);
+        // The audio changed: positions tried or decoded on the audio of the
+        // round before may decode now.
+        baseband_use_cleaned(bb);
+        scratch->bb = bb;
+        if (ftx_decode_pass(scratch, FTX_CLEAN_PASS, decoded, out, &found).output_full)
             break;
     }
     return out.lines();

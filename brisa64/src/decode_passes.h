@@ -34,21 +34,13 @@ struct decode_pass_result {
     bool output_full = false; // a line did not fit and ended the pass
 };
 
-// A signal decoded in a pass, as found in the spectrogram.
+// A signal decoded in a pass, where it was found.
 struct found_signal {
     payload77 message;
-    float time; // seconds from the first sample
-    float freq; // tone 0, Hz
-    float snr;  // dB
-};
-
-// The audio behind a monitor's spectrogram, for subtraction in the audio.
-struct slot_audio {
-    const float *samples = nullptr; // from the first sample of the spectrogram's first row
-    int32_t count = 0;
-    // A monitor of the same setup, receiving the spectrogram of the audio
-    // with the decoded signals taken out.
-    monitor_state *scratch = nullptr;
+    float time;   // seconds from the first sample
+    float freq;   // tone 0, Hz
+    float snr;    // dB
+    bool refined; // time and frequency refined on the audio, not a spectrogram grid point
 };
 
 // Without the audio, decoded signals below this SNR (dB) stay in the
@@ -76,11 +68,14 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
 // subtracted a signal and sic_enabled() says yes at that moment. Returns the
 // lines written. The callsign table is not aged here.
 int32_t ftx_decode_passes(monitor_state *mon, DecodeOutput &out, bool deep, bool (*sic_enabled)());
-// The same with the slot's audio at hand (what the receive handle does):
-// every decoded signal, not only strong ones, is subtracted from a copy of
-// the audio and the search runs again over the spectrogram of what is left,
-// up to three times while something new turns up. Brisa64 does so as its
+// The same with the slot's audio held by the monitor (what the receive
+// handle does): every decoded signal, not only strong ones, is subtracted
+// from a copy of the audio, and the search runs again over the spectrogram
+// of what is left (built in scratch, a spectrogram-only monitor of the same
+// setup), with refinement and demodulation reading the cleaned audio too;
+// up to three rounds while something new turns up. Brisa64 does so as its
 // pass 2 (after any decode of pass 1, when sic_enabled() says yes), the deep
-// pass of Brisa64x always. The audio and the monitor are left as they are.
-int32_t ftx_decode_passes(monitor_state *mon, const slot_audio &audio, DecodeOutput &out, bool deep,
+// pass of Brisa64x always. The monitor's audio and spectrogram are left as
+// they are.
+int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutput &out, bool deep,
                           bool (*sic_enabled)());

@@ -38,16 +38,14 @@ ft8d_decoder *decoder_create(int32_t protocol)
     h->protocol = protocol != 0 ? 1 : 0;
     const monitor_setup setup{kMonitorMinFreq,           kMonitorMaxFreq,           FTX_SAMPLE_RATE,
                               BRISA64_TIME_OVERSAMPLING, BRISA64_FREQ_OVERSAMPLING, h->protocol};
-    if (!monitor_init(&h->monitor, &setup) || !monitor_init(&h->scratch, &setup))
+    monitor_setup spectrogram_only = setup;
+    spectrogram_only.keep_audio = false;
+    if (!monitor_init(&h->monitor, &setup) || !monitor_init(&h->scratch, &spectrogram_only))
         return nullptr;
     h->block_size = h->monitor.block_size;
     h->fill = 0;
     h->block.reset(new (std::nothrow) float[h->block_size]());
     if (!h->block)
-        return nullptr;
-    h->audio_capacity = h->monitor.wf.max_blocks * h->block_size;
-    h->audio.reset(new (std::nothrow) float[static_cast<size_t>(h->audio_capacity)]);
-    if (!h->audio)
         return nullptr;
     return h.release();
 }
@@ -61,7 +59,6 @@ void decoder_reset(ft8d_decoder *h)
 {
     monitor_reset(&h->monitor);
     h->fill = 0;
-    h->audio_count = 0;
 }
 
 int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
@@ -69,8 +66,6 @@ int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         const float v = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
         h->block[h->fill++] = v;
-        if (h->audio_count < h->audio_capacity)
-            h->audio[h->audio_count++] = v;
         if (h->fill == h->block_size) {
             monitor_process(&h->monitor, h->block.get());
             h->fill = 0;
@@ -82,11 +77,7 @@ int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
 int32_t decoder_decode(ft8d_decoder *h, char *outbuf, int32_t outsize)
 {
     DecodeOutput out(outbuf, outsize);
-    // Only samples that reached the spectrogram: a partly filled block is
-    // not searched either.
-    const int32_t rows = h->monitor.wf.num_blocks * h->block_size;
-    const slot_audio audio{h->audio.get(), rows < h->audio_count ? rows : h->audio_count, &h->scratch};
-    ftx_decode_passes(&h->monitor, audio, out, BRISA64_DEEP != 0, sic_enabled);
+    ftx_decode_passes(&h->monitor, &h->scratch, out, BRISA64_DEEP != 0, sic_enabled);
     call_cache_age();
     return out.lines();
 }

@@ -16,10 +16,9 @@ struct ft8d_decoder {
     int32_t block_size = 0;         // samples per block: 1920 FT8, 576 FT4
     int32_t fill = 0;               // samples already in block, 0..block_size - 1
     std::unique_ptr<float[]> block; // the partly filled block, samples scaled to +-1
-    std::unique_ptr<float[]> audio; // the slot's samples fed so far, scaled to +-1
-    int32_t audio_count = 0;        // samples in audio, up to a full spectrogram's
-    int32_t audio_capacity = 0;
-    monitor_state scratch; // spectrogram of the audio with decoded signals taken out
+    // Spectrogram only, of the audio with decoded signals taken out; the
+    // slot's audio itself is held once, in the monitor.
+    monitor_state scratch;
 
     ft8d_decoder() = default;
     ft8d_decoder(const ft8d_decoder &) = delete;

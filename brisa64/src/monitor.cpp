@@ -64,7 +64,7 @@ bool monitor_init(monitor_state *me, const monitor_setup *setup)
         me->window[i] = static_cast<float>(me->fft_norm * s * s);
     }
     const int standard_block = ft8 ? FT8_SYMBOL_SAMPLES : FT4_SYMBOL_SAMPLES;
-    if (setup->sample_rate == FTX_SAMPLE_RATE && me->block_size == standard_block) {
+    if (setup->keep_audio && setup->sample_rate == FTX_SAMPLE_RATE && me->block_size == standard_block) {
         me->bb = baseband_create(wf.protocol);
         if (!me->bb) {
             monitor_free(me);

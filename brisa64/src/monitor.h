@@ -22,6 +22,9 @@ struct monitor_setup {
     int32_t time_osr;    // time sub-steps per block (2 or 4)
     int32_t freq_osr;    // frequency sub-steps per bin (2)
     int32_t protocol;    // 1 FT8, 0 FT4
+    // Keep the fed audio for refinement and demodulation of candidates;
+    // false for a spectrogram only.
+    bool keep_audio = true;
 };
 
 // The byte spectrogram. The byte for block b, time sub-step s, frequency

@@ -204,15 +204,17 @@ float carrier_phase(double f, int64_t m)
     return static_cast<float>(u);
 }
 
-// Start sample of the transmission: the delay within half a symbol of t0
-// that best matches the audio, symbol by symbol without phase (the
-// frequency is not refined yet), on sums of D samples mixed down by f0.
+// Steps of the time alignment in a symbol.
+constexpr int kStepsPerSymbol = 48;
+
+// Start sample of the transmission: the delay within `half` steps of a
+// 48th of a symbol of t0 that best matches the audio, symbol by symbol
+// without phase (the frequency is not refined yet), on sums of D samples
+// mixed down by f0.
 double align_time(const float *audio, int32_t count, const Shape &sh, const Reference &ref, int64_t t0,
-                  double f0, const CisTable &t)
+                  double f0, int half, const CisTable &t)
 {
-    constexpr int kStepsPerSymbol = 48;
     const int d = sh.nsps / kStepsPerSymbol;
-    const int half = kStepsPerSymbol / 2; // steps each way
     const int nref = sh.symbols * kStepsPerSymbol;
     const int nz = nref + 2 * half;
     const int64_t first = t0 - static_cast<int64_t>(half) * d;
@@ -270,15 +272,14 @@ double align_time(const float *audio, int32_t count, const Shape &sh, const Refe
     return static_cast<double>(t0) + (best - half + frac) * d;
 }
 
-// Frequency offset of tone 0 from the frequency of the sums (within about
-// a bin): the offset that makes the transmission's phase steadiest over
+// Frequency offset of tone 0 from the frequency of the sums (within
+// `span` Hz): the offset that makes the transmission's phase steadiest over
 // groups of eight symbols, from the sums of audio times the conjugate
 // reference over segments of seg samples.
-double align_freq(const std::vector<cfloat> &sums, int seg, bool ft8)
+double align_freq(const std::vector<cfloat> &sums, int seg, bool ft8, double span)
 {
     const int nseg = static_cast<int>(sums.size());
     const int group = 8 * (ft8 ? FT8_SYMBOL_SAMPLES : FT4_SYMBOL_SAMPLES) / seg;
-    const double span = ft8 ? 2.5 : 7.0;
     const double step = ft8 ? 0.05 : 0.125;
     const int steps = static_cast<int>(std::lround(span / step));
     std::vector<double> metric(static_cast<size_t>(2 * steps + 1));
@@ -315,7 +316,7 @@ double align_freq(const std::vector<cfloat> &sums, int seg, bool ft8)
 } // namespace
 
 bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payload77 *message, float start_s,
-                           float freq_hz, waveform_fit *fit)
+                           float freq_hz, waveform_fit *fit, bool refined)
 {
     const bool ft8 = protocol != 0;
     const Shape sh = ft8 ? Shape{FT8_SYMBOL_SAMPLES, FT8_NUM_SYMBOLS, FT8_GFSK_K}
@@ -336,7 +337,13 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         // than the work done in them.
         thread_local Reference ref;
         baseband(tones, sh, pulse_of(ft8), ref);
-        const double start_exact = align_time(audio, count, sh, ref, t0, freq_hz, t);
+        // A grid point of the spectrogram lies within half a symbol and
+        // about a bin of the signal; a refined position within a sample or
+        // two of the refinement's low rate (a few steps here) and a fraction
+        // of a hertz.
+        const int half = refined ? 6 : kStepsPerSymbol / 2;
+        const double span = refined ? (ft8 ? 0.75 : 2.0) : (ft8 ? 2.5 : 7.0);
+        const double start_exact = align_time(audio, count, sh, ref, t0, freq_hz, half, t);
         const int64_t start = std::llround(start_exact);
         // Samples of the transmission inside the audio.
         const int m_lo = static_cast<int>(std::clamp<int64_t>(-start, 0, n));
@@ -367,7 +374,7 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                 q[static_cast<size_t>(s)] = energy;
             }
         }
-        const double df = align_freq(p, seg, ft8);
+        const double df = align_freq(p, seg, ft8, span);
         const double freq = freq_hz + df;
         // The same sums at the refined frequency (the phase turns little
         // within a segment).

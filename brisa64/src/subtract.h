@@ -27,6 +27,9 @@ struct waveform_fit {
 // follows its complex amplitude over a few symbols so that fading signals
 // go too, and subtracts it from audio[0..count). Parts of the transmission
 // outside the audio are skipped. Returns false (audio untouched) when the
-// transmission does not overlap the audio or memory runs out.
+// transmission does not overlap the audio or memory runs out. refined says
+// that start_s and freq_hz were refined on the audio already (to a few
+// milliseconds and a fraction of a hertz): the alignment then searches only
+// close around them.
 bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payload77 *message, float start_s,
-                           float freq_hz, waveform_fit *fit = nullptr);
+                           float freq_hz, waveform_fit *fit = nullptr, bool refined = false);

@@ -119,14 +119,18 @@ TEST(Neighbour, Brisa64HearsTheHiddenStationOnlyWithInterferenceCancellation)
 TEST(WaveformSubtraction, LeavesLittleOfTheSignal)
 {
     // Noiseless transmissions found a little off in time and frequency, as a
-    // candidate grid finds them; a fading one must go too.
+    // candidate grid finds them or (refined) as the refinement on the audio
+    // does; a fading one must go too.
     struct Case {
         const char *name;
         int protocol;
         float start_error_s, freq_error_hz;
         bool fading;
         double max_residual_db;
+        bool refined = false;
     } cases[] = {
+        {"FT8 refined, a low-rate sample late, 0.4 Hz low", 1, 0.005f, -0.4f, false, -30.0, true},
+        {"FT4 refined, a low-rate sample early, 1 Hz high", 0, -0.003f, 1.0f, false, -30.0, true},
         {"FT8 on the grid", 1, 0.0f, 0.0f, false, -30.0},
         {"FT8 a quarter symbol late, 1.5 Hz high", 1, 0.04f, 1.5f, false, -30.0},
         {"FT8 early and low", 1, -0.07f, -1.4f, false, -30.0},
@@ -155,7 +159,7 @@ TEST(WaveformSubtraction, LeavesLittleOfTheSignal)
         waveform_fit fit;
         ASSERT_TRUE(ftx_subtract_waveform(audio.data(), static_cast<int32_t>(audio.size()), c.protocol,
                                           &message, static_cast<float>(start) + c.start_error_s,
-                                          static_cast<float>(freq) + c.freq_error_hz, &fit));
+                                          static_cast<float>(freq) + c.freq_error_hz, &fit, c.refined));
         EXPECT_NEAR(fit.start, start * 12000, 2.0);
         EXPECT_NEAR(fit.freq, freq, 0.05);
         EXPECT_LT(10.0 * std::log10(Power(audio) / before), c.max_residual_db);
