@@ -1,12 +1,16 @@
-// Candidate decoding: likelihoods from the byte spectrogram, belief
-// propagation, CRC check; plus the SNR estimate of a decoded signal.
+// Candidate decoding: likelihoods from the audio at the refined position
+// (or from the byte spectrogram), belief propagation, CRC check; plus the
+// SNR estimate of a decoded signal.
 #include "decode_candidate.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstring>
 
+#include "baseband.h"
+#include "build_config.h"
 #include "ftx_encode.h"
 #include "ldpc_decode.h"
 
@@ -132,16 +136,13 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N])
         llr[i] *= norm;
 }
 
-bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
-                          payload77 *message, decode_status *status)
+namespace
 {
-    float llr[FTX_LDPC_N];
-    if (wf->protocol)
-        ft8_extract_likelihood(wf, c, llr);
-    else
-        ft4_extract_likelihood(wf, c, llr);
-    ftx_normalize_likelihood(llr);
 
+// LDPC decoding of normalised likelihoods and the CRC check.
+bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations, payload77 *message,
+                       decode_status *status)
+{
     uint8_t bits[FTX_LDPC_N];
     bp_decode(llr, max_iterations, bits, &status->ldpc_errors);
     status->crc_extracted = status->crc_calculated = 0;
@@ -160,9 +161,155 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
         return false;
 
     for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)
-        message->payload[i] = wf->protocol ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
+        message->payload[i] = ft8 ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
     message->hash = status->crc_calculated;
     return true;
+}
+
+using cpx = std::complex<float>;
+
+constexpr int kMaxSymbols = FT4_NUM_SYMBOLS > FT8_NUM_SYMBOLS ? FT4_NUM_SYMBOLS : FT8_NUM_SYMBOLS;
+constexpr int kMaxValues = FT4_NUM_SYMBOLS * FT4_TONES > FT8_NUM_SYMBOLS *FT8_TONES
+                               ? FT4_NUM_SYMBOLS *FT4_TONES
+                               : FT8_NUM_SYMBOLS *FT8_TONES;
+constexpr int kDataBlock = 29; // data symbols between two Costas blocks
+
+// Bit likelihoods from symbol-exact tone values, `group` data symbols
+// taken jointly: for every combination of their tones the magnitude of the
+// values' sum (the signal keeps its phase from symbol to symbol), and for
+// each bit the best combination with the bit set less the best without.
+// One symbol at a time this is the plain amplitude difference; two or three
+// gain from the phase continuity as long as the signal does not fade.
+// Groups never straddle a Costas block; a group with a symbol outside the
+// audio falls back to single symbols, and those outside give 0.
+void joint_likelihood(const cpx *values, const bool *present, bool ft8, int group, float *llr)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int bits = ft8 ? 3 : 2;
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const uint8_t *gray = ft8 ? kFt8GrayMap : kFt4GrayMap;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    float metric[4096];
+    cpx sums[4096];
+    auto one_group = [&](int first, int g) {
+        // Sums of every tone combination, built symbol by symbol: entry v
+        // holds the tones of v's digits, first symbol in the top digit.
+        int combos = 1;
+        sums[0] = cpx{};
+        for (int p = 0; p < g; ++p) {
+            const cpx *x = values + symbol_of(first + p) * tones;
+            for (int i = combos - 1; i >= 0; --i) {
+                const cpx base = sums[i];
+                for (int d = tones - 1; d >= 0; --d)
+                    sums[i * tones + d] = base + x[gray[d]];
+            }
+            combos *= tones;
+        }
+        for (int v = 0; v < combos; ++v)
+            metric[v] = std::norm(sums[v]);
+        // Bit q of the group splits the combinations into alternating runs
+        // of equal length; the best of each side is taken over its runs.
+        for (int q = 0; q < bits * g; ++q) {
+            const int run = 1 << (bits * g - 1 - q);
+            float one = 0.0f, zero = 0.0f;
+            for (int start = 0; start < combos; start += 2 * run) {
+                for (int v = start; v < start + run; ++v)
+                    zero = std::max(zero, metric[v]);
+                for (int v = start + run; v < start + 2 * run; ++v)
+                    one = std::max(one, metric[v]);
+            }
+            llr[first * bits + q] = std::sqrt(one) - std::sqrt(zero);
+        }
+    };
+    for (int block = 0; block < num_data; block += kDataBlock) {
+        for (int first = block; first < block + kDataBlock; first += group) {
+            const int g = std::min(group, block + kDataBlock - first);
+            bool all = true;
+            for (int p = 0; p < g; ++p)
+                all = all && present[symbol_of(first + p)];
+            if (all) {
+                one_group(first, g);
+                continue;
+            }
+            for (int p = 0; p < g; ++p) {
+                if (present[symbol_of(first + p)])
+                    one_group(first + p, 1);
+                else
+                    std::fill(llr + (first + p) * bits, llr + (first + p + 1) * bits, 0.0f);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
+                          payload77 *message, decode_status *status)
+{
+    float llr[FTX_LDPC_N];
+    if (wf->protocol)
+        ft8_extract_likelihood(wf, c, llr);
+    else
+        ft4_extract_likelihood(wf, c, llr);
+    ftx_normalize_likelihood(llr);
+    return decode_likelihood(llr, wf->protocol != 0, max_iterations, message, status);
+}
+
+void ftx_begin_decode_pass(monitor_state *mon, bool first)
+{
+    if (mon->bb && first)
+        baseband_begin_pass(mon->bb);
+}
+
+bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
+                             payload77 *message, decode_status *status)
+{
+    status->refined = false;
+    baseband_state *bb = mon->bb;
+    if (!bb || mon->wf.num_blocks == 0 || baseband_blocks(bb) < mon->wf.num_blocks)
+        return ftx_decode_candidate(&mon->wf, c, max_iterations, message, status);
+    const float time = ftx_candidate_time(mon, c);
+    const float freq = ftx_candidate_freq(mon, c);
+    if (baseband_near_decoded(bb, time, freq))
+        return false;
+    refined_position pos;
+    if (!baseband_refine(bb, time, freq, &pos) || baseband_seen(bb, pos) ||
+        baseband_near_decoded(bb, pos.time, pos.freq))
+        return false;
+    // Noise alone refines to a Costas contrast of 1.5 to 2.5 (a little more
+    // with FT4's fewer Costas symbols); signals that decode show 3 or more.
+    // Skipping the rest saves the decoder's time without losing decodes.
+    if (pos.sync < (mon->wf.protocol ? 2.5f : 2.3f))
+        return false;
+    baseband_polish(bb, &pos);
+    const bool ft8 = mon->wf.protocol != 0;
+    cpx values[kMaxValues];
+    bool present[kMaxSymbols];
+    baseband_symbols(bb, pos, values, present);
+    float llr[FTX_LDPC_N];
+    // Symbols taken jointly are tried only on a clear Costas contrast:
+    // below it they never rescued a decode that single symbols missed. The
+    // deep build goes to longer groups (FT4's four tones keep them cheap);
+    // the full build stops earlier to stay the quicker one.
+    static constexpr int kFt8Groups[] = {1, 2, 3, BRISA64_DEEP ? 4 : 0};
+    static constexpr int kFt4Groups[] = {1, 2, 4, BRISA64_DEEP ? 6 : 0};
+    const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
+    const int *groups = ft8 ? kFt8Groups : kFt4Groups;
+    for (int i = 0; i < 4; ++i) {
+        const int group = groups[i];
+        if (group == 0 || (group > 1 && !clear))
+            break;
+        joint_likelihood(values, present, ft8, group, llr);
+        ftx_normalize_likelihood(llr);
+        if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
+            status->refined = true;
+            status->time = pos.time;
+            status->freq = pos.freq;
+            baseband_mark_decoded(bb, pos);
+            return true;
+        }
+    }
+    return false;
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
@@ -234,4 +381,14 @@ float ftx_candidate_freq(const monitor_state *mon, const sync_candidate *c)
 {
     return (mon->min_bin + c->freq_offset + static_cast<float>(c->freq_sub) / mon->wf.freq_osr) /
            mon->symbol_period;
+}
+
+float ftx_decoded_time(const monitor_state *mon, const sync_candidate *c, const decode_status &status)
+{
+    return status.refined ? status.time : ftx_candidate_time(mon, c);
+}
+
+float ftx_decoded_freq(const monitor_state *mon, const sync_candidate *c, const decode_status &status)
+{
+    return status.refined ? status.freq : ftx_candidate_freq(mon, c);
 }

@@ -1,6 +1,7 @@
-// Decoding one candidate position: bit likelihoods from the byte
-// spectrogram, LDPC decoding, CRC check, and the signal-to-noise estimate of
-// a decoded signal.
+// Decoding one candidate position: bit likelihoods from symbol-exact tone
+// measurements of the slot's audio (or, without audio, from the byte
+// spectrogram), LDPC decoding, CRC check, and the signal-to-noise estimate
+// of a decoded signal.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,12 @@
 #include "monitor.h"
 
 struct decode_status {
-    int ldpc_errors; // unsatisfied parity checks left by the LDPC decoder
-    uint16_t crc_extracted;
-    uint16_t crc_calculated;
+    int ldpc_errors = 0; // unsatisfied parity checks left by the LDPC decoder
+    uint16_t crc_extracted = 0;
+    uint16_t crc_calculated = 0;
+    bool refined = false; // decoded at a refined position in the audio:
+    float time = 0;       // its start, s from the first sample
+    float freq = 0;       // its tone 0, Hz
 };
 
 // Log-likelihood ratios of the 174 codeword bits at the candidate's position
@@ -29,6 +33,19 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N]);
 bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
                           payload77 *message, decode_status *status);
 
+// The same on the monitor: with the slot's audio held, the candidate is
+// refined in time and frequency and decoded from symbol-exact tone
+// measurements, with likelihoods of one, two and three symbols taken
+// jointly in turn; a candidate that refines to a signal tried before in
+// this pass (see baseband_begin_pass) is skipped. Without audio the
+// spectrogram is used as above.
+bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
+                             payload77 *message, decode_status *status);
+// Starts a pass of ftx_decode_candidate_at calls. A first pass forgets the
+// positions tried before; a later pass over the same audio keeps them, as
+// they would only decode (or fail) again.
+void ftx_begin_decode_pass(monitor_state *mon, bool first);
+
 // Signal-to-noise estimate of a decoded candidate, dB, -24 to +30.
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c);
 
@@ -37,3 +54,6 @@ float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c);
 // audio frequency of its lowest tone in Hz, as printed in a decode line.
 float ftx_candidate_time(const monitor_state *mon, const sync_candidate *c);
 float ftx_candidate_freq(const monitor_state *mon, const sync_candidate *c);
+// The same for a decoded candidate: the refined position when it has one.
+float ftx_decoded_time(const monitor_state *mon, const sync_candidate *c, const decode_status &status);
+float ftx_decoded_freq(const monitor_state *mon, const sync_candidate *c, const decode_status &status);

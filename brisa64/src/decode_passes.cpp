@@ -1,7 +1,9 @@
 // Decode passes over one slot's spectrogram.
 #include "decode_passes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "call_cache.h"
 #include "candidates.h"
@@ -20,17 +22,18 @@ bool decoded_list::add(const payload77 &message)
 }
 
 decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
-                                   decoded_list &decoded, DecodeOutput &out)
+                                   decoded_list &decoded, DecodeOutput &out, std::vector<found_signal> *found)
 {
     decode_pass_result result;
     sync_candidate candidates[FTX_MAX_CANDIDATES];
     const int max = params.max_candidates < FTX_MAX_CANDIDATES ? params.max_candidates : FTX_MAX_CANDIDATES;
-    const int found = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
-    for (int i = 0; i < found && !decoded.full(); ++i) {
+    const int count = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
+    ftx_begin_decode_pass(mon, decoded.count == 0);
+    for (int i = 0; i < count && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
         payload77 message{};
         decode_status status{};
-        if (!ftx_decode_candidate(&mon->wf, &c, params.max_iterations, &message, &status))
+        if (!ftx_decode_candidate_at(mon, &c, params.max_iterations, &message, &status))
             continue;
         if (!decoded.add(message))
             continue;
@@ -38,11 +41,15 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
         if (ftx_message_decode(&message, &kCallCacheHooks, text, sizeof text) != FTX_MESSAGE_RC_OK)
             continue;
         const float snr = ftx_candidate_snr(&mon->wf, &c);
-        if (!out.add(snr, ftx_candidate_time(mon, &c), ftx_candidate_freq(mon, &c), text)) {
+        const float time = ftx_decoded_time(mon, &c, status);
+        const float freq = ftx_decoded_freq(mon, &c, status);
+        if (!out.add(snr, time, freq, text)) {
             result.output_full = true;
             break;
         }
-        if (params.subtract && snr >= FTX_SUBTRACT_MIN_SNR) {
+        if (found) {
+            found->push_back({message, time, freq, snr, status.refined});
+        } else if (params.subtract && snr >= FTX_SUBTRACT_MIN_SNR) {
             ftx_subtract_signal(&mon->wf, &c, &message);
             result.subtracted = true;
         }
@@ -60,5 +67,75 @@ int32_t ftx_decode_passes(monitor_state *mon, DecodeOutput &out, bool deep, bool
     const decode_pass_result first = ftx_decode_pass(mon, FTX_PASS1, decoded, out);
     if (first.subtracted && sic_enabled && sic_enabled())
         ftx_decode_pass(mon, FTX_PASS2, decoded, out);
+    return out.lines();
+}
+
+namespace
+{
+
+// Searches of the cleaned audio after the first look, while something new
+// turns up: each round finds what the decodes of the one before hid.
+constexpr int kCleanRounds = 3;
+
+// The spectrogram of the audio, from an empty frame, into the scratch
+// monitor.
+void rebuild_spectrogram(monitor_state *scratch, const float *samples, int32_t count)
+{
+    monitor_reset(scratch);
+    std::fill(scratch->last_frame, scratch->last_frame + scratch->nfft, 0.0f);
+    for (int32_t at = 0; at + scratch->block_size <= count; at += scratch->block_size)
+        monitor_process(scratch, samples + at);
+}
+
+} // namespace
+
+int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutput &out, bool deep,
+                          bool (*sic_enabled)())
+{
+    baseband_state *bb = mon->bb;
+    const int32_t blocks = mon->wf.num_blocks;
+    if (!bb || !scratch || scratch->bb || blocks == 0 || baseband_blocks(bb) < blocks)
+        return ftx_decode_passes(mon, out, deep, sic_enabled);
+    baseband_use_fed(bb);
+    decoded_list decoded;
+    std::vector<found_signal> found;
+    if (ftx_decode_pass(mon, deep ? FTX_DEEP_PASS : FTX_PASS1, decoded, out, &found).output_full)
+        return out.lines();
+    if (!deep && !(sic_enabled && sic_enabled()))
+        return out.lines();
+
+    // Only samples that reached the spectrogram: a partly filled block is
+    // not searched either.
+    const int32_t count = blocks * mon->block_size;
+    float *work = baseband_begin_cleaning(bb);
+    // The scratch spectrogram borrows the monitor's audio store for the
+    // rounds, reading the cleaned copy; it never owns it.
+    struct Borrow {
+        monitor_state *scratch;
+        baseband_state *bb;
+        ~Borrow()
+        {
+            scratch->bb = nullptr;
+            baseband_use_fed(bb);
+        }
+    } borrow{scratch, bb};
+    size_t done = 0;
+    for (int round = 0; round < kCleanRounds && found.size() > done; ++round) {
+        // Strongest first: each fit then sees less of the others.
+        std::sort(found.begin() + static_cast<long>(done), found.end(),
+                  [](const found_signal &a, const found_signal &b) { return a.snr > b.snr; });
+        for (size_t i = done; i < found.size(); ++i)
+            ftx_subtract_waveform(work, count, mon->wf.protocol, &found[i].message, found[i].time,
+                                  found[i].freq, nullptr, found[i].refined);
+        done = found.size();
+        scratch->bb = nullptr;
+        rebuild_spectrogram(scratch, work, count);
+        // The audio changed: positions tried or decoded on the audio of the
+        // round before may decode now.
+        baseband_use_cleaned(bb);
+        scratch->bb = bb;
+        if (ftx_decode_pass(scratch, FTX_CLEAN_PASS, decoded, out, &found).output_full)
+            break;
+    }
     return out.lines();
 }

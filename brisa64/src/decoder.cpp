@@ -38,7 +38,9 @@ ft8d_decoder *decoder_create(int32_t protocol)
     h->protocol = protocol != 0 ? 1 : 0;
     const monitor_setup setup{kMonitorMinFreq,           kMonitorMaxFreq,           FTX_SAMPLE_RATE,
                               BRISA64_TIME_OVERSAMPLING, BRISA64_FREQ_OVERSAMPLING, h->protocol};
-    if (!monitor_init(&h->monitor, &setup))
+    monitor_setup spectrogram_only = setup;
+    spectrogram_only.keep_audio = false;
+    if (!monitor_init(&h->monitor, &setup) || !monitor_init(&h->scratch, &spectrogram_only))
         return nullptr;
     h->block_size = h->monitor.block_size;
     h->fill = 0;
@@ -62,7 +64,8 @@ void decoder_reset(ft8d_decoder *h)
 int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
-        h->block[h->fill++] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
+        const float v = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
+        h->block[h->fill++] = v;
         if (h->fill == h->block_size) {
             monitor_process(&h->monitor, h->block.get());
             h->fill = 0;
@@ -74,7 +77,7 @@ int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
 int32_t decoder_decode(ft8d_decoder *h, char *outbuf, int32_t outsize)
 {
     DecodeOutput out(outbuf, outsize);
-    ftx_decode_passes(&h->monitor, out, BRISA64_DEEP != 0, sic_enabled);
+    ftx_decode_passes(&h->monitor, &h->scratch, out, BRISA64_DEEP != 0, sic_enabled);
     call_cache_age();
     return out.lines();
 }

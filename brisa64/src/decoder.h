@@ -16,11 +16,18 @@ struct ft8d_decoder {
     int32_t block_size = 0;         // samples per block: 1920 FT8, 576 FT4
     int32_t fill = 0;               // samples already in block, 0..block_size - 1
     std::unique_ptr<float[]> block; // the partly filled block, samples scaled to +-1
+    // Spectrogram only, of the audio with decoded signals taken out; the
+    // slot's audio itself is held once, in the monitor.
+    monitor_state scratch;
 
     ft8d_decoder() = default;
     ft8d_decoder(const ft8d_decoder &) = delete;
     ft8d_decoder &operator=(const ft8d_decoder &) = delete;
-    ~ft8d_decoder() { monitor_free(&monitor); }
+    ~ft8d_decoder()
+    {
+        monitor_free(&monitor);
+        monitor_free(&scratch);
+    }
 };
 
 // Null when memory runs out.

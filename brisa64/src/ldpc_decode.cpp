@@ -34,6 +34,17 @@ int ldpc_check(const uint8_t bits[FTX_LDPC_N])
     return errors;
 }
 
+namespace
+{
+
+// Which of bit n's checks is check m.
+inline int check_slot(int n, int m)
+{
+    return kFtxLdpcChecksOfBit[n][0] == m ? 0 : (kFtxLdpcChecksOfBit[n][1] == m ? 1 : 2);
+}
+
+} // namespace
+
 void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors)
 {
     // tov[n][k]: message to bit n from its k-th check; toc[m][i]: message to
@@ -41,6 +52,10 @@ void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX
     float tov[FTX_LDPC_N][FTX_LDPC_BIT_WEIGHT] = {};
     float toc[FTX_LDPC_M][FTX_LDPC_MAX_CHECK_WEIGHT] = {};
     int min_errors = FTX_LDPC_M;
+    int last_better = 0;
+    // Iterations without fewer unsatisfied checks after which the word is
+    // given up.
+    constexpr int kStall = 10;
     for (int n = 0; n < FTX_LDPC_N; ++n)
         bits[n] = 0;
 
@@ -56,29 +71,44 @@ void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX
         const int e = ldpc_check(bits);
         if (e < min_errors) {
             min_errors = e;
+            last_better = iter;
             if (e == 0)
                 break;
+        } else if (iter - last_better >= kStall) {
+            break; // not converging: noise, or a signal too weak for this word
         }
 
+        // Each message leaves out what came from its destination: the bit's
+        // total less that check's share, the check's product less that bit's
+        // factor (recomputed without it when the factor is zero).
+        float total[FTX_LDPC_N];
+        for (int n = 0; n < FTX_LDPC_N; ++n)
+            total[n] = llr[n] + tov[n][0] + tov[n][1] + tov[n][2];
         for (int m = 0; m < FTX_LDPC_M; ++m) {
             for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i) {
                 const int n = kFtxLdpcBitsOfCheck[m][i];
-                float t = llr[n];
-                for (int k = 0; k < FTX_LDPC_BIT_WEIGHT; ++k)
-                    if (kFtxLdpcChecksOfBit[n][k] != m)
-                        t += tov[n][k];
-                toc[m][i] = fast_tanh(-t / 2.0f);
+                const int k = check_slot(n, m);
+                toc[m][i] = fast_tanh(-(total[n] - tov[n][k]) / 2.0f);
             }
         }
 
-        for (int n = 0; n < FTX_LDPC_N; ++n) {
-            for (int k = 0; k < FTX_LDPC_BIT_WEIGHT; ++k) {
-                const int m = kFtxLdpcChecksOfBit[n][k];
-                float p = 1.0f;
-                for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i)
-                    if (kFtxLdpcBitsOfCheck[m][i] != n)
-                        p *= toc[m][i];
-                tov[n][k] = -2.0f * fast_atanh(p);
+        for (int m = 0; m < FTX_LDPC_M; ++m) {
+            const int w = kFtxLdpcCheckWeight[m];
+            float all = 1.0f;
+            for (int i = 0; i < w; ++i)
+                all *= toc[m][i];
+            for (int i = 0; i < w; ++i) {
+                float p;
+                if (toc[m][i] != 0.0f) {
+                    p = all / toc[m][i];
+                } else {
+                    p = 1.0f;
+                    for (int j = 0; j < w; ++j)
+                        if (j != i)
+                            p *= toc[m][j];
+                }
+                const int n = kFtxLdpcBitsOfCheck[m][i];
+                tov[n][check_slot(n, m)] = -2.0f * fast_atanh(p);
             }
         }
     }

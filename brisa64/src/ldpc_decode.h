@@ -7,7 +7,8 @@
 #include "ftx_tables.h"
 
 // Belief propagation over the sparse parity-check structure. Stops early
-// when a hard decision satisfies every check, or when it is all zeros
+// when a hard decision satisfies every check, when ten iterations bring
+// no fewer unsatisfied checks, or when the decision is all zeros
 // (an all-zero decision is never accepted). bits receives the last hard
 // decision (one byte 0/1 per bit); *errors the fewest unsatisfied checks
 // reached (0 = valid codeword).

@@ -63,11 +63,21 @@ bool monitor_init(monitor_state *me, const monitor_setup *setup)
         const double s = std::sin(pi * i / me->nfft);
         me->window[i] = static_cast<float>(me->fft_norm * s * s);
     }
+    const int standard_block = ft8 ? FT8_SYMBOL_SAMPLES : FT4_SYMBOL_SAMPLES;
+    if (setup->keep_audio && setup->sample_rate == FTX_SAMPLE_RATE && me->block_size == standard_block) {
+        me->bb = baseband_create(wf.protocol);
+        if (!me->bb) {
+            monitor_free(me);
+            return false;
+        }
+    }
     return true;
 }
 
 void monitor_free(monitor_state *me)
 {
+    baseband_free(me->bb);
+    me->bb = nullptr;
     std::free(me->wf.mag);
     kiss_fftr_free(me->fft_cfg);
     std::free(me->freqdata);
@@ -85,6 +95,8 @@ void monitor_free(monitor_state *me)
 void monitor_reset(monitor_state *me)
 {
     me->wf.num_blocks = 0;
+    if (me->bb)
+        baseband_reset(me->bb);
 }
 
 void monitor_process(monitor_state *me, const float *block)
@@ -92,6 +104,8 @@ void monitor_process(monitor_state *me, const float *block)
     spectrogram &wf = me->wf;
     if (wf.num_blocks >= wf.max_blocks)
         return;
+    if (me->bb)
+        baseband_store(me->bb, wf.num_blocks, block);
     const int sub = me->subblock_size;
     size_t offset = static_cast<size_t>(wf.num_blocks) * static_cast<size_t>(wf.block_stride);
     for (int s = 0; s < wf.time_osr; ++s) {

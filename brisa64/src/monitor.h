@@ -12,6 +12,8 @@
 
 #include <kiss_fftr.h>
 
+#include "baseband.h"
+
 // Creation parameters.
 struct monitor_setup {
     float f_min;         // lowest frequency, Hz (200)
@@ -20,6 +22,9 @@ struct monitor_setup {
     int32_t time_osr;    // time sub-steps per block (2 or 4)
     int32_t freq_osr;    // frequency sub-steps per bin (2)
     int32_t protocol;    // 1 FT8, 0 FT4
+    // Keep the fed audio for refinement and demodulation of candidates;
+    // false for a spectrogram only.
+    bool keep_audio = true;
 };
 
 // The byte spectrogram. The byte for block b, time sub-step s, frequency
@@ -52,6 +57,9 @@ struct monitor_state {
     kiss_fft_cpx *freqdata = nullptr; // nfft / 2 + 1 FFT outputs
     kiss_fftr_cfg fft_cfg = nullptr;
     spectrogram wf;
+    // The fed audio for refinement and demodulation of candidates; null
+    // for a monitor without the standard rate and block size.
+    baseband_state *bb = nullptr;
 };
 
 // Fills the monitor and allocates its buffers; false (with nothing left

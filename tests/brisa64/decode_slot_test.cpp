@@ -182,4 +182,70 @@ TEST_P(SlotTest, DecodeArgumentsAndEmptyResult)
     codec.destroy(h);
 }
 
+TEST_P(SlotTest, AReusedHandleDecodesOnlyTheSlotFedSinceItsReset)
+{
+    // The handle keeps the audio it was fed: after a reset and a new slot of
+    // the same length nothing of the old slot may come back, and decoding
+    // the same audio twice gives the same lines.
+    for (bool ft8 : {true, false}) {
+        SCOPED_TRACE(ft8 ? "FT8" : "FT4");
+        std::vector<int16_t> audio[2];
+        const char *texts[2] = {"CQ Q1ABC FN42", "CQ Q2XYZ EM10"};
+        for (int i = 0; i < 2; ++i) {
+            ftsim::Slot slot;
+            slot.ft8 = ft8;
+            slot.seed = 40u + static_cast<uint64_t>(i);
+            slot.transmissions.push_back({texts[i], -10.0f, 0.3f, i == 0 ? 1000.0f : 1800.0f});
+            ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio[i], nullptr));
+        }
+        ft8d_decoder *h = codec.create(ft8 ? 1 : 0);
+        ASSERT_NE(h, nullptr);
+        std::vector<char> buf(4096);
+        auto decode = [&] {
+            codec.decode(h, buf.data(), static_cast<int32_t>(buf.size()));
+            std::vector<std::string> got;
+            for (const auto &d : ftsim::ParseDecodes(buf.data()))
+                got.push_back(d.text);
+            return got;
+        };
+        codec.process(h, audio[0].data(), static_cast<int32_t>(audio[0].size()));
+        EXPECT_EQ(decode(), std::vector<std::string>{texts[0]});
+        codec.reset(h);
+        codec.process(h, audio[1].data(), static_cast<int32_t>(audio[1].size()));
+        EXPECT_EQ(decode(), std::vector<std::string>{texts[1]});
+        EXPECT_EQ(decode(), std::vector<std::string>{texts[1]});
+        codec.destroy(h);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, SlotTest, testing::ValuesIn(kBuilds), BuildName);
+
+TEST_P(SlotTest, WeakSignalsOffTheSearchGridDecodeAtTheirPosition)
+{
+    // Slots the spectrogram-only decoder lost: signals at the edge of
+    // decoding, between the search grid's frequency and time steps. Each
+    // must decode, with its start and frequency measured closer than the
+    // grid.
+    struct Row {
+        bool ft8;
+        float snr, dt, freq;
+        uint64_t seed;
+    };
+    const Row rows[] = {{true, -20.0f, 0.37f, 1001.0f, 2},  {true, -20.0f, 1.13f, 1507.0f, 4},
+                        {true, -20.0f, 0.62f, 2214.0f, 4},  {false, -15.5f, 0.37f, 1001.0f, 2},
+                        {false, -15.5f, 0.83f, 1514.0f, 2}, {false, -15.5f, 0.21f, 2209.0f, 2}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
+        ftsim::Slot slot;
+        slot.ft8 = r.ft8;
+        slot.seed = r.seed;
+        slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
+        ASSERT_EQ(decodes.size(), 1u);
+        EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
+        EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
+        EXPECT_NEAR(decodes[0].freq, r.freq, r.ft8 ? 1.5f : 3.0f);
+    }
+}

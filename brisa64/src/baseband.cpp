@@ -1,0 +1,470 @@
+// Slot transform, mixing down by moving a band of the slot's spectrum to
+// zero and transforming it back at a low rate, Costas correlation search,
+// and per-symbol tone measurement.
+#include "baseband.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <kiss_fft.h>
+#include <kiss_fftr.h>
+
+#include "ftx_tables.h"
+
+namespace
+{
+
+using cpx = std::complex<float>;
+
+// Sizes of one protocol. The slot transform is a little longer than a full
+// slot and a multiple of the decimation, so that the band moved to zero
+// transforms back at exactly samples_per_symbol samples a symbol.
+struct protocol_params {
+    int block;       // samples per symbol at 12000 Hz
+    int decim;       // decimation to the low rate
+    int sps;         // low-rate samples per symbol
+    int nfft;        // slot transform length
+    int max_blocks;  // blocks of a slot
+    int tones;       // tones of the alphabet
+    int num_symbols; // channel symbols of a transmission
+    float spacing;   // tone spacing, Hz
+};
+
+constexpr protocol_params kFt8{
+    FT8_SYMBOL_SAMPLES,      60, 32, 180000, FT8_SLOT_BLOCKS, FT8_TONES, FT8_NUM_SYMBOLS,
+    1.0f / FT8_SYMBOL_PERIOD};
+constexpr protocol_params kFt4{
+    FT4_SYMBOL_SAMPLES, 36, 16, 90000, FT4_SLOT_BLOCKS, FT4_TONES, FT4_NUM_SYMBOLS, 1.0f / FT4_SYMBOL_PERIOD};
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct costas_symbol {
+    int symbol;
+    int tone;
+};
+
+} // namespace
+
+struct baseband_state {
+    protocol_params p{};
+    float rate = 0;   // low sample rate, Hz
+    float bin_hz = 0; // slot transform bin width
+    int nb = 0;       // low-rate samples of the slot transform
+    int blocks = 0;   // audio blocks held
+    int spectrum_blocks = -1;
+    std::vector<float> audio;  // nfft samples, zero past the fed audio
+    std::vector<float> work;   // nfft samples: the audio with decoded signals taken out
+    bool cleaned = false;      // refinement and demodulation read `work`
+    std::vector<cpx> spectrum; // nfft / 2 + 1 bins of the slot
+    std::vector<cpx> low;      // the band of the current candidate at the low rate
+    std::vector<cpx> scratch;  // transform input
+    std::vector<cpx> tone_ref; // tones x sps: exp(-j 2 pi t m / sps)
+    std::vector<cpx> corr_ref; // tones x sps for the current frequency
+    std::vector<costas_symbol> costas;
+    int low_bin = -1; // slot bin moved to zero in `low`
+    kiss_fftr_cfg forward = nullptr;
+    kiss_fft_cfg inverse = nullptr;
+    std::vector<refined_position> tried;
+    std::vector<refined_position> decoded;
+
+    ~baseband_state()
+    {
+        kiss_fftr_free(forward);
+        kiss_fft_free(inverse);
+    }
+};
+
+namespace
+{
+
+// Transforms the slot once per change of the held audio.
+void prepare_spectrum(baseband_state &bb)
+{
+    if (bb.spectrum_blocks == bb.blocks)
+        return;
+    const size_t fed = static_cast<size_t>(bb.blocks) * static_cast<size_t>(bb.p.block);
+    std::vector<float> &source = bb.cleaned ? bb.work : bb.audio;
+    std::fill(source.begin() + static_cast<long>(fed), source.end(), 0.0f);
+    kiss_fftr(bb.forward, source.data(), reinterpret_cast<kiss_fft_cpx *>(bb.spectrum.data()));
+    bb.spectrum_blocks = bb.blocks;
+    bb.low_bin = -1;
+}
+
+// Moves the band around tone 0 at slot bin k0 to zero and transforms it
+// back at the low rate. The band holds the tones with a tone spacing to
+// spare on each side, and falls off smoothly over one more spacing.
+void mix_down(baseband_state &bb, int k0)
+{
+    if (bb.low_bin == k0)
+        return;
+    const float sp = bb.p.spacing;
+    const int lo = static_cast<int>(std::floor(-2.0f * sp / bb.bin_hz));
+    const int hi = static_cast<int>(std::ceil((bb.p.tones + 1.0f) * sp / bb.bin_hz));
+    const int last = static_cast<int>(bb.spectrum.size()) - 1;
+    std::fill(bb.scratch.begin(), bb.scratch.end(), cpx{});
+    for (int i = lo; i <= hi; ++i) {
+        const int k = k0 + i;
+        if (k < 0 || k > last)
+            continue;
+        const float f = static_cast<float>(i) * bb.bin_hz;
+        float w = 1.0f;
+        if (f < -sp)
+            w = 0.5f - 0.5f * std::cos(static_cast<float>(kTwoPi) * 0.5f * (f + 2.0f * sp) / sp);
+        else if (f > bb.p.tones * sp)
+            w = 0.5f + 0.5f * std::cos(static_cast<float>(kTwoPi) * 0.5f * (f - bb.p.tones * sp) / sp);
+        bb.scratch[static_cast<size_t>((i % bb.nb + bb.nb) % bb.nb)] =
+            w * bb.spectrum[static_cast<size_t>(k)];
+    }
+    kiss_fft(bb.inverse, reinterpret_cast<const kiss_fft_cpx *>(bb.scratch.data()),
+             reinterpret_cast<kiss_fft_cpx *>(bb.low.data()));
+    bb.low_bin = k0;
+}
+
+// Low-rate samples that hold fed audio.
+int valid_samples(const baseband_state &bb)
+{
+    return bb.blocks * bb.p.block / bb.p.decim;
+}
+
+// Correlation references of every tone for tone 0 at `base` Hz in `low`.
+void set_reference(baseband_state &bb, float base)
+{
+    const int sps = bb.p.sps;
+    for (int m = 0; m < sps; ++m) {
+        const cpx e = std::polar(1.0f, static_cast<float>(-kTwoPi * base * m / bb.rate));
+        for (int t = 0; t < bb.p.tones; ++t)
+            bb.corr_ref[static_cast<size_t>(t * sps + m)] = e * bb.tone_ref[static_cast<size_t>(t * sps + m)];
+    }
+}
+
+cpx correlate(const baseband_state &bb, int start, int tone)
+{
+    const cpx *x = bb.low.data() + start;
+    const cpx *r = bb.corr_ref.data() + tone * bb.p.sps;
+    float re = 0, im = 0;
+    for (int m = 0; m < bb.p.sps; ++m) {
+        re += x[m].real() * r[m].real() - x[m].imag() * r[m].imag();
+        im += x[m].real() * r[m].imag() + x[m].imag() * r[m].real();
+    }
+    return {re, im};
+}
+
+// Costas power at start sample n (the references set beforehand); with
+// others, also the mean power of the other tones in the Costas symbols.
+float costas_power(const baseband_state &bb, int n, float *others = nullptr, int *counted = nullptr)
+{
+    const int valid = valid_samples(bb);
+    float sum = 0, rest = 0;
+    int count = 0;
+    for (const costas_symbol &c : bb.costas) {
+        const int start = n + c.symbol * bb.p.sps;
+        if (start < 0 || start + bb.p.sps > valid)
+            continue;
+        sum += std::norm(correlate(bb, start, c.tone));
+        ++count;
+        if (others)
+            for (int t = 0; t < bb.p.tones; ++t)
+                if (t != c.tone)
+                    rest += std::norm(correlate(bb, start, t));
+    }
+    if (others)
+        *others = count > 0 ? rest / static_cast<float>(bb.p.tones - 1) : 0.0f;
+    if (counted)
+        *counted = count;
+    return sum;
+}
+
+// Energy of the whole transmission at start n (the references set
+// beforehand): the Costas tone of each Costas symbol and the strongest tone
+// of each other symbol.
+float transmission_power(const baseband_state &bb, int n)
+{
+    const int valid = valid_samples(bb);
+    float sum = 0;
+    size_t next = 0;
+    for (int s = 0; s < bb.p.num_symbols; ++s) {
+        const int start = n + s * bb.p.sps;
+        const bool is_costas = next < bb.costas.size() && bb.costas[next].symbol == s;
+        const int costas_tone = is_costas ? bb.costas[next++].tone : -1;
+        if (start < 0 || start + bb.p.sps > valid)
+            continue;
+        if (is_costas) {
+            sum += std::norm(correlate(bb, start, costas_tone));
+            continue;
+        }
+        float best = 0;
+        for (int t = 0; t < bb.p.tones; ++t)
+            best = std::max(best, std::norm(correlate(bb, start, t)));
+        sum += best;
+    }
+    return sum;
+}
+
+} // namespace
+
+baseband_state *baseband_create(int protocol)
+{
+    baseband_state *bb = new (std::nothrow) baseband_state();
+    if (!bb)
+        return nullptr;
+    try {
+        bb->p = protocol ? kFt8 : kFt4;
+        bb->nb = bb->p.nfft / bb->p.decim;
+        bb->rate = static_cast<float>(FTX_SAMPLE_RATE) / static_cast<float>(bb->p.decim);
+        bb->bin_hz = static_cast<float>(FTX_SAMPLE_RATE) / static_cast<float>(bb->p.nfft);
+        bb->audio.assign(static_cast<size_t>(bb->p.nfft), 0.0f);
+        bb->work.assign(static_cast<size_t>(bb->p.nfft), 0.0f);
+        bb->spectrum.assign(static_cast<size_t>(bb->p.nfft / 2 + 1), cpx{});
+        bb->low.assign(static_cast<size_t>(bb->nb), cpx{});
+        bb->scratch.assign(static_cast<size_t>(bb->nb), cpx{});
+        const size_t refs = static_cast<size_t>(bb->p.tones * bb->p.sps);
+        bb->tone_ref.resize(refs);
+        bb->corr_ref.resize(refs);
+        for (int t = 0; t < bb->p.tones; ++t)
+            for (int m = 0; m < bb->p.sps; ++m)
+                bb->tone_ref[static_cast<size_t>(t * bb->p.sps + m)] =
+                    std::polar(1.0f, static_cast<float>(-kTwoPi * t * m / bb->p.sps));
+        if (protocol) {
+            for (int s : FT8_COSTAS_START)
+                for (int k = 0; k < FT8_COSTAS_LENGTH; ++k)
+                    bb->costas.push_back({s + k, kFt8Costas[k]});
+        } else {
+            for (int b = 0; b < FT4_COSTAS_BLOCKS; ++b)
+                for (int k = 0; k < FT4_COSTAS_LENGTH; ++k)
+                    bb->costas.push_back({FT4_COSTAS_START[b] + k, kFt4Costas[b][k]});
+        }
+        bb->tried.reserve(512);
+        bb->decoded.reserve(256);
+    } catch (const std::bad_alloc &) {
+        delete bb;
+        return nullptr;
+    }
+    bb->forward = kiss_fftr_alloc(bb->p.nfft, 0, nullptr, nullptr);
+    bb->inverse = kiss_fft_alloc(bb->nb, 1, nullptr, nullptr);
+    if (!bb->forward || !bb->inverse) {
+        delete bb;
+        return nullptr;
+    }
+    return bb;
+}
+
+void baseband_free(baseband_state *bb)
+{
+    delete bb;
+}
+
+void baseband_reset(baseband_state *bb)
+{
+    bb->blocks = 0;
+    bb->cleaned = false;
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
+}
+
+void baseband_store(baseband_state *bb, int index, const float *block)
+{
+    if (index < 0 || index >= bb->p.max_blocks)
+        return;
+    std::memcpy(bb->audio.data() + static_cast<size_t>(index) * static_cast<size_t>(bb->p.block), block,
+                sizeof(float) * static_cast<size_t>(bb->p.block));
+    bb->blocks = index + 1;
+    bb->cleaned = false;
+    // New audio: the slot transform and the band mixed down are stale, even
+    // when a reset handle has been fed as many blocks as before.
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
+}
+
+int baseband_blocks(const baseband_state *bb)
+{
+    return bb->blocks;
+}
+
+float *baseband_begin_cleaning(baseband_state *bb)
+{
+    const size_t fed = static_cast<size_t>(bb->blocks) * static_cast<size_t>(bb->p.block);
+    std::copy(bb->audio.begin(), bb->audio.begin() + static_cast<long>(fed), bb->work.begin());
+    return bb->work.data();
+}
+
+void baseband_use_cleaned(baseband_state *bb)
+{
+    bb->cleaned = true;
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
+    baseband_begin_pass(bb);
+}
+
+void baseband_use_fed(baseband_state *bb)
+{
+    if (!bb->cleaned)
+        return;
+    bb->cleaned = false;
+    bb->spectrum_blocks = -1;
+    bb->low_bin = -1;
+}
+
+bool baseband_refine(baseband_state *bb, float time, float freq, refined_position *pos)
+{
+    if (bb->blocks == 0)
+        return false;
+    prepare_spectrum(*bb);
+    const int k0 = static_cast<int>(std::lround(freq / bb->bin_hz));
+    mix_down(*bb, k0);
+    const float shift = static_cast<float>(k0) * bb->bin_hz;
+    const int sps = bb->p.sps;
+    const float sp = bb->p.spacing;
+
+    int best_n = static_cast<int>(std::lround(time * bb->rate));
+    float best_f = freq;
+    float best = -1;
+    auto try_time = [&](int from, int to, int step) {
+        set_reference(*bb, best_f - shift);
+        const int centre = best_n;
+        for (int n = centre + from; n <= centre + to; n += step) {
+            const float v = costas_power(*bb, n);
+            if (v > best) {
+                best = v;
+                best_n = n;
+            }
+        }
+    };
+    auto try_freq = [&](float span, int steps) {
+        const float centre = best_f;
+        for (int i = -steps; i <= steps; ++i) {
+            const float f = centre + span * static_cast<float>(i) / static_cast<float>(steps);
+            set_reference(*bb, f - shift);
+            const float v = costas_power(*bb, best_n);
+            if (v > best) {
+                best = v;
+                best_f = f;
+            }
+        }
+    };
+    try_time(-3 * sps / 4, 3 * sps / 4, sps / 8);
+    try_freq(sp / 3.0f, 4);
+    try_time(-(sps / 8 - 1), sps / 8 - 1, 1);
+    try_freq(sp / 16.0f, 3);
+
+    set_reference(*bb, best_f - shift);
+    float others = 0;
+    int counted = 0;
+    const float power = costas_power(*bb, best_n, &others, &counted);
+    pos->time = static_cast<float>(best_n) / bb->rate;
+    pos->freq = best_f;
+    pos->sync = others > 0 ? power / others : 0.0f;
+    const int valid = valid_samples(*bb);
+    int present = 0;
+    for (int s = 0; s < bb->p.num_symbols; ++s) {
+        const int start = best_n + s * sps;
+        present += start >= 0 && start + sps <= valid ? 1 : 0;
+    }
+    pos->present = present;
+    return true;
+}
+
+void baseband_polish(baseband_state *bb, refined_position *pos)
+{
+    prepare_spectrum(*bb);
+    const int k0 = static_cast<int>(std::lround(pos->freq / bb->bin_hz));
+    mix_down(*bb, k0);
+    const float shift = static_cast<float>(k0) * bb->bin_hz;
+    int best_n = static_cast<int>(std::lround(pos->time * bb->rate));
+    float best_f = pos->freq;
+    set_reference(*bb, best_f - shift);
+    float best = transmission_power(*bb, best_n);
+    // Frequency in steps of a fiftieth of the tone spacing, then time in
+    // single low-rate samples.
+    const float centre = best_f;
+    for (int i = -4; i <= 4; ++i) {
+        if (i == 0)
+            continue;
+        const float f = centre + bb->p.spacing * 0.02f * static_cast<float>(i);
+        set_reference(*bb, f - shift);
+        const float v = transmission_power(*bb, best_n);
+        if (v > best) {
+            best = v;
+            best_f = f;
+        }
+    }
+    set_reference(*bb, best_f - shift);
+    const int n0 = best_n;
+    for (int dn = -2; dn <= 2; ++dn) {
+        if (dn == 0)
+            continue;
+        const float v = transmission_power(*bb, n0 + dn);
+        if (v > best) {
+            best = v;
+            best_n = n0 + dn;
+        }
+    }
+    pos->time = static_cast<float>(best_n) / bb->rate;
+    pos->freq = best_f;
+}
+
+void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *values, bool *present)
+{
+    prepare_spectrum(*bb);
+    const int k0 = static_cast<int>(std::lround(pos.freq / bb->bin_hz));
+    mix_down(*bb, k0);
+    const float base = pos.freq - static_cast<float>(k0) * bb->bin_hz;
+    set_reference(*bb, base);
+    const int sps = bb->p.sps;
+    const int n0 = static_cast<int>(std::lround(pos.time * bb->rate));
+    const int valid = valid_samples(*bb);
+    for (int s = 0; s < bb->p.num_symbols; ++s) {
+        cpx *v = values + s * bb->p.tones;
+        const int start = n0 + s * sps;
+        present[s] = start >= 0 && start + sps <= valid;
+        // The references restart at every symbol; this turns each symbol's
+        // values back to the phase of the first, so that consecutive
+        // symbols of the phase-continuous signal add up coherently.
+        const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base * s * sps / bb->rate));
+        for (int t = 0; t < bb->p.tones; ++t)
+            v[t] = present[s] ? turn * correlate(*bb, start, t) : cpx{};
+    }
+}
+
+void baseband_begin_pass(baseband_state *bb)
+{
+    bb->tried.clear();
+    bb->decoded.clear();
+}
+
+namespace
+{
+
+bool close_to(const baseband_state &bb, const refined_position &a, float time, float freq, float dt_symbols,
+              float df_spacings)
+{
+    const float period = static_cast<float>(bb.p.block) / static_cast<float>(FTX_SAMPLE_RATE);
+    return std::fabs(a.time - time) <= dt_symbols * period &&
+           std::fabs(a.freq - freq) <= df_spacings * bb.p.spacing;
+}
+
+} // namespace
+
+bool baseband_seen(baseband_state *bb, const refined_position &pos)
+{
+    for (const refined_position &t : bb->tried)
+        if (close_to(*bb, t, pos.time, pos.freq, 0.125f, 0.1f))
+            return true;
+    bb->tried.push_back(pos);
+    return false;
+}
+
+bool baseband_near_decoded(const baseband_state *bb, float time, float freq)
+{
+    for (const refined_position &d : bb->decoded)
+        if (close_to(*bb, d, time, freq, 0.5f, 0.5f))
+            return true;
+    return false;
+}
+
+void baseband_mark_decoded(baseband_state *bb, const refined_position &pos)
+{
+    bb->decoded.push_back(pos);
+}
