@@ -63,13 +63,15 @@ void FoldCase(QString &t)
     }
 }
 
-std::vector<int> TextRanks(std::vector<QString> texts)
+// Hands `fn` the texts' sort keys with their comparison: the case-folded
+// texts in the C locale, else the collator's case-blind keys.
+template <typename Fn> std::vector<int> WithTextKeys(std::vector<QString> texts, Fn fn)
 {
     const QLocale locale;
     if (locale.language() == QLocale::C) {
         for (QString &t : texts)
             FoldCase(t);
-        return RanksOf(texts, [](const QString &a, const QString &b) { return a < b; });
+        return fn(texts, [](const QString &a, const QString &b) { return a < b; });
     }
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -77,8 +79,12 @@ std::vector<int> TextRanks(std::vector<QString> texts)
     keys.reserve(texts.size());
     for (const QString &t : texts)
         keys.push_back(collator.sortKey(t));
-    return RanksOf(keys,
-                   [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+    return fn(keys, [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+}
+
+std::vector<int> TextRanks(std::vector<QString> texts)
+{
+    return WithTextKeys(std::move(texts), [](const auto &keys, auto less) { return RanksOf(keys, less); });
 }
 
 // Rows with equal keys keep their order, in both directions.
@@ -99,20 +105,9 @@ std::vector<int> StableOrder(const std::vector<Key> &keys, bool ascending, Less 
 // The order of the texts (as TextRanks compares them), stable.
 std::vector<int> TextOrder(std::vector<QString> texts, bool ascending)
 {
-    const QLocale locale;
-    if (locale.language() == QLocale::C) {
-        for (QString &t : texts)
-            FoldCase(t);
-        return StableOrder(texts, ascending, [](const QString &a, const QString &b) { return a < b; });
-    }
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
-    for (const QString &t : texts)
-        keys.push_back(collator.sortKey(t));
-    return StableOrder(keys, ascending,
-                       [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+    return WithTextKeys(std::move(texts), [ascending](const auto &keys, auto less) {
+        return StableOrder(keys, ascending, less);
+    });
 }
 
 void Permute(TStringGrid &grid, int first, const std::vector<int> &order)

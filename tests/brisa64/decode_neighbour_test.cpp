@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_build_test.h"
 #include "ftsim.h"
 #include "gfsk.h"
 #include "subtract.h"
@@ -20,21 +21,7 @@ struct Build {
 };
 const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY}, {"Brisa64x", BRISA64X_LIBRARY}};
 
-class NeighbourTest : public testing::TestWithParam<Build>
-{
-  protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(codec.Load(GetParam().path, &error)) << error;
-    }
-    ftsim::Codec codec;
-};
-
-std::string BuildName(const testing::TestParamInfo<Build> &info)
-{
-    return info.param.name;
-}
+using NeighbourTest = decodetest::CodecBuildTest<Build>;
 
 const char *const kStrong = "CQ Q1ABC FN42";
 const char *const kWeak = "Q1ABC Q9XYZ -12";
@@ -102,7 +89,7 @@ TEST_P(NeighbourTest, DecodingTheSameHandleAgainGivesTheSameLines)
     EXPECT_EQ(first, second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, NeighbourTest, testing::ValuesIn(kBuilds), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, NeighbourTest, testing::ValuesIn(kBuilds), decodetest::BuildName<Build>);
 
 TEST(Neighbour, Brisa64HearsTheHiddenStationOnlyWithInterferenceCancellation)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_build_test.h"
 #include "ftsim.h"
 
 namespace
@@ -22,21 +23,7 @@ struct Build {
 };
 const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY, 0.5f}, {"Brisa64x", BRISA64X_LIBRARY, 0.25f}};
 
-class SlotTest : public testing::TestWithParam<Build>
-{
-  protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(codec.Load(GetParam().path, &error)) << error;
-    }
-    ftsim::Codec codec;
-};
-
-std::string BuildName(const testing::TestParamInfo<Build> &info)
-{
-    return info.param.name;
-}
+using SlotTest = decodetest::CodecBuildTest<Build>;
 
 } // namespace
 
@@ -218,7 +205,7 @@ TEST_P(SlotTest, AReusedHandleDecodesOnlyTheSlotFedSinceItsReset)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, SlotTest, testing::ValuesIn(kBuilds), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, SlotTest, testing::ValuesIn(kBuilds), decodetest::BuildName<Build>);
 
 TEST_P(SlotTest, WeakSignalsOffTheSearchGridDecodeAtTheirPosition)
 {
