@@ -460,14 +460,7 @@ void TForm59::DetenerPorDXOcupado()
     if (!FAutoTX && !CheckBoxEnableTX->isChecked() && FEstadoTX == txLibre)
         return;
     const QString dx = Clave(EditDX->text());
-    FAutoTX = false;
-    MarcarEnableTX(false);
-    if (FEstadoTX == txTransmitiendo || FTuneActivo) {
-        FinalizarTX(true);
-    } else {
-        FEstadoTX = txLibre;
-        ActualizarEstadoTX();
-    }
+    DetenerTX();
     LabelEstadoTX->setText(QStringLiteral("TX detenido: ") + dx + QStringLiteral(" trabaja a otra estación"));
     AnadirLineaQSO(QStringLiteral("TX detenido: ") + dx +
                    QStringLiteral(" ha empezado un QSO con otra estación"));

@@ -275,6 +275,11 @@ void TForm59::ButtonTuneClick()
 
 void TForm59::ButtonHaltClick()
 {
+    DetenerTX();
+}
+
+void TForm59::DetenerTX()
+{
     FAutoTX = false;
     MarcarEnableTX(false);
     if (FEstadoTX == txTransmitiendo || FTuneActivo) {

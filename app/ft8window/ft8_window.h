@@ -180,6 +180,9 @@ class TForm59 : public QWidget
     void VolcarTXPendiente(bool forzar);
     // Transmit chain (ft8_tx_ventana.cpp).
     virtual void ButtonHaltClick();
+    // Stops transmitting for good: "Enable TX" off, a running transmission
+    // or tune ended, an armed one dropped.
+    void DetenerTX();
     virtual void ButtonTuneClick();
     // Starts the armed transmission (its start time has come).
     void IniciarTX();
