@@ -3,6 +3,7 @@
 // reception report reaches a collector on the loopback.
 #include "../logbooks/fake_host.h"
 #include "../mainwindow/shell_fixture.h"
+#include "digi_qso_process.h"
 
 #include "digimodes/digi_entrega.h"
 #include "digimodes/digimodes_window.h"
@@ -139,23 +140,10 @@ TEST(DigiQsoAnadir, ContactLandsInTheBookAndTheReportAtTheCollector)
     };
     for (const auto &c : casos) {
         orvtest::TempHome home;
-        for (const char *f : {"dxfile.dat", "divisiones.csv", "dxclist.qdx"})
-            QFile::link(QDir(orvtest::BinDir()).filePath(QLatin1String(f)), home.file(QLatin1String(f)));
         QUdpSocket colector;
-        ASSERT_TRUE(colector.bind(QHostAddress::LocalHost, 0));
-        orvtest::WriteAll(home.file(QStringLiteral("config.ini")),
-                          QStringLiteral("[section 1]\r\nCallsign=EA1ABC\r\nName=Pepe\r\nLocator=IN73dm\r\n"
-                                         "Latitud=43.5\r\nLongitud=-5.7\r\nMiravelHost=127.0.0.1\r\n"
-                                         "MiravelPuerto=%1\r\n")
-                              .arg(colector.localPort())
-                              .toUtf8());
+        ASSERT_TRUE(digitest::PrepararDigiQso(home, colector));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORV_HOME"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(DIGI_ORVTOOL),
-                QStringList{QStringLiteral("digi-qso"), QStringLiteral("PRUEBA")} + c.acciones);
+        digitest::IniciarDigiQso(p, home, c.acciones);
         ASSERT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
