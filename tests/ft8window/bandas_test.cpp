@@ -70,14 +70,8 @@ class BandaRigTest : public ::testing::Test
         if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
         ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
-        TRigConfig cfg;
-        cfg.modelo = 2;
-        cfg.puerto = rigctld_.Address();
-        rig_ = std::make_unique<TOmniRigX>();
-        rig_->Connect(cfg);
-        ASSERT_TRUE(WaitFor([&] { return !rig_->Connecting(); }));
-        ASSERT_TRUE(rig_->Connected());
-        ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Status() == ST_ONLINE; }));
+        rig_ = ConnectedRig(rigctld_);
+        ASSERT_TRUE(rig_);
     }
     void TearDown() override
     {

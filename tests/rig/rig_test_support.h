@@ -140,6 +140,26 @@ class DummyRigctld
     quint16 port_ = 0;
 };
 
+// A rig client on the started dummy radio behind `rigctld`, connected and
+// online; null, with the failure recorded, when it did not get there.
+inline std::unique_ptr<TOmniRigX> ConnectedRig(DummyRigctld &rigctld)
+{
+    TRigConfig cfg;
+    cfg.modelo = 2;
+    cfg.puerto = rigctld.Address();
+    auto rig = std::make_unique<TOmniRigX>();
+    rig->Connect(cfg);
+    if (!WaitFor([&] { return !rig->Connecting(); }) || !rig->Connected()) {
+        ADD_FAILURE() << "no se conectó al rigctld de prueba";
+        return nullptr;
+    }
+    if (!WaitFor([&] { return rig->Rig1->Status() == ST_ONLINE; })) {
+        ADD_FAILURE() << "la radio de prueba no quedó en línea";
+        return nullptr;
+    }
+    return rig;
+}
+
 // The main window as the two windows see it: entry fields, a log grid
 // given as rows of 30 cells (row 0 the titles, the last row the entry
 // row), and the balloons.
