@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -100,6 +101,16 @@ inline QString SourceDir()
 inline QString BinDir()
 {
     return qEnvironmentVariable("ORV_BIN_DIR", QStringLiteral(ORV_BIN_DIR_DEFAULT));
+}
+
+// The environment of the program or orvtool started by a test: this
+// process's own, with the program folder `home` and no display.
+inline QProcessEnvironment EntornoPrograma(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORV_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
 }
 
 // Runs the event loop until cond holds or ms pass; the last cond(). The

@@ -33,10 +33,7 @@ inline bool PrepararDigiQso(const orvtest::TempHome &home, QUdpSocket &colector)
 // Starts `orvtool digi-qso PRUEBA acciones...` in `home`, offscreen.
 inline void IniciarDigiQso(QProcess &p, const orvtest::TempHome &home, const QStringList &acciones)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORV_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
     p.start(QStringLiteral(DIGI_ORVTOOL),
             QStringList{QStringLiteral("digi-qso"), QStringLiteral("PRUEBA")} + acciones);
 }

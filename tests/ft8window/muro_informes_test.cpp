@@ -738,10 +738,7 @@ TEST(EstacionInformesTest, LongRunSendsTheFirstBatchAndSavesTheWaterfall)
     QUdpSocket colector;
     ASSERT_TRUE(colector.bind(QHostAddress::LocalHost, 0));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORV_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
     const QString png = home.file("muro.png");
     // 27 slots: 405 s on the simulated clock.
     p.start(QStringLiteral(FT8_ORVTOOL),

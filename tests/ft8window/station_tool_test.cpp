@@ -43,10 +43,7 @@ class EstacionFT8Test : public ::testing::Test
     Salida Ejecutar(const QStringList &args)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORV_HOME"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
         p.start(QStringLiteral(FT8_ORVTOOL), QStringList{QStringLiteral("ft8-station")} + args);
         Salida s;
         if (!p.waitForFinished(300000))

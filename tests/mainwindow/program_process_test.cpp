@@ -16,10 +16,7 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     ASSERT_TRUE(QFile::exists(programa)) << "OrvDesktop not built at " << programa.toStdString();
     orvtest::TempHome home;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORV_HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
     p.start(programa, {});
     ASSERT_TRUE(p.waitForStarted(10000));
     // Still running after start-up: the station window waits without

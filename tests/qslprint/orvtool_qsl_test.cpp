@@ -24,11 +24,9 @@ struct Salida {
 Salida Orvtool(const QString &home, const QStringList &args)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORV_HOME", home);
+    QProcessEnvironment env = orvtest::EntornoPrograma(home);
     env.insert("ORV_SECRETS", "file");
     env.insert("ORV_CA_FILE", qsltest::Datos("servidor.pem"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     QEventLoop bucle;
     QObject::connect(&p, &QProcess::finished, &bucle, &QEventLoop::quit);

@@ -62,10 +62,7 @@ class Nodo : public ::testing::Test
     static QString Programa() { return QDir(orvtest::BinDir()).filePath("OrvDesktop"); }
     void Arrancar(const QStringList &args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORV_HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
         p.start(Programa(), args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }

@@ -58,10 +58,7 @@ struct Estacion {
     }
     bool Arrancar(const QStringList &args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORV_HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
         p.start(Programa(), args);
         return p.waitForStarted(10000);
     }
