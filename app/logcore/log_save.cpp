@@ -297,6 +297,11 @@ void MarcarLogCargado()
         hook();
 }
 
+void OlvidarLogCargadoForTests()
+{
+    g_loaded = false;
+}
+
 void SetMarcarLogCargadoHook(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);

@@ -112,6 +112,9 @@ void SetLogSaveSleepForTests(std::function<void(int ms)> sleeper);
 // Tests run code on the background saver's thread after it took a save and
 // found its generation current, just before it waits for the write lock.
 void SetTguardandoBeforeLockHookForTests(std::function<void(const QString &fileName)> hook);
+// A program started again in the same test process starts with no log book
+// loaded.
+void OlvidarLogCargadoForTests();
 
 // What the main window holds for the open log book: the log grid and the
 // open contact-file path. The write lock, the generation and the loaded

@@ -115,6 +115,7 @@ class ProgramaTest : public ::testing::Test
     void TearDown() override
     {
         DestruirVentanasPrograma();
+        OlvidarLogCargadoForTests();
         SetStartupFaultForTests(nullptr);
         SetServiciosForTests(nullptr);
         SetModalHookForTests(nullptr);
