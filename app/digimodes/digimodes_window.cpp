@@ -410,12 +410,38 @@ void TForm11_64::VARIError(int16_t nErrorCode)
 {
     // Never into the transmit buffer: that would go on air.
     LogKalvi64(QStringLiteral("Error del módem ") + QString::number(nErrorCode));
+    // The codes the engine reports, told in words: a bare number leaves the
+    // operator guessing that the sound card is missing.
+    QString causa;
+    switch (nErrorCode) {
+    case 1:
+        causa = QStringLiteral("se cortó el sonido; se vuelve a abrir");
+        break;
+    case 2:
+        causa = QStringLiteral("la salida de sonido no avanza");
+        break;
+    case 3:
+        causa = QStringLiteral("no se puede abrir la tarjeta de sonido; se reintenta cada segundo");
+        break;
+    case 4:
+        causa = QStringLiteral("no se puede abrir el puerto del PTT");
+        break;
+    default:
+        break;
+    }
+    const QString linea = causa.isEmpty()
+                              ? QStringLiteral("[Error del módem %1]").arg(nErrorCode)
+                              : QStringLiteral("[Error del módem %1: %2]").arg(nErrorCode).arg(causa);
     QTextCursor c(RichEdit1->document());
     c.movePosition(QTextCursor::End);
+    // Without a sound card the engine retries every second: the same line
+    // right above, with nothing received since, is not written again.
+    if (c.block().text().isEmpty() && c.block().previous().text() == linea)
+        return;
     if (c.position() > 0 && !c.block().text().isEmpty())
         c.insertBlock();
     FColorRx = kOliva;
-    RxAppend(QStringLiteral("[Error del módem %1]\r").arg(nErrorCode));
+    RxAppend(linea + QLatin1Char('\r'));
 }
 
 void TForm11_64::VIEWLMouseUp(int16_t wFreq)

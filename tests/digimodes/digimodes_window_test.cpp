@@ -239,15 +239,25 @@ TEST_F(Window, EngineErrorsGoToTheLogNotOnAir)
     w->RichEdit2->setPlainText(QStringLiteral("CQ"));
     Rx("X");
     Cb().error(Cb().ctx, 3);
+    Cb().error(Cb().ctx, 3); // the engine's retry a second later
     EXPECT_EQ(w->RichEdit2->toPlainText(), QStringLiteral("CQ"));
-    EXPECT_TRUE(w->RichEdit1->toPlainText().startsWith(QStringLiteral("X\n[Error del módem 3]")))
-        << w->RichEdit1->toPlainText().toStdString();
+    EXPECT_EQ(
+        w->RichEdit1->toPlainText(),
+        QStringLiteral(
+            "X\n[Error del módem 3: no se puede abrir la tarjeta de sonido; se reintenta cada segundo]\n"));
     QFile log(QDir(home.path()).filePath(QStringLiteral("Orv_kalvi64.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString line = QString::fromLatin1(log.readAll());
     EXPECT_TRUE(line.contains(QRegularExpression(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  Error del m\u00f3dem 3\r\n$"))))
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  Error del m\u00f3dem "
+                       "3\r\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  Error del m\u00f3dem 3\r\n$"))))
         << line.toStdString();
+    Cb().error(Cb().ctx, 9); // a code without words keeps its number
+    Rx("Y");
+    Cb().error(Cb().ctx, 9); // after a received character the line comes again
+    EXPECT_TRUE(w->RichEdit1->toPlainText().endsWith(
+        QStringLiteral("cada segundo]\n[Error del módem 9]\nY\n[Error del módem 9]\n")))
+        << w->RichEdit1->toPlainText().toStdString();
 }
 
 } // namespace
