@@ -213,6 +213,22 @@ TEST_F(EqslPanel, WatchdogEndsAHangingRequest)
     EXPECT_EQ(cajas.requests.size(), 1);
 }
 
+TEST_F(EqslPanel, ClosingWhileARequestIsOutDropsItsReply)
+{
+    fake.Ruta(QStringLiteral("GET /qslcard/DownloadInBox.cfm"), 200, kPaginaBuzon,
+              QJsonObject{{QStringLiteral("delay"), 1.0}});
+    panel.show();
+    ASSERT_TRUE(panel.Ocupado());
+    const int cerradas = host.esperasCerradas;
+    panel.reject();
+    EXPECT_FALSE(panel.Ocupado());
+    EXPECT_FALSE(panel.Label14->isVisible());
+    EXPECT_EQ(host.esperasCerradas, cerradas + 1);
+    ASSERT_TRUE(EsperarHilosServicio(20000));
+    EXPECT_TRUE(TarjetasDeLista(panel.StringGrid1).isEmpty());
+    EXPECT_TRUE(cajas.requests.isEmpty());
+}
+
 TEST_F(EqslPanel, CardPageRetriesOverloadThenShowsThePicture)
 {
     Abrir();

@@ -2,6 +2,9 @@
 
 #include "platform/host_slot.h"
 #include "services/eqsl/eqsl_upload.h"
+#include "services/service_worker.h"
+
+#include <QWidget>
 
 namespace
 {
@@ -28,4 +31,14 @@ void SetEqslHostPrograma(EqslHost *host)
 void SetEqslHost(EqslHost *host)
 {
     g_host.Set(host);
+}
+
+void CancelarPeticionAlCerrar(TPeticionUnica &peticion, QWidget *etiquetaEspera)
+{
+    if (!peticion.Ocupada())
+        return;
+    peticion.Cancelar();
+    etiquetaEspera->hide();
+    if (EqslHost *host = AnfitrionEqsl())
+        host->CerrarEspera();
 }

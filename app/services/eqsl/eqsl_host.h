@@ -9,6 +9,7 @@
 #include <QString>
 
 class QSystemTrayIcon;
+class TPeticionUnica;
 class QWidget;
 class TStringGrid;
 
@@ -75,3 +76,8 @@ EqslHost *AnfitrionEqsl();
 void SetEqslHostPrograma(EqslHost *host);
 // nullptr restores the program's. The caller keeps ownership.
 void SetEqslHost(EqslHost *host);
+
+// A panel closing while its request is still out: the request is cancelled
+// (its reply, when it comes, is dropped), the panel's wait label hidden and
+// the wait box closed.
+void CancelarPeticionAlCerrar(TPeticionUnica &peticion, QWidget *etiquetaEspera);

@@ -550,13 +550,7 @@ void TForm26::FormCloseQuery()
 void TForm26::done(int result)
 {
     FormCloseQuery();
-    // A reply still on its way finds the panel closed and is dropped.
-    if (peticion_.Ocupada()) {
-        peticion_.Cancelar();
-        Label14->hide();
-        if (EqslHost *host = AnfitrionEqsl())
-            host->CerrarEspera();
-    }
+    CancelarPeticionAlCerrar(peticion_, Label14);
     QDialog::done(result);
 }
 

@@ -462,12 +462,7 @@ void TForm31::FormCloseQuery()
 void TForm31::done(int result)
 {
     FormCloseQuery();
-    if (peticion_.Ocupada()) {
-        peticion_.Cancelar();
-        Label14->hide();
-        if (EqslHost *host = AnfitrionEqsl())
-            host->CerrarEspera();
-    }
+    CancelarPeticionAlCerrar(peticion_, Label14);
     QDialog::done(result);
 }
 
