@@ -363,6 +363,8 @@ void TForm1::ConectarPanelEntrada()
     CheckBox2Click();
     ReiniciarBotonAnadir();
     // The first tick arms the UI heartbeat; the creation itself does not.
+    // The clock is filled at once, not a tick later.
+    MostrarHoraUTC();
     Timer1->start();
 }
 
@@ -578,6 +580,11 @@ void TForm1::CheckBox2Click()
 void TForm1::Timer1Timer()
 {
     LatidoUI();
+    MostrarHoraUTC();
+}
+
+void TForm1::MostrarHoraUTC()
+{
     const QString hora = HoraUTC();
     if (Label33->text() != hora)
         Label33->setText(hora);

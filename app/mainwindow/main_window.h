@@ -185,6 +185,9 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void CheckBox1Click();
     void CheckBox2Click();
     void Timer1Timer();
+    // The UTC clock label and, with the real-time box ticked, the time and
+    // date fields.
+    void MostrarHoraUTC();
     void Timer2Timer();
     void EnviarNimbalog1Click();
     void EnviareQSL1Click();

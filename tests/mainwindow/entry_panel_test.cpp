@@ -305,6 +305,9 @@ TEST_F(PanelTest, TypingClearsTheRedMarkOfARefusedAdd)
 
 TEST_F(PanelTest, ClockFollowsUtcWhileEnTiempoRealIsTicked)
 {
+    // Filled when the window opens, before the first tick.
+    EXPECT_EQ(form->MaskEdit2->text().size(), 10) << form->MaskEdit2->text().toStdString();
+    EXPECT_EQ(form->Label33->text().size(), 5);
     orv::ManualClock reloj;
     reloj.utc = QDateTime(QDate(2024, 3, 9), QTime(23, 58, 30), Qt::UTC);
     orv::SetClockForTests(&reloj);
