@@ -434,12 +434,14 @@ constexpr double kCloseEnough = 2.0;
 
 // Sums of audio times the conjugate reference over each segment (p), and
 // the reference's own energy there (q), for the transmission starting at
-// `start` at the carrier of `ph`.
+// `start` at the carrier of `ph`. The reference's cos and sin parts, gain
+// included, are left in ref_cs and ref_sn (a whole transmission each; the
+// symbols outside the audio are not written).
 void segment_sums(const float *audio, int32_t count, const Shape &sh, const Reference &shape,
                   const SymbolPhases &ph, const PulseSums &ps, float step, int64_t start, cfloat *p, float *q,
-                  float *buf)
+                  float *ref_cs, float *ref_sn, float *buf)
 {
-    float *cs = buf, *sn = buf + sh.nsps, *gain = buf + 2 * sh.nsps, *x = buf + 3 * sh.nsps;
+    float *gain = buf + 2 * sh.nsps, *x = buf + 3 * sh.nsps;
     const float *ones = buf + 4 * sh.nsps;
     const int seg = sh.nsps / kSegmentsPerSymbol;
     for (int i = 0; i < sh.symbols; ++i) {
@@ -452,6 +454,8 @@ void segment_sums(const float *audio, int32_t count, const Shape &sh, const Refe
             continue;
         }
         const float *g = symbol_gain(shape, sh, i, start, count, ones, gain);
+        float *cs = ref_cs + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
+        float *sn = ref_sn + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
         symbol_reference(ph, ps, i, step, g, cs, sn);
         const float *a = audio + first;
         if (first < 0 || first + sh.nsps > count) {
@@ -579,6 +583,9 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         thread_local std::vector<cfloat> p;
         thread_local std::vector<float> q;
         thread_local std::vector<uint8_t> seg_tone;
+        thread_local std::vector<float> ref_cs, ref_sn;
+        ref_cs.resize(static_cast<size_t>(n));
+        ref_sn.resize(static_cast<size_t>(n));
         p.resize(static_cast<size_t>(nseg));
         q.resize(static_cast<size_t>(nseg));
         seg_tone.resize(static_cast<size_t>(nseg));
@@ -601,7 +608,7 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         for (int attempt = 0; attempt < 2; ++attempt) {
             symbol_phases(tones, sh, ps, sums_freq, ph);
             segment_sums(audio, count, sh, ref, ph, ps, step_of(sums_freq), from, p.data(), q.data(),
-                         buf.data());
+                         ref_cs.data(), ref_sn.data(), buf.data());
             const auto metric = [&](double d, double f) {
                 return steadiness(p, seg_tone, spacing, seg, d, f);
             };
@@ -623,25 +630,25 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
             sums_freq += df;
         }
         const double freq = sums_freq + df;
-        const int64_t shift = std::llround(delta);
-        const int64_t at = from + shift;
 
-        // The complex amplitude of each segment for the reference at the
-        // new start and carrier: the sums turned back by the start's and
-        // carrier's offsets, smoothed over eight symbols (Hann): steady
-        // enough to leave a neighbour a few hertz away alone, quick enough
-        // to follow fading.
+        // The complex amplitude of each segment: the sums turned back by
+        // the start's and carrier's offsets, smoothed over eight symbols
+        // (Hann): steady enough to leave a neighbour a few hertz away alone,
+        // quick enough to follow fading. The offsets are then turned in
+        // again, so that the reference of the sums serves for the
+        // subtraction as it is.
         thread_local std::vector<cfloat> turned, amp;
+        thread_local std::vector<cfloat> offset_turn;
         turned.resize(static_cast<size_t>(nseg));
         amp.resize(static_cast<size_t>(nseg));
+        offset_turn.resize(static_cast<size_t>(nseg));
         for (int s = 0; s < nseg; ++s) {
-            const double cycles = (seg_tone[static_cast<size_t>(s)] * spacing + freq) *
-                                      static_cast<double>(shift) / FTX_SAMPLE_RATE -
+            const double cycles = seg_tone[static_cast<size_t>(s)] * spacing * delta / FTX_SAMPLE_RATE -
                                   df * (s + 0.5) * seg / FTX_SAMPLE_RATE;
             const double a = kTwoPi * (cycles - std::floor(cycles));
-            turned[static_cast<size_t>(s)] =
-                mul(p[static_cast<size_t>(s)],
-                    cfloat(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))));
+            const cfloat turn(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+            offset_turn[static_cast<size_t>(s)] = std::conj(turn);
+            turned[static_cast<size_t>(s)] = mul(p[static_cast<size_t>(s)], turn);
         }
         constexpr int kHalfWidth = 4 * kSegmentsPerSymbol; // segments each side: four symbols
         std::array<float, kHalfWidth + 1> hann{};
@@ -659,16 +666,15 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                 num += h * turned[static_cast<size_t>(j)];
                 den += h * q[static_cast<size_t>(j)];
             }
-            amp[static_cast<size_t>(s)] = den > 0 ? 2.0f * num / den : cfloat(0);
+            amp[static_cast<size_t>(s)] =
+                den > 0 ? mul(2.0f * num / den, offset_turn[static_cast<size_t>(s)]) : cfloat(0);
         }
 
-        // Subtraction at the new start and carrier, the amplitude between
+        // Subtraction with the reference of the sums, the amplitude between
         // segment centres by straight lines, flat before the first centre
         // and after the last.
-        symbol_phases(tones, sh, ps, freq, ph);
-        const float step = step_of(freq);
-        float *cs = buf.data(), *sn = cs + sh.nsps, *gain = cs + 2 * sh.nsps, *v = cs + 3 * sh.nsps;
-        const float *ones = cs + 4 * sh.nsps;
+        const int64_t at = from;
+        float *v = buf.data() + 3 * sh.nsps;
         constexpr int kMaxHalf = FT8_SYMBOL_SAMPLES / kSegmentsPerSymbol / 2;
         v4 ramp_up[kMaxHalf / 4];
         const int half = seg / 2;
@@ -684,8 +690,8 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
             const int64_t first = at + static_cast<int64_t>(i) * sh.nsps;
             if (first + sh.nsps <= 0 || first >= count)
                 continue;
-            const float *g = symbol_gain(ref, sh, i, at, count, ones, gain);
-            symbol_reference(ph, ps, i, step, g, cs, sn);
+            const float *cs = ref_cs.data() + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
+            const float *sn = ref_sn.data() + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
             v4 energy = splat(0.0f);
             for (int k = 0; k < kSegmentsPerSymbol; ++k) {
                 const int s = i * kSegmentsPerSymbol + k;
