@@ -301,7 +301,7 @@ inline float lanes_sum(v4 v)
 }
 
 // cos and sin of 2 pi x (x in cycles, |x| well below 2^23), error below
-// 1e-6: the angle is taken to the half turn around zero and its half
+// 1e-4 (far below what a subtraction leaves): the angle is taken to the half turn around zero and its half
 // evaluated by short series.
 inline void cis_cycles(v4 x, v4 &c, v4 &s)
 {
@@ -311,15 +311,12 @@ inline void cis_cycles(v4 x, v4 &c, v4 &s)
     const v4 a = r * splat(3.14159265358979f); // half of 2 pi r, within +-pi/2
     const v4 a2 = a * a;
     const v4 sn =
-        a * (splat(1.0f) + a2 * (splat(-1.0f / 6) +
-                                 a2 * (splat(1.0f / 120) +
-                                       a2 * (splat(-1.0f / 5040) +
-                                             a2 * (splat(1.0f / 362880) + a2 * splat(-1.0f / 39916800))))));
+        a * (splat(1.0f) +
+             a2 * (splat(-1.0f / 6) +
+                   a2 * (splat(1.0f / 120) + a2 * (splat(-1.0f / 5040) + a2 * splat(1.0f / 362880)))));
     const v4 cs =
         splat(1.0f) +
-        a2 * (splat(-0.5f) +
-              a2 * (splat(1.0f / 24) +
-                    a2 * (splat(-1.0f / 720) + a2 * (splat(1.0f / 40320) + a2 * splat(-1.0f / 3628800)))));
+        a2 * (splat(-0.5f) + a2 * (splat(1.0f / 24) + a2 * (splat(-1.0f / 720) + a2 * splat(1.0f / 40320))));
     // Double angle, and the half turn: cos(2a + pi), sin(2a + pi).
     c = splat(2.0f) * sn * sn - splat(1.0f);
     s = splat(-2.0f) * sn * cs;
@@ -387,7 +384,7 @@ void symbol_phases(const uint8_t *tones, const Shape &sh, const PulseSums &ps, d
 }
 
 // cos and sin of the reference over symbol i (nsps samples, a multiple of
-// four), times its gain.
+// four), times its gain (none when gain is null).
 void symbol_reference(const SymbolPhases &ph, const PulseSums &ps, int i, float step, const float *gain,
                       float *cs, float *sn)
 {
@@ -402,9 +399,13 @@ void symbol_reference(const SymbolPhases &ph, const PulseSums &ps, int i, float 
         const v4 x = b + st * jj + w0 * load(c0 + j) + w1 * load(c1 + j) + w2 * load(c2 + j);
         v4 c, s;
         cis_cycles(x, c, s);
-        const v4 g = load(gain + j);
-        store(cs + j, c * g);
-        store(sn + j, s * g);
+        if (gain) {
+            const v4 g = load(gain + j);
+            c *= g;
+            s *= g;
+        }
+        store(cs + j, c);
+        store(sn + j, s);
         jj += splat(4.0f);
     }
 }
@@ -428,9 +429,13 @@ const float *symbol_gain(const Reference &shape, const Shape &sh, int i, int64_t
 
 // Segments of an eighth of a symbol: the amplitude is measured on them.
 constexpr int kSegmentsPerSymbol = 8;
-// Sums taken this close to the start found (samples) need not be taken
-// again.
-constexpr double kCloseEnough = 2.0;
+// Sums taken this close to the start found (in symbols) need not be taken
+// again: the subtraction then moves the reference to the start found, and
+// the amplitudes turn by what that move turns.
+constexpr double kCloseEnough = 1.0 / 32;
+// A segment whose frequency lies within this much of a tone step of its
+// symbol's tone holds that tone alone.
+constexpr double kSteadyTone = 0.02;
 
 // Sums of audio times the conjugate reference over each segment (p), and
 // the reference's own energy there (q), for the transmission starting at
@@ -448,15 +453,18 @@ void segment_sums(const float *audio, int32_t count, const Shape &sh, const Refe
         const int64_t first = start + static_cast<int64_t>(i) * sh.nsps;
         cfloat *ps_out = p + i * kSegmentsPerSymbol;
         float *qs_out = q + i * kSegmentsPerSymbol;
+        float *cs = ref_cs + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
+        float *sn = ref_sn + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
         if (first + sh.nsps <= 0 || first >= count) {
             std::fill(ps_out, ps_out + kSegmentsPerSymbol, cfloat(0));
             std::fill(qs_out, qs_out + kSegmentsPerSymbol, 0.0f);
+            std::fill(cs, cs + sh.nsps, 0.0f);
+            std::fill(sn, sn + sh.nsps, 0.0f);
             continue;
         }
         const float *g = symbol_gain(shape, sh, i, start, count, ones, gain);
-        float *cs = ref_cs + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
-        float *sn = ref_sn + static_cast<size_t>(i) * static_cast<size_t>(sh.nsps);
-        symbol_reference(ph, ps, i, step, g, cs, sn);
+        const float *g_or_none = g == ones ? nullptr : g;
+        symbol_reference(ph, ps, i, step, g_or_none, cs, sn);
         const float *a = audio + first;
         if (first < 0 || first + sh.nsps > count) {
             for (int j = 0; j < sh.nsps; ++j) {
@@ -468,13 +476,20 @@ void segment_sums(const float *audio, int32_t count, const Shape &sh, const Refe
         for (int k = 0; k < kSegmentsPerSymbol; ++k) {
             v4 re = splat(0.0f), im = splat(0.0f), en = splat(0.0f);
             for (int j = k * seg; j < (k + 1) * seg; j += 4) {
-                const v4 v = load(a + j), c = load(cs + j), s = load(sn + j);
-                re += v * c;
-                im -= v * s;
-                en += c * c + s * s;
+                const v4 v = load(a + j);
+                re += v * load(cs + j);
+                im -= v * load(sn + j);
+            }
+            // The reference's energy is its gain's: a full-gain segment
+            // holds one per sample.
+            if (g != ones) {
+                for (int j = k * seg; j < (k + 1) * seg; j += 4) {
+                    const v4 w = load(g + j);
+                    en += w * w;
+                }
             }
             ps_out[k] = cfloat(lanes_sum(re), lanes_sum(im));
-            qs_out[k] = lanes_sum(en);
+            qs_out[k] = g != ones ? lanes_sum(en) : static_cast<float>(seg);
         }
     }
 }
@@ -591,6 +606,24 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         seg_tone.resize(static_cast<size_t>(nseg));
         for (int s = 0; s < nseg; ++s)
             seg_tone[static_cast<size_t>(s)] = tones[s / kSegmentsPerSymbol];
+        // Segments where the transmitter holds one tone: its phase there
+        // grows by the tone's frequency alone.
+        thread_local std::vector<uint8_t> steady;
+        thread_local std::vector<cfloat> steady_p;
+        steady.resize(static_cast<size_t>(nseg));
+        steady_p.resize(static_cast<size_t>(nseg));
+        for (int i = 0; i < sh.symbols; ++i) {
+            const double next = tones[std::min(i + 1, sh.symbols - 1)], cur = tones[i],
+                         prev = tones[std::max(i - 1, 0)];
+            const auto phase = [&](int j) {
+                const size_t at = static_cast<size_t>(j);
+                return next * ps.cum[0][at] + cur * ps.cum[1][at] + prev * ps.cum[2][at];
+            };
+            for (int k = 0; k < kSegmentsPerSymbol; ++k) {
+                const double turn = (phase((k + 1) * seg) - phase(k * seg)) / seg; // in tone steps
+                steady[static_cast<size_t>(i * kSegmentsPerSymbol + k)] = std::fabs(turn - cur) < kSteadyTone;
+            }
+        }
         const auto step_of = [](double f) {
             const double u = f / FTX_SAMPLE_RATE;
             return static_cast<float>(u - std::floor(u));
@@ -609,34 +642,44 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
             symbol_phases(tones, sh, ps, sums_freq, ph);
             segment_sums(audio, count, sh, ref, ph, ps, step_of(sums_freq), from, p.data(), q.data(),
                          ref_cs.data(), ref_sn.data(), buf.data());
+            // Only segments that hold one tone alone: in a tone change the
+            // frequency lies between the two, which the turn by the tone's
+            // frequency does not follow.
+            for (int k = 0; k < nseg; ++k)
+                steady_p[static_cast<size_t>(k)] =
+                    steady[static_cast<size_t>(k)] ? p[static_cast<size_t>(k)] : cfloat(0);
             const auto metric = [&](double d, double f) {
-                return steadiness(p, seg_tone, spacing, seg, d, f);
+                return steadiness(steady_p, seg_tone, spacing, seg, d, f);
             };
             if (attempt == 0) {
                 const double dmax = refined ? sh.nsps / 8.0 : sh.nsps / static_cast<double>(kStepsPerSymbol);
-                const int fsteps = static_cast<int>(std::lround(span / fstep));
-                const int dsteps = static_cast<int>(std::lround(dmax / dstep));
-                df = best_on_grid(0.0, fstep, fsteps, [&](double f) { return metric(0.0, f); });
-                delta = best_on_grid(0.0, dstep, dsteps, [&](double d) { return metric(d, df); });
+                const int fsteps = static_cast<int>(std::lround(span / (2.0 * fstep)));
+                const int dsteps = static_cast<int>(std::lround(dmax / (2.0 * dstep)));
+                df = best_on_grid(0.0, 2.0 * fstep, fsteps, [&](double f) { return metric(0.0, f); });
+                delta = best_on_grid(0.0, 2.0 * dstep, dsteps, [&](double d) { return metric(d, df); });
+                delta = best_on_grid(delta, dstep / 4.0, 2, [&](double d) { return metric(d, df); });
             } else {
                 df = 0.0;
                 delta = 0.0;
             }
             df = best_on_grid(df, fstep, 3, [&](double f) { return metric(delta, f); });
             delta = best_on_grid(delta, 1.0, 3, [&](double d) { return metric(d, df); });
-            if (attempt == 1 || std::fabs(delta) < kCloseEnough)
+            if (attempt == 1 || std::fabs(delta) < kCloseEnough * sh.nsps)
                 break;
             from += std::llround(delta);
             sums_freq += df;
         }
         const double freq = sums_freq + df;
+        const int64_t shift = std::llround(delta);
 
         // The complex amplitude of each segment: the sums turned back by
         // the start's and carrier's offsets, smoothed over eight symbols
         // (Hann): steady enough to leave a neighbour a few hertz away alone,
         // quick enough to follow fading. The offsets are then turned in
         // again, so that the reference of the sums serves for the
-        // subtraction as it is.
+        // subtraction as it is, moved by the whole samples of the start's
+        // offset (which turns each segment by its frequency times the
+        // move).
         thread_local std::vector<cfloat> turned, amp;
         thread_local std::vector<cfloat> offset_turn;
         turned.resize(static_cast<size_t>(nseg));
@@ -647,7 +690,11 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                                   df * (s + 0.5) * seg / FTX_SAMPLE_RATE;
             const double a = kTwoPi * (cycles - std::floor(cycles));
             const cfloat turn(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
-            offset_turn[static_cast<size_t>(s)] = std::conj(turn);
+            const double moved = (seg_tone[static_cast<size_t>(s)] * spacing + freq) *
+                                 static_cast<double>(shift) / FTX_SAMPLE_RATE;
+            const double b = kTwoPi * (moved - std::floor(moved));
+            offset_turn[static_cast<size_t>(s)] = mul(
+                std::conj(turn), cfloat(static_cast<float>(std::cos(b)), static_cast<float>(std::sin(b))));
             turned[static_cast<size_t>(s)] = mul(p[static_cast<size_t>(s)], turn);
         }
         constexpr int kHalfWidth = 4 * kSegmentsPerSymbol; // segments each side: four symbols
@@ -673,7 +720,7 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         // Subtraction with the reference of the sums, the amplitude between
         // segment centres by straight lines, flat before the first centre
         // and after the last.
-        const int64_t at = from;
+        const int64_t at = from + shift;
         float *v = buf.data() + 3 * sh.nsps;
         constexpr int kMaxHalf = FT8_SYMBOL_SAMPLES / kSegmentsPerSymbol / 2;
         v4 ramp_up[kMaxHalf / 4];
@@ -710,25 +757,28 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
                         const v4 re = r0 + w * dr, im = i0 + w * di;
                         const v4 x = re * load(cs + from + j) - im * load(sn + from + j);
                         store(v + from + j, x);
-                        energy += x * x;
                     }
                 }
             }
-            removed += lanes_sum(energy);
             if (first >= 0 && first + sh.nsps <= count) {
                 float *a = audio + first;
-                for (int j = 0; j < sh.nsps; j += 4)
-                    store(a + j, load(a + j) - load(v + j));
+                for (int j = 0; j < sh.nsps; j += 4) {
+                    const v4 x = load(v + j);
+                    store(a + j, load(a + j) - x);
+                    energy += x * x;
+                }
                 inside += sh.nsps;
             } else {
                 for (int j = 0; j < sh.nsps; ++j) {
                     const int64_t x = first + j;
                     if (x >= 0 && x < count) {
                         audio[x] -= v[j];
+                        energy[0] += v[j] * v[j];
                         ++inside;
                     }
                 }
             }
+            removed += lanes_sum(energy);
         }
         if (fit) {
             fit->start = static_cast<double>(from) + delta;
