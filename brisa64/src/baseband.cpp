@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -230,7 +232,50 @@ float transmission_power(const baseband_state &bb, int n)
 
 } // namespace
 
+namespace
+{
+
+// Stores of handles destroyed, kept for the next handles of the process:
+// the host makes a handle for every slot, and a slot's store (its audio,
+// transform plans and buffers, some megabytes) costs more to set up than a
+// decode of a quiet slot. Each store serves one handle at a time.
+struct StorePool {
+    std::mutex lock;
+    std::vector<std::unique_ptr<baseband_state>> free[2]; // by protocol: 0 FT4, 1 FT8
+};
+constexpr size_t kStoresKept = 2;
+
+StorePool &store_pool()
+{
+    static StorePool pool;
+    return pool;
+}
+
+baseband_state *new_store(int protocol);
+
+} // namespace
+
 baseband_state *baseband_create(int protocol)
+{
+    StorePool &pool = store_pool();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        auto &list = pool.free[protocol ? 1 : 0];
+        if (!list.empty()) {
+            baseband_state *bb = list.back().release();
+            list.pop_back();
+            baseband_reset(bb);
+            baseband_begin_pass(bb);
+            return bb;
+        }
+    }
+    return new_store(protocol);
+}
+
+namespace
+{
+
+baseband_state *new_store(int protocol)
 {
     baseband_state *bb = new (std::nothrow) baseband_state();
     if (!bb)
@@ -277,9 +322,22 @@ baseband_state *baseband_create(int protocol)
     return bb;
 }
 
+} // namespace
+
 void baseband_free(baseband_state *bb)
 {
-    delete bb;
+    if (!bb)
+        return;
+    StorePool &pool = store_pool();
+    std::unique_ptr<baseband_state> store(bb);
+    try {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        auto &list = pool.free[bb->p.tones == FT8_TONES ? 1 : 0];
+        if (list.size() < kStoresKept)
+            list.push_back(std::move(store));
+    } catch (...) {
+        // Not kept: freed as any other.
+    }
 }
 
 void baseband_reset(baseband_state *bb)
