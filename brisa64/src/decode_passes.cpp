@@ -175,7 +175,9 @@ int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutp
         // round before may decode now.
         baseband_use_cleaned(bb);
         scratch->bb = bb;
-        if (ftx_decode_pass(scratch, FTX_CLEAN_PASS, decoded, out, &found, &tried).output_full)
+        if (ftx_decode_pass(scratch, deep ? FTX_CLEAN_PASS : FTX_QUICK_CLEAN_PASS, decoded, out, &found,
+                            &tried)
+                .output_full)
             break;
     }
     return out.lines();

@@ -52,9 +52,13 @@ constexpr decode_pass_params FTX_PASS1 = {128, 6, 50, true};
 constexpr decode_pass_params FTX_PASS2 = {96, 9, 50, false};
 // Brisa64x: the single deeper pass.
 constexpr decode_pass_params FTX_DEEP_PASS = {256, 5, 30, false};
-// Both builds, over the audio with the decoded signals taken out: what is
-// left is sparse, a few candidates cover it.
-constexpr decode_pass_params FTX_CLEAN_PASS = {48, 5, 30, false};
+// Over the audio with the decoded signals taken out: what is left is
+// sparse, a few candidates a round cover it (positions tried before where
+// nothing changed are passed over). Brisa64 tries fewer: in crowded slots
+// it loses about one signal in a hundred by it, and it stays the quicker
+// build.
+constexpr decode_pass_params FTX_CLEAN_PASS = {32, 5, 30, false};
+constexpr decode_pass_params FTX_QUICK_CLEAN_PASS = {16, 5, 30, false};
 
 // Positions already tried on audio that has not changed since: the same
 // attempt there would only fail (or decode) again.
