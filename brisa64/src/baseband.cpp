@@ -245,9 +245,12 @@ struct StorePool {
 };
 constexpr size_t kStoresKept = 2;
 
-StorePool &store_pool()
+// Null when memory ran out: stores are then not kept.
+StorePool *store_pool()
 {
-    static StorePool pool;
+    // Never destroyed: a handle may still be freed while the process ends,
+    // after this library's statics are gone.
+    static StorePool *pool = new (std::nothrow) StorePool;
     return pool;
 }
 
@@ -257,16 +260,19 @@ baseband_state *new_store(int protocol);
 
 baseband_state *baseband_create(int protocol)
 {
-    StorePool &pool = store_pool();
-    {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        auto &list = pool.free[protocol ? 1 : 0];
-        if (!list.empty()) {
-            baseband_state *bb = list.back().release();
-            list.pop_back();
-            baseband_reset(bb);
-            baseband_begin_pass(bb);
-            return bb;
+    if (StorePool *pool = store_pool()) {
+        try {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            auto &list = pool->free[protocol ? 1 : 0];
+            if (!list.empty()) {
+                baseband_state *bb = list.back().release();
+                list.pop_back();
+                baseband_reset(bb);
+                baseband_begin_pass(bb);
+                return bb;
+            }
+        } catch (...) {
+            // The lock failed: a new store serves as well.
         }
     }
     return new_store(protocol);
@@ -328,11 +334,13 @@ void baseband_free(baseband_state *bb)
 {
     if (!bb)
         return;
-    StorePool &pool = store_pool();
     std::unique_ptr<baseband_state> store(bb);
+    StorePool *pool = store_pool();
+    if (!pool)
+        return;
     try {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        auto &list = pool.free[bb->p.tones == FT8_TONES ? 1 : 0];
+        std::lock_guard<std::mutex> guard(pool->lock);
+        auto &list = pool->free[bb->p.tones == FT8_TONES ? 1 : 0];
         if (list.size() < kStoresKept)
             list.push_back(std::move(store));
     } catch (...) {
