@@ -630,10 +630,9 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         };
         // Carrier and start from how steadily the sums' phase holds: first
         // the carrier, then the start, then both once more, finer. The
-        // start is read from each symbol's turn by its tone's frequency,
-        // which the tone changes blur when the sums were taken far off it:
-        // then the sums are taken again at the start found, and both are
-        // refined once more from those.
+        // start is read from each symbol's turn by its tone's frequency.
+        // Sums taken far off the start found are taken again there, and
+        // both are refined once more from those.
         const double fstep = ft8 ? 0.05 : 0.125;
         const double dstep = sh.nsps / 96.0;
         int64_t from = start;
