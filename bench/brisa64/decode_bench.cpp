@@ -3,7 +3,7 @@
 //                                    [--spread HZ]
 //   brisa64_decode_bench crowded [--slots N] [--signals N] [--seed S]
 //   brisa64_decode_bench noise [--slots N] [--seed S]
-//   brisa64_decode_bench time [--repeat N]
+//   brisa64_decode_bench time [--repeat N] [--only ft8|ft4]
 // Start offsets are random over -0.5..+1.5 s (FT8) or -0.5..+1.0 s (FT4)
 // from the nominal start half a second into the audio, frequencies over
 // 200..2900 Hz.
@@ -229,10 +229,15 @@ int noise_only(int argc, char **argv, Build *builds)
 int timing(int argc, char **argv, Build *builds)
 {
     const int repeat = arg_int(argc, argv, "--repeat", 10);
+    const std::string only = arg_str(argc, argv, "--only", "");
     std::mt19937_64 rng(11);
     std::printf("Decode time of one slot with 40 signals (feeding the audio and ft8d_decode), one core\n");
     for (bool ft8 : {true, false}) {
+        // Both slots are drawn whatever is timed, so each is the same slot
+        // with or without --only.
         const ftsim::Slot slot = crowded_slot(rng, ft8, 40);
+        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+            continue;
         std::vector<int16_t> audio;
         if (!render(slot, builds, audio))
             return 1;

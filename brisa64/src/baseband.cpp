@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -55,14 +57,15 @@ struct baseband_state {
     int nb = 0;       // low-rate samples of the slot transform
     int blocks = 0;   // audio blocks held
     int spectrum_blocks = -1;
-    std::vector<float> audio;  // nfft samples, zero past the fed audio
-    std::vector<float> work;   // nfft samples: the audio with decoded signals taken out
-    bool cleaned = false;      // refinement and demodulation read `work`
-    std::vector<cpx> spectrum; // nfft / 2 + 1 bins of the slot
-    std::vector<cpx> low;      // the band of the current candidate at the low rate
-    std::vector<cpx> scratch;  // transform input
-    std::vector<cpx> tone_ref; // tones x sps: exp(-j 2 pi t m / sps)
-    std::vector<cpx> corr_ref; // tones x sps for the current frequency
+    std::vector<float> audio;   // nfft samples, zero past the fed audio
+    std::vector<float> work;    // nfft samples: the audio with decoded signals taken out
+    bool cleaned = false;       // refinement and demodulation read `work`
+    std::vector<cpx> spectrum;  // nfft / 2 + 1 bins of the slot
+    std::vector<cpx> low;       // the band of the current candidate at the low rate
+    std::vector<cpx> scratch;   // transform input
+    std::vector<cpx> tone_ref;  // tones x sps: exp(-j 2 pi t m / sps)
+    std::vector<cpx> corr_ref;  // tones x sps for the current frequency
+    std::vector<cpx> corr_swap; // the same with real and imaginary parts swapped
     std::vector<costas_symbol> costas;
     int low_bin = -1; // slot bin moved to zero in `low`
     kiss_fftr_cfg forward = nullptr;
@@ -133,23 +136,47 @@ int valid_samples(const baseband_state &bb)
 void set_reference(baseband_state &bb, float base)
 {
     const int sps = bb.p.sps;
+    // The carrier turned sample by sample from a single sin and cos: over
+    // a symbol's few dozen samples the rounding stays far below what
+    // matters here.
+    const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base / bb.rate));
+    cpx e(1.0f, 0.0f);
     for (int m = 0; m < sps; ++m) {
-        const cpx e = std::polar(1.0f, static_cast<float>(-kTwoPi * base * m / bb.rate));
-        for (int t = 0; t < bb.p.tones; ++t)
-            bb.corr_ref[static_cast<size_t>(t * sps + m)] = e * bb.tone_ref[static_cast<size_t>(t * sps + m)];
+        for (int t = 0; t < bb.p.tones; ++t) {
+            const size_t at = static_cast<size_t>(t * sps + m);
+            const cpx r = e * bb.tone_ref[at];
+            bb.corr_ref[at] = r;
+            bb.corr_swap[at] = cpx(r.imag(), r.real());
+        }
+        e *= turn;
     }
 }
 
+typedef float v4 __attribute__((vector_size(16)));
+
+inline v4 load4(const cpx *p)
+{
+    v4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Sum of the symbol's samples times the tone's reference, two complex
+// samples at a time: with x and r interleaved, x * r holds the products
+// that make the real part, x * (r swapped) those of the imaginary part.
 cpx correlate(const baseband_state &bb, int start, int tone)
 {
     const cpx *x = bb.low.data() + start;
-    const cpx *r = bb.corr_ref.data() + tone * bb.p.sps;
-    float re = 0, im = 0;
-    for (int m = 0; m < bb.p.sps; ++m) {
-        re += x[m].real() * r[m].real() - x[m].imag() * r[m].imag();
-        im += x[m].real() * r[m].imag() + x[m].imag() * r[m].real();
+    const size_t at = static_cast<size_t>(tone * bb.p.sps);
+    const cpx *r = bb.corr_ref.data() + at;
+    const cpx *w = bb.corr_swap.data() + at;
+    v4 a{}, b{};
+    for (int m = 0; m < bb.p.sps; m += 2) {
+        const v4 xv = load4(x + m);
+        a += xv * load4(r + m);
+        b += xv * load4(w + m);
     }
-    return {re, im};
+    return {(a[0] - a[1]) + (a[2] - a[3]), (b[0] + b[1]) + (b[2] + b[3])};
 }
 
 // Costas power at start sample n (the references set beforehand); with
@@ -205,7 +232,56 @@ float transmission_power(const baseband_state &bb, int n)
 
 } // namespace
 
+namespace
+{
+
+// Stores of handles destroyed, kept for the next handles of the process:
+// the host makes a handle for every slot, and a slot's store (its audio,
+// transform plans and buffers, some megabytes) costs more to set up than a
+// decode of a quiet slot. Each store serves one handle at a time.
+struct StorePool {
+    std::mutex lock;
+    std::vector<std::unique_ptr<baseband_state>> free[2]; // by protocol: 0 FT4, 1 FT8
+};
+constexpr size_t kStoresKept = 2;
+
+// Null when memory ran out: stores are then not kept.
+StorePool *store_pool()
+{
+    // Never destroyed: a handle may still be freed while the process ends,
+    // after this library's statics are gone.
+    static StorePool *pool = new (std::nothrow) StorePool;
+    return pool;
+}
+
+baseband_state *new_store(int protocol);
+
+} // namespace
+
 baseband_state *baseband_create(int protocol)
+{
+    if (StorePool *pool = store_pool()) {
+        try {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            auto &list = pool->free[protocol ? 1 : 0];
+            if (!list.empty()) {
+                baseband_state *bb = list.back().release();
+                list.pop_back();
+                baseband_reset(bb);
+                baseband_begin_pass(bb);
+                return bb;
+            }
+        } catch (...) {
+            // The lock failed: a new store serves as well.
+        }
+    }
+    return new_store(protocol);
+}
+
+namespace
+{
+
+baseband_state *new_store(int protocol)
 {
     baseband_state *bb = new (std::nothrow) baseband_state();
     if (!bb)
@@ -223,6 +299,7 @@ baseband_state *baseband_create(int protocol)
         const size_t refs = static_cast<size_t>(bb->p.tones * bb->p.sps);
         bb->tone_ref.resize(refs);
         bb->corr_ref.resize(refs);
+        bb->corr_swap.resize(refs);
         for (int t = 0; t < bb->p.tones; ++t)
             for (int m = 0; m < bb->p.sps; ++m)
                 bb->tone_ref[static_cast<size_t>(t * bb->p.sps + m)] =
@@ -251,9 +328,24 @@ baseband_state *baseband_create(int protocol)
     return bb;
 }
 
+} // namespace
+
 void baseband_free(baseband_state *bb)
 {
-    delete bb;
+    if (!bb)
+        return;
+    std::unique_ptr<baseband_state> store(bb);
+    StorePool *pool = store_pool();
+    if (!pool)
+        return;
+    try {
+        std::lock_guard<std::mutex> guard(pool->lock);
+        auto &list = pool->free[bb->p.tones == FT8_TONES ? 1 : 0];
+        if (list.size() < kStoresKept)
+            list.push_back(std::move(store));
+    } catch (...) {
+        // Not kept: freed as any other.
+    }
 }
 
 void baseband_reset(baseband_state *bb)

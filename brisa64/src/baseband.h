@@ -13,8 +13,9 @@
 
 struct baseband_state;
 
-// Allocates the audio store and transforms for a protocol (1 FT8, 0 FT4)
-// with the standard block size; null when memory runs out.
+// The audio store and transforms for a protocol (1 FT8, 0 FT4) with the
+// standard block size, empty; null when memory runs out. A store given
+// back by baseband_free may be handed out again (one handle at a time).
 baseband_state *baseband_create(int protocol);
 void baseband_free(baseband_state *bb);
 // Forgets the fed audio.

@@ -2,6 +2,8 @@
 // min-heap of the best max_candidates positions, heap-sorted at the end).
 #include "candidates.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ftx_tables.h"
@@ -49,6 +51,70 @@ int costas_score(const spectrogram &wf, const sync_candidate &c, int num_blocks_
         }
     }
     return count > 0 ? sum / count : sum;
+}
+
+// Eight sums at once: the terms of a score are byte differences, and a
+// score has at most 84 of them, well within 16 bits.
+typedef uint8_t bytes8 __attribute__((vector_size(8)));
+typedef int16_t sums8 __attribute__((vector_size(16)));
+
+inline sums8 widen(const uint8_t *p)
+{
+    bytes8 b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, sums8);
+}
+
+// The scores of every frequency offset of one time position (sub-steps and
+// time offset of c) at once, the same as costas_score gives one by one:
+// which terms a Costas symbol adds depends on its tone and block only, so
+// the terms are summed along the row for all offsets together.
+void costas_scores_row(const spectrogram &wf, sync_candidate c, int num_blocks_costas, int length,
+                       const int *starts, const uint8_t *const *arrays, int tones, int num_offsets,
+                       int *scores)
+{
+    constexpr int kMaxOffsets = 512;
+    sums8 acc[kMaxOffsets / 8];
+    int16_t tail[kMaxOffsets];
+    const int full = std::min(num_offsets, kMaxOffsets) / 8 * 8;
+    for (int i = 0; i < full / 8; ++i)
+        acc[i] = sums8{};
+    std::fill(tail + full, tail + num_offsets, int16_t{0});
+    c.freq_offset = 0;
+    const long base = candidate_base(wf, c);
+    int count = 0;
+    // Adds row[t] - row[t + d] for every offset.
+    const auto add = [&](const uint8_t *p, int t, long d) {
+        for (int i = 0; i < full; i += 8)
+            acc[i / 8] += widen(p + i + t) - widen(p + i + t + d);
+        for (int i = full; i < num_offsets; ++i)
+            tail[i] = static_cast<int16_t>(tail[i] + p[i + t] - p[i + t + d]);
+        ++count;
+    };
+    for (int m = 0; m < num_blocks_costas; ++m) {
+        for (int k = 0; k < length; ++k) {
+            const int r = starts[m] + k;
+            const int a = c.time_offset + r;
+            if (a < 0)
+                continue;
+            if (a >= wf.num_blocks)
+                break;
+            const uint8_t *p = wf.mag + (base + static_cast<long>(r) * wf.block_stride);
+            const int t = arrays[m][k];
+            if (t > 0)
+                add(p, t, -1);
+            if (t < tones - 1)
+                add(p, t, 1);
+            if (k > 0 && a > 0)
+                add(p, t, -wf.block_stride);
+            if (k + 1 < length && a + 1 < wf.num_blocks)
+                add(p, t, wf.block_stride);
+        }
+    }
+    for (int i = 0; i < num_offsets; ++i) {
+        const int sum = i < full ? acc[i / 8][i % 8] : tail[i];
+        scores[i] = count > 0 ? sum / count : sum;
+    }
 }
 
 void sift_up(sync_candidate *heap, int i)
@@ -102,17 +168,32 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
     const auto score_fn = ft8 ? costas_score_ft8 : costas_score_ft4;
     const int last_tone = ft8 ? FT8_TONES - 1 : FT4_TONES - 1;
     const int max_offset = ft8 ? FTX_MAX_TIME_OFFSET : FT4_MAX_TIME_OFFSET;
+    const int tones = last_tone + 1;
+    const int num_offsets = std::max(0, wf->num_bins - last_tone);
+    const int costas_blocks = ft8 ? 3 : FT4_COSTAS_BLOCKS;
+    const int length = ft8 ? FT8_COSTAS_LENGTH : FT4_COSTAS_LENGTH;
+    const int *starts = ft8 ? FT8_COSTAS_START : FT4_COSTAS_START;
+    static const uint8_t *const ft8_arrays[3] = {kFt8Costas, kFt8Costas, kFt8Costas};
+    static const uint8_t *const ft4_arrays[4] = {kFt4Costas[0], kFt4Costas[1], kFt4Costas[2], kFt4Costas[3]};
+    const uint8_t *const *arrays = ft8 ? ft8_arrays : ft4_arrays;
+    // Rows wider than the row scorer takes are scored one by one.
+    constexpr int kMaxOffsets = 512;
+    int scores[kMaxOffsets];
     int size = 0;
     sync_candidate c{};
     for (int ts = 0; ts < wf->time_osr; ++ts) {
         for (int fs = 0; fs < wf->freq_osr; ++fs) {
             for (int to = FTX_MIN_TIME_OFFSET; to <= max_offset; ++to) {
-                for (int fo = 0; fo + last_tone < wf->num_bins; ++fo) {
-                    c.time_sub = static_cast<uint8_t>(ts);
-                    c.freq_sub = static_cast<uint8_t>(fs);
-                    c.time_offset = static_cast<int16_t>(to);
+                c.time_sub = static_cast<uint8_t>(ts);
+                c.freq_sub = static_cast<uint8_t>(fs);
+                c.time_offset = static_cast<int16_t>(to);
+                const bool by_row = num_offsets <= kMaxOffsets;
+                if (by_row)
+                    costas_scores_row(*wf, c, costas_blocks, length, starts, arrays, tones, num_offsets,
+                                      scores);
+                for (int fo = 0; fo < num_offsets; ++fo) {
                     c.freq_offset = static_cast<int16_t>(fo);
-                    const int score = score_fn(wf, &c);
+                    const int score = by_row ? scores[fo] : score_fn(wf, &c);
                     if (score < min_score)
                         continue;
                     c.score = static_cast<int16_t>(score);

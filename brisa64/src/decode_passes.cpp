@@ -2,6 +2,7 @@
 #include "decode_passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -21,16 +22,51 @@ bool decoded_list::add(const payload77 &message)
     return true;
 }
 
+bool tried_positions::contains(float time, float freq) const
+{
+    // Positions of one grid match to rounding.
+    constexpr float kSame = 1e-3f;
+    for (const position &p : list)
+        if (std::fabs(p.time - time) < kSame && std::fabs(p.freq - freq) < kSame)
+            return true;
+    return false;
+}
+
+void tried_positions::forget_near(float freq, float spacing)
+{
+    // A candidate's refinement and demodulation read its tones and two
+    // spacings on either side (a little more as it moves); a transmission
+    // holds its tones and their skirts.
+    const float reach = 9.0f * spacing;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const position &p) { return std::fabs(p.freq - freq) < reach; }),
+               list.end());
+}
+
 decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
-                                   decoded_list &decoded, DecodeOutput &out, std::vector<found_signal> *found)
+                                   decoded_list &decoded, DecodeOutput &out, std::vector<found_signal> *found,
+                                   tried_positions *tried)
 {
     decode_pass_result result;
     sync_candidate candidates[FTX_MAX_CANDIDATES];
-    const int max = params.max_candidates < FTX_MAX_CANDIDATES ? params.max_candidates : FTX_MAX_CANDIDATES;
+    const int attempts = std::min(params.max_candidates, FTX_MAX_CANDIDATES);
+    // Nothing to pass over yet: the best alone.
+    const int max = tried && !tried->list.empty() ? FTX_MAX_CANDIDATES : attempts;
+    int attempted = 0;
     const int count = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
     ftx_begin_decode_pass(mon, decoded.count == 0);
-    for (int i = 0; i < count && !decoded.full(); ++i) {
+    for (int i = 0; i < count && attempted < attempts && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
+        if (tried) {
+            const float at_time = ftx_candidate_time(mon, &c);
+            const float at_freq = ftx_candidate_freq(mon, &c);
+            // A pass lists a grid position once, so what this pass adds is
+            // never met again in it.
+            if (tried->contains(at_time, at_freq))
+                continue;
+            tried->list.push_back({at_time, at_freq});
+        }
+        ++attempted;
         payload77 message{};
         decode_status status{};
         if (!ftx_decode_candidate_at(mon, &c, params.max_iterations, &message, &status))
@@ -99,7 +135,8 @@ int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutp
     baseband_use_fed(bb);
     decoded_list decoded;
     std::vector<found_signal> found;
-    if (ftx_decode_pass(mon, deep ? FTX_DEEP_PASS : FTX_PASS1, decoded, out, &found).output_full)
+    tried_positions tried;
+    if (ftx_decode_pass(mon, deep ? FTX_DEEP_PASS : FTX_PASS1, decoded, out, &found, &tried).output_full)
         return out.lines();
     if (!deep && !(sic_enabled && sic_enabled()))
         return out.lines();
@@ -124,9 +161,13 @@ int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutp
         // Strongest first: each fit then sees less of the others.
         std::sort(found.begin() + static_cast<long>(done), found.end(),
                   [](const found_signal &a, const found_signal &b) { return a.snr > b.snr; });
-        for (size_t i = done; i < found.size(); ++i)
+        for (size_t i = done; i < found.size(); ++i) {
             ftx_subtract_waveform(work, count, mon->wf.protocol, &found[i].message, found[i].time,
                                   found[i].freq, nullptr, found[i].refined);
+            // Only the audio around the signal changed: elsewhere the
+            // positions tried before would fare as they did.
+            tried.forget_near(found[i].freq, 1.0f / mon->symbol_period);
+        }
         done = found.size();
         scratch->bb = nullptr;
         rebuild_spectrogram(scratch, work, count);
@@ -134,7 +175,9 @@ int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutp
         // round before may decode now.
         baseband_use_cleaned(bb);
         scratch->bb = bb;
-        if (ftx_decode_pass(scratch, FTX_CLEAN_PASS, decoded, out, &found).output_full)
+        if (ftx_decode_pass(scratch, deep ? FTX_CLEAN_PASS : FTX_QUICK_CLEAN_PASS, decoded, out, &found,
+                            &tried)
+                .output_full)
             break;
     }
     return out.lines();

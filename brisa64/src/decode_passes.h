@@ -52,16 +52,39 @@ constexpr decode_pass_params FTX_PASS1 = {128, 6, 50, true};
 constexpr decode_pass_params FTX_PASS2 = {96, 9, 50, false};
 // Brisa64x: the single deeper pass.
 constexpr decode_pass_params FTX_DEEP_PASS = {256, 5, 30, false};
-// Both builds, over the audio with the decoded signals taken out: what is
-// left is sparse, a few candidates cover it.
-constexpr decode_pass_params FTX_CLEAN_PASS = {48, 5, 30, false};
+// Over the audio with the decoded signals taken out: what is left is
+// sparse, a few candidates a round cover it (positions tried before where
+// nothing changed are passed over). Brisa64 tries fewer: in crowded slots
+// it loses about one signal in a hundred by it, and it stays the quicker
+// build.
+constexpr decode_pass_params FTX_CLEAN_PASS = {32, 5, 30, false};
+constexpr decode_pass_params FTX_QUICK_CLEAN_PASS = {16, 5, 30, false};
+
+// Positions already tried on audio that has not changed since: the same
+// attempt there would only fail (or decode) again.
+struct tried_positions {
+    struct position {
+        float time; // coarse start, s
+        float freq; // coarse tone 0, Hz
+    };
+    std::vector<position> list;
+
+    bool contains(float time, float freq) const;
+    // Forgets the positions whose band reaches a signal at freq (tone 0,
+    // Hz) taken out of the audio.
+    void forget_near(float freq, float spacing);
+};
 
 // One pass over the monitor's spectrogram, writing a line per new message.
 // With found, each decoded signal is listed there and the spectrogram is
 // left as it is; without, params.subtract lowers decoded signals in it.
+// With tried, candidates at a position listed there are passed over
+// without counting against params.max_candidates (taken then from the best
+// FTX_MAX_CANDIDATES), and every position attempted is added to it.
 decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params &params,
                                    decoded_list &decoded, DecodeOutput &out,
-                                   std::vector<found_signal> *found = nullptr);
+                                   std::vector<found_signal> *found = nullptr,
+                                   tried_positions *tried = nullptr);
 
 // Every pass of one decode call over a spectrogram without its audio. deep
 // selects the single deep pass; otherwise pass 2 runs when pass 1

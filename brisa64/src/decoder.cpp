@@ -40,6 +40,11 @@ ft8d_decoder *decoder_create(int32_t protocol)
                               BRISA64_TIME_OVERSAMPLING, BRISA64_FREQ_OVERSAMPLING, h->protocol};
     monitor_setup spectrogram_only = setup;
     spectrogram_only.keep_audio = false;
+    // The cleaned audio is searched in half-symbol steps by both builds:
+    // the refinement on the audio finds the start to a fraction of that
+    // anyway, and half the rows make each round's rebuild and search half
+    // as long.
+    spectrogram_only.time_osr = 2;
     if (!monitor_init(&h->monitor, &setup) || !monitor_init(&h->scratch, &spectrogram_only))
         return nullptr;
     h->block_size = h->monitor.block_size;
