@@ -173,6 +173,7 @@ constexpr int kMaxValues = FT4_NUM_SYMBOLS * FT4_TONES > FT8_NUM_SYMBOLS *FT8_TO
                                ? FT4_NUM_SYMBOLS *FT4_TONES
                                : FT8_NUM_SYMBOLS *FT8_TONES;
 constexpr int kDataBlock = 29; // data symbols between two Costas blocks
+constexpr float kTwoPi = 6.28318530718f;
 
 // Bit likelihoods from symbol-exact tone values, `group` data symbols
 // taken jointly: for every combination of their tones the magnitude of the
@@ -241,6 +242,93 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
     }
 }
 
+// Costas tone of channel symbol s, or -1 for a data symbol and for FT4's
+// ramp symbols at both ends.
+int known_tone(bool ft8, int s)
+{
+    if (ft8) {
+        for (int start : FT8_COSTAS_START)
+            if (s >= start && s < start + FT8_COSTAS_LENGTH)
+                return kFt8Costas[s - start];
+        return -1;
+    }
+    for (int b = 0; b < FT4_COSTAS_BLOCKS; ++b)
+        if (s >= FT4_COSTAS_START[b] && s < FT4_COSTAS_START[b] + FT4_COSTAS_LENGTH)
+            return kFt4Costas[b][s - FT4_COSTAS_START[b]];
+    return -1;
+}
+
+// Frequency error (Hz) left at a refined position, from the phase of its
+// symbols. The refinement measures energy symbol by symbol, which cannot
+// tell a tone spacing's few percent apart; but the signal keeps its phase
+// over the whole transmission, so each symbol's value at its Costas tone
+// or, for a data symbol, at its strongest tone lies on one phase line. Its
+// slope is the offset: the one under which those values add up most
+// coherently (searched within +-kSpan, then in finer steps). Wrong data
+// decisions only add noise to the sum.
+float residual_offset(const cpx *values, const bool *present, bool ft8)
+{
+    constexpr float kSpan = 3.0f;
+    constexpr float kStep = 0.1f;
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    cpx d[kMaxSymbols];
+    for (int s = 0; s < symbols; ++s) {
+        d[s] = cpx{};
+        if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
+            continue;
+        const cpx *x = values + s * tones;
+        int t = known_tone(ft8, s);
+        if (t < 0) {
+            t = 0;
+            for (int k = 1; k < tones; ++k)
+                if (std::norm(x[k]) > std::norm(x[t]))
+                    t = k;
+        }
+        d[s] = x[t];
+    }
+    auto power = [&](float df) {
+        const cpx step = std::polar(1.0f, -kTwoPi * df * period);
+        cpx turn{1.0f, 0.0f}, sum{};
+        for (int s = 0; s < symbols; ++s) {
+            sum += d[s] * turn;
+            turn *= step;
+        }
+        return std::norm(sum);
+    };
+    float best = 0.0f, best_power = power(0.0f);
+    auto scan = [&](float from, float step, int count) {
+        for (int k = 0; k <= count; ++k) {
+            const float df = from + static_cast<float>(k) * step;
+            const float p = power(df);
+            if (p > best_power) {
+                best_power = p;
+                best = df;
+            }
+        }
+    };
+    scan(-kSpan, kStep, static_cast<int>(std::lround(2.0f * kSpan / kStep)));
+    scan(best - kStep, kStep / 8.0f, 16);
+    return best;
+}
+
+// Turns symbol s's values by -2 pi df s T: what the symbols would read at
+// a frequency df higher.
+void shift_frequency(cpx *values, bool ft8, float df)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    const cpx step = std::polar(1.0f, -kTwoPi * df * period);
+    cpx turn{1.0f, 0.0f};
+    for (int s = 0; s < symbols; ++s) {
+        for (int t = 0; t < tones; ++t)
+            values[s * tones + t] *= turn;
+        turn *= step;
+    }
+}
+
 } // namespace
 
 bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int max_iterations,
@@ -286,6 +374,11 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     cpx values[kMaxValues];
     bool present[kMaxSymbols];
     baseband_symbols(bb, pos, values, present);
+    // Joint groups add symbols coherently, so even a small frequency error
+    // turns their sums apart; the phase of the whole transmission finds it.
+    const float df = residual_offset(values, present, ft8);
+    shift_frequency(values, ft8, df);
+    pos.freq += df;
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
