@@ -283,6 +283,11 @@ int baseband_blocks(const baseband_state *bb)
     return bb->blocks;
 }
 
+int baseband_samples_per_symbol(const baseband_state *bb)
+{
+    return bb->p.sps;
+}
+
 float *baseband_begin_cleaning(baseband_state *bb)
 {
     const size_t fed = static_cast<size_t>(bb->blocks) * static_cast<size_t>(bb->p.block);

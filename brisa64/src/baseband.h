@@ -23,6 +23,8 @@ void baseband_reset(baseband_state *bb);
 void baseband_store(baseband_state *bb, int index, const float *block);
 // Blocks of audio held.
 int baseband_blocks(const baseband_state *bb);
+// Low-rate samples per symbol of the demodulation (its time resolution).
+int baseband_samples_per_symbol(const baseband_state *bb);
 
 // Interference cancellation works on a copy of the held audio, so that the
 // handle's own audio never changes: baseband_begin_cleaning copies the held

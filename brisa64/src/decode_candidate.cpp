@@ -266,7 +266,7 @@ int known_tone(bool ft8, int s)
 // slope is the offset: the one under which those values add up most
 // coherently (searched within +-kSpan, then in finer steps). Wrong data
 // decisions only add noise to the sum.
-float residual_offset(const cpx *values, const bool *present, bool ft8)
+float residual_offset(const cpx *values, const bool *present, bool ft8, float *coherence)
 {
     constexpr float kSpan = 3.0f;
     constexpr float kStep = 0.1f;
@@ -310,6 +310,7 @@ float residual_offset(const cpx *values, const bool *present, bool ft8)
     };
     scan(-kSpan, kStep, static_cast<int>(std::lround(2.0f * kSpan / kStep)));
     scan(best - kStep, kStep / 8.0f, 16);
+    *coherence = best_power;
     return best;
 }
 
@@ -326,6 +327,92 @@ void shift_frequency(cpx *values, bool ft8, float df)
         for (int t = 0; t < tones; ++t)
             values[s * tones + t] *= turn;
         turn *= step;
+    }
+}
+
+// Symbol values at pos with the residual frequency error taken out (pos
+// corrected); returns their coherence (see residual_offset).
+float aligned_symbols(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+{
+    baseband_symbols(bb, *pos, values, present);
+    float coherence = 0.0f;
+    const float df = residual_offset(values, present, ft8, &coherence);
+    shift_frequency(values, ft8, df);
+    pos->freq += df;
+    return coherence;
+}
+
+// Aligns a refined position in time and frequency on the phase of the
+// whole transmission. The refinement leaves weak signals up to a low-rate
+// sample or two off in time: the window then takes part of a neighbouring
+// symbol, and the tones' phases drift apart (a later window turns tone t by
+// 2 pi t shift / period), which again breaks the coherent sums. Whole
+// samples are climbed in the direction that raises the coherence; the
+// fraction of a sample left is found by turning each tone's values by the
+// phase such a shift would give them.
+void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+{
+    constexpr int kMaxSteps = 3;
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float sps = static_cast<float>(baseband_samples_per_symbol(bb));
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    float best = aligned_symbols(bb, ft8, pos, values, present);
+
+    cpx trial[kMaxValues];
+    bool trial_present[kMaxSymbols];
+    auto take = [&](const refined_position &p) {
+        *pos = p;
+        std::memcpy(values, trial, sizeof trial);
+        std::memcpy(present, trial_present, sizeof trial_present);
+    };
+    auto shifted = [&](int samples, refined_position *p) {
+        *p = *pos;
+        p->time += static_cast<float>(samples) * period / sps;
+        return aligned_symbols(bb, ft8, p, trial, trial_present);
+    };
+    int direction = 0;
+    for (int d : {-1, 1}) {
+        refined_position p;
+        const float c = shifted(d, &p);
+        if (c > best) {
+            best = c;
+            direction = d;
+            take(p);
+        }
+    }
+    for (int step = 1; direction != 0 && step < kMaxSteps; ++step) {
+        refined_position p;
+        const float c = shifted(direction, &p);
+        if (!(c > best))
+            break;
+        best = c;
+        take(p);
+    }
+
+    float best_fraction = 0.0f, best_df = 0.0f;
+    cpx best_values[kMaxValues];
+    for (float fraction : {-0.375f, -0.25f, -0.125f, 0.125f, 0.25f, 0.375f}) {
+        cpx turn[FT8_TONES];
+        for (int t = 0; t < tones; ++t)
+            turn[t] = std::polar(1.0f, kTwoPi * static_cast<float>(t) * fraction / sps);
+        for (int s = 0; s < symbols; ++s)
+            for (int t = 0; t < tones; ++t)
+                trial[s * tones + t] = values[s * tones + t] * turn[t];
+        float c = 0.0f;
+        const float df = residual_offset(trial, present, ft8, &c);
+        if (c > best) {
+            best = c;
+            best_fraction = fraction;
+            best_df = df;
+            shift_frequency(trial, ft8, df);
+            std::memcpy(best_values, trial, sizeof trial);
+        }
+    }
+    if (best_fraction != 0.0f) {
+        std::memcpy(values, best_values, sizeof best_values);
+        pos->time += best_fraction * period / sps;
+        pos->freq += best_df;
     }
 }
 
@@ -373,12 +460,9 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     const bool ft8 = mon->wf.protocol != 0;
     cpx values[kMaxValues];
     bool present[kMaxSymbols];
-    baseband_symbols(bb, pos, values, present);
-    // Joint groups add symbols coherently, so even a small frequency error
-    // turns their sums apart; the phase of the whole transmission finds it.
-    const float df = residual_offset(values, present, ft8);
-    shift_frequency(values, ft8, df);
-    pos.freq += df;
+    // Joint groups add symbols coherently, so even a small error in time
+    // or frequency turns their sums apart.
+    align(bb, ft8, &pos, values, present);
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
