@@ -264,18 +264,18 @@ int known_tone(bool ft8, int s)
 // over the whole transmission, so each symbol's value at its Costas tone
 // or, for a data symbol, at its strongest tone lies on one phase line. Its
 // slope is the offset: the one under which those values add up most
-// coherently (searched within +-kSpan, then in finer steps). Wrong data
-// decisions only add noise to the sum.
-float residual_offset(const cpx *values, const bool *present, bool ft8, float *coherence)
+// coherently, searched within +-span Hz in tenths of a hertz, then in
+// halving steps; *coherence is the power of that sum. Wrong data decisions only add
+// noise to it.
+float residual_offset(const cpx *values, const bool *present, bool ft8, float span, float *coherence)
 {
-    constexpr float kSpan = 3.0f;
     constexpr float kStep = 0.1f;
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
-    cpx d[kMaxSymbols];
+    float re[kMaxSymbols], im[kMaxSymbols];
     for (int s = 0; s < symbols; ++s) {
-        d[s] = cpx{};
+        re[s] = im[s] = 0.0f;
         if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
             continue;
         const cpx *x = values + s * tones;
@@ -286,16 +286,23 @@ float residual_offset(const cpx *values, const bool *present, bool ft8, float *c
                 if (std::norm(x[k]) > std::norm(x[t]))
                     t = k;
         }
-        d[s] = x[t];
+        re[s] = x[t].real();
+        im[s] = x[t].imag();
     }
+    // Written out in real arithmetic: this runs a few thousand times a
+    // candidate, and complex products would check every one for NaN.
     auto power = [&](float df) {
-        const cpx step = std::polar(1.0f, -kTwoPi * df * period);
-        cpx turn{1.0f, 0.0f}, sum{};
+        const float angle = -kTwoPi * df * period;
+        const float cr = std::cos(angle), ci = std::sin(angle);
+        float tr = 1.0f, ti = 0.0f, sr = 0.0f, si = 0.0f;
         for (int s = 0; s < symbols; ++s) {
-            sum += d[s] * turn;
-            turn *= step;
+            sr += re[s] * tr - im[s] * ti;
+            si += re[s] * ti + im[s] * tr;
+            const float next = tr * cr - ti * ci;
+            ti = tr * ci + ti * cr;
+            tr = next;
         }
-        return std::norm(sum);
+        return sr * sr + si * si;
     };
     float best = 0.0f, best_power = power(0.0f);
     auto scan = [&](float from, float step, int count) {
@@ -308,8 +315,12 @@ float residual_offset(const cpx *values, const bool *present, bool ft8, float *c
             }
         }
     };
-    scan(-kSpan, kStep, static_cast<int>(std::lround(2.0f * kSpan / kStep)));
-    scan(best - kStep, kStep / 8.0f, 16);
+    scan(-span, kStep, static_cast<int>(std::lround(2.0f * span / kStep)));
+    // Then halving steps around the best.
+    for (float step = kStep / 2.0f; step > kStep / 16.0f; step /= 2.0f) {
+        const float centre = best;
+        scan(centre - step, 2.0f * step, 1);
+    }
     *coherence = best_power;
     return best;
 }
@@ -330,13 +341,19 @@ void shift_frequency(cpx *values, bool ft8, float df)
     }
 }
 
-// Symbol values at pos with the residual frequency error taken out (pos
-// corrected); returns their coherence (see residual_offset).
-float aligned_symbols(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+// Search spans of residual_offset: the refinement's error, and what is left
+// once it is taken out.
+constexpr float kRefinedSpan = 3.0f;
+constexpr float kAlignedSpan = 0.2f;
+
+// Symbol values at pos with the residual frequency error (within +-span)
+// taken out, pos corrected; returns their coherence (see residual_offset).
+float aligned_symbols(baseband_state *bb, bool ft8, float span, refined_position *pos, cpx *values,
+                      bool *present)
 {
     baseband_symbols(bb, *pos, values, present);
     float coherence = 0.0f;
-    const float df = residual_offset(values, present, ft8, &coherence);
+    const float df = residual_offset(values, present, ft8, span, &coherence);
     shift_frequency(values, ft8, df);
     pos->freq += df;
     return coherence;
@@ -357,7 +374,7 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float sps = static_cast<float>(baseband_samples_per_symbol(bb));
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
-    float best = aligned_symbols(bb, ft8, pos, values, present);
+    float best = aligned_symbols(bb, ft8, kRefinedSpan, pos, values, present);
 
     cpx trial[kMaxValues];
     bool trial_present[kMaxSymbols];
@@ -369,7 +386,7 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     auto shifted = [&](int samples, refined_position *p) {
         *p = *pos;
         p->time += static_cast<float>(samples) * period / sps;
-        return aligned_symbols(bb, ft8, p, trial, trial_present);
+        return aligned_symbols(bb, ft8, kAlignedSpan, p, trial, trial_present);
     };
     int direction = 0;
     for (int d : {-1, 1}) {
@@ -392,7 +409,8 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
 
     float best_fraction = 0.0f, best_df = 0.0f;
     cpx best_values[kMaxValues];
-    for (float fraction : {-0.375f, -0.25f, -0.125f, 0.125f, 0.25f, 0.375f}) {
+    // A quarter of a sample either way, then an eighth around the better.
+    auto try_fraction = [&](float fraction) {
         cpx turn[FT8_TONES];
         for (int t = 0; t < tones; ++t)
             turn[t] = std::polar(1.0f, kTwoPi * static_cast<float>(t) * fraction / sps);
@@ -400,7 +418,7 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
             for (int t = 0; t < tones; ++t)
                 trial[s * tones + t] = values[s * tones + t] * turn[t];
         float c = 0.0f;
-        const float df = residual_offset(trial, present, ft8, &c);
+        const float df = residual_offset(trial, present, ft8, kAlignedSpan, &c);
         if (c > best) {
             best = c;
             best_fraction = fraction;
@@ -408,7 +426,12 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
             shift_frequency(trial, ft8, df);
             std::memcpy(best_values, trial, sizeof trial);
         }
-    }
+    };
+    try_fraction(-0.25f);
+    try_fraction(0.25f);
+    const float centre = best_fraction;
+    try_fraction(centre - 0.125f);
+    try_fraction(centre + 0.125f);
     if (best_fraction != 0.0f) {
         std::memcpy(values, best_values, sizeof best_values);
         pos->time += best_fraction * period / sps;
