@@ -433,6 +433,23 @@ void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *valu
     }
 }
 
+void baseband_symbol_tones(baseband_state *bb, const refined_position &pos, const uint8_t *tone, cpx *values)
+{
+    prepare_spectrum(*bb);
+    const int k0 = static_cast<int>(std::lround(pos.freq / bb->bin_hz));
+    mix_down(*bb, k0);
+    const float base = pos.freq - static_cast<float>(k0) * bb->bin_hz;
+    set_reference(*bb, base);
+    const int sps = bb->p.sps;
+    const int n0 = static_cast<int>(std::lround(pos.time * bb->rate));
+    const int valid = valid_samples(*bb);
+    for (int s = 0; s < bb->p.num_symbols; ++s) {
+        const int start = n0 + s * sps;
+        const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base * s * sps / bb->rate));
+        values[s] = start >= 0 && start + sps <= valid ? turn * correlate(*bb, start, tone[s]) : cpx{};
+    }
+}
+
 void baseband_begin_pass(baseband_state *bb)
 {
     bb->tried.clear();

@@ -61,6 +61,11 @@ void baseband_polish(baseband_state *bb, refined_position *pos);
 void baseband_symbols(baseband_state *bb, const refined_position &pos, std::complex<float> *values,
                       bool *present);
 
+// The same for one tone per symbol (tone[s] of symbol s), e.g. to follow
+// chosen tones while the position moves: values[s] (zero outside the audio).
+void baseband_symbol_tones(baseband_state *bb, const refined_position &pos, const uint8_t *tone,
+                           std::complex<float> *values);
+
 // Positions tried during the current pass, so that candidates that refine
 // to the same signal are decoded once.
 void baseband_begin_pass(baseband_state *bb);

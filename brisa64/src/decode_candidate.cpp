@@ -265,31 +265,19 @@ int known_tone(bool ft8, int s)
 // or, for a data symbol, at its strongest tone lies on one phase line. Its
 // slope is the offset: the one under which those values add up most
 // coherently, searched within +-span Hz in tenths of a hertz, then in
-// halving steps; *coherence is the power of that sum. Wrong data decisions only add
-// noise to it.
-float residual_offset(const cpx *values, const bool *present, bool ft8, float span, float *coherence)
+// halving steps; *coherence is the power of that sum. Wrong data decisions
+// only add noise to it. d holds one value per symbol (zero where none).
+float phase_line(const cpx *d, bool ft8, float span, float *coherence)
 {
     constexpr float kStep = 0.1f;
-    const int tones = ft8 ? FT8_TONES : FT4_TONES;
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
     float re[kMaxSymbols], im[kMaxSymbols];
     for (int s = 0; s < symbols; ++s) {
-        re[s] = im[s] = 0.0f;
-        if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
-            continue;
-        const cpx *x = values + s * tones;
-        int t = known_tone(ft8, s);
-        if (t < 0) {
-            t = 0;
-            for (int k = 1; k < tones; ++k)
-                if (std::norm(x[k]) > std::norm(x[t]))
-                    t = k;
-        }
-        re[s] = x[t].real();
-        im[s] = x[t].imag();
+        re[s] = d[s].real();
+        im[s] = d[s].imag();
     }
-    // Written out in real arithmetic: this runs a few thousand times a
+    // Written out in real arithmetic: this runs hundreds of times a
     // candidate, and complex products would check every one for NaN.
     auto power = [&](float df) {
         const float angle = -kTwoPi * df * period;
@@ -316,13 +304,45 @@ float residual_offset(const cpx *values, const bool *present, bool ft8, float sp
         }
     };
     scan(-span, kStep, static_cast<int>(std::lround(2.0f * span / kStep)));
-    // Then halving steps around the best.
     for (float step = kStep / 2.0f; step > kStep / 16.0f; step /= 2.0f) {
         const float centre = best;
         scan(centre - step, 2.0f * step, 1);
     }
     *coherence = best_power;
     return best;
+}
+
+// The value on the phase line of each symbol (see phase_line) and, in
+// tone, which tone it is; FT4's ramp symbols and symbols outside the audio
+// give zero.
+void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8_t *tone)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    for (int s = 0; s < symbols; ++s) {
+        d[s] = cpx{};
+        tone[s] = 0;
+        if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
+            continue;
+        const cpx *x = values + s * tones;
+        int t = known_tone(ft8, s);
+        if (t < 0) {
+            t = 0;
+            for (int k = 1; k < tones; ++k)
+                if (std::norm(x[k]) > std::norm(x[t]))
+                    t = k;
+        }
+        d[s] = x[t];
+        tone[s] = static_cast<uint8_t>(t);
+    }
+}
+
+float residual_offset(const cpx *values, const bool *present, bool ft8, float span, float *coherence)
+{
+    cpx d[kMaxSymbols];
+    uint8_t tone[kMaxSymbols];
+    line_values(values, present, ft8, d, tone);
+    return phase_line(d, ft8, span, coherence);
 }
 
 // Turns symbol s's values by -2 pi df s T: what the symbols would read at
@@ -376,36 +396,48 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
     float best = aligned_symbols(bb, ft8, kRefinedSpan, pos, values, present);
 
-    cpx trial[kMaxValues];
-    bool trial_present[kMaxSymbols];
-    auto take = [&](const refined_position &p) {
-        *pos = p;
-        std::memcpy(values, trial, sizeof trial);
-        std::memcpy(present, trial_present, sizeof trial_present);
-    };
+    // The climb follows each symbol's tone on the phase line, one value a
+    // symbol; the full set is measured again where it stops.
+    cpx d[kMaxSymbols];
+    uint8_t tone[kMaxSymbols];
+    line_values(values, present, ft8, d, tone);
+    const int symbol_count = symbols;
+    const bool ramps = !ft8;
     auto shifted = [&](int samples, refined_position *p) {
         *p = *pos;
         p->time += static_cast<float>(samples) * period / sps;
-        return aligned_symbols(bb, ft8, kAlignedSpan, p, trial, trial_present);
+        baseband_symbol_tones(bb, *p, tone, d);
+        for (int s = 0; s < symbol_count; ++s)
+            if (!present[s] || (ramps && (s == 0 || s == symbol_count - 1)))
+                d[s] = cpx{};
+        float c = 0.0f;
+        p->freq += phase_line(d, ft8, kAlignedSpan, &c);
+        return c;
     };
+    refined_position start = *pos;
     int direction = 0;
-    for (int d : {-1, 1}) {
+    for (int dir : {-1, 1}) {
         refined_position p;
-        const float c = shifted(d, &p);
+        const float c = shifted(dir, &p);
         if (c > best) {
             best = c;
-            direction = d;
-            take(p);
+            direction = dir;
+            start = p;
         }
     }
-    for (int step = 1; direction != 0 && step < kMaxSteps; ++step) {
-        refined_position p;
-        const float c = shifted(direction, &p);
-        if (!(c > best))
-            break;
-        best = c;
-        take(p);
+    if (direction != 0) {
+        *pos = start;
+        for (int step = 1; step < kMaxSteps; ++step) {
+            refined_position p;
+            const float c = shifted(direction, &p);
+            if (!(c > best))
+                break;
+            best = c;
+            *pos = p;
+        }
+        best = aligned_symbols(bb, ft8, kAlignedSpan, pos, values, present);
     }
+    cpx trial[kMaxValues];
 
     float best_fraction = 0.0f, best_df = 0.0f;
     cpx best_values[kMaxValues];
