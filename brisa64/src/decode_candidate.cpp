@@ -208,17 +208,19 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
         }
         for (int v = 0; v < combos; ++v)
             metric[v] = std::norm(sums[v]);
-        // Bit q of the group splits the combinations into alternating runs
-        // of equal length; the best of each side is taken over its runs.
-        for (int q = 0; q < bits * g; ++q) {
-            const int run = 1 << (bits * g - 1 - q);
+        // The lowest bit of the group splits the combinations into even and
+        // odd ones. Folding each pair to its better one then makes the next
+        // bit the lowest of what is left, so every bit costs half the
+        // previous one.
+        int left = combos;
+        for (int q = bits * g - 1; q >= 0; --q) {
             float one = 0.0f, zero = 0.0f;
-            for (int start = 0; start < combos; start += 2 * run) {
-                for (int v = start; v < start + run; ++v)
-                    zero = std::max(zero, metric[v]);
-                for (int v = start + run; v < start + 2 * run; ++v)
-                    one = std::max(one, metric[v]);
+            for (int v = 0; v < left; v += 2) {
+                zero = std::max(zero, metric[v]);
+                one = std::max(one, metric[v + 1]);
+                metric[v / 2] = std::max(metric[v], metric[v + 1]);
             }
+            left /= 2;
             llr[first * bits + q] = std::sqrt(one) - std::sqrt(zero);
         }
     };
