@@ -403,14 +403,12 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     cpx d[kMaxSymbols];
     uint8_t tone[kMaxSymbols];
     line_values(values, present, ft8, d, tone);
-    const int symbol_count = symbols;
-    const bool ramps = !ft8;
     auto shifted = [&](int samples, refined_position *p) {
         *p = *pos;
         p->time += static_cast<float>(samples) * period / sps;
         baseband_symbol_tones(bb, *p, tone, d);
-        for (int s = 0; s < symbol_count; ++s)
-            if (!present[s] || (ramps && (s == 0 || s == symbol_count - 1)))
+        for (int s = 0; s < symbols; ++s)
+            if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
                 d[s] = cpx{};
         float c = 0.0f;
         p->freq += phase_line(d, ft8, kAlignedSpan, &c);
@@ -439,8 +437,8 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
         }
         best = aligned_symbols(bb, ft8, kAlignedSpan, pos, values, present);
     }
-    cpx trial[kMaxValues];
 
+    cpx trial[kMaxValues];
     float best_fraction = 0.0f, best_df = 0.0f;
     cpx best_values[kMaxValues];
     // A quarter of a sample either way, then an eighth around the better.
