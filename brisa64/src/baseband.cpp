@@ -375,6 +375,11 @@ int baseband_blocks(const baseband_state *bb)
     return bb->blocks;
 }
 
+int baseband_samples_per_symbol(const baseband_state *bb)
+{
+    return bb->p.sps;
+}
+
 float *baseband_begin_cleaning(baseband_state *bb)
 {
     const size_t fed = static_cast<size_t>(bb->blocks) * static_cast<size_t>(bb->p.block);
@@ -517,6 +522,23 @@ void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *valu
         const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base * s * sps / bb->rate));
         for (int t = 0; t < bb->p.tones; ++t)
             v[t] = present[s] ? turn * correlate(*bb, start, t) : cpx{};
+    }
+}
+
+void baseband_symbol_tones(baseband_state *bb, const refined_position &pos, const uint8_t *tone, cpx *values)
+{
+    prepare_spectrum(*bb);
+    const int k0 = static_cast<int>(std::lround(pos.freq / bb->bin_hz));
+    mix_down(*bb, k0);
+    const float base = pos.freq - static_cast<float>(k0) * bb->bin_hz;
+    set_reference(*bb, base);
+    const int sps = bb->p.sps;
+    const int n0 = static_cast<int>(std::lround(pos.time * bb->rate));
+    const int valid = valid_samples(*bb);
+    for (int s = 0; s < bb->p.num_symbols; ++s) {
+        const int start = n0 + s * sps;
+        const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base * s * sps / bb->rate));
+        values[s] = start >= 0 && start + sps <= valid ? turn * correlate(*bb, start, tone[s]) : cpx{};
     }
 }
 

@@ -24,6 +24,8 @@ void baseband_reset(baseband_state *bb);
 void baseband_store(baseband_state *bb, int index, const float *block);
 // Blocks of audio held.
 int baseband_blocks(const baseband_state *bb);
+// Low-rate samples per symbol of the demodulation (its time resolution).
+int baseband_samples_per_symbol(const baseband_state *bb);
 
 // Interference cancellation works on a copy of the held audio, so that the
 // handle's own audio never changes: baseband_begin_cleaning copies the held
@@ -59,6 +61,11 @@ void baseband_polish(baseband_state *bb, refined_position *pos);
 // symbol outside the audio (its values are zero).
 void baseband_symbols(baseband_state *bb, const refined_position &pos, std::complex<float> *values,
                       bool *present);
+
+// The same for one tone per symbol (tone[s] of symbol s), e.g. to follow
+// chosen tones while the position moves: values[s] (zero outside the audio).
+void baseband_symbol_tones(baseband_state *bb, const refined_position &pos, const uint8_t *tone,
+                           std::complex<float> *values);
 
 // Positions tried during the current pass, so that candidates that refine
 // to the same signal are decoded once.

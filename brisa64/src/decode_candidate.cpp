@@ -173,6 +173,7 @@ constexpr int kMaxValues = FT4_NUM_SYMBOLS * FT4_TONES > FT8_NUM_SYMBOLS *FT8_TO
                                ? FT4_NUM_SYMBOLS *FT4_TONES
                                : FT8_NUM_SYMBOLS *FT8_TONES;
 constexpr int kDataBlock = 29; // data symbols between two Costas blocks
+constexpr float kTwoPi = 6.28318530718f;
 
 // Bit likelihoods from symbol-exact tone values, `group` data symbols
 // taken jointly: for every combination of their tones the magnitude of the
@@ -207,17 +208,19 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
         }
         for (int v = 0; v < combos; ++v)
             metric[v] = std::norm(sums[v]);
-        // Bit q of the group splits the combinations into alternating runs
-        // of equal length; the best of each side is taken over its runs.
-        for (int q = 0; q < bits * g; ++q) {
-            const int run = 1 << (bits * g - 1 - q);
+        // The lowest bit of the group splits the combinations into even and
+        // odd ones. Folding each pair to its better one then makes the next
+        // bit the lowest of what is left, so every bit costs half the
+        // previous one.
+        int left = combos;
+        for (int q = bits * g - 1; q >= 0; --q) {
             float one = 0.0f, zero = 0.0f;
-            for (int start = 0; start < combos; start += 2 * run) {
-                for (int v = start; v < start + run; ++v)
-                    zero = std::max(zero, metric[v]);
-                for (int v = start + run; v < start + 2 * run; ++v)
-                    one = std::max(one, metric[v]);
+            for (int v = 0; v < left; v += 2) {
+                zero = std::max(zero, metric[v]);
+                one = std::max(one, metric[v + 1]);
+                metric[v / 2] = std::max(metric[v], metric[v + 1]);
             }
+            left /= 2;
             llr[first * bits + q] = std::sqrt(one) - std::sqrt(zero);
         }
     };
@@ -238,6 +241,233 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
                     std::fill(llr + (first + p) * bits, llr + (first + p + 1) * bits, 0.0f);
             }
         }
+    }
+}
+
+// Costas tone of channel symbol s, or -1 for a data symbol and for FT4's
+// ramp symbols at both ends.
+int known_tone(bool ft8, int s)
+{
+    if (ft8) {
+        for (int start : FT8_COSTAS_START)
+            if (s >= start && s < start + FT8_COSTAS_LENGTH)
+                return kFt8Costas[s - start];
+        return -1;
+    }
+    for (int b = 0; b < FT4_COSTAS_BLOCKS; ++b)
+        if (s >= FT4_COSTAS_START[b] && s < FT4_COSTAS_START[b] + FT4_COSTAS_LENGTH)
+            return kFt4Costas[b][s - FT4_COSTAS_START[b]];
+    return -1;
+}
+
+// Frequency error (Hz) left at a refined position, from the phase of its
+// symbols. The refinement measures energy symbol by symbol, which cannot
+// tell a tone spacing's few percent apart; but the signal keeps its phase
+// over the whole transmission, so each symbol's value at its Costas tone
+// or, for a data symbol, at its strongest tone lies on one phase line. Its
+// slope is the offset: the one under which those values add up most
+// coherently, searched within +-span Hz in tenths of a hertz, then in
+// halving steps; *coherence is the power of that sum. Wrong data decisions
+// only add noise to it. d holds one value per symbol (zero where none).
+float phase_line(const cpx *d, bool ft8, float span, float *coherence)
+{
+    constexpr float kStep = 0.1f;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    float re[kMaxSymbols], im[kMaxSymbols];
+    for (int s = 0; s < symbols; ++s) {
+        re[s] = d[s].real();
+        im[s] = d[s].imag();
+    }
+    // Written out in real arithmetic: this runs hundreds of times a
+    // candidate, and complex products would check every one for NaN.
+    auto power = [&](float df) {
+        const float angle = -kTwoPi * df * period;
+        const float cr = std::cos(angle), ci = std::sin(angle);
+        float tr = 1.0f, ti = 0.0f, sr = 0.0f, si = 0.0f;
+        for (int s = 0; s < symbols; ++s) {
+            sr += re[s] * tr - im[s] * ti;
+            si += re[s] * ti + im[s] * tr;
+            const float next = tr * cr - ti * ci;
+            ti = tr * ci + ti * cr;
+            tr = next;
+        }
+        return sr * sr + si * si;
+    };
+    float best = 0.0f, best_power = power(0.0f);
+    auto scan = [&](float from, float step, int count) {
+        for (int k = 0; k <= count; ++k) {
+            const float df = from + static_cast<float>(k) * step;
+            const float p = power(df);
+            if (p > best_power) {
+                best_power = p;
+                best = df;
+            }
+        }
+    };
+    scan(-span, kStep, static_cast<int>(std::lround(2.0f * span / kStep)));
+    for (float step = kStep / 2.0f; step > kStep / 16.0f; step /= 2.0f) {
+        const float centre = best;
+        scan(centre - step, 2.0f * step, 1);
+    }
+    *coherence = best_power;
+    return best;
+}
+
+// The value on the phase line of each symbol (see phase_line) and, in
+// tone, which tone it is; FT4's ramp symbols and symbols outside the audio
+// give zero.
+void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8_t *tone)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    for (int s = 0; s < symbols; ++s) {
+        d[s] = cpx{};
+        tone[s] = 0;
+        if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
+            continue;
+        const cpx *x = values + s * tones;
+        int t = known_tone(ft8, s);
+        if (t < 0) {
+            t = 0;
+            for (int k = 1; k < tones; ++k)
+                if (std::norm(x[k]) > std::norm(x[t]))
+                    t = k;
+        }
+        d[s] = x[t];
+        tone[s] = static_cast<uint8_t>(t);
+    }
+}
+
+float residual_offset(const cpx *values, const bool *present, bool ft8, float span, float *coherence)
+{
+    cpx d[kMaxSymbols];
+    uint8_t tone[kMaxSymbols];
+    line_values(values, present, ft8, d, tone);
+    return phase_line(d, ft8, span, coherence);
+}
+
+// Turns symbol s's values by -2 pi df s T: what the symbols would read at
+// a frequency df higher.
+void shift_frequency(cpx *values, bool ft8, float df)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    const cpx step = std::polar(1.0f, -kTwoPi * df * period);
+    cpx turn{1.0f, 0.0f};
+    for (int s = 0; s < symbols; ++s) {
+        for (int t = 0; t < tones; ++t)
+            values[s * tones + t] *= turn;
+        turn *= step;
+    }
+}
+
+// Search spans of residual_offset: the refinement's error, and what is left
+// once it is taken out.
+constexpr float kRefinedSpan = 3.0f;
+constexpr float kAlignedSpan = 0.2f;
+
+// Symbol values at pos with the residual frequency error (within +-span)
+// taken out, pos corrected; returns their coherence (see residual_offset).
+float aligned_symbols(baseband_state *bb, bool ft8, float span, refined_position *pos, cpx *values,
+                      bool *present)
+{
+    baseband_symbols(bb, *pos, values, present);
+    float coherence = 0.0f;
+    const float df = residual_offset(values, present, ft8, span, &coherence);
+    shift_frequency(values, ft8, df);
+    pos->freq += df;
+    return coherence;
+}
+
+// Aligns a refined position in time and frequency on the phase of the
+// whole transmission. The refinement leaves weak signals up to a low-rate
+// sample or two off in time: the window then takes part of a neighbouring
+// symbol, and the tones' phases drift apart (a later window turns tone t by
+// 2 pi t shift / period), which again breaks the coherent sums. Whole
+// samples are climbed in the direction that raises the coherence; the
+// fraction of a sample left is found by turning each tone's values by the
+// phase such a shift would give them.
+void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+{
+    constexpr int kMaxSteps = 3;
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float sps = static_cast<float>(baseband_samples_per_symbol(bb));
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    float best = aligned_symbols(bb, ft8, kRefinedSpan, pos, values, present);
+
+    // The climb follows each symbol's tone on the phase line, one value a
+    // symbol; the full set is measured again where it stops.
+    cpx d[kMaxSymbols];
+    uint8_t tone[kMaxSymbols];
+    line_values(values, present, ft8, d, tone);
+    auto shifted = [&](int samples, refined_position *p) {
+        *p = *pos;
+        p->time += static_cast<float>(samples) * period / sps;
+        baseband_symbol_tones(bb, *p, tone, d);
+        for (int s = 0; s < symbols; ++s)
+            if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
+                d[s] = cpx{};
+        float c = 0.0f;
+        p->freq += phase_line(d, ft8, kAlignedSpan, &c);
+        return c;
+    };
+    refined_position start = *pos;
+    int direction = 0;
+    for (int dir : {-1, 1}) {
+        refined_position p;
+        const float c = shifted(dir, &p);
+        if (c > best) {
+            best = c;
+            direction = dir;
+            start = p;
+        }
+    }
+    if (direction != 0) {
+        *pos = start;
+        for (int step = 1; step < kMaxSteps; ++step) {
+            refined_position p;
+            const float c = shifted(direction, &p);
+            if (!(c > best))
+                break;
+            best = c;
+            *pos = p;
+        }
+        best = aligned_symbols(bb, ft8, kAlignedSpan, pos, values, present);
+    }
+
+    cpx trial[kMaxValues];
+    float best_fraction = 0.0f, best_df = 0.0f;
+    cpx best_values[kMaxValues];
+    // A quarter of a sample either way, then an eighth around the better.
+    auto try_fraction = [&](float fraction) {
+        cpx turn[FT8_TONES];
+        for (int t = 0; t < tones; ++t)
+            turn[t] = std::polar(1.0f, kTwoPi * static_cast<float>(t) * fraction / sps);
+        for (int s = 0; s < symbols; ++s)
+            for (int t = 0; t < tones; ++t)
+                trial[s * tones + t] = values[s * tones + t] * turn[t];
+        float c = 0.0f;
+        const float df = residual_offset(trial, present, ft8, kAlignedSpan, &c);
+        if (c > best) {
+            best = c;
+            best_fraction = fraction;
+            best_df = df;
+            shift_frequency(trial, ft8, df);
+            std::memcpy(best_values, trial, sizeof trial);
+        }
+    };
+    try_fraction(-0.25f);
+    try_fraction(0.25f);
+    const float centre = best_fraction;
+    try_fraction(centre - 0.125f);
+    try_fraction(centre + 0.125f);
+    if (best_fraction != 0.0f) {
+        std::memcpy(values, best_values, sizeof best_values);
+        pos->time += best_fraction * period / sps;
+        pos->freq += best_df;
     }
 }
 
@@ -285,7 +515,9 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     const bool ft8 = mon->wf.protocol != 0;
     cpx values[kMaxValues];
     bool present[kMaxSymbols];
-    baseband_symbols(bb, pos, values, present);
+    // Joint groups add symbols coherently, so even a small error in time
+    // or frequency turns their sums apart.
+    align(bb, ft8, &pos, values, present);
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
