@@ -381,21 +381,30 @@ float aligned_symbols(baseband_state *bb, bool ft8, float span, refined_position
     return coherence;
 }
 
+// Below this ratio of a phase line's coherence to the power of its values
+// (1 for values of random phase, the number of symbols for a steady signal
+// without noise) the line is not trusted. Noise refines to 3 to 10; a
+// signal that fades within the transmission (a Doppler spread of a hertz)
+// has no steady phase and stays under 20, and a line fitted to it turns
+// the joint groups' symbols apart instead of together. Steady signals
+// that decode show 20 or more.
+constexpr float kTrustedCoherence = 15.0f;
+
 // Aligns a refined position in time and frequency on the phase of the
-// whole transmission. The refinement leaves weak signals up to a low-rate
-// sample or two off in time: the window then takes part of a neighbouring
-// symbol, and the tones' phases drift apart (a later window turns tone t by
-// 2 pi t shift / period), which again breaks the coherent sums. Whole
-// samples are climbed in the direction that raises the coherence; the
-// fraction of a sample left is found by turning each tone's values by the
-// phase such a shift would give them.
-void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+// whole transmission, and says whether it did. Without a trusted phase
+// line, the position and the values at it stay as refined. The refinement leaves weak signals up to a
+// low-rate sample or two off in time: the window then takes part of a neighbouring symbol, and the tones'
+// phases drift apart (a later window turns tone t by 2 pi t shift / period), which again breaks the coherent
+// sums. Whole samples are climbed in the direction that raises the coherence; the fraction of a sample left
+// is found by turning each tone's values by the phase such a shift would give them.
+bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
 {
     constexpr int kMaxSteps = 3;
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float sps = static_cast<float>(baseband_samples_per_symbol(bb));
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    const refined_position refined = *pos;
     float best = aligned_symbols(bb, ft8, kRefinedSpan, pos, values, present);
 
     // The climb follows each symbol's tone on the phase line, one value a
@@ -403,6 +412,14 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     cpx d[kMaxSymbols];
     uint8_t tone[kMaxSymbols];
     line_values(values, present, ft8, d, tone);
+    float power = 0.0f;
+    for (int s = 0; s < symbols; ++s)
+        power += std::norm(d[s]);
+    if (!(best >= kTrustedCoherence * power)) {
+        *pos = refined;
+        baseband_symbols(bb, *pos, values, present);
+        return false;
+    }
     auto shifted = [&](int samples, refined_position *p) {
         *p = *pos;
         p->time += static_cast<float>(samples) * period / sps;
@@ -469,6 +486,7 @@ void align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
         pos->time += best_fraction * period / sps;
         pos->freq += best_df;
     }
+    return true;
 }
 
 } // namespace
@@ -517,7 +535,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     bool present[kMaxSymbols];
     // Joint groups add symbols coherently, so even a small error in time
     // or frequency turns their sums apart.
-    align(bb, ft8, &pos, values, present);
+    const refined_position refined = pos;
+    const bool aligned = align(bb, ft8, &pos, values, present);
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
@@ -527,21 +546,32 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     static constexpr int kFt4Groups[] = {1, 2, 4, BRISA64_DEEP ? 6 : 0};
     const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
     const int *groups = ft8 ? kFt8Groups : kFt4Groups;
-    for (int i = 0; i < 4; ++i) {
-        const int group = groups[i];
-        if (group == 0 || (group > 1 && !clear))
-            break;
-        joint_likelihood(values, present, ft8, group, llr);
-        ftx_normalize_likelihood(llr);
-        if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
-            status->refined = true;
-            status->time = pos.time;
-            status->freq = pos.freq;
-            baseband_mark_decoded(bb, pos);
-            return true;
+    auto attempt = [&](const refined_position &at) {
+        for (int i = 0; i < 4; ++i) {
+            const int group = groups[i];
+            if (group == 0 || (group > 1 && !clear))
+                break;
+            joint_likelihood(values, present, ft8, group, llr);
+            ftx_normalize_likelihood(llr);
+            if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
+                status->refined = true;
+                status->time = at.time;
+                status->freq = at.freq;
+                baseband_mark_decoded(bb, at);
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    if (attempt(pos))
+        return true;
+    // A fading signal can still show a phase line good enough to be
+    // trusted and yet wrong for its groups: the deep build tries the
+    // position as refined too.
+    if (!BRISA64_DEEP || !aligned)
+        return false;
+    baseband_symbols(bb, refined, values, present);
+    return attempt(refined);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "build_config.h"
 #include "call_cache.h"
 #include "candidates.h"
 #include "decode_candidate.h"
@@ -111,7 +112,10 @@ namespace
 
 // Searches of the cleaned audio after the first look, while something new
 // turns up: each round finds what the decodes of the one before hid.
-constexpr int kCleanRounds = 3;
+// Brisa64 stops a round earlier: each round rebuilds and searches the
+// spectrogram again, and the third finds about one signal in fifty of a
+// crowded slot.
+constexpr int kCleanRounds = BRISA64_DEEP ? 3 : 2;
 
 // The spectrogram of the audio, from an empty frame, into the scratch
 // monitor.

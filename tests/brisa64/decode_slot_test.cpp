@@ -237,34 +237,36 @@ TEST_P(SlotTest, WeakSignalsOffTheSearchGridDecodeAtTheirPosition)
     }
 }
 
-TEST_P(SlotTest, FaintSignalsDecodeOnceAlignedOnTheirPhase)
+TEST_P(SlotTest, FaintAndFadingSignalsDecodeAtTheirPosition)
 {
     // Slots both builds lost while a weak signal's position was taken from
     // the energy of its symbols alone (a fraction of a sample off in time,
     // up to a hertz in frequency): aligned on the phase of the whole
-    // transmission they decode, at their frequency to the hertz.
+    // transmission they decode, at their frequency to the hertz. And slots
+    // of a signal fading with a 1 Hz Doppler spread, which both builds
+    // lost while every signal was aligned so: it has no steady phase, and
+    // a phase line fitted to it turned its symbols apart.
     struct Row {
         bool ft8;
-        float snr, dt, freq;
+        float snr, dt, freq, spread;
         uint64_t seed;
     };
-    const Row rows[] = {{false, -17.0f, 1.15f, 924.0f, 4},
-                        {false, -17.0f, 0.53f, 2496.0f, 6},
-                        {false, -17.0f, 0.26f, 2309.0f, 12},
-                        {true, -21.0f, 0.33f, 2078.0f, 52},
-                        {true, -21.0f, 0.67f, 402.0f, 73}};
+    const Row rows[] = {{false, -17.0f, 1.15f, 924.0f, 0.0f, 4},   {false, -17.0f, 0.53f, 2496.0f, 0.0f, 6},
+                        {false, -17.0f, 0.26f, 2309.0f, 0.0f, 12}, {true, -21.0f, 0.33f, 2078.0f, 0.0f, 52},
+                        {true, -21.0f, 0.67f, 402.0f, 0.0f, 73},   {true, -16.0f, 0.57f, 891.0f, 1.0f, 7},
+                        {true, -16.0f, 0.68f, 1034.0f, 1.0f, 18},  {true, -16.0f, 0.61f, 1424.0f, 1.0f, 48}};
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
         ftsim::Slot slot;
         slot.ft8 = r.ft8;
         slot.seed = r.seed;
-        slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq});
+        slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq, r.spread});
         std::vector<int16_t> audio;
         ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
         const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
         ASSERT_EQ(decodes.size(), 1u);
         EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
         EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
-        EXPECT_NEAR(decodes[0].freq, r.freq, 0.5f);
+        EXPECT_NEAR(decodes[0].freq, r.freq, r.spread > 0.0f ? 1.0f : 0.5f);
     }
 }
