@@ -502,24 +502,45 @@ void baseband_polish(baseband_state *bb, refined_position *pos)
     pos->freq = best_f;
 }
 
-void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *values, bool *present)
+namespace
+{
+
+// The band mixed down around a position, ready for its symbols' values.
+struct SymbolFrame {
+    float base; // position's frequency above the mixed-down bin, Hz
+    int n0;     // first sample of the first symbol
+    int valid;  // samples of the mixed-down band that hold audio
+};
+
+SymbolFrame frame_at(baseband_state *bb, const refined_position &pos)
 {
     prepare_spectrum(*bb);
     const int k0 = static_cast<int>(std::lround(pos.freq / bb->bin_hz));
     mix_down(*bb, k0);
     const float base = pos.freq - static_cast<float>(k0) * bb->bin_hz;
     set_reference(*bb, base);
+    return {base, static_cast<int>(std::lround(pos.time * bb->rate)), valid_samples(*bb)};
+}
+
+// The references restart at every symbol; this turns symbol s's values back
+// to the phase of the first, so that consecutive symbols of the
+// phase-continuous signal add up coherently.
+cpx symbol_turn(const baseband_state &bb, const SymbolFrame &f, int s)
+{
+    return std::polar(1.0f, static_cast<float>(-kTwoPi * f.base * s * bb.p.sps / bb.rate));
+}
+
+} // namespace
+
+void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *values, bool *present)
+{
+    const SymbolFrame f = frame_at(bb, pos);
     const int sps = bb->p.sps;
-    const int n0 = static_cast<int>(std::lround(pos.time * bb->rate));
-    const int valid = valid_samples(*bb);
     for (int s = 0; s < bb->p.num_symbols; ++s) {
         cpx *v = values + s * bb->p.tones;
-        const int start = n0 + s * sps;
-        present[s] = start >= 0 && start + sps <= valid;
-        // The references restart at every symbol; this turns each symbol's
-        // values back to the phase of the first, so that consecutive
-        // symbols of the phase-continuous signal add up coherently.
-        const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base * s * sps / bb->rate));
+        const int start = f.n0 + s * sps;
+        present[s] = start >= 0 && start + sps <= f.valid;
+        const cpx turn = symbol_turn(*bb, f, s);
         for (int t = 0; t < bb->p.tones; ++t)
             v[t] = present[s] ? turn * correlate(*bb, start, t) : cpx{};
     }
@@ -527,18 +548,13 @@ void baseband_symbols(baseband_state *bb, const refined_position &pos, cpx *valu
 
 void baseband_symbol_tones(baseband_state *bb, const refined_position &pos, const uint8_t *tone, cpx *values)
 {
-    prepare_spectrum(*bb);
-    const int k0 = static_cast<int>(std::lround(pos.freq / bb->bin_hz));
-    mix_down(*bb, k0);
-    const float base = pos.freq - static_cast<float>(k0) * bb->bin_hz;
-    set_reference(*bb, base);
+    const SymbolFrame f = frame_at(bb, pos);
     const int sps = bb->p.sps;
-    const int n0 = static_cast<int>(std::lround(pos.time * bb->rate));
-    const int valid = valid_samples(*bb);
     for (int s = 0; s < bb->p.num_symbols; ++s) {
-        const int start = n0 + s * sps;
-        const cpx turn = std::polar(1.0f, static_cast<float>(-kTwoPi * base * s * sps / bb->rate));
-        values[s] = start >= 0 && start + sps <= valid ? turn * correlate(*bb, start, tone[s]) : cpx{};
+        const int start = f.n0 + s * sps;
+        values[s] = start >= 0 && start + sps <= f.valid
+                        ? symbol_turn(*bb, f, s) * correlate(*bb, start, tone[s])
+                        : cpx{};
     }
 }
 

@@ -11,45 +11,48 @@
 namespace
 {
 
-// Score of one position over the Costas blocks of either protocol: for each
-// Costas symbol inside the filled rows, the expected tone's byte minus each
-// existing neighbour (tone below and above, same tone one block earlier and
-// later within the Costas block).
-int costas_score(const spectrogram &wf, const sync_candidate &c, int num_blocks_costas, int length,
-                 const int *starts, const uint8_t *const *arrays, int tones)
+// Calls add(p, t, d) for each term of a position's score over the Costas
+// blocks of either protocol: p is the row of a Costas symbol inside the
+// filled rows, t its expected tone, and d the step to a neighbour whose
+// byte is taken from the tone's (tone below and above, same tone one block
+// earlier and later within the Costas block).
+template <typename Add>
+void for_each_costas_term(const spectrogram &wf, int time_offset, long base, int num_blocks_costas,
+                          int length, const int *starts, const uint8_t *const *arrays, int tones, Add add)
 {
-    const long base = candidate_base(wf, c);
-    int sum = 0;
-    int count = 0;
     for (int m = 0; m < num_blocks_costas; ++m) {
         for (int k = 0; k < length; ++k) {
             const int r = starts[m] + k;
-            const int a = c.time_offset + r;
+            const int a = time_offset + r;
             if (a < 0)
                 continue;
             if (a >= wf.num_blocks)
                 break;
             const uint8_t *p = wf.mag + (base + static_cast<long>(r) * wf.block_stride);
             const int t = arrays[m][k];
-            const int v = p[t];
-            if (t > 0) {
-                sum += v - p[t - 1];
-                ++count;
-            }
-            if (t < tones - 1) {
-                sum += v - p[t + 1];
-                ++count;
-            }
-            if (k > 0 && a > 0) {
-                sum += v - p[t - wf.block_stride];
-                ++count;
-            }
-            if (k + 1 < length && a + 1 < wf.num_blocks) {
-                sum += v - p[t + wf.block_stride];
-                ++count;
-            }
+            if (t > 0)
+                add(p, t, -1L);
+            if (t < tones - 1)
+                add(p, t, 1L);
+            if (k > 0 && a > 0)
+                add(p, t, -static_cast<long>(wf.block_stride));
+            if (k + 1 < length && a + 1 < wf.num_blocks)
+                add(p, t, static_cast<long>(wf.block_stride));
         }
     }
+}
+
+// Score of one position: the mean of its terms.
+int costas_score(const spectrogram &wf, const sync_candidate &c, int num_blocks_costas, int length,
+                 const int *starts, const uint8_t *const *arrays, int tones)
+{
+    int sum = 0;
+    int count = 0;
+    for_each_costas_term(wf, c.time_offset, candidate_base(wf, c), num_blocks_costas, length, starts, arrays,
+                         tones, [&](const uint8_t *p, int t, long d) {
+                             sum += p[t] - p[t + d];
+                             ++count;
+                         });
     return count > 0 ? sum / count : sum;
 }
 
@@ -91,26 +94,7 @@ void costas_scores_row(const spectrogram &wf, sync_candidate c, int num_blocks_c
             tail[i] = static_cast<int16_t>(tail[i] + p[i + t] - p[i + t + d]);
         ++count;
     };
-    for (int m = 0; m < num_blocks_costas; ++m) {
-        for (int k = 0; k < length; ++k) {
-            const int r = starts[m] + k;
-            const int a = c.time_offset + r;
-            if (a < 0)
-                continue;
-            if (a >= wf.num_blocks)
-                break;
-            const uint8_t *p = wf.mag + (base + static_cast<long>(r) * wf.block_stride);
-            const int t = arrays[m][k];
-            if (t > 0)
-                add(p, t, -1);
-            if (t < tones - 1)
-                add(p, t, 1);
-            if (k > 0 && a > 0)
-                add(p, t, -wf.block_stride);
-            if (k + 1 < length && a + 1 < wf.num_blocks)
-                add(p, t, wf.block_stride);
-        }
-    }
+    for_each_costas_term(wf, c.time_offset, base, num_blocks_costas, length, starts, arrays, tones, add);
     for (int i = 0; i < num_offsets; ++i) {
         const int sum = i < full ? acc[i / 8][i % 8] : tail[i];
         scores[i] = count > 0 ? sum / count : sum;

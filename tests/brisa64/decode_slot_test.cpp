@@ -25,6 +25,31 @@ const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY, 0.5f}, {"Brisa64x", BRISA6
 
 using SlotTest = decodetest::CodecBuildTest<Build>;
 
+// One station alone in a seeded slot, which must decode at its start and,
+// within freq_tolerance, its frequency.
+struct LoneStation {
+    bool ft8;
+    float snr, dt, freq, spread;
+    float freq_tolerance;
+    uint64_t seed;
+};
+
+void ExpectDecodedAtItsPosition(const ftsim::Codec &codec, const LoneStation &r)
+{
+    SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
+    ftsim::Slot slot;
+    slot.ft8 = r.ft8;
+    slot.seed = r.seed;
+    slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq, r.spread});
+    std::vector<int16_t> audio;
+    ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+    const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
+    ASSERT_EQ(decodes.size(), 1u);
+    EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
+    EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
+    EXPECT_NEAR(decodes[0].freq, r.freq, r.freq_tolerance);
+}
+
 } // namespace
 
 TEST_P(SlotTest, TenSignalsAreFoundWithTheirTimeAndFrequency)
@@ -213,28 +238,12 @@ TEST_P(SlotTest, WeakSignalsOffTheSearchGridDecodeAtTheirPosition)
     // decoding, between the search grid's frequency and time steps. Each
     // must decode, with its start and frequency measured closer than the
     // grid.
-    struct Row {
-        bool ft8;
-        float snr, dt, freq;
-        uint64_t seed;
-    };
-    const Row rows[] = {{true, -20.0f, 0.37f, 1001.0f, 2},  {true, -20.0f, 1.13f, 1507.0f, 4},
-                        {true, -20.0f, 0.62f, 2214.0f, 4},  {false, -15.5f, 0.37f, 1001.0f, 2},
-                        {false, -15.5f, 0.83f, 1514.0f, 2}, {false, -15.5f, 0.21f, 2209.0f, 2}};
-    for (const Row &r : rows) {
-        SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
-        ftsim::Slot slot;
-        slot.ft8 = r.ft8;
-        slot.seed = r.seed;
-        slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq});
-        std::vector<int16_t> audio;
-        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
-        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
-        ASSERT_EQ(decodes.size(), 1u);
-        EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
-        EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
-        EXPECT_NEAR(decodes[0].freq, r.freq, r.ft8 ? 1.5f : 3.0f);
-    }
+    const LoneStation rows[] = {
+        {true, -20.0f, 0.37f, 1001.0f, 0.0f, 1.5f, 2},  {true, -20.0f, 1.13f, 1507.0f, 0.0f, 1.5f, 4},
+        {true, -20.0f, 0.62f, 2214.0f, 0.0f, 1.5f, 4},  {false, -15.5f, 0.37f, 1001.0f, 0.0f, 3.0f, 2},
+        {false, -15.5f, 0.83f, 1514.0f, 0.0f, 3.0f, 2}, {false, -15.5f, 0.21f, 2209.0f, 0.0f, 3.0f, 2}};
+    for (const LoneStation &r : rows)
+        ExpectDecodedAtItsPosition(codec, r);
 }
 
 TEST_P(SlotTest, FaintAndFadingSignalsDecodeAtTheirPosition)
@@ -246,27 +255,11 @@ TEST_P(SlotTest, FaintAndFadingSignalsDecodeAtTheirPosition)
     // of a signal fading with a 1 Hz Doppler spread, which both builds
     // lost while every signal was aligned so: it has no steady phase, and
     // a phase line fitted to it turned its symbols apart.
-    struct Row {
-        bool ft8;
-        float snr, dt, freq, spread;
-        uint64_t seed;
-    };
-    const Row rows[] = {{false, -17.0f, 1.15f, 924.0f, 0.0f, 4},   {false, -17.0f, 0.53f, 2496.0f, 0.0f, 6},
-                        {false, -17.0f, 0.26f, 2309.0f, 0.0f, 12}, {true, -21.0f, 0.33f, 2078.0f, 0.0f, 52},
-                        {true, -21.0f, 0.67f, 402.0f, 0.0f, 73},   {true, -16.0f, 0.57f, 891.0f, 1.0f, 7},
-                        {true, -16.0f, 0.68f, 1034.0f, 1.0f, 18},  {true, -16.0f, 0.61f, 1424.0f, 1.0f, 48}};
-    for (const Row &r : rows) {
-        SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
-        ftsim::Slot slot;
-        slot.ft8 = r.ft8;
-        slot.seed = r.seed;
-        slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq, r.spread});
-        std::vector<int16_t> audio;
-        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
-        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
-        ASSERT_EQ(decodes.size(), 1u);
-        EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
-        EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
-        EXPECT_NEAR(decodes[0].freq, r.freq, r.spread > 0.0f ? 1.0f : 0.5f);
-    }
+    const LoneStation rows[] = {
+        {false, -17.0f, 1.15f, 924.0f, 0.0f, 0.5f, 4},   {false, -17.0f, 0.53f, 2496.0f, 0.0f, 0.5f, 6},
+        {false, -17.0f, 0.26f, 2309.0f, 0.0f, 0.5f, 12}, {true, -21.0f, 0.33f, 2078.0f, 0.0f, 0.5f, 52},
+        {true, -21.0f, 0.67f, 402.0f, 0.0f, 0.5f, 73},   {true, -16.0f, 0.57f, 891.0f, 1.0f, 1.0f, 7},
+        {true, -16.0f, 0.68f, 1034.0f, 1.0f, 1.0f, 18},  {true, -16.0f, 0.61f, 1424.0f, 1.0f, 1.0f, 48}};
+    for (const LoneStation &r : rows)
+        ExpectDecodedAtItsPosition(codec, r);
 }
