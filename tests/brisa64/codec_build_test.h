@@ -29,4 +29,12 @@ template <typename Build> std::string BuildName(const testing::TestParamInfo<Bui
     return info.param.name;
 }
 
+// The two builds, for tests that need nothing more of a build than its
+// library.
+struct Library {
+    const char *name;
+    const char *path;
+};
+inline const Library kLibraries[] = {{"Brisa64", BRISA64_LIBRARY}, {"Brisa64x", BRISA64X_LIBRARY}};
+
 } // namespace decodetest

@@ -12,13 +12,7 @@
 namespace
 {
 
-struct Build {
-    const char *name;
-    const char *path;
-};
-const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY}, {"Brisa64x", BRISA64X_LIBRARY}};
-
-using HandlesTest = decodetest::CodecBuildTest<Build>;
+using HandlesTest = decodetest::CodecBuildTest<decodetest::Library>;
 
 struct Station {
     bool ft8;
@@ -74,4 +68,5 @@ TEST_P(HandlesTest, EachHandleDecodesItsOwnSlotWhateverCameBefore)
         codec.destroy(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, HandlesTest, testing::ValuesIn(kBuilds), decodetest::BuildName<Build>);
+INSTANTIATE_TEST_SUITE_P(Builds, HandlesTest, testing::ValuesIn(decodetest::kLibraries),
+                         decodetest::BuildName<decodetest::Library>);

@@ -15,13 +15,7 @@
 namespace
 {
 
-struct Build {
-    const char *name;
-    const char *path;
-};
-const Build kBuilds[] = {{"Brisa64", BRISA64_LIBRARY}, {"Brisa64x", BRISA64X_LIBRARY}};
-
-using NeighbourTest = decodetest::CodecBuildTest<Build>;
+using NeighbourTest = decodetest::CodecBuildTest<decodetest::Library>;
 
 const char *const kStrong = "CQ Q1ABC FN42";
 const char *const kWeak = "Q1ABC Q9XYZ -12";
@@ -89,7 +83,8 @@ TEST_P(NeighbourTest, DecodingTheSameHandleAgainGivesTheSameLines)
     EXPECT_EQ(first, second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, NeighbourTest, testing::ValuesIn(kBuilds), decodetest::BuildName<Build>);
+INSTANTIATE_TEST_SUITE_P(Builds, NeighbourTest, testing::ValuesIn(decodetest::kLibraries),
+                         decodetest::BuildName<decodetest::Library>);
 
 TEST(Neighbour, Brisa64HearsTheHiddenStationOnlyWithInterferenceCancellation)
 {
