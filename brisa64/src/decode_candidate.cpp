@@ -314,9 +314,15 @@ float phase_line(const cpx *d, bool ft8, float span, float *coherence)
     return best;
 }
 
+// Whether symbol s has a value on the phase line: it lies inside the audio
+// and is not one of FT4's ramp symbols.
+bool on_line(const bool *present, bool ft8, int s)
+{
+    return present[s] && (ft8 || (s != 0 && s != FT4_NUM_SYMBOLS - 1));
+}
+
 // The value on the phase line of each symbol (see phase_line) and, in
-// tone, which tone it is; FT4's ramp symbols and symbols outside the audio
-// give zero.
+// tone, which tone it is; symbols off the line give zero.
 void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8_t *tone)
 {
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
@@ -324,7 +330,7 @@ void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8
     for (int s = 0; s < symbols; ++s) {
         d[s] = cpx{};
         tone[s] = 0;
-        if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
+        if (!on_line(present, ft8, s))
             continue;
         const cpx *x = values + s * tones;
         int t = known_tone(ft8, s);
@@ -391,12 +397,16 @@ float aligned_symbols(baseband_state *bb, bool ft8, float span, refined_position
 constexpr float kTrustedCoherence = 15.0f;
 
 // Aligns a refined position in time and frequency on the phase of the
-// whole transmission, and says whether it did. Without a trusted phase
-// line, the position and the values at it stay as refined. The refinement leaves weak signals up to a
-// low-rate sample or two off in time: the window then takes part of a neighbouring symbol, and the tones'
-// phases drift apart (a later window turns tone t by 2 pi t shift / period), which again breaks the coherent
-// sums. Whole samples are climbed in the direction that raises the coherence; the fraction of a sample left
-// is found by turning each tone's values by the phase such a shift would give them.
+// whole transmission, fills values with the symbol values there, and says
+// whether it did. Without a trusted phase line, the position stays as
+// refined and the values are those at it.
+// The refinement leaves weak signals up to a low-rate sample or two off in
+// time: the window then takes part of a neighbouring symbol, and the
+// tones' phases drift apart (a later window turns tone t by 2 pi t shift /
+// period), which again breaks the coherent sums. Whole samples are climbed
+// in the direction that raises the coherence; the fraction of a sample
+// left is found by turning each tone's values by the phase such a shift
+// would give them.
 bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
 {
     constexpr int kMaxSteps = 3;
@@ -404,28 +414,28 @@ bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float sps = static_cast<float>(baseband_samples_per_symbol(bb));
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
-    const refined_position refined = *pos;
-    float best = aligned_symbols(bb, ft8, kRefinedSpan, pos, values, present);
-
-    // The climb follows each symbol's tone on the phase line, one value a
-    // symbol; the full set is measured again where it stops.
+    baseband_symbols(bb, *pos, values, present);
     cpx d[kMaxSymbols];
     uint8_t tone[kMaxSymbols];
     line_values(values, present, ft8, d, tone);
+    float best = 0.0f;
+    const float df = phase_line(d, ft8, kRefinedSpan, &best);
     float power = 0.0f;
     for (int s = 0; s < symbols; ++s)
         power += std::norm(d[s]);
-    if (!(best >= kTrustedCoherence * power)) {
-        *pos = refined;
-        baseband_symbols(bb, *pos, values, present);
+    if (!(best >= kTrustedCoherence * power))
         return false;
-    }
+    shift_frequency(values, ft8, df);
+    pos->freq += df;
+
+    // The climb follows each symbol's tone on the phase line, one value a
+    // symbol; the full set is measured again where it stops.
     auto shifted = [&](int samples, refined_position *p) {
         *p = *pos;
         p->time += static_cast<float>(samples) * period / sps;
         baseband_symbol_tones(bb, *p, tone, d);
         for (int s = 0; s < symbols; ++s)
-            if (!present[s] || (!ft8 && (s == 0 || s == symbols - 1)))
+            if (!on_line(present, ft8, s))
                 d[s] = cpx{};
         float c = 0.0f;
         p->freq += phase_line(d, ft8, kAlignedSpan, &c);
