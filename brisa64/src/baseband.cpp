@@ -132,6 +132,24 @@ int valid_samples(const baseband_state &bb)
     return bb.blocks * bb.p.block / bb.p.decim;
 }
 
+// The slot transformed and the band around freq mixed down: returns the
+// frequency of the slot bin moved to zero, which the references are set
+// relative to.
+float mix_around(baseband_state &bb, float freq)
+{
+    prepare_spectrum(bb);
+    const int k0 = static_cast<int>(std::lround(freq / bb.bin_hz));
+    mix_down(bb, k0);
+    return static_cast<float>(k0) * bb.bin_hz;
+}
+
+// The slot transform and the band mixed down no longer match the audio read.
+void forget_transforms(baseband_state &bb)
+{
+    bb.spectrum_blocks = -1;
+    bb.low_bin = -1;
+}
+
 // Correlation references of every tone for tone 0 at `base` Hz in `low`.
 void set_reference(baseband_state &bb, float base)
 {
@@ -230,11 +248,6 @@ float transmission_power(const baseband_state &bb, int n)
     return sum;
 }
 
-} // namespace
-
-namespace
-{
-
 // Stores of handles destroyed, kept for the next handles of the process:
 // the host makes a handle for every slot, and a slot's store (its audio,
 // transform plans and buffers, some megabytes) costs more to set up than a
@@ -253,33 +266,6 @@ StorePool *store_pool()
     static StorePool *pool = new (std::nothrow) StorePool;
     return pool;
 }
-
-baseband_state *new_store(int protocol);
-
-} // namespace
-
-baseband_state *baseband_create(int protocol)
-{
-    if (StorePool *pool = store_pool()) {
-        try {
-            std::lock_guard<std::mutex> guard(pool->lock);
-            auto &list = pool->free[protocol ? 1 : 0];
-            if (!list.empty()) {
-                baseband_state *bb = list.back().release();
-                list.pop_back();
-                baseband_reset(bb);
-                baseband_begin_pass(bb);
-                return bb;
-            }
-        } catch (...) {
-            // The lock failed: a new store serves as well.
-        }
-    }
-    return new_store(protocol);
-}
-
-namespace
-{
 
 baseband_state *new_store(int protocol)
 {
@@ -330,6 +316,26 @@ baseband_state *new_store(int protocol)
 
 } // namespace
 
+baseband_state *baseband_create(int protocol)
+{
+    if (StorePool *pool = store_pool()) {
+        try {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            auto &list = pool->free[protocol ? 1 : 0];
+            if (!list.empty()) {
+                baseband_state *bb = list.back().release();
+                list.pop_back();
+                baseband_reset(bb);
+                baseband_begin_pass(bb);
+                return bb;
+            }
+        } catch (...) {
+            // The lock failed: a new store serves as well.
+        }
+    }
+    return new_store(protocol);
+}
+
 void baseband_free(baseband_state *bb)
 {
     if (!bb)
@@ -352,8 +358,7 @@ void baseband_reset(baseband_state *bb)
 {
     bb->blocks = 0;
     bb->cleaned = false;
-    bb->spectrum_blocks = -1;
-    bb->low_bin = -1;
+    forget_transforms(*bb);
 }
 
 void baseband_store(baseband_state *bb, int index, const float *block)
@@ -366,8 +371,7 @@ void baseband_store(baseband_state *bb, int index, const float *block)
     bb->cleaned = false;
     // New audio: the slot transform and the band mixed down are stale, even
     // when a reset handle has been fed as many blocks as before.
-    bb->spectrum_blocks = -1;
-    bb->low_bin = -1;
+    forget_transforms(*bb);
 }
 
 int baseband_blocks(const baseband_state *bb)
@@ -390,8 +394,7 @@ float *baseband_begin_cleaning(baseband_state *bb)
 void baseband_use_cleaned(baseband_state *bb)
 {
     bb->cleaned = true;
-    bb->spectrum_blocks = -1;
-    bb->low_bin = -1;
+    forget_transforms(*bb);
     baseband_begin_pass(bb);
 }
 
@@ -400,18 +403,14 @@ void baseband_use_fed(baseband_state *bb)
     if (!bb->cleaned)
         return;
     bb->cleaned = false;
-    bb->spectrum_blocks = -1;
-    bb->low_bin = -1;
+    forget_transforms(*bb);
 }
 
 bool baseband_refine(baseband_state *bb, float time, float freq, refined_position *pos)
 {
     if (bb->blocks == 0)
         return false;
-    prepare_spectrum(*bb);
-    const int k0 = static_cast<int>(std::lround(freq / bb->bin_hz));
-    mix_down(*bb, k0);
-    const float shift = static_cast<float>(k0) * bb->bin_hz;
+    const float shift = mix_around(*bb, freq);
     const int sps = bb->p.sps;
     const float sp = bb->p.spacing;
 
@@ -465,10 +464,7 @@ bool baseband_refine(baseband_state *bb, float time, float freq, refined_positio
 
 void baseband_polish(baseband_state *bb, refined_position *pos)
 {
-    prepare_spectrum(*bb);
-    const int k0 = static_cast<int>(std::lround(pos->freq / bb->bin_hz));
-    mix_down(*bb, k0);
-    const float shift = static_cast<float>(k0) * bb->bin_hz;
+    const float shift = mix_around(*bb, pos->freq);
     int best_n = static_cast<int>(std::lround(pos->time * bb->rate));
     float best_f = pos->freq;
     set_reference(*bb, best_f - shift);
@@ -514,10 +510,7 @@ struct SymbolFrame {
 
 SymbolFrame frame_at(baseband_state *bb, const refined_position &pos)
 {
-    prepare_spectrum(*bb);
-    const int k0 = static_cast<int>(std::lround(pos.freq / bb->bin_hz));
-    mix_down(*bb, k0);
-    const float base = pos.freq - static_cast<float>(k0) * bb->bin_hz;
+    const float base = pos.freq - mix_around(*bb, pos.freq);
     set_reference(*bb, base);
     return {base, static_cast<int>(std::lround(pos.time * bb->rate)), valid_samples(*bb)};
 }
