@@ -11,28 +11,43 @@
 namespace
 {
 
+// Where a protocol's Costas blocks lie and which tones they send.
+struct CostasLayout {
+    int blocks;
+    int length;                   // symbols of a block
+    const int *starts;            // first symbol of each block
+    const uint8_t *const *arrays; // tones of each block
+    int tones;                    // tones of the alphabet
+};
+const uint8_t *const kFt8Arrays[3] = {kFt8Costas, kFt8Costas, kFt8Costas};
+const uint8_t *const kFt4Arrays[FT4_COSTAS_BLOCKS] = {kFt4Costas[0], kFt4Costas[1], kFt4Costas[2],
+                                                      kFt4Costas[3]};
+const CostasLayout kFt8Layout{3, FT8_COSTAS_LENGTH, FT8_COSTAS_START, kFt8Arrays, FT8_TONES};
+const CostasLayout kFt4Layout{FT4_COSTAS_BLOCKS, FT4_COSTAS_LENGTH, FT4_COSTAS_START, kFt4Arrays, FT4_TONES};
+
 // Calls add(p, t, d) for each term of a position's score over the Costas
 // blocks of either protocol: p is the row of a Costas symbol inside the
 // filled rows, t its expected tone, and d the step to a neighbour whose
 // byte is taken from the tone's (tone below and above, same tone one block
 // earlier and later within the Costas block).
 template <typename Add>
-void for_each_costas_term(const spectrogram &wf, int time_offset, long base, int num_blocks_costas,
-                          int length, const int *starts, const uint8_t *const *arrays, int tones, Add add)
+void for_each_costas_term(const spectrogram &wf, int time_offset, long base, const CostasLayout &costas,
+                          Add add)
 {
-    for (int m = 0; m < num_blocks_costas; ++m) {
+    const int length = costas.length;
+    for (int m = 0; m < costas.blocks; ++m) {
         for (int k = 0; k < length; ++k) {
-            const int r = starts[m] + k;
+            const int r = costas.starts[m] + k;
             const int a = time_offset + r;
             if (a < 0)
                 continue;
             if (a >= wf.num_blocks)
                 break;
             const uint8_t *p = wf.mag + (base + static_cast<long>(r) * wf.block_stride);
-            const int t = arrays[m][k];
+            const int t = costas.arrays[m][k];
             if (t > 0)
                 add(p, t, -1L);
-            if (t < tones - 1)
+            if (t < costas.tones - 1)
                 add(p, t, 1L);
             if (k > 0 && a > 0)
                 add(p, t, -static_cast<long>(wf.block_stride));
@@ -43,13 +58,12 @@ void for_each_costas_term(const spectrogram &wf, int time_offset, long base, int
 }
 
 // Score of one position: the mean of its terms.
-int costas_score(const spectrogram &wf, const sync_candidate &c, int num_blocks_costas, int length,
-                 const int *starts, const uint8_t *const *arrays, int tones)
+int costas_score(const spectrogram &wf, const sync_candidate &c, const CostasLayout &costas)
 {
     int sum = 0;
     int count = 0;
-    for_each_costas_term(wf, c.time_offset, candidate_base(wf, c), num_blocks_costas, length, starts, arrays,
-                         tones, [&](const uint8_t *p, int t, long d) {
+    for_each_costas_term(wf, c.time_offset, candidate_base(wf, c), costas,
+                         [&](const uint8_t *p, int t, long d) {
                              sum += p[t] - p[t + d];
                              ++count;
                          });
@@ -72,8 +86,7 @@ inline sums8 widen(const uint8_t *p)
 // time offset of c) at once, the same as costas_score gives one by one:
 // which terms a Costas symbol adds depends on its tone and block only, so
 // the terms are summed along the row for all offsets together.
-void costas_scores_row(const spectrogram &wf, sync_candidate c, int num_blocks_costas, int length,
-                       const int *starts, const uint8_t *const *arrays, int tones, int num_offsets,
+void costas_scores_row(const spectrogram &wf, sync_candidate c, const CostasLayout &costas, int num_offsets,
                        int *scores)
 {
     constexpr int kMaxOffsets = 512;
@@ -94,7 +107,7 @@ void costas_scores_row(const spectrogram &wf, sync_candidate c, int num_blocks_c
             tail[i] = static_cast<int16_t>(tail[i] + p[i + t] - p[i + t + d]);
         ++count;
     };
-    for_each_costas_term(wf, c.time_offset, base, num_blocks_costas, length, starts, arrays, tones, add);
+    for_each_costas_term(wf, c.time_offset, base, costas, add);
     for (int i = 0; i < num_offsets; ++i) {
         const int sum = i < full ? acc[i / 8][i % 8] : tail[i];
         scores[i] = count > 0 ? sum / count : sum;
@@ -133,15 +146,12 @@ void sift_down(sync_candidate *heap, int size, int i)
 
 int costas_score_ft8(const spectrogram *wf, const sync_candidate *candidate)
 {
-    static const uint8_t *const arrays[3] = {kFt8Costas, kFt8Costas, kFt8Costas};
-    return costas_score(*wf, *candidate, 3, FT8_COSTAS_LENGTH, FT8_COSTAS_START, arrays, FT8_TONES);
+    return costas_score(*wf, *candidate, kFt8Layout);
 }
 
 int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate)
 {
-    static const uint8_t *const arrays[4] = {kFt4Costas[0], kFt4Costas[1], kFt4Costas[2], kFt4Costas[3]};
-    return costas_score(*wf, *candidate, FT4_COSTAS_BLOCKS, FT4_COSTAS_LENGTH, FT4_COSTAS_START, arrays,
-                        FT4_TONES);
+    return costas_score(*wf, *candidate, kFt4Layout);
 }
 
 int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *heap, int min_score)
@@ -152,14 +162,8 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
     const auto score_fn = ft8 ? costas_score_ft8 : costas_score_ft4;
     const int last_tone = ft8 ? FT8_TONES - 1 : FT4_TONES - 1;
     const int max_offset = ft8 ? FTX_MAX_TIME_OFFSET : FT4_MAX_TIME_OFFSET;
-    const int tones = last_tone + 1;
     const int num_offsets = std::max(0, wf->num_bins - last_tone);
-    const int costas_blocks = ft8 ? 3 : FT4_COSTAS_BLOCKS;
-    const int length = ft8 ? FT8_COSTAS_LENGTH : FT4_COSTAS_LENGTH;
-    const int *starts = ft8 ? FT8_COSTAS_START : FT4_COSTAS_START;
-    static const uint8_t *const ft8_arrays[3] = {kFt8Costas, kFt8Costas, kFt8Costas};
-    static const uint8_t *const ft4_arrays[4] = {kFt4Costas[0], kFt4Costas[1], kFt4Costas[2], kFt4Costas[3]};
-    const uint8_t *const *arrays = ft8 ? ft8_arrays : ft4_arrays;
+    const CostasLayout &costas = ft8 ? kFt8Layout : kFt4Layout;
     // Rows wider than the row scorer takes are scored one by one.
     constexpr int kMaxOffsets = 512;
     int scores[kMaxOffsets];
@@ -173,8 +177,7 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
                 c.time_offset = static_cast<int16_t>(to);
                 const bool by_row = num_offsets <= kMaxOffsets;
                 if (by_row)
-                    costas_scores_row(*wf, c, costas_blocks, length, starts, arrays, tones, num_offsets,
-                                      scores);
+                    costas_scores_row(*wf, c, costas, num_offsets, scores);
                 for (int fo = 0; fo < num_offsets; ++fo) {
                     c.freq_offset = static_cast<int16_t>(fo);
                     const int score = by_row ? scores[fo] : score_fn(wf, &c);
