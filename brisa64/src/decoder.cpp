@@ -69,8 +69,7 @@ void decoder_reset(ft8d_decoder *h)
 int32_t decoder_process(ft8d_decoder *h, const int16_t *samples, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const float v = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
-        h->block[h->fill++] = v;
+        h->block[h->fill++] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
         if (h->fill == h->block_size) {
             monitor_process(&h->monitor, h->block.get());
             h->fill = 0;

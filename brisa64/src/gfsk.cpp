@@ -33,6 +33,16 @@ template <typename T> std::unique_ptr<T[]> try_alloc(int64_t n)
 
 } // namespace
 
+double gfsk_pulse(double k, double t)
+{
+    return (erf_approx(k * (t + 0.5)) - erf_approx(k * (t - 0.5))) / 2;
+}
+
+double gfsk_ramp(int64_t i, int64_t n_ramp)
+{
+    return (1.0 - std::cos(kTwoPi * static_cast<double>(i) / (2.0 * static_cast<double>(n_ramp)))) / 2.0;
+}
+
 int32_t gfsk_synthesize(const uint8_t *tones, int num_symbols, int symbol_samples, double k, int32_t freq,
                         int16_t *outbuf, int32_t maxsamples)
 {
@@ -50,10 +60,9 @@ int32_t gfsk_synthesize(const uint8_t *tones, int num_symbols, int symbol_sample
         return -1;
 
     // Frequency pulse of one symbol, spread over three symbol periods.
-    for (int64_t i = 0; i < 3 * nsps; ++i) {
-        const double t = static_cast<double>(i) / static_cast<double>(nsps) - 1.5;
-        pulse[i] = static_cast<float>((erf_approx(k * (t + 0.5)) - erf_approx(k * (t - 0.5))) / 2);
-    }
+    for (int64_t i = 0; i < 3 * nsps; ++i)
+        pulse[i] =
+            static_cast<float>(gfsk_pulse(k, static_cast<double>(i) / static_cast<double>(nsps) - 1.5));
 
     // Phase step per sample: the carrier plus every symbol's smoothed shift;
     // the first and last tones are extended by one dummy symbol on each side.
@@ -78,7 +87,7 @@ int32_t gfsk_synthesize(const uint8_t *tones, int num_symbols, int symbol_sample
     // Raised-cosine ramps so the transmission starts and ends at zero.
     const int64_t n_ramp = nsps / 8;
     for (int64_t i = 0; i < n_ramp; ++i) {
-        const float env = static_cast<float>((1.0 - std::cos(kTwoPi * i / (2.0 * n_ramp))) / 2.0);
+        const float env = static_cast<float>(gfsk_ramp(i, n_ramp));
         signal[i] *= env;
         signal[n - 1 - i] *= env;
     }

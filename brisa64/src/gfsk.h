@@ -11,6 +11,13 @@
 constexpr double FT8_GFSK_K = 10.6728916;
 constexpr double FT4_GFSK_K = 5.3364458;
 
+// Frequency pulse of one symbol, t symbol periods from its centre (it
+// spreads over three periods), as the transmitter shapes it.
+double gfsk_pulse(double k, double t);
+// Gain of sample i (0 to n_ramp - 1) of the raised-cosine ramp that starts
+// a transmission (and, mirrored, ends it).
+double gfsk_ramp(int64_t i, int64_t n_ramp);
+
 // Renders num_symbols tones of symbol_samples samples each, tone 0 at freq Hz
 // and one symbol rate between adjacent tones, with raised-cosine ramps of
 // symbol_samples / 8 at both ends. Returns num_symbols * symbol_samples, or

@@ -121,16 +121,14 @@ struct Shape {
     double k;    // Gaussian pulse constant
 };
 
-// Frequency pulse of one symbol over three symbol periods, as the
-// transmitter shapes it.
+// Frequency pulse of one symbol over three symbol periods, sample by
+// sample, as the transmitter shapes it.
 const std::vector<double> &pulse_of(bool ft8)
 {
     static const auto make = [](int nsps, double k) {
         std::vector<double> p(static_cast<size_t>(3 * nsps));
-        for (int i = 0; i < 3 * nsps; ++i) {
-            const double t = static_cast<double>(i) / nsps - 1.5;
-            p[static_cast<size_t>(i)] = (std::erf(k * (t + 0.5)) - std::erf(k * (t - 0.5))) / 2;
-        }
+        for (int i = 0; i < 3 * nsps; ++i)
+            p[static_cast<size_t>(i)] = gfsk_pulse(k, static_cast<double>(i) / nsps - 1.5);
         return p;
     };
     static const std::vector<double> ft8_pulse = make(FT8_SYMBOL_SAMPLES, FT8_GFSK_K);
@@ -145,6 +143,15 @@ struct Reference {
     std::vector<float> phase;
     std::vector<float> ramp; // gain of the first (and, mirrored, the last) samples
     int n = 0;
+
+    // The ramps of a transmission of nsps samples a symbol, as sent.
+    void set_ramp(int nsps)
+    {
+        const int r = nsps / 8;
+        ramp.resize(static_cast<size_t>(r));
+        for (int i = 0; i < r; ++i)
+            ramp[static_cast<size_t>(i)] = static_cast<float>(gfsk_ramp(i, r));
+    }
 
     float gain(int m) const
     {
@@ -181,10 +188,7 @@ void baseband(const uint8_t *tones, const Shape &sh, const std::vector<double> &
                 phi -= 1.0;
         }
     }
-    const int r = nsps / 8;
-    ref.ramp.resize(static_cast<size_t>(r));
-    for (int i = 0; i < r; ++i)
-        ref.ramp[static_cast<size_t>(i)] = static_cast<float>((1.0 - std::cos(kTwoPi * i / (2.0 * r))) / 2.0);
+    ref.set_ramp(nsps);
 }
 
 // Vertex offset (-0.5..0.5) of the parabola through three equally spaced
@@ -581,10 +585,7 @@ bool ftx_subtract_waveform(float *audio, int32_t count, int protocol, const payl
         double start_exact = static_cast<double>(t0);
         if (refined) {
             ref.n = n;
-            ref.ramp.resize(static_cast<size_t>(sh.nsps / 8));
-            for (int i = 0; i < sh.nsps / 8; ++i)
-                ref.ramp[static_cast<size_t>(i)] =
-                    static_cast<float>((1.0 - std::cos(kTwoPi * i / (2.0 * (sh.nsps / 8)))) / 2.0);
+            ref.set_ramp(sh.nsps);
         } else {
             baseband(tones, sh, pulse_of(ft8), ref);
             start_exact = align_time(audio, count, sh, ref, t0, freq_hz, kStepsPerSymbol / 2, cis_table());
