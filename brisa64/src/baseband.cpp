@@ -290,14 +290,10 @@ baseband_state *new_store(int protocol)
             for (int m = 0; m < bb->p.sps; ++m)
                 bb->tone_ref[static_cast<size_t>(t * bb->p.sps + m)] =
                     std::polar(1.0f, static_cast<float>(-kTwoPi * t * m / bb->p.sps));
-        if (protocol) {
-            for (int s : FT8_COSTAS_START)
-                for (int k = 0; k < FT8_COSTAS_LENGTH; ++k)
-                    bb->costas.push_back({s + k, kFt8Costas[k]});
-        } else {
-            for (int b = 0; b < FT4_COSTAS_BLOCKS; ++b)
-                for (int k = 0; k < FT4_COSTAS_LENGTH; ++k)
-                    bb->costas.push_back({FT4_COSTAS_START[b] + k, kFt4Costas[b][k]});
+        for (int s = 0; s < bb->p.num_symbols; ++s) {
+            const int tone = ftx_costas_tone(protocol != 0, s);
+            if (tone >= 0)
+                bb->costas.push_back({s, tone});
         }
         bb->tried.reserve(512);
         bb->decoded.reserve(256);

@@ -244,22 +244,6 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
     }
 }
 
-// Costas tone of channel symbol s, or -1 for a data symbol and for FT4's
-// ramp symbols at both ends.
-int known_tone(bool ft8, int s)
-{
-    if (ft8) {
-        for (int start : FT8_COSTAS_START)
-            if (s >= start && s < start + FT8_COSTAS_LENGTH)
-                return kFt8Costas[s - start];
-        return -1;
-    }
-    for (int b = 0; b < FT4_COSTAS_BLOCKS; ++b)
-        if (s >= FT4_COSTAS_START[b] && s < FT4_COSTAS_START[b] + FT4_COSTAS_LENGTH)
-            return kFt4Costas[b][s - FT4_COSTAS_START[b]];
-    return -1;
-}
-
 // Frequency error (Hz) left at a refined position, from the phase of its
 // symbols. The refinement measures energy symbol by symbol, which cannot
 // tell a tone spacing's few percent apart; but the signal keeps its phase
@@ -333,7 +317,7 @@ void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8
         if (!on_line(present, ft8, s))
             continue;
         const cpx *x = values + s * tones;
-        int t = known_tone(ft8, s);
+        int t = ftx_costas_tone(ft8, s);
         if (t < 0) {
             t = 0;
             for (int k = 1; k < tones; ++k)

@@ -167,3 +167,17 @@ const uint8_t kFt4Costas[FT4_COSTAS_BLOCKS][FT4_COSTAS_LENGTH] = {
 const uint8_t kFt4GrayMap[FT4_TONES] = {0, 1, 3, 2};
 const uint8_t kFt4Scrambling[FTX_PAYLOAD_BYTES] = {0x4a, 0x5e, 0x89, 0xb4, 0xb0,
                                                    0x8a, 0x79, 0x55, 0xbe, 0x28};
+
+int ftx_costas_tone(bool ft8, int s)
+{
+    if (ft8) {
+        for (int start : FT8_COSTAS_START)
+            if (s >= start && s < start + FT8_COSTAS_LENGTH)
+                return kFt8Costas[s - start];
+        return -1;
+    }
+    for (int b = 0; b < FT4_COSTAS_BLOCKS; ++b)
+        if (s >= FT4_COSTAS_START[b] && s < FT4_COSTAS_START[b] + FT4_COSTAS_LENGTH)
+            return kFt4Costas[b][s - FT4_COSTAS_START[b]];
+    return -1;
+}

@@ -57,3 +57,7 @@ extern const uint8_t kFt8GrayMap[FT8_TONES]; // 3-bit value -> tone
 extern const uint8_t kFt4Costas[FT4_COSTAS_BLOCKS][FT4_COSTAS_LENGTH];
 extern const uint8_t kFt4GrayMap[FT4_TONES];            // 2-bit value -> tone
 extern const uint8_t kFt4Scrambling[FTX_PAYLOAD_BYTES]; // XORed over the payload before FT4 coding
+
+// Costas tone of channel symbol s, or -1 for a data symbol and for FT4's
+// ramp symbols at both ends.
+int ftx_costas_tone(bool ft8, int s);
