@@ -406,32 +406,41 @@ void TForm11_64::VARIDrawWave()
     XKlvView1->Draw(MainKalviHandle);
 }
 
+namespace
+{
+
+// The codes the engine reports, told in words: a bare number leaves the
+// operator guessing that the sound card is missing. Other codes keep the
+// number alone.
+QString LineaErrorModem(int codigo)
+{
+    const char *causa = nullptr;
+    switch (codigo) {
+    case 1:
+        causa = "se cortó el sonido; se vuelve a abrir";
+        break;
+    case 2:
+        causa = "la salida de sonido no avanza";
+        break;
+    case 3:
+        causa = "no se puede abrir la tarjeta de sonido; se reintenta cada segundo";
+        break;
+    case 4:
+        causa = "no se puede abrir el puerto del PTT";
+        break;
+    default:
+        return QStringLiteral("[Error del módem %1]").arg(codigo);
+    }
+    return QStringLiteral("[Error del módem %1: %2]").arg(codigo).arg(QString::fromUtf8(causa));
+}
+
+} // namespace
+
 void TForm11_64::VARIError(int16_t nErrorCode)
 {
     // Never into the transmit buffer: that would go on air.
     LogKalvi64(QStringLiteral("Error del módem ") + QString::number(nErrorCode));
-    // The codes the engine reports, told in words: a bare number leaves the
-    // operator guessing that the sound card is missing.
-    QString causa;
-    switch (nErrorCode) {
-    case 1:
-        causa = QStringLiteral("se cortó el sonido; se vuelve a abrir");
-        break;
-    case 2:
-        causa = QStringLiteral("la salida de sonido no avanza");
-        break;
-    case 3:
-        causa = QStringLiteral("no se puede abrir la tarjeta de sonido; se reintenta cada segundo");
-        break;
-    case 4:
-        causa = QStringLiteral("no se puede abrir el puerto del PTT");
-        break;
-    default:
-        break;
-    }
-    const QString linea = causa.isEmpty()
-                              ? QStringLiteral("[Error del módem %1]").arg(nErrorCode)
-                              : QStringLiteral("[Error del módem %1: %2]").arg(nErrorCode).arg(causa);
+    const QString linea = LineaErrorModem(nErrorCode);
     QTextCursor c(RichEdit1->document());
     c.movePosition(QTextCursor::End);
     // Without a sound card the engine retries every second: the same line
