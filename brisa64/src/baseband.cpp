@@ -43,6 +43,9 @@ constexpr protocol_params kFt4{
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// Hertz on either side of a transmission whose slot bins give its noise.
+constexpr float kNoiseReach = 400.0f;
+
 struct costas_symbol {
     int symbol;
     int tone;
@@ -72,6 +75,7 @@ struct baseband_state {
     kiss_fft_cfg inverse = nullptr;
     std::vector<refined_position> tried;
     std::vector<refined_position> decoded;
+    std::vector<float> noise_bins; // powers of the slot bins around a signal
 
     ~baseband_state()
     {
@@ -297,6 +301,7 @@ baseband_state *new_store(int protocol)
         }
         bb->tried.reserve(512);
         bb->decoded.reserve(256);
+        bb->noise_bins.reserve(static_cast<size_t>(2.0f * kNoiseReach / bb->bin_hz) + 2);
     } catch (const std::bad_alloc &) {
         delete bb;
         return nullptr;
@@ -492,6 +497,39 @@ void baseband_polish(baseband_state *bb, refined_position *pos)
     }
     pos->time = static_cast<float>(best_n) / bb->rate;
     pos->freq = best_f;
+}
+
+float baseband_tone_noise(baseband_state *bb, float freq)
+{
+    if (bb->blocks == 0)
+        return 0.0f;
+    prepare_spectrum(*bb);
+    // The transmission's tones and two spacings on either side, where its
+    // skirts and the subtraction's leftovers lie, are not noise.
+    const float sp = bb->p.spacing;
+    const float below = freq - 2.0f * sp;
+    const float above = freq + (static_cast<float>(bb->p.tones) + 1.0f) * sp;
+    const float lowest = std::max(200.0f, below - kNoiseReach);
+    const float highest = std::min(3000.0f, above + kNoiseReach);
+    std::vector<float> &bins = bb->noise_bins;
+    bins.clear();
+    const int first = static_cast<int>(std::ceil(lowest / bb->bin_hz));
+    const int last = std::min(static_cast<int>(std::floor(highest / bb->bin_hz)),
+                              static_cast<int>(bb->spectrum.size()) - 1);
+    for (int k = first; k <= last; ++k) {
+        const float f = static_cast<float>(k) * bb->bin_hz;
+        if (f < below || f > above)
+            bins.push_back(std::norm(bb->spectrum[static_cast<size_t>(k)]));
+    }
+    if (bins.empty())
+        return 0.0f;
+    const auto middle = bins.begin() + static_cast<long>(bins.size() / 2);
+    std::nth_element(bins.begin(), middle, bins.end());
+    // Noise power in a bin is exponentially distributed: its median is ln 2
+    // of its mean. A tone value sums the bins mixed down, sps samples
+    // long: nb x sps times the mean power of one.
+    const float mean = *middle / std::log(2.0f);
+    return mean * static_cast<float>(bb->nb) * static_cast<float>(bb->p.sps);
 }
 
 namespace

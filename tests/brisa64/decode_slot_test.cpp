@@ -263,3 +263,33 @@ TEST_P(SlotTest, FaintAndFadingSignalsDecodeAtTheirPosition)
     for (const LoneStation &r : rows)
         ExpectDecodedAtItsPosition(codec, r);
 }
+
+TEST_P(SlotTest, ReportedSnrIsTheStationsOwnOnTheScaleOf2500Hz)
+{
+    // A station alone in seeded slots: the SNR reported, averaged over a
+    // few slots, within 1.5 dB of the one it was sent at (FT4 used to read
+    // 4 to 10 dB low, strong FT8 stations 2 dB low).
+    struct Case {
+        bool ft8;
+        float snr;
+    } cases[] = {{true, -18.0f}, {true, -12.0f}, {true, 0.0f}, {true, 10.0f},
+                 {false, -15.0f}, {false, -12.0f}, {false, -4.0f}, {false, 10.0f}};
+    constexpr int kSlots = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ft8 ? "FT8 " : "FT4 ") << c.snr << " dB");
+        float sum = 0.0f;
+        for (int n = 0; n < kSlots; ++n) {
+            ftsim::Slot slot;
+            slot.ft8 = c.ft8;
+            slot.seed = 300u + static_cast<uint64_t>(n);
+            slot.transmissions.push_back(
+                {"Q1ABC Q2XYZ R-12", c.snr, 0.3f + 0.2f * static_cast<float>(n), 700.0f + 650.0f * n});
+            std::vector<int16_t> audio;
+            ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+            const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, c.ft8, audio));
+            ASSERT_EQ(decodes.size(), 1u);
+            sum += decodes[0].snr;
+        }
+        EXPECT_NEAR(sum / kSlots, c.snr, 1.5f);
+    }
+}
