@@ -293,3 +293,38 @@ TEST_P(SlotTest, ReportedSnrIsTheStationsOwnOnTheScaleOf2500Hz)
         EXPECT_NEAR(sum / kSlots, c.snr, 1.5f);
     }
 }
+
+TEST_P(SlotTest, LateStationsDecodeWithTheirOffset)
+{
+    // Stations start up to two seconds after the nominal half second into
+    // the slot, and the station program's handle holds audio from before
+    // the slot's start (it is made once the last slot's decode started,
+    // about a second before), up to the early decode or the slot's end: the
+    // transmission's last symbols are then cut off.
+    struct Case {
+        bool ft8;
+        float before;  // audio fed before the slot's start, s
+        float start;   // the station's start, s into the slot
+        float fed;     // audio fed in all, s
+    } cases[] = {
+        {true, 0.9f, 2.5f, 14.9f},  {true, 0.6f, 2.7f, 14.6f}, {true, 1.0f, 3.0f, 15.0f},
+        {false, 0.0f, 2.46f, 7.5f}, {false, 0.6f, 2.0f, 7.4f}, {false, 0.7f, 2.3f, 7.5f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ft8 ? "FT8 " : "FT4 ") << c.start << " s into the slot, "
+                                        << c.before << " s before it fed");
+        ftsim::Slot slot;
+        slot.ft8 = c.ft8;
+        slot.seconds = c.fed;
+        const float dt = c.before + c.start;
+        slot.transmissions.push_back({"CQ Q1ABC FN42", -12.0f, dt, 1200.0f});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, c.ft8, audio));
+        EXPECT_EQ(decodes.size(), 1u);
+        if (decodes.size() != 1u)
+            continue;
+        EXPECT_EQ(decodes[0].text, "CQ Q1ABC FN42");
+        EXPECT_NEAR(decodes[0].dt, dt, 0.05f);
+    }
+}
