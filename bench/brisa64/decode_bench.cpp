@@ -83,6 +83,23 @@ ftsim::Signal random_signal(std::mt19937_64 &rng, bool ft8, float snr)
     return {ftsim::RandomMessage(rng), snr, dt(rng), freq(rng), 0.0f};
 }
 
+// The draws of one point of a sweep over SNR, the same for every build.
+std::mt19937_64 point_rng(uint64_t seed, int snr, bool ft8)
+{
+    return std::mt19937_64(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u + (ft8 ? 1 : 2));
+}
+
+// One station alone in a slot of such a point.
+ftsim::Slot lone_station(std::mt19937_64 &rng, bool ft8, int snr, float spread)
+{
+    ftsim::Slot slot;
+    slot.ft8 = ft8;
+    slot.seed = rng();
+    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
+    slot.transmissions[0].spread = spread;
+    return slot;
+}
+
 int sensitivity(int argc, char **argv, Build *builds)
 {
     const int trials = arg_int(argc, argv, "--trials", 50);
@@ -102,15 +119,10 @@ int sensitivity(int argc, char **argv, Build *builds)
             double prev_p = -1, prev_snr = 0, half = 0;
             bool have_half = false;
             for (int snr = from; snr <= to; ++snr) {
-                std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u +
-                                    (ft8 ? 1 : 2));
+                std::mt19937_64 rng = point_rng(seed, snr, ft8);
                 int ok = 0;
                 for (int t = 0; t < trials; ++t) {
-                    ftsim::Slot slot;
-                    slot.ft8 = ft8;
-                    slot.seed = rng();
-                    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
-                    slot.transmissions[0].spread = spread;
+                    const ftsim::Slot slot = lone_station(rng, ft8, snr, spread);
                     std::vector<int16_t> audio;
                     if (!render(slot, builds, audio))
                         return 1;
@@ -216,22 +228,21 @@ int snr_error(int argc, char **argv, Build *builds)
         if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
             continue;
         for (int b = 0; b < 2; ++b) {
-            std::printf("\n%s %s\n  SNR dB  decoded  mean dB  spread dB\n", ft8 ? "FT8" : "FT4", builds[b].name);
+            std::printf("\n%s %s\n  SNR dB  decoded  mean dB  spread dB\n", ft8 ? "FT8" : "FT4",
+                        builds[b].name);
             double all_sum = 0, all_sum2 = 0;
             int all_n = 0;
             for (int snr = from; snr <= to; snr += step) {
-                std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u + (ft8 ? 1 : 2));
+                std::mt19937_64 rng = point_rng(seed, snr, ft8);
                 double sum = 0, sum2 = 0;
                 int n = 0;
                 for (int t = 0; t < trials; ++t) {
-                    ftsim::Slot slot;
-                    slot.ft8 = ft8;
-                    slot.seed = rng();
-                    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
+                    const ftsim::Slot slot = lone_station(rng, ft8, snr, 0.0f);
                     std::vector<int16_t> audio;
                     if (!render(slot, builds, audio))
                         return 1;
-                    for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(builds[b].codec, ft8, audio))) {
+                    for (const auto &d :
+                         ftsim::ParseDecodes(ftsim::DecodeAudio(builds[b].codec, ft8, audio))) {
                         if (d.text != slot.transmissions[0].text)
                             continue;
                         const double e = d.snr - snr;
@@ -348,8 +359,9 @@ int main(int argc, char **argv)
         return timing(argc, argv, builds);
     if (mode == "snr")
         return snr_error(argc, argv, builds);
-    std::fprintf(stderr,
-                 "uso: brisa64_decode_bench sensitivity|crowded|noise|time|snr [--trials N] [--from DB] [--to "
-                 "DB] [--only ft8|ft4] [--spread HZ] [--slots N] [--signals N] [--repeat N] [--step DB] [--seed S]\n");
+    std::fprintf(
+        stderr,
+        "uso: brisa64_decode_bench sensitivity|crowded|noise|time|snr [--trials N] [--from DB] [--to "
+        "DB] [--only ft8|ft4] [--spread HZ] [--slots N] [--signals N] [--repeat N] [--step DB] [--seed S]\n");
     return 2;
 }

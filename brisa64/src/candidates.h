@@ -29,8 +29,10 @@ constexpr int ftx_max_time_offset(int slot_blocks, int last_costas, int data_sym
 {
     return slot_blocks - last_costas + data_symbols / 8;
 }
-constexpr int FTX_MAX_TIME_OFFSET = ftx_max_time_offset(FT8_SLOT_BLOCKS, FT8_COSTAS_START[2], FT8_DATA_SYMBOLS);
-constexpr int FT4_MAX_TIME_OFFSET = ftx_max_time_offset(FT4_SLOT_BLOCKS, FT4_COSTAS_START[3], FT4_DATA_SYMBOLS);
+constexpr int FTX_MAX_TIME_OFFSET =
+    ftx_max_time_offset(FT8_SLOT_BLOCKS, FT8_COSTAS_START[2], FT8_DATA_SYMBOLS);
+constexpr int FT4_MAX_TIME_OFFSET =
+    ftx_max_time_offset(FT4_SLOT_BLOCKS, FT4_COSTAS_START[3], FT4_DATA_SYMBOLS);
 static_assert(FTX_MAX_TIME_OFFSET == 28 && FT4_MAX_TIME_OFFSET == 66);
 constexpr int FTX_MAX_CANDIDATES = 256;
 

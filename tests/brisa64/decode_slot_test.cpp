@@ -272,7 +272,7 @@ TEST_P(SlotTest, ReportedSnrIsTheStationsOwnOnTheScaleOf2500Hz)
     struct Case {
         bool ft8;
         float snr;
-    } cases[] = {{true, -18.0f}, {true, -12.0f}, {true, 0.0f}, {true, 10.0f},
+    } cases[] = {{true, -18.0f},  {true, -12.0f},  {true, 0.0f},   {true, 10.0f},
                  {false, -15.0f}, {false, -12.0f}, {false, -4.0f}, {false, 10.0f}};
     constexpr int kSlots = 3;
     for (const Case &c : cases) {
@@ -303,9 +303,9 @@ TEST_P(SlotTest, LateStationsDecodeWithTheirOffset)
     // transmission's last symbols are then cut off.
     struct Case {
         bool ft8;
-        float before;  // audio fed before the slot's start, s
-        float start;   // the station's start, s into the slot
-        float fed;     // audio fed in all, s
+        float before; // audio fed before the slot's start, s
+        float start;  // the station's start, s into the slot
+        float fed;    // audio fed in all, s
     } cases[] = {
         {true, 0.9f, 2.5f, 14.9f},  {true, 0.6f, 2.7f, 14.6f}, {true, 1.0f, 3.0f, 15.0f},
         {false, 0.0f, 2.46f, 7.5f}, {false, 0.6f, 2.0f, 7.4f}, {false, 0.7f, 2.3f, 7.5f},
