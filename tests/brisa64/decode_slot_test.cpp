@@ -328,3 +328,39 @@ TEST_P(SlotTest, LateStationsDecodeWithTheirOffset)
         EXPECT_NEAR(decodes[0].dt, dt, 0.05f);
     }
 }
+
+TEST_P(SlotTest, InABusyBandEachStationsSnrIsItsOwn)
+{
+    // Stations side by side over the band: the noise around each is
+    // measured between the others, not raised by them (it read 2 to 3 dB
+    // low when single bins were taken).
+    struct Case {
+        bool ft8;
+        int stations;
+        float spacing, weakest; // Hz apart; dB of the weakest
+    } cases[] = {{true, 20, 100.0f, -18.0f}, {false, 10, 230.0f, -14.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ft8 ? "FT8" : "FT4");
+        ftsim::Slot slot;
+        slot.ft8 = c.ft8;
+        slot.seed = 3;
+        std::map<std::string, float> sent;
+        const int levels = static_cast<int>(-c.weakest) + 1;
+        for (int i = 0; i < c.stations; ++i) {
+            const std::string text = "CQ Q" + std::to_string(i) + "ABC FN42";
+            const float snr = c.weakest + static_cast<float>((i * 7) % levels);
+            slot.transmissions.push_back({text, snr, 0.1f * static_cast<float>(i % 9 + 1),
+                                          400.0f + c.spacing * static_cast<float>(i)});
+            sent[text] = snr;
+        }
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, c.ft8, audio));
+        EXPECT_EQ(decodes.size(), sent.size());
+        for (const auto &d : decodes) {
+            const auto it = sent.find(d.text);
+            ASSERT_NE(it, sent.end()) << d.text;
+            EXPECT_NEAR(d.snr, it->second, 1.5f) << d.text;
+        }
+    }
+}
