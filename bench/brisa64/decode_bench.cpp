@@ -2,7 +2,8 @@
 //   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB] [--only ft8|ft4]
 //                                    [--spread HZ]
 //   brisa64_decode_bench crowded [--slots N] [--signals N] [--seed S]
-//   brisa64_decode_bench noise [--slots N] [--seed S]
+//   brisa64_decode_bench noise [--slots N] [--seed S] [--only ft8|ft4]
+//   brisa64_decode_bench snr [--trials N] [--seed S] [--from DB] [--to DB] [--step DB] [--only ft8|ft4]
 //   brisa64_decode_bench time [--repeat N] [--only ft8|ft4]
 // Start offsets are random over -0.5..+1.5 s (FT8) or -0.5..+1.0 s (FT4)
 // from the nominal start half a second into the audio, frequencies over
@@ -11,6 +12,7 @@
 // (ftsim); SNR is referred to 2500 Hz. The libraries are loaded from this
 // program's folder, as the station program loads them.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,23 @@ ftsim::Signal random_signal(std::mt19937_64 &rng, bool ft8, float snr)
     return {ftsim::RandomMessage(rng), snr, dt(rng), freq(rng), 0.0f};
 }
 
+// The draws of one point of a sweep over SNR, the same for every build.
+std::mt19937_64 point_rng(uint64_t seed, int snr, bool ft8)
+{
+    return std::mt19937_64(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u + (ft8 ? 1 : 2));
+}
+
+// One station alone in a slot of such a point.
+ftsim::Slot lone_station(std::mt19937_64 &rng, bool ft8, int snr, float spread)
+{
+    ftsim::Slot slot;
+    slot.ft8 = ft8;
+    slot.seed = rng();
+    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
+    slot.transmissions[0].spread = spread;
+    return slot;
+}
+
 int sensitivity(int argc, char **argv, Build *builds)
 {
     const int trials = arg_int(argc, argv, "--trials", 50);
@@ -100,15 +119,10 @@ int sensitivity(int argc, char **argv, Build *builds)
             double prev_p = -1, prev_snr = 0, half = 0;
             bool have_half = false;
             for (int snr = from; snr <= to; ++snr) {
-                std::mt19937_64 rng(seed * 1000003u + static_cast<uint64_t>(snr + 100) * 7919u +
-                                    (ft8 ? 1 : 2));
+                std::mt19937_64 rng = point_rng(seed, snr, ft8);
                 int ok = 0;
                 for (int t = 0; t < trials; ++t) {
-                    ftsim::Slot slot;
-                    slot.ft8 = ft8;
-                    slot.seed = rng();
-                    slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
-                    slot.transmissions[0].spread = spread;
+                    const ftsim::Slot slot = lone_station(rng, ft8, snr, spread);
                     std::vector<int16_t> audio;
                     if (!render(slot, builds, audio))
                         return 1;
@@ -198,18 +212,85 @@ int crowded(int argc, char **argv, Build *builds)
     return 0;
 }
 
+// Reported less true SNR of lone stations over a range of SNRs: the mean
+// and spread (standard deviation) of every decode at each point, and over
+// all points, per protocol and build.
+int snr_error(int argc, char **argv, Build *builds)
+{
+    const int trials = arg_int(argc, argv, "--trials", 20);
+    const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 3));
+    const int from = arg_int(argc, argv, "--from", -20);
+    const int to = arg_int(argc, argv, "--to", 10);
+    const int step = std::max(1, arg_int(argc, argv, "--step", 2));
+    const std::string only = arg_str(argc, argv, "--only", "");
+    std::printf("Reported less true SNR (2500 Hz), %d slots per point, random dt and frequency\n", trials);
+    for (bool ft8 : {true, false}) {
+        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+            continue;
+        for (int b = 0; b < 2; ++b) {
+            std::printf("\n%s %s\n  SNR dB  decoded  mean dB  spread dB\n", ft8 ? "FT8" : "FT4",
+                        builds[b].name);
+            double all_sum = 0, all_sum2 = 0;
+            int all_n = 0;
+            for (int snr = from; snr <= to; snr += step) {
+                std::mt19937_64 rng = point_rng(seed, snr, ft8);
+                double sum = 0, sum2 = 0;
+                int n = 0;
+                for (int t = 0; t < trials; ++t) {
+                    const ftsim::Slot slot = lone_station(rng, ft8, snr, 0.0f);
+                    std::vector<int16_t> audio;
+                    if (!render(slot, builds, audio))
+                        return 1;
+                    for (const auto &d :
+                         ftsim::ParseDecodes(ftsim::DecodeAudio(builds[b].codec, ft8, audio))) {
+                        if (d.text != slot.transmissions[0].text)
+                            continue;
+                        const double e = d.snr - snr;
+                        sum += e;
+                        sum2 += e * e;
+                        ++n;
+                    }
+                }
+                all_sum += sum;
+                all_sum2 += sum2;
+                all_n += n;
+                if (n == 0) {
+                    std::printf("  %+4d    %4d/%-4d\n", snr, n, trials);
+                    continue;
+                }
+                const double mean = sum / n;
+                std::printf("  %+4d    %4d/%-4d %+6.2f   %5.2f\n", snr, n, trials, mean,
+                            std::sqrt(std::max(0.0, sum2 / n - mean * mean)));
+                std::fflush(stdout);
+            }
+            if (all_n > 0) {
+                const double mean = all_sum / all_n;
+                std::printf("  all     %4d      %+6.2f   %5.2f\n", all_n, mean,
+                            std::sqrt(std::max(0.0, all_sum2 / all_n - mean * mean)));
+            }
+        }
+    }
+    return 0;
+}
+
 // Lines decoded from slots of white noise alone: every one is false.
 int noise_only(int argc, char **argv, Build *builds)
 {
     const int slots = arg_int(argc, argv, "--slots", 100);
     std::mt19937_64 rng(static_cast<uint64_t>(arg_int(argc, argv, "--seed", 5)));
+    const std::string only = arg_str(argc, argv, "--only", "");
     std::printf("False decodes over %d noise-only slots of each protocol\n", slots);
     for (bool ft8 : {true, false}) {
+        // Both protocols' slots are drawn whatever is run, so each slot is
+        // the same with or without --only.
+        const bool skip = (only == "ft8" && !ft8) || (only == "ft4" && ft8);
         int lines[2] = {};
         for (int n = 0; n < slots; ++n) {
             ftsim::Slot slot;
             slot.ft8 = ft8;
             slot.seed = rng();
+            if (skip)
+                continue;
             std::vector<int16_t> audio;
             if (!render(slot, builds, audio))
                 return 1;
@@ -221,7 +302,8 @@ int noise_only(int argc, char **argv, Build *builds)
                     std::printf("  %s %s slot %d: %s", ft8 ? "FT8" : "FT4", builds[b].name, n, text.c_str());
             }
         }
-        std::printf("  %s  Brisa64 %d  Brisa64x %d\n", ft8 ? "FT8" : "FT4", lines[0], lines[1]);
+        if (!skip)
+            std::printf("  %s  Brisa64 %d  Brisa64x %d\n", ft8 ? "FT8" : "FT4", lines[0], lines[1]);
     }
     return 0;
 }
@@ -275,8 +357,11 @@ int main(int argc, char **argv)
         return noise_only(argc, argv, builds);
     if (mode == "time")
         return timing(argc, argv, builds);
-    std::fprintf(stderr,
-                 "uso: brisa64_decode_bench sensitivity|crowded|noise|time [--trials N] [--from DB] [--to "
-                 "DB] [--only ft8|ft4] [--spread HZ] [--slots N] [--signals N] [--repeat N] [--seed S]\n");
+    if (mode == "snr")
+        return snr_error(argc, argv, builds);
+    std::fprintf(
+        stderr,
+        "uso: brisa64_decode_bench sensitivity|crowded|noise|time|snr [--trials N] [--from DB] [--to "
+        "DB] [--only ft8|ft4] [--spread HZ] [--slots N] [--signals N] [--repeat N] [--step DB] [--seed S]\n");
     return 2;
 }

@@ -43,6 +43,9 @@ constexpr protocol_params kFt4{
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// Hertz on either side of a transmission whose slot bins give its noise.
+constexpr float kNoiseReach = 400.0f;
+
 struct costas_symbol {
     int symbol;
     int tone;
@@ -72,6 +75,7 @@ struct baseband_state {
     kiss_fft_cfg inverse = nullptr;
     std::vector<refined_position> tried;
     std::vector<refined_position> decoded;
+    std::vector<float> noise_bins; // mean powers of groups of slot bins around a signal
 
     ~baseband_state()
     {
@@ -297,6 +301,7 @@ baseband_state *new_store(int protocol)
         }
         bb->tried.reserve(512);
         bb->decoded.reserve(256);
+        bb->noise_bins.reserve(static_cast<size_t>(2.0f * kNoiseReach / bb->p.spacing) + 2);
     } catch (const std::bad_alloc &) {
         delete bb;
         return nullptr;
@@ -492,6 +497,48 @@ void baseband_polish(baseband_state *bb, refined_position *pos)
     }
     pos->time = static_cast<float>(best_n) / bb->rate;
     pos->freq = best_f;
+}
+
+float baseband_tone_noise(baseband_state *bb, float freq)
+{
+    if (bb->blocks == 0)
+        return 0.0f;
+    prepare_spectrum(*bb);
+    // The transmission's tones and two spacings on either side, where its
+    // skirts and the subtraction's leftovers lie, are not noise.
+    const float sp = bb->p.spacing;
+    const float below = freq - 2.0f * sp;
+    const float above = freq + (static_cast<float>(bb->p.tones) + 1.0f) * sp;
+    // The slot bins on either side in groups a tone spacing wide: a group's
+    // mean power varies little over noise alone, and a lower quartile of the
+    // groups passes over those that other stations fill, up to half of
+    // them in a busy band, where a quantile of single bins would rise.
+    const int group = static_cast<int>(std::lround(sp / bb->bin_hz));
+    const int top = static_cast<int>(bb->spectrum.size()) - 1;
+    std::vector<float> &means = bb->noise_bins;
+    means.clear();
+    auto add_groups = [&](float from, float to) {
+        const int first = static_cast<int>(std::ceil(std::max(200.0f, from) / bb->bin_hz));
+        const int last = std::min(static_cast<int>(std::floor(std::min(3000.0f, to) / bb->bin_hz)), top);
+        for (int k = first; k + group - 1 <= last; k += group) {
+            float sum = 0.0f;
+            for (int i = k; i < k + group; ++i)
+                sum += std::norm(bb->spectrum[static_cast<size_t>(i)]);
+            means.push_back(sum / static_cast<float>(group));
+        }
+    };
+    add_groups(below - kNoiseReach, below);
+    add_groups(above, above + kNoiseReach);
+    if (means.empty())
+        return 0.0f;
+    const auto quartile = means.begin() + static_cast<long>(means.size() / 4);
+    std::nth_element(means.begin(), quartile, means.end());
+    // Over noise alone a group's mean is nearly normal, its spread the mean
+    // over the square root of its bins; the lower quartile lies 0.674 of
+    // that spread below the mean. A tone value sums the bins mixed down,
+    // sps samples long: nb x sps times the mean power of one.
+    const float mean = *quartile / (1.0f - 0.674f / std::sqrt(static_cast<float>(group)));
+    return mean * static_cast<float>(bb->nb) * static_cast<float>(bb->p.sps);
 }
 
 namespace

@@ -67,6 +67,13 @@ void baseband_symbols(baseband_state *bb, const refined_position &pos, std::comp
 void baseband_symbol_tones(baseband_state *bb, const refined_position &pos, const uint8_t *tone,
                            std::complex<float> *values);
 
+// Noise power of one tone value of baseband_symbols for a transmission
+// with tone 0 at freq: from the slot's spectrum in the band around it
+// (within a few hundred hertz, the transmission's own tones and their
+// skirts left out, inside 200..3000 Hz), taken where the other signals
+// there leave it free. 0 when no audio is held.
+float baseband_tone_noise(baseband_state *bb, float freq);
+
 // Positions tried during the current pass, so that candidates that refine
 // to the same signal are decoded once.
 void baseband_begin_pass(baseband_state *bb);

@@ -7,22 +7,33 @@
 
 #include <cstdint>
 
+#include "ftx_tables.h"
 #include "monitor.h"
 
 // One position in the spectrogram where a transmission may start.
 struct sync_candidate {
     int16_t score;       // sync score
-    int16_t time_offset; // blocks, -10 to 19 (FT8) or 36 (FT4): block of the first channel symbol
+    int16_t time_offset; // blocks, -10 to 28 (FT8) or 66 (FT4): block of the first channel symbol
     int16_t freq_offset; // bins above the lowest bin: bin of tone 0
     uint8_t time_sub;    // time sub-step
     uint8_t freq_sub;    // frequency sub-step
 };
 
 constexpr int FTX_MIN_TIME_OFFSET = -10;
-constexpr int FTX_MAX_TIME_OFFSET = 19;
-// FT4 stations start up to a second late: 36 blocks of 48 ms reach past
-// that.
-constexpr int FT4_MAX_TIME_OFFSET = 36;
+// The latest start searched, as far as a slot's blocks allow: stations
+// start up to two seconds late, and the station program's handles hold
+// audio from up to a second before the slot. A transmission cut at the end
+// of the blocks still decodes while its first Costas blocks and all but an
+// eighth of its data symbols are there.
+constexpr int ftx_max_time_offset(int slot_blocks, int last_costas, int data_symbols)
+{
+    return slot_blocks - last_costas + data_symbols / 8;
+}
+constexpr int FTX_MAX_TIME_OFFSET =
+    ftx_max_time_offset(FT8_SLOT_BLOCKS, FT8_COSTAS_START[2], FT8_DATA_SYMBOLS);
+constexpr int FT4_MAX_TIME_OFFSET =
+    ftx_max_time_offset(FT4_SLOT_BLOCKS, FT4_COSTAS_START[3], FT4_DATA_SYMBOLS);
+static_assert(FTX_MAX_TIME_OFFSET == 28 && FT4_MAX_TIME_OFFSET == 66);
 constexpr int FTX_MAX_CANDIDATES = 256;
 
 // Index in wf.mag of the row of relative block 0 at the candidate's

@@ -621,6 +621,49 @@ float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
     return std::clamp(signal - noise - 26.0f, -24.0f, 30.0f);
 }
 
+float ftx_decoded_snr(monitor_state *mon, const sync_candidate *c, const decode_status &status,
+                      const payload77 &message)
+{
+    baseband_state *bb = mon->bb;
+    if (!status.refined || !bb)
+        return ftx_candidate_snr(&mon->wf, c);
+    const bool ft8 = mon->wf.protocol != 0;
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    uint8_t sent[kMaxSymbols];
+    if (ft8)
+        ft8_encode(message.payload, sent);
+    else
+        ft4_encode(message.payload, sent);
+    refined_position pos;
+    pos.time = status.time;
+    pos.freq = status.freq;
+    cpx values[kMaxValues];
+    bool present[kMaxSymbols];
+    baseband_symbols(bb, pos, values, present);
+    float power = 0.0f;
+    int counted = 0;
+    for (int s = 0; s < symbols; ++s) {
+        if (!on_line(present, ft8, s))
+            continue;
+        power += std::norm(values[s * tones + sent[s]]);
+        ++counted;
+    }
+    const float noise = baseband_tone_noise(bb, pos.freq);
+    if (counted == 0 || !(noise > 0.0f))
+        return ftx_candidate_snr(&mon->wf, c);
+    // A tone value holds the signal's power plus a bin of noise; a bin of
+    // noise is the power in 1 / period Hz, so 2500 Hz hold 2500 x period of
+    // them. (The smooth tone changes leave about 0.1 dB of a symbol's
+    // energy outside its tone's value.)
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    const float signal = power / static_cast<float>(counted) - noise;
+    const float ratio = signal / (noise * 2500.0f * period);
+    if (!(ratio > 0.0f))
+        return -24.0f;
+    return std::clamp(10.0f * std::log10(ratio), -24.0f, 30.0f);
+}
+
 float ftx_candidate_time(const monitor_state *mon, const sync_candidate *c)
 {
     // A row is the FFT of the freq_osr blocks that end with its sub-block, so

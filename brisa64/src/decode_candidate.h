@@ -50,6 +50,12 @@ void ftx_begin_decode_pass(monitor_state *mon, bool first);
 // Signal-to-noise estimate of a decoded candidate, dB, -24 to +30.
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c);
 
+// The SNR of a decoded candidate as printed: with a refined position, the
+// power of its sent tones measured on the audio against the noise power in
+// the band around it, referred to 2500 Hz; otherwise ftx_candidate_snr.
+float ftx_decoded_snr(monitor_state *mon, const sync_candidate *c, const decode_status &status,
+                      const payload77 &message);
+
 // Time offset of the candidate's first symbol in seconds from the first
 // sample fed (the frame latency of the spectrogram rows taken off) and the
 // audio frequency of its lowest tone in Hz, as printed in a decode line.

@@ -77,7 +77,7 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
         char text[FTX_MESSAGE_TEXT_SIZE];
         if (ftx_message_decode(&message, &kCallCacheHooks, text, sizeof text) != FTX_MESSAGE_RC_OK)
             continue;
-        const float snr = ftx_candidate_snr(&mon->wf, &c);
+        const float snr = ftx_decoded_snr(mon, &c, status, message);
         const float time = ftx_decoded_time(mon, &c, status);
         const float freq = ftx_decoded_freq(mon, &c, status);
         if (!out.add(snr, time, freq, text)) {

@@ -263,3 +263,104 @@ TEST_P(SlotTest, FaintAndFadingSignalsDecodeAtTheirPosition)
     for (const LoneStation &r : rows)
         ExpectDecodedAtItsPosition(codec, r);
 }
+
+TEST_P(SlotTest, ReportedSnrIsTheStationsOwnOnTheScaleOf2500Hz)
+{
+    // A station alone in seeded slots: the SNR reported, averaged over a
+    // few slots, within 1.5 dB of the one it was sent at (FT4 used to read
+    // 4 to 10 dB low, strong FT8 stations 2 dB low).
+    struct Case {
+        bool ft8;
+        float snr;
+    } cases[] = {{true, -18.0f},  {true, -12.0f},  {true, 0.0f},   {true, 10.0f},
+                 {false, -15.0f}, {false, -12.0f}, {false, -4.0f}, {false, 10.0f}};
+    constexpr int kSlots = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ft8 ? "FT8 " : "FT4 ") << c.snr << " dB");
+        float sum = 0.0f;
+        for (int n = 0; n < kSlots; ++n) {
+            ftsim::Slot slot;
+            slot.ft8 = c.ft8;
+            slot.seed = 300u + static_cast<uint64_t>(n);
+            slot.transmissions.push_back(
+                {"Q1ABC Q2XYZ R-12", c.snr, 0.3f + 0.2f * static_cast<float>(n), 700.0f + 650.0f * n});
+            std::vector<int16_t> audio;
+            ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+            const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, c.ft8, audio));
+            ASSERT_EQ(decodes.size(), 1u);
+            sum += decodes[0].snr;
+        }
+        EXPECT_NEAR(sum / kSlots, c.snr, 1.5f);
+    }
+}
+
+TEST_P(SlotTest, LateStationsDecodeWithTheirOffset)
+{
+    // Stations start up to two seconds after the nominal half second into
+    // the slot, and the station program's handle holds audio from before
+    // the slot's start (it is made once the last slot's decode started,
+    // about a second before), up to the early decode or the slot's end: the
+    // transmission's last symbols are then cut off.
+    struct Case {
+        bool ft8;
+        float before; // audio fed before the slot's start, s
+        float start;  // the station's start, s into the slot
+        float fed;    // audio fed in all, s
+    } cases[] = {
+        {true, 0.9f, 2.5f, 14.9f},  {true, 0.6f, 2.7f, 14.6f}, {true, 1.0f, 3.0f, 15.0f},
+        {false, 0.0f, 2.46f, 7.5f}, {false, 0.6f, 2.0f, 7.4f}, {false, 0.7f, 2.3f, 7.5f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ft8 ? "FT8 " : "FT4 ") << c.start << " s into the slot, "
+                                        << c.before << " s before it fed");
+        ftsim::Slot slot;
+        slot.ft8 = c.ft8;
+        slot.seconds = c.fed;
+        const float dt = c.before + c.start;
+        slot.transmissions.push_back({"CQ Q1ABC FN42", -12.0f, dt, 1200.0f});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, c.ft8, audio));
+        EXPECT_EQ(decodes.size(), 1u);
+        if (decodes.size() != 1u)
+            continue;
+        EXPECT_EQ(decodes[0].text, "CQ Q1ABC FN42");
+        EXPECT_NEAR(decodes[0].dt, dt, 0.05f);
+    }
+}
+
+TEST_P(SlotTest, InABusyBandEachStationsSnrIsItsOwn)
+{
+    // Stations side by side over the band: the noise around each is
+    // measured between the others, not raised by them (it read 2 to 3 dB
+    // low when single bins were taken).
+    struct Case {
+        bool ft8;
+        int stations;
+        float spacing, weakest; // Hz apart; dB of the weakest
+    } cases[] = {{true, 20, 100.0f, -18.0f}, {false, 10, 230.0f, -14.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ft8 ? "FT8" : "FT4");
+        ftsim::Slot slot;
+        slot.ft8 = c.ft8;
+        slot.seed = 3;
+        std::map<std::string, float> sent;
+        const int levels = static_cast<int>(-c.weakest) + 1;
+        for (int i = 0; i < c.stations; ++i) {
+            const std::string text = "CQ Q" + std::to_string(i) + "ABC FN42";
+            const float snr = c.weakest + static_cast<float>((i * 7) % levels);
+            slot.transmissions.push_back({text, snr, 0.1f * static_cast<float>(i % 9 + 1),
+                                          400.0f + c.spacing * static_cast<float>(i)});
+            sent[text] = snr;
+        }
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, c.ft8, audio));
+        EXPECT_EQ(decodes.size(), sent.size());
+        for (const auto &d : decodes) {
+            const auto it = sent.find(d.text);
+            ASSERT_NE(it, sent.end()) << d.text;
+            EXPECT_NEAR(d.snr, it->second, 1.5f) << d.text;
+        }
+    }
+}
