@@ -3,26 +3,17 @@
 // commands with a fake main window.
 #include "club_test_support.h"
 
-#include "logcore/lbk_file.h"
-#include "logcore/log_grid.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "services/backup/disk_backup.h"
 
 #include <QCryptographicHash>
 
+using clubtest::Lbk;
 using clubtest::RunPython;
 
 namespace
 {
-
-// A contact file with one contact whose callsign is `marca`.
-QByteArray Lbk(const char *marca)
-{
-    TStringGrid g(30, 3);
-    g.SetCell(1, 1, QString::fromLatin1(marca));
-    return EncodeLbk(g.Snapshot());
-}
 
 class CopiaDisco : public ::testing::Test
 {
