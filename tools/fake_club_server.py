@@ -14,7 +14,10 @@ method and path without the query, then "*". Optional members:
 "content_type", "truncate" (the reply announces more bytes than it sends
 and the connection drops), "delay" (seconds to wait before answering),
 "echo" (the body is the value of that query parameter of the request,
-which answers a client that expects its own code back).
+which answers a client that expects its own code back), "headers" (more
+header lines: {"Location": "http://..."}), "trickle" (seconds between the
+bytes of the body, sent one at a time after the headers, as a server on a
+bad line would).
 
 Every request is appended to the log file as one JSON line (method, path,
 headers with lower-case names, body in base64) before it is answered.
@@ -79,10 +82,23 @@ class Handler(BaseHTTPRequestHandler):
             payload = route.get("body", "").encode("utf-8")
         self.send_response(int(route.get("status", 200)))
         self.send_header("Content-Type", route.get("content_type", "application/json"))
+        for name, value in route.get("headers", {}).items():
+            self.send_header(name, value)
         announced = len(payload) + (100 if route.get("truncate") else 0)
         self.send_header("Content-Length", str(announced))
         self.send_header("Connection", "close")
         self.end_headers()
+        if route.get("trickle"):
+            self.wfile.flush()
+            try:
+                for i in range(len(payload)):
+                    time.sleep(float(route["trickle"]))
+                    self.wfile.write(payload[i:i + 1])
+                    self.wfile.flush()
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         self.wfile.write(payload)
         self.wfile.flush()
         if route.get("truncate"):

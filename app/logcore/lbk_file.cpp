@@ -1,5 +1,6 @@
 #include "logcore/lbk_file.h"
 
+#include "platform/error_texts.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
@@ -384,13 +385,15 @@ LbkReadResult ReadLbkFile(const QString &path, TStringGrid &out)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("no se puede abrir %1: %2").arg(path, f.errorString()));
+        return Fail(QStringLiteral("no se puede abrir %1: %2")
+                        .arg(path, orv::ErrorParaOperador(QStringLiteral("Lectura de ") + path, f.errorString())));
     FileLineReader in(f);
     TStringGrid read(0, 0);
     read.SetDefaultColWidth(out.DefaultColWidth());
     const LbkReadResult result = ParseLbk(in, read);
     if (in.Failed() || f.error() != QFileDevice::NoError)
-        return Fail(QStringLiteral("no se puede leer %1: %2").arg(path, f.errorString()));
+        return Fail(QStringLiteral("no se puede leer %1: %2")
+                        .arg(path, orv::ErrorParaOperador(QStringLiteral("Lectura de ") + path, f.errorString())));
     if (!result.ok)
         return result;
     out.TakeContents(read);

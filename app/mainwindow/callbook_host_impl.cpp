@@ -6,6 +6,7 @@
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/station_info.h"
+#include "platform/ui_thread.h"
 #include "services/callbook/bulk_download.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_fill.h"
@@ -206,6 +207,19 @@ QString TServiciosPrograma::QRZLogin()
     const QString sesion = ::QRZLogin(GetQRZUser(), GetQRZPass());
     ::SetClaveQRZ(sesion);
     return sesion;
+}
+
+void TServiciosPrograma::LoginsEnSegundoPlano(bool hamqth, bool qrz,
+                                              std::function<void(bool, const QString &)> alTerminar)
+{
+    LanzarHiloCallbook([this, hamqth, qrz, alTerminar = std::move(alTerminar)] {
+        for (const bool ham : {true, false}) {
+            if (!(ham ? hamqth : qrz))
+                continue;
+            const QString sesion = ham ? HamQTHLogin() : QRZLogin();
+            orv::RunOnUiThread([alTerminar, ham, sesion] { alTerminar(ham, sesion); });
+        }
+    });
 }
 
 void TServiciosPrograma::CerrarEsperaConexion()

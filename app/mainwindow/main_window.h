@@ -402,7 +402,9 @@ class TForm1 : public QMainWindow, public TCamposAlta
     void LeerAjustesCreacion();
     void AplicarEstiloInicial();
     void ColocarVentana();
-    void LoginAutomatico(bool hamqth);
+    void LoginsAutomaticos();
+    void ApagarLoginAutomatico(bool hamqth);
+    void LoginAutomaticoTerminado(bool hamqth, const QString &sesion);
     void AjustarFrecuenciaUltimoContacto();
     void GuardarAjustesVentana();
     void GuardarLibroAbierto();

@@ -37,6 +37,11 @@ class TServiciosPrograma : public TServiciosAlta
     // and returns it (fewer than 6 characters: failed).
     virtual QString HamQTHLogin();
     virtual QString QRZLogin();
+    // Runs the HamQTH login (when `hamqth`), then the QRZ login (when `qrz`)
+    // on a worker thread; `alTerminar` gets each session on the UI thread,
+    // queued, so the caller never waits.
+    virtual void LoginsEnSegundoPlano(bool hamqth, bool qrz,
+                                      std::function<void(bool hamqth, const QString &sesion)> alTerminar);
     // Closes the wait box "Conectando con servidores...".
     virtual void CerrarEsperaConexion();
     // Starts the 5-second upkeep of the online sessions.

@@ -25,6 +25,7 @@
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
 #include "platform/watchdog.h"
+#include "services/callbook/callbook_fill.h"
 
 #include <QAction>
 #include <QApplication>
@@ -456,8 +457,7 @@ void TForm1::FormShow()
         EstadoPanel(3, EnviareQSL1->isChecked() ? QStringLiteral("eQSL: ON") : QStringLiteral("eQSL: OFF"));
         conexion_orv = 0;
 
-        LoginAutomatico(true);
-        LoginAutomatico(false);
+        LoginsAutomaticos();
         AjustarFrecuenciaUltimoContacto();
 
         AjustarPanelEstado();
@@ -497,39 +497,52 @@ void TForm1::ColocarVentana()
     resize(v[1], v[0]);
 }
 
-void TForm1::LoginAutomatico(bool hamqth)
+// The logins of the first show run on a worker: the operator did not ask
+// for them, so the window keeps painting and taking contacts from other
+// programs while a server keeps silent, and a failure is told in the status
+// bar and Orv_error.log, never in a box that waits for a click.
+void TForm1::LoginsAutomaticos()
 {
-    QAction *item = hamqth ? DatosdeQRZcom1 : DatosdeQRZcom2;
-    const QString clave = hamqth ? QStringLiteral("VerQRZ") : QStringLiteral("VerQRZ2");
-    const int panel = hamqth ? 1 : 2;
-    const QString nombre = hamqth ? QStringLiteral("HamQTH") : QStringLiteral("QRZ");
-    const QString web = hamqth ? QStringLiteral("HamQTH") : QStringLiteral("QRZ.com");
     TServiciosPrograma &s = Servicios();
-    const bool credenciales = hamqth ? s.HasHamQTHCredentials() : s.HasQRZCredentials();
-    if (item->isChecked() && credenciales) {
-        if (hamqth)
-            QCoreApplication::processEvents();
-        const QString sesion = hamqth ? s.HamQTHLogin() : s.QRZLogin();
+    const bool hamqth = DatosdeQRZcom1->isChecked() && s.HasHamQTHCredentials();
+    const bool qrz = DatosdeQRZcom2->isChecked() && s.HasQRZCredentials();
+    if (!hamqth)
+        ApagarLoginAutomatico(true);
+    if (!qrz)
+        ApagarLoginAutomatico(false);
+    if (!hamqth && !qrz)
+        return;
+    QPointer<TForm1> yo(this);
+    s.LoginsEnSegundoPlano(hamqth, qrz, [yo](bool ham, const QString &sesion) {
+        if (yo)
+            yo->LoginAutomaticoTerminado(ham, sesion);
+    });
+}
+
+void TForm1::ApagarLoginAutomatico(bool hamqth)
+{
+    grabakey(RutaConfig(), hamqth ? QStringLiteral("VerQRZ") : QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+    EstadoPanel(hamqth ? 1 : 2, hamqth ? QStringLiteral("HamQTH: OFF") : QStringLiteral("QRZ: OFF"));
+    (hamqth ? DatosdeQRZcom1 : DatosdeQRZcom2)->setChecked(false);
+    Servicios().CerrarEsperaConexion();
+}
+
+void TForm1::LoginAutomaticoTerminado(bool hamqth, const QString &sesion)
+{
+    try {
         if (sesion.size() >= 6) {
-            EstadoPanel(panel, nombre + QStringLiteral(": ON"));
-            s.CerrarEsperaConexion();
+            EstadoPanel(hamqth ? 1 : 2, hamqth ? QStringLiteral("HamQTH: ON") : QStringLiteral("QRZ: ON"));
+            Servicios().CerrarEsperaConexion();
             return;
         }
-        grabakey(RutaConfig(), clave, QStringLiteral("FALSE"));
-        EstadoPanel(panel, nombre + QStringLiteral(": OFF"));
-        item->setChecked(false);
-        orv::ShowMessage(QStringLiteral("No ha sido posible conectarse a ") + web +
-                             QStringLiteral(", pruebe de nuevo más tarde..."),
-                         this);
-        s.CerrarEsperaConexion();
-        return;
+        ApagarLoginAutomatico(hamqth);
+        const QString texto =
+            MensajeSinConexionCallbook(hamqth ? QStringLiteral("HamQTH") : QStringLiteral("QRZ.com"));
+        EstadoPanel(4, texto);
+        TrazaError(QStringLiteral("Login automático: ") + texto);
+    } catch (const std::exception &e) {
+        AppException(this, e);
     }
-    grabakey(RutaConfig(), clave, QStringLiteral("FALSE"));
-    EstadoPanel(panel, nombre + QStringLiteral(": OFF"));
-    item->setChecked(false);
-    if (hamqth)
-        QCoreApplication::processEvents();
-    s.CerrarEsperaConexion();
 }
 
 void TForm1::AjustarFrecuenciaUltimoContacto()

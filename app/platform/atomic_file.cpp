@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/error_texts.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -56,6 +58,19 @@ bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error
         mode);
 }
 
+namespace
+{
+
+// What the operator reads of a failed write: Spanish words; the system's
+// own go to the error log.
+QString Porque(int errnum, const QString &path)
+{
+    return ErrorParaOperador(QStringLiteral("Escritura de ") + path,
+                             QString::fromLocal8Bit(std::strerror(errnum)));
+}
+
+} // namespace
+
 bool WriteFileAtomicWith(const QString &path, const std::function<void(const AtomicWriteSink &put)> &produce,
                          QString *error, const QString &tempSuffix, int mode)
 {
@@ -69,7 +84,7 @@ bool WriteFileAtomicWith(const QString &path, const std::function<void(const Ato
     ::unlink(temp.constData());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
-        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return Fail(error, Porque(errno, path));
 
     int writeErrno = 0;
     const AtomicWriteSink put = [&](const char *p, qsizetype left) {
@@ -93,18 +108,18 @@ bool WriteFileAtomicWith(const QString &path, const std::function<void(const Ato
         throw;
     }
     if (writeErrno != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(writeErrno));
+        const QString why = Porque(writeErrno, path);
         ::close(fd);
         ::unlink(temp.constData());
         return Fail(error, why);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = Porque(errno, path);
         ::unlink(temp.constData());
         return Fail(error, why);
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = Porque(errno, path);
         ::unlink(temp.constData());
         return Fail(error, why);
     }

@@ -27,6 +27,7 @@ struct ServiciosGrabados : TServiciosPrograma {
     QStringList llamadas;
     bool hamqthCred = false, qrzCred = false;
     QString claveHamQTH, claveQRZ;
+    bool loginsReales = false; // the program's own logins, on their worker
     QString token;
     QString errorLogout;
     bool esclavo = false;
@@ -52,13 +53,35 @@ struct ServiciosGrabados : TServiciosPrograma {
     bool HasQRZCredentials() override { return qrzCred; }
     QString HamQTHLogin() override
     {
+        if (loginsReales)
+            return TServiciosPrograma::HamQTHLogin();
         Anotar(QStringLiteral("HamQTHLogin"));
         return claveHamQTH;
     }
     QString QRZLogin() override
     {
+        if (loginsReales)
+            return TServiciosPrograma::QRZLogin();
         Anotar(QStringLiteral("QRZLogin"));
         return claveQRZ;
+    }
+    // The logins answer at once, but their results reach the window queued,
+    // as the worker's do.
+    void LoginsEnSegundoPlano(bool hamqth, bool qrz,
+                              std::function<void(bool, const QString &)> alTerminar) override
+    {
+        if (loginsReales) {
+            TServiciosPrograma::LoginsEnSegundoPlano(hamqth, qrz, std::move(alTerminar));
+            return;
+        }
+        for (const bool ham : {true, false}) {
+            if (!(ham ? hamqth : qrz))
+                continue;
+            const QString sesion = ham ? HamQTHLogin() : QRZLogin();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [alTerminar, ham, sesion] { alTerminar(ham, sesion); },
+                Qt::QueuedConnection);
+        }
     }
     void ArrancarModosDigitales() override { Anotar(QStringLiteral("ArrancarModosDigitales")); }
     // The session upkeep would reach the network every 5 seconds.
@@ -144,6 +167,8 @@ class ProgramaTest : public ::testing::Test
         const bool ok = CrearVentanasPrograma(0);
         if (ok)
             Form1->show();
+        // What the first show's logins queued.
+        QCoreApplication::processEvents();
         return ok;
     }
     QByteArray ErrorLog() { return orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))); }

@@ -2,10 +2,15 @@
 // the first show, automatic callbook logins, the start-up error log.
 #include "shell_fixture.h"
 
+#include "../services/club_test_support.h"
+
 #include "mainwindow/orv_application.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/splash.h"
 #include "mainwindow/station_info.h"
+#include "platform/credentials.h"
+#include "services/callbook/callbook_api.h"
+#include "services/callbook/callbook_host.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +18,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
 
 TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
 {
@@ -176,13 +183,65 @@ TEST_F(ProgramaTest, AutomaticCallbookLoginsAtFirstShow)
     EXPECT_FALSE(Form1->FHamQTHOn);
     EXPECT_FALSE(Form1->DatosdeQRZcom1->isChecked());
     EXPECT_EQ(Clave("VerQRZ"), "FALSE");
-    EXPECT_TRUE(rec.texts().contains("No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde..."));
+    // The operator did not ask for the login: the failure is told in the
+    // status bar and the error log, never in a box.
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(" | ").toStdString();
+    EXPECT_EQ(Form1->PanelTexto(4), "No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde...");
+    EXPECT_TRUE(QString::fromUtf8(ErrorLog()).contains("No ha sido posible conectarse a HamQTH"));
 
     EXPECT_EQ(Form1->PanelTexto(2), "QRZ: ON");
     EXPECT_TRUE(Form1->FQRZOn);
     EXPECT_TRUE(Form1->DatosdeQRZcom2->isChecked());
     EXPECT_EQ(Clave("VerQRZ2"), "TRUE");
     EXPECT_LT(serv.llamadas.indexOf("HamQTHLogin"), serv.llamadas.indexOf("QRZLogin"));
+}
+
+// A HamQTH server that keeps the first show's login waiting, then fails
+// it: meanwhile the window goes on answering its events (a heartbeat on
+// the UI thread never stops for long), and the failure ends in the status
+// bar and the error log without a box.
+TEST_F(ProgramaTest, FailedBackgroundLoginNeverHoldsTheWindow)
+{
+    clubtest::FakeClub servidor;
+    if (!servidor.Ok())
+        GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
+    orvtest::ScopedEnv ca("ORV_CA_FILE", clubtest::Certificado::Uno().cert.toLocal8Bit());
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    orvtest::ScopedEnv sinProxy("no_proxy", QByteArray("127.0.0.1,localhost"));
+    orvtest::ScopedEnv sinProxy2("https_proxy", std::nullopt);
+    constexpr double kEsperaServidor = 3.0;
+    servidor.Ruta(QStringLiteral("*"), 500, "", QJsonObject{{QStringLiteral("delay"), kEsperaServidor}});
+    ConfigCompleta({"VerQRZ=TRUE", "HamQTHUser=EA1ABC", "HamQTHXmlURL=" + servidor.Url()});
+    ASSERT_TRUE(orv::GrabaSecreto(QStringLiteral("HamQTHPass"), QStringLiteral("clave")));
+    SetInternetForzadoForTests(true);
+    serv.hamqthCred = true;
+    serv.loginsReales = true;
+
+    ASSERT_TRUE(CrearVentanasPrograma(0));
+    QElapsedTimer reloj;
+    qint64 ultimo = 0, mayorHueco = 0;
+    QTimer latido;
+    latido.setInterval(20);
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        mayorHueco = std::max(mayorHueco, reloj.elapsed() - ultimo);
+        ultimo = reloj.elapsed();
+    });
+    latido.start();
+    reloj.start();
+    Form1->show();
+    while (Form1->PanelTexto(4).isEmpty() && reloj.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    latido.stop();
+    EXPECT_TRUE(EsperarHilosCallbook(20000));
+    SetInternetForzadoForTests(std::nullopt);
+
+    EXPECT_GE(servidor.Peticiones().size(), 1);
+    // Blocked, the window would miss the whole wait of the server.
+    EXPECT_LT(mayorHueco, qint64(kEsperaServidor * 1000 / 3)) << "UI thread held for " << mayorHueco << " ms";
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(" | ").toStdString();
+    EXPECT_EQ(Form1->PanelTexto(4), "No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde...");
+    EXPECT_EQ(Form1->PanelTexto(1), "HamQTH: OFF");
+    EXPECT_TRUE(QString::fromUtf8(ErrorLog()).contains("No ha sido posible conectarse a HamQTH"));
 }
 
 TEST_F(ProgramaTest, Kalvi64SwitchInAnyCaseStartsTheDigitalModesWindow)

@@ -7,6 +7,8 @@
 #include "orv_test.h"
 
 #include "logbooks/log_paths.h"
+#include "logcore/lbk_file.h"
+#include "logcore/log_grid.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "services/backup/copias_host.h"
@@ -29,6 +31,14 @@
 
 namespace clubtest
 {
+
+// A contact file with one contact whose callsign is `marca`.
+inline QByteArray Lbk(const char *marca)
+{
+    TStringGrid g(30, 3);
+    g.SetCell(1, 1, QString::fromLatin1(marca));
+    return EncodeLbk(g.Snapshot());
+}
 
 inline QString Python()
 {

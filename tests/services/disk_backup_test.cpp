@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 
+using clubtest::Lbk;
 using clubtest::RunPython;
 
 namespace
@@ -128,25 +129,25 @@ TEST_F(CopiaDisco, RoundTripKeepsOtherBooksAndReplacesSameNames)
 {
     if (!HayPython())
         GTEST_SKIP() << "no python3";
-    Escribir(QStringLiteral("a.lbk"), "a-copia");
-    Escribir(QStringLiteral("a.lbh"), "ah-copia");
+    Escribir(QStringLiteral("a.lbk"), Lbk("a-copia"));
+    Escribir(QStringLiteral("a.lbh"), "ah-copia\r\n");
     const QString archivo = home_.file(QStringLiteral("c.bkz"));
     ASSERT_EQ(CrearCopiaLibros(logs_, archivo, nullptr), 2);
-    Escribir(QStringLiteral("a.lbk"), "a-cambiado");
+    Escribir(QStringLiteral("a.lbk"), Lbk("a-cambiado"));
     Escribir(QStringLiteral("otro.lbk"), "otro");
     TRestauracion r;
     QString error;
     ASSERT_TRUE(RestaurarCopiaLibros(archivo, logs_, r, &error)) << error.toStdString();
     EXPECT_EQ(r.restaurados, (QStringList{Log(QStringLiteral("a.lbh")), Log(QStringLiteral("a.lbk"))}));
     EXPECT_TRUE(r.rechazados.isEmpty());
-    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("a.lbk"))), QByteArray("a-copia"));
+    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("a.lbk"))), Lbk("a-copia"));
     EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("otro.lbk"))), QByteArray("otro"));
 
     // A book whose name differs only in letter case is the same book.
     Escribir(QStringLiteral("Mixto.lbk"), "viejo");
-    ZipCrafted(archivo, QJsonObject{{QStringLiteral("MIXTO.lbk"), QStringLiteral("nuevo")}});
+    ZipCrafted(archivo, QJsonObject{{QStringLiteral("MIXTO.lbk"), QString::fromLatin1(Lbk("nuevo"))}});
     ASSERT_TRUE(RestaurarCopiaLibros(archivo, logs_, r, &error));
-    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("Mixto.lbk"))), QByteArray("nuevo"));
+    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("Mixto.lbk"))), Lbk("nuevo"));
     EXPECT_FALSE(QFileInfo::exists(Log(QStringLiteral("MIXTO.lbk"))));
 }
 
@@ -178,6 +179,81 @@ TEST_F(CopiaDisco, CraftedEntriesOutsideLogsAreRefused)
     EXPECT_TRUE(rec.texts().last().contains(QStringLiteral("no se ha cambiado nada")));
     EXPECT_FALSE(host_.master);
     EXPECT_TRUE(Ficheros().isEmpty());
+}
+
+// A link inside "logs" may point anywhere on the disk: the archive takes
+// regular files only.
+TEST_F(CopiaDisco, LinksInLogsAreNotArchived)
+{
+    Escribir(QStringLiteral("uno.lbk"), Lbk("mio"));
+    const QString fuera = home_.file(QStringLiteral("privado.txt"));
+    ASSERT_TRUE(orvtest::WriteAll(fuera, "SECRETO DE FUERA"));
+    ASSERT_TRUE(QFile::link(fuera, Log(QStringLiteral("fuera.lbk"))));
+    ASSERT_TRUE(QFile::link(Log(QStringLiteral("uno.lbk")), Log(QStringLiteral("otro.lbh"))));
+    EXPECT_EQ(FicherosDeCopia(logs_), QStringList{QStringLiteral("uno.lbk")});
+
+    const QString archivo = home_.file(QStringLiteral("c.bkz"));
+    QString error;
+    ASSERT_EQ(CrearCopiaLibros(logs_, archivo, &error), 1) << error.toStdString();
+    QFile::remove(Log(QStringLiteral("fuera.lbk")));
+    QFile::remove(Log(QStringLiteral("otro.lbh")));
+    TRestauracion r;
+    ASSERT_TRUE(RestaurarCopiaLibros(archivo, logs_, r, &error));
+    EXPECT_EQ(r.restaurados, QStringList{Log(QStringLiteral("uno.lbk"))});
+    EXPECT_EQ(Ficheros(), QStringList{QStringLiteral("uno.lbk")});
+}
+
+// An entry is restored only when its content is what its name says; a
+// refused file takes the other file of its book with it, and nothing of
+// that book is replaced.
+TEST_F(CopiaDisco, EntriesThatAreNotWhatTheirNameSaysAreRefused)
+{
+    const struct {
+        const char *nombre;
+        QByteArray datos;
+        bool valido;
+    } casos[] = {
+        {"a.lbk", Lbk("EA1ABC"), true},
+        {"a.lbk", "SECOND", false},
+        {"a.lbk", "", false},
+        {"a.lbk", "1\r\n1\r\n0\r\n64\r\nX\r\n", false}, // one row only: no log grid
+        {"a.lbh", "Diario\r\n0\r\n", true},
+        {"a.lbh", "SECOND", false},
+        {"a.lbh", QByteArray("PK\x03\x04\0\0\r\n", 8), false},
+        {"a.lbh", "", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(ContenidoDeCopiaValido(QLatin1String(c.nombre), c.datos), c.valido)
+            << c.nombre << " " << c.datos.toStdString();
+
+    if (!HayPython())
+        GTEST_SKIP() << "no python3";
+    Escribir(QStringLiteral("uno.lbk"), Lbk("mio"));
+    Escribir(QStringLiteral("uno.lbh"), "mi cabecera\r\n");
+    const QString archivo =
+        ZipCrafted(home_.file(QStringLiteral("mezcla.bkz")),
+                   QJsonObject{{QStringLiteral("uno.lbk"), QStringLiteral("SECOND")},
+                               {QStringLiteral("uno.lbh"), QStringLiteral("su cabecera\r\n")},
+                               {QStringLiteral("dos.lbk"), QString::fromLatin1(Lbk("dos"))}});
+    TRestauracion r;
+    QString error;
+    ASSERT_TRUE(RestaurarCopiaLibros(archivo, logs_, r, &error)) << error.toStdString();
+    EXPECT_EQ(r.restaurados, QStringList{Log(QStringLiteral("dos.lbk"))});
+    EXPECT_EQ(r.rechazados, (QStringList{QStringLiteral("uno.lbh"), QStringLiteral("uno.lbk")}));
+    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("uno.lbk"))), Lbk("mio"));
+    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("uno.lbh"))), QByteArray("mi cabecera\r\n"));
+
+    // The developer command refuses an archive that holds nothing to restore.
+    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
+    if (!QFileInfo::exists(orvtool))
+        return;
+    ZipCrafted(archivo, QJsonObject{{QStringLiteral("uno.lbk"), QStringLiteral("SECOND")}});
+    QProcess p;
+    p.start(orvtool, {QStringLiteral("backup-restore"), archivo});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("rechazada: uno.lbk\n"));
+    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("uno.lbk"))), Lbk("mio"));
 }
 
 TEST_F(CopiaDisco, ForeignOrDamagedArchiveChangesNothing)
@@ -238,8 +314,8 @@ TEST_F(CopiaDisco, CommandsCancelAndNoLeaveEverything)
 
 TEST_F(CopiaDisco, RestoreOverTheOpenBookReadsItAgain)
 {
-    Escribir(QStringLiteral("abierto.lbk"), "copia");
-    Escribir(QStringLiteral("abierto.lbh"), "cab");
+    Escribir(QStringLiteral("abierto.lbk"), Lbk("copia"));
+    Escribir(QStringLiteral("abierto.lbh"), "cab\r\n");
     const QString archivo = home_.file(QStringLiteral("c.bkz"));
     ASSERT_EQ(CrearCopiaLibros(logs_, archivo, nullptr), 2);
     Escribir(QStringLiteral("abierto.lbk"), "en uso");
@@ -248,7 +324,7 @@ TEST_F(CopiaDisco, RestoreOverTheOpenBookReadsItAgain)
     host_.archivoAbrir = archivo;
     orv::DialogRecorder rec(orv::BtnYes);
     RecuperarCopiadeSeguridad1Click(host_);
-    EXPECT_EQ(orvtest::ReadAll(host_.lbk), QByteArray("copia"));
+    EXPECT_EQ(orvtest::ReadAll(host_.lbk), Lbk("copia"));
     EXPECT_EQ(host_.reaperturas, 1);
     EXPECT_EQ(host_.refrescos, 1);
     EXPECT_TRUE(host_.master);

@@ -128,7 +128,7 @@ TEST_F(NimbalogServer, SettingsTestStatusTable)
     } casos[] = {
         {200, "", true, ""},
         {201, "", true, ""},
-        {400, "{\"error\":\"faltan datos\"}", true, ""},
+        {400, "{\"error\":\"faltan datos\"}", false, "Error 400: Bad Request"},
         {409, "", true, ""},
         {401, "{\"error\":\"Usuario o contraseña incorrectos\"}", false, "Usuario o contraseña incorrectos"},
         {401, "{\"message\":\"Cuenta bloqueada\"}", false, "Cuenta bloqueada"},

@@ -104,28 +104,28 @@ TEST(OrvtoolClub, BackupCreateAndRestore)
     orvtest::TempHome home;
     const QString logs = home.file(QStringLiteral("logs"));
     QDir().mkpath(logs);
-    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/a.lbk"), "a"));
-    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/a.lbh"), "h"));
+    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/a.lbk"), clubtest::Lbk("a")));
+    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/a.lbh"), "h\r\n"));
     ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/x.txt"), "x"));
     const QString archivo = home.file(QStringLiteral("copia.bkz"));
     Salida s = Orvtool({QStringLiteral("backup-create"), archivo});
     EXPECT_EQ(s.rc, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("2\n"));
 
-    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/a.lbk"), "cambiado"));
+    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("/a.lbk"), clubtest::Lbk("cambiado")));
     s = Orvtool({QStringLiteral("backup-restore"), archivo});
     EXPECT_EQ(s.rc, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("a.lbh\na.lbk\n"));
-    EXPECT_EQ(orvtest::ReadAll(logs + QStringLiteral("/a.lbk")), QByteArray("a"));
+    EXPECT_EQ(orvtest::ReadAll(logs + QStringLiteral("/a.lbk")), clubtest::Lbk("a"));
 
     if (clubtest::Python().isEmpty())
         return;
     clubtest::RunPython(QStringLiteral("import sys, zipfile\n"
                                        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                        "z.writestr('../x.lbk', 'fuera')\n"
-                                       "z.writestr('b.lbk', 'b')\n"
+                                       "z.writestr('b.lbk', open(sys.argv[2], 'rb').read())\n"
                                        "z.close()\n"),
-                        {archivo});
+                        {archivo, logs + QStringLiteral("/a.lbk")});
     s = Orvtool({QStringLiteral("backup-restore"), archivo});
     EXPECT_EQ(s.rc, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("b.lbk\nrechazada: ../x.lbk\n"));

@@ -128,7 +128,7 @@ inline int DescargarBuzon(const QDate &desde, const QDate &hasta, int buzon, con
     op.timeoutMs = buzon == kBuzonSalida ? 120000 : 20000;
     const HttpsRespuesta r =
         HttpsGet(UrlBuzonEQSL(EQSLUrl(), acceso.usuario, acceso.clave, desde, hasta, buzon), op);
-    if (!r.ok || r.status >= 400) {
+    if (!r.Correcta()) {
         mensaje = ErrorConexionEQSL();
         return 1;
     }
@@ -142,8 +142,9 @@ inline int DescargarBuzon(const QDate &desde, const QDate &hasta, int buzon, con
             "No se han encontrado QSOs.\nComprueba la fecha \"Desde\" de las opciones del buzón...");
         return 2;
     }
+    op.escalarPorTamano = true; // the file may be long
     const HttpsRespuesta f = HttpsGet(UrlFicheroBuzon(EQSLUrl(), pagina.enlace), op);
-    if (!f.ok || f.status >= 400 ||
+    if (!f.Correcta() ||
         !ImportarAdifEQSL(TextoDeRespuesta(f.cuerpo), log, buzon != kBuzonSalida, lista)) {
         mensaje = ErrorConexionEQSL();
         return 1;
@@ -169,7 +170,7 @@ inline bool EntrarMyeQSL(QString &mensaje)
     const TAccesoServicio acceso = AccesoMyeQSLGuardado();
     const HttpsRespuesta r =
         HttpsGet(UrlLoginMyeQSL(base, acceso.usuario, acceso.clave), OpcionesMyeQSL(10000));
-    if (!r.ok || r.status >= 400 || !TomarLoginMyeQSL(TextoDeRespuesta(r.cuerpo))) {
+    if (!r.Correcta() || !TomarLoginMyeQSL(TextoDeRespuesta(r.cuerpo))) {
         TokenMyeQSL.clear();
         mensaje = MensajeLoginMyeQSLFallido();
         return false;

@@ -5,7 +5,8 @@
 // HamQTHXmlURL.
 //
 // callbook-login prints "keylen=N", never the key; exit 1 when no session
-// came back (fewer than 6 characters).
+// came back (fewer than 6 characters), with the service's message when the
+// login failed.
 // callbook-fill logs in to each service whose automatic data is switched
 // on (VerQRZ2, VerQRZ = "TRUE"), runs the automatic data of the contact
 // numbered NUMERAL, writes the contact file back when a cell changed and
@@ -143,7 +144,11 @@ int Login(const QStringList &args)
     const QString sesion =
         qrz ? QRZLogin(GetQRZUser(), GetQRZPass()) : HamQTHLogin(GetHamQTHUser(), GetHamQTHPass());
     QTextStream(stdout) << "keylen=" << sesion.size() << "\n";
-    return EsSesion(sesion) ? 0 : 1;
+    if (EsSesion(sesion))
+        return 0;
+    if (!sesion.isEmpty())
+        QTextStream(stderr) << MensajeSinConexionCallbook(qrz ? QRZWebName() : QStringLiteral("HamQTH")) << "\n";
+    return 1;
 }
 
 int Fill(const QStringList &args)

@@ -51,7 +51,7 @@ int Listar(const QStringList &args)
     const HttpsRespuesta r =
         HttpsGet(UrlListaMyeQSL(MyeQSLUrl(), acceso.usuario, TokenMyeQSL, entrada, CodigoClienteMyeQSL()),
                  OpcionesMyeQSL(10000));
-    if (!r.ok || r.status >= 400)
+    if (!r.Correcta())
         return Falla(QStringLiteral("Error recibiendo desde MyeQSL, pruebe más tarde..."));
     TStringGrid lista(kColumnasTarjeta, 1);
     switch (LeerListaMyeQSL(TextoDeRespuesta(r.cuerpo), entrada, lista)) {

@@ -1,9 +1,11 @@
 #include "services/backup/disk_backup.h"
 
+#include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/error_texts.h"
 #include "services/backup/copias_host.h"
 
 #include <QApplication>
@@ -12,10 +14,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <zip.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -26,6 +32,8 @@ namespace
 const QString kFiltro = QStringLiteral("Copia de Seguridad Orv Desktop (*.bkz)");
 // No log book comes near this; an entry that claims more is not ours.
 constexpr zip_uint64_t kEntradaMaxima = zip_uint64_t(1) << 30;
+// A header is a hundred short lines; a larger "header" is not one.
+constexpr qsizetype kCabeceraMaxima = qsizetype(1) << 20;
 // How long a command waits for the background saves still running.
 constexpr int kEsperaGuardados = 30000;
 
@@ -36,14 +44,16 @@ bool Falla(QString *error, const QString &texto)
     return false;
 }
 
+// libzip's words, in Spanish for the operator (its own go to the log).
 QString TextoZip(zip_error_t *ze)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(ze));
+    return orv::ErrorParaOperador(QStringLiteral("Copia de seguridad"),
+                                  QString::fromLocal8Bit(zip_error_strerror(ze)));
 }
 
 QString TextoZip(zip_t *za)
 {
-    return QString::fromLocal8Bit(zip_strerror(za));
+    return orv::ErrorParaOperador(QStringLiteral("Copia de seguridad"), QString::fromLocal8Bit(zip_strerror(za)));
 }
 
 // The hourglass while a command works.
@@ -148,6 +158,41 @@ struct Entrada {
     QByteArray datos;
 };
 
+// Reads a regular file of the folder itself, never what a link in it
+// points at (which may lie anywhere on the disk).
+bool LeerFicheroPropio(const QString &ruta, QByteArray &datos, QString &error)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? QStringLiteral("es un enlace") : orv::TextoErrno(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("no es un fichero normal");
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = orv::TraducirErrorSistema(f.errorString());
+        return false;
+    }
+    datos = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error = orv::TraducirErrorSistema(f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The book a file belongs to: its name without the extension, in any case.
+QString LibroDe(const QString &nombre)
+{
+    return nombre.left(nombre.size() - 4).toLower();
+}
+
 } // namespace
 
 QString NombreCopiaPropuesto(const QDateTime &local, const QLocale &locale)
@@ -167,8 +212,10 @@ QString NombreCopiaPropuesto(const QDateTime &local, const QLocale &locale)
 
 QStringList FicherosDeCopia(const QString &carpetaLogs)
 {
+    // Links are left out: one pointing outside "logs" would put a file of
+    // elsewhere into the archive.
     return QDir(carpetaLogs)
-        .entryList({QStringLiteral("*.lbh"), QStringLiteral("*.lbk")}, QDir::Files,
+        .entryList({QStringLiteral("*.lbh"), QStringLiteral("*.lbk")}, QDir::Files | QDir::NoSymLinks,
                    QDir::Name | QDir::IgnoreCase);
 }
 
@@ -179,16 +226,13 @@ int CrearCopiaLibros(const QString &carpetaLogs, const QString &archivo, QString
     std::vector<qint64> fechas;
     for (const QString &n : nombres) {
         const QString ruta = QDir(carpetaLogs).filePath(n);
-        QFile f(ruta);
-        if (!f.open(QIODevice::ReadOnly)) {
-            Falla(error, QStringLiteral("no se pudo leer %1 (%2)").arg(n, f.errorString()));
+        QByteArray bytes;
+        QString fallo;
+        if (!LeerFicheroPropio(ruta, bytes, fallo)) {
+            Falla(error, QStringLiteral("no se pudo leer %1 (%2)").arg(n, fallo));
             return -1;
         }
-        datos.push_back(f.readAll());
-        if (f.error() != QFileDevice::NoError) {
-            Falla(error, QStringLiteral("no se pudo leer %1 (%2)").arg(n, f.errorString()));
-            return -1;
-        }
+        datos.push_back(bytes);
         fechas.push_back(QFileInfo(ruta).lastModified().toSecsSinceEpoch());
     }
     QByteArray zip;
@@ -218,6 +262,24 @@ bool EntradaDeCopiaValida(const QString &nombre)
             return false;
     return nombre.endsWith(QStringLiteral(".lbk"), Qt::CaseInsensitive) ||
            nombre.endsWith(QStringLiteral(".lbh"), Qt::CaseInsensitive);
+}
+
+bool ContenidoDeCopiaValido(const QString &nombre, const QByteArray &datos)
+{
+    if (nombre.endsWith(QStringLiteral(".lbk"), Qt::CaseInsensitive)) {
+        TStringGrid grid(0, 0);
+        const LbkReadResult r = DecodeLbk(datos, grid);
+        // Titles and entry row at least, as every contact file has.
+        return r.ok && grid.ColCount() >= 2 && grid.RowCount() >= 2;
+    }
+    if (datos.isEmpty() || datos.size() > kCabeceraMaxima || !(datos.endsWith('\n') || datos.endsWith('\r')))
+        return false;
+    for (const char c : datos) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F)
+            return false;
+    }
+    return true;
 }
 
 bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TRestauracion &resultado,
@@ -271,6 +333,23 @@ bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TR
         if (!completa || !cerrada)
             return Falla(error, noValida + QStringLiteral(": la entrada %1 está dañada.").arg(nombre));
         entradas.push_back({nombre, datos});
+    }
+
+    // An entry that is not what its name says is refused, and with it the
+    // other file of its book, so that a book never mixes two states.
+    QSet<QString> librosMalos;
+    for (const Entrada &e : entradas)
+        if (!ContenidoDeCopiaValido(e.nombre, e.datos))
+            librosMalos.insert(LibroDe(e.nombre));
+    if (!librosMalos.isEmpty()) {
+        std::vector<Entrada> buenas;
+        for (Entrada &e : entradas) {
+            if (librosMalos.contains(LibroDe(e.nombre)))
+                resultado.rechazados << e.nombre;
+            else
+                buenas.push_back(std::move(e));
+        }
+        entradas = std::move(buenas);
     }
 
     if (!entradas.empty() && !QDir().mkpath(carpetaLogs))

@@ -5,8 +5,9 @@
 // The archive is written through a temporary file and renamed into place.
 // A restore reads and checks the whole archive before it writes anything,
 // takes only plain "*.lbk"/"*.lbh" names (no folder, no "..", no absolute
-// path, no link) and writes each file through the atomic writer; every
-// other entry is refused and reported.
+// path, no link) whose content is what the name says, and writes each file
+// through the atomic writer; every other entry is refused and reported (a
+// refused file takes the other file of its book with it).
 #pragma once
 
 #include <QDateTime>
@@ -21,7 +22,8 @@ class CopiasHost;
 // and ":" removed and blanks turned into "_", + ".bkz".
 QString NombreCopiaPropuesto(const QDateTime &local, const QLocale &locale = QLocale::system());
 
-// The files of the folder that go into a backup, sorted by name.
+// The files of the folder that go into a backup, sorted by name: regular
+// files only, never a link.
 QStringList FicherosDeCopia(const QString &carpetaLogs);
 
 // Writes the archive of the folder's log-book files to `archivo` (an
@@ -32,6 +34,9 @@ int CrearCopiaLibros(const QString &carpetaLogs, const QString &archivo, QString
 // True when an archive entry may be restored: a plain file name ending in
 // ".lbk" or ".lbh" (any case).
 bool EntradaDeCopiaValida(const QString &nombre);
+// True when the content is what the entry's name says: a contact file the
+// program reads as a log grid, or a header (lines of text, each ended).
+bool ContenidoDeCopiaValido(const QString &nombre, const QByteArray &datos);
 
 struct TRestauracion {
     QStringList restaurados; // full paths written, in archive order

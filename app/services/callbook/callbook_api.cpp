@@ -78,22 +78,21 @@ QString Clave(const QString &nombre)
 TRespuestaCallbook Get(const QString &url, int timeoutMs)
 {
     TRespuestaCallbook r;
-    QByteArray cuerpo;
-    int status = 0;
-    if (!HttpsRequest(QStringLiteral("GET"), url, QString(), QString(), QByteArray(), cuerpo, status,
-                      timeoutMs)) {
+    HttpsOpciones op;
+    op.timeoutMs = timeoutMs;
+    const HttpsRespuesta h = HttpsEnviar(QStringLiteral("GET"), url, QString(), QString(), QByteArray(), op);
+    if (!h.ok) {
         r.clase = QStringLiteral("ErrorRed");
-        r.mensaje = status > 0 ? QStringLiteral("respuesta incompleta (HTTP %1)").arg(status)
-                               : QStringLiteral("sin conexión o sin respuesta");
+        r.mensaje = h.status > 0 ? QStringLiteral("respuesta incompleta (HTTP %1)").arg(h.status) : h.error;
         return r;
     }
-    if (status < 200 || status >= 300) {
+    if (!StatusCorrecto(h.status)) {
         r.clase = QStringLiteral("ErrorHTTP");
-        r.mensaje = QStringLiteral("HTTP %1").arg(status);
+        r.mensaje = QStringLiteral("HTTP %1").arg(h.status);
         return r;
     }
     r.ok = true;
-    r.texto = QString::fromUtf8(cuerpo);
+    r.texto = QString::fromUtf8(h.cuerpo);
     return r;
 }
 

@@ -355,6 +355,12 @@ QString MensajeSinCredenciales(const QString &servicio)
            QStringLiteral(" en Servicios externos.");
 }
 
+QString MensajeSinConexionCallbook(const QString &servicio)
+{
+    return QStringLiteral("No ha sido posible conectarse a ") + servicio +
+           QStringLiteral(", pruebe de nuevo más tarde...");
+}
+
 void DescargarInfo1Click(int filaSeleccionada)
 {
     CallbookHost *host = AnfitrionCallbook();

@@ -133,3 +133,6 @@ void SpeedButton10Click(const QString &indicativo, const QString &banda);
 // The "Configura el usuario y la contraseña de ... en Servicios externos."
 // message of a service.
 QString MensajeSinCredenciales(const QString &servicio);
+// "No ha sido posible conectarse a " + servicio + ", pruebe de nuevo más
+// tarde...": a login that brought no session.
+QString MensajeSinConexionCallbook(const QString &servicio);

@@ -103,9 +103,7 @@ void Switch(bool qrz)
         return;
     if (!EsSesion(sesion)) {
         Apagar(qrz);
-        orv::ShowMessage(QStringLiteral("No ha sido posible conectarse a ") + web +
-                             QStringLiteral(", pruebe de nuevo más tarde..."),
-                         h->Ventana());
+        orv::ShowMessage(MensajeSinConexionCallbook(web), h->Ventana());
     } else {
         Encender(qrz);
     }

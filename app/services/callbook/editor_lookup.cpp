@@ -85,7 +85,7 @@ class TCallbookEditorPrograma : public TCallbookEditor
         });
         espera.exec(QEventLoop::ExcludeUserInputEvents);
         hilo.join();
-        if (!ok || status < 200 || status >= 300)
+        if (!ok || !StatusCorrecto(status))
             return false;
         *respuesta = QString::fromUtf8(cuerpo);
         return true;

@@ -21,6 +21,7 @@ namespace
 {
 
 constexpr int kTimeout = 15000;
+constexpr int kTimeoutLogin = 8000;
 constexpr int kTimeoutLogout = 5000;
 constexpr unsigned kIntervaloTraza = 300;
 const QString kOctetos = QStringLiteral("application/octet-stream");
@@ -162,21 +163,31 @@ QString Url(const QString &ruta)
     return ClubApiUrl() + ruta;
 }
 
+// The options of a request; a file's transfer may take as long as its
+// size asks.
+HttpsOpciones Opciones(int timeoutMs, bool fichero = false)
+{
+    HttpsOpciones op;
+    op.timeoutMs = timeoutMs;
+    op.escalarPorTamano = fichero;
+    return op;
+}
+
 // One request whose reply must be 200 and a JSON object.
 std::optional<QJsonObject> PedirJson(const QString &verbo, const QString &ruta, const QString &token,
-                                     const QByteArray &cuerpo, const QString &tipo, QString &error)
+                                     const QByteArray &cuerpo, const QString &tipo, QString &error,
+                                     bool fichero = false)
 {
-    QByteArray respuesta;
-    int status = 0;
-    if (!HttpsRequest(verbo, Url(ruta), token, tipo, cuerpo, respuesta, status, kTimeout)) {
+    const HttpsRespuesta r = HttpsEnviar(verbo, Url(ruta), token, tipo, cuerpo, Opciones(kTimeout, fichero));
+    if (!r.ok) {
         error = QStringLiteral("network");
         return std::nullopt;
     }
-    if (status != 200) {
-        error = QStringLiteral("http_") + QString::number(status);
+    if (r.status != 200) {
+        error = QStringLiteral("http_") + QString::number(r.status);
         return std::nullopt;
     }
-    auto obj = ObjetoJson(respuesta);
+    auto obj = ObjetoJson(r.cuerpo);
     if (!obj)
         error = QStringLiteral("invalid_response");
     return obj;
@@ -190,14 +201,16 @@ bool Fallo(QString &error, const QString &texto)
 
 bool Descargar(const QString &token, const QString &id, const char *tipo, QByteArray &bytes, QString &error)
 {
-    int status = 0;
+    bytes.clear();
     const QString ruta = QStringLiteral("/api_backups.php?action=download&id=") + UrlEncode(id) +
                          QStringLiteral("&file=") + QLatin1String(tipo);
-    if (!HttpsRequest(QStringLiteral("GET"), Url(ruta), token, QString(), QByteArray(), bytes, status,
-                      kTimeout))
+    HttpsRespuesta r =
+        HttpsEnviar(QStringLiteral("GET"), Url(ruta), token, QString(), QByteArray(), Opciones(kTimeout, true));
+    if (!r.ok)
         return Fallo(error, QStringLiteral("network"));
-    if (status != 200)
-        return Fallo(error, QStringLiteral("http_") + QString::number(status));
+    if (r.status != 200)
+        return Fallo(error, QStringLiteral("http_") + QString::number(r.status));
+    bytes = std::move(r.cuerpo);
     return true;
 }
 
@@ -242,7 +255,7 @@ bool ClubApiLogin(const QString &usuario, const QString &clave, const QString &v
     QString respuesta;
     int status = 0;
     if (!HttpsPostText(Url(QStringLiteral("/api_login.php")), cuerpo,
-                       QStringLiteral("application/json; charset=utf-8"), respuesta, status)) {
+                       QStringLiteral("application/json; charset=utf-8"), respuesta, status, kTimeoutLogin)) {
         info.Error = QStringLiteral("network");
         TrazaLogin(QStringLiteral("Orv API login: sin respuesta"));
         return false;
@@ -250,6 +263,12 @@ bool ClubApiLogin(const QString &usuario, const QString &clave, const QString &v
     info.HttpCode = status;
     // Only the status: the reply holds the token.
     TrazaLogin(QStringLiteral("Orv API login: HTTP ") + QString::number(status));
+    // A redirect is no answer: it is never followed, and what it carries
+    // is not the service's.
+    if (status >= 300 && status < 400) {
+        info.Error = QStringLiteral("http_") + QString::number(status);
+        return false;
+    }
 
     const auto obj = ObjetoJson(respuesta.toUtf8());
     if (!obj) {
@@ -281,6 +300,12 @@ bool ClubApiLogin(const QString &usuario, const QString &clave, const QString &v
         return false;
     }
     info = leido;
+    // An error status never opens a session, whatever its body says.
+    if (info.Ok && !StatusCorrecto(status)) {
+        info.Ok = false;
+        info.Token.clear();
+        info.Error = QStringLiteral("http_") + QString::number(status);
+    }
     return info.Ok && !info.Token.isEmpty();
 }
 
@@ -342,7 +367,7 @@ bool ClubUploadBackup(const QString &token, const QString &rutaLbk, const QStrin
     const auto obj =
         PedirJson(QStringLiteral("POST"),
                   QStringLiteral("/api_backups.php?action=upload&file=lbk&nombre=") + UrlEncode(nombre),
-                  token, lbk, kOctetos, error);
+                  token, lbk, kOctetos, error, true);
     if (!obj)
         return false;
     Lector r(*obj);
@@ -359,14 +384,14 @@ bool ClubUploadBackup(const QString &token, const QString &rutaLbk, const QStrin
     if (id.isEmpty())
         return Fallo(error, QStringLiteral("invalid_response"));
 
-    QByteArray respuesta;
-    int status = 0;
-    if (!HttpsRequest(QStringLiteral("POST"),
-                      Url(QStringLiteral("/api_backups.php?action=upload&file=lbh&id=") + UrlEncode(id)),
-                      token, kOctetos, lbh, respuesta, status, kTimeout))
+    const HttpsRespuesta cabecera =
+        HttpsEnviar(QStringLiteral("POST"),
+                    Url(QStringLiteral("/api_backups.php?action=upload&file=lbh&id=") + UrlEncode(id)), token,
+                    kOctetos, lbh, Opciones(kTimeout, true));
+    if (!cabecera.ok)
         return Fallo(error, QStringLiteral("network"));
-    if (status != 200)
-        return Fallo(error, QStringLiteral("http_") + QString::number(status));
+    if (cabecera.status != 200)
+        return Fallo(error, QStringLiteral("http_") + QString::number(cabecera.status));
     if (idCopia)
         *idCopia = id;
     return true;

@@ -220,7 +220,7 @@ void TEnvioGETThread::Execute(const TEnvioGET &envio, QString &LRespuesta, QStri
     const HttpsRespuesta r = HttpsGet(envio.url, op);
     if (!r.ok)
         LError = r.error.isEmpty() ? QStringLiteral("sin respuesta") : r.error;
-    else if (r.status >= 400)
+    else if (!StatusCorrecto(r.status))
         LError = QStringLiteral("HTTP %1 %2").arg(r.status).arg(r.razon).trimmed();
     else
         LRespuesta = TextoDeRespuesta(r.cuerpo);

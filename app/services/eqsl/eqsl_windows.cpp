@@ -320,7 +320,7 @@ void TForm26::Peticion()
 
 void TForm26::RespuestaBuzon(const HttpsRespuesta &r)
 {
-    if (!r.ok || r.status >= 400) {
+    if (!r.Correcta()) {
         Fallo();
         return;
     }
@@ -354,7 +354,7 @@ void TForm26::RespuestaBuzon(const HttpsRespuesta &r)
 
 void TForm26::RespuestaFichero(const HttpsRespuesta &r)
 {
-    if (!r.ok || r.status >= 400) {
+    if (!r.Correcta()) {
         Fallo();
         return;
     }
@@ -411,7 +411,7 @@ void TForm26::PedirTarjeta(bool dobleClic)
 
 void TForm26::RespuestaTarjeta(const HttpsRespuesta &r, int intentos)
 {
-    if (!r.ok || r.status >= 400) {
+    if (!r.Correcta()) {
         Fallo();
         return;
     }
@@ -466,7 +466,7 @@ void TForm26::RespuestaTarjeta(const HttpsRespuesta &r, int intentos)
 
 void TForm26::RespuestaImagen(const HttpsRespuesta &r)
 {
-    const QImage imagen = r.ok && r.status < 400 ? QImage::fromData(r.cuerpo) : QImage();
+    const QImage imagen = r.Correcta() ? QImage::fromData(r.cuerpo) : QImage();
     if (imagen.isNull()) {
         Fallo();
         return;

@@ -156,7 +156,7 @@ void TForm30::entrada()
         Form31->Timer1->start();
     peticion_.Pedir(this, UrlLoginMyeQSL(base, Edit1->text(), Edit2->text()), OpcionesMyeQSL(kVigilancia),
                     [this](const HttpsRespuesta &r) {
-                        if (!r.ok || r.status >= 400) {
+                        if (!r.Correcta()) {
                             // The watchdog's report, without waiting for it.
                             if (Form31)
                                 Form31->Timer1Timer();
@@ -317,7 +317,7 @@ void TForm31::PedirLista(bool entrada)
     const QString usuario = Form30 ? Form30->Edit1->text() : AccesoMyeQSL().usuario;
     Pedir(UrlListaMyeQSL(base, usuario, TokenMyeQSL, entrada, CodigoClienteMyeQSL()),
           [this, entrada](const HttpsRespuesta &r) {
-              if (!r.ok || r.status >= 400) {
+              if (!r.Correcta()) {
                   Timer1Timer();
                   return;
               }
@@ -382,7 +382,7 @@ void TForm31::PedirTarjeta(bool dobleClic)
     Timer1->start();
     const QString usuario = Form30 ? Form30->Edit1->text() : AccesoMyeQSL().usuario;
     Pedir(UrlTarjetaMyeQSL(base, usuario, TokenMyeQSL, entrada_, tarjeta), [this](const HttpsRespuesta &r) {
-        if (!r.ok || r.status >= 400) {
+        if (!r.Correcta()) {
             Timer1Timer();
             return;
         }
@@ -400,7 +400,7 @@ void TForm31::Memo3Change(const QString &respuesta)
     Pedir(
         direccion,
         [this](const HttpsRespuesta &r) {
-            const QImage imagen = r.ok && r.status < 400 ? ImagenPNG(r.cuerpo) : QImage();
+            const QImage imagen = r.Correcta() ? ImagenPNG(r.cuerpo) : QImage();
             if (imagen.isNull()) {
                 Timer1Timer();
                 return;

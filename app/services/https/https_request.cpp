@@ -1,9 +1,14 @@
 #include "services/https/https_request.h"
 
+#include "platform/error_texts.h"
+#include "platform/orv_logs.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -101,10 +106,27 @@ struct Pedido {
     QByteArray agente;
     QByteArray cuerpo;
     int timeoutMs = 0;
+    bool escalar = false;
     qsizetype maximo = 0;
     bool permitirHttp = false;
     std::shared_ptr<std::atomic_bool> cancelar;
 };
+
+// What the progress callback watches: a cancellation, and the time-out of
+// a transfer that grows with its size.
+struct Vigilancia {
+    std::atomic_bool *cancelar = nullptr;
+    bool escalar = false;
+    qint64 baseMs = 0;
+    QElapsedTimer reloj;
+    bool agotado = false;
+};
+
+qint64 LimiteEscalado(qint64 baseMs, curl_off_t bytes)
+{
+    const qint64 extra = qint64(bytes) / kRitmoMinimoHttps * 1000;
+    return std::min<qint64>(baseMs + std::max<qint64>(extra, 0), kTechoTimeoutHttps);
+}
 
 // The reason phrase of the last status line seen ("HTTP/1.1 404 Not Found"
 // gives "Not Found"; an interim 100 or a redirect is replaced by the next).
@@ -121,10 +143,26 @@ size_t Cabecera(char *ptr, size_t size, size_t nitems, void *userdata)
     return n;
 }
 
-int Progreso(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int Progreso(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
 {
-    const auto *cancelar = static_cast<std::atomic_bool *>(clientp);
-    return cancelar && cancelar->load() ? 1 : 0;
+    auto *v = static_cast<Vigilancia *>(clientp);
+    if (v->cancelar && v->cancelar->load())
+        return 1;
+    if (v->escalar) {
+        const curl_off_t bytes = std::max({dltotal, dlnow, ultotal, ulnow});
+        if (v->reloj.elapsed() > LimiteEscalado(v->baseMs, bytes)) {
+            v->agotado = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The address without its query, which may carry a password, for the log.
+QString DireccionParaTraza(const QString &url)
+{
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    return q < 0 ? url : url.left(q);
 }
 
 HttpsRespuesta Enviar(const Pedido &p)
@@ -190,7 +228,11 @@ HttpsRespuesta Enviar(const Pedido &p)
             curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
             curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
         }
+        // The whole request ends within its time-out: a server that sends a
+        // byte now and then never keeps it waiting longer. A file transfer
+        // may take longer as its size asks, never beyond the ceiling.
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeout));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(p.escalar ? std::max(timeout, kTechoTimeoutHttps) : timeout));
         // A peer that neither sends nor takes a byte for the time-out ends
         // the request, as a send or receive time-out would.
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -199,9 +241,14 @@ HttpsRespuesta Enviar(const Pedido &p)
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &recepcion);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Cabecera);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &r.razon);
-        if (p.cancelar) {
+        Vigilancia vigilancia;
+        vigilancia.cancelar = p.cancelar.get();
+        vigilancia.escalar = p.escalar;
+        vigilancia.baseMs = timeout;
+        vigilancia.reloj.start();
+        if (p.cancelar || p.escalar) {
             curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progreso);
-            curl_easy_setopt(c, CURLOPT_XFERINFODATA, p.cancelar.get());
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, &vigilancia);
             curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         }
 
@@ -223,11 +270,19 @@ HttpsRespuesta Enviar(const Pedido &p)
             r.razon = TextoEstadoHttp(r.status);
         if (recepcion.excedida) {
             r.error = QStringLiteral("respuesta demasiado grande");
+            r.detalle = r.error;
             return r;
         }
         if (rc != CURLE_OK) {
-            r.error = errores[0] ? QString::fromLocal8Bit(errores).trimmed()
-                                 : QString::fromLatin1(curl_easy_strerror(rc));
+            long errnoSistema = 0;
+            curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
+            r.detalle = errores[0] ? QString::fromLocal8Bit(errores).trimmed()
+                                   : QString::fromLatin1(curl_easy_strerror(rc));
+            r.error = vigilancia.agotado ? orv::TextoErrorCurl(CURLE_OPERATION_TIMEDOUT)
+                                         : orv::TextoErrorCurl(rc, errnoSistema);
+            if (!(vigilancia.cancelar && vigilancia.cancelar->load()))
+                TrazaError(QStringLiteral("HTTPS %1 %2: %3")
+                               .arg(QString::fromLatin1(p.verbo), DireccionParaTraza(p.url), r.detalle));
             return r;
         }
         r.cuerpo = std::move(recepcion.datos);
@@ -243,16 +298,30 @@ HttpsRespuesta Enviar(const Pedido &p)
 
 } // namespace
 
-bool HttpsRequest(const QString &verbo, const QString &url, const QString &token, const QString &contentType,
-                  const QByteArray &cuerpo, QByteArray &respuesta, int &status, int timeoutMs)
+namespace
 {
-    respuesta.clear();
-    status = 0;
+
+Pedido PedidoCon(const QByteArray &verbo, const QString &url, const HttpsOpciones &opciones)
+{
     Pedido p;
-    p.verbo = verbo.toUpper().toUtf8();
+    p.verbo = verbo;
     p.url = url;
+    p.timeoutMs = opciones.timeoutMs;
+    p.escalar = opciones.escalarPorTamano;
+    p.agente = opciones.agente;
+    p.maximo = opciones.maximo;
+    p.permitirHttp = opciones.permitirHttp;
+    p.cancelar = opciones.cancelar;
+    return p;
+}
+
+} // namespace
+
+HttpsRespuesta HttpsEnviar(const QString &verbo, const QString &url, const QString &token,
+                           const QString &contentType, const QByteArray &cuerpo, const HttpsOpciones &opciones)
+{
+    Pedido p = PedidoCon(verbo.toUpper().toUtf8(), url, opciones);
     p.cuerpo = cuerpo;
-    p.timeoutMs = timeoutMs;
     p.cabeceras << QByteArray("Accept: application/json");
     if (!token.isEmpty())
         p.cabeceras << "Authorization: Bearer " + token.toUtf8();
@@ -260,7 +329,18 @@ bool HttpsRequest(const QString &verbo, const QString &url, const QString &token
         p.cabeceras << "Content-Type: " + contentType.toUtf8();
     else
         p.cabeceras << QByteArray("Content-Type:"); // no type of libcurl's own either
-    HttpsRespuesta r = Enviar(p);
+    p.cabeceras << opciones.cabeceras;
+    return Enviar(p);
+}
+
+bool HttpsRequest(const QString &verbo, const QString &url, const QString &token, const QString &contentType,
+                  const QByteArray &cuerpo, QByteArray &respuesta, int &status, int timeoutMs)
+{
+    respuesta.clear();
+    status = 0;
+    HttpsOpciones op;
+    op.timeoutMs = timeoutMs;
+    HttpsRespuesta r = HttpsEnviar(verbo, url, token, contentType, cuerpo, op);
     status = r.status;
     if (!r.ok)
         return false;
@@ -270,14 +350,7 @@ bool HttpsRequest(const QString &verbo, const QString &url, const QString &token
 
 HttpsRespuesta HttpsGet(const QString &url, const HttpsOpciones &opciones)
 {
-    Pedido p;
-    p.verbo = "GET";
-    p.url = url;
-    p.timeoutMs = opciones.timeoutMs;
-    p.agente = opciones.agente;
-    p.maximo = opciones.maximo;
-    p.permitirHttp = opciones.permitirHttp;
-    p.cancelar = opciones.cancelar;
+    Pedido p = PedidoCon("GET", url, opciones);
     bool conAccept = false;
     for (const QByteArray &linea : opciones.cabeceras)
         conAccept = conAccept || linea.toLower().startsWith("accept:");
@@ -332,12 +405,12 @@ QString TextoEstadoHttp(int status)
 }
 
 bool HttpsPostText(const QString &url, const QString &cuerpo, const QString &contentType, QString &respuesta,
-                   int &status)
+                   int &status, int timeoutMs)
 {
     respuesta.clear();
     QByteArray bytes;
     if (!HttpsRequest(QStringLiteral("POST"), url, QString(), contentType, cuerpo.toUtf8(), bytes, status,
-                      kTimeoutPorDefecto))
+                      timeoutMs > 0 ? timeoutMs : kTimeoutPorDefecto))
         return false;
     respuesta = QString::fromUtf8(bytes);
     return true;

@@ -27,8 +27,9 @@ bool ReadFileBytes(const QString &fichero, QByteArray &bytes);
 // must begin with "https://" (any case) and name a host; a URL without a
 // path asks for "/". Headers: "Accept: application/json", the bearer token
 // when there is one, and the content type when the body is not empty and a
-// type is given. The time-out (0: 15000 ms) limits the connection and every
-// wait for the peer to send or take data.
+// type is given. The time-out (0: 15000 ms) is the whole request's, from
+// the connection to the reply's last byte: a server that trickles its reply
+// ends it all the same. Redirects are never followed.
 //
 // True when the request was sent and the reply read completely; then
 // `status` holds the reply's HTTP status (an error status is still a
@@ -38,16 +39,26 @@ bool ReadFileBytes(const QString &fichero, QByteArray &bytes);
 bool HttpsRequest(const QString &verbo, const QString &url, const QString &token, const QString &contentType,
                   const QByteArray &cuerpo, QByteArray &respuesta, int &status, int timeoutMs = 0);
 
-// A POST of a text body (UTF-8, no byte-order mark) without a token and
-// with the default time-out; the reply is decoded as UTF-8 when the result
-// is true.
+// A 2xx status: the only answer that means the request was done. A
+// redirect (3xx) or an error (4xx, 5xx) is a failure in every service.
+inline bool StatusCorrecto(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// A POST of a text body (UTF-8, no byte-order mark) without a token; the
+// reply is decoded as UTF-8 when the result is true.
 bool HttpsPostText(const QString &url, const QString &cuerpo, const QString &contentType, QString &respuesta,
-                   int &status);
+                   int &status, int timeoutMs = 0);
 
 // What a GET of HttpsGet may ask beyond HttpsRequest.
 struct HttpsOpciones {
     // As HttpsRequest's time-out (0: 15000 ms).
     int timeoutMs = 0;
+    // For the transfer of a file: the time-out grows by one second for each
+    // kRitmoMinimoHttps bytes that the body or the announced reply holds,
+    // up to kTechoTimeoutHttps.
+    bool escalarPorTamano = false;
     // Header lines ("Name: value") sent as they are. Without an "Accept:"
     // line among them the request accepts any type.
     QList<QByteArray> cabeceras;
@@ -72,10 +83,24 @@ struct HttpsRespuesta {
     // The text of the reply's status line ("Not Found"), or the usual text
     // of the status when the line carried none.
     QString razon;
-    // When not ok: what failed, in the transfer library's words.
+    // When not ok: what failed, in Spanish words for the operator ...
     QString error;
+    // ... and in the transfer library's own, for the log.
+    QString detalle;
     QByteArray cuerpo;
+
+    // The reply was read whole and its status is a 2xx one.
+    bool Correcta() const { return ok && StatusCorrecto(status); }
 };
+
+constexpr qsizetype kRitmoMinimoHttps = 16 * 1024; // bytes per second
+constexpr int kTechoTimeoutHttps = 600000;          // ms
+
+// One request of any verb, as HttpsRequest sends it, with the options.
+// Nothing raises.
+HttpsRespuesta HttpsEnviar(const QString &verbo, const QString &url, const QString &token,
+                           const QString &contentType, const QByteArray &cuerpo,
+                           const HttpsOpciones &opciones = {});
 
 // One GET, as HttpsRequest sends it but with the options above. Nothing
 // raises.

@@ -187,7 +187,8 @@ bool ProbarNimbalog(const QString &url, const QString &usuario, const QString &p
     switch (r.status) {
     case 200:
     case 201:
-    case 400:
+    // The test contact is already in the web log: only a user it knows
+    // could find that out.
     case 409:
         return true;
     case 401: {

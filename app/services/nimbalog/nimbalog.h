@@ -79,6 +79,7 @@ void EnviarQSONimbalog(const QString &url, const QString &usuario, const QString
                        TEnviarQSOThread::Procedimiento alError);
 
 // The settings test: a request for the contact "TEST" on 20M SSB at
-// 2000-01-01 00:00, report 59. Statuses 200, 201, 400 and 409 pass; every
-// other fails with its text. Blocks for at most the 10 s time-out.
+// 2000-01-01 00:00, report 59. Statuses 200, 201 and 409 (the test contact
+// is there already) pass; every other, a redirect included, fails with its
+// text. Blocks for at most the 10 s time-out.
 bool ProbarNimbalog(const QString &url, const QString &usuario, const QString &password, QString &error);
