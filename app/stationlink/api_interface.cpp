@@ -23,6 +23,9 @@ class TInterfazExterna::TConexionApi : public TConexionEnlace
         return false;
     }
     QTcpSocket *socket;
+    // Reads being handled, and whether the connection closed meanwhile.
+    int enUso = 0;
+    bool cerrada = false;
 };
 
 QHostAddress DireccionApi()
@@ -142,7 +145,15 @@ void TInterfazExterna::ServerSocket2ClientRead(TConexionApi *c)
     const QByteArray bytes = c->socket->readAll();
     if (bytes.isEmpty())
         return;
+    // Applying a contact can run an event loop in which the program closes
+    // this connection: it goes only after the read has been handled, never
+    // under the socket's own signal.
+    ++c->enUso;
     despacho_.TrocearRecibido(c, CableATexto(bytes), omExterno);
+    if (--c->enUso == 0 && c->cerrada) {
+        c->socket->deleteLater();
+        delete c;
+    }
 }
 
 void TInterfazExterna::Cerrada(TConexionApi *c)
@@ -153,6 +164,10 @@ void TInterfazExterna::Cerrada(TConexionApi *c)
     // connection's text, and a parked message of it touches it no more.
     despacho_.ConexionCerrada(c);
     c->socket->disconnect(this);
+    if (c->enUso > 0) {
+        c->cerrada = true;
+        return;
+    }
     c->socket->deleteLater();
     delete c;
 }

@@ -22,9 +22,35 @@ class TSocketsEnlace::TConexionTcp : public QObject, public TConexionEnlace
                 *error = socket->errorString();
             return false;
         }
+        // Handed to the system at once: a connection closed right after
+        // (DESCONECTAR before the link goes off) still delivers it.
+        socket->flush();
         return true;
     }
+    // Hands a read to `entregar`. The handler can run an event loop (an add,
+    // a resync, a dialog) in which this very connection is closed; it is
+    // then deleted only once the handler has returned, never under the
+    // socket's own signal.
+    template <class F> void Entregar(F &&entregar)
+    {
+        ++enUso_;
+        entregar();
+        if (--enUso_ == 0 && soltada_)
+            deleteLater();
+    }
+    void Soltar()
+    {
+        socket->disconnect();
+        socket->abort();
+        soltada_ = true;
+        if (enUso_ == 0)
+            deleteLater();
+    }
     QTcpSocket *socket;
+
+  private:
+    int enUso_ = 0;
+    bool soltada_ = false;
 };
 
 namespace
@@ -149,7 +175,7 @@ void TSocketsEnlace::NuevaConexion()
                 return;
             const QByteArray datos = c->socket->readAll();
             if (!datos.isEmpty() && eventos_)
-                eventos_->ServerSocket1ClientRead(c, datos);
+                c->Entregar([&] { eventos_->ServerSocket1ClientRead(c, datos); });
         });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { Cerrada(c, true); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
@@ -165,8 +191,10 @@ void TSocketsEnlace::NuevaConexion()
         if (eventos_)
             eventos_->ServerSocket1ClientConnect(c);
         // Bytes that came with the connection itself.
-        if (conexiones_.contains(c) && s->bytesAvailable() > 0 && eventos_)
-            eventos_->ServerSocket1ClientRead(c, s->readAll());
+        if (conexiones_.contains(c) && s->bytesAvailable() > 0 && eventos_) {
+            const QByteArray datos = s->readAll();
+            c->Entregar([&] { eventos_->ServerSocket1ClientRead(c, datos); });
+        }
     }
 }
 
@@ -178,7 +206,7 @@ void TSocketsEnlace::Cerrada(TConexionTcp *c, bool avisar)
     c->socket->abort();
     if (avisar && eventos_)
         eventos_->ServerSocket1ClientDisconnect(c);
-    c->deleteLater();
+    c->Soltar();
 }
 
 void TSocketsEnlace::CerrarConexion(TConexionEnlace *Socket)
@@ -225,7 +253,7 @@ bool TSocketsEnlace::ActivarCliente(const QString &host)
             return;
         const QByteArray datos = c->socket->readAll();
         if (!datos.isEmpty() && eventos_)
-            eventos_->ClientSocket1Read(datos);
+            c->Entregar([&] { eventos_->ClientSocket1Read(datos); });
     });
     connect(s, &QTcpSocket::disconnected, this, [this, c] {
         if (c != cliente_ || !clienteConectado_)
@@ -261,9 +289,7 @@ void TSocketsEnlace::SoltarCliente()
     TConexionTcp *c = cliente_;
     cliente_ = nullptr;
     clienteConectado_ = false;
-    c->socket->disconnect(this);
-    c->socket->abort();
-    c->deleteLater();
+    c->Soltar();
 }
 
 void TSocketsEnlace::DesactivarCliente()
