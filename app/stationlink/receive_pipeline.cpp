@@ -486,12 +486,11 @@ void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Ori
 
 bool TDespachoEnlace::MensajeYaVisto(const QString &clave)
 {
+    // Noted in time order: the expired ones are at the front.
     const qint64 ahora = AhoraMs();
-    FMensajesVistos.removeIf([ahora](const TMensajeVisto &v) { return ahora - v.Momento > kVidaVistoMs; });
-    for (const TMensajeVisto &v : FMensajesVistos)
-        if (v.Texto == clave)
-            return true;
-    return false;
+    while (!FMensajesVistos.isEmpty() && ahora - FMensajesVistos.constFirst().Momento > kVidaVistoMs)
+        OlvidarPrimerVisto();
+    return vistosIndice_.contains(clave);
 }
 
 void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
@@ -499,6 +498,15 @@ void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
     if (clave.isEmpty())
         return;
     while (FMensajesVistos.size() >= kMaxVistos)
-        FMensajesVistos.removeFirst();
+        OlvidarPrimerVisto();
     FMensajesVistos.append(TMensajeVisto{clave, AhoraMs()});
+    ++vistosIndice_[clave];
+}
+
+void TDespachoEnlace::OlvidarPrimerVisto()
+{
+    const QString clave = FMensajesVistos.takeFirst().Texto;
+    auto it = vistosIndice_.find(clave);
+    if (it != vistosIndice_.end() && --it.value() <= 0)
+        vistosIndice_.erase(it);
 }

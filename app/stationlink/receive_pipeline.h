@@ -14,6 +14,7 @@
 
 #include "stationlink/link_transport.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -107,7 +108,11 @@ class TDespachoEnlace
   public:
     static constexpr int kMaxBuffer = 262144;
     static constexpr int kMaxPendientes = 100;
-    static constexpr int kMaxVistos = 3000;
+    // Each message notes two keys (its contact and its MSGID), and a slave
+    // sends its whole outbox (up to 5000 messages) again until acknowledged:
+    // a shorter list forgets the first of a burst while its repeats still
+    // come, and they would be applied twice. Room for two full outboxes.
+    static constexpr int kMaxVistos = 20000;
     static constexpr qint64 kVidaVistoMs = 86400LL * 1000;
 
     // The link gives the roles, the acknowledgements, the traces' role name
@@ -173,6 +178,7 @@ class TDespachoEnlace
     void AcumularBuffer(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen);
     // Dispatches `primero` (when given) and then every queued message.
     void Procesar(const TPendiente *primero);
+    void OlvidarPrimerVisto();
     // Holds a master's log command during a resync, else dispatches.
     void Encaminar(const TPendiente &p);
 
@@ -186,7 +192,8 @@ class TDespachoEnlace
     QList<TPendiente> FEntrantes;
     bool retener_ = false;
     QList<TPendiente> retenidos_;
-    QList<TMensajeVisto> FMensajesVistos;
+    QList<TMensajeVisto> FMensajesVistos; // oldest first
+    QHash<QString, int> vistosIndice_;    // key -> times in the list
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.
     TConexionEnlace *socketEnCurso_ = nullptr;

@@ -367,6 +367,13 @@ TEST_F(Pipeline, ABurstOfFiveThousandMessagesInLargeReadsIsTakenWholeAndInOrder)
         EXPECT_EQ(aplicador.tcp, mensajes);
         EXPECT_EQ(a.escrito.size(), 5000) << "every message taken is acknowledged";
         EXPECT_TRUE(Trazas("EXC").isEmpty());
+        // The slave had no acknowledgement yet and sends it all again: each
+        // repeat is acknowledged, none applied a second time.
+        aplicador.durante = nullptr;
+        aplicador.tcp.clear();
+        despacho->TrocearRecibido(&a, flujo, omEsclavo);
+        EXPECT_TRUE(aplicador.tcp.isEmpty());
+        EXPECT_EQ(a.escrito.size(), 10000);
     }
 }
 
