@@ -173,9 +173,12 @@ void TSocketsEnlace::NuevaConexion()
         connect(s, &QTcpSocket::readyRead, this, [this, c] {
             if (!conexiones_.contains(c))
                 return;
-            const QByteArray datos = c->socket->readAll();
-            if (!datos.isEmpty() && eventos_)
-                c->Entregar([&] { eventos_->ServerSocket1ClientRead(c, datos); });
+            // Bytes that came while the handler ran an event loop are not
+            // reported again: the loop takes them.
+            c->Entregar([&] {
+                while (conexiones_.contains(c) && eventos_ && c->socket->bytesAvailable() > 0)
+                    eventos_->ServerSocket1ClientRead(c, c->socket->readAll());
+            });
         });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { Cerrada(c, true); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
@@ -251,9 +254,10 @@ bool TSocketsEnlace::ActivarCliente(const QString &host)
     connect(s, &QTcpSocket::readyRead, this, [this, c] {
         if (c != cliente_)
             return;
-        const QByteArray datos = c->socket->readAll();
-        if (!datos.isEmpty() && eventos_)
-            c->Entregar([&] { eventos_->ClientSocket1Read(datos); });
+        c->Entregar([&] {
+            while (c == cliente_ && eventos_ && c->socket->bytesAvailable() > 0)
+                eventos_->ClientSocket1Read(c->socket->readAll());
+        });
     });
     connect(s, &QTcpSocket::disconnected, this, [this, c] {
         if (c != cliente_ || !clienteConectado_)

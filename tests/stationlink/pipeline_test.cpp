@@ -5,8 +5,11 @@
 // end of the link they belong to.
 #include "link_fixture.h"
 
+#include "stationlink/api_interface.h"
 #include "stationlink/link_message.h"
 #include "stationlink/receive_pipeline.h"
+
+#include <QTcpSocket>
 
 #include <functional>
 
@@ -143,6 +146,31 @@ TEST_F(Pipeline, EachMessageCarriesTheMomentItWasReadNotTheMomentItIsApplied)
     };
     despacho->RecibirMensaje(Log("EA1A"), omExterno, nullptr, false);
     EXPECT_EQ(aplicador.llegadas, (QList<uint32_t>{10000, 13000, 15000}));
+}
+
+TEST_F(Pipeline, WhatAProgramSendsWhileItsFirstContactIsAppliedIsTakenAlthoughItClosesAtOnce)
+{
+    // The first contact's apply runs an event loop (a lookup that waits);
+    // meanwhile the program sends its second contact and closes. The socket
+    // reports no new read inside its own handler: the bytes wait in it.
+    TInterfazExterna api(*despacho);
+    api.SetPuertos(0, 0);
+    QString error;
+    ASSERT_TRUE(api.Activar(&error)) << error.toStdString();
+    QTcpSocket programa;
+    programa.connectToHost(QHostAddress::LocalHost, api.PuertoTcp());
+    ASSERT_TRUE(programa.waitForConnected(3000));
+    aplicador.durante = [&](const QString &) {
+        programa.write(TextoACable(Log("EA2B")));
+        programa.flush();
+        programa.disconnectFromHost();
+        orvtest::Esperar([&] { return api.Conexiones() == 0; }, 3000);
+    };
+    programa.write(TextoACable(Log("EA1A")));
+    programa.flush();
+    ASSERT_TRUE(orvtest::Esperar([&] { return aplicador.tcp.size() == 2; }, 5000))
+        << aplicador.tcp.join('|').toStdString();
+    EXPECT_TRUE(aplicador.tcp[1].contains("EA2B"));
 }
 
 TEST_F(Pipeline, ParkedMessagesKeepTheFirstHundredInOrder)
