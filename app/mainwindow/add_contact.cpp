@@ -40,8 +40,11 @@ GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora)
         return GuardiaAlta::Resincronizando;
     if (c.FAltaEnCurso)
         return GuardiaAlta::AltaEnCurso;
-    if (!c.FProcesandoRemoto && c.FUltimaAltaTick != 0 && uint32_t(ahora - c.FUltimaAltaTick) < 1500)
-        return GuardiaAlta::DobleClic;
+    if (!c.FProcesandoRemoto && c.FUltimaAltaTick != 0) {
+        const int32_t transcurrido = int32_t(ahora - c.FUltimaAltaTick);
+        if (transcurrido >= 0 && transcurrido < 1500)
+            return GuardiaAlta::DobleClic;
+    }
     return GuardiaAlta::Aceptada;
 }
 
@@ -261,7 +264,8 @@ bool TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, co
 
 TResultadoEntrega TForm1::Alta(const TEntregaAlta *entrega)
 {
-    const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, orv::TickMs());
+    const uint32_t llegada = entrega ? entrega->llegada : 0;
+    const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, llegada != 0 ? llegada : orv::TickMs());
     if (guardia != GuardiaAlta::Aceptada) {
         TrazaAlta(TextoGuardiaAlta(guardia));
         return {false, guardia == GuardiaAlta::DobleClic, TextoGuardiaAlta(guardia)};
@@ -282,13 +286,14 @@ TResultadoEntrega TForm1::Alta(const TEntregaAlta *entrega)
     struct Final {
         TForm1 *w;
         bool &creada;
+        uint32_t llegada;
         ~Final()
         {
             if (creada && !w->FProcesandoRemoto)
-                w->FUltimaAltaTick = orv::TickMs();
+                w->FUltimaAltaTick = llegada != 0 ? llegada : orv::TickMs();
             w->FAltaEnCurso = false;
         }
-    } final{this, filaCreada};
+    } final{this, filaCreada, llegada};
 
     try {
         AltaEnCurso(entrega, filaCreada);

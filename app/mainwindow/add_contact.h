@@ -28,8 +28,9 @@
 struct TCamposAlta : TCamposConcurso {
     // True from the start of an accepted add to its end.
     bool FAltaEnCurso = false;
-    // Tick (ms) of the end of the last add that created a row and did not
-    // come from a peer station; 0 = none yet.
+    // Tick (ms) of the last add that created a row and did not come from a
+    // peer station: the end of a typed add, the arrival of a handed-over
+    // contact that carried one; 0 = none yet.
     uint32_t FUltimaAltaTick = 0;
     // True while an add handed over by another window, program or station
     // runs: the entry panel the operator may be typing in is not touched
@@ -54,6 +55,11 @@ struct TEntregaAlta {
     // contact); taken while the log book asks for one.
     QString intercambio;
     bool conIntercambio = false;
+    // Tick (ms) at which the contact reached this station (its datagram or
+    // message was read); 0 = now. Another program's contacts are kept
+    // 1.5 s apart by their arrivals, so a main thread held up for a while
+    // does not turn two contacts sent seconds apart into a double press.
+    uint32_t llegada = 0;
 };
 
 // How a handed-over add ended: the row was added, or the refusal's trace
@@ -68,8 +74,10 @@ struct TResultadoEntrega {
 
 enum class GuardiaAlta { Aceptada, Resincronizando, AltaEnCurso, DobleClic };
 // Refuses an add while the log is being merged, while another add runs, or
-// within 1500 ms (wrapping 32-bit tick difference) of the last add that
-// created a row, unless this add is a peer station's.
+// within 1500 ms (wrapping 32-bit tick difference) after the last add that
+// created a row, unless this add is a peer station's. `ahora` is the add's
+// moment: the click, or the arrival of a handed-over contact; one that
+// arrived before the last add ended is no double press of it.
 GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora);
 // The trace line of a refusal ("alta ignorada: ...").
 QString TextoGuardiaAlta(GuardiaAlta g);

@@ -378,10 +378,10 @@ void MainWindowHost::TerminarEnlace()
 {
     if (!Form1)
         return;
+    TerminarEnlacePrograma();
     Form1->Master1->setChecked(false);
     Form1->Esclavo1->setChecked(false);
     Form1->Desactivado1->setChecked(true);
-    DesactivarEnlacePrograma();
 }
 
 void MainWindowHost::ImportarNube()

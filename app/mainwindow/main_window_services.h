@@ -140,6 +140,10 @@ class TInterfazExterna;
 TDespachoEnlace *DespachoPrograma();
 // Ends the station link as "Desactivado" does (opening another log book).
 void DesactivarEnlacePrograma();
+// Another log book was opened: a master tells its slaves DESCONECTAR, the
+// file-transfer host is forgotten (the next master download asks for it),
+// and the link goes off.
+void TerminarEnlacePrograma();
 TInterfazExterna *InterfazExternaPrograma();
 // The start options of the link: "--envia-udp" ticks "Envía UDP (2334)" as
 // a click does; "--abrir NOMBRE" opens that log book once the first show

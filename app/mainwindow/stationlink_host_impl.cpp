@@ -12,6 +12,7 @@
 #include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/callsign_lookup.h"
+#include "logcore/geodesy.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_order.h"
 #include "logcore/log_save.h"
@@ -23,6 +24,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
+#include "mainwindow/station_info.h"
 #include "mainwindow/status_bar.h"
 #include "platform/diagnostics.h"
 #include "platform/dialogs.h"
@@ -47,6 +49,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,6 +106,8 @@ class TComandosVentana : public TAnfitrionComandos
     {
         if (YaTraidoPorFusion(c))
             return false;
+        if (!remoto)
+            EsperaDePrueba();
         TEntradaQSO E;
         w_.GuardarEntradaQSO(E, true);
         const bool remotoAntes = w_.FProcesandoRemoto;
@@ -131,6 +136,7 @@ class TComandosVentana : public TAnfitrionComandos
         e.comentario = c.comentario;
         e.intercambio = c.intercambio;
         e.conIntercambio = !c.sinIntercambio && !c.intercambio.isEmpty();
+        e.llegada = c.llegada;
         const int antes = w_.StringGrid1.RowCount();
         w_.AltaContactoEntregado(e);
         return w_.StringGrid1.RowCount() > antes;
@@ -174,6 +180,17 @@ class TComandosVentana : public TAnfitrionComandos
         if (Form5 && Form5->ListBox1)
             Form5->ListBox1->addItem(referencias);
     }
+    void PonerFrecuenciaPanel(const QString &mhz) override
+    {
+        if (w_.Edit4)
+            w_.Edit4->setText(mhz);
+    }
+    void PonerDistanciaLocator(const QString &locator) override
+    {
+        if (w_.Label7)
+            w_.Label7->setText(DistanceKmFromLocator(locator, Form3 ? Form3->Edit13->text() : QString(),
+                                                     Form3 ? Form3->Edit14->text() : QString()));
+    }
     void PonerDiplomasEditor(const QStringList &nombres) override
     {
         if (!Form5 || !Form5->ComboBox4)
@@ -188,6 +205,20 @@ class TComandosVentana : public TAnfitrionComandos
     qint64 finFusion = 0;
 
   private:
+    // For the process tests only: ORV_PRUEBA_ESPERA_EXTERNO_MS holds another
+    // program's contact in an event loop first, as a callbook lookup waiting
+    // on a server that never answers does, so that what arrives meanwhile is
+    // read and waits behind it.
+    static void EsperaDePrueba()
+    {
+        static const int ms = qEnvironmentVariableIntValue("ORV_PRUEBA_ESPERA_EXTERNO_MS");
+        if (ms <= 0)
+            return;
+        QEventLoop bucle;
+        QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
+        bucle.exec();
+    }
+
     // A contact the merge just brought in from the master's file may still
     // come from the master as a LOG a moment later (the master saved it
     // before relaying it): that one is not added a second time.
@@ -860,6 +891,14 @@ bool TServiciosPrograma::EsEsclavo()
 {
     TEnlaceVentana *e = Enlace();
     return e && e->roles.EsEsclavo();
+}
+
+void TerminarEnlacePrograma()
+{
+    if (TEnlaceVentana *e = Enlace()) {
+        e->rolesUi.hostFTP.clear();
+        e->roles.TerminarPorCambioDeLog();
+    }
 }
 
 void DesactivarEnlacePrograma()

@@ -23,6 +23,9 @@ class TInterfazExterna::TConexionApi : public TConexionEnlace
         return false;
     }
     QTcpSocket *socket;
+    // Reads being handled, and whether the connection closed meanwhile.
+    int enUso = 0;
+    bool cerrada = false;
 };
 
 QHostAddress DireccionApi()
@@ -139,20 +142,41 @@ void TInterfazExterna::ServerSocket2ClientRead(TConexionApi *c)
 {
     if (!conexiones_.contains(c))
         return;
-    const QByteArray bytes = c->socket->readAll();
-    if (bytes.isEmpty())
+    Leer(c);
+}
+
+void TInterfazExterna::Leer(TConexionApi *c)
+{
+    // Applying a contact can run an event loop. Meanwhile the socket does
+    // not report new bytes again (they wait in its buffer) and the program
+    // may close the connection: every byte is taken here before the
+    // connection goes, and it goes only after the read has been handled,
+    // never under the socket's own signal.
+    if (c->enUso > 0)
         return;
-    despacho_.TrocearRecibido(c, CableATexto(bytes), omExterno);
+    ++c->enUso;
+    while (c->socket->bytesAvailable() > 0)
+        despacho_.TrocearRecibido(c, CableATexto(c->socket->readAll()), omExterno);
+    --c->enUso;
+    if (c->cerrada)
+        Soltar(c);
 }
 
 void TInterfazExterna::Cerrada(TConexionApi *c)
 {
     if (!conexiones_.removeOne(c))
         return;
+    c->socket->disconnect(this);
+    c->cerrada = true;
+    if (c->enUso == 0)
+        Leer(c);
+}
+
+void TInterfazExterna::Soltar(TConexionApi *c)
+{
     // What the program left without "<EOR>" never joins a later
     // connection's text, and a parked message of it touches it no more.
     despacho_.ConexionCerrada(c);
-    c->socket->disconnect(this);
     c->socket->deleteLater();
     delete c;
 }

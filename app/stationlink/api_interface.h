@@ -63,6 +63,8 @@ class TInterfazExterna : public QObject
     class TConexionApi;
     void NuevaConexion();
     void ServerSocket2ClientRead(TConexionApi *c);
+    void Leer(TConexionApi *c);
+    void Soltar(TConexionApi *c);
     void Cerrada(TConexionApi *c);
     void IdUDPServer1UDPRead();
 

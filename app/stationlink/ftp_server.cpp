@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 const char *const kUsuarioFTPEnlace = "orv";
@@ -138,26 +141,69 @@ constexpr qint64 kBloque = 256 * 1024;
 constexpr int kMaxLinea = 4096;
 constexpr int kMaxFallosLogin = 3;
 
+// The wait before answering a failed login, per peer address: it survives
+// the connection, so a new connection per guess gains nothing.
+class TRetrasosLogin
+{
+  public:
+    explicit TRetrasosLogin(const TPlazosFTP &p) : plazos_(p) {}
+    int Fallo(const QString &direccion)
+    {
+        int &r = retraso_[direccion];
+        r = r == 0 ? plazos_.retraso : std::min(r * 2, plazos_.retrasoMax);
+        return r;
+    }
+    void Exito(const QString &direccion) { retraso_.remove(direccion); }
+
+  private:
+    TPlazosFTP plazos_;
+    QHash<QString, int> retraso_;
+};
+
 class TSesionFTP : public QObject
 {
   public:
     TSesionFTP(QObject *padre, QTcpSocket *control, const QString &clave, const QString &programa,
-               std::atomic<int> &cuenta)
-        : QObject(padre), control_(control), clave_(clave), programa_(programa), cuenta_(cuenta)
+               std::atomic<int> &cuenta, const TPlazosFTP &plazos, TRetrasosLogin &retrasos)
+        : QObject(padre), control_(control), clave_(clave), programa_(programa), cuenta_(cuenta),
+          plazos_(plazos), retrasos_(retrasos), direccion_(control->peerAddress().toString())
     {
         ++cuenta_;
         control_->setParent(this);
         QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { Leer(); });
         QObject::connect(control_, &QTcpSocket::disconnected, this, [this] { Cerrar(); });
+        plazo_ = new QTimer(this);
+        plazo_->setSingleShot(true);
+        QObject::connect(plazo_, &QTimer::timeout, this, [this] {
+            TrazaSincro(QStringLiteral("FTP: cierro conexión de ") + direccion_ +
+                        (dentro_ ? QStringLiteral(" (inactiva)") : QStringLiteral(" (sin login)")));
+            Responder("421 Timeout.");
+            Cerrar();
+        });
+        plazo_->start(plazos_.login);
         Responder("220 Indy FTP Server ready.");
     }
     ~TSesionFTP() override { --cuenta_; }
+    const QString &Direccion() const { return direccion_; }
+    bool Cerrada() const { return cerrada_; }
 
   private:
+    // Activity of a logged-in session restarts its idle limit; before the
+    // login only the login counts.
+    void Actividad()
+    {
+        if (dentro_ && !cerrada_)
+            plazo_->start(plazos_.inactivo);
+    }
+
     void Responder(const QByteArray &linea)
     {
-        if (control_->state() == QAbstractSocket::ConnectedState)
+        if (control_->state() == QAbstractSocket::ConnectedState) {
             control_->write(linea + "\r\n");
+            // Out at once: a session closed right after an answer ("421",
+            // "221") is deleted before the event loop would send it.
+            control_->flush();
+        }
     }
 
     void Cerrar()
@@ -174,6 +220,10 @@ class TSesionFTP : public QObject
     void Leer()
     {
         buffer_ += control_->readAll();
+        // A failed login's answer is still waiting: nothing else is answered
+        // before it.
+        if (esperando_)
+            return;
         for (;;) {
             const qsizetype fin = buffer_.indexOf('\n');
             if (fin < 0)
@@ -183,7 +233,7 @@ class TSesionFTP : public QObject
             if (linea.endsWith('\r'))
                 linea.chop(1);
             Orden(orv::FromCp1252(linea));
-            if (cerrada_)
+            if (cerrada_ || esperando_)
                 return;
         }
         if (buffer_.size() > kMaxLinea) {
@@ -197,6 +247,7 @@ class TSesionFTP : public QObject
         const qsizetype esp = linea.indexOf(u' ');
         const QString cmd = MayusculasAscii(esp < 0 ? linea : linea.left(esp)).trimmed();
         const QString arg = esp < 0 ? QString() : linea.mid(esp + 1);
+        Actividad();
 
         if (cmd == QLatin1String("QUIT")) {
             Responder("221 Goodbye.");
@@ -219,11 +270,22 @@ class TSesionFTP : public QObject
             // case; the password exactly as stored.
             if (IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) && arg == clave_) {
                 dentro_ = true;
+                retrasos_.Exito(direccion_);
+                Actividad();
                 return Responder("230 User logged in, proceed.");
             }
-            Responder("530 Login incorrect.");
-            if (++fallos_ >= kMaxFallosLogin)
-                Cerrar();
+            const int espera = retrasos_.Fallo(direccion_);
+            TrazaSincro(QStringLiteral("FTP: login incorrecto desde %1; respuesta en %2 ms")
+                            .arg(direccion_)
+                            .arg(espera));
+            esperando_ = true;
+            QTimer::singleShot(espera, this, [this] {
+                esperando_ = false;
+                Responder("530 Login incorrect.");
+                if (++fallos_ >= kMaxFallosLogin)
+                    return Cerrar();
+                Leer();
+            });
             return;
         }
         if (!dentro_)
@@ -303,7 +365,10 @@ class TSesionFTP : public QObject
             }
             datos_ = s;
             datos_->setParent(this);
-            QObject::connect(datos_, &QTcpSocket::bytesWritten, this, [this] { Enviar(); });
+            QObject::connect(datos_, &QTcpSocket::bytesWritten, this, [this] {
+                Actividad();
+                Enviar();
+            });
             QObject::connect(datos_, &QTcpSocket::disconnected, this, [this] {
                 if (enviando_)
                     FinTransferencia(false);
@@ -378,6 +443,11 @@ class TSesionFTP : public QObject
     QString clave_;
     QString programa_;
     std::atomic<int> &cuenta_;
+    TPlazosFTP plazos_;
+    TRetrasosLogin &retrasos_;
+    QString direccion_;
+    QTimer *plazo_ = nullptr;
+    bool esperando_ = false;
     QByteArray buffer_;
     QString usuario_;
     QString directorio_ = QStringLiteral("\\");
@@ -395,9 +465,10 @@ class TSesionFTP : public QObject
 class TNucleoFTP : public QObject
 {
   public:
-    TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro, std::atomic<int> &cuenta)
+    TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro, std::atomic<int> &cuenta,
+               const TPlazosFTP &plazos)
         : clave_(std::move(clave)), programa_(std::move(programa)), filtro_(std::move(filtro)),
-          cuenta_(cuenta)
+          cuenta_(cuenta), plazos_(plazos), retrasos_(plazos)
     {
     }
 
@@ -426,14 +497,23 @@ class TNucleoFTP : public QObject
                 s->deleteLater();
                 continue;
             }
-            if (cuenta_.load() >= kMaxConexionesFTP) {
+            const QString direccion = peer.toString();
+            int deEsa = 0;
+            for (QObject *o : children())
+                if (auto *ses = dynamic_cast<TSesionFTP *>(o);
+                    ses && !ses->Cerrada() && ses->Direccion() == direccion)
+                    ++deEsa;
+            if (cuenta_.load() >= kMaxConexionesFTP || deEsa >= kMaxConexionesFTPPorDireccion) {
+                TrazaSincro(QStringLiteral("FTP: demasiadas conexiones (%1 desde %2); rechazo")
+                                .arg(deEsa)
+                                .arg(direccion));
                 s->write("421 Too many connections; try again later.\r\n");
                 s->flush();
                 s->disconnectFromHost();
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
                 continue;
             }
-            new TSesionFTP(this, s, clave_, programa_, cuenta_);
+            new TSesionFTP(this, s, clave_, programa_, cuenta_, plazos_, retrasos_);
         }
     }
 
@@ -441,6 +521,8 @@ class TNucleoFTP : public QObject
     QString programa_;
     TServidorFTP::TFiltroPeer filtro_;
     std::atomic<int> &cuenta_;
+    TPlazosFTP plazos_;
+    TRetrasosLogin retrasos_;
     QTcpServer *servidor_ = nullptr;
 };
 
@@ -467,7 +549,7 @@ bool TServidorFTP::Activar(const QHostAddress &direccion, quint16 puerto, QStrin
     Desactivar();
     auto h = std::make_unique<TServidorFTPHilo>();
     h->hilo.setObjectName(QStringLiteral("IdFTPServer2"));
-    h->nucleo = new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, h->cuenta);
+    h->nucleo = new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, h->cuenta, plazos_);
     h->nucleo->moveToThread(&h->hilo);
     QObject::connect(&h->hilo, &QThread::finished, h->nucleo, &QObject::deleteLater);
     h->hilo.start();

@@ -8,7 +8,12 @@
 // program folder), letters compared without case; uploads, deletions and
 // every other write are refused, so nothing from the network ever lands
 // next to the program. Only peers from the station's own local networks
-// and its known nodes are let in, at most 10 at a time.
+// and its known nodes are let in, at most 10 at a time and at most 4 from
+// one address, so a few idle connections of one machine never keep a slave
+// from its resync. A connection that has not logged in within 30 s, or sits
+// idle 120 s after, is closed; after a failed login the answer waits 1 s,
+// doubling up to 30 s for each further failure from that address, so
+// passwords cannot be guessed at speed.
 //
 // The server runs on a thread of its own with its own event loop: a large
 // contact file goes out while the UI thread goes on, and a slave on the
@@ -28,6 +33,15 @@ extern const char *const kClaveFTPEnlaceDef; // "Tq4#nZpL"
 extern const char *const kSecretoFTPEnlace;  // credential-store key
 constexpr quint16 kPuertoFTPEnlace = 31021;
 constexpr int kMaxConexionesFTP = 10;
+constexpr int kMaxConexionesFTPPorDireccion = 4;
+
+// The server's time limits (ms).
+struct TPlazosFTP {
+    int login = 30000;      // from connecting to logging in
+    int inactivo = 120000;  // without a command or a transfer once logged in
+    int retraso = 1000;     // the answer to a failed login, the first time
+    int retrasoMax = 30000; // doubled per further failure of the address, up to this
+};
 
 // The password in force: the stored one, else the default.
 QString ClaveFTPEnlace();
@@ -70,6 +84,8 @@ class TServidorFTP
     TServidorFTP &operator=(const TServidorFTP &) = delete;
 
     void SetFiltroPeer(TFiltroPeer filtro) { filtro_ = std::move(filtro); }
+    // Taken by the next Activar.
+    void SetPlazos(const TPlazosFTP &plazos) { plazos_ = plazos; }
 
     // Starts listening on `direccion`:`puerto` (port 0: any free one) with
     // the password in force, serving the program folder of this moment. False with the system's reason in
@@ -87,5 +103,6 @@ class TServidorFTP
 
   private:
     TFiltroPeer filtro_;
+    TPlazosFTP plazos_;
     std::unique_ptr<TServidorFTPHilo> hilo_;
 };

@@ -195,9 +195,11 @@ bool EnviarMasterOff(TTransporteEnlace &transporte, int vivos, const QString &mo
 QList<TConexionEnlace *> AnotarPingEsclavo(TDespachoEnlace &despacho, TTransporteEnlace &transporte,
                                            TConexionEnlace *Socket, const QString &Texto,
                                            const std::function<QString(TConexionEnlace *)> &direccion,
-                                           QStringList *trazas)
+                                           QStringList *trazas, bool *repetido)
 {
     QList<TConexionEnlace *> cerrar;
+    if (repetido)
+        *repetido = false;
     TBufferTCP *b = despacho.Buffer(despacho.IndiceBuffer(Socket));
     if (!b)
         return cerrar;
@@ -218,13 +220,25 @@ QList<TConexionEnlace *> AnotarPingEsclavo(TDespachoEnlace &despacho, TTransport
     }
     if (nodo.isEmpty() || !transporte.ServidorActivo())
         return cerrar;
+    const QString desde = direccion(Socket);
     for (int i = 0; i < transporte.ConexionesServidor(); ++i) {
         TConexionEnlace *c = transporte.ConexionServidor(i);
         if (!c || c == Socket)
             continue;
         const TBufferTCP *o = despacho.Buffer(despacho.IndiceBuffer(c));
-        if (o && IgualSinCasoAscii(o->Nodo, nodo))
+        if (!o || !IgualSinCasoAscii(o->Nodo, nodo))
+            continue;
+        const QString otra = direccion(c);
+        if (IgualSinCasoAscii(otra, desde)) {
             cerrar.append(c);
+        } else {
+            // Closing either would only have the two stations throw each
+            // other out in turn.
+            if (repetido)
+                *repetido = true;
+            traza(QStringLiteral("nodo ") + nodo + QStringLiteral(" repetido en ") + desde +
+                  QStringLiteral(" y ") + otra + QStringLiteral(": se mantienen las dos conexiones"));
+        }
     }
     for (TConexionEnlace *c : cerrar)
         traza(QStringLiteral("cierro conexion duplicada del nodo ") + nodo + QStringLiteral(" desde ") +

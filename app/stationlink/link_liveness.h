@@ -97,14 +97,17 @@ bool EnviarMasterOff(TTransporteEnlace &transporte, int vivos, const QString &mo
 
 // The master's side of a PING: the node id and addresses the slave
 // declares are stored with its connection's buffer, and any other server
-// connection of the same node (a stale one of a slave that reconnected) is
-// returned to be closed. A connection without a buffer changes nothing.
+// connection of the same node from the same address (a stale one of a
+// slave that reconnected) is returned to be closed. The same node from
+// another address is a second station with a copied identity: both
+// connections stay and *repetido is set, so the answer tells the sender to
+// make itself a new id. A connection without a buffer changes nothing.
 // `trazas` gets the "ROL" trace lines; `direccion` gives a connection's
 // remote address.
 QList<TConexionEnlace *> AnotarPingEsclavo(TDespachoEnlace &despacho, TTransporteEnlace &transporte,
                                            TConexionEnlace *Socket, const QString &Texto,
                                            const std::function<QString(TConexionEnlace *)> &direccion,
-                                           QStringList *trazas);
+                                           QStringList *trazas, bool *repetido = nullptr);
 
 // --- Sync timer decisions (ages on the monotonic clock, "more than") ---
 constexpr qint64 kSinPongMs = 35 * 1000;

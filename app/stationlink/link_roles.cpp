@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace
 {
 
@@ -355,6 +357,26 @@ void TRolesEnlace::Desactivado1Click()
     Poner(TMarcaRol::Desactivado, true);
 }
 
+void TRolesEnlace::TerminarPorCambioDeLog()
+{
+    // The slaves share the log book this master is leaving: they are told
+    // to leave the link rather than go on with a master of another book.
+    if (M(TMarcaRol::Master) && sockets_.ServidorActivo() && sockets_.ConexionesServidor() > 0) {
+        const QByteArray datos = TextoACable(QString::fromLatin1(kMensajeDesconectar));
+        int enviados = 0;
+        for (int i = 0; i < sockets_.ConexionesServidor(); ++i)
+            if (TConexionEnlace *c = sockets_.ConexionServidor(i)) {
+                QString error;
+                enviados += c->Escribir(datos, &error) ? 1 : 0;
+            }
+        Rol(QStringLiteral("DESCONECTAR enviado a %1 esclavo(s): se abre otro log").arg(enviados));
+    }
+    Poner(TMarcaRol::Master, false);
+    Poner(TMarcaRol::Esclavo, false);
+    Poner(TMarcaRol::Desactivado, true);
+    Desactivado1Click();
+}
+
 void TRolesEnlace::DejarEnlace()
 {
     Poner(TMarcaRol::Esclavo, false);
@@ -544,6 +566,13 @@ void TRolesEnlace::ProcesarPong(const QString &Datos)
         Desactivado1Click();
     });
     ::ProcesarPong(vida, h, Datos);
+    if (!vida.FNodoMaster.isEmpty() && IgualSinCasoAscii(vida.FNodoMaster, enlace_.FSincroNodo)) {
+        // The master answered with this station's own id: another station
+        // holds it too.
+        vida.FNodoMaster.clear();
+        enlace_.RenovarNodo(QStringLiteral("visto desde el master ") + sockets_.DireccionCliente());
+        EscribirCliente(MensajePing());
+    }
     enlace_.FNodoMaster = vida.FNodoMaster;
     enlace_.FUltimoMasterIP = vida.FUltimoMasterIP;
     PublicarVida();
@@ -551,10 +580,15 @@ void TRolesEnlace::ProcesarPong(const QString &Datos)
 
 void TRolesEnlace::AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos)
 {
+    const QString nodo = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<NODE:"));
+    if (!nodo.isEmpty() && IgualSinCasoAscii(nodo, enlace_.FSincroNodo))
+        enlace_.RenovarNodo(QStringLiteral("visto desde el esclavo ") + sockets_.DireccionRemota(Socket));
     QStringList trazas;
+    bool repetido = false;
     const QList<TConexionEnlace *> cerrar = ::AnotarPingEsclavo(
         despacho_, sockets_, Socket, Datos,
-        [this](TConexionEnlace *c) { return sockets_.DireccionRemota(c); }, &trazas);
+        [this](TConexionEnlace *c) { return sockets_.DireccionRemota(c); }, &trazas, &repetido);
+    nodoRepetido_ = repetido ? nodo : QString();
     for (const QString &l : trazas)
         Rol(l);
     for (TConexionEnlace *c : cerrar)
@@ -576,8 +610,9 @@ void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
                 continue;
             otros.append({sockets_.DireccionRemota(c), despacho_.Buffers().at(b).IPs});
         }
-    const QString pong =
-        MensajePong(enlace_.FSincroNodo, FirmaLog(), log, ListaPeersPong(otros, TextoDireccionesPropias()));
+    const QString nodo = std::exchange(nodoRepetido_, QString());
+    const QString pong = MensajePong(nodo.isEmpty() ? enlace_.FSincroNodo : nodo, FirmaLog(), log,
+                                     ListaPeersPong(otros, TextoDireccionesPropias()));
     QString error;
     Socket->Escribir(TextoACable(pong), &error);
 }
@@ -733,14 +768,17 @@ void TRolesEnlace::ServerSocket1ClientError(TConexionEnlace *Socket, const QStri
 
 void TRolesEnlace::ServerSocket1ClientRead(TConexionEnlace *Socket, const QByteArray &datos)
 {
+    ui_.Panel(4, QStringLiteral("De esclavo: ") + sockets_.DireccionRemota(Socket));
     despacho_.TrocearRecibido(Socket, CableATexto(datos), omEsclavo);
 }
 
 void TRolesEnlace::ClientSocket1Read(const QByteArray &datos)
 {
     TConexionEnlace *c = sockets_.ConexionCliente();
-    if (c)
-        despacho_.TrocearRecibido(c, CableATexto(datos), omMaster);
+    if (!c)
+        return;
+    ui_.Panel(4, QStringLiteral("Del master"));
+    despacho_.TrocearRecibido(c, CableATexto(datos), omMaster);
 }
 
 void TRolesEnlace::ClientSocket1Connect()

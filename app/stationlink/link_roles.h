@@ -93,6 +93,9 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     void Master1Click();
     void Esclavo1Click();
     void Desactivado1Click();
+    // Another log book is being opened: a master first sends DESCONECTAR
+    // on every slave connection, then the link goes off ("Desactivado").
+    void TerminarPorCambioDeLog();
     // DESCONECTAR from the master: off, no reconnection.
     void DejarEnlace();
     // The program closes: both sockets go, nothing is sent.
@@ -183,4 +186,8 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     bool redesPuestas_ = false;
     // The client connection the dispatcher keeps a buffer for.
     TConexionEnlace *conexionCliente_ = nullptr;
+    // The PING just noted came from a second station with another's node
+    // id: the PONG that answers it names that id, which tells the sender
+    // to take a new one.
+    QString nodoRepetido_;
 };

@@ -22,9 +22,35 @@ class TSocketsEnlace::TConexionTcp : public QObject, public TConexionEnlace
                 *error = socket->errorString();
             return false;
         }
+        // Handed to the system at once: a connection closed right after
+        // (DESCONECTAR before the link goes off) still delivers it.
+        socket->flush();
         return true;
     }
+    // Hands a read to `entregar`. The handler can run an event loop (an add,
+    // a resync, a dialog) in which this very connection is closed; it is
+    // then deleted only once the handler has returned, never under the
+    // socket's own signal.
+    template <class F> void Entregar(F &&entregar)
+    {
+        ++enUso_;
+        entregar();
+        if (--enUso_ == 0 && soltada_)
+            deleteLater();
+    }
+    void Soltar()
+    {
+        socket->disconnect();
+        socket->abort();
+        soltada_ = true;
+        if (enUso_ == 0)
+            deleteLater();
+    }
     QTcpSocket *socket;
+
+  private:
+    int enUso_ = 0;
+    bool soltada_ = false;
 };
 
 namespace
@@ -147,9 +173,12 @@ void TSocketsEnlace::NuevaConexion()
         connect(s, &QTcpSocket::readyRead, this, [this, c] {
             if (!conexiones_.contains(c))
                 return;
-            const QByteArray datos = c->socket->readAll();
-            if (!datos.isEmpty() && eventos_)
-                eventos_->ServerSocket1ClientRead(c, datos);
+            // Bytes that came while the handler ran an event loop are not
+            // reported again: the loop takes them.
+            c->Entregar([&] {
+                while (conexiones_.contains(c) && eventos_ && c->socket->bytesAvailable() > 0)
+                    eventos_->ServerSocket1ClientRead(c, c->socket->readAll());
+            });
         });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { Cerrada(c, true); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
@@ -165,8 +194,10 @@ void TSocketsEnlace::NuevaConexion()
         if (eventos_)
             eventos_->ServerSocket1ClientConnect(c);
         // Bytes that came with the connection itself.
-        if (conexiones_.contains(c) && s->bytesAvailable() > 0 && eventos_)
-            eventos_->ServerSocket1ClientRead(c, s->readAll());
+        if (conexiones_.contains(c) && s->bytesAvailable() > 0 && eventos_) {
+            const QByteArray datos = s->readAll();
+            c->Entregar([&] { eventos_->ServerSocket1ClientRead(c, datos); });
+        }
     }
 }
 
@@ -178,7 +209,7 @@ void TSocketsEnlace::Cerrada(TConexionTcp *c, bool avisar)
     c->socket->abort();
     if (avisar && eventos_)
         eventos_->ServerSocket1ClientDisconnect(c);
-    c->deleteLater();
+    c->Soltar();
 }
 
 void TSocketsEnlace::CerrarConexion(TConexionEnlace *Socket)
@@ -223,9 +254,10 @@ bool TSocketsEnlace::ActivarCliente(const QString &host)
     connect(s, &QTcpSocket::readyRead, this, [this, c] {
         if (c != cliente_)
             return;
-        const QByteArray datos = c->socket->readAll();
-        if (!datos.isEmpty() && eventos_)
-            eventos_->ClientSocket1Read(datos);
+        c->Entregar([&] {
+            while (c == cliente_ && eventos_ && c->socket->bytesAvailable() > 0)
+                eventos_->ClientSocket1Read(c->socket->readAll());
+        });
     });
     connect(s, &QTcpSocket::disconnected, this, [this, c] {
         if (c != cliente_ || !clienteConectado_)
@@ -261,9 +293,7 @@ void TSocketsEnlace::SoltarCliente()
     TConexionTcp *c = cliente_;
     cliente_ = nullptr;
     clienteConectado_ = false;
-    c->socket->disconnect(this);
-    c->socket->abort();
-    c->deleteLater();
+    c->Soltar();
 }
 
 void TSocketsEnlace::DesactivarCliente()

@@ -1,6 +1,7 @@
 #include "stationlink/log_commands.h"
 
 #include "logbooks/awards_list.h"
+#include "logcore/band_plan.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/contact.h"
 #include "logcore/log_grid.h"
@@ -134,6 +135,20 @@ TContactoRecibido ContactoDeLog(const QString &T)
     return c;
 }
 
+QString DefectoContactoExterno(const TContactoRecibido &c)
+{
+    const QString call = RecortarBlancos(c.indicativo);
+    for (QChar ch : call)
+        if (ch == u'|' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == QChar(0))
+            return QStringLiteral("indicativo con caracter no valido (%1)").arg(ch.unicode());
+    if (call.size() > 13)
+        return QStringLiteral("indicativo de mas de 13 caracteres (%1)").arg(call.size());
+    const QString banda = RecortarBlancos(c.banda);
+    if (!banda.isEmpty() && !BandaDeNombre(banda))
+        return QStringLiteral("banda fuera del plan de bandas (%1)").arg(RecortarTexto(banda, 20));
+    return {};
+}
+
 // ------------------------------------------------------------------ applying
 
 TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const QString &Datos,
@@ -142,9 +157,10 @@ TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const Q
 {
     const QString id = MsgIdDe(Datos);
     const QString T = MayusculasAscii(Datos);
-    // A text that never ended, or names no command, changes nothing.
+    // A text that never ended, or names no command, changes nothing; it is
+    // not taken either, so its MSGID is never acknowledged.
     if (FinDeMensaje(T) < 0)
-        return TResultadoAplicar::Aplicado;
+        return TResultadoAplicar::SinComando;
     switch (ComandoDe(Datos)) {
     case TComandoEnlace::Log:
         return Alta(id, ContactoDeLog(T), remoto);
@@ -157,7 +173,7 @@ TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const Q
     case TComandoEnlace::Desconectar:
         return Desconectar();
     default:
-        return TResultadoAplicar::Aplicado;
+        return TResultadoAplicar::SinComando;
     }
 }
 
@@ -181,7 +197,17 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO recibido sin indicativo: no añadido"));
         return TResultadoAplicar::NoInsertado;
     }
-    return h->AltaRecibida(c, remoto) ? TResultadoAplicar::Aplicado : TResultadoAplicar::NoInsertado;
+    if (!remoto) {
+        const QString defecto = DefectoContactoExterno(c);
+        if (!defecto.isEmpty()) {
+            TrazaQSO(QStringLiteral("APL"), id, QStringLiteral("contacto externo rechazado: ") + defecto);
+            enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO externo no válido: no añadido"));
+            return TResultadoAplicar::NoInsertado;
+        }
+    }
+    TContactoRecibido conLlegada = c;
+    conLlegada.llegada = LlegadaEnCurso();
+    return h->AltaRecibida(conLlegada, remoto) ? TResultadoAplicar::Aplicado : TResultadoAplicar::NoInsertado;
 }
 
 TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString &T)
@@ -255,8 +281,13 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T
     for (const auto &d : directos)
         if (Tiene(T, d.etiqueta))
             g->SetCell(d.columna, r, Campo(T, d.etiqueta));
-    if (Tiene(T, "<FREQ:"))
-        g->SetCell(kColFrecuencia, r, FrecuenciaRecibida(Campo(T, "<FREQ:")));
+    if (Tiene(T, "<FREQ:")) {
+        const QString mhz = FrecuenciaRecibida(Campo(T, "<FREQ:"));
+        g->SetCell(kColFrecuencia, r, mhz);
+        h->PonerFrecuenciaPanel(mhz);
+    }
+    if (Tiene(T, "<GRIDSQUARE:"))
+        h->PonerDistanciaLocator(Campo(T, "<GRIDSQUARE:"));
     const QString modo = ModoRecibido(T);
     if (!modo.isEmpty())
         g->SetCell(kColModo, r, modo);

@@ -31,6 +31,8 @@ struct TContactoRecibido {
     // The received exchange (MATRI); FT8, FT4 and FT2 contacts need none.
     QString intercambio;
     bool sinIntercambio = false;
+    // Tick (ms) at which its message was read; 0 = now.
+    uint32_t llegada = 0;
 };
 
 // What applying needs of the main window.
@@ -62,6 +64,11 @@ class TAnfitrionComandos
     // The contact editor's references list gets one more reference; its
     // awards box becomes the list.
     virtual void AnadirReferenciaEditor(const QString &referencias) = 0;
+    // An edited contact's frequency becomes the entry panel's frequency;
+    // its locator gives the "Contacto Actual" distance label again (empty
+    // for a locator that is not 4 or 6 characters).
+    virtual void PonerFrecuenciaPanel(const QString &mhz) = 0;
+    virtual void PonerDistanciaLocator(const QString &locator) = 0;
     virtual void PonerDiplomasEditor(const QStringList &nombres) = 0;
     // The station leaves the link: roles unticked, "Desactivado" ticked, the
     // client closed, status panel 9 emptied, the slave-locked items enabled.
@@ -81,6 +88,11 @@ int FilaDeClave(const TStringGrid &grid, const QString &clave);
 TContactoRecibido ContactoDeLog(const QString &mayusculas);
 // The contact of a datagram (the same fields without MATRI).
 TContactoRecibido ContactoDeDatagrama(const QString &mayusculas);
+// Why another program's contact cannot be stored, or empty when it can: a
+// callsign with "|", a TAB, a line break or NUL (they cut the contact's key
+// and its tombstone line) or longer than 13 characters, or a band that is
+// not in the band plan.
+QString DefectoContactoExterno(const TContactoRecibido &c);
 
 class TAplicadorComandos : public TAplicadorMensajes
 {

@@ -6,6 +6,7 @@
 #include "stationlink/link_message.h"
 #include "stationlink/sync_link.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -124,10 +125,8 @@ int TDespachoEnlace::IndiceBuffer(TConexionEnlace *Socket) const
     return -1;
 }
 
-QString TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &texto)
+void TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen)
 {
-    if (!Socket)
-        return texto;
     int i = IndiceBuffer(Socket);
     if (i < 0) {
         TBufferTCP b;
@@ -136,24 +135,57 @@ QString TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &
         i = int(FBuffers.size()) - 1;
     }
     TBufferTCP &b = FBuffers[i];
-    if (b.Datos.size() + texto.size() > kMaxBuffer) {
-        // A peer that never ends its message cannot fill the memory; what
-        // it sent before is given up, and the operator can see it.
-        TrazaQSO(QStringLiteral("EXC"), QStringLiteral("-"),
-                 QStringLiteral("buffer lleno: %1 caracteres sin <EOR> descartados").arg(b.Datos.size()));
-        b.Datos.clear();
-    }
     b.Datos += texto;
     b.DatosRecibidos = true;
     b.Ultimo = AhoraMs();
-    return b.Datos;
-}
+    const uint32_t llegada = orv::TickMs();
 
-void TDespachoEnlace::GuardarRestoBuffer(TConexionEnlace *Socket, const QString &texto)
-{
-    const int i = IndiceBuffer(Socket);
-    if (i >= 0)
-        FBuffers[i].Datos = texto;
+    static constexpr QStringView kComando = u"<COMMAND:";
+    QString &datos = b.Datos;
+    qsizetype inicio = 0, descartados = 0;
+    if (b.Resincronizar) {
+        const qsizetype c = datos.indexOf(kComando, 0, Qt::CaseInsensitive);
+        if (c < 0) {
+            // A "<COMMAND:" may be split between this read and the next.
+            const qsizetype guardar = std::min<qsizetype>(datos.size(), kComando.size() - 1);
+            datos.remove(0, datos.size() - guardar);
+            return;
+        }
+        inicio = c;
+        b.Resincronizar = false;
+    }
+    for (;;) {
+        const qsizetype fin = FinDeMensaje(datos, inicio);
+        const qsizetype largo = (fin < 0 ? datos.size() : fin) - inicio;
+        if (largo > kMaxBuffer) {
+            // A peer that never ends its message cannot fill the memory, and
+            // the end of a message whose start was dropped must never be
+            // taken (and acknowledged) as a message of its own: the text goes
+            // up to the next command.
+            const qsizetype c = datos.indexOf(kComando, inicio + 1, Qt::CaseInsensitive);
+            if (c >= 0 && (fin < 0 || c < fin)) {
+                descartados += c - inicio;
+                inicio = c;
+                continue;
+            }
+            descartados += largo;
+            if (fin >= 0) {
+                inicio = fin;
+                continue;
+            }
+            inicio = datos.size();
+            b.Resincronizar = true;
+            break;
+        }
+        if (fin < 0)
+            break;
+        FEntrantes.append(TPendiente{datos.mid(inicio, largo), origen, Socket, false, llegada});
+        inicio = fin;
+    }
+    datos.remove(0, inicio);
+    if (descartados > 0)
+        TrazaQSO(QStringLiteral("EXC"), QStringLiteral("-"),
+                 QStringLiteral("buffer lleno: %1 caracteres sin <EOR> descartados").arg(descartados));
 }
 
 void TDespachoEnlace::ReiniciarBuffer(TConexionEnlace *Socket)
@@ -183,7 +215,7 @@ void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
     if (!Socket)
         return;
     QuitarBuffer(Socket);
-    for (QList<TPendiente> *l : {&FPendientes, &retenidos_})
+    for (QList<TPendiente> *l : {&FPendientes, &FEntrantes, &retenidos_})
         for (TPendiente &p : *l)
             if (p.Socket == Socket)
                 p.Socket = nullptr;
@@ -212,23 +244,12 @@ void TDespachoEnlace::TrocearRecibido(TConexionEnlace *Socket, const QString &te
             RecibirMensaje(m, origen, nullptr, false);
         return;
     }
-    AcumularBuffer(Socket, texto);
-    // Each message is cut out of the stored buffer before it is handed on:
-    // a read that arrives while it is applied appends to what is left, and
-    // cuts (and parks) its own messages, so nothing is handed on twice and
-    // no stale remainder is written back over newer text.
-    for (;;) {
-        const int i = IndiceBuffer(Socket);
-        if (i < 0)
-            return;
-        QString &datos = FBuffers[i].Datos;
-        const qsizetype fin = FinDeMensaje(datos);
-        if (fin < 0)
-            return;
-        const QString mensaje = datos.left(fin);
-        datos.remove(0, fin);
-        RecibirMensaje(mensaje, origen, Socket, false);
-    }
+    // Whole messages are queued at once: a read that arrives while one of
+    // them is applied appends behind them, so nothing is handed on twice or
+    // out of order, and the queue of a long burst is never cut short.
+    AcumularBuffer(Socket, texto, origen);
+    if (!FProcesandoMensaje)
+        Procesar(nullptr);
 }
 
 // ----------------------------------------------------------------- dispatch
@@ -238,17 +259,9 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
 {
     if (RecortarBlancos(Datos).isEmpty())
         return;
-    if (retener_ && Origen == omMaster && !DesdeUDP) {
-        const TComandoEnlace c = ComandoDe(Datos);
-        if (c == TComandoEnlace::Log || c == TComandoEnlace::Editar || c == TComandoEnlace::Eliminar ||
-            c == TComandoEnlace::Diploma) {
-            retenidos_.append(TPendiente{Datos, Origen, Socket, DesdeUDP});
-            return;
-        }
-    }
     if (FProcesandoMensaje) {
         if (FPendientes.size() < kMaxPendientes) {
-            FPendientes.append(TPendiente{Datos, Origen, Socket, DesdeUDP});
+            FPendientes.append(TPendiente{Datos, Origen, Socket, DesdeUDP, orv::TickMs()});
         } else {
             TrazaQSO(QStringLiteral("EXC"), MsgIdDe(Datos),
                      QStringLiteral("cola de espera llena (%1): mensaje descartado origen=%2 texto=%3")
@@ -257,6 +270,12 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
         }
         return;
     }
+    const TPendiente p{Datos, Origen, Socket, DesdeUDP, orv::TickMs()};
+    Procesar(&p);
+}
+
+void TDespachoEnlace::Procesar(const TPendiente *primero)
+{
     FProcesandoMensaje = true;
     struct Fin {
         TDespachoEnlace *d;
@@ -266,11 +285,31 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
             d->socketEnCurso_ = nullptr;
         }
     } fin{this};
-    DespacharMensaje(Datos, Origen, Socket, DesdeUDP);
-    while (!FPendientes.isEmpty()) {
-        const TPendiente p = FPendientes.takeFirst();
-        DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+    if (primero)
+        Encaminar(*primero);
+    for (;;) {
+        QList<TPendiente> &cola = !FPendientes.isEmpty() ? FPendientes : FEntrantes;
+        if (cola.isEmpty())
+            break;
+        const TPendiente p = cola.takeFirst();
+        if (!RecortarBlancos(p.Datos).isEmpty())
+            Encaminar(p);
     }
+}
+
+void TDespachoEnlace::Encaminar(const TPendiente &p)
+{
+    if (retener_ && p.Origen == omMaster && !p.DesdeUDP) {
+        const TComandoEnlace c = ComandoDe(p.Datos);
+        if (c == TComandoEnlace::Log || c == TComandoEnlace::Editar || c == TComandoEnlace::Eliminar ||
+            c == TComandoEnlace::Diploma) {
+            retenidos_.append(p);
+            return;
+        }
+    }
+    llegadaEnCurso_ = p.Llegada;
+    DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+    llegadaEnCurso_ = 0;
 }
 
 void TDespachoEnlace::SoltarRetenidos(const std::function<bool(const QString &Datos)> &yaEsta)
@@ -282,7 +321,12 @@ void TDespachoEnlace::SoltarRetenidos(const std::function<bool(const QString &Da
             TrazaQSO(QStringLiteral("DUP"), MsgIdDe(p.Datos), QStringLiteral("LOG ya traido por la fusion"));
             continue;
         }
-        RecibirMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+        // Behind a message being applied they wait in the queue that has no
+        // limit: a burst held back during the resync is never cut short.
+        if (FProcesandoMensaje)
+            FEntrantes.append(p);
+        else
+            Procesar(&p);
     }
 }
 
@@ -369,12 +413,14 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     // The keys are noted only once the message has been taken: a contact
     // that the add refused, or an apply that failed, is applied when it
     // comes again (a slave sends it again until it is acknowledged).
-    bool tomado = false, excepcion = false;
+    bool tomado = false, excepcion = false, sinComando = false;
     if (aplicador_) {
+        aplicador_->SetLlegadaEnCurso(llegadaEnCurso_ != 0 ? llegadaEnCurso_ : orv::TickMs());
         try {
             const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
                                                  : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
             tomado = r == TResultadoAplicar::Aplicado;
+            sinComando = r == TResultadoAplicar::SinComando;
         } catch (const std::exception &e) {
             excepcion = true;
             const QString texto = QString::fromLocal8Bit(e.what());
@@ -400,6 +446,9 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         if (excepcion) {
             TrazaQSO(QStringLiteral("APL"), id,
                      QStringLiteral("error al aplicar; no se confirma | rol=") + rol);
+        } else if (sinComando) {
+            TrazaQSO(QStringLiteral("APL"), id,
+                     QStringLiteral("texto sin comando; no se confirma | rol=") + rol);
         } else if (!tomado) {
             TrazaQSO(QStringLiteral("APL"), id,
                      QStringLiteral("NO insertado (fila no creada); no se confirma | rol=") + rol);
@@ -437,12 +486,11 @@ void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Ori
 
 bool TDespachoEnlace::MensajeYaVisto(const QString &clave)
 {
+    // Noted in time order: the expired ones are at the front.
     const qint64 ahora = AhoraMs();
-    FMensajesVistos.removeIf([ahora](const TMensajeVisto &v) { return ahora - v.Momento > kVidaVistoMs; });
-    for (const TMensajeVisto &v : FMensajesVistos)
-        if (v.Texto == clave)
-            return true;
-    return false;
+    while (!FMensajesVistos.isEmpty() && ahora - FMensajesVistos.constFirst().Momento > kVidaVistoMs)
+        OlvidarPrimerVisto();
+    return vistosIndice_.contains(clave);
 }
 
 void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
@@ -450,6 +498,15 @@ void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
     if (clave.isEmpty())
         return;
     while (FMensajesVistos.size() >= kMaxVistos)
-        FMensajesVistos.removeFirst();
+        OlvidarPrimerVisto();
     FMensajesVistos.append(TMensajeVisto{clave, AhoraMs()});
+    ++vistosIndice_[clave];
+}
+
+void TDespachoEnlace::OlvidarPrimerVisto()
+{
+    const QString clave = FMensajesVistos.takeFirst().Texto;
+    auto it = vistosIndice_.find(clave);
+    if (it != vistosIndice_.end() && --it.value() <= 0)
+        vistosIndice_.erase(it);
 }

@@ -14,6 +14,7 @@
 
 #include "stationlink/link_transport.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -39,6 +40,10 @@ struct TBufferTCP {
     bool DatosRecibidos = false;
     // Monotonic time (ms) of the last read or of the (re)making; 0 never.
     qint64 Ultimo = 0;
+    // Text was dropped for running past the limit without an end: what
+    // follows is skipped up to the next "<COMMAND:", so no message is ever
+    // framed from the tail of a cut one.
+    bool Resincronizar = false;
 };
 
 // A message parked while another is being applied.
@@ -47,6 +52,8 @@ struct TPendiente {
     TOrigenMensaje Origen = omExterno;
     TConexionEnlace *Socket = nullptr; // null for UDP, or once it closed
     bool DesdeUDP = false;
+    // Tick (ms) at which it was read; 0 = when it is dispatched.
+    uint32_t Llegada = 0;
 };
 
 // One key of a message already taken.
@@ -59,6 +66,7 @@ struct TMensajeVisto {
 enum class TResultadoAplicar {
     Aplicado,    // the command was taken (a LOG created its row)
     NoInsertado, // a LOG or contact that created no row
+    SinComando,  // a text that never ended or names no command: nothing done
 };
 
 // The applying step: log commands over TCP, contacts by UDP. Exceptions
@@ -71,6 +79,13 @@ class TAplicadorMensajes
     virtual TResultadoAplicar AplicarTCP(const QString &Datos, TConexionEnlace *SocketOrigen,
                                          bool remoto) = 0;
     virtual TResultadoAplicar AplicarUDP(const QString &Datos) = 0;
+
+    // The tick (ms) at which the message being applied was read.
+    uint32_t LlegadaEnCurso() const { return llegada_; }
+    void SetLlegadaEnCurso(uint32_t t) { llegada_ = t; }
+
+  private:
+    uint32_t llegada_ = 0;
 };
 
 // The handlers of the link-control commands; the roles and liveness of the
@@ -93,7 +108,11 @@ class TDespachoEnlace
   public:
     static constexpr int kMaxBuffer = 262144;
     static constexpr int kMaxPendientes = 100;
-    static constexpr int kMaxVistos = 3000;
+    // Each message notes two keys (its contact and its MSGID), and a slave
+    // sends its whole outbox (up to 5000 messages) again until acknowledged:
+    // a shorter list forgets the first of a burst while its repeats still
+    // come, and they would be applied twice. Room for two full outboxes.
+    static constexpr int kMaxVistos = 20000;
     static constexpr qint64 kVidaVistoMs = 86400LL * 1000;
 
     // The link gives the roles, the acknowledgements, the traces' role name
@@ -105,8 +124,14 @@ class TDespachoEnlace
     TManejadorControl &ManejadorControl() { return control_ ? *control_ : controlNulo_; }
 
     // --- Framing ---
-    // One read of a connection (null: the text alone, no buffer).
+    // One read of a connection (null: the text alone, no buffer). Every
+    // whole message is cut off at once and queued behind those of earlier
+    // reads; the unfinished rest stays in the buffer. A read that arrives
+    // while a message is applied only queues, and the dispatch in progress
+    // takes its messages after, in arrival order.
     void TrocearRecibido(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen);
+    // The messages framed and not yet dispatched.
+    const QList<TPendiente> &Entrantes() const { return FEntrantes; }
 
     // --- Dispatch ---
     void RecibirMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket, bool DesdeUDP);
@@ -131,8 +156,6 @@ class TDespachoEnlace
 
     // --- Buffers ---
     int IndiceBuffer(TConexionEnlace *Socket) const;
-    QString AcumularBuffer(TConexionEnlace *Socket, const QString &texto);
-    void GuardarRestoBuffer(TConexionEnlace *Socket, const QString &texto);
     void ReiniciarBuffer(TConexionEnlace *Socket);
     void QuitarBuffer(TConexionEnlace *Socket);
     // A connection has closed: its buffer goes, and messages parked from it
@@ -151,6 +174,14 @@ class TDespachoEnlace
     static qint64 AhoraMs();
 
   private:
+    // Appends a read to its buffer and queues the whole messages in it.
+    void AcumularBuffer(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen);
+    // Dispatches `primero` (when given) and then every queued message.
+    void Procesar(const TPendiente *primero);
+    void OlvidarPrimerVisto();
+    // Holds a master's log command during a resync, else dispatches.
+    void Encaminar(const TPendiente &p);
+
     TEnlaceSincro &enlace_;
     TAplicadorMensajes *aplicador_ = nullptr;
     TManejadorControl *control_ = nullptr;
@@ -158,10 +189,14 @@ class TDespachoEnlace
 
     QList<TBufferTCP> FBuffers;
     QList<TPendiente> FPendientes;
+    QList<TPendiente> FEntrantes;
     bool retener_ = false;
     QList<TPendiente> retenidos_;
-    QList<TMensajeVisto> FMensajesVistos;
+    QList<TMensajeVisto> FMensajesVistos; // oldest first
+    QHash<QString, int> vistosIndice_;    // key -> times in the list
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.
     TConexionEnlace *socketEnCurso_ = nullptr;
+    // When the message being dispatched was read (0: now).
+    uint32_t llegadaEnCurso_ = 0;
 };

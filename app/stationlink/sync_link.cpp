@@ -155,6 +155,28 @@ void TEnlaceSincro::CargarNodo()
         TrazaSincro(QStringLiteral("SincroInit guardar nodo: ") + error);
 }
 
+void TEnlaceSincro::RenovarNodo(const QString &motivo)
+{
+    const QString viejo = FSincroNodo;
+    QString nuevo;
+    do
+        nuevo = NuevoNodoId();
+    while (nuevo == viejo);
+    FSincroNodo = nuevo;
+    QString error;
+    const bool guardado = orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoNodo)),
+                                               orv::ToCp1252(nuevo) + "\r\n", &error);
+    const int tumbas = FTumbas.CambiarNodo(viejo, nuevo);
+    if (tumbas > 0)
+        GuardarTumbas();
+    const QString texto = QStringLiteral("nodo %1 repetido (%2): nuevo nodo %3 | lapidas propias=%4")
+                              .arg(viejo, motivo, nuevo)
+                              .arg(tumbas) +
+                          (guardado ? QString() : QStringLiteral(" | no se pudo guardar: ") + error);
+    TrazaSincro(texto);
+    TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"), texto);
+}
+
 // ------------------------------------------------------------------ outbox
 
 QString TEnlaceSincro::SincroEncolar(const QString &Texto)

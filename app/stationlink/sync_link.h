@@ -148,6 +148,12 @@ class TEnlaceSincro : public QObject
     int FIPPanelIdx = 0;
     QString FUltimoMasterIP, FNodoMaster, FIPPromocion;
 
+    // Another station uses this station's node id (its program folder was
+    // copied): this one takes a new id, stored in sync_node.dat by an
+    // atomic replace, and its own tombstones move to it so that its
+    // deletions still count as its own. `motivo` goes into the trace.
+    void RenovarNodo(const QString &motivo);
+
   private:
     void QuitarEnIndice(int i);
     void CargarNodo();

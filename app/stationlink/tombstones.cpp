@@ -97,3 +97,14 @@ void TListaTumbas::Reindexar()
             indice_.insert(k, i);
     }
 }
+
+int TListaTumbas::CambiarNodo(const QString &de, const QString &a)
+{
+    int n = 0;
+    for (TTumbaSincro &t : lista_)
+        if (t.Nodo == de) {
+            t.Nodo = a;
+            ++n;
+        }
+    return n;
+}

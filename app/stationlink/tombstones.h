@@ -49,6 +49,9 @@ class TListaTumbas
     int Buscar(const QString &log, const QString &clave) const;
     // Removes entry i; the later ones move up.
     void Quitar(int i);
+    // Every entry made by node `de` is marked as made by node `a`; the
+    // number of entries changed.
+    int CambiarNodo(const QString &de, const QString &a);
 
   private:
     using Par = QPair<QString, QString>;

@@ -183,6 +183,34 @@ TEST_F(ComandosVentana, DatagramsAndApiConnectionsReachTheLogUntilTheApiIsSwitch
     EXPECT_EQ(api->Conexiones(), 0);
 }
 
+TEST_F(ComandosVentana, ContactsFromOtherProgramsAreKeptApartByTheirArrivalsNotByWhenTheyAreHandled)
+{
+    // The main thread was held: contacts read 3 s apart are handled 130 ms
+    // apart; the guard against a double press still holds contacts that
+    // arrived less than 1.5 s apart.
+    const struct {
+        const char *call;
+        uint32_t llegada, ahora;
+        bool anadido;
+    } casos[] = {
+        {"EA1AAA", 100000, 100000, true},
+        {"EA2BBB", 103000, 110000, true},
+        {"EA3CCC", 106000, 110130, true},
+        {"EA4DDD", 107000, 110260, false},
+    };
+    for (const auto &k : casos) {
+        reloj.tick = k.ahora;
+        TEntregaAlta e;
+        e.indicativo = k.call;
+        e.banda = "20M";
+        e.modo = "SSB";
+        e.rstEnviado = e.rstRecibido = "59";
+        e.llegada = k.llegada;
+        EXPECT_EQ(w->AltaContactoEntregado(e).anadido, k.anadido) << k.call;
+    }
+    EXPECT_EQ(Contactos(), 3);
+}
+
 TEST_F(ComandosVentana, APortThatCannotBeOpenedLeavesTheApiOffAndSaysSo)
 {
     QUdpSocket ocupado;

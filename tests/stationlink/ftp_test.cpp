@@ -10,6 +10,7 @@
 #include "stationlink/ftp_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -38,9 +39,35 @@ class ServidorFTP : public ::testing::Test
         ASSERT_TRUE(orvtest::WriteAll(home.file("logs/sync_tumbas.dat"), "tumbas\r\n"));
         ASSERT_TRUE(orvtest::WriteAll(home.file("diplomas.orv"), "DME\r\nIOTA\r\n"));
         ASSERT_TRUE(orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nOrvPass=x\r\n"));
+        // Wrong logins are answered after a short wait here, so the cases of
+        // refused accounts run quickly.
+        TPlazosFTP plazos;
+        plazos.retraso = 20;
+        plazos.retrasoMax = 40;
+        servidor.SetPlazos(plazos);
         QString error;
         ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
         ASSERT_NE(servidor.Puerto(), 0);
+    }
+
+    // A control connection from `desde` with its greeting read.
+    std::unique_ptr<QTcpSocket> Conectar(QByteArray *saludo, const char *desde = "127.0.0.1") const
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        if (!s->bind(QHostAddress(QString::fromLatin1(desde)), 0))
+            return nullptr;
+        s->connectToHost(QHostAddress::LocalHost, servidor.Puerto());
+        if (!s->waitForConnected(3000))
+            return nullptr;
+        *saludo = Linea(*s);
+        return s;
+    }
+    static QByteArray Linea(QTcpSocket &s, int ms = 3000)
+    {
+        QByteArray r;
+        while (!r.contains('\n') && (s.bytesAvailable() > 0 || s.waitForReadyRead(ms)))
+            r += s.read(1);
+        return r;
     }
 
     QString Url(const QString &ruta = QString()) const
@@ -180,23 +207,26 @@ TEST_F(ServidorFTP, UploadsAndOtherWritesAreRefused)
     EXPECT_TRUE(QFile::exists(home.file("logs/Concurso.lbk")));
 }
 
-TEST_F(ServidorFTP, TheEleventhConnectionIsRefusedUntilOneCloses)
+TEST_F(ServidorFTP, TheFifthConnectionFromOneAddressAndTheEleventhInAllAreRefusedUntilOneCloses)
 {
     std::vector<std::unique_ptr<QTcpSocket>> abiertas;
-    auto Abrir = [&]() -> QByteArray {
-        auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.Puerto());
-        if (!s->waitForConnected(3000))
-            return {};
-        QByteArray r;
-        while (!r.contains('\n') && s->waitForReadyRead(3000))
-            r += s->readAll();
-        abiertas.push_back(std::move(s));
-        return r;
+    auto Abrir = [&](const char *desde) -> QByteArray {
+        QByteArray saludo;
+        auto s = Conectar(&saludo, desde);
+        if (s)
+            abiertas.push_back(std::move(s));
+        return saludo;
     };
-    for (int i = 0; i < kMaxConexionesFTP; ++i)
-        ASSERT_EQ(Abrir(), QByteArray("220 Indy FTP Server ready.\r\n")) << i;
-    EXPECT_TRUE(Abrir().startsWith("421"));
+    const QByteArray bienvenida("220 Indy FTP Server ready.\r\n");
+    for (int i = 0; i < kMaxConexionesFTPPorDireccion; ++i)
+        ASSERT_EQ(Abrir("127.0.0.1"), bienvenida) << i;
+    // One machine's idle connections leave room for the others.
+    EXPECT_TRUE(Abrir("127.0.0.1").startsWith("421"));
+    const char *otras[] = {"127.0.0.2", "127.0.0.3"};
+    int n = kMaxConexionesFTPPorDireccion;
+    for (int i = 0; n < kMaxConexionesFTP; ++i, ++n)
+        ASSERT_EQ(Abrir(otras[i % 2]), bienvenida) << n;
+    EXPECT_TRUE(Abrir("127.0.0.4").startsWith("421"));
     const Curl rechazado = Retr(QStringLiteral("Concurso.lbk"));
     EXPECT_NE(rechazado.codigo, 0);
 
@@ -206,6 +236,65 @@ TEST_F(ServidorFTP, TheEleventhConnectionIsRefusedUntilOneCloses)
     for (int i = 0; i < 50 && servidor.Conexiones() >= kMaxConexionesFTP; ++i)
         QThread::msleep(20);
     EXPECT_EQ(Retr(QStringLiteral("Concurso.lbk")).codigo, 0);
+}
+
+TEST_F(ServidorFTP, IdleConnectionsAreClosedAndWrongLoginsAnsweredEverLater)
+{
+    TPlazosFTP plazos;
+    plazos.login = 300;
+    plazos.inactivo = 600;
+    plazos.retraso = 60;
+    plazos.retrasoMax = 150;
+    servidor.SetPlazos(plazos);
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+
+    // Never logged in, or logged in and then silent: closed.
+    QByteArray saludo;
+    auto sinLogin = Conectar(&saludo);
+    auto inactiva = Conectar(&saludo);
+    ASSERT_TRUE(sinLogin && inactiva);
+    inactiva->write("USER orv\r\nPASS Tq4#nZpL\r\n");
+    EXPECT_TRUE(Linea(*inactiva).startsWith("331"));
+    EXPECT_TRUE(Linea(*inactiva).startsWith("230"));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(Linea(*sinLogin).startsWith("421"));
+    sinLogin->waitForDisconnected(3000);
+    EXPECT_EQ(sinLogin->state(), QAbstractSocket::UnconnectedState);
+    // Commands keep a logged-in connection open past its login limit.
+    for (int i = 0; i < 3; ++i) {
+        QThread::msleep(200);
+        inactiva->write("NOOP\r\n");
+        EXPECT_TRUE(Linea(*inactiva).startsWith("200")) << i;
+    }
+    EXPECT_TRUE(Linea(*inactiva, 5000).startsWith("421"));
+    inactiva->waitForDisconnected(3000);
+    EXPECT_EQ(inactiva->state(), QAbstractSocket::UnconnectedState);
+
+    // Each wrong password of an address waits longer, also over a new
+    // connection, up to the limit; another address starts afresh and a
+    // right login clears the address.
+    struct Caso {
+        const char *desde;
+        const char *clave;
+        int esperaMinima;
+        const char *respuesta;
+    } casos[] = {
+        {"127.0.0.1", "mala", 60, "530"},  {"127.0.0.1", "mala", 120, "530"},
+        {"127.0.0.1", "mala", 150, "530"}, {"127.0.0.1", "mala", 150, "530"},
+        {"127.0.0.2", "mala", 60, "530"},  {"127.0.0.1", "Tq4#nZpL", 0, "230"},
+        {"127.0.0.1", "mala", 60, "530"},
+    };
+    for (const Caso &k : casos) {
+        auto s = Conectar(&saludo, k.desde);
+        ASSERT_TRUE(s);
+        s->write(QByteArray("USER orv\r\nPASS ") + k.clave + "\r\n");
+        ASSERT_TRUE(Linea(*s).startsWith("331"));
+        t.restart();
+        EXPECT_TRUE(Linea(*s, 5000).startsWith(k.respuesta)) << k.desde << " " << k.esperaMinima;
+        EXPECT_GE(t.elapsed(), k.esperaMinima - 10) << k.desde << " " << k.esperaMinima;
+    }
 }
 
 TEST_F(ServidorFTP, PeersOutsideTheFilterAreTurnedAway)

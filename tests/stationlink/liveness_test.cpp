@@ -230,22 +230,24 @@ class PingMaestro : public linktest::LinkTest
     {
         despacho = std::make_unique<TDespachoEnlace>(*enlace);
         red.servidor = true;
-        red.esclavos = {&vieja, &otra, &nueva};
+        red.esclavos = {&vieja, &otra, &nueva, &copia};
         for (auto *c : red.esclavos)
             despacho->ReiniciarBuffer(c);
     }
     QString Dir(TConexionEnlace *c) const
     {
-        return c == &vieja  ? QStringLiteral("10.0.0.1")
-               : c == &otra ? QStringLiteral("10.0.0.2")
-                            : QStringLiteral("10.0.0.3");
+        // `nueva` is the same machine as `vieja` coming back; `copia` another
+        // machine whose program folder was copied.
+        return c == &vieja || c == &nueva ? QStringLiteral("10.0.0.1")
+               : c == &otra               ? QStringLiteral("10.0.0.2")
+                                          : QStringLiteral("10.0.0.3");
     }
-    QList<TConexionEnlace *> Ping(TConexionEnlace *c, const QString &texto)
+    QList<TConexionEnlace *> Ping(TConexionEnlace *c, const QString &texto, bool *repetido = nullptr)
     {
         return AnotarPingEsclavo(
-            *despacho, red, c, texto, [this](TConexionEnlace *x) { return Dir(x); }, &trazas);
+            *despacho, red, c, texto, [this](TConexionEnlace *x) { return Dir(x); }, &trazas, repetido);
     }
-    linktest::ConexionPrueba vieja, otra, nueva, sinBuffer;
+    linktest::ConexionPrueba vieja, otra, nueva, copia, sinBuffer;
     std::unique_ptr<TDespachoEnlace> despacho;
     QStringList trazas;
 };
@@ -259,10 +261,20 @@ TEST_F(PingMaestro, CierraLaConexionViejaDelMismoNodo)
     EXPECT_EQ(despacho->Buffer(despacho->IndiceBuffer(&vieja))->Nodo, QStringLiteral("NABC"));
     EXPECT_EQ(despacho->Buffer(despacho->IndiceBuffer(&vieja))->IPs, QStringLiteral("10.0.0.1"));
 
-    // The slave reconnected: its new connection names the same node.
+    // Another machine names the same node: both stay, and the sender is
+    // to be told.
+    bool repetido = false;
+    EXPECT_TRUE(Ping(&copia, MensajePing(QStringLiteral("NABC"), {}), &repetido).isEmpty());
+    EXPECT_TRUE(repetido);
+    EXPECT_TRUE(trazas.contains(
+        QStringLiteral("nodo NABC repetido en 10.0.0.3 y 10.0.0.1: se mantienen las dos conexiones")));
+
+    // The slave reconnected from its own address: the stale connection goes.
     trazas.clear();
-    const auto cerrar = Ping(&nueva, MensajePing(QStringLiteral("nabc"), QStringLiteral("10.0.0.3")));
+    const auto cerrar =
+        Ping(&nueva, MensajePing(QStringLiteral("nabc"), QStringLiteral("10.0.0.1")), &repetido);
     EXPECT_EQ(cerrar, QList<TConexionEnlace *>({&vieja}));
+    EXPECT_TRUE(repetido) << "the copy on 10.0.0.3 is still there";
     EXPECT_TRUE(trazas.contains(QStringLiteral("cierro conexion duplicada del nodo NABC desde 10.0.0.1")));
 
     // A bare probe PING and a connection without a buffer change nothing.

@@ -22,7 +22,7 @@ struct ComandosPrueba : TAnfitrionComandos {
     bool crearFila = true;
     int guardados = 0, recuentosBorrado = 0, recuentos = 0, estadisticas = 0, dejar = 0;
     bool concurso = false, datosAuto = false;
-    QStringList referencias, diplomas, remotos;
+    QStringList referencias, diplomas, remotos, panel;
 
     TStringGrid *RejillaLog() override { return &grid; }
     bool AltaRecibida(const TContactoRecibido &c, bool) override
@@ -42,6 +42,8 @@ struct ComandosPrueba : TAnfitrionComandos {
         remotos << QStringLiteral("%1|%2").arg(fila).arg(id);
     }
     void AnadirReferenciaEditor(const QString &r) override { referencias << r; }
+    void PonerFrecuenciaPanel(const QString &mhz) override { panel << "FREQ=" + mhz; }
+    void PonerDistanciaLocator(const QString &locator) override { panel << "LOC=" + locator; }
     void PonerDiplomasEditor(const QStringList &n) override { diplomas = n; }
     void DejarEnlace() override { ++dejar; }
 };
@@ -171,10 +173,53 @@ TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
     ASSERT_EQ(host.altas.size(), 2);
     EXPECT_EQ(host.altas[0].indicativo, "EA9Z");
     EXPECT_TRUE(host.altas[0].sinIntercambio);
-    // A text that names no command, or never ended, changes nothing.
-    EXPECT_EQ(Tcp("<COMMAND:4>LOG <CALL:4>EA1A <EOR>"), TResultadoAplicar::Aplicado);
-    EXPECT_EQ(Tcp("<COMMAND:3>LOG <CALL:4>EA1A "), TResultadoAplicar::Aplicado);
+    // A text that names no command, or never ended, changes nothing and is
+    // not taken, so a slave's copy is never acknowledged.
+    EXPECT_EQ(Tcp("<COMMAND:4>LOG <CALL:4>EA1A <EOR>"), TResultadoAplicar::SinComando);
+    EXPECT_EQ(Tcp("<COMMAND:3>LOG <CALL:4>EA1A "), TResultadoAplicar::SinComando);
+    EXPECT_EQ(Tcp("X <CALL:4>EA1A <MSGID:32>" + QString(32, 'A') + " "), TResultadoAplicar::SinComando);
     EXPECT_EQ(host.altas.size(), 2);
+}
+
+TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
+{
+    const struct {
+        const char *nombre;
+        QString call, banda;
+        bool externoEntra;
+    } casos[] = {
+        {"ordinary", "EA1ABC", "20M", true},
+        {"no band: the panel's", "EA1ABC", "", true},
+        {"13 characters", "EA1ABCD/P/QRP", "40M", true},
+        {"bar", "EA1|ABC", "20M", false},
+        {"tab", "EA1\tABC", "20M", false},
+        {"line break", "EA1\r\nABC", "20M", false},
+        {"NUL", QStringLiteral("EA1") + QChar(0) + "ABC", "20M", false},
+        {"14 characters", "EA1ABCD/P/QRPX", "20M", false},
+        {"band outside the plan", "EA1ABC", "21M", false},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        TContactoRecibido c;
+        c.indicativo = k.call;
+        c.banda = k.banda;
+        EXPECT_EQ(DefectoContactoExterno(c).isEmpty(), k.externoEntra);
+
+        host.altas.clear();
+        const QString d = "<CALL:" + QString::number(k.call.size()) + ">" + k.call +
+                          " <BAND:" + QString::number(k.banda.size()) + ">" + k.banda + " <MODE:3>SSB <EOR>";
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP(d) == TResultadoAplicar::Aplicado, k.externoEntra);
+        EXPECT_EQ(host.altas.size(), k.externoEntra ? 1 : 0);
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(
+                      MensajeComandoLog("Log", {{"CALL", k.call}, {"BAND", k.banda}}), nullptr, false) ==
+                      TResultadoAplicar::Aplicado,
+                  k.externoEntra);
+    }
+    EXPECT_EQ(Trazas("APL").filter("contacto externo rechazado").size(), 12);
+    // Another station's contact went through its own checks there.
+    host.altas.clear();
+    EXPECT_EQ(Tcp(MensajeComandoLog("Log", {{"CALL", "EA1ABCD/P/QRPX"}, {"BAND", "20M"}})),
+              TResultadoAplicar::Aplicado);
 }
 
 TEST_F(Comandos, DeleteFindsItsContactByKeyAndNeverFallsBackToTheSendersRow)
@@ -238,11 +283,17 @@ TEST_F(Comandos, EditRewritesTheKeyedContactAndKeepsNameAndAddressUnlessTheCallC
     EXPECT_EQ(g.Cells(kColComentarios, 2), "NUEVO");
     EXPECT_EQ(g.Cells(kColDiplomas, 2), "REF @ DIP+");
     EXPECT_EQ(host.referencias, QStringList{"REF @ DIP+"});
+    EXPECT_EQ(host.panel, QStringList{"FREQ=7074"}) << "the entry panel shows the edited frequency";
     EXPECT_EQ(g.Cells(kColNombre, 2), "Nombre EA2B") << "same station: its name stays";
     EXPECT_EQ(g.Cells(kColDistintivo, 4), "EA4D") << "the sender's row number is not used";
     // The old key got a tombstone, the new one none.
     EXPECT_TRUE(enlace->HayTumba(clave2));
     EXPECT_FALSE(enlace->HayTumba(ClaveQSO(g, 2)));
+
+    host.panel.clear();
+    Tcp(MensajeComandoLog("EDITAR", {{"GRIDSQUARE", "in80dk"}, {"ESTE", "2"}, {"CLAVEOLD", ClaveQSO(g, 2)}}));
+    EXPECT_EQ(g.Cells(kColLocator, 2), "IN80DK");
+    EXPECT_EQ(host.panel, QStringList{"LOC=IN80DK"}) << "the distance label is worked out again";
 
     Tcp(editar("EA7Q", "2", ClaveQSO(g, 2)));
     EXPECT_EQ(g.Cells(kColDistintivo, 2), "EA7Q");

@@ -5,8 +5,11 @@
 // end of the link they belong to.
 #include "link_fixture.h"
 
+#include "stationlink/api_interface.h"
 #include "stationlink/link_message.h"
 #include "stationlink/receive_pipeline.h"
+
+#include <QTcpSocket>
 
 #include <functional>
 
@@ -24,8 +27,10 @@ struct AplicadorPrueba : TAplicadorMensajes {
     std::function<void(const QString &)> durante; // runs inside an apply
     bool lanzar = false;
 
+    QList<uint32_t> llegadas; // when each applied message was read
     TResultadoAplicar Siguiente(const QString &datos)
     {
+        llegadas << LlegadaEnCurso();
         if (durante) {
             auto f = std::move(durante);
             durante = nullptr;
@@ -125,6 +130,47 @@ TEST_F(Pipeline, AReadDuringAnApplyIsParkedNeitherDuplicatedNorLost)
     despacho->TrocearRecibido(&a, m3.mid(7), omExterno);
     EXPECT_EQ(aplicador.tcp, (QStringList{m1, m2, m3}));
     EXPECT_FALSE(despacho->ProcesandoMensaje());
+}
+
+TEST_F(Pipeline, EachMessageCarriesTheMomentItWasReadNotTheMomentItIsApplied)
+{
+    // The first contact's apply holds the main thread for 7 s; meanwhile a
+    // datagram and a connection's message arrive 3 s and 5 s after it.
+    reloj.tick = 10000;
+    aplicador.durante = [&](const QString &) {
+        reloj.tick += 3000;
+        despacho->RecibirMensaje("<CALL:4>EA2B <EOR>", omExterno, nullptr, true);
+        reloj.tick += 2000;
+        despacho->TrocearRecibido(&a, Log("EA3C"), omExterno);
+        reloj.tick += 2000;
+    };
+    despacho->RecibirMensaje(Log("EA1A"), omExterno, nullptr, false);
+    EXPECT_EQ(aplicador.llegadas, (QList<uint32_t>{10000, 13000, 15000}));
+}
+
+TEST_F(Pipeline, WhatAProgramSendsWhileItsFirstContactIsAppliedIsTakenAlthoughItClosesAtOnce)
+{
+    // The first contact's apply runs an event loop (a lookup that waits);
+    // meanwhile the program sends its second contact and closes. The socket
+    // reports no new read inside its own handler: the bytes wait in it.
+    TInterfazExterna api(*despacho);
+    api.SetPuertos(0, 0);
+    QString error;
+    ASSERT_TRUE(api.Activar(&error)) << error.toStdString();
+    QTcpSocket programa;
+    programa.connectToHost(QHostAddress::LocalHost, api.PuertoTcp());
+    ASSERT_TRUE(programa.waitForConnected(3000));
+    aplicador.durante = [&](const QString &) {
+        programa.write(TextoACable(Log("EA2B")));
+        programa.flush();
+        programa.disconnectFromHost();
+        orvtest::Esperar([&] { return api.Conexiones() == 0; }, 3000);
+    };
+    programa.write(TextoACable(Log("EA1A")));
+    programa.flush();
+    ASSERT_TRUE(orvtest::Esperar([&] { return aplicador.tcp.size() == 2; }, 5000))
+        << aplicador.tcp.join('|').toStdString();
+    EXPECT_TRUE(aplicador.tcp[1].contains("EA2B"));
 }
 
 TEST_F(Pipeline, ParkedMessagesKeepTheFirstHundredInOrder)
@@ -310,6 +356,76 @@ TEST_F(Pipeline, AnOverfullBufferDropsItsOldTextWithATrace)
     despacho->TrocearRecibido(&a, m, omExterno);
     EXPECT_EQ(aplicador.tcp, QStringList{m});
     EXPECT_EQ(Trazas("EXC").size(), 1);
+}
+
+TEST_F(Pipeline, ABurstOfFiveThousandMessagesInLargeReadsIsTakenWholeAndInOrder)
+{
+    // A slave's outbox sent in one go: each read of the socket can end in the
+    // middle of a message, and a read can arrive while a message is applied.
+    QString flujo;
+    QStringList mensajes;
+    for (int i = 0; i < 5000; ++i) {
+        const QString log = linktest::MensajeLog(QStringLiteral("EA%1B").arg(i), QString(80, 'c')).trimmed();
+        mensajes << ConId(log, QStringLiteral("%1").arg(i, 32, 10, QChar('0')));
+        flujo += mensajes.constLast();
+    }
+    ASSERT_GT(flujo.size(), 1200000);
+    struct Caso {
+        const char *nombre;
+        bool dentroDeOtro; // the reads arrive while another message is applied
+    } casos[] = {{"reads of 300000 characters", false}, {"the same reads during an apply", true}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        aplicador.tcp.clear();
+        a.escrito.clear();
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        despacho->SetAplicador(&aplicador);
+        auto leer = [&] {
+            for (qsizetype p = 0; p < flujo.size(); p += 300000)
+                despacho->TrocearRecibido(&a, flujo.mid(p, 300000), omEsclavo);
+        };
+        if (k.dentroDeOtro) {
+            aplicador.durante = [&](const QString &) { leer(); };
+            despacho->RecibirMensaje(linktest::MensajeLog("EA9ZZ"), omExterno, nullptr, false);
+            ASSERT_FALSE(aplicador.tcp.isEmpty());
+            aplicador.tcp.removeFirst();
+        } else {
+            leer();
+        }
+        EXPECT_EQ(aplicador.tcp, mensajes);
+        EXPECT_EQ(a.escrito.size(), 5000) << "every message taken is acknowledged";
+        EXPECT_TRUE(Trazas("EXC").isEmpty());
+        // The slave had no acknowledgement yet and sends it all again: each
+        // repeat is acknowledged, none applied a second time.
+        aplicador.durante = nullptr;
+        aplicador.tcp.clear();
+        despacho->TrocearRecibido(&a, flujo, omEsclavo);
+        EXPECT_TRUE(aplicador.tcp.isEmpty());
+        EXPECT_EQ(a.escrito.size(), 10000);
+    }
+}
+
+TEST_F(Pipeline, TheEndOfAMessageWhoseStartWasDroppedIsNeverTakenNorAcknowledged)
+{
+    // A message that runs past the limit before its end: its start is
+    // dropped with a trace, and the end that arrives later (with the MSGID
+    // that would acknowledge it) is skipped up to the next command.
+    const QString id(32, 'F');
+    despacho->TrocearRecibido(
+        &a, "<COMMAND:3>Log <parameters:9><CALL:1>X " + QString(TDespachoEnlace::kMaxBuffer, 'x'), omEsclavo);
+    EXPECT_EQ(Trazas("EXC").size(), 1);
+    const QString m = ConId(Log("EA1AA"), QString(32, 'G'));
+    despacho->TrocearRecibido(&a, "xx <EOR> <MSGID:32>" + id + " ", omEsclavo);
+    despacho->TrocearRecibido(&a, "xx<COMM", omEsclavo);
+    despacho->TrocearRecibido(&a, m.mid(5), omEsclavo);
+    EXPECT_EQ(aplicador.tcp, QStringList{m});
+    ASSERT_EQ(a.escrito.size(), 1);
+    EXPECT_TRUE(Ack(a).contains(QString(32, 'G')));
+
+    // A peer's text without an end never grows the buffer past the limit.
+    despacho->TrocearRecibido(&b, QString(TDespachoEnlace::kMaxBuffer + 1, 'y'), omExterno);
+    despacho->TrocearRecibido(&b, QString(1000, 'y'), omExterno);
+    EXPECT_LE(despacho->Buffer(despacho->IndiceBuffer(&b))->Datos.size(), 8);
 }
 
 TEST_F(Pipeline, ABufferIsLiveForFiveSecondsAfterConnectingAndFifteenAfterData)

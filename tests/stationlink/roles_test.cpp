@@ -14,6 +14,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -540,6 +542,81 @@ TEST_F(Roles, MasterAnswersPingWithPongAndGuardarWithListo)
     EXPECT_EQ(ventana.guardados, 2);
     qDeleteAll(QList<ConexionPrueba *>{a, b, a2});
     red2.esclavos.clear();
+}
+
+TEST_F(Roles, AStationSeeingItsOwnNodeIdElsewhereTakesANewOneAndTheMasterKeepsBothCopies)
+{
+    const QString propio = enlace->FSincroNodo;
+    enlace->AnotarTumba(QStringLiteral("EA1A|20240101|1200|20M|SSB"));
+    auto NodoEnArchivo = [&] { return QString::fromLatin1(Leer("sync_node.dat")).trimmed(); };
+    auto NodoPong = [](ConexionPrueba *c) {
+        return ValorEtiqueta(MayusculasAscii(CableATexto(c->escrito.constLast())), "<NODE:");
+    };
+
+    ComoMaestro();
+    ConexionPrueba *a = red2.Entra("192.168.1.7");
+    ConexionPrueba *b = red2.Entra("192.168.1.8");
+    ConexionPrueba *c = red2.Entra("192.168.1.9");
+    // Two slaves with one id: both connections stay; the second is answered
+    // with its own id, which tells it that its id is taken.
+    roles.ServerSocket1ClientRead(a, TextoACable(MensajePing("NCOPIA", "")));
+    roles.ServerSocket1ClientRead(b, TextoACable(MensajePing("NCOPIA", "")));
+    EXPECT_EQ(anfitrion.paneles.value(4), "De esclavo: 192.168.1.8");
+    EXPECT_EQ(red2.esclavos.size(), 3);
+    EXPECT_EQ(NodoPong(a), propio);
+    EXPECT_EQ(NodoPong(b), "NCOPIA");
+    // A slave with the master's own id: the master takes a new one, stored
+    // at once, and keeps its own tombstones as its own.
+    roles.ServerSocket1ClientRead(c, TextoACable(MensajePing(propio, "")));
+    const QString nuevo = enlace->FSincroNodo;
+    EXPECT_NE(nuevo, propio);
+    EXPECT_EQ(nuevo.size(), 17);
+    EXPECT_EQ(NodoEnArchivo(), nuevo);
+    EXPECT_EQ(NodoPong(c), nuevo);
+    EXPECT_TRUE(enlace->TumbaPropia(QStringLiteral("EA1A|20240101|1200|20M|SSB")));
+    EXPECT_TRUE(Leer("logs/sync_tumbas.dat").contains(nuevo.toLatin1()));
+    EXPECT_EQ(red2.esclavos.size(), 3);
+    qDeleteAll(QList<ConexionPrueba *>{a, b, c});
+    red2.esclavos.clear();
+}
+
+TEST_F(Roles, ASlaveToldItsOwnIdByTheMasterTakesANewOneAndSaysSoAtOnce)
+{
+    ComoEsclavoConectado();
+    const QString propio = enlace->FSincroNodo;
+    DelMaestro(MensajePong(QStringLiteral("NOTRO"), ventana.firma, "CONCURSO", ""));
+    EXPECT_EQ(enlace->FSincroNodo, propio);
+    EXPECT_EQ(anfitrion.paneles.value(4), "Del master");
+    const int escritos = int(red2.cliente.escrito.size());
+    DelMaestro(MensajePong(propio.toLower(), ventana.firma, "CONCURSO", ""));
+    EXPECT_NE(enlace->FSincroNodo, propio);
+    EXPECT_EQ(QString::fromLatin1(Leer("sync_node.dat")).trimmed(), enlace->FSincroNodo);
+    ASSERT_GT(red2.cliente.escrito.size(), escritos);
+    EXPECT_TRUE(CableATexto(red2.cliente.escrito.constLast()).contains(enlace->FSincroNodo));
+    EXPECT_EQ(roles.vida.FNodoMaster, QString()) << "its own id is not the master's";
+}
+
+TEST_F(Roles, AMasterOpeningAnotherLogBookTellsEverySlaveToLeaveThenGoesOff)
+{
+    ComoMaestro();
+    ConexionPrueba *a = red2.Entra("192.168.1.7");
+    ConexionPrueba *b = red2.Entra("192.168.1.8");
+    roles.TerminarPorCambioDeLog();
+    for (ConexionPrueba *c : {a, b}) {
+        ASSERT_FALSE(c->escrito.isEmpty());
+        EXPECT_TRUE(c->escrito.contains(QByteArray("<COMMAND:11>DESCONECTAR<EOR>")));
+    }
+    EXPECT_TRUE(ventana.desactivado && !anfitrion.master);
+    EXPECT_FALSE(red2.servidor);
+    EXPECT_TRUE(red2.esclavos.isEmpty());
+    qDeleteAll(QList<ConexionPrueba *>{a, b});
+
+    // A slave, or a master without slaves, sends nothing.
+    ComoEsclavoConectado();
+    roles.TerminarPorCambioDeLog();
+    EXPECT_TRUE(std::none_of(red2.cliente.escrito.begin(), red2.cliente.escrito.end(),
+                             [](const QByteArray &x) { return x.contains("DESCONECTAR"); }));
+    EXPECT_TRUE(ventana.desactivado);
 }
 
 TEST_F(Roles, TheMasterTakesPeersOfItsOwnNetworksAndKnownNodesOnly)

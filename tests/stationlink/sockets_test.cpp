@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -112,6 +113,55 @@ TEST(SocketsEnlace, APeerTheFilterRefusesIsClosedUnheardAndABusyPortFails)
     EXPECT_FALSE(segundo.ActivarServidor(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(segundo.ServidorActivo());
+}
+
+TEST(SocketsEnlace, AConnectionClosedWhileItsOwnReadIsHandledOutlivesTheHandler)
+{
+    // The handler of a read can run an event loop (a resync, a dialog) in
+    // which the other end closes the connection and deferred deletions run;
+    // the connection must still be there when the handler returns to the
+    // socket that called it.
+    struct Cierra : Registro {
+        TSocketsEnlace *servidor = nullptr, *cliente = nullptr;
+        bool vivaServidor = false, vivaCliente = false;
+        void ServerSocket1ClientRead(TConexionEnlace *s, const QByteArray &d) override
+        {
+            Registro::ServerSocket1ClientRead(s, d);
+            QPointer<QObject> c(dynamic_cast<QObject *>(s));
+            servidor->CerrarConexion(s);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            vivaServidor = !c.isNull();
+        }
+        void ClientSocket1Read(const QByteArray &d) override
+        {
+            Registro::ClientSocket1Read(d);
+            QPointer<QObject> c(dynamic_cast<QObject *>(cliente->ConexionCliente()));
+            cliente->DesactivarCliente();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            vivaCliente = !c.isNull();
+        }
+    } rs, rc;
+    TSocketsEnlace servidor, cliente;
+    rs.servidor = &servidor;
+    rc.cliente = &cliente;
+    servidor.SetEventos(&rs);
+    cliente.SetEventos(&rc);
+    servidor.SetEscucha(QHostAddress("127.0.0.1"));
+    servidor.SetPuerto(0);
+    QString error;
+    ASSERT_TRUE(servidor.ActivarServidor(&error)) << error.toStdString();
+    cliente.SetPuerto(servidor.PuertoServidor());
+
+    ASSERT_TRUE(cliente.ActivarCliente("127.0.0.1"));
+    ASSERT_TRUE(Esperar([&] { return cliente.ClienteConectado() && servidor.ConexionesServidor() == 1; }));
+    ASSERT_TRUE(servidor.ConexionServidor(0)->Escribir("<COMMAND:26>PONG<EOR>", nullptr));
+    ASSERT_TRUE(cliente.ConexionCliente()->Escribir("<COMMAND:25>PING<EOR>", nullptr));
+    ASSERT_TRUE(Esperar([&] { return !rs.delCliente.isEmpty() && !rc.delServidor.isEmpty(); }));
+    EXPECT_TRUE(rs.vivaServidor);
+    EXPECT_TRUE(rc.vivaCliente);
+    EXPECT_EQ(servidor.ConexionesServidor(), 0);
+    EXPECT_FALSE(cliente.ClienteActivo());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

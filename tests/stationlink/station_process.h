@@ -43,6 +43,8 @@ struct Estacion {
     orvtest::TempHome home;
     QString ip;
     QProcess p;
+    // Variables added to the program's environment.
+    QList<QPair<QString, QString>> entorno;
 
     ~Estacion() { Parar(); }
     // The folder with the log book NODO (empty) and config.ini holding the
@@ -58,7 +60,10 @@ struct Estacion {
     }
     bool Arrancar(const QStringList &args)
     {
-        p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+        QProcessEnvironment env = orvtest::EntornoPrograma(home.path());
+        for (const auto &v : entorno)
+            env.insert(v.first, v.second);
+        p.setProcessEnvironment(env);
         p.start(Programa(), args);
         return p.waitForStarted(10000);
     }
@@ -88,22 +93,31 @@ struct Estacion {
     // A contact handed to the station's API port, as another program does,
     // past the add's guard against a double press (1.5 s after the last
     // contact this station took).
-    bool EnviarApi(const QString &indicativo)
+    bool EnviarApi(const QString &indicativo, int pausa = 1700)
     {
-        QThread::msleep(1700);
+        QThread::msleep(ulong(pausa));
         QTcpSocket t;
         t.connectToHost(ip, 52001);
         if (!t.waitForConnected(3000))
             return false;
-        const QByteArray campos = "<BAND:3>20M <CALL:" + QByteArray::number(indicativo.size()) + ">" +
-                                  indicativo.toLatin1() +
-                                  " <MODE:3>SSB <QSO_DATE:8>20240306 <TIME_ON:4>1200 <RST_SENT:2>59 "
-                                  "<RST_RCVD:2>59 <EOR> ";
-        t.write("<COMMAND:3>Log <parameters:" + QByteArray::number(campos.size()) + ">" + campos);
+        t.write(MensajeApi(indicativo));
         t.flush();
         t.waitForBytesWritten(3000);
         QThread::msleep(100);
         return true;
+    }
+    static QByteArray MensajeApi(const QString &indicativo)
+    {
+        const QByteArray campos = "<BAND:3>20M <CALL:" + QByteArray::number(indicativo.size()) + ">" +
+                                  indicativo.toLatin1() +
+                                  " <MODE:3>SSB <QSO_DATE:8>20240306 <TIME_ON:4>1200 <RST_SENT:2>59 "
+                                  "<RST_RCVD:2>59 <EOR> ";
+        return "<COMMAND:3>Log <parameters:" + QByteArray::number(campos.size()) + ">" + campos;
+    }
+    // The node id in the station's sync_node.dat.
+    QString Nodo() const
+    {
+        return QString::fromLatin1(orvtest::ReadAll(home.file("sync_node.dat"))).trimmed();
     }
     QStringList Llamadas() const
     {

@@ -7,9 +7,13 @@
 // still running holds the same contact rows.
 #include "station_process.h"
 
+#include "stationlink/link_message.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <QSet>
 
 namespace
 {
@@ -110,6 +114,148 @@ TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
     }
     EXPECT_EQ(Filas(b), Filas(c));
     EXPECT_EQ(Filas(b).size(), todas.size());
+}
+
+// A slave's outbox of `n` contacts, as if it had logged them all while the
+// master was away: on the first connection they go up in one write, longer
+// than a connection's buffer may hold unfinished. (The bench sends 5000.)
+QByteArray BuzonDeContactos(int n, QStringList *llamadas)
+{
+    QByteArray r;
+    for (int i = 0; i < n; ++i) {
+        const QString call = QStringLiteral("EB%1R").arg(i);
+        *llamadas << call;
+        const QString m = MensajeComandoLog("Log", {{"BAND", "20M"},
+                                                    {"CALL", call},
+                                                    {"MODE", "SSB"},
+                                                    {"QSO_DATE", "20240307"},
+                                                    {"TIME_ON", "0900"},
+                                                    {"RST_SENT", "59"},
+                                                    {"RST_RCVD", "59"}});
+        const QString id = QStringLiteral("%1").arg(i + 1, 32, 16, QChar('0')).toUpper();
+        r += (id + "|1709800000|0|" + InsertarMsgId(m, id)).toLatin1() + "\r\n";
+    }
+    return r;
+}
+
+// Every contact call of a station once, and no other.
+bool Exactamente(const Estacion &e, const QStringList &llamadas)
+{
+    const QStringList l = e.Llamadas();
+    return l.size() == llamadas.size() &&
+           QSet<QString>(l.begin(), l.end()) == QSet<QString>(llamadas.begin(), llamadas.end());
+}
+
+TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndAPromotion)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion a, b, c;
+    ASSERT_TRUE(a.Preparar(red + "2"));
+    const QByteArray haciaA = "MasterIP=" + a.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n";
+    ASSERT_TRUE(b.Preparar(red + "3", haciaA));
+    ASSERT_TRUE(c.Preparar(red + "4", haciaA));
+    // One program folder copied to three machines: one node id.
+    for (Estacion *e : {&a, &b, &c})
+        ASSERT_TRUE(orvtest::WriteAll(e->home.file("sync_node.dat"), "N0000000100000001\r\n"));
+    QStringList todas;
+    ASSERT_TRUE(orvtest::WriteAll(b.home.file("sync_cola.dat"), BuzonDeContactos(1500, &todas)));
+    // Another program's contacts on c wait behind a held main thread.
+    c.entorno << qMakePair(QStringLiteral("ORV_PRUEBA_ESPERA_EXTERNO_MS"), QStringLiteral("4000"));
+    const QStringList maestro{"--abrir", "NODO", "--rol", "maestro"};
+    const QStringList esclavo{"--abrir", "NODO", "--rol", "esclavo"};
+
+    ASSERT_TRUE(a.Arrancar(maestro));
+    ASSERT_TRUE(a.Escucha(52008, 30000)) << a.p.readAllStandardError().toStdString();
+    ASSERT_TRUE(a.Escucha(31021, 5000));
+    // Ten idle connections from one machine to the master's file server.
+    std::vector<std::unique_ptr<QTcpSocket>> ociosas;
+    for (int i = 0; i < 10; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(s->bind(QHostAddress(red + "9"), 0));
+        s->connectToHost(a.ip, 31021);
+        ASSERT_TRUE(s->waitForConnected(3000));
+        ociosas.push_back(std::move(s));
+    }
+    ASSERT_TRUE(b.Arrancar(esclavo));
+    ASSERT_TRUE(c.Arrancar(esclavo));
+    ASSERT_TRUE(b.Escucha(52001, 30000));
+    ASSERT_TRUE(c.Escucha(52001, 30000));
+
+    // Two contacts from another program, 3 s apart, while c's main thread
+    // is held by the first.
+    {
+        QTcpSocket t;
+        t.connectToHost(c.ip, 52001);
+        ASSERT_TRUE(t.waitForConnected(3000));
+        t.write(Estacion::MensajeApi("EA1RET"));
+        t.flush();
+        QThread::msleep(3000);
+        t.write(Estacion::MensajeApi("EA2RET"));
+        t.flush();
+        t.waitForBytesWritten(3000);
+        QThread::msleep(100);
+    }
+    todas << "EA1RET"
+          << "EA2RET";
+    ASSERT_TRUE(a.EnviarApi("EA1AAA"));
+    todas << "EA1AAA";
+    for (Estacion *e : {&a, &b, &c})
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 150000)) << Contar(*e);
+    // Each station that saw its id elsewhere took a new one.
+    EXPECT_EQ(QSet<QString>({a.Nodo(), b.Nodo(), c.Nodo()}).size(), 3)
+        << a.Nodo().toStdString() << " " << b.Nodo().toStdString() << " " << c.Nodo().toStdString();
+
+    // Another program deletes a contact on each station: the deletion holds
+    // through the kills, restarts, merges and the promotion below.
+    for (Estacion *e : {&a, &b, &c}) {
+        QTcpSocket t;
+        t.connectToHost(e->ip, 52001);
+        ASSERT_TRUE(t.waitForConnected(3000));
+        t.write(TextoACable(
+            MensajeComandoLog("ELIMINAR", {{"ELIMINA", "0"}, {"CLAVEOLD", "EB7R|20240307|0900|20M|SSB"}})));
+        t.flush();
+        t.waitForBytesWritten(3000);
+        QThread::msleep(100);
+    }
+    todas.removeAll("EB7R");
+    for (Estacion *e : {&a, &b, &c})
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 90000)) << Contar(*e);
+
+    // A slave is killed and comes back: the resync brings in what it missed.
+    c.Parar(SIGKILL);
+    ASSERT_TRUE(a.EnviarApi("EA3AAA"));
+    ASSERT_TRUE(b.EnviarApi("EA3BBB"));
+    todas << "EA3AAA"
+          << "EA3BBB";
+    c.entorno.clear();
+    ASSERT_TRUE(c.Arrancar(esclavo));
+    for (Estacion *e : {&a, &b, &c})
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 90000)) << Contar(*e);
+
+    // The master is killed; a slave takes over and the other follows it.
+    ASSERT_EQ(b.p.state(), QProcess::Running);
+    ASSERT_EQ(c.p.state(), QProcess::Running);
+    a.Parar(SIGKILL);
+    b.Parar();
+    EXPECT_EQ(b.p.exitCode(), 0);
+    ASSERT_TRUE(b.Arrancar(maestro));
+    ASSERT_TRUE(b.Escucha(52008, 60000)) << b.p.readAllStandardError().toStdString();
+    ASSERT_TRUE(c.EnviarApi("EA4CCC"));
+    ASSERT_TRUE(b.EnviarApi("EA4BBB"));
+    todas << "EA4CCC"
+          << "EA4BBB";
+    for (Estacion *e : {&b, &c})
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 120000)) << Contar(*e);
+
+    for (Estacion *e : {&b, &c}) {
+        ASSERT_EQ(e->p.state(), QProcess::Running) << "no station exits on its own";
+        e->Parar();
+        EXPECT_EQ(e->p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(e->p.exitCode(), 0);
+    }
+    EXPECT_EQ(Filas(b), Filas(c));
+    EXPECT_TRUE(Exactamente(b, todas));
 }
 
 } // namespace
