@@ -2,6 +2,7 @@
 // the first show, automatic callbook logins, the start-up error log.
 #include "shell_fixture.h"
 
+#include "logcore/app_info.h"
 #include "mainwindow/orv_application.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/splash.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -298,6 +300,21 @@ TEST_F(ProgramaTest, LastContactFrequencyInMHzSelectsItsBand)
     Form1->show();
     EXPECT_EQ(Form1->ComboBox1->currentText(), "20M");
     EXPECT_EQ(Form1->Edit4->text(), "14.070");
+}
+
+// The window system appends a display name, when one is set, to every
+// window title; the program's titles already begin with its name, so the
+// main window read "Orv Desktop 64 ... Pendral — Orv Desktop 64".
+TEST(NombreAplicacion, WindowTitlesAreNotFollowedByTheProgramsNameAgain)
+{
+    const QString antes = QCoreApplication::applicationName();
+    NombrarAplicacion();
+    EXPECT_EQ(QCoreApplication::applicationName(), NombreAplicacion());
+    // Without a display name of its own, the display name follows the
+    // application name and nothing is appended to the titles.
+    QCoreApplication::setApplicationName(QStringLiteral("sin nombre visible"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("sin nombre visible"));
+    QCoreApplication::setApplicationName(antes);
 }
 
 // Qt's own buttons and dialogs speak Spanish; without Qt's translation
