@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
 {
@@ -338,4 +339,25 @@ TEST(TraduccionesQt, StandardButtonsInSpanishAndEnglishWithoutTheFile)
     EXPECT_EQ(textos(), (QStringList{"&Yes", "&No", "OK", "Cancel"}));
 
     EXPECT_TRUE(InstalarTraduccionesQt());
+}
+
+// At the window's first size every control of the add row keeps the room
+// it needs, apart from its neighbours: no caption is cut and the box beside
+// the add button is not drawn into the button's frame.
+TEST_F(ArrancadoTest, AddRowControlsAreWholeAtTheFirstWindowSize)
+{
+    QCoreApplication::processEvents();
+    QWidget *const fila[] = {Form1->CheckBox1, Form1->CheckBox2, Form1->SpeedButton1, Form1->SpeedButton8,
+                             Form1->SpeedButton10};
+    for (QWidget *w : fila) {
+        const QRect r(w->mapTo(Form1, QPoint(0, 0)), w->size());
+        EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
+        for (QWidget *otro : fila) {
+            if (otro == w)
+                continue;
+            const QRect o(otro->mapTo(Form1, QPoint(0, 0)), otro->size());
+            EXPECT_FALSE(r.adjusted(-1, 0, 1, 0).intersects(o))
+                << w->objectName().toStdString() << " / " << otro->objectName().toStdString();
+        }
+    }
 }
