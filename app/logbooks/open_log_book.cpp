@@ -66,14 +66,16 @@ bool OfrecerReconstruccion(const QString &rutaCabecera, const QStringList &leida
             .arg(nombre);
     if (indicativo.isEmpty() || EsIndicativoProvisional(indicativo)) {
         orv::ShowWarning(aviso + QStringLiteral("\nEscribe tu indicativo en «Información de la Estación» y vuelve "
-                                                "a abrir el log para reconstruirla; mientras tanto no se pueden "
-                                                "anotar contactos en él."));
+                                                "a abrir el log para reconstruirla. Mientras tanto se abre tal "
+                                                "como está, y no se anota ningún contacto con el indicativo "
+                                                "provisional %1.")
+                                     .arg(IndicativoProvisional()));
         return true;
     }
     if (!orv::AskYesNo(aviso + QStringLiteral("\n¿Quieres reconstruirla con el indicativo %1 de «Información "
-                                              "de la Estación»? Si no, el log se abre pero no se pueden "
-                                              "anotar contactos en él.")
-                                   .arg(indicativo),
+                                              "de la Estación»? Si no, el log se abre tal como está, y no se "
+                                              "anota ningún contacto con el indicativo provisional %2.")
+                                   .arg(indicativo, IndicativoProvisional()),
                        nullptr, true))
         return true;
     const QStringList nuevas = ReconstruirCabecera(leidas, nombre, indicativo);
