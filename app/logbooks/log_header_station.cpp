@@ -53,8 +53,8 @@ QStringList ReconstruirCabecera(const QStringList &lines, const QString &nombre,
         d.indicativo = indicativo;
         d.operadores = QStringList{indicativo};
         ValoresConcurso &v = d.valores;
-        for (QString *campo : {&v.puntosEa, &v.puntosDx, &v.multiDx, &v.multiMatricula, &v.indicativoPuntos,
-                               &v.multiEa})
+        for (QString *campo :
+             {&v.puntosEa, &v.puntosDx, &v.multiDx, &v.multiMatricula, &v.indicativoPuntos, &v.multiEa})
             *campo = QStringLiteral("0");
         d.bandas = BandasEstandar();
         d.modos = ModosEstandar();

@@ -65,11 +65,12 @@ bool OfrecerReconstruccion(const QString &rutaCabecera, const QStringList &leida
         QStringLiteral("La cabecera del log %1 está vacía o dañada: no tiene el indicativo de la estación.")
             .arg(nombre);
     if (indicativo.isEmpty() || EsIndicativoProvisional(indicativo)) {
-        orv::ShowWarning(aviso + QStringLiteral("\nEscribe tu indicativo en «Información de la Estación» y vuelve "
-                                                "a abrir el log para reconstruirla. Mientras tanto se abre tal "
-                                                "como está, y no se anota ningún contacto con el indicativo "
-                                                "provisional %1.")
-                                     .arg(IndicativoProvisional()));
+        orv::ShowWarning(aviso +
+                         QStringLiteral("\nEscribe tu indicativo en «Información de la Estación» y vuelve "
+                                        "a abrir el log para reconstruirla. Mientras tanto se abre tal "
+                                        "como está, y no se anota ningún contacto con el indicativo "
+                                        "provisional %1.")
+                             .arg(IndicativoProvisional()));
         return true;
     }
     if (!orv::AskYesNo(aviso + QStringLiteral("\n¿Quieres reconstruirla con el indicativo %1 de «Información "

@@ -316,12 +316,13 @@ bool TForm1::ValidarPanelAlta()
     if (SinEstacion(this, ComboBox3->currentText())) {
         TrazaAlta(QStringLiteral("RECHAZO: log sin indicativo de estación (%1); no se inserta")
                       .arg(IndicativoProvisional()));
-        orv::ShowWarning(QStringLiteral("No se anota el QSO: este log no tiene el indicativo de la estación "
-                                        "(solo el provisional %1). Vuelve a abrirlo en «Abrir/Crear» y acepta "
-                                        "reconstruir su cabecera con los datos de «Información de la "
-                                        "Estación».")
-                             .arg(IndicativoProvisional()),
-                         this);
+        orv::ShowWarning(
+            QStringLiteral("No se anota el QSO: este log no tiene el indicativo de la estación "
+                           "(solo el provisional %1). Vuelve a abrirlo en «Abrir/Crear» y acepta "
+                           "reconstruir su cabecera con los datos de «Información de la "
+                           "Estación».")
+                .arg(IndicativoProvisional()),
+            this);
         return false;
     }
     if (!intercambio.isEmpty()) {

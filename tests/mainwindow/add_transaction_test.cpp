@@ -491,12 +491,14 @@ TEST_F(AltaTest, NoContactIsLoggedUnderThePlaceholderCallsign)
         Anadir(QStringLiteral("EA3AAA"));
         EXPECT_EQ(Contactos(), 0);
         ASSERT_EQ(rec.requests.size(), 1);
-        EXPECT_TRUE(rec.requests[0].text.startsWith("No se anota el QSO: este log no tiene el indicativo de la "
-                                                    "estación"))
+        EXPECT_TRUE(
+            rec.requests[0].text.startsWith("No se anota el QSO: este log no tiene el indicativo de la "
+                                            "estación"))
             << rec.requests[0].text.toStdString();
         EXPECT_TRUE(rec.requests[0].text.contains("reconstruir su cabecera"));
         EXPECT_EQ(w->Edit1->text(), "EA3AAA") << "the typed contact is not lost";
-        EXPECT_TRUE(TrazaQso().trimmed().endsWith("RECHAZO: log sin indicativo de estación (N0CALL); no se inserta"));
+        EXPECT_TRUE(
+            TrazaQso().trimmed().endsWith("RECHAZO: log sin indicativo de estación (N0CALL); no se inserta"));
 
         // Handed over by another window or program: no box, the status bar.
         rec.requests.clear();
@@ -504,7 +506,8 @@ TEST_F(AltaTest, NoContactIsLoggedUnderThePlaceholderCallsign)
         w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06", "", "");
         EXPECT_EQ(Contactos(), 0);
         EXPECT_TRUE(rec.requests.isEmpty());
-        EXPECT_TRUE(w->PanelTexto(4).contains("el log no tiene indicativo de estación")) << w->PanelTexto(4).toStdString();
+        EXPECT_TRUE(w->PanelTexto(4).contains("el log no tiene indicativo de estación"))
+            << w->PanelTexto(4).toStdString();
     }
 
     // With the station's own callsign the same contact goes in.

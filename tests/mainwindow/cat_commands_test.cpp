@@ -97,9 +97,10 @@ TEST_F(CatProgramaTest, CatButtonForAnotherInterfaceSaysWhereToChooseCat)
         ASSERT_EQ(rec.requests.size(), 1) << interfaz;
         const QString texto = rec.requests[0].text;
         EXPECT_TRUE(texto.startsWith(QStringLiteral("El transceptor no se conecta porque la interfaz elegida "
-                                                     "no es CAT.")))
+                                                    "no es CAT.")))
             << texto.toStdString();
-        EXPECT_TRUE(texto.contains(QStringLiteral("«Modos Digitales» > «Configuración»"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("«Modos Digitales» > «Configuración»")))
+            << texto.toStdString();
     }
     // The choice is read at each click.
     grabakey(RutaConfig(), QStringLiteral("Transceiver"), QStringLiteral("2"));
