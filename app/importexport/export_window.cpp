@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 TForm9 *Form9 = nullptr;
 
 using namespace orv::ie;
@@ -117,9 +119,22 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     italic.setItalic(true);
     Label3->setFont(italic);
     Label3->adjustSize();
-    Label4 = MakeLabel(this, QStringLiteral("Rango de entradas a exportar:"), 461, 141);
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(617, 133, 113, 21);
+    // The caption of the range field ends just before it and, where this
+    // system's fonts make it wider than the room left by the italic line,
+    // breaks onto a second line above the result instead of running under
+    // the field.
+    Label4 = MakeLabel(this, QStringLiteral("Rango de entradas a exportar:"), 461, 141);
+    {
+        const int derecha = Edit1->x() - 6;
+        const int izquierda = std::max(Label3->geometry().right() + 8, derecha - Label4->width());
+        Label4->setWordWrap(true);
+        Label4->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        const int alto = std::max(Label4->heightForWidth(derecha - izquierda), Label4->height());
+        const int abajo = 158; // the result's text starts at 160
+        Label4->setGeometry(izquierda, abajo - alto, derecha - izquierda, alto);
+    }
     Edit1->setToolTip(
         QStringLiteral("Introduce el rango entre los Numerales de los QSO's separados por un guión..."));
     Edit1->setPlaceholderText(QStringLiteral("Ejemplo: 1-10"));

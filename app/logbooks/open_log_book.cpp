@@ -6,6 +6,7 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
 #include "logbooks/log_header.h"
+#include "logbooks/log_header_station.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/app_info.h"
@@ -46,6 +47,47 @@ QStringList Operadores(const TForm4 &form)
     for (int i = 0; i < form.ListBox1->count(); ++i)
         out << form.ListBox1->item(i)->text();
     return out;
+}
+
+// A header that names no station: the operator is warned and, when the
+// station information holds a callsign, asked whether to rebuild the header
+// around it. Accepted, the rebuilt header replaces the file (in one step)
+// and *lines; refused, the log book opens as it is and the add refuses to
+// log under the placeholder. False with *error only when the rebuilt header
+// could not be written.
+bool OfrecerReconstruccion(const QString &rutaCabecera, const QStringList &leidas, QStringList *lines,
+                           QString *error)
+{
+    const QString nombre = QFileInfo(rutaCabecera).completeBaseName();
+    const QString indicativo = leekey(QString(), QStringLiteral("Callsign")).trimmed().toUpper();
+    TrazaError(QStringLiteral("Abrir log: la cabecera de %1 no tiene indicativo de estación").arg(nombre));
+    const QString aviso =
+        QStringLiteral("La cabecera del log %1 está vacía o dañada: no tiene el indicativo de la estación.")
+            .arg(nombre);
+    if (indicativo.isEmpty() || EsIndicativoProvisional(indicativo)) {
+        orv::ShowWarning(aviso +
+                         QStringLiteral("\nEscribe tu indicativo en «Información de la Estación» y vuelve "
+                                        "a abrir el log para reconstruirla. Mientras tanto se abre tal "
+                                        "como está, y no se anota ningún contacto con el indicativo "
+                                        "provisional %1.")
+                             .arg(IndicativoProvisional()));
+        return true;
+    }
+    if (!orv::AskYesNo(aviso + QStringLiteral("\n¿Quieres reconstruirla con el indicativo %1 de «Información "
+                                              "de la Estación»? Si no, el log se abre tal como está, y no se "
+                                              "anota ningún contacto con el indicativo provisional %2.")
+                                   .arg(indicativo, IndicativoProvisional()),
+                       nullptr, true))
+        return true;
+    const QStringList nuevas = ReconstruirCabecera(leidas, nombre, indicativo);
+    QString err;
+    if (!EscribirCabecera(rutaCabecera, nuevas, &err)) {
+        if (error)
+            *error = QStringLiteral("No se puede guardar la cabecera reconstruida: ") + err;
+        return false;
+    }
+    *lines = nuevas;
+    return true;
 }
 
 } // namespace
@@ -104,6 +146,7 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     QString err;
     if (!LeerCabecera(rutaCabecera, &lines, &err))
         return Falla(error, err);
+    const QStringList leidas = lines;
     if (opciones.actualizarAntigua && lines.size() < kLineasCabeceraActual)
         ActualizarCabecera(lines, QFileInfo(rutaCabecera).completeBaseName(), false);
     AjustesCabecera a;
@@ -113,6 +156,14 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     const QString rutaLbk = BuscarEnLogs(QFileInfo(RutaContactosDe(rutaCabecera)).fileName());
     if (!host.LeerContactos(rutaLbk, &err))
         return Falla(error, err);
+    // The log-book window, the one reader that upgrades old headers, also
+    // warns about a header that names no station (the upgrade would give
+    // it the placeholder) and offers to rebuild it.
+    if (opciones.actualizarAntigua && CabeceraSinEstacion(lines)) {
+        if (!OfrecerReconstruccion(rutaCabecera, leidas, &lines, &err) ||
+            !InterpretarCabecera(lines, cuenta, &a, &err))
+            return Falla(error, err);
+    }
 
     // The settings dialog holds the header from now on.
     Form4->AplicarCabecera(lines, a, rutaCabecera);

@@ -4,6 +4,8 @@
 // (2334)".
 #include "mainwindow/add_contact.h"
 
+#include "logbooks/log_header.h"
+#include "logbooks/log_header_station.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
@@ -305,10 +307,29 @@ TResultadoEntrega TForm1::Alta(const TEntregaAlta *entrega)
     return {filaCreada, false, QString()};
 }
 
+// A log book whose header names no station carries the placeholder
+// callsign as its station or operator; no contact is logged under it.
+static bool SinEstacion(const TForm1 *w, const QString &operador)
+{
+    return EsIndicativoProvisional(w->Label40->text()) || EsIndicativoProvisional(operador);
+}
+
 // The operator's own contact is checked in the panel, where a refused field
 // is marked for correction.
 bool TForm1::ValidarPanelAlta()
 {
+    if (SinEstacion(this, ComboBox3->currentText())) {
+        TrazaAlta(QStringLiteral("RECHAZO: log sin indicativo de estación (%1); no se inserta")
+                      .arg(IndicativoProvisional()));
+        orv::ShowWarning(
+            QStringLiteral("No se anota el QSO: este log no tiene el indicativo de la estación "
+                           "(solo el provisional %1). Vuelve a abrirlo en «Abrir/Crear» y acepta "
+                           "reconstruir su cabecera con los datos de «Información de la "
+                           "Estación».")
+                .arg(IndicativoProvisional()),
+            this);
+        return false;
+    }
     if (!intercambio.isEmpty()) {
         if (Edit5->text().trimmed().isEmpty()) {
             MarcarCampo(Edit5);
@@ -373,7 +394,9 @@ TPanelAlta TForm1::PanelAlta() const
 static bool ValidarEntrega(TForm1 *w, const TContacto &c)
 {
     QString motivo;
-    if (c.indicativo.isEmpty())
+    if (SinEstacion(w, c.operador))
+        motivo = QStringLiteral("el log no tiene indicativo de estación (%1)").arg(IndicativoProvisional());
+    else if (c.indicativo.isEmpty())
         motivo = QStringLiteral("indicativo vacío");
     else if (!ReporteAceptable(c.rstRecibido, c.modo) || !ReporteAceptable(c.rstEnviado, c.modo))
         motivo = QStringLiteral("RST vacío o corto (enviado=\"%1\", recibido=\"%2\", modo=%3)")

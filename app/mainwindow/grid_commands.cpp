@@ -77,6 +77,13 @@ void TForm1::ConectarComandosRejilla()
         {RecalcularPuntos1, &TForm1::RecalcularPuntos1Click},
     });
 
+    // "Re-Enumerar log" (Reenumerarlog1Click); the new numbers reach the
+    // contact file with the next save, as a sort's new order does.
+    connect(ReEnumerarlog1, &QAction::triggered, this, [this] {
+        if (!FAltaEnCurso && !FSincroResincronizando)
+            ReenumerarLogManual(StringGrid1, Servicios().EnlaceSincroActivo());
+    });
+
     for (int fuente = 8; fuente <= 18; fuente += 2) {
         QAction *a = amaoLog1->addAction(QStringLiteral("Fuente %1").arg(fuente));
         a->setObjectName(QStringLiteral("Fuente%1").arg(fuente));

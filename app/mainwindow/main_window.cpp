@@ -673,6 +673,9 @@ QWidget *TForm1::ConstruirPanelEntrada()
     g->addWidget(CheckBox1, fila, 3);
     g->addWidget(Edit6, fila, 4);
     auto *botones = new QHBoxLayout;
+    // The grid's spacing differs across and down, so this row would get
+    // none of its own and the box would run into the add button's frame.
+    botones->setSpacing(6);
     botones->addWidget(CheckBox2);
     auto *atajo = new QVBoxLayout;
     atajo->addWidget(Shape6);

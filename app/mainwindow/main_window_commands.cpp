@@ -260,8 +260,16 @@ void TForm1::Configuracin1Click()
 
 void TForm1::SpeedButton6Click()
 {
-    if (!Servicios().InterfazEsCat())
+    // The radio set up in "Configurar CAT" is only reached when CAT is also
+    // the interface the station keys by; otherwise the operator is told
+    // where that choice is made instead of seeing nothing happen.
+    if (!Servicios().InterfazEsCat()) {
+        orv::ShowMessage(QStringLiteral("El transceptor no se conecta porque la interfaz elegida no es CAT. "
+                                        "Elige «CAT» en «Modos Digitales» > «Configuración» (ventana "
+                                        "«Transceptor»), pulsa «Aceptar» y vuelve a pulsar este botón."),
+                         this);
         return;
+    }
     Mostrar(Form13);
     Servicios().ConectarPanelRig();
 }

@@ -77,6 +77,10 @@ class TServiciosPrograma : public TServiciosAlta
     // entry panel's frequency).
     virtual bool RigConectado();
 
+    // True while this station is a connected slave, or the master with at
+    // least one connected slave: the log is shared and must keep its order.
+    virtual bool EnlaceSincroActivo();
+
     // Station link, for the deletion of a contact.
     // True while "Sincronizar" is ticked: changes go to the other stations.
     virtual bool SincronizacionActiva();

@@ -298,10 +298,17 @@ void DestruirVentanasPrograma()
     }
 }
 
+void NombrarAplicacion()
+{
+    // Only the name: a display name would be appended by the window system
+    // to every window title, and the program's titles already begin with
+    // its name.
+    QApplication::setApplicationName(NombreAplicacion());
+}
+
 int EjecutarPrograma(QApplication &app)
 {
-    QApplication::setApplicationName(NombreAplicacion());
-    QApplication::setApplicationDisplayName(NombreAplicacion());
+    NombrarAplicacion();
     if (g_senalFd[0] < 0)
         ArmarFinDeSesion();
     QCoreApplication::processEvents();

@@ -15,6 +15,8 @@ class QWidget;
 // the start-up is written to Orv_start_error.log and ends the program
 // (non-zero result) without showing anything.
 int EjecutarPrograma(QApplication &app);
+// Names the application for the settings and the window system.
+void NombrarAplicacion();
 
 // Steps of the main block that tests drive one by one.
 // Creates every window (main window first) with the splash; `pausaMs` is

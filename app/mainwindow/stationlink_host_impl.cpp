@@ -921,6 +921,11 @@ void TServiciosPrograma::SincroInit()
         g_enlace->SincroInit();
 }
 
+bool TServiciosPrograma::EnlaceSincroActivo()
+{
+    return g_enlace && g_enlace->EnlaceSincroActivo();
+}
+
 bool TServiciosPrograma::SincronizacionActiva()
 {
     return g_enlace && g_enlace->SincronizacionActiva();

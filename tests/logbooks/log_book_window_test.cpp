@@ -4,9 +4,11 @@
 
 #include "mainwindow/status_bar.h"
 
+#include "logbooks/log_header_station.h"
 #include "logbooks/open_log_book.h"
 #include "mainwindow/entry_panel.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,6 +222,65 @@ TEST_F(LogBookWindow, OldHeaderIsUpgradedInMemoryAndTheFileKeptAsItWas)
     EXPECT_EQ(host.banda, "80M");
     EXPECT_EQ(host.frecuencia, "3.580");
     EXPECT_FALSE(host.panelConcurso);
+}
+
+TEST_F(LogBookWindow, HeaderWithoutStationIsRebuiltOnlyWhenTheOperatorAccepts)
+{
+    const QStringList noCall = BookHeader("SINCALL", "", {});
+    const struct {
+        const char *what;
+        QByteArray file;
+    } headers[] = {{"empty file", QByteArray()},
+                   {"old header without callsign", "SINCALL\r\n28079\r\n\r\n"},
+                   {"current header without callsign", (noCall.join("\r\n") + "\r\n").toLatin1()}};
+    const auto write = [this](const QByteArray &file) {
+        WriteBook("SINCALL", {}, fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "", "14.200"}}));
+        ASSERT_TRUE(orvtest::WriteAll(logs("SINCALL.lbh"), file));
+        form19->setResult(0);
+    };
+    grabakey(RutaConfig(), "Callsign", "ea4xyz");
+    for (const auto &h : headers) {
+        SCOPED_TRACE(h.what);
+        // Refused: the book opens as it is, the file is left alone.
+        write(h.file);
+        {
+            orv::DialogRecorder no(orv::BtnNo);
+            ASSERT_TRUE(Open("SINCALL.lbh"));
+            ASSERT_EQ(no.requests.size(), 1);
+            EXPECT_TRUE(no.requests[0].text.startsWith(
+                "La cabecera del log SINCALL está vacía o dañada: no tiene el indicativo de la estación."));
+            EXPECT_TRUE(no.requests[0].text.contains("reconstruirla con el indicativo EA4XYZ"));
+        }
+        EXPECT_EQ(orvtest::ReadAll(logs("SINCALL.lbh")), h.file);
+        EXPECT_TRUE(CabeceraSinEstacion(form4->Memo1));
+
+        // Accepted: the header is rewritten around the station's callsign.
+        write(h.file);
+        orv::DialogRecorder yes(orv::BtnYes);
+        ASSERT_TRUE(Open("SINCALL.lbh"));
+        EXPECT_EQ(yes.requests.size(), 1);
+        QStringList onDisk;
+        ASSERT_TRUE(LeerCabecera(logs("SINCALL.lbh"), &onDisk));
+        ASSERT_EQ(onDisk.size(), 101);
+        EXPECT_EQ(onDisk[2], "EA4XYZ");
+        EXPECT_EQ(onDisk[3], "1");
+        EXPECT_EQ(onDisk[4], "EA4XYZ");
+        EXPECT_EQ(form4->Memo1, onDisk);
+        EXPECT_EQ(form4->Edit3->text(), "EA4XYZ");
+        EXPECT_EQ(host.etqIndicativo, "EA4XYZ");
+        EXPECT_EQ(host.operadores, QStringList{"EA4XYZ"});
+        EXPECT_EQ(host.grid.RowCount(), 3);
+    }
+
+    // Without a callsign in the station information there is nothing to
+    // rebuild from: a warning that says what to do, and the book opens.
+    grabakey(RutaConfig(), "Callsign", "");
+    write(QByteArray());
+    orv::DialogRecorder rec(orv::BtnOk);
+    ASSERT_TRUE(Open("SINCALL.lbh"));
+    ASSERT_EQ(rec.requests.size(), 1);
+    EXPECT_TRUE(rec.requests[0].text.contains("Escribe tu indicativo en «Información de la Estación»"));
+    EXPECT_TRUE(orvtest::ReadAll(logs("SINCALL.lbh")).isEmpty());
 }
 
 TEST_F(LogBookWindow, RefusedOpensLeaveThePreviousLogBookUntouched)

@@ -1,6 +1,7 @@
 // The header file format: reading, writing, upgrade of old headers and the
 // reading rules both openers share.
 #include "logbooks/log_header.h"
+#include "logbooks/log_header_station.h"
 #include "logbooks/log_paths.h"
 
 #include "orv_test.h"
@@ -164,6 +165,69 @@ TEST(LogHeaderUpgrade, FillsEmptyAndMissingIdentityLines)
         EXPECT_EQ(l.mid(0, 5), c.first5) << c.old.join('|').toStdString();
         EXPECT_EQ(l[14], "Si");
     }
+}
+
+TEST(LogHeaderStation, HeadersThatNameNoStation)
+{
+    const auto with = [](int line, const char *value) {
+        QStringList l = BaseHeader();
+        l[line] = QString::fromUtf8(value);
+        return l;
+    };
+    QStringList upgradedEmpty;
+    ActualizarCabecera(upgradedEmpty, "VACIO", false);
+    const struct {
+        const char *what;
+        QStringList lines;
+        bool sinEstacion;
+    } cases[] = {
+        {"sound", BaseHeader(), false},
+        {"no lines", {}, true},
+        {"two lines", {"LOG", "28079"}, true},
+        {"blank callsign", with(2, "  "), true},
+        {"unset callsign", with(2, "--"), true},
+        {"placeholder callsign", with(2, " n0call"), true},
+        {"placeholder operator", with(5, "N0CALL"), true},
+        {"placeholder past the operator count", with(6, "N0CALL"), false},
+        {"upgraded empty header", upgradedEmpty, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CabeceraSinEstacion(c.lines), c.sinEstacion) << c.what;
+}
+
+TEST(LogHeaderStation, RebuildAroundTheStationCallsign)
+{
+    // Nothing usable: a fresh non-contest header like a new log book's.
+    for (const QStringList &empty : {QStringList{}, QStringList{"", " ", "--"}}) {
+        const QStringList l = ReconstruirCabecera(empty, "MILOG", "EA4XYZ");
+        ASSERT_EQ(l.size(), 101);
+        EXPECT_EQ(l.mid(0, 6), (QStringList{"MILOG", "0", "EA4XYZ", "1", "EA4XYZ", "--"}));
+        EXPECT_EQ(l[14], "No");
+        EXPECT_EQ(l.mid(15, 4), (QStringList{"0", "0", "0", "0"}));
+        EXPECT_EQ(l.mid(52, 21), BandasEstandar());
+        EXPECT_FALSE(CabeceraSinEstacion(l));
+        const AjustesCabecera a = Interpret(l);
+        EXPECT_EQ(a.indicativo, "EA4XYZ");
+        EXPECT_EQ(a.operadores, QStringList{"EA4XYZ"});
+        EXPECT_FALSE(a.esConcurso);
+    }
+
+    // A contest header that lost its callsign keeps everything else.
+    QStringList contest = ContestHeader();
+    contest[2] = "";
+    contest[5] = "N0CALL";
+    const QStringList r = ReconstruirCabecera(contest, "OTRO", "EA4XYZ");
+    QStringList want = ContestHeader();
+    want[2] = "EA4XYZ";
+    want[5] = "EA4XYZ";
+    EXPECT_EQ(r, want);
+
+    // An old header without callsign or operators: upgraded, then named.
+    const QStringList old = ReconstruirCabecera({"VIEJO", "123", "", "0"}, "VIEJO", "EA4XYZ");
+    ASSERT_EQ(old.size(), 101);
+    EXPECT_EQ(old.mid(0, 5), (QStringList{"VIEJO", "123", "EA4XYZ", "1", "EA4XYZ"}));
+    EXPECT_EQ(old[52], "80M");
+    EXPECT_FALSE(CabeceraSinEstacion(old));
 }
 
 TEST(LogHeaderUpgrade, CurrentHeadersAreLeftAlone)

@@ -474,6 +474,51 @@ TEST_F(AltaTest, NoLogBookOpenIsRefusedNeverShownAsAdded)
     EXPECT_EQ(w->PanelTexto(4), QString::fromUtf8(kTextoSinLibroAbierto));
 }
 
+TEST_F(AltaTest, NoContactIsLoggedUnderThePlaceholderCallsign)
+{
+    // A log book whose header named no station opened without rebuilding
+    // it: the placeholder is its station callsign, its operator, or both.
+    const struct {
+        const char *estacion, *operador;
+    } casos[] = {{"N0CALL", "N0CALL"}, {"EA1ABC", "N0CALL"}, {"n0call ", "EA1ABC"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.operador);
+        w->Label40->setText(QLatin1String(c.estacion));
+        w->ComboBox3->clear();
+        w->ComboBox3->addItem(QLatin1String(c.operador));
+        rec.requests.clear();
+        reloj.Advance(2000);
+        Anadir(QStringLiteral("EA3AAA"));
+        EXPECT_EQ(Contactos(), 0);
+        ASSERT_EQ(rec.requests.size(), 1);
+        EXPECT_TRUE(
+            rec.requests[0].text.startsWith("No se anota el QSO: este log no tiene el indicativo de la "
+                                            "estación"))
+            << rec.requests[0].text.toStdString();
+        EXPECT_TRUE(rec.requests[0].text.contains("reconstruir su cabecera"));
+        EXPECT_EQ(w->Edit1->text(), "EA3AAA") << "the typed contact is not lost";
+        EXPECT_TRUE(
+            TrazaQso().trimmed().endsWith("RECHAZO: log sin indicativo de estación (N0CALL); no se inserta"));
+
+        // Handed over by another window or program: no box, the status bar.
+        rec.requests.clear();
+        reloj.Advance(2000);
+        w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06", "", "");
+        EXPECT_EQ(Contactos(), 0);
+        EXPECT_TRUE(rec.requests.isEmpty());
+        EXPECT_TRUE(w->PanelTexto(4).contains("el log no tiene indicativo de estación"))
+            << w->PanelTexto(4).toStdString();
+    }
+
+    // With the station's own callsign the same contact goes in.
+    w->Label40->setText(QStringLiteral("EA1ABC"));
+    w->ComboBox3->clear();
+    w->ComboBox3->addItem(QStringLiteral("EA1ABC"));
+    reloj.Advance(2000);
+    Anadir(QStringLiteral("EA3AAA"));
+    EXPECT_EQ(Contactos(), 1);
+}
+
 TEST_F(AltaTest, CharactersTheContactFileCannotHoldAreRefusedByName)
 {
     // The contact file is Windows-1252: these would be stored as "?".

@@ -84,20 +84,30 @@ TEST_F(CatProgramaTest, ConfigurarCatStoresTheRadioAndTheCatButtonLinksIt)
     EXPECT_FALSE(Form13->conectado);
 }
 
-TEST_F(CatProgramaTest, CatButtonDoesNothingForAnotherInterface)
+TEST_F(CatProgramaTest, CatButtonForAnotherInterfaceSaysWhereToChooseCat)
 {
     ConfigCompleta({QStringLiteral("HamlibModelo=2"), QStringLiteral("HamlibPuerto=") + rigctld.Address()});
     ASSERT_TRUE(Arrancar());
     for (const char *interfaz : {"", "0", "1"}) {
         grabakey(RutaConfig(), QStringLiteral("Transceiver"), QLatin1String(interfaz));
+        rec.requests.clear();
         Form1->SpeedButton6->click();
         EXPECT_FALSE(Form13->isVisible()) << interfaz;
         EXPECT_FALSE(Form13->conectado) << interfaz;
+        ASSERT_EQ(rec.requests.size(), 1) << interfaz;
+        const QString texto = rec.requests[0].text;
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("El transceptor no se conecta porque la interfaz elegida "
+                                                    "no es CAT.")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("«Modos Digitales» > «Configuración»")))
+            << texto.toStdString();
     }
     // The choice is read at each click.
     grabakey(RutaConfig(), QStringLiteral("Transceiver"), QStringLiteral("2"));
+    rec.requests.clear();
     Form1->SpeedButton6->click();
     EXPECT_TRUE(Form13->conectado);
+    EXPECT_TRUE(rec.requests.isEmpty());
 }
 
 } // namespace

@@ -232,6 +232,36 @@ TEST_F(Rejilla, TheConfirmedContactIsDeletedEvenIfItMovedMeanwhile)
     EXPECT_EQ(serv.cola, QStringList{MensajeEliminar(2, QStringLiteral("G4XYZ|20240106|0930|20M|CW"))});
 }
 
+TEST_F(Rejilla, ReEnumerarLogRenumbersFromTheMenuUnlessStationsAreLinked)
+{
+    const auto numeros = [this] {
+        QStringList l;
+        for (int r = 1; r <= form->StringGrid1.RowCount() - 2; ++r)
+            l << form->StringGrid1.Cells(kColNumeral, r);
+        return l;
+    };
+    const char *const viejos[] = {"00005", "00009", "00012"};
+    for (int r = 1; r <= 3; ++r)
+        form->StringGrid1.SetCell(kColNumeral, r, QLatin1String(viejos[r - 1]));
+    form->StringGrid1.SetRow(2);
+
+    // With a linked station the log is shared: the message, no change.
+    serv.enlace = true;
+    {
+        orv::DialogRecorder rec(orv::BtnOk);
+        form->ReEnumerarlog1->trigger();
+        EXPECT_EQ(rec.texts(), QStringList{"No se puede re-enumerar mientras haya equipos conectados."});
+    }
+    EXPECT_EQ(numeros(), (QStringList{"00005", "00009", "00012"}));
+
+    serv.enlace = false;
+    orv::DialogRecorder rec(orv::BtnOk);
+    form->ReEnumerarlog1->trigger();
+    EXPECT_TRUE(rec.requests.isEmpty());
+    EXPECT_EQ(numeros(), (QStringList{"00001", "00002", "00003"}));
+    EXPECT_EQ(form->StringGrid1.Cells(kColDistintivo, 2), "F5AB");
+}
+
 TEST_F(Rejilla, DoubleClickHandsTheRowToTheEditor)
 {
     form->StringGrid1.SetRow(2);

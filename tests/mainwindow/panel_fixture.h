@@ -31,7 +31,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 struct ServiciosPanel : TServiciosPrograma {
-    bool rig = false, esclavo = false, sincro = false, concurso = false;
+    bool rig = false, esclavo = false, sincro = false, concurso = false, enlace = false;
     QStringList tumbas, vistos, cola;
     int recalculos = 0;
     QList<TDatosEditor> editados;
@@ -43,6 +43,7 @@ struct ServiciosPanel : TServiciosPrograma {
     bool RigConectado() override { return rig; }
     bool EsEsclavo() override { return esclavo; }
     bool SincronizacionActiva() override { return sincro; }
+    bool EnlaceSincroActivo() override { return enlace; }
     void AnotarTumba(const QString &k) override { tumbas << k; }
     void AnotarMensajeVisto(const QString &k) override { vistos << k; }
     void SincroEncolar(const QString &m) override { cola << m; }

@@ -4,6 +4,7 @@
 
 #include "../services/club_test_support.h"
 
+#include "logcore/app_info.h"
 #include "mainwindow/orv_application.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/splash.h"
@@ -15,11 +16,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTimer>
+#include <QToolButton>
 
 TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
 {
@@ -359,6 +362,21 @@ TEST_F(ProgramaTest, LastContactFrequencyInMHzSelectsItsBand)
     EXPECT_EQ(Form1->Edit4->text(), "14.070");
 }
 
+// The window system appends a display name, when one is set, to every
+// window title; the program's titles already begin with its name, so the
+// main window read "Orv Desktop 64 ... Pendral — Orv Desktop 64".
+TEST(NombreAplicacion, WindowTitlesAreNotFollowedByTheProgramsNameAgain)
+{
+    const QString antes = QCoreApplication::applicationName();
+    NombrarAplicacion();
+    EXPECT_EQ(QCoreApplication::applicationName(), NombreAplicacion());
+    // Without a display name of its own, the display name follows the
+    // application name and nothing is appended to the titles.
+    QCoreApplication::setApplicationName(QStringLiteral("sin nombre visible"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("sin nombre visible"));
+    QCoreApplication::setApplicationName(antes);
+}
+
 // Qt's own buttons and dialogs speak Spanish; without Qt's translation
 // file they keep their English texts and nothing fails.
 TEST(TraduccionesQt, StandardButtonsInSpanishAndEnglishWithoutTheFile)
@@ -380,4 +398,25 @@ TEST(TraduccionesQt, StandardButtonsInSpanishAndEnglishWithoutTheFile)
     EXPECT_EQ(textos(), (QStringList{"&Yes", "&No", "OK", "Cancel"}));
 
     EXPECT_TRUE(InstalarTraduccionesQt());
+}
+
+// At the window's first size every control of the add row keeps the room
+// it needs, apart from its neighbours: no caption is cut and the box beside
+// the add button is not drawn into the button's frame.
+TEST_F(ArrancadoTest, AddRowControlsAreWholeAtTheFirstWindowSize)
+{
+    QCoreApplication::processEvents();
+    QWidget *const fila[] = {Form1->CheckBox1, Form1->CheckBox2, Form1->SpeedButton1, Form1->SpeedButton8,
+                             Form1->SpeedButton10};
+    for (QWidget *w : fila) {
+        const QRect r(w->mapTo(Form1, QPoint(0, 0)), w->size());
+        EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
+        for (QWidget *otro : fila) {
+            if (otro == w)
+                continue;
+            const QRect o(otro->mapTo(Form1, QPoint(0, 0)), otro->size());
+            EXPECT_FALSE(r.adjusted(-1, 0, 1, 0).intersects(o))
+                << w->objectName().toStdString() << " / " << otro->objectName().toStdString();
+        }
+    }
 }
