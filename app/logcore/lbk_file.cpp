@@ -385,15 +385,17 @@ LbkReadResult ReadLbkFile(const QString &path, TStringGrid &out)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("no se puede abrir %1: %2")
-                        .arg(path, orv::ErrorParaOperador(QStringLiteral("Lectura de ") + path, f.errorString())));
+        return Fail(
+            QStringLiteral("no se puede abrir %1: %2")
+                .arg(path, orv::ErrorParaOperador(QStringLiteral("Lectura de ") + path, f.errorString())));
     FileLineReader in(f);
     TStringGrid read(0, 0);
     read.SetDefaultColWidth(out.DefaultColWidth());
     const LbkReadResult result = ParseLbk(in, read);
     if (in.Failed() || f.error() != QFileDevice::NoError)
-        return Fail(QStringLiteral("no se puede leer %1: %2")
-                        .arg(path, orv::ErrorParaOperador(QStringLiteral("Lectura de ") + path, f.errorString())));
+        return Fail(
+            QStringLiteral("no se puede leer %1: %2")
+                .arg(path, orv::ErrorParaOperador(QStringLiteral("Lectura de ") + path, f.errorString())));
     if (!result.ok)
         return result;
     out.TakeContents(read);

@@ -528,7 +528,8 @@ void TForm1::LoginsAutomaticos()
 
 void TForm1::ApagarLoginAutomatico(bool hamqth)
 {
-    grabakey(RutaConfig(), hamqth ? QStringLiteral("VerQRZ") : QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+    grabakey(RutaConfig(), hamqth ? QStringLiteral("VerQRZ") : QStringLiteral("VerQRZ2"),
+             QStringLiteral("FALSE"));
     EstadoPanel(hamqth ? 1 : 2, hamqth ? QStringLiteral("HamQTH: OFF") : QStringLiteral("QRZ: OFF"));
     (hamqth ? DatosdeQRZcom1 : DatosdeQRZcom2)->setChecked(false);
     Servicios().CerrarEsperaConexion();

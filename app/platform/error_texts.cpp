@@ -113,7 +113,8 @@ QString TextoErrorCurl(int codigo, long errnoSistema)
     case CURLE_COULDNT_RESOLVE_PROXY:
         return QStringLiteral("no se encuentra el proxy");
     case CURLE_COULDNT_CONNECT:
-        return errnoSistema ? TextoErrno(int(errnoSistema)) : QStringLiteral("no se pudo conectar con el servidor");
+        return errnoSistema ? TextoErrno(int(errnoSistema))
+                            : QStringLiteral("no se pudo conectar con el servidor");
     case CURLE_PEER_FAILED_VERIFICATION:
         return QStringLiteral("el certificado del servidor no es de confianza");
     case CURLE_SSL_CONNECT_ERROR:
@@ -126,7 +127,8 @@ QString TextoErrorCurl(int codigo, long errnoSistema)
         return QStringLiteral("la respuesta llegó incompleta");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        return errnoSistema ? TextoErrno(int(errnoSistema)) : QStringLiteral("se cortó la conexión con el servidor");
+        return errnoSistema ? TextoErrno(int(errnoSistema))
+                            : QStringLiteral("se cortó la conexión con el servidor");
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("protocolo no admitido");
     case CURLE_URL_MALFORMAT:

@@ -15,7 +15,8 @@ TEST(TextosError, EnglishSystemAndLibraryTextsBecomeSpanish)
         const char *original, *espanol;
     } casos[] = {
         {"No space left on device", "no queda espacio en el disco"},
-        {"SSL certificate problem: self-signed certificate", "el certificado del servidor no es de confianza"},
+        {"SSL certificate problem: self-signed certificate",
+         "el certificado del servidor no es de confianza"},
         {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Connection refused", "conexión rechazada"},
         {"Operation timed out after 1000 milliseconds with 0 bytes received", "tiempo de espera agotado"},
         {"Permission denied", "permiso denegado"},
@@ -57,5 +58,6 @@ TEST(TextosError, FailedWriteSaysWhyInSpanishAndLogsTheOriginal)
     QString error;
     EXPECT_FALSE(orv::WriteFileAtomic(home.file(QStringLiteral("no/existe/x.lbk")), "x", &error));
     EXPECT_EQ(error, QStringLiteral("no existe el fichero o la carpeta"));
-    EXPECT_TRUE(orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))).contains("No such file or directory"));
+    EXPECT_TRUE(
+        orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))).contains("No such file or directory"));
 }

@@ -151,7 +151,8 @@ TEST_F(RedMala, TricklingServerEndsEachCommandWithItsOwnMessage)
 TEST_F(RedMala, RedirectIsAFailureInEveryService)
 {
     const QJsonObject aOtroSitio{
-        {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), QStringLiteral("http://127.0.0.1:9/x")}}}};
+        {QStringLiteral("headers"),
+         QJsonObject{{QStringLiteral("Location"), QStringLiteral("http://127.0.0.1:9/x")}}}};
     const auto redirige = [&](const QString &ruta, const QByteArray &cuerpo) {
         fake.Ruta(ruta, 302, cuerpo, aOtroSitio);
     };
@@ -159,7 +160,8 @@ TEST_F(RedMala, RedirectIsAFailureInEveryService)
     redirige(QStringLiteral("POST /api_login.php"), R"({"ok":true,"token":"TK","user":{"call":"EA1ABC"}})");
     redirige(QStringLiteral("GET /api_backups.php"), R"({"ok":true,"backups":[]})");
     redirige(QStringLiteral("GET /xml/current/"), "<QRZDatabase><Session><Key>0123456789ab</Key></Session>");
-    redirige(QStringLiteral("GET /xml.php"), "<HamQTH><session><session_id>0123456789ab</session_id><search>");
+    redirige(QStringLiteral("GET /xml.php"),
+             "<HamQTH><session><session_id>0123456789ab</session_id><search>");
     redirige(QStringLiteral("GET /qslcard/importADIF.cfm"), "Result: 1 out of 1 records added");
 
     TOrvLoginInfo info;
@@ -198,8 +200,8 @@ TEST_F(RedMala, RedirectIsAFailureInEveryService)
     if (!QFileInfo::exists(orvtool))
         return;
     QProcess p;
-    p.start(orvtool, {QStringLiteral("eqsl-inbox"), QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"),
-                      QStringLiteral("entrada")});
+    p.start(orvtool, {QStringLiteral("eqsl-inbox"), QStringLiteral("2024-01-01"),
+                      QStringLiteral("2024-12-31"), QStringLiteral("entrada")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardOutput().toStdString();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
@@ -215,9 +217,9 @@ TEST_F(RedMala, UntrustedCertificateIsToldInSpanish)
     fake.Ruta(QStringLiteral("*"), 201, "{}");
     const TResultadoNimbalog r =
         TEnviarQSOThread(fake.Url() + QStringLiteral("/api_qso.php"), QStringLiteral("EA1ABC"),
-                         QStringLiteral("clave"), QStringLiteral("EA4ZZ"), QStringLiteral("20M"), QStringLiteral("SSB"),
-                         QStringLiteral("2024-03-09"), QStringLiteral("10:05"), QStringLiteral("59"), QString(),
-                         nullptr, nullptr)
+                         QStringLiteral("clave"), QStringLiteral("EA4ZZ"), QStringLiteral("20M"),
+                         QStringLiteral("SSB"), QStringLiteral("2024-03-09"), QStringLiteral("10:05"),
+                         QStringLiteral("59"), QString(), nullptr, nullptr)
             .Execute();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.texto, QStringLiteral("Error de conexión: el certificado del servidor no es de confianza"));

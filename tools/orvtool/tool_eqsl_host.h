@@ -144,8 +144,7 @@ inline int DescargarBuzon(const QDate &desde, const QDate &hasta, int buzon, con
     }
     op.escalarPorTamano = true; // the file may be long
     const HttpsRespuesta f = HttpsGet(UrlFicheroBuzon(EQSLUrl(), pagina.enlace), op);
-    if (!f.Correcta() ||
-        !ImportarAdifEQSL(TextoDeRespuesta(f.cuerpo), log, buzon != kBuzonSalida, lista)) {
+    if (!f.Correcta() || !ImportarAdifEQSL(TextoDeRespuesta(f.cuerpo), log, buzon != kBuzonSalida, lista)) {
         mensaje = ErrorConexionEQSL();
         return 1;
     }

@@ -147,7 +147,8 @@ int Login(const QStringList &args)
     if (EsSesion(sesion))
         return 0;
     if (!sesion.isEmpty())
-        QTextStream(stderr) << MensajeSinConexionCallbook(qrz ? QRZWebName() : QStringLiteral("HamQTH")) << "\n";
+        QTextStream(stderr) << MensajeSinConexionCallbook(qrz ? QRZWebName() : QStringLiteral("HamQTH"))
+                            << "\n";
     return 1;
 }
 

@@ -53,7 +53,8 @@ QString TextoZip(zip_error_t *ze)
 
 QString TextoZip(zip_t *za)
 {
-    return orv::ErrorParaOperador(QStringLiteral("Copia de seguridad"), QString::fromLocal8Bit(zip_strerror(za)));
+    return orv::ErrorParaOperador(QStringLiteral("Copia de seguridad"),
+                                  QString::fromLocal8Bit(zip_strerror(za)));
 }
 
 // The hourglass while a command works.
@@ -167,7 +168,8 @@ bool LeerFicheroPropio(const QString &ruta, QByteArray &datos, QString &error)
         error = errno == ELOOP ? QStringLiteral("es un enlace") : orv::TextoErrno(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         error = QStringLiteral("no es un fichero normal");

@@ -204,8 +204,8 @@ bool Descargar(const QString &token, const QString &id, const char *tipo, QByteA
     bytes.clear();
     const QString ruta = QStringLiteral("/api_backups.php?action=download&id=") + UrlEncode(id) +
                          QStringLiteral("&file=") + QLatin1String(tipo);
-    HttpsRespuesta r =
-        HttpsEnviar(QStringLiteral("GET"), Url(ruta), token, QString(), QByteArray(), Opciones(kTimeout, true));
+    HttpsRespuesta r = HttpsEnviar(QStringLiteral("GET"), Url(ruta), token, QString(), QByteArray(),
+                                   Opciones(kTimeout, true));
     if (!r.ok)
         return Fallo(error, QStringLiteral("network"));
     if (r.status != 200)

@@ -232,7 +232,8 @@ HttpsRespuesta Enviar(const Pedido &p)
         // byte now and then never keeps it waiting longer. A file transfer
         // may take longer as its size asks, never beyond the ceiling.
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeout));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(p.escalar ? std::max(timeout, kTechoTimeoutHttps) : timeout));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                         long(p.escalar ? std::max(timeout, kTechoTimeoutHttps) : timeout));
         // A peer that neither sends nor takes a byte for the time-out ends
         // the request, as a send or receive time-out would.
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -318,7 +319,8 @@ Pedido PedidoCon(const QByteArray &verbo, const QString &url, const HttpsOpcione
 } // namespace
 
 HttpsRespuesta HttpsEnviar(const QString &verbo, const QString &url, const QString &token,
-                           const QString &contentType, const QByteArray &cuerpo, const HttpsOpciones &opciones)
+                           const QString &contentType, const QByteArray &cuerpo,
+                           const HttpsOpciones &opciones)
 {
     Pedido p = PedidoCon(verbo.toUpper().toUtf8(), url, opciones);
     p.cuerpo = cuerpo;

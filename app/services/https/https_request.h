@@ -94,7 +94,7 @@ struct HttpsRespuesta {
 };
 
 constexpr qsizetype kRitmoMinimoHttps = 16 * 1024; // bytes per second
-constexpr int kTechoTimeoutHttps = 600000;          // ms
+constexpr int kTechoTimeoutHttps = 600000;         // ms
 
 // One request of any verb, as HttpsRequest sends it, with the options.
 // Nothing raises.
