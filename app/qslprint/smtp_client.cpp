@@ -1,5 +1,7 @@
 #include "qslprint/smtp_client.h"
 
+#include "platform/error_texts.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -128,7 +130,8 @@ QString EnviarSmtp(const TEnvioSmtp &e)
     if (rc == CURLE_OK)
         return {};
     const QString detalle = QString::fromUtf8(error).trimmed();
-    return detalle.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detalle;
+    return orv::ErrorParaOperador(QStringLiteral("SMTP"),
+                                  detalle.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detalle);
 }
 
 void EnviarSmtpEnSegundoPlano(const TEnvioSmtp &e, QObject *contexto,

@@ -1,6 +1,7 @@
 #include "stationlink/ftp_client.h"
 
 #include "platform/dialogs.h"
+#include "platform/error_texts.h"
 #include "platform/program_folder.h"
 #include "stationlink/ftp_server.h"
 #include "stationlink/link_nodes.h"
@@ -103,7 +104,9 @@ bool TClienteFTP::Pedir(const QString &ruta, bool cuerpo,
     if (r == CURLE_OK)
         return true;
     if (error)
-        *error = errbuf[0] ? QString::fromLocal8Bit(errbuf) : QString::fromLatin1(curl_easy_strerror(r));
+        *error = orv::ErrorParaOperador(QStringLiteral("FTP"),
+                                        errbuf[0] ? QString::fromLocal8Bit(errbuf)
+                                                  : QString::fromLatin1(curl_easy_strerror(r)));
     return false;
 }
 

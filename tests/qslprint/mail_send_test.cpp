@@ -185,6 +185,8 @@ TEST_F(CorreoTest, AnUntrustedCertificateOrAMissingStartTlsStopsTheSendBeforeThe
     ASSERT_TRUE(r.terminado);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.mensaje.startsWith("Error enviando correo: ")) << r.mensaje.toStdString();
+    // libcurl's English words reach the operator in Spanish.
+    EXPECT_FALSE(r.mensaje.contains("SSL certificate problem")) << r.mensaje.toStdString();
     EXPECT_EQ(rec.texts().last(), r.mensaje);
     EXPECT_TRUE(ajeno.sesiones.empty() || ajeno.sesiones[0].password.isEmpty());
     EXPECT_FALSE(Marcada(1));
