@@ -328,7 +328,8 @@ void TImportReviewWindow::SpeedButton2Click()
     const QString summary =
         QStringLiteral("Importación terminada: ") + ImportSummary(result, refused_) + QLatin1Char('.');
     if (!saved)
-        orv::ShowWarning(summary + QStringLiteral("\nNo se pudo guardar el log: ") + error, this);
+        orv::ShowWarning(QStringLiteral("No se pudo guardar el log: ") + error + QLatin1Char('\n') + summary,
+                         this);
     else
         orv::ShowMessage(summary, this);
     close();

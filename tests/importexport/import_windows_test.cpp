@@ -230,9 +230,8 @@ TEST(ImportWindows, FailuresAreReported)
     EXPECT_EQ(host.log.contacts.size(), 1u);
     ASSERT_EQ(rec.requests.size(), 2);
     EXPECT_EQ(rec.requests[1].text,
-              QStringLiteral("Importación terminada: 1 contactos importados, 0 duplicados "
-                             "omitidos, 0 con errores.\nNo se pudo guardar el log: disco "
-                             "lleno"));
+              QStringLiteral("No se pudo guardar el log: disco lleno\nImportación terminada: 1 contactos "
+                             "importados, 0 duplicados omitidos, 0 con errores."));
 }
 
 TEST(ImportWindows, CabrilloReadReviewAndAppend)
