@@ -1,5 +1,7 @@
 #include "digimodes/digi_tables.h"
 
+#include "logcore/band_plan.h"
+
 #include "logcore/number_parse.h"
 #include "platform/omnirig.h"
 
@@ -25,22 +27,6 @@ const TModoDigital kModos[kModosDigitales] = {
     {"BPSK - MBCS experiment (HF)", 3, 0, "31.25", "PSK", 0, false},
     {"CW - Morse Code", -1, 0, "31.25", nullptr, 0, false},
 };
-
-struct TRango {
-    qint64 desde, hasta;
-    const char *banda;
-};
-
-const TRango kPresets[] = {{1800, 1840, "160M"},  {3520, 3630, "80M"},   {7020, 7100, "40M"},
-                           {10120, 10150, "30M"}, {14060, 14120, "20M"}, {18100, 18110, "17M"},
-                           {21060, 21150, "15M"}, {24910, 24930, "12M"}, {27365, 27375, "11M"},
-                           {28050, 28150, "10M"}};
-
-const TRango kMemorias[] = {{1810, 2700, "160M"},  {3500, 3800, "80M"},    {5351, 5366, "60M"},
-                            {7000, 7200, "40M"},   {10000, 10150, "30M"},  {14000, 14350, "20M"},
-                            {18068, 18168, "17M"}, {21000, 21450, "15M"},  {24890, 24990, "12M"},
-                            {26000, 27999, "11M"}, {28000, 29700, "10M"},  {50000, 52000, "6M"},
-                            {70150, 70200, "4M"},  {144000, 146000, "2M"}, {430000, 440000, "70CM"}};
 
 } // namespace
 
@@ -96,11 +82,7 @@ double KHzDePreset(const QString &item)
 
 QString BandaDePreset(double khz)
 {
-    const qint64 k = std::llround(khz);
-    for (const TRango &r : kPresets)
-        if (k >= r.desde && k <= r.hasta)
-            return QString::fromLatin1(r.banda);
-    return {};
+    return NombreBandaDeKhz(double(std::llround(khz)));
 }
 
 QString ModoDePreset(const QString &item)
@@ -114,10 +96,7 @@ QString ModoDePreset(const QString &item)
 
 QString BandaDeMemoria(qint64 khz)
 {
-    for (const TRango &r : kMemorias)
-        if (khz >= r.desde && khz <= r.hasta)
-            return QString::fromLatin1(r.banda);
-    return {};
+    return NombreBandaDeKhz(double(khz));
 }
 
 QString MHzDeKHz(double khz)

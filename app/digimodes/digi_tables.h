@@ -29,11 +29,12 @@ QStringList PresetsFrecuencia();
 // The kHz of a preset item (its text without the ".000 BPSK" tail), or -1
 // for the first item or a text that is not a number.
 double KHzDePreset(const QString &item);
-// The band and main-window mode of a preset's kHz ("40M", "RTTY"); empty
-// where none applies.
+// The band of a preset's kHz by the station's band plan ("40M"), and the
+// main-window mode of a preset ("RTTY"); empty where none applies.
 QString BandaDePreset(double khz);
 QString ModoDePreset(const QString &item);
-// The band of a memory's whole kHz; empty when outside every range.
+// The band of a memory's whole kHz by the station's band plan, as the entry
+// panel names it; empty outside every band.
 QString BandaDeMemoria(qint64 khz);
 // A kHz value as the entry panel's frequency: MHz with three decimals
 // ("14.080"), as the main window's band buttons write it.

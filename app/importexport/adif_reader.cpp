@@ -2,6 +2,7 @@
 
 #include "importexport/import_text.h"
 #include "importexport/text_map.h"
+#include "logcore/band_plan.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
@@ -152,6 +153,21 @@ qsizetype FirstSpecifier(const QChar *p, qsizetype size, qsizetype from, qsizety
         if (p[k].unicode() == u'<' && SpecifierAt(p, size, k))
             return k;
     return -1;
+}
+
+// True when p[from..] holds a field with a length ("<NAME:3>"), not only
+// markers such as "<html>" or free text.
+bool HasField(const QChar *p, qsizetype size, qsizetype from)
+{
+    for (qsizetype k = FirstSpecifier(p, size, from, size); k >= 0;
+         k = FirstSpecifier(p, size, k + 1, size)) {
+        qsizetype i = k + 1;
+        while (i < size && IsNameChar(p[i].unicode()))
+            ++i;
+        if (i < size && p[i].unicode() == u':')
+            return true;
+    }
+    return false;
 }
 
 // Parses the data specifier after the field name: a whole decimal number,
@@ -385,6 +401,18 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
         }
         const Field &x = f[size_t(tag)];
         QString v;
+        if (s.tag == TBand && (!x.present || (!x.badLength && x.size == 0))) {
+            // BAND is optional in ADIF when FREQ is given: the band plan
+            // names the band of the frequency, as the entry panel does.
+            const Field &freq = f[TFreq];
+            if (freq.present && !freq.badLength) {
+                const QString band = NombreBandaDeTextoMhz(value(TFreq).trimmed());
+                if (!band.isEmpty()) {
+                    row[s.col] = band;
+                    continue;
+                }
+            }
+        }
         if (!x.present) {
             if (s.kind == Kind::Required || s.kind == Kind::Mode || s.kind == Kind::Date) {
                 *failedTag = TagName(s.tag);
@@ -441,6 +469,18 @@ QString AdifRecordError(int position, const QString &tag)
            tag + QStringLiteral(", este contacto no se procesa.");
 }
 
+QString AdifNotAdifText()
+{
+    return QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)");
+}
+
+QString AdifCutRecordError(int position)
+{
+    return QStringLiteral("El QSO ") + QString::number(position) +
+           QStringLiteral(
+               " está cortado por el final del fichero (le falta <EOR>), este contacto no se procesa.");
+}
+
 TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TReadProgress &progress)
 {
     TAdifReadResult out;
@@ -448,10 +488,14 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
     const qsizetype size = text.size();
 
     qsizetype pos = FindMarker(p, size, 0, u"EOH");
-    if (pos < 0) {
-        // A file that begins with "<" has no header at all.
-        if (size == 0 || p[0].unicode() != u'<')
+    const bool headerless = pos < 0;
+    if (headerless) {
+        // A file that begins with "<" has no header at all; any other text
+        // without a header end is no ADIF.
+        if (size == 0 || p[0].unicode() != u'<') {
+            out.notAdif = AdifNotAdifText();
             return out;
+        }
         pos = 0;
     }
 
@@ -467,8 +511,15 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
     for (;;) {
         fields.fill(Field());
         const qsizetype next = ScanRecord(p, size, pos, unit, fields);
-        if (next < 0)
-            break; // text after the last record's <EOR> is not read
+        if (next < 0) {
+            // Fields after the last <EOR>: a record the end of the file
+            // cut off (a file copied or sent only in part).
+            if (HasField(p, size, pos)) {
+                ++out.records;
+                out.messages.append(AdifCutRecordError(out.records));
+            }
+            break;
+        }
         ++out.records;
         QStringList row;
         if (BuildRow(p, fields, row, &failed))
@@ -481,6 +532,8 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
     }
     if (progress)
         progress(out.records, out.records);
+    if (out.records == 0 && headerless)
+        out.notAdif = AdifNotAdifText();
     out.lostCharacters = LostCharacterNotes(out.rows, AdifReviewTitles());
     return out;
 }

@@ -20,7 +20,10 @@
 // reading goes on at that next field, so the records after it are kept.
 // A record that breaks a rule (a required field missing, a length that is
 // no number or cannot be right) is dropped with one message naming its
-// position in the file; the records before and after it are kept.
+// position in the file; the records before and after it are kept. A record
+// without BAND takes the band of its FREQ from the band plan. A last
+// record that the end of the file cuts off before its <EOR> is dropped
+// with a message that says so.
 #pragma once
 
 #include <QString>
@@ -45,8 +48,18 @@ struct TAdifReadResult {
     std::vector<QStringList> rows; // review rows, kAdifReviewColumns cells, "SI" in column 0
     QStringList messages;          // one per dropped record, in file order
     QStringList lostCharacters;    // LostCharacterNotes of the rows
-    int records = 0;               // records found (each closed by its <EOR>)
+    int records = 0;               // records found (each closed by its <EOR>), the cut one included
+    // AdifNotAdifText() when the text has neither a header end nor a
+    // record; empty otherwise.
+    QString notAdif;
 };
+
+// What the import says of a text that holds no ADIF at all.
+QString AdifNotAdifText();
+
+// The message of a last record that the end of the file cuts off before
+// its <EOR> (position as in AdifRecordError).
+QString AdifCutRecordError(int position);
 
 // Called now and then while reading: records read so far and the total.
 using TReadProgress = std::function<void(int done, int total)>;

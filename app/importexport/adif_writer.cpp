@@ -10,7 +10,11 @@ namespace orv::ie
 namespace
 {
 
-// Values lose every ":" (and the date every "/") before they are measured.
+// Coded values (call, reports, flags, locator...) lose every ":" before
+// they are measured, as readers that stop at a ":" in such a field expect;
+// the date loses its "/" too. Free text (name, address, country, QSL
+// manager, comment) is written as the log holds it: the length tells every
+// reader where it ends, so "DR: PEP" comes back as it went.
 QString Clean(const QString &v)
 {
     if (!v.contains(QLatin1Char(':')))
@@ -23,6 +27,21 @@ QString Clean(const QString &v)
 void Field(QString &out, QStringView tag, const QString &value)
 {
     AppendAdif(out, tag, Clean(value));
+}
+
+void TextField(QString &out, QStringView tag, const QString &value)
+{
+    AppendAdif(out, tag, value);
+}
+
+// A frequency is known when its text has a digit other than 0; "", "0" and
+// "0.000" mean the log has none, and a FREQ of 0 would read back as 0 MHz.
+bool KnownFrequency(const QString &freq)
+{
+    for (const QChar c : freq)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -76,14 +95,15 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"QSL_SENT_VIA", AdifViaCode(c(kColQslVia)));
     Field(out, u"EQSL_QSL_RCVD", c(kColEqslRc));
     Field(out, u"EQSL_QSL_SENT", c(kColEqslEn));
-    Field(out, u"NAME", c(kColNombre));
-    Field(out, u"ADDRESS", AdifAddress(row));
-    Field(out, u"COUNTRY", c(kColPais));
+    TextField(out, u"NAME", c(kColNombre));
+    TextField(out, u"ADDRESS", AdifAddress(row));
+    TextField(out, u"COUNTRY", c(kColPais));
     Field(out, u"GRIDSQUARE", c(kColLocator));
     Field(out, u"EMAIL", c(kColEmail));
-    Field(out, u"QSL_VIA", c(kColQslInfo));
-    Field(out, u"COMMENT", c(kColComentarios));
-    Field(out, u"FREQ", FormatAdifFreq(c(kColBanda), c(kColFrecuencia)));
+    TextField(out, u"QSL_VIA", c(kColQslInfo));
+    TextField(out, u"COMMENT", c(kColComentarios));
+    if (KnownFrequency(c(kColFrecuencia)))
+        Field(out, u"FREQ", FormatAdifFreq(c(kColBanda), c(kColFrecuencia)));
     out += QLatin1String("<EOR>");
     return out;
 }

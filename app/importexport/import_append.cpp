@@ -88,6 +88,14 @@ std::vector<TLogRow> SelectedCabrilloRows(const std::vector<QStringList> &review
     return Selected(review, LogRowFromCabrilloReview);
 }
 
+QString ImportSummary(const TAppendResult &r, int refused)
+{
+    return QStringLiteral("%1 contactos importados, %2 duplicados omitidos, %3 con errores")
+        .arg(r.appended)
+        .arg(r.duplicates)
+        .arg(refused);
+}
+
 QString NumeralText(int n)
 {
     return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
@@ -156,7 +164,7 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
             row.append(QString());
         row[kColNumeral] = NumeralText(next);
         if (lookup) {
-            const TEntityCells e = lookup(row[kColDistintivo]);
+            const TEntityCells e = lookup(row[kColDistintivo], row[kColBanda]);
             row[kColDxcc] = e.dxcc;
             row[kColCont] = e.conti;
             row[kColCq] = e.cq;
@@ -178,9 +186,10 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
     return res;
 }
 
-TEntityCells ImportEntityCells(const QString &call)
+TEntityCells ImportEntityCells(const QString &call, const QString &band)
 {
-    const datosindi d = LookupPrefixData(call);
+    const datosindi d =
+        band == QLatin1String("11M") ? DatosCBDeIndicativo(call.toUpper()) : LookupPrefixData(call);
     return TEntityCells{d.dxcc, d.conti, d.cq, d.itu};
 }
 

@@ -56,10 +56,13 @@ class TMemoryImportLog : public TImportLog
 struct TEntityCells {
     QString dxcc, conti, cq, itu;
 };
-using TEntityLookup = std::function<TEntityCells(const QString &call)>;
+using TEntityLookup = std::function<TEntityCells(const QString &call, const QString &band)>;
 
-// The entity columns from the process-wide entity table (LookupPrefixData).
-TEntityCells ImportEntityCells(const QString &call);
+// The entity columns as the entry panel writes them: on "11M" the CB
+// division of the callsign (its number, continent, CQ and ITU zone, from the
+// division table), on any other band the entity of the process-wide entity
+// table (LookupPrefixData).
+TEntityCells ImportEntityCells(const QString &call, const QString &band);
 
 // Log rows (without number, entity data and Unix time) from review rows.
 TLogRow LogRowFromAdifReview(const QStringList &review);
@@ -85,6 +88,10 @@ struct TAppendResult {
 TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, bool skipDuplicates,
                              const TEntityLookup &lookup,
                              const std::function<void(int done, int total)> &progress = {});
+
+// What an import did, as one line: "N contactos importados, M duplicados
+// omitidos, K con errores" (K: records the reader refused).
+QString ImportSummary(const TAppendResult &r, int refused);
 
 // Contact number text: five digits with leading zeros, longer unchanged.
 QString NumeralText(int n);

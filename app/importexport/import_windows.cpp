@@ -303,6 +303,7 @@ void TImportReviewWindow::SpeedButton2Click()
     };
     QString error;
     bool saved = false;
+    TAppendResult result;
     {
         const Running running(this);
         // The marks are taken once, before anything can change them.
@@ -314,16 +315,23 @@ void TImportReviewWindow::SpeedButton2Click()
         progress->show();
         progress->SetProgress(0);
 
-        AppendImported(*host, rows, CheckBox1->isChecked(), ImportEntityCells,
-                       [progress](int done, int) { progress->SetProgress(done); });
+        result = AppendImported(*host, rows, CheckBox1->isChecked(), ImportEntityCells,
+                                [progress](int done, int) { progress->SetProgress(done); });
         host->AfterImport();
         if (host->ContestPanelVisible())
             host->RecalcularPuntos();
         saved = host->SaveLog(&error);
     }
     progress->close();
+    // The operator hears what happened even when nothing was added (a
+    // re-import of contacts the log already holds).
+    const QString summary =
+        QStringLiteral("Importación terminada: ") + ImportSummary(result, refused_) + QLatin1Char('.');
     if (!saved)
-        orv::ShowWarning(QStringLiteral("No se pudo guardar el log: ") + error, this);
+        orv::ShowWarning(QStringLiteral("No se pudo guardar el log: ") + error + QLatin1Char('\n') + summary,
+                         this);
+    else
+        orv::ShowMessage(summary, this);
     close();
 }
 
@@ -386,11 +394,12 @@ void TForm38::importar()
         Label4->setText(QString::number(done) + QStringLiteral(" QSOs"));
         SetProgress(done);
     });
-    if (!ok) {
+    if (!ok || !read.notAdif.isEmpty()) {
         done(QDialog::Rejected);
-        orv::ShowWarning(error, parentWidget());
+        orv::ShowWarning(ok ? read.notAdif : error, parentWidget());
         return;
     }
+    Form6->SetRefused(int(read.messages.size()));
     Form6->Model->SetRows(std::move(read.rows));
     done(QDialog::Accepted);
     ShowReadReport(read.messages, read.lostCharacters, parentWidget());
@@ -458,6 +467,7 @@ void TForm40::importacabrillo()
     }
     Label2->setText(QStringLiteral("Se han encontrado ") + QString::number(read.rows.size()) +
                     QStringLiteral(" contactos..."));
+    Form10->SetRefused(int(read.messages.size()));
     Form10->Model->SetRows(std::move(read.rows));
     done(QDialog::Accepted);
     ShowReadReport(read.messages, read.lostCharacters, parentWidget());

@@ -100,6 +100,8 @@ class TImportReviewWindow : public QDialog
     void SpeedButton2Click();
     // True while the marked rows are being appended.
     bool Appending() const { return appending_; }
+    // The records the reader refused, for the report after the append.
+    void SetRefused(int n) { refused_ = n; }
 
   protected:
     TImportReviewWindow(const QString &caption, const QStringList &titles, QWidget *parent);
@@ -114,6 +116,7 @@ class TImportReviewWindow : public QDialog
 
   private:
     bool appending_ = false;
+    int refused_ = 0;
 };
 
 // ADIF review window.

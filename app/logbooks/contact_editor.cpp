@@ -4,6 +4,7 @@
 
 #include "logbooks/awards_list.h"
 #include "logbooks/contact_editor_host.h"
+#include "logcore/contact.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
 #include "platform/diagnostics.h"
@@ -629,11 +630,10 @@ void TForm5::SpeedButton2Click()
 
     // The band of the frequency; a blank frequency keeps the band box.
     if (!Edit14->text().trimmed().isEmpty()) {
-        const double mhz = ParseLooseFloatDef(Edit14->text(), -1);
+        const QString banda = BandaDeFrecuenciaEditor(Edit14->text());
         const QString limpio = CleanDecimalText(Edit14->text());
         if (!limpio.isEmpty())
             Edit14->setText(limpio);
-        const QString banda = BandaDeFrecuenciaEditor(mhz);
         if (banda.isEmpty()) {
             Traza(QStringLiteral("RECHAZO frecuencia \"") + Edit14->text() +
                   QStringLiteral("\" fuera de las bandas; el formulario sigue abierto"));
@@ -696,7 +696,17 @@ void TForm5::SpeedButton2Click()
     const QString n = QString::number(N);
 
     const GridRow antes = grid->RowCells(N);
-    grid->SetRowCells(N, FilaGuardadaEditor(antes, d, *momento));
+    const GridRow nueva = FilaGuardadaEditor(antes, d, *momento);
+    // The contact file is Windows-1252: a character it cannot hold would
+    // be stored as "?" without a word, so the save is refused as the entry
+    // panel refuses the add.
+    const QString noGuardables = CaracteresNoGuardablesDeFila(nueva);
+    if (!noGuardables.isEmpty()) {
+        Traza(QStringLiteral("RECHAZO fila=") + n + QStringLiteral(": ") + noGuardables);
+        Rechazar(noGuardables + QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), true);
+        return;
+    }
+    grid->SetRowCells(N, nueva);
     const QString archivo = host->ArchivoLogActual();
     try {
         SaveStringGrid(*grid, archivo);

@@ -1,6 +1,7 @@
 #include "logbooks/contact_editor_row.h"
 
 #include "logcore/adif_format.h"
+#include "logcore/band_plan.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/contact.h"
 #include "logcore/number_parse.h"
@@ -8,21 +9,6 @@
 
 namespace
 {
-
-struct TRangoEditor {
-    double desde, hasta;
-    const char16_t *banda;
-};
-
-// Highest band first; the first range holding the value wins.
-constexpr TRangoEditor kRangosEditor[] = {
-    {47000, 47200, u"6MM"}, {24000, 24250, u"1.5CM"}, {10000, 10500, u"3CM"},   {5650, 5925, u"6CM"},
-    {3300, 3500, u"9CM"},   {2300, 2450, u"13CM"},    {1240, 1300, u"23CM"},    {902, 928, u"33CM"},
-    {420, 450, u"70CM"},    {220, 225, u"1,25M"},     {144, 148, u"2M"},        {70, 70.5, u"4M"},
-    {50, 54, u"6M"},        {28, 29.7, u"10M"},       {26.965, 27.405, u"11M"}, {24.89, 24.99, u"12M"},
-    {21, 21.45, u"15M"},    {18.068, 18.168, u"17M"}, {14, 14.35, u"20M"},      {10, 10.15, u"30M"},
-    {7, 7.3, u"40M"},       {5.2, 5.5, u"60M"},       {3.5, 3.9, u"80M"},       {1.8, 2, u"160M"},
-};
 
 // A piece of a date or time box: digits, with blanks (unfilled places of
 // the box) before or after them.
@@ -83,12 +69,9 @@ TDatosEditor DatosEditorDeFila(const TStringGrid &g, int fila)
     return d;
 }
 
-QString BandaDeFrecuenciaEditor(double mhz)
+QString BandaDeFrecuenciaEditor(const QString &frecuencia)
 {
-    for (const TRangoEditor &r : kRangosEditor)
-        if (mhz >= r.desde && mhz <= r.hasta)
-            return QString::fromUtf16(r.banda);
-    return {};
+    return NombreBandaDeTextoMhz(frecuencia);
 }
 
 QString CeldaDeComentario(const QString &texto)

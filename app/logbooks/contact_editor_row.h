@@ -39,14 +39,12 @@ struct TDatosEditor {
 };
 TDatosEditor DatosEditorDeFila(const TStringGrid &grid, int fila);
 
-// The band of a frequency in MHz by the editor's own table of 24 ranges,
-// both edges inside, searched from the highest band down; the empty text
-// outside every range. The table is not the station's band plan
-// (logcore/band_plan.h) and is kept apart on purpose: it has bands the
-// plan has not ("9CM", "33CM" and "1,25M", written with a comma) and edges
-// of its own (the 11M range is 26.965-27.405), and contacts already edited
-// carry exactly these names.
-QString BandaDeFrecuenciaEditor(double mhz);
+// The band the save writes for the frequency box: the station's band plan
+// (logcore/band_plan.h), the same answer the entry panel gives, so a
+// contact logged on any frequency the panel takes can be edited and keeps
+// its band. The empty text for a box that is no frequency or lies outside
+// every band.
+QString BandaDeFrecuenciaEditor(const QString &frecuencia);
 
 // Column 27 from the comment box: every line break (CR LF, CR, LF, and the
 // Unicode line and paragraph separators) becomes the two characters "\n".

@@ -1,5 +1,7 @@
 #include "logcore/adif_format.h"
 
+#include "logcore/band_plan.h"
+
 QString adif(const QString &tag, const QString &value)
 {
     QString out;
@@ -104,17 +106,10 @@ QString SubmodoADIF(const QString &modo)
 
 QString FormatAdifFreq(const QString &band, const QString &freq)
 {
-    static const struct {
-        const char *band;
-        int digits;
-    } table[] = {{"160M", 1}, {"80M", 1}, {"60M", 1},   {"40M", 1},  {"30M", 2},   {"20M", 2},
-                 {"17M", 2},  {"15M", 2}, {"12M", 2},   {"11M", 2},  {"10M", 2},   {"6M", 2},
-                 {"4M", 2},   {"2M", 3},  {"1.25M", 3}, {"70CM", 3}, {"33CM", 3},  {"23CM", 4},
-                 {"13CM", 4}, {"9CM", 4}, {"6CM", 4},   {"3CM", 5},  {"1.5CM", 5}, {"6MM", 5}};
-    int n = -1;
-    for (const auto &t : table)
-        if (band.compare(QLatin1String(t.band), Qt::CaseInsensitive) == 0)
-            n = t.digits;
+    // The band plan knows the band: its lower edge in MHz has as many
+    // digits before the point as every frequency of the band.
+    const TBanda *b = BandaDeNombre(band.toUpper());
+    const int n = b ? int(QString::number(qint64(b->desdeKhz / 1000.0)).size()) : -1;
     if (n < 0)
         return freq;
     // The digits without leading zeros (at least one digit), with the point

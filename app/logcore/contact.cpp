@@ -2,6 +2,7 @@
 
 #include "logcore/adif_format.h"
 #include "logcore/number_parse.h"
+#include "platform/storable_text.h"
 
 namespace
 {
@@ -96,4 +97,15 @@ GridRow FilaDeContacto(GridRow entrada, const TContacto &c, const QString &numer
     f[kColComentarios] = c.comentario;
     f[kColFrecuencia] = c.frecuencia;
     return entrada;
+}
+
+QString CaracteresNoGuardablesDeFila(const GridRow &fila)
+{
+    for (int col = 0; col < fila.size(); ++col) {
+        const QString m =
+            orv::CaracteresNoGuardables(TitulosLog().value(col), fila[col], QStringLiteral("el log"));
+        if (!m.isEmpty())
+            return m;
+    }
+    return {};
 }

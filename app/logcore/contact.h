@@ -53,6 +53,12 @@ void AppendCabeceraContacto(QString &out, const TContacto &c);
 // one, else `unixRespaldo`; QSL and eQSL flags start at "N".
 GridRow FilaDeContacto(GridRow entrada, const TContacto &c, const QString &numero, uint32_t unixRespaldo);
 
+// The check of a log row typed by the operator (the entry panel's add, the
+// contact editor's save) before it is written: orv::CaracteresNoGuardables
+// of the first column whose text the contact file cannot hold, named by its
+// title; empty when every cell fits.
+QString CaracteresNoGuardablesDeFila(const GridRow &fila);
+
 // The UTC date-time of a date "yyyy/mm/dd" (characters 1-4, 6-7, 9-10) and
 // a time "hh:nn" (1-2, 4-5); nothing when they do not make a valid moment.
 std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hora);

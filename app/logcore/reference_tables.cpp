@@ -2,6 +2,7 @@
 
 #include "logcore/geodesy.h"
 #include "logcore/number_parse.h"
+#include "logcore/shipped_tables.h"
 #include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
@@ -189,6 +190,15 @@ bool TReferenceTables::LoadInto(const QString &path, void (TReferenceTables::*se
     return true;
 }
 
+std::shared_ptr<TReferenceTables> CargarTablasEnviadas()
+{
+    auto t = std::make_shared<TReferenceTables>();
+    t->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
+    t->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
+    t->LoadClusters(orv::ShippedFile(QStringLiteral("dxclist.qdx")));
+    return t;
+}
+
 std::shared_ptr<TReferenceTables> TReferenceTables::LoadFromFolder(const QString &folder)
 {
     QString dir = folder;
@@ -288,10 +298,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
 
 void TForm2::FormCreate()
 {
-    auto t = std::make_shared<TReferenceTables>();
-    t->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
-    t->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
-    t->LoadClusters(orv::ShippedFile(QStringLiteral("dxclist.qdx")));
+    auto t = CargarTablasEnviadas();
     tablas_ = t;
     InstalarTablasReferencia(std::move(t));
 }

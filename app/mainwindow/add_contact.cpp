@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 #include "platform/text_codec.h"
 #include "services/reception_report.h"
 
@@ -191,9 +192,8 @@ bool RechazoPorCaracteres(TForm1 *w, const GridRow &fila)
         }
         TrazaAlta(QStringLiteral("RECHAZO: caracteres no guardables en %1 (%2); no se inserta")
                       .arg(campo, caracteres));
-        orv::ShowWarning(QStringLiteral("El campo %1 tiene caracteres que el log no puede guardar: %2. "
-                                        "Cámbialos y vuelve a añadir el QSO; no se ha añadido.")
-                             .arg(campo, caracteres),
+        orv::ShowWarning(orv::CaracteresNoGuardables(campo, fila[col], QStringLiteral("el log")) +
+                             QStringLiteral(". Cámbialos y vuelve a añadir el QSO; no se ha añadido."),
                          w);
         return true;
     }

@@ -8,6 +8,7 @@
 #include "platform/diagnostics.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +34,10 @@ namespace
 const char *const kClaves[] = {"Callsign", "Name",      "Address", "ZIP",      "State",
                                "Country",  "Locator",   "Email",   "Web",      "Transceptor",
                                "Antena",   "Microfono", "Latitud", "Longitud", "Comentario"};
+// The same fields as the window names them, for the messages.
+const char *const kNombres[] = {"Distintivo", "Nombre",    "Dirección",  "C. Postal",   "Provincia",
+                                "País",       "Locator",   "Email",      "Página Web",  "Transceptor",
+                                "Antena",     "Micrófono", "Mi Latitud", "Mi longitud", "Comentario QSOs"};
 
 QLineEdit *Campo(QWidget *padre, const char *nombre, bool mayusculas = false, int maximo = 0)
 {
@@ -208,6 +213,17 @@ void TForm3::BitBtn1Click()
     const QString ini = RutaConfig();
     QLineEdit *campos[] = {Edit2, Edit1,  Edit3,  Edit4,  Edit5,  Edit6,  Edit7, Edit8,
                            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
+    // config.ini is Windows-1252: a character it cannot hold would be
+    // stored as "?" and go on into the Cabrillo header and the QSL cards.
+    for (int i = 0; i < 15; ++i) {
+        const QString m = orv::CaracteresNoGuardables(QString::fromUtf8(kNombres[i]), campos[i]->text(),
+                                                      QStringLiteral("la configuración"));
+        if (!m.isEmpty()) {
+            Resaltar(campos[i]);
+            orv::ShowWarning(m + QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), this);
+            return;
+        }
+    }
     for (int i = 0; i < 15; ++i)
         grabakey(ini, QLatin1String(kClaves[i]), campos[i]->text());
 

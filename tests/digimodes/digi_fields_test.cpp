@@ -51,8 +51,8 @@ TEST_F(DigiShell, MemoriesRecallStoreAndClear)
         int n;
         const char *band, *mhz;
     } cases[] = {
-        {1, "40M", "7.500"},  // no range holds 7500: the band stays
-        {2, "40M", "1.805"},  // the 160 m range starts at 1810
+        {1, "40M", "7.500"},  // no band holds 7500: the band stays
+        {2, "160M", "1.805"}, // the band plan's 160M, as the entry panel names it
         {3, "11M", "27.555"}, //
         {4, "10M", "28.000"}, //
         {5, "20M", "14.080"}, //

@@ -49,16 +49,26 @@ TEST(AdifReader, TagsAndMarkersInAnyCase)
     EXPECT_EQ(r.rows[1][2], QStringLiteral("2024/05/02"));
 }
 
-TEST(AdifReader, HeaderIsSkippedAndTextAfterTheLastRecordIgnored)
+TEST(AdifReader, HeaderIsSkippedAndACutLastRecordIsNamed)
 {
     // A CALL field inside the header is not a contact, and neither is a
-    // record that never gets its <EOR>.
+    // record that never gets its <EOR>: the end of the file cut it off, and
+    // the import says so.
     const QString text = QStringLiteral("<CALL:4>HEAD <ADIF_VER:5>3.1.0 <EOH>") + MinimalRecord() +
                          QStringLiteral("<EOR>") + MinimalRecord();
     const TAdifReadResult r = ReadAdifText(text);
-    EXPECT_EQ(r.records, 1);
+    EXPECT_EQ(r.records, 2);
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB"));
+    EXPECT_EQ(r.messages,
+              QStringList{QStringLiteral("El QSO 2 está cortado por el final del fichero (le falta "
+                                         "<EOR>), este contacto no se procesa.")});
+    // Blanks and notes after the last <EOR> are no record.
+    const TAdifReadResult tail =
+        ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR>\r\n fin del log\r\n"));
+    EXPECT_EQ(tail.records, 1);
+    EXPECT_TRUE(tail.messages.isEmpty());
+    EXPECT_TRUE(tail.notAdif.isEmpty());
 }
 
 TEST(AdifReader, FileWithoutHeader)
@@ -70,6 +80,14 @@ TEST(AdifReader, FileWithoutHeader)
         ReadAdifText(QStringLiteral("notes ") + MinimalRecord() + QStringLiteral("<EOR>")).rows.empty());
     EXPECT_TRUE(ReadAdifText(QString()).rows.empty());
     EXPECT_TRUE(ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord()).rows.empty());
+    // Text with neither <EOH> nor a record is no ADIF, and the import says
+    // so; a header alone is an ADIF file without contacts.
+    for (const char *text : {"", "notes <CALL:5>EA1AB <EOR>", "<html><body>hola</body></html>", "\x01\x7f<>"})
+        EXPECT_EQ(ReadAdifText(QString::fromLatin1(text)).notAdif,
+                  QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)"))
+            << text;
+    EXPECT_TRUE(ReadAdifText(QStringLiteral("cabecera <EOH>\r\n")).notAdif.isEmpty());
+    EXPECT_TRUE(ReadAdifText(MinimalRecord() + QStringLiteral("<EOR>")).notAdif.isEmpty());
 }
 
 TEST(AdifReader, UnknownFieldsAreSkippedWhole)
@@ -160,6 +178,9 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
         {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE"},
         {"<CALL:5>EA1AB <MODE:3>SSB <BAND:3>40M ", "QSO_DATE"},
         {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 ", "BAND"},
+        // No BAND and a FREQ that names none.
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <FREQ:5>7.500 ", "BAND"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <FREQ:1>0 ", "BAND"},
         // Missing CALL and BAND: the first in reading order is named.
         {"<MODE:3>SSB <QSO_DATE:8>20240501 ", "CALL"},
         // A length that is no number.
@@ -182,6 +203,28 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
         EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") +
                                      QString::fromLatin1(c.tag) +
                                      QStringLiteral(", este contacto no se procesa."));
+    }
+}
+
+// BAND may be left out when FREQ is given (valid ADIF): the band plan
+// names the band, 11M included; a BAND that is given is kept.
+TEST(AdifReader, RecordWithoutBandTakesTheBandOfItsFrequency)
+{
+    const struct {
+        const char *fields;
+        const char *band, *freq;
+    } cases[] = {
+        {"<FREQ:6>14.074 ", "20M", "14.074"},        {"<FREQ:6>27.555 ", "11M", "27.555"},
+        {"<FREQ:7>144.300 ", "2M", "144.300"},       {"<FREQ:5>222.5 ", "1.25M", "222.5"},
+        {"<BAND:0> <FREQ:5>7.042 ", "40M", "7.042"}, {"<BAND:3>40M <FREQ:6>14.074 ", "40M", "14.074"},
+    };
+    for (const auto &c : cases) {
+        const TAdifReadResult r = ReadAdifText(Adif({QStringLiteral("<CALL:5>EA1AB <MODE:3>SSB "
+                                                                    "<QSO_DATE:8>20240501 ") +
+                                                     QString::fromLatin1(c.fields)}));
+        ASSERT_EQ(r.rows.size(), 1u) << c.fields << r.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(r.rows[0][4], QString::fromLatin1(c.band)) << c.fields;
+        EXPECT_EQ(r.rows[0][21], QString::fromLatin1(c.freq)) << c.fields;
     }
 }
 
@@ -236,11 +279,12 @@ TEST(AdifReader, LengthRunningPastTheEndOfTheFile)
     EXPECT_EQ(r.rows[0][14], QStringLiteral("EVA"));
     EXPECT_EQ(r.messages, QStringList{QStringLiteral(
                               "Hay un error en el QSO 1 campo NAME, este contacto no se procesa.")});
-    // With no field after it, the value runs off the file: no record.
+    // With no field after it, the value runs off the file: the last
+    // record is cut off, and named as such.
     r = ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR><CALL:99>EA1AB"));
-    EXPECT_EQ(r.records, 1);
+    EXPECT_EQ(r.records, 2);
     EXPECT_EQ(r.rows.size(), 1u);
-    EXPECT_TRUE(r.messages.isEmpty());
+    EXPECT_EQ(r.messages, QStringList{AdifCutRecordError(2)});
 }
 
 TEST(AdifReader, PositionsCountRecordsNotLines)

@@ -117,14 +117,24 @@ TEST(AdifExport, ContactLineFields)
                                    {kColModo, "FT2"},
                                    {kColOperador, "EA2OP"},
                                    {kColComentarios, "Tnx: 73"},
+                                   {kColNombre, "DR: PEP"},
                                    {kColFrecuencia, "7,074"}});
     const QString line = AdifContactLine(row, QStringLiteral("EA1XYZ"));
     EXPECT_EQ(line,
               QStringLiteral("<CALL:7>EA1AB/P <QSO_DATE:8>20240501 <TIME_ON:4>1015 <BAND:3>40M <MODE:4>MFSK "
                              "<SUBMODE:3>FT2 <RST_SENT:0> <RST_RCVD:0> <STATION_CALLSIGN:6>EA1XYZ "
                              "<OPERATOR:5>EA2OP <QSL_SENT:0> <QSL_RCVD:0> <QSL_SENT_VIA:0> "
-                             "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:0> <ADDRESS:0> <COUNTRY:0> "
-                             "<GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:6>Tnx 73 <FREQ:5>7.074 <EOR>"));
+                             "<EQSL_QSL_RCVD:0> <EQSL_QSL_SENT:0> <NAME:7>DR: PEP <ADDRESS:0> <COUNTRY:0> "
+                             "<GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:7>Tnx: 73 <FREQ:5>7.074 <EOR>"));
+    // A frequency the log does not know is left out, never written as 0 MHz.
+    for (const char *unknown : {"", "0", "0.000", " "}) {
+        row[kColFrecuencia] = QString::fromLatin1(unknown);
+        EXPECT_TRUE(AdifContactLine(row, QString()).endsWith(QStringLiteral("<COMMENT:7>Tnx: 73 <EOR>")))
+            << unknown;
+    }
+    row[kColFrecuencia] = QStringLiteral("27.555");
+    row[kColBanda] = QStringLiteral("11M");
+    EXPECT_TRUE(AdifContactLine(row, QString()).endsWith(QStringLiteral("<FREQ:6>27.555 <EOR>")));
     row[kColModo] = QStringLiteral("FT8");
     EXPECT_FALSE(AdifContactLine(row, QString()).contains(QStringLiteral("SUBMODE")));
     // Modes as ADIF 3.1 defines them.

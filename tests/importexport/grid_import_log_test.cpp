@@ -5,6 +5,7 @@
 #include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -79,4 +80,85 @@ TEST(GridImportLog, OrvtoolImportsAndExports)
     ASSERT_TRUE(ReadLbkFile(back, again).ok);
     EXPECT_EQ(again.Cells(kColBanda, 5), QStringLiteral("23CM"));
     EXPECT_EQ(again.Cells(kColOperador, 1), QStringLiteral("EA1XYZ"));
+}
+
+// orvtool with a program folder of its own (ORV_HOME) still finds the
+// shipped reference tables, gives a record without BAND the band of its
+// frequency and a CB contact its division, says what it did (the record
+// cut off by the end of the file named as such), and an export and
+// re-import keeps what the log holds. A file without any ADIF is refused.
+TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
+{
+    orvtest::TempHome home;
+    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
+    ASSERT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
+    struct Run {
+        int code;
+        QString out, err;
+    };
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.start(orvtool, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
+    };
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(home.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString adi =
+        write(QStringLiteral("cb.adi"),
+              "<EOH>\n"
+              "<CALL:7>14AT001 <QSO_DATE:8>20240501 <TIME_ON:4>1015 <MODE:2>AM <FREQ:6>27.555 <NAME:7>DR: "
+              "PEP <EOR>\n"
+              "<CALL:6>EA4ABC <QSO_DATE:8>20240501 <TIME_ON:4>1030 <BAND:3>40M <MODE:3>SSB <EOR>\n"
+              "<CALL:6>EA4ABC <QSO_DATE:8>20240501 <TIME_ON:4>1031 <BAND:3>40M <MODE:3>SSB <EOR>\n"
+              "<CALL:6>EA2XYZ <QSO_DATE:8>20240501 <MODE:3>SSB <EOR>\n"
+              "<CALL:6>EA3XYZ <QSO_DATE:8>20240501 <BAND:3>40M <MO");
+    const QString lbk = home.file(QStringLiteral("cb.lbk"));
+    const Run imported = run({QStringLiteral("import-adif"), adi, lbk});
+    EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_EQ(imported.out,
+              QStringLiteral("Hay un error en el QSO 4 campo BAND, este contacto no se procesa.\n"
+                             "El QSO 5 está cortado por el final del fichero (le falta <EOR>), este "
+                             "contacto no se procesa.\n"
+                             "2 contactos importados, 1 duplicados omitidos, 2 con errores\n"));
+    TStringGrid grid;
+    ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
+    ASSERT_EQ(grid.RowCount(), 4);
+    const QStringList cb = {grid.Cells(kColBanda, 1), grid.Cells(kColDxcc, 1), grid.Cells(kColCont, 1),
+                            grid.Cells(kColCq, 1), grid.Cells(kColItu, 1)};
+    EXPECT_EQ(cb, QStringList({"11M", "14", "EU", "14", "27"}));
+    EXPECT_EQ(grid.Cells(kColNombre, 1), QStringLiteral("DR: PEP"));
+    EXPECT_EQ(grid.Cells(kColDxcc, 2), QStringLiteral("281")); // Spain, from the shipped entity table
+    EXPECT_EQ(grid.Cells(kColFrecuencia, 2), QString());
+
+    // Export and read back: nothing the log holds is lost or invented.
+    const QString out = home.file(QStringLiteral("vuelta.adi"));
+    EXPECT_EQ(run({QStringLiteral("export-adif"), lbk, out}).code, 0);
+    const QString exported = QString::fromUtf8(orvtest::ReadAll(out));
+    EXPECT_TRUE(exported.contains(QStringLiteral("<NAME:7>DR: PEP ")));
+    EXPECT_FALSE(exported.contains(QStringLiteral("<FREQ:1>0")));
+    const QString back = home.file(QStringLiteral("vuelta.lbk"));
+    EXPECT_EQ(run({QStringLiteral("import-adif"), out, back}).out,
+              QStringLiteral("2 contactos importados, 0 duplicados omitidos, 0 con errores\n"));
+    TStringGrid again;
+    ASSERT_TRUE(ReadLbkFile(back, again).ok);
+    for (const int col : {kColBanda, kColDxcc, kColCont, kColCq, kColItu, kColFrecuencia})
+        for (const int row : {1, 2})
+            EXPECT_EQ(again.Cells(col, row), grid.Cells(col, row)) << "row " << row << " col " << col;
+
+    // Bytes that hold no ADIF at all.
+    QByteArray noise(64 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251 + 1);
+    noise[0] = 'x';
+    const Run refused = run({QStringLiteral("import-adif"), write(QStringLiteral("ruido.adi"), noise),
+                             home.file(QStringLiteral("ruido.lbk"))});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)\n"));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("ruido.lbk"))));
 }

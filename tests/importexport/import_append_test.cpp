@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include "orv_test.h"
+
 #include "ie_test_util.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +111,7 @@ TEST(ImportAppend, EntityColumnsAndUnixTime)
                           QStringLiteral("SSB"), QStringLiteral("10:15"));
     row[kColNombre] = QStringLiteral("ANA");
     QStringList looked;
-    AppendImported(log, {row}, true, [&](const QString &call) {
+    AppendImported(log, {row}, true, [&](const QString &call, const QString &) {
         looked << call;
         return TEntityCells{QStringLiteral("281"), QStringLiteral("EU"), QStringLiteral("14"),
                             QStringLiteral("37")};
@@ -207,4 +209,37 @@ TEST(ImportAppend, LookupPrefixDataTakesTheLongestPrefix)
     EXPECT_EQ(ea.conti, QStringLiteral("EU"));
     EXPECT_EQ(ea.longi, QStringLiteral("3.70")); // as stored
     EXPECT_TRUE(ea.locator.isEmpty());
+}
+
+// The entity columns come from the program's tables as the entry panel
+// writes them: on 11M the CB division of the callsign, so an export and
+// re-import of a CB contact keeps its division.
+TEST(ImportAppend, CbContactTakesItsDivision)
+{
+    InstalarTablasReferencia(TReferenceTables::LoadFromFolder(orvtest::BinDir()));
+    struct Case {
+        const char *call, *band, *dxcc, *conti, *cq, *itu;
+    } cases[] = {
+        {"14AT001", "11M", "14", "EU", "14", "27"},
+        {"14at001", "11M", "14", "EU", "14", "27"},
+    };
+    for (const Case &c : cases) {
+        const TEntityCells e = ImportEntityCells(QString::fromLatin1(c.call), QString::fromLatin1(c.band));
+        EXPECT_EQ(e.dxcc, QString::fromLatin1(c.dxcc)) << c.call;
+        EXPECT_EQ(e.conti, QString::fromLatin1(c.conti)) << c.call;
+        EXPECT_EQ(e.cq, QString::fromLatin1(c.cq)) << c.call;
+        EXPECT_EQ(e.itu, QString::fromLatin1(c.itu)) << c.call;
+    }
+    // Off 11M the same callsign is looked up in the entity table.
+    const datosindi entity = LookupPrefixData(QStringLiteral("14AT001"));
+    EXPECT_EQ(ImportEntityCells(QStringLiteral("14AT001"), QStringLiteral("40M")).dxcc, entity.dxcc);
+
+    TMemoryImportLog log;
+    AppendImported(
+        log, {Contact({}, QStringLiteral("14AT001"), QStringLiteral("2024/05/01"), QStringLiteral("11M"))},
+        true, ImportEntityCells);
+    ASSERT_EQ(log.contacts.size(), 1u);
+    EXPECT_EQ(log.contacts[0][kColDxcc], QStringLiteral("14"));
+    EXPECT_EQ(log.contacts[0][kColCont], QStringLiteral("EU"));
+    InstalarTablasReferencia(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "importexport/import_windows.h"
 
 #include "importexport/adif_reader.h"
+#include "importexport/import_append.h"
 
 #include "fake_host.h"
 #include "ie_test_util.h"
@@ -121,7 +122,62 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_FALSE(w.f6->isVisible());
     EXPECT_FALSE(w.f38->isVisible());
     EXPECT_TRUE(w.f6->SpeedButton2->isEnabled());
-    EXPECT_EQ(rec.requests.size(), 2);
+    // The operator is told what the import did.
+    ASSERT_EQ(rec.requests.size(), 3);
+    EXPECT_EQ(rec.requests[2].text, QStringLiteral("Importación terminada: 1 contactos importados, "
+                                                   "1 duplicados omitidos, 1 con errores."));
+}
+
+// A re-import of contacts the log already holds says so instead of just
+// closing; a file without any ADIF is named as such and opens no review;
+// a last record cut off by the end of the file is named as such.
+TEST(ImportWindows, ImportSaysWhatItDid)
+{
+    orvtest::TempHome home;
+    Windows w;
+    FakeImportExportHost host;
+    QStringList records;
+    for (int i = 1; i <= 16; ++i) {
+        const QString call = QStringLiteral("EA4A%1").arg(QChar(u'A' + i));
+        host.log.contacts.push_back(LogContact(NumeralText(i), call, QStringLiteral("2024/05/01")));
+        records << Record(call.toLatin1().constData(), "20240501");
+    }
+    const QString path = home.file(QStringLiteral("again.adi"));
+    ASSERT_TRUE(orvtest::WriteAll(path, orv::ToCp1252(ietest::Adif(records))));
+    orv::DialogRecorder rec;
+    MenuImport(*w.f38, path, true);
+    ASSERT_TRUE(w.f6->isVisible());
+    EXPECT_TRUE(rec.requests.isEmpty());
+    w.f6->SpeedButton2Click();
+    EXPECT_EQ(host.log.contacts.size(), 16u);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 0 contactos importados, "
+                                                      "16 duplicados omitidos, 0 con errores.")});
+
+    // Bytes that hold no ADIF.
+    QByteArray noise(256 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251 + 1);
+    noise[0] = 'x';
+    const QString ruido = home.file(QStringLiteral("ruido.adi"));
+    ASSERT_TRUE(orvtest::WriteAll(ruido, noise));
+    rec.requests.clear();
+    MenuImport(*w.f38, ruido, true);
+    EXPECT_FALSE(w.f6->isVisible());
+    EXPECT_FALSE(w.f38->isVisible());
+    EXPECT_EQ(rec.texts(),
+              QStringList{QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)")});
+
+    // The last record is cut off.
+    const QString cut = home.file(QStringLiteral("cut.adi"));
+    ASSERT_TRUE(orvtest::WriteAll(cut, orv::ToCp1252(QStringLiteral("<EOH>") + Record("DL1ABC", "20240502") +
+                                                     QStringLiteral("<EOR>") + Record("K1ABC", "20240503"))));
+    rec.requests.clear();
+    MenuImport(*w.f38, cut, true);
+    ASSERT_TRUE(w.f6->isVisible());
+    EXPECT_EQ(w.f6->Model->rowCount(), 1);
+    EXPECT_EQ(rec.texts(),
+              QStringList{QStringLiteral("El QSO 2 está cortado por el final del fichero (le falta "
+                                         "<EOR>), este contacto no se procesa.")});
 }
 
 TEST(ImportWindows, SelectionButtonsAndDuplicatesSwitch)
@@ -173,7 +229,9 @@ TEST(ImportWindows, FailuresAreReported)
     w.f6->SpeedButton2Click();
     EXPECT_EQ(host.log.contacts.size(), 1u);
     ASSERT_EQ(rec.requests.size(), 2);
-    EXPECT_EQ(rec.requests[1].text, QStringLiteral("No se pudo guardar el log: disco lleno"));
+    EXPECT_EQ(rec.requests[1].text,
+              QStringLiteral("No se pudo guardar el log: disco lleno\nImportación terminada: 1 contactos "
+                             "importados, 0 duplicados omitidos, 0 con errores."));
 }
 
 TEST(ImportWindows, CabrilloReadReviewAndAppend)
@@ -214,5 +272,6 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
     EXPECT_EQ(host.recounts, 0);
     EXPECT_EQ(host.saves, 1);
     EXPECT_FALSE(w.f10->isVisible());
-    EXPECT_TRUE(rec.requests.isEmpty());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 1 contactos importados, "
+                                                      "0 duplicados omitidos, 1 con errores.")});
 }

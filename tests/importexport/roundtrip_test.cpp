@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace orv::ie;
 
 namespace
@@ -21,7 +23,12 @@ TLogRow Expected(const TLogRow &in)
 {
     TLogRow e = in;
     for (QString &c : e)
-        c = AsLogText(UpperSameLength(c).remove(QLatin1Char(':')));
+        c = AsLogText(UpperSameLength(c));
+    // Coded fields lose their ":"; free text (name, address, country,
+    // comment) keeps it.
+    for (const int col : {kColDistintivo, kColBanda, kColRstE, kColRstR, kColOperador, kColQslEnv, kColQslRec,
+                          kColEqslEn, kColEqslRc, kColLocator, kColEmail})
+        e[col].remove(QLatin1Char(':'));
     // Restore what the export keeps on purpose.
     e[kColUtc] = CellOf(in, kColUtc);
     e[kColFecha] = CellOf(in, kColFecha);
@@ -39,7 +46,9 @@ TLogRow Expected(const TLogRow &in)
     // Not read back: QSL_VIA, and never written: the awards.
     e[kColQslInfo].clear();
     e[kColDiplomas].clear();
-    e[kColFrecuencia] = FormatAdifFreq(CellOf(in, kColBanda), CellOf(in, kColFrecuencia));
+    // An unknown frequency (empty or 0) is not written and comes back empty.
+    const QString freq = FormatAdifFreq(CellOf(in, kColBanda), CellOf(in, kColFrecuencia));
+    e[kColFrecuencia] = freq.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? freq : QString();
     return e;
 }
 
@@ -58,7 +67,7 @@ TEST(AdifRoundTrip, ExportReadBackGivesTheSameCells)
     ASSERT_EQ(read.rows.size(), log.contacts.size());
 
     TMemoryImportLog book;
-    const TEntityLookup entity = [&](const QString &call) {
+    const TEntityLookup entity = [&](const QString &call, const QString &) {
         for (const TLogRow &r : log.contacts)
             if (r[kColDistintivo].toUpper() == call)
                 return TEntityCells{r[kColDxcc], r[kColCont], r[kColCq], r[kColItu]};

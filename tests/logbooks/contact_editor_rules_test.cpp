@@ -36,19 +36,23 @@ TDatosEditor Ejemplo()
 
 } // namespace
 
-TEST(EditorBandas, FrequencyTableEdgesAndGaps)
+// The editor asks the station's band plan: a CB contact on 27.555 MHz
+// (the entry panel's 11M) and one on 222.5 MHz keep the band names every
+// other part of the program and ADIF know.
+TEST(EditorBandas, FrequencyTextGivesThePlansBand)
 {
     const struct {
-        double mhz;
+        const char *frecuencia;
         const char *banda;
     } casos[] = {
-        {7.3, "40M"},   {7.31, ""},       {7.0, "40M"},  {26.965, "11M"}, {27.405, "11M"}, {27.41, ""},
-        {26.96, ""},    {222.5, "1,25M"}, {3400, "9CM"}, {915, "33CM"},   {1.8, "160M"},   {2.0, "160M"},
-        {47200, "6MM"}, {24000, "1.5CM"}, {10, "30M"},   {10000, "3CM"},  {70.5, "4M"},    {144, "2M"},
-        {-1, ""},       {0, ""},          {5.35, "60M"}, {29.7, "10M"},   {18.1, "17M"},   {433, "70CM"},
+        {"7.3", "40M"},   {"7.31", ""},       {"7,100", "40M"},  {"26.965", "11M"}, {"27.405", "11M"},
+        {"27.41", "11M"}, {"27.555", "11M"},  {"26.000", "11M"}, {"27.999", "11M"}, {"28", "10M"},
+        {"25.999", ""},   {"222.5", "1.25M"}, {"3400", "9CM"},   {"915", "33CM"},   {"1.8", "160M"},
+        {"47200", "6MM"}, {"10.1", "30M"},    {"0", ""},         {"-1", ""},        {"abc", ""},
     };
     for (const auto &c : casos)
-        EXPECT_EQ(BandaDeFrecuenciaEditor(c.mhz), QString::fromUtf8(c.banda)) << c.mhz;
+        EXPECT_EQ(BandaDeFrecuenciaEditor(QString::fromUtf8(c.frecuencia)), QString::fromUtf8(c.banda))
+            << c.frecuencia;
 }
 
 TEST(EditorMensaje, EditarIsByteExact)

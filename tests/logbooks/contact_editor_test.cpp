@@ -3,6 +3,8 @@
 #include "editor_fixture.h"
 
 #include "logbooks/awards_list.h"
+#include "logcore/band_plan.h"
+#include "mainwindow/entry_panel.h"
 #include "platform/atomic_file.h"
 
 #include <QAction>
@@ -127,9 +129,76 @@ INSTANTIATE_TEST_SUITE_P(
     Tabla, EditorFrecuencia,
     ::testing::Values(CasoFrecuencia{"7.3", "40M", "7.3"}, CasoFrecuencia{"7.31", "", ""},
                       CasoFrecuencia{"26.965", "11M", "26.965"}, CasoFrecuencia{"27.405", "11M", "27.405"},
-                      CasoFrecuencia{"27.41", "", ""}, CasoFrecuencia{"7,100", "40M", "7.100"},
-                      CasoFrecuencia{"222.5", "1,25M", "222.5"}, CasoFrecuencia{"", "17M", ""},
+                      CasoFrecuencia{"27.41", "11M", "27.41"}, CasoFrecuencia{"27.555", "11M", "27.555"},
+                      CasoFrecuencia{"28.000", "10M", "28.000"}, CasoFrecuencia{"7,100", "40M", "7.100"},
+                      CasoFrecuencia{"222.5", "1.25M", "222.5"}, CasoFrecuencia{"", "17M", ""},
                       CasoFrecuencia{"abc", "", ""}));
+
+// The entry panel and the editor answer every band question alike: each
+// edge of every band, and the kilohertz just outside it, gives the save the
+// band the entry panel shows (or the same refusal). A CB contact logged on
+// 27.555 MHz can be edited.
+TEST_F(EditorTest, EveryBandEdgeGivesTheEntryPanelsBand)
+{
+    for (const TBanda &b : PlanDeBandas()) {
+        for (const double khz : {b.desdeKhz, b.hastaKhz, b.desdeKhz - 1, b.hastaKhz + 1}) {
+            const QString texto = QString::number(khz / 1000.0, 'f', 3);
+            const ResultadoFrecuencia panel = BandaDeTextoFrecuencia(texto);
+            orv::DialogRecorder mensajes;
+            Abrir(1);
+            form->ComboBox1->setCurrentText("40M");
+            form->Edit14->setText(texto);
+            Guardar();
+            if (panel.tipo == ResultadoFrecuencia::Banda) {
+                EXPECT_EQ(host.grid.Cells(kColBanda, 1), panel.banda) << texto.toStdString();
+                EXPECT_EQ(host.grid.Cells(kColFrecuencia, 1), texto);
+                EXPECT_TRUE(mensajes.requests.isEmpty()) << texto.toStdString();
+            } else {
+                EXPECT_EQ(mensajes.texts(), QStringList{kMensajeFrecuencia}) << texto.toStdString();
+                form->hide();
+            }
+        }
+    }
+}
+
+// The contact file is Windows-1252: a field it cannot hold is refused with
+// its name and characters, as the entry panel refuses the add; nothing is
+// written and the editor stays open. It used to store "???? ??????".
+TEST_F(EditorTest, CharactersTheLogCannotHoldAreRefusedByField)
+{
+    const struct {
+        const char *caja, *texto, *mensaje;
+    } casos[] = {
+        {"Edit5", "Иван Петров",
+         "El campo Nombre tiene caracteres que el log no puede guardar: И в а н П е т р о"},
+        {"Edit6", "ul. Łódzka 5", "El campo Dirección 1 tiene caracteres que el log no puede guardar: Ł"},
+        {"Edit9", "Polska Ś", "El campo País tiene caracteres que el log no puede guardar: Ś"},
+        {"Memo3", "73 ДЕ", "El campo Comentarios tiene caracteres que el log no puede guardar: Д Е"},
+    };
+    const QList<GridRow> antes = Fichero();
+    for (const auto &c : casos) {
+        orv::DialogRecorder mensajes;
+        Abrir(1);
+        if (QString::fromLatin1(c.caja) == "Memo3")
+            form->Memo3->setPlainText(QString::fromUtf8(c.texto));
+        else
+            form->findChild<QLineEdit *>(c.caja)->setText(QString::fromUtf8(c.texto));
+        Guardar();
+        const QString esperado = QString::fromUtf8(c.mensaje) +
+                                 QString::fromUtf8(". Cámbialos y vuelve a guardar; no se ha guardado.");
+        EXPECT_EQ(mensajes.texts(), QStringList{esperado}) << c.caja;
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(EstadoEditor(), 0);
+        EXPECT_EQ(Fichero(), antes) << c.caja;
+        EXPECT_TRUE(host.cola.isEmpty());
+        form->hide();
+    }
+    // Spanish letters fit and are saved.
+    Abrir(1);
+    form->Edit5->setText(QString::fromUtf8("José Núñez"));
+    Guardar();
+    EXPECT_EQ(host.grid.Cells(kColNombre, 1), QString::fromUtf8("José Núñez"));
+}
 
 // A two-letter call and a one-character report turn red and nothing is
 // written; typing in a box gives it its colour back.

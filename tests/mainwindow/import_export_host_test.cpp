@@ -66,7 +66,8 @@ TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
 
     Form6->SpeedButton2Click();
     EXPECT_FALSE(Form6->isVisible());
-    EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 5 contactos importados, "
+                                                      "0 duplicados omitidos, 0 con errores.")});
     ASSERT_EQ(Form1->StringGrid1.RowCount(), 7);
     EXPECT_EQ(Form1->StringGrid1.Cells(kColNumeral, 6), QStringLiteral(">>"));
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDxcc, 1), QStringLiteral("281")); // EA4ABC: Spain

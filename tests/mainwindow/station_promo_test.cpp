@@ -39,6 +39,47 @@ TEST_F(EstacionTest, MissingFieldsFlashAndNothingIsWritten)
     EXPECT_EQ(orvtest::ReadAll(RutaConfig()), antes);
 }
 
+// config.ini is Windows-1252: a field it cannot hold is refused with its
+// name and characters, and config.ini stays as it was (it used to store
+// "Name=?ukasz ?ó??", which went on into the Cabrillo header).
+TEST_F(EstacionTest, CharactersConfigCannotHoldAreRefusedByField)
+{
+    const struct {
+        QLineEdit *campo;
+        const char *texto, *mensaje;
+    } casos[] = {
+        {Form3->Edit1, "Łukasz Kóść",
+         "El campo Nombre tiene caracteres que la configuración no puede guardar: Ł ś ć"},
+        {Form3->Edit3, "ul. Łódzka 5",
+         "El campo Dirección tiene caracteres que la configuración no puede "
+         "guardar: Ł"},
+        {Form3->Edit15, "73 ДЕ EA1ABC",
+         "El campo Comentario QSOs tiene caracteres que la configuración no "
+         "puede guardar: Д Е"},
+    };
+    Form3->Edit2->setText("EA1ABC");
+    Form3->Edit1->setText("Ana");
+    Form3->Edit7->setText("IN73");
+    for (const auto &c : casos) {
+        const QByteArray antes = orvtest::ReadAll(RutaConfig());
+        const QString previo = c.campo->text();
+        rec.requests.clear();
+        c.campo->setText(QString::fromUtf8(c.texto));
+        Form3->BitBtn1->click();
+        EXPECT_EQ(rec.texts(), QStringList{QString::fromUtf8(c.mensaje) +
+                                           ". Cámbialos y vuelve a guardar; no se ha guardado."});
+        EXPECT_TRUE(Rojo(c.campo)) << c.texto;
+        EXPECT_TRUE(Form3->isVisible());
+        EXPECT_EQ(orvtest::ReadAll(RutaConfig()), antes) << c.texto;
+        c.campo->setText(previo);
+    }
+    // Accented Spanish letters fit and are stored.
+    Form3->Edit1->setText(QString::fromUtf8("José Núñez"));
+    Form3->BitBtn1->click();
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(Clave("Name"), QString::fromUtf8("José Núñez"));
+}
+
 TEST_F(EstacionTest, FiveCharacterLocatorIsStoredButTheWindowStays)
 {
     Form3->Edit7->setText("IN73D");

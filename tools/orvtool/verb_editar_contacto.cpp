@@ -12,12 +12,13 @@
 // are the program's (program folder first); no link, callbook or contest is reached.
 #include "verbs.h"
 
+#include "logcore/shipped_tables.h"
+
 #include "logbooks/contact_editor.h"
 #include "logbooks/contact_editor_host.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_save.h"
 #include "platform/dialogs.h"
-#include "platform/program_folder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,10 +117,7 @@ int run(const QStringList &args)
     }
 
     // The program's tables: the program folder's, else those beside orvtool.
-    auto tablas = std::make_shared<TReferenceTables>();
-    tablas->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
-    tablas->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
-    InstalarTablasReferencia(std::move(tablas));
+    InstalarTablasReferencia(CargarTablasEnviadas());
     TAnfitrionHerramienta host;
     host.archivo = QFileInfo(args.at(0)).absoluteFilePath();
     try {

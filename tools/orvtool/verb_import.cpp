@@ -2,17 +2,22 @@
 // orvtool import-cabrillo IN.log OUT.lbk
 // Imports every contact the reader accepts (all marked "SI" in the review,
 // duplicates left out as with "No Importar" ticked) into a new log book's
-// contact file, with the entity data of the reference tables of the program
-// folder, and prints the reader's messages, the contacts whose characters
-// the contact file cannot keep, and the number imported.
+// contact file, with the entity data of the program's reference tables
+// (program folder first, then beside orvtool), and prints the reader's
+// messages (one per refused record, with its reason), the contacts whose
+// characters the contact file cannot keep, and a last line with the
+// records imported, the duplicates left out and the records refused. A
+// file that holds no ADIF at all is said so on stderr (exit 1, no book
+// written).
 #include "verbs.h"
+
+#include "logcore/shipped_tables.h"
 
 #include "importexport/adif_reader.h"
 #include "importexport/cabrillo_reader.h"
 #include "importexport/grid_import_log.h"
 #include "importexport/import_text.h"
 #include "logcore/log_save.h"
-#include "platform/program_folder.h"
 
 #include <cstdio>
 
@@ -38,6 +43,10 @@ int Import(const QStringList &args, bool adif)
             std::fprintf(stderr, "%s\n", error.toUtf8().constData());
             return 1;
         }
+        if (!read.notAdif.isEmpty()) {
+            std::fprintf(stderr, "%s\n", read.notAdif.toUtf8().constData());
+            return 1;
+        }
         rows = SelectedAdifRows(read.rows);
         messages = read.messages;
         lost = read.lostCharacters;
@@ -51,7 +60,7 @@ int Import(const QStringList &args, bool adif)
         messages = read.messages;
         lost = read.lostCharacters;
     }
-    InstalarTablasReferencia(TReferenceTables::LoadFromFolder(orv::ProgramFolder()));
+    InstalarTablasReferencia(CargarTablasEnviadas());
 
     TStringGrid grid;
     PrepararRejillaLog(grid);
@@ -68,8 +77,7 @@ int Import(const QStringList &args, bool adif)
         std::printf("%s\n", m.toUtf8().constData());
     for (const QString &m : LostCharacterReport(lost, int(lost.size())))
         std::printf("%s\n", m.toUtf8().constData());
-    std::printf("%d contactos importados, %d duplicados omitidos, %lld con errores\n", r.appended,
-                r.duplicates, static_cast<long long>(messages.size()));
+    std::printf("%s\n", ImportSummary(r, int(messages.size())).toUtf8().constData());
     return 0;
 }
 

@@ -1,10 +1,11 @@
 // orvtool lookup CALL [BAND]: the ten entity fields of a callsign from the
-// reference tables of the program folder, joined by "|" (the CB division
-// lookup on band "11M").
+// program's reference tables (program folder first, then beside orvtool),
+// joined by "|" (the CB division lookup on band "11M").
 #include "verbs.h"
 
+#include "logcore/shipped_tables.h"
+
 #include "logcore/callsign_lookup.h"
-#include "platform/program_folder.h"
 
 #include <cstdio>
 
@@ -14,7 +15,7 @@ static int run(const QStringList &args)
         std::fprintf(stderr, "uso: orvtool lookup INDICATIVO [BANDA]\n");
         return 2;
     }
-    const auto tablas = TReferenceTables::LoadFromFolder(orv::ProgramFolder());
+    const auto tablas = CargarTablasEnviadas();
     const bool cb = args.size() == 2 && args.at(1) == QLatin1String("11M");
     const datosindi d =
         cb ? DatosCBDeIndicativo(*tablas, args.at(0)) : DatosDeIndicativo(*tablas, args.at(0));
