@@ -24,8 +24,9 @@ inline int16_t Recortar(long long v)
 // A call in angle brackets, "<CALL>": the call inside.
 QString SinCorchetes(const QString &w)
 {
-    return w.size() > 2 && w.startsWith(QLatin1Char('<')) && w.endsWith(QLatin1Char('>')) ? w.mid(1, w.size() - 2)
-                                                                                            : QString();
+    return w.size() > 2 && w.startsWith(QLatin1Char('<')) && w.endsWith(QLatin1Char('>'))
+               ? w.mid(1, w.size() - 2)
+               : QString();
 }
 
 // How a sequencer text goes on the air. Its calls in angle brackets travel

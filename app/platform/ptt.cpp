@@ -1,7 +1,5 @@
 #include "platform/ptt.h"
 
-#include "platform/clock.h"
-
 #include "platform/settings_store.h"
 
 #include <QSerialPort>
@@ -338,7 +336,7 @@ void TPTT::Esperar(TOmniRigX *rig, bool llave)
 {
     rigEspera_ = rig;
     numero_ = rig->Rig1->TxPedido();
-    desde_ = orv::TickMs();
+    desde_.start();
     esperando_ = true;
     esperaLlave_ = llave;
 }
@@ -363,7 +361,7 @@ TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
         esperando_ = false;
         return TConfirmacion::confirmada;
     }
-    if (uint32_t(orv::TickMs() - desde_) > uint32_t(std::max(0, plazoConfirmacionMs))) {
+    if (desde_.elapsed() > std::max(0, plazoConfirmacionMs)) {
         esperando_ = false;
         *error = QStringLiteral("el transceptor no confirmó %1 en %2 s")
                      .arg(esperaLlave_ ? QStringLiteral("la transmisión") : QStringLiteral("la recepción"))

@@ -16,6 +16,7 @@
 #include "platform/host_slot.h"
 #include "platform/omnirig.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -163,7 +164,7 @@ class TPTT
     // out; this says how the last one went. `confirmada` also when nothing
     // waits (VOX, a serial line, a confirmation already told); `fallida`
     // with the reason in `error` when the radio refused it, went away, or
-    // did not confirm within plazoConfirmacionMs. Each outcome is told once.
+    // did not confirm within plazoConfirmacionMs of real time. Each outcome is told once.
     enum class TConfirmacion { confirmada, pendiente, fallida };
     TConfirmacion Confirmacion(QString *error);
     // A confirmation is awaited, and whether for a keying (true) or a
@@ -189,7 +190,9 @@ class TPTT
     void Esperar(TOmniRigX *rig, bool llave);
     QPointer<TOmniRigX> rigEspera_;
     quint64 numero_ = 0;
-    uint32_t desde_ = 0;
+    // Real time, whatever clock the window runs on: the radio answers in
+    // real time.
+    QElapsedTimer desde_;
     bool esperando_ = false;
     bool esperaLlave_ = false;
 };

@@ -128,8 +128,10 @@ TEST_F(BandaRigTest, EveryBandChangeSendsSimplexAndModeToTheRadio)
         ASSERT_TRUE(SintonizarBandaCAT(*rig_->Rig1, FrecuenciaDialBanda(banda, true), &error))
             << error.toStdString();
         EXPECT_TRUE(WaitFor([&] {
-            return rigctld_.Servidos("set_mode") >= modos + n && rigctld_.Servidos("set_split_vfo") >= splits + n;
-        })) << "banda " << banda;
+            return rigctld_.Servidos("set_mode") >= modos + n &&
+                   rigctld_.Servidos("set_split_vfo") >= splits + n;
+        })) << "banda "
+            << banda;
     }
     EXPECT_EQ(Rigctl({QStringLiteral("s")}).value(0), QStringLiteral("0"));
     EXPECT_EQ(Rigctl({QStringLiteral("f")}).value(0), QStringLiteral("7074000"));

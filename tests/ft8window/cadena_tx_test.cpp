@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -222,7 +223,7 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
     EnlaceCATSlot().Set(&enlace);
     FijarFabricaSalidaAudio([] { return std::make_unique<SalidaMuda>(); });
     cadena_->PTT().Configurar({pttCat, 0, 0});
-    cadena_->PTT().plazoConfirmacionMs = 500;
+    cadena_->PTT().plazoConfirmacionMs = 300;
     auto esperar = [&](const std::function<bool()> &p) {
         return rigtest::WaitFor(
             [&] {
@@ -247,7 +248,8 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
     struct Caso {
         bool congelada;
         const char *motivo;
-    } casos[] = {{true, "el transceptor no confirmó la transmisión en 0.5 s"}, {false, "el equipo rechaza el PTT"}};
+    } casos[] = {{true, "el transceptor no confirmó la transmisión en 0.3 s"},
+                 {false, "el equipo rechaza el PTT"}};
     for (const Caso &c : casos) {
         ptt_.clear();
         fines_.clear();
@@ -261,12 +263,13 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
         reloj_.Advance(15000); // the next slot: one start per slot
         ASSERT_TRUE(cadena_->Armar(std::vector<int16_t>(120000, 1), Ahora()));
         ASSERT_EQ(cadena_->Iniciar(Ahora()), TInicioTX::enAire) << c.motivo;
+        // The time-out runs in real time, as the radio answers.
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_EQ(cadena_->Fase(), TFaseTX::transmitiendo);
+        esperar([&] { return cadena_->Fase() == TFaseTX::libre; });
         if (c.congelada) {
-            Avanzar(400);
-            EXPECT_EQ(cadena_->Fase(), TFaseTX::transmitiendo);
-            Avanzar(200);
-        } else {
-            esperar([&] { return cadena_->Fase() == TFaseTX::libre; });
+            EXPECT_GE(reloj.elapsed(), 300);
         }
         EXPECT_EQ(cadena_->Fase(), TFaseTX::libre) << c.motivo;
         const QString esperado = QStringLiteral("PTT CAT: ") + QString::fromUtf8(c.motivo);
@@ -280,7 +283,11 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
             // The radio wakes up: it carries out the keying, then the
             // release queued behind it.
             puerta->release(10);
-            EXPECT_TRUE(rigtest::WaitFor([&] { return falsa.radio->Writes() == QStringList({"T 1", "T 0"}); }, 5000))
+            EXPECT_TRUE(rigtest::WaitFor(
+                [&] {
+                    return falsa.radio->Writes() == QStringList({"T 1", "T 0"});
+                },
+                5000))
                 << falsa.radio->Writes().join(",").toStdString();
             {
                 QMutexLocker l(&falsa.radio->m);

@@ -246,8 +246,8 @@ TEST_F(Ft8ListaTest, FreeTextCqWithACallGetsItsEntityAndMark)
     entidades[QStringLiteral("EA81IC")] = {"029", "Canarias", "AF"};
     entidades[QStringLiteral("HB97TEB")] = {"287", "Suiza", "EU"};
     VentanaPrueba &w = AbrirConLookups();
-    w.MostrarDecodes(QStringLiteral("-5.0\t+0.10\t 1500\tCQ EA81IC\n-6.0\t+0.10\t 1600\tCQ HB97TEB\n"), kRanura,
-                     0);
+    w.MostrarDecodes(QStringLiteral("-5.0\t+0.10\t 1500\tCQ EA81IC\n-6.0\t+0.10\t 1600\tCQ HB97TEB\n"),
+                     kRanura, 0);
     ASSERT_EQ(w.ModeloLista->Filas().size(), 2u);
     const QStringList entidad[] = {{"029", "Canarias", "AF"}, {"287", "Suiza", "EU"}};
     for (int i = 0; i < 2; ++i) {

@@ -189,8 +189,8 @@ TEST(Ft8Rutinas, StandardCallsignShapes)
 {
     for (const char *c : {"EA1ABC", "K1A", "G4ABC/P", "W1AW/R", "2E0ABC", "3DA0XYZ", "3XA1BC", "q1abc"})
         EXPECT_TRUE(EsIndicativoEstandar(QString::fromLatin1(c))) << c;
-    for (const char *c : {"EA8/DL1ABC", "PJ4/K1ABC", "EA1ABC/M", "EA81IC", "HB97TEB", "14AT123", "AB", "",
-                          "EA1ABCD", "E1"})
+    for (const char *c :
+         {"EA8/DL1ABC", "PJ4/K1ABC", "EA1ABC/M", "EA81IC", "HB97TEB", "14AT123", "AB", "", "EA1ABCD", "E1"})
         EXPECT_FALSE(EsIndicativoEstandar(QString::fromLatin1(c))) << c;
 }
 

@@ -79,9 +79,9 @@ class DummyRigctld
             if (port_ == 0)
                 return false;
             // -P RIG: the dummy radio keys by command, like a CAT radio.
-            QStringList args{QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
-                             QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("-t"), QString::number(port_)};
+            QStringList args{QStringLiteral("-m"),  QStringLiteral("1"),   QStringLiteral("-P"),
+                             QStringLiteral("RIG"), QStringLiteral("-T"),  QStringLiteral("127.0.0.1"),
+                             QStringLiteral("-t"),  QString::number(port_)};
             if (traza)
                 args << QStringLiteral("-vvvvv");
             process_.start(exe, args);
