@@ -28,6 +28,11 @@ TCadenaTX::~TCadenaTX()
 void TCadenaTX::Soltar()
 {
     const QString como = ptt_.Descripcion();
+    // A CAT keying the radio confirmed since the last look is reported
+    // before its release.
+    QString motivo;
+    if (ptt_.EsperaLlave() && ptt_.Confirmacion(&motivo) == TPTT::TConfirmacion::confirmada && ev_.ptt)
+        ev_.ptt(true, como);
     ptt_.Desactivar();
     if (ev_.ptt)
         ev_.ptt(false, como);
@@ -114,7 +119,9 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
         registro(lineaPTT);
         return TInicioTX::sinPTT;
     }
-    if (ev_.ptt)
+    // A CAT keying is reported once the radio has confirmed it.
+    reenviosSuelta_ = 0;
+    if (ev_.ptt && !ptt_.EsperaLlave())
         ev_.ptt(true, ptt_.Descripcion());
 
     std::vector<int16_t> juego = RemuestrearTX(buf_, rate_ / 12000);
@@ -224,11 +231,42 @@ void TCadenaTX::Cerrar(bool forzado, bool avisar)
     cerrando_ = false;
 }
 
+void TCadenaTX::VigilarPTT()
+{
+    if (!ptt_.EsperaConfirmacion())
+        return;
+    const bool llave = ptt_.EsperaLlave();
+    QString motivo;
+    const TPTT::TConfirmacion c = ptt_.Confirmacion(&motivo);
+    if (c == TPTT::TConfirmacion::pendiente)
+        return;
+    if (c == TPTT::TConfirmacion::confirmada) {
+        if (llave && ptt_.Activo() && ev_.ptt)
+            ev_.ptt(true, ptt_.Descripcion());
+        return;
+    }
+    errorTX_ = QStringLiteral("PTT CAT: ") + motivo;
+    if (ev_.registro)
+        ev_.registro(QStringLiteral("PTT CAT error: ") + motivo);
+    if (llave) {
+        if (ptt_.Activo() || fase_ == TFaseTX::transmitiendo) {
+            if (ev_.falloPTT)
+                ev_.falloPTT();
+            Cerrar(false, true);
+        }
+    } else if (reenviosSuelta_ < 2 && ptt_.ReenviarSuelta()) {
+        ++reenviosSuelta_;
+    }
+    if (ev_.estado)
+        ev_.estado(errorTX_);
+}
+
 int TCadenaTX::Tick(const QDateTime &ahora)
 {
     if (salida_)
         salida_->Comprobar();
     vigilante_.Comprobar();
+    VigilarPTT();
     if (fase_ == TFaseTX::transmitiendo && finRanura_.isValid() && ahora >= finRanura_) {
         Finalizar(false);
         return -1;

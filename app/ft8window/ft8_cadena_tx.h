@@ -51,6 +51,10 @@ class TCadenaTX
         // The PTT was keyed (true) or released, and how it was keyed
         // ("VOX", "COM5 RTS", "CAT").
         std::function<void(bool on, const QString &como)> ptt;
+        // The radio did not confirm a CAT keying (refused, gone, or silent
+        // past the time-out): the transmission is being stopped and the
+        // window turns automatic TX off, as for a keying that fails at once.
+        std::function<void()> falloPTT;
     };
 
     explicit TCadenaTX(TEventos eventos);
@@ -99,6 +103,12 @@ class TCadenaTX
     // TUNE pressed: ends a running TUNE; else, with the PTT available and
     // nothing armed or running, starts the carrier now.
     void Tune(const QDateTime &ahora);
+    // Follows the radio's confirmation of a CAT keying or release (the
+    // window's 20 ms timer, also between transmissions): a keying it
+    // confirms is reported then; one it does not confirm stops the
+    // transmission with "PTT CAT: " and the reason; a release it does not
+    // confirm is reported the same way and sent again (twice at most).
+    void VigilarPTT();
 
   private:
     void Cerrar(bool forzado, bool avisar);
@@ -120,6 +130,7 @@ class TCadenaTX
     bool tune_ = false;
     bool cerrando_ = false;
     bool completo_ = false;
+    int reenviosSuelta_ = 0;
     QString errorTX_;
     QString destino_;
 };

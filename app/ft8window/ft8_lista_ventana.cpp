@@ -502,7 +502,11 @@ bool TForm59::AmbosIndicativosCB() const
 
 bool TForm59::SecuenciaEstandarActiva() const
 {
-    return FSeqEstandar && !AmbosIndicativosCB() && !EditDX->text().trimmed().isEmpty() &&
+    // With our call not standard the quick sequence would open with a
+    // report that names us only by our hash: the first call that carries
+    // our call whole goes first then.
+    return (FSeqEstandar || MiIndicativoNoEstandar(EditMiCall->text(), EditDX->text())) &&
+           !AmbosIndicativosCB() && !EditDX->text().trimmed().isEmpty() &&
            !EditMiCall->text().trimmed().isEmpty();
 }
 

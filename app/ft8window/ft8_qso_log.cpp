@@ -351,6 +351,10 @@ bool TForm59::GuardarQSOEnLog(bool reintento)
         q.rstRec = SinDB(FReporteRec);
         if (q.rstRec.isEmpty())
             q.rstRec = SinDB(LabelDXSNR->text());
+        // No report and no reading of our own: the received report stays
+        // empty, never a stand-in the log would take for one.
+        if (q.rstRec == QLatin1String("--"))
+            q.rstRec.clear();
         q.rstRec = InformeParaLog(q.rstRec);
         // The rig's dial when CAT has told it, else the band's.
         const qint64 dial =

@@ -152,6 +152,38 @@ QString NormalizarMensaje(const QString &texto)
     return t;
 }
 
+bool EsIndicativoEstandar(const QString &indicativo)
+{
+    QString t = Clave(indicativo);
+    if (t.endsWith(QLatin1String("/P")) || t.endsWith(QLatin1String("/R")))
+        t.chop(2);
+    for (QChar c : t)
+        if (!EsLetra(c) && !EsDigito(c))
+            return false;
+    // The six positions of the field: an alphanumeric or blank, an
+    // alphanumeric, a digit, then three letters or blanks. "3DA0" and "3X"
+    // calls have their own shorter spellings.
+    if (t.startsWith(QLatin1String("3DA0")) && t.size() >= 5 && t.size() <= 7)
+        t = QStringLiteral("3D0") + t.mid(4);
+    else if (t.startsWith(QLatin1String("3X")) && t.size() >= 3 && EsLetra(t[2]) && t.size() <= 7)
+        t = QStringLiteral("Q") + t.mid(2);
+    if (t.size() <= 2)
+        return false;
+    if (EsDigito(t[2]) && t.size() <= 6) {
+    } else if (EsDigito(t[1]) && t.size() <= 5) {
+        t.prepend(QLatin1Char(' '));
+    } else {
+        return false;
+    }
+    t = t.leftJustified(6, QLatin1Char(' '));
+    if (t[1] == QLatin1Char(' ') || !EsDigito(t[2]))
+        return false;
+    for (int i = 3; i < 6; ++i)
+        if (!EsLetra(t[i]) && t[i] != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
 QString PrimeraPalabra(const QString &mensaje)
 {
     const QString t = mensaje.trimmed();
@@ -251,20 +283,29 @@ QString IndicativoEmisor(const QString &mensaje)
 {
     const QStringList palabras = Palabras(mensaje);
     QStringList guardadas;
+    QString locator6;
     for (const QString &w0 : palabras) {
         if (w0 == QLatin1String("CQ") || w0 == QLatin1String("DE") || w0 == QLatin1String("DX") ||
             w0.startsWith(QLatin1String("<#")))
             continue;
         const QString w = QuitarCorchetes(w0);
-        if (w.isEmpty() || EsLocator4(w) || EsLocator6(w))
+        if (w.isEmpty() || EsLocator4(w))
             continue;
+        if (EsLocator6(w)) {
+            if (locator6.isEmpty())
+                locator6 = w;
+            continue;
+        }
         if (w == QLatin1String("RR73") || w == QLatin1String("RRR") || w == QLatin1String("73"))
             continue;
         if (PareceIndicativo(w))
             guardadas << w;
     }
+    // A CQ names its caller: with no other call in it, a word shaped like
+    // a six-character locator is that call ("CQ EA81IC" as free text; the
+    // FT8 messages carry four-character locators only).
     if (!palabras.isEmpty() && palabras.first() == QLatin1String("CQ"))
-        return guardadas.isEmpty() ? QString() : guardadas.first();
+        return guardadas.isEmpty() ? locator6 : guardadas.first();
     // Standard messages name the addressee first; a message with one call
     // left names only whom it is for, so it has no sender we can trust.
     return guardadas.size() >= 2 ? guardadas.at(1) : QString();
@@ -340,15 +381,52 @@ TMensajes ConstruirTextosMensajes(const TDatosMensajes &d)
         m[5] = dx + QStringLiteral(" 73");
         return m;
     }
-    m[0] = (grid.isEmpty() || EsIndicativoCB(mi)) ? QStringLiteral("CQ ") + mi
-                                                  : QStringLiteral("CQ ") + mi + QLatin1Char(' ') + grid;
+    const bool miNoEstandar = !mi.isEmpty() && !EsIndicativoEstandar(mi);
+    // The CQ of a call that is not standard goes in the form that carries
+    // the call whole, which has no room for the grid.
+    m[0] = (grid.isEmpty() || EsIndicativoCB(mi) || miNoEstandar)
+               ? QStringLiteral("CQ ") + mi
+               : QStringLiteral("CQ ") + mi + QLatin1Char(' ') + grid;
+    m[5] = d.libre;
     const QString par = dx + QLatin1Char(' ') + mi;
+    const bool ambos = !dx.isEmpty() && !mi.isEmpty();
+    const bool dxNoEstandar = !dx.isEmpty() && !EsIndicativoEstandar(dx);
+    auto hash = [](const QString &c) -> QString { return QStringLiteral("<") + c + QStringLiteral(">"); };
+    if (ambos && miNoEstandar) {
+        // Our call whole where the form allows it; the reports name it by
+        // its hash (and a DX call that is not standard by its hash too).
+        const QString completo = hash(dx) + QLatin1Char(' ') + mi;
+        const QString informe = (dxNoEstandar ? hash(dx) : dx) + QLatin1Char(' ') + hash(mi);
+        m[6] = completo;
+        m[1] = informe + QLatin1Char(' ') + rep;
+        m[2] = informe + QStringLiteral(" R") + rep;
+        m[3] = completo + QStringLiteral(" RR73");
+        m[4] = completo + QStringLiteral(" 73");
+        return m;
+    }
+    if (ambos && dxNoEstandar) {
+        // Our call whole with the DX's hash (the DX knows its own call) in
+        // the call and the reports; RR73 and 73 carry the DX's call whole.
+        const QString estandar = hash(dx) + QLatin1Char(' ') + mi;
+        const QString cierre = dx + QLatin1Char(' ') + hash(mi);
+        m[6] = grid.isEmpty() ? estandar : estandar + QLatin1Char(' ') + grid;
+        m[1] = estandar + QLatin1Char(' ') + rep;
+        m[2] = estandar + QStringLiteral(" R") + rep;
+        m[3] = cierre + QStringLiteral(" RR73");
+        m[4] = cierre + QStringLiteral(" 73");
+        return m;
+    }
     m[1] = par + QLatin1Char(' ') + rep;
     m[2] = par + QStringLiteral(" R") + rep;
     m[3] = par + QStringLiteral(" RR73");
     m[4] = par + QStringLiteral(" 73");
-    m[5] = d.libre;
-    if (!dx.isEmpty() && !mi.isEmpty())
+    if (ambos)
         m[6] = grid.isEmpty() ? par : par + QLatin1Char(' ') + grid;
     return m;
+}
+
+bool MiIndicativoNoEstandar(const QString &miCall, const QString &dx)
+{
+    const QString mi = Clave(miCall);
+    return !mi.isEmpty() && !EsIndicativoEstandar(mi) && !AmbosIndicativosCB(mi, dx);
 }

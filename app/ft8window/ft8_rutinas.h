@@ -33,6 +33,11 @@ QString NormalizarMensaje(const QString &texto);
 // QuitarCorchetes.
 QString PrimeraPalabra(const QString &mensaje);
 bool PareceDestinatario(const QString &texto);
+// The call fits the callsign field of a standard message whole (a "/P" or
+// "/R" suffix allowed); any other call (compound, special-event) would go
+// out there only as a hash that a station which never heard it cannot
+// read.
+bool EsIndicativoEstandar(const QString &indicativo);
 // The call occurs in the message as a whole word (bracketed or not).
 bool ContieneIndicativo(const QString &mensaje, const QString &indicativo);
 
@@ -73,6 +78,19 @@ struct TDatosMensajes {
 };
 // Both calls have the CB format.
 bool AmbosIndicativosCB(const QString &miCall, const QString &dx);
+// Our call cannot go whole in a standard message (and the QSO is no CB
+// QSO): the first call to a DX must then be the one that carries our call
+// whole, before any report that names it only by its hash.
+bool MiIndicativoNoEstandar(const QString &miCall, const QString &dx);
 // The seven transmit texts (standard set, or the CB set when both calls
 // are CB calls). Calls and grid are trimmed and upper-cased here.
+//
+// Each text reads as it goes on the air, as a receiver shows it: a call in
+// angle brackets travels as its hash. When one call is not standard, the
+// texts that can carry it whole do: the CQ and the first call without the
+// grid ("CQ EA8/DL1ABC", "<EA1ABC> EA8/DL1ABC"), RR73 and 73 in the form
+// for one full and one hashed call ("<EA1ABC> EA8/DL1ABC RR73"); the
+// reports, which only the standard form carries, name that call by its
+// hash once the other station has heard it whole ("EA1ABC <EA8/DL1ABC>
+// -12").
 TMensajes ConstruirTextosMensajes(const TDatosMensajes &d);

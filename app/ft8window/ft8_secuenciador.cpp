@@ -327,7 +327,10 @@ bool TForm59::CambiarTXEnElAire()
 void TForm59::ProcesarRespuesta(const QString &emisor0, const QString &mensaje, const QString &snr,
                                 int frecuencia)
 {
-    if (!FAutoTX)
+    // While our RR73 waits automatic transmission is off, yet the DX's
+    // answer to it still counts: its 73 ends the wait and the QSO then, and
+    // an R plus report brings the single resend.
+    if (!FAutoTX && !FRR73Pendiente)
         return;
     if (AmbosIndicativosCB()) {
         SecuenciarCB(emisor0, mensaje);

@@ -106,6 +106,13 @@ bool TSimulacionFT8::Asentar()
     // Queued notices (the end of a played buffer, seen by the transmit
     // timer on this clock) are delivered before the clock moves on.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // A radio answers a CAT keying in real time: the clock waits for its
+    // confirmation (or for the keying's own time-out) before it moves on.
+    if (TCadenaTX *cadena = ventana_.FCadenaTX.get(); cadena && cadena->PTT().EsperaLlave())
+        EsperarHasta([cadena] {
+            cadena->VigilarPTT();
+            return !cadena->PTT().EsperaLlave();
+        });
     if (esperarDecodes && !EsperarDecodePrincipal())
         return false;
     SeguirProfundo();

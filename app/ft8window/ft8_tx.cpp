@@ -1,5 +1,6 @@
 #include "ft8window/ft8_tx.h"
 
+#include "ft8window/ft8_rutinas.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
@@ -18,6 +19,54 @@ inline long long Redondear(double v)
 inline int16_t Recortar(long long v)
 {
     return int16_t(std::clamp<long long>(v, -32768, 32767));
+}
+
+// A call in angle brackets, "<CALL>": the call inside.
+QString SinCorchetes(const QString &w)
+{
+    return w.size() > 2 && w.startsWith(QLatin1Char('<')) && w.endsWith(QLatin1Char('>'))
+               ? w.mid(1, w.size() - 2)
+               : QString();
+}
+
+// How a sequencer text goes on the air. Its calls in angle brackets travel
+// as hashes: a text of two calls, one of them bracketed and the other not
+// standard, with nothing or RRR, RR73 or 73 after them, is the form for one
+// full and one hashed call (the bracketed second call keeps its brackets,
+// which tell the encoder to swap the roles); any other text goes to the
+// ordinary packer without the brackets, which packs a call that is not
+// standard as its hash by itself.
+struct TFormaAire {
+    bool unoCompleto = false;
+    QByteArray to, de, extra; // the form for one full call
+    QByteArray texto;         // the ordinary packer's text
+};
+
+TFormaAire FormaEnElAire(const QString &mensaje)
+{
+    TFormaAire f;
+    QStringList w = mensaje.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString extra = w.size() == 3 ? w[2] : QString();
+    const bool acuse = extra.isEmpty() || extra == QLatin1String("RRR") || extra == QLatin1String("RR73") ||
+                       extra == QLatin1String("73");
+    if ((w.size() == 2 || w.size() == 3) && acuse) {
+        const QString h0 = SinCorchetes(w[0]), h1 = SinCorchetes(w[1]);
+        if (!h0.isEmpty() && h1.isEmpty() && !EsIndicativoEstandar(w[1])) {
+            f.unoCompleto = true;
+            f.to = orv::ToCp1252(h0);
+            f.de = orv::ToCp1252(w[1]);
+        } else if (h0.isEmpty() && !h1.isEmpty() && !EsIndicativoEstandar(w[0])) {
+            f.unoCompleto = true;
+            f.to = orv::ToCp1252(w[0]);
+            f.de = orv::ToCp1252(w[1]);
+        }
+        f.extra = orv::ToCp1252(extra);
+    }
+    for (QString &p : w)
+        if (!SinCorchetes(p).isEmpty())
+            p = SinCorchetes(p);
+    f.texto = orv::ToCp1252(w.join(QLatin1Char(' ')));
+    return f;
 }
 
 } // namespace
@@ -113,9 +162,20 @@ TResultadoTX CodificarMensajeTX(const TCodificadoresTX &c, const TPeticionTX &p)
     } else if (cb && p.slot >= 2 && p.slot <= 5 && !corto) {
         r.estado = QStringLiteral("Mensaje CB demasiado largo: ") + mensaje;
         return r;
-    } else {
+    } else if (p.slot == 5) {
+        // The operator's free text goes as typed.
         r.codificador = QStringLiteral("encode");
         n = c.encode(texto.constData(), protocolo, codificado.data(), kMaxMuestrasTX, p.frecuencia);
+    } else {
+        const TFormaAire f = FormaEnElAire(mensaje);
+        if (f.unoCompleto && c.encodeNonStd) {
+            r.codificador = QStringLiteral("nonstd");
+            n = c.encodeNonStd(f.to.constData(), f.de.constData(), f.extra.constData(), protocolo,
+                               codificado.data(), kMaxMuestrasTX, p.frecuencia);
+        } else {
+            r.codificador = QStringLiteral("encode");
+            n = c.encode(f.texto.constData(), protocolo, codificado.data(), kMaxMuestrasTX, p.frecuencia);
+        }
     }
     if (n <= 0) {
         r.estado = QStringLiteral("Mensaje no válido para este modo: ") + mensaje;

@@ -46,6 +46,10 @@ void TForm59::ConectarControlesTX()
                        QStringLiteral(" (") + como + QLatin1Char(')'));
         emit PTTCambiado(on, como);
     };
+    ev.falloPTT = [this] {
+        FAutoTX = false;
+        MarcarEnableTX(false);
+    };
     FCadenaTX = std::make_unique<TCadenaTX>(std::move(ev));
 
     PaintBoxNivel->OnPaint = [this](QPainter &p) { PaintBoxNivelPaint(p); };
@@ -233,6 +237,8 @@ void TForm59::TimerTXTimer()
     if (FTXLogPendiente && uint32_t(orv::TickMs() - FTXLogTick) > 5000)
         VolcarTXPendiente(true);
     const QDateTime ahora = AhoraUTC();
+    if (FCadenaTX && FEstadoTX != txTransmitiendo)
+        FCadenaTX->VigilarPTT();
     if (FEstadoTX == txTransmitiendo) {
         if (FSlotFinTX.isValid() && ahora >= FSlotFinTX)
             FinalizarTX(false);

@@ -114,6 +114,12 @@ TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numer
     c.modo = Tomar(e, &TEntregaAlta::modo, panel.modo);
     c.rstEnviado = Tomar(e, &TEntregaAlta::rstEnviado, panel.rstEnviado);
     c.rstRecibido = Tomar(e, &TEntregaAlta::rstRecibido, panel.rstRecibido);
+    // An FT8/FT4 contact brings its own reports: one it has not got stays
+    // empty, never the panel's phone default.
+    if (e && EsModoFT(e->modo)) {
+        c.rstEnviado = e->rstEnviado;
+        c.rstRecibido = e->rstRecibido;
+    }
     // Only the operator's own contact carries the exchange typed into the
     // panel; a contact from elsewhere never picks up a half-typed one.
     if (panel.intercambioActivo && (!e || e->conIntercambio)) {

@@ -36,11 +36,6 @@
 namespace
 {
 
-bool EsModoFT(const QString &modo)
-{
-    return modo == QLatin1String("FT8") || modo == QLatin1String("FT4") || modo == QLatin1String("FT2");
-}
-
 bool EsModoDeTonos(const QString &modo)
 {
     return modo == QLatin1String("PSK") || modo == QLatin1String("RTTY") || modo == QLatin1String("CW");
@@ -137,6 +132,11 @@ void PonerColorLinea(QFrame *linea, const QColor &color)
 }
 
 } // namespace
+
+bool EsModoFT(const QString &modo)
+{
+    return modo == QLatin1String("FT8") || modo == QLatin1String("FT4") || modo == QLatin1String("FT2");
+}
 
 // ------------------------------------------------------------------ Tables
 

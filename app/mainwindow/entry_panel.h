@@ -39,6 +39,8 @@ QString TextoFrecuenciaFueraDeBanda();
 
 // Both reports when a mode is chosen: "599" for list positions 1, 4 and 5
 // (CW, RTTY, PSK), "+00" for FT8, FT4 and FT2, "59" otherwise.
+// FT8, FT4 or FT2.
+bool EsModoFT(const QString &modo);
 QString InformePorDefectoDeModo(int posicion, const QString &modo);
 
 // The reports when the callsign field is entered, applied in place. With

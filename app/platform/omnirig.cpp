@@ -117,8 +117,11 @@ class HamlibBackend final : public TRigBackend
             return false;
         }
         // Leaving split is best effort: many radios have no split command.
+        // The radio's own command is sent every time: Hamlib's front call
+        // drops a split change its cache already believes in, and another
+        // program or the front panel may have put the radio in split since.
         if (rig_->caps->set_split_vfo)
-            rig_set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_OFF, RIG_VFO_CURR);
+            rig_->caps->set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_OFF, RIG_VFO_CURR);
         return true;
     }
 
@@ -130,7 +133,10 @@ class HamlibBackend final : public TRigBackend
             *error = QStringLiteral("Modo de transceptor no válido: 0x%1").arg(pm, 8, 16, QLatin1Char('0'));
             return false;
         }
-        const int rc = rig_set_mode(rig_, RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
+        // The normal passband of the mode: with "no change" Hamlib drops a
+        // mode its cache already holds, and the radio would keep whatever
+        // it was really set to.
+        const int rc = rig_set_mode(rig_, RIG_VFO_CURR, m, RIG_PASSBAND_NORMAL);
         if (rc != RIG_OK) {
             *error = HamlibError("fijar modo", rc);
             return false;
@@ -305,6 +311,18 @@ class TRigWorker : public QObject
         Poll();
     }
 
+    // A transmit change, confirmed to the client whether it took or not.
+    void WriteTx(quint64 numero, bool tx)
+    {
+        if (!opened_ || stopped_)
+            return;
+        QString error;
+        const bool ok = backend_->SetPtt(tx, &error);
+        Post([numero, ok, error](TOmniRigX &c) { c.OnTxDone(numero, ok, error); });
+        timer_->stop();
+        Poll();
+    }
+
     void Stop()
     {
         stopped_ = true;
@@ -390,8 +408,8 @@ void TRigX::SetTx(int pm)
     CheckOnline();
     tx_ = pm;
     const bool tx = pm == PM_TX;
-    owner_->Queue(
-        [tx](TRigWorker &w) { w.Write([tx](TRigBackend &b, QString *e) { return b.SetPtt(tx, e); }); });
+    const quint64 numero = ++txPedido_;
+    owner_->Queue([tx, numero](TRigWorker &w) { w.WriteTx(numero, tx); });
 }
 
 void TRigX::SetSimplexMode(qint64 hz)
@@ -492,6 +510,17 @@ void TOmniRigX::OnWriteFailed(const QString &error)
 {
     rig1_.lastError_ = error;
     TrazaError(QStringLiteral("CAT: ") + error);
+}
+
+void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error)
+{
+    if (ok) {
+        rig1_.txConfirmado_ = std::max(rig1_.txConfirmado_, numero);
+        return;
+    }
+    rig1_.txFallido_ = std::max(rig1_.txFallido_, numero);
+    rig1_.txError_ = error;
+    OnWriteFailed(error);
 }
 
 void TOmniRigX::SetStatus(int st, const QString &error)

@@ -110,6 +110,16 @@ class TRigX
     int Mode() const;
     // Transmit state last set (PM_RX or PM_TX).
     int Tx() const { return tx_; }
+    // The transmit changes as the radio confirmed them: every SetTx is
+    // numbered (TxPedido, from 1); TxConfirmado is the number of the last
+    // one the radio carried out, TxFallido that of the last it refused,
+    // with its reason in TxError. A radio that stops answering confirms
+    // nothing, so a caller tells a keying that never took by the time it
+    // waited.
+    quint64 TxPedido() const { return txPedido_; }
+    quint64 TxConfirmado() const { return txConfirmado_; }
+    quint64 TxFallido() const { return txFallido_; }
+    QString TxError() const { return txError_; }
     // Queued writes.
     void SetMode(int pm);
     void SetTx(int pm);
@@ -127,6 +137,10 @@ class TRigX
     qint64 freq_ = 0;
     int mode_ = 0;
     int tx_ = PM_RX;
+    quint64 txPedido_ = 0;
+    quint64 txConfirmado_ = 0;
+    quint64 txFallido_ = 0;
+    QString txError_;
     QString lastError_;
 };
 
@@ -164,6 +178,7 @@ class TOmniRigX : public QObject
     void OnOpened(bool ok, const QString &error);
     void OnPolled(bool ok, qint64 hz, int pm, const QString &error);
     void OnWriteFailed(const QString &error);
+    void OnTxDone(quint64 numero, bool ok, const QString &error);
     void SetStatus(int st, const QString &error);
 
     TRigX rig1_{this};

@@ -288,6 +288,7 @@ bool TPTT::Activar(QString *error, QString *registro)
             return false;
         }
         rig_ = rig;
+        Esperar(rig, true);
         break;
     }
     }
@@ -317,9 +318,11 @@ void TPTT::Desactivar()
         }
         break;
     case pttCat:
+        esperando_ = false;
         if (rig_) {
             try {
                 rig_->Rig1->SetTx(PM_RX);
+                Esperar(rig_, false);
             } catch (const std::exception &) {
                 // The rig went away meanwhile; nothing else can release it.
             }
@@ -327,6 +330,59 @@ void TPTT::Desactivar()
         rig_.clear();
         break;
     }
+}
+
+void TPTT::Esperar(TOmniRigX *rig, bool llave)
+{
+    rigEspera_ = rig;
+    numero_ = rig->Rig1->TxPedido();
+    desde_.start();
+    esperando_ = true;
+    esperaLlave_ = llave;
+}
+
+TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
+{
+    if (!esperando_)
+        return TConfirmacion::confirmada;
+    TOmniRigX *rig = rigEspera_;
+    if (!rig) {
+        esperando_ = false;
+        *error = QStringLiteral("El transceptor no está conectado");
+        return TConfirmacion::fallida;
+    }
+    const TRigX *r = rig->Rig1;
+    if (r->TxFallido() >= numero_) {
+        esperando_ = false;
+        *error = r->TxError();
+        return TConfirmacion::fallida;
+    }
+    if (r->TxConfirmado() >= numero_) {
+        esperando_ = false;
+        return TConfirmacion::confirmada;
+    }
+    if (desde_.elapsed() > std::max(0, plazoConfirmacionMs)) {
+        esperando_ = false;
+        *error = QStringLiteral("el transceptor no confirmó %1 en %2 s")
+                     .arg(esperaLlave_ ? QStringLiteral("la transmisión") : QStringLiteral("la recepción"))
+                     .arg(QString::number(plazoConfirmacionMs / 1000.0, 'g', 3));
+        return TConfirmacion::fallida;
+    }
+    return TConfirmacion::pendiente;
+}
+
+bool TPTT::ReenviarSuelta()
+{
+    TOmniRigX *rig = rigEspera_;
+    if (!rig || activo_)
+        return false;
+    try {
+        rig->Rig1->SetTx(PM_RX);
+    } catch (const std::exception &) {
+        return false;
+    }
+    Esperar(rig, false);
+    return true;
 }
 
 QString TPTT::Descripcion() const

@@ -16,6 +16,7 @@
 #include "platform/host_slot.h"
 #include "platform/omnirig.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -158,6 +159,22 @@ class TPTT
     void Desactivar();
 
     bool Activo() const { return activo_; }
+
+    // A rig-control radio confirms each keying and release by carrying it
+    // out; this says how the last one went. `confirmada` also when nothing
+    // waits (VOX, a serial line, a confirmation already told); `fallida`
+    // with the reason in `error` when the radio refused it, went away, or
+    // did not confirm within plazoConfirmacionMs of real time. Each outcome is told once.
+    enum class TConfirmacion { confirmada, pendiente, fallida };
+    TConfirmacion Confirmacion(QString *error);
+    // A confirmation is awaited, and whether for a keying (true) or a
+    // release.
+    bool EsperaConfirmacion() const { return esperando_; }
+    bool EsperaLlave() const { return esperando_ && esperaLlave_; }
+    int plazoConfirmacionMs = 3000;
+    // Sends the release to the radio last keyed by CAT again (after a
+    // release it did not confirm); false when that radio is gone.
+    bool ReenviarSuelta();
     // How the running keying was made ("VOX", "COM5 RTS", "CAT"); empty
     // while not keyed.
     QString Descripcion() const;
@@ -169,6 +186,15 @@ class TPTT
     std::unique_ptr<TLineaSerie> linea_;
     QPointer<TOmniRigX> rig_;
     int emergencia_ = -1;
+    // The CAT keying or release awaiting the radio's confirmation.
+    void Esperar(TOmniRigX *rig, bool llave);
+    QPointer<TOmniRigX> rigEspera_;
+    quint64 numero_ = 0;
+    // Real time, whatever clock the window runs on: the radio answers in
+    // real time.
+    QElapsedTimer desde_;
+    bool esperando_ = false;
+    bool esperaLlave_ = false;
 };
 
 // A crash releases the serial lines still raised (the signal handler only

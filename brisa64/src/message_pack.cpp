@@ -302,8 +302,15 @@ int ftx_message_encode_nonstd(payload77 *msg, const call_hash_hooks *hooks, cons
     if (!cq) {
         const char *hashed = call_to;
         size_t n = std::strlen(call_de);
+        // "<CALL>" as the second callsign: that one goes as the hash and the
+        // first in full (the message then reads "FULL <CALL>"). The brackets
+        // only mark the role; the callsign inside them is what is hashed.
+        char inner[FTX_CALLSIGN_SIZE] = {};
         if (call_de[0] == '<' && call_de[n - 1] == '>') {
-            hashed = call_de;
+            if (n - 2 >= sizeof inner)
+                return FTX_MESSAGE_RC_ERROR_CALLSIGN1;
+            std::memcpy(inner, call_de + 1, n - 2);
+            hashed = inner;
             full = call_to;
             swap = 1;
         }

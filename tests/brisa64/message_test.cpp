@@ -255,9 +255,18 @@ TEST_F(MessageForms, NonstandardFormRefusals)
               FTX_MESSAGE_RC_ERROR_CALLSIGN1);
     EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "Q1ABC", "Q9", ""),
               FTX_MESSAGE_RC_ERROR_CALLSIGN2);
-    // The bracketed callsign swaps the roles, and brackets are no callsign
-    // characters.
-    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "QA4/Q1ABC", "<Q9XYZ>", ""),
+    // A bracketed second callsign swaps the roles: the callsign inside the
+    // brackets goes as the hash, the first one in full ahead of it. A
+    // receiver that never heard the hashed one still reads the full one.
+    ASSERT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "QA4/Q1ABC", "<Q9XYZ>", "RR73"), 0);
+    EXPECT_EQ(Field(p, 0, 12), Hash22("Q9XYZ") >> 10);
+    EXPECT_EQ(Field(p, 70, 1), 1u); // swap
+    EXPECT_EQ(Unpack(p), "QA4/Q1ABC <Q9XYZ> RR73");
+    ClearCallTable();
+    EXPECT_EQ(Unpack(p), "QA4/Q1ABC <...> RR73");
+    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "QA4/Q1ABC", "<Q9XYZ12345678>", ""),
+              FTX_MESSAGE_RC_ERROR_CALLSIGN1);
+    EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "QA4/Q1ABC", "<Q9<Z>", ""),
               FTX_MESSAGE_RC_ERROR_CALLSIGN1);
     // The full callsign is never sent cut to 11 characters.
     EXPECT_EQ(ftx_message_encode_nonstd(&p, &kCallCacheHooks, "CQ", "QA4/Q1ABCDEF", ""),

@@ -69,6 +69,7 @@ class BandaRigTest : public ::testing::Test
     {
         if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+        rigctld_.traza = true;
         ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
         rig_ = ConnectedRig(rigctld_);
         ASSERT_TRUE(rig_);
@@ -110,4 +111,28 @@ TEST_F(BandaRigTest, BandChangeTunesAndSetsUsbButKeepsADataMode)
     TOmniRigX suelto;
     EXPECT_FALSE(SintonizarBandaCAT(*suelto.Rig1, 14074000, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(BandaRigTest, EveryBandChangeSendsSimplexAndModeToTheRadio)
+{
+    // Another program put the radio in split; our client's cache never saw
+    // it. Each change still sends the mode and leaves split.
+    Rigctl({QStringLiteral("S"), QStringLiteral("1"), QStringLiteral("VFOB")});
+    ASSERT_EQ(Rigctl({QStringLiteral("s")}).value(0), QStringLiteral("1"));
+    const int modos = rigctld_.Servidos("set_mode");
+    const int splits = rigctld_.Servidos("set_split_vfo");
+    int n = 0;
+    for (int banda : {3, 5, 3}) {
+        ++n;
+        QString error;
+        ASSERT_TRUE(SintonizarBandaCAT(*rig_->Rig1, FrecuenciaDialBanda(banda, true), &error))
+            << error.toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return rigctld_.Servidos("set_mode") >= modos + n &&
+                   rigctld_.Servidos("set_split_vfo") >= splits + n;
+        })) << "banda "
+            << banda;
+    }
+    EXPECT_EQ(Rigctl({QStringLiteral("s")}).value(0), QStringLiteral("0"));
+    EXPECT_EQ(Rigctl({QStringLiteral("f")}).value(0), QStringLiteral("7074000"));
 }

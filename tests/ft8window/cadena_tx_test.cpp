@@ -1,6 +1,7 @@
 // One transmission from start to end on a clock the test moves: output,
 // PTT around the audio, end by the audio, by the slot end, by TUNE again,
 // and by the watchdog when nothing else ends it.
+#include "../rig/rig_test_support.h"
 #include "linea_falsa.h"
 
 #include "ft8window/ft8_cadena_tx.h"
@@ -9,6 +10,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +28,13 @@ class SalidaMuda : public TSalidaAudio
     void FijarNivel(int) override {}
     bool Reproducir(std::vector<int16_t>, TFin) override { return true; }
     void Cerrar() override {}
+};
+
+// The rig panel's link as the PTT sees it, over one client.
+struct EnlaceFijo : TEnlaceCAT {
+    TOmniRigX *rig = nullptr;
+    TOmniRigX *OmniRig() const override { return rig; }
+    bool Conectado() const override { return rig && rig->Connected(); }
 };
 
 class CadenaTest : public ::testing::Test
@@ -201,4 +210,91 @@ TEST_F(CadenaTest, FailuresToStartLeaveNothingKeyed)
     EXPECT_EQ(estado_, QStringLiteral("Nada que transmitir"));
     EXPECT_EQ(ptt_, QStringList({"ON VOX", "OFF"}));
     EXPECT_TRUE(fines_.isEmpty());
+}
+
+TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
+{
+    rigtest::ScopedFakeRadio falsa;
+    TOmniRigX rig;
+    rig.Connect(TRigConfig{});
+    ASSERT_TRUE(rigtest::WaitFor([&] { return rig.Connected() && rig.Rig1->Status() == ST_ONLINE; }, 5000));
+    EnlaceFijo enlace;
+    enlace.rig = &rig;
+    EnlaceCATSlot().Set(&enlace);
+    FijarFabricaSalidaAudio([] { return std::make_unique<SalidaMuda>(); });
+    cadena_->PTT().Configurar({pttCat, 0, 0});
+    cadena_->PTT().plazoConfirmacionMs = 300;
+    auto esperar = [&](const std::function<bool()> &p) {
+        return rigtest::WaitFor(
+            [&] {
+                cadena_->VigilarPTT();
+                return p();
+            },
+            5000);
+    };
+
+    // A radio that answers: the keying is reported once it has taken.
+    ASSERT_TRUE(cadena_->Armar(std::vector<int16_t>(24000, 1), Ahora()));
+    ASSERT_EQ(cadena_->Iniciar(Ahora()), TInicioTX::enAire);
+    EXPECT_TRUE(esperar([&] { return ptt_.contains("ON CAT"); }));
+    cadena_->Finalizar(true);
+    EXPECT_TRUE(esperar([&] { return !cadena_->PTT().EsperaConfirmacion(); }));
+    EXPECT_EQ(falsa.radio->Writes(), QStringList({"T 1", "T 0"}));
+    EXPECT_EQ(cadena_->ErrorTX(), QString());
+
+    // A radio that stopped answering, and one that refuses: the keying is
+    // never reported, the transmission stops with the reason, and the
+    // release still follows the keying.
+    struct Caso {
+        bool congelada;
+        const char *motivo;
+    } casos[] = {{true, "el transceptor no confirmó la transmisión en 0.3 s"},
+                 {false, "el equipo rechaza el PTT"}};
+    for (const Caso &c : casos) {
+        ptt_.clear();
+        fines_.clear();
+        {
+            QMutexLocker l(&falsa.radio->m);
+            falsa.radio->writes.clear();
+            falsa.radio->pttRefused = !c.congelada;
+            falsa.radio->pttGate = c.congelada ? std::make_shared<QSemaphore>(0) : nullptr;
+        }
+        const auto puerta = falsa.radio->pttGate;
+        reloj_.Advance(15000); // the next slot: one start per slot
+        ASSERT_TRUE(cadena_->Armar(std::vector<int16_t>(120000, 1), Ahora()));
+        ASSERT_EQ(cadena_->Iniciar(Ahora()), TInicioTX::enAire) << c.motivo;
+        // The time-out runs in real time, as the radio answers.
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_EQ(cadena_->Fase(), TFaseTX::transmitiendo);
+        esperar([&] { return cadena_->Fase() == TFaseTX::libre; });
+        if (c.congelada) {
+            EXPECT_GE(reloj.elapsed(), 300);
+        }
+        EXPECT_EQ(cadena_->Fase(), TFaseTX::libre) << c.motivo;
+        const QString esperado = QStringLiteral("PTT CAT: ") + QString::fromUtf8(c.motivo);
+        EXPECT_EQ(cadena_->ErrorTX(), esperado);
+        EXPECT_EQ(estado_, esperado);
+        EXPECT_TRUE(registro_.contains(QStringLiteral("PTT CAT error: ") + QString::fromUtf8(c.motivo)));
+        EXPECT_EQ(fines_, QStringList({"0 0 0"}));
+        EXPECT_FALSE(ptt_.contains("ON CAT"));
+        EXPECT_FALSE(cadena_->PTT().Activo());
+        if (puerta) {
+            // The radio wakes up: it carries out the keying, then the
+            // release queued behind it.
+            puerta->release(10);
+            EXPECT_TRUE(rigtest::WaitFor(
+                [&] {
+                    return falsa.radio->Writes() == QStringList({"T 1", "T 0"});
+                },
+                5000))
+                << falsa.radio->Writes().join(",").toStdString();
+            {
+                QMutexLocker l(&falsa.radio->m);
+                falsa.radio->pttGate.reset();
+            }
+        }
+        esperar([&] { return !cadena_->PTT().EsperaConfirmacion(); });
+    }
+    EnlaceCATSlot().Set(nullptr);
 }

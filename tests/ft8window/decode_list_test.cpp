@@ -239,6 +239,26 @@ TEST_F(Ft8ListaTest, CannedPassGivesRowsAndFlags)
     EXPECT_EQ(w.FItemSeleccionado, -1);
 }
 
+TEST_F(Ft8ListaTest, FreeTextCqWithACallGetsItsEntityAndMark)
+{
+    // A call shaped like a six-character locator is still the caller of a
+    // CQ, as a call of any other shape is.
+    entidades[QStringLiteral("EA81IC")] = {"029", "Canarias", "AF"};
+    entidades[QStringLiteral("HB97TEB")] = {"287", "Suiza", "EU"};
+    VentanaPrueba &w = AbrirConLookups();
+    w.MostrarDecodes(QStringLiteral("-5.0\t+0.10\t 1500\tCQ EA81IC\n-6.0\t+0.10\t 1600\tCQ HB97TEB\n"),
+                     kRanura, 0);
+    ASSERT_EQ(w.ModeloLista->Filas().size(), 2u);
+    const QStringList entidad[] = {{"029", "Canarias", "AF"}, {"287", "Suiza", "EU"}};
+    for (int i = 0; i < 2; ++i) {
+        const TFilaRX &f = w.ModeloLista->Filas()[size_t(i)];
+        EXPECT_EQ((QStringList{f.sub[4], f.sub[5], f.sub[6]}), entidad[i]) << f.Mensaje().toStdString();
+        EXPECT_NE(f.flags & kBitDxccConocido, 0) << f.Mensaje().toStdString();
+        // Nothing of the entity worked: the CQ is marked as needed.
+        EXPECT_TRUE(w.FilaPendiente(i)) << f.Mensaje().toStdString();
+    }
+}
+
 TEST_F(Ft8ListaTest, MarksFollowTheScopeAndNeverANonCqRow)
 {
     VentanaPrueba &w = AbrirConLookups();

@@ -31,6 +31,9 @@ TEST_F(Ft8MensajesTest, RolesAndRanksFollowTheSetInUse)
     } casos[] = {
         {"EA1AB", "Q1AAA", true, 6, 1, 2, 3, 4},
         {"EA1AB", "Q1AAA", false, 1, 1, 2, 3, 4},
+        // Our call not standard: the first call carries it whole even in
+        // the quick sequence.
+        {"EA8/DL1ABC", "Q1AAA", false, 6, 1, 2, 3, 4},
         {"EA1AB", "", true, 1, 1, 2, 3, 4},
         {"14AT01", "30RC123", true, 1, 2, 3, 4, 5},
     };

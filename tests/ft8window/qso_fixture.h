@@ -7,12 +7,14 @@
 #include "ft8_fixture.h"
 
 #include "ft8window/ft8_host.h"
+#include "ft8window/ft8_tx.h"
 #include "ftsim.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>
 
+#include <cstring>
 #include <map>
 
 // The main window's log as the window hands QSOs to it: the first
@@ -105,6 +107,25 @@ class Ft8QSOTest : public Ft8Test
                                    salida, max, frecuencia);
         if (cbActivo)
             return c.encode_free(msg, protocolo, salida, max, frecuencia);
+        if (std::strchr(msg, '<')) {
+            // A call in angle brackets travels as its hash: packed the way
+            // the window's transmit chain packs it (without its lead-in).
+            TCodificadoresTX cod;
+            cod.encode = c.encode;
+            cod.encodeFree = c.encode_free;
+            cod.encodeNonStd = c.encode_nonstd;
+            TPeticionTX p;
+            p.mensaje = QString::fromLatin1(msg);
+            p.slot = 1;
+            p.ft8 = protocolo == 1;
+            p.frecuencia = frecuencia;
+            const TResultadoTX r = CodificarMensajeTX(cod, p);
+            const int n = r.ok ? int(r.buf.size()) - kSilencioTX : -1;
+            if (n <= 0 || n > max)
+                return -1;
+            std::copy(r.buf.begin() + kSilencioTX, r.buf.end(), salida);
+            return n;
+        }
         return c.encode(msg, protocolo, salida, max, frecuencia);
     }
     static QString Decodificar(const QStringList &textos, bool cb)

@@ -103,7 +103,8 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
          "1500",
          0,
          {"11M", "-10", "+3", "27.046500", "FT8  SENT: -10  RCVD: +03"}},
-        {"20M   14.0740 MHz", "-10", "", "--", "", 0, {"20M", "-10", "--", "14.075000", ""}},
+        // No report and no reading: the received report goes empty.
+        {"20M   14.0740 MHz", "-10", "", "--", "", 0, {"20M", "-10", "", "14.075000", ""}},
         {"40M   7.0740 MHz",
          "-45",
          "+120",
@@ -242,6 +243,43 @@ namespace
 void Oir(VentanaPrueba &w, const QString &linea)
 {
     w.MostrarDecodes(linea + "\n", QDateTime(QDate(2026, 5, 1), QTime(12, 0, 15), Qt::UTC), 0);
+}
+
+TEST_F(Ft8QSOTest, TheDxAnswerDuringTheRr73WaitIsHeard)
+{
+    // The DX's 73 ends the wait and the QSO at once; an R plus report
+    // brings the single resend.
+    struct Caso {
+        const char *linea;
+        bool cerrado;
+    } casos[] = {{"-8\t0.1\t1200\tEA1AB EA3ZZ 73", true}, {"-8\t0.1\t1200\tEA1AB EA3ZZ R-05", false}};
+    for (const Caso &c : casos) {
+        VentanaPrueba &w = Estacion("EA1AB", "IN73");
+        Preparar(w, "-10", "-05", "-7");
+        w.ActivarMensaje(3, false);
+        w.FEnviados[3] = true;
+        w.FAutoTX = true;
+        w.FinalizarTX(false);
+        ASSERT_TRUE(w.FRR73Pendiente);
+        ASSERT_FALSE(w.FAutoTX);
+        reloj.Advance(5000);
+        Oir(w, c.linea);
+        EXPECT_FALSE(w.FRR73Pendiente) << c.linea;
+        w.Timer1Timer();
+        EXPECT_EQ(entregas[&w].size(), c.cerrado ? 1 : 0) << c.linea;
+        if (!c.cerrado) {
+            EXPECT_TRUE(w.FAutoTX);
+            EXPECT_EQ(w.FMensajeActivo, 3);
+            EXPECT_EQ(w.FReintentosRR73, 1);
+        }
+        reloj.Advance(20000);
+        w.Timer1Timer();
+        w.Timer1Timer();
+        EXPECT_FALSE(Registro().contains("Sin 73 tras RR73")) << c.linea;
+        EXPECT_EQ(entregas[&w].size(), c.cerrado ? 1 : 0) << c.linea;
+        estaciones.clear();
+        entregas.clear();
+    }
 }
 
 TEST_F(Ft8QSOTest, SequencerRulesOnOneStation)

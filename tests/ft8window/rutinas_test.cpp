@@ -63,6 +63,13 @@ TEST(Ft8Rutinas, SenderOfAMessage)
         {"Q1AAA <Q2BBB> RR73", "Q2BBB"},
         {"<Q1AAA/P> Q2BBB JN73", "Q2BBB"},
         {"CQ Q1AAA", "Q1AAA"},
+        // A free-text CQ whose call has the shape of a six-character
+        // locator still names its caller; a real locator beside a call
+        // does not.
+        {"CQ EA81IC", "EA81IC"},
+        {"CQ HB97TEB", "HB97TEB"},
+        {"CQ Q1AAA JN11AB", "Q1AAA"},
+        {"Q1AAA JN11AB", ""},
         // One call left: it is the addressee, never the sender.
         {"Q2BBB RR73", ""},
         {"Q1AAA <...> RR73", ""},
@@ -170,10 +177,58 @@ TEST(Ft8Rutinas, MessageSlotsStandardAndCb)
     EXPECT_EQ(c, esperadoCb);
     EXPECT_TRUE(AmbosIndicativosCB("14AT123", "30AB45"));
 
-    // A CB own call with a DX that is not: standard set, CQ without grid.
+    // A CB own call with a DX that is not: standard set, CQ without grid;
+    // the CB call fits no standard callsign field, so the first call
+    // carries it whole.
     cb.dx = "Q2BBB";
     EXPECT_EQ(ConstruirTextosMensajes(cb)[0], "CQ 14AT123");
-    EXPECT_EQ(ConstruirTextosMensajes(cb)[6], "Q2BBB 14AT123 IN73");
+    EXPECT_EQ(ConstruirTextosMensajes(cb)[6], "<Q2BBB> 14AT123");
+}
+
+TEST(Ft8Rutinas, StandardCallsignShapes)
+{
+    for (const char *c : {"EA1ABC", "K1A", "G4ABC/P", "W1AW/R", "2E0ABC", "3DA0XYZ", "3XA1BC", "q1abc"})
+        EXPECT_TRUE(EsIndicativoEstandar(QString::fromLatin1(c))) << c;
+    for (const char *c :
+         {"EA8/DL1ABC", "PJ4/K1ABC", "EA1ABC/M", "EA81IC", "HB97TEB", "14AT123", "AB", "", "EA1ABCD", "E1"})
+        EXPECT_FALSE(EsIndicativoEstandar(QString::fromLatin1(c))) << c;
+}
+
+TEST(Ft8Rutinas, MessageSlotsCarryANonstandardCallWhole)
+{
+    struct Caso {
+        const char *mi, *dx;
+        TMensajes esperado;
+    } casos[] = {
+        // Our call compound: CQ and first call without grid, reports with
+        // our hash, RR73 and 73 with our call whole.
+        {"EA8/DL1ABC",
+         "EA1ABC",
+         {"CQ EA8/DL1ABC", "EA1ABC <EA8/DL1ABC> -12", "EA1ABC <EA8/DL1ABC> R-12", "<EA1ABC> EA8/DL1ABC RR73",
+          "<EA1ABC> EA8/DL1ABC 73", "", "<EA1ABC> EA8/DL1ABC"}},
+        // The DX's call compound: our call whole beside the DX's hash, the
+        // DX's call whole in RR73 and 73.
+        {"EA1ABC",
+         "PJ4/K1ABC",
+         {"CQ EA1ABC IL18", "<PJ4/K1ABC> EA1ABC -12", "<PJ4/K1ABC> EA1ABC R-12", "PJ4/K1ABC <EA1ABC> RR73",
+          "PJ4/K1ABC <EA1ABC> 73", "", "<PJ4/K1ABC> EA1ABC IL18"}},
+        // Both compound: ours goes whole.
+        {"EA8/DL1ABC",
+         "PJ4/K1ABC",
+         {"CQ EA8/DL1ABC", "<PJ4/K1ABC> <EA8/DL1ABC> -12", "<PJ4/K1ABC> <EA8/DL1ABC> R-12",
+          "<PJ4/K1ABC> EA8/DL1ABC RR73", "<PJ4/K1ABC> EA8/DL1ABC 73", "", "<PJ4/K1ABC> EA8/DL1ABC"}},
+    };
+    for (const Caso &c : casos) {
+        TDatosMensajes d;
+        d.miCall = QString::fromLatin1(c.mi);
+        d.miGrid = "IL18";
+        d.dx = QString::fromLatin1(c.dx);
+        d.reporte = "-12";
+        EXPECT_EQ(ConstruirTextosMensajes(d), c.esperado) << c.mi << " " << c.dx;
+    }
+    EXPECT_TRUE(MiIndicativoNoEstandar("ea8/dl1abc", "EA1ABC"));
+    EXPECT_FALSE(MiIndicativoNoEstandar("EA1ABC", "PJ4/K1ABC"));
+    EXPECT_FALSE(MiIndicativoNoEstandar("14AT123", "30AB45")); // a CB QSO has its own set
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 // and the hand-over's texts and refusals.
 #include "qso_fixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace
 {
 
@@ -87,3 +90,92 @@ TEST_F(Ft8QSOTest, CbExchangeEndsWithOneHandOverOnEachSide)
 }
 
 } // namespace
+
+namespace
+{
+
+// The codec library loaded afresh from a copy of its own: a station whose
+// callsign table has never held our call.
+class DecodificadorNuevo
+{
+  public:
+    DecodificadorNuevo()
+    {
+        const QString copia = dir_.filePath("libBrisa64.so");
+        EXPECT_TRUE(QFile::copy(orvtest::BinDir() + "/libBrisa64.so", copia));
+        std::string error;
+        EXPECT_TRUE(codec_.Load(copia.toStdString(), &error)) << error;
+    }
+    // The messages it reads in a slot that carries `tx` (12000 Hz, with the
+    // chain's 0.2 s lead-in) from 0.3 s on, so the tones start at 0.5 s.
+    QStringList Leer(const std::vector<int16_t> &tx)
+    {
+        std::vector<int16_t> ranura(15 * 12000, 0);
+        for (size_t i = 0; i < tx.size() && 3600 + i < ranura.size(); ++i)
+            ranura[3600 + i] = int16_t(tx[i] / 4);
+        QStringList l;
+        for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(codec_, true, ranura)))
+            l << QString::fromStdString(d.text);
+        return l;
+    }
+
+  private:
+    QTemporaryDir dir_;
+    ftsim::Codec codec_;
+};
+
+// Whether a message names the call whole (not as a hash in brackets).
+bool NombraEntero(const QStringList &mensajes, const QString &call)
+{
+    for (const QString &m : mensajes)
+        if (m.split(' ').contains(call))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(Ft8QSOTest, OurNonstandardCallGoesOutWholeInTheFirstAndLastMessages)
+{
+    // Answering a CQ and calling CQ with a compound call of our own: a
+    // receiver that never heard us reads our call in the first and the
+    // last message our transmit chain puts on the air, and both sides
+    // finish the QSO.
+    for (bool contestamos : {true, false}) {
+        VentanaPrueba &yo = Estacion("EA8/DL1ABC", "IL18");
+        VentanaPrueba &dx = Estacion("EA1ABC", "IN73");
+        std::vector<std::pair<QString, std::vector<int16_t>>> aire;
+        QObject::connect(&yo, &TForm59::TransmisionEmpezada,
+                         [&](const QDateTime &, const QString &m) { aire.emplace_back(m, yo.FTXBuf); });
+        VentanaPrueba &llama = contestamos ? dx : yo;
+        VentanaPrueba &contesta = contestamos ? yo : dx;
+        llama.MarcarEnableTX(true);
+        Correr(2);
+        Contestar(contesta, llama.FMensajes[0]);
+        Correr(8);
+        ASSERT_GE(aire.size(), 2u) << contestamos;
+        const QStringList enviados = Emitidos(yo);
+        if (contestamos) {
+            EXPECT_EQ(aire.front().first, "<EA1ABC> EA8/DL1ABC") << enviados.join(" | ").toStdString();
+            EXPECT_EQ(aire.back().first, "<EA1ABC> EA8/DL1ABC 73");
+        } else {
+            EXPECT_EQ(aire.front().first, "CQ EA8/DL1ABC") << enviados.join(" | ").toStdString();
+            EXPECT_EQ(aire.back().first, "<EA1ABC> EA8/DL1ABC RR73");
+        }
+        // The CQ shown on the TX line is the one sent.
+        EXPECT_EQ(yo.FMensajes[0], "CQ EA8/DL1ABC");
+        for (const auto *tx : {&aire.front(), &aire.back()}) {
+            DecodificadorNuevo nuevo;
+            const QStringList leidos = nuevo.Leer(tx->second);
+            EXPECT_TRUE(NombraEntero(leidos, "EA8/DL1ABC"))
+                << tx->first.toStdString() << " -> " << leidos.join(" | ").toStdString();
+        }
+        ASSERT_EQ(entregas[&yo].size(), 1) << enviados.join(" | ").toStdString();
+        ASSERT_EQ(entregas[&dx].size(), 1) << Emitidos(dx).join(" | ").toStdString();
+        EXPECT_EQ(entregas[&yo][0].mid(0, 2), (QStringList{"guardado", "EA1ABC"}));
+        EXPECT_EQ(entregas[&dx][0].mid(0, 2), (QStringList{"guardado", "EA8/DL1ABC"}));
+        estaciones.clear();
+        entregas.clear();
+        emitidos.clear();
+    }
+}

@@ -134,6 +134,13 @@ TEST(TxEncode, EncoderChoiceAndRefusals)
     sinDX.utilizable = false;
     TPeticionTX vacio = estandar;
     vacio.mensaje = QStringLiteral("   ");
+    // Sequencer texts with a hashed call in angle brackets.
+    auto secuencia = [](int slot, const char *texto) {
+        TPeticionTX p;
+        p.slot = slot;
+        p.mensaje = QString::fromLatin1(texto);
+        return p;
+    };
 
     const Caso casos[] = {
         {"standard", todos, estandar, "encode CQ EA4ABC IN80 1 250000 1230", ""},
@@ -153,6 +160,22 @@ TEST(TxEncode, EncoderChoiceAndRefusals)
          cb,
          "encode 14AB22 30AT01 1 250000 1000",
          ""},
+        {"own nonstandard call, first call", todos, secuencia(6, "<EA1ABC> EA8/DL1ABC"),
+         "nonstd EA1ABC EA8/DL1ABC []", ""},
+        {"own nonstandard call, RR73", todos, secuencia(3, "<EA1ABC> EA8/DL1ABC RR73"),
+         "nonstd EA1ABC EA8/DL1ABC [RR73]", ""},
+        {"own nonstandard call, report", todos, secuencia(1, "EA1ABC <EA8/DL1ABC> -12"),
+         "encode EA1ABC EA8/DL1ABC -12 1 250000 1000", ""},
+        {"nonstandard DX, 73 with our call hashed", todos, secuencia(4, "PJ4/K1ABC <EA1ABC> 73"),
+         "nonstd PJ4/K1ABC <EA1ABC> [73]", ""},
+        {"nonstandard DX, call with grid", todos, secuencia(6, "<PJ4/K1ABC> EA1ABC IN80"),
+         "encode PJ4/K1ABC EA1ABC IN80 1 250000 1000", ""},
+        {"no nonstandard encoder: the standard one without brackets",
+         {&FakeEncode, &FakeFree, nullptr},
+         secuencia(4, "<EA1ABC> EA8/DL1ABC 73"),
+         "encode EA1ABC EA8/DL1ABC 73 1 250000 1000",
+         ""},
+        {"free text goes as typed", todos, secuencia(5, "<HI> THERE"), "encode <HI> THERE 1 250000 1000", ""},
         {"no encoder", {}, estandar, "", "DLL de FT8 no cargada"},
         {"DX missing", todos, sinDX, "", "Falta el indicativo DX para este mensaje"},
         {"empty", todos, vacio, "", "Mensaje vacío"},

@@ -359,7 +359,8 @@ TEST_F(TxVentanaRigTest, BandModeDialWatchAndCatPttThroughTheRig)
     EXPECT_TRUE(w.LabelFreqInfo->text().startsWith("CAT OK"));
     w.TForm59::ButtonTuneClick();
     ASSERT_TRUE(w.FTuneActivo);
-    ASSERT_TRUE(WaitFor([&] { return Rigctl("t") == "1"; }));
+    // The keying is reported once the radio has confirmed it.
+    ASSERT_TRUE(WaitFor([&] { return Rigctl("t") == "1" && ptt.contains("ON CAT"); }));
     w.TForm59::ButtonTuneClick();
     EXPECT_FALSE(w.FTuneActivo);
     ASSERT_TRUE(WaitFor([&] { return Rigctl("t") == "0"; }));

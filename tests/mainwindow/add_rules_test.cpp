@@ -135,6 +135,24 @@ GridRow Fila(const TPanelAlta &p, const TCamposConcurso &campos = {}, const TEnt
     return FilaDeContacto(entrada, c, Numeracion().numero, UnixDe(p.fechaHora));
 }
 
+TEST(FilaAlta, HandedOverFtContactKeepsItsOwnReports)
+{
+    // An FT8/FT4 contact without a received report keeps it empty; another
+    // hand-over without one takes the panel's.
+    struct Caso {
+        const char *modo, *enviado, *recibido, *esperadoEnv, *esperadoRec;
+    } casos[] = {{"FT8", "-10", "", "-10", ""}, {"FT4", "", "-05", "", "-05"}, {"RTTY", "", "", "57", "59"}};
+    for (const Caso &c : casos) {
+        TEntregaAlta e = Entrega(QStringLiteral("EA3ZZ"));
+        e.modo = QLatin1String(c.modo);
+        e.rstEnviado = QLatin1String(c.enviado);
+        e.rstRecibido = QLatin1String(c.recibido);
+        const TContacto k = ComponerContacto(PanelTipico(), Numeracion(), {}, &e);
+        EXPECT_EQ(k.rstEnviado, c.esperadoEnv) << c.modo;
+        EXPECT_EQ(k.rstRecibido, c.esperadoRec) << c.modo;
+    }
+}
+
 TEST(FilaAlta, TypedContactFillsEveryColumnItOwns)
 {
     GridRow entrada(kLogColumns);

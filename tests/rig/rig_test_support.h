@@ -79,9 +79,12 @@ class DummyRigctld
             if (port_ == 0)
                 return false;
             // -P RIG: the dummy radio keys by command, like a CAT radio.
-            process_.start(exe, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
-                                 QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
-                                 QStringLiteral("-t"), QString::number(port_)});
+            QStringList args{QStringLiteral("-m"),  QStringLiteral("1"),   QStringLiteral("-P"),
+                             QStringLiteral("RIG"), QStringLiteral("-T"),  QStringLiteral("127.0.0.1"),
+                             QStringLiteral("-t"),  QString::number(port_)};
+            if (traza)
+                args << QStringLiteral("-vvvvv");
+            process_.start(exe, args);
             if (!process_.waitForStarted(5000))
                 return false;
             const bool listening = WaitFor(
@@ -114,6 +117,16 @@ class DummyRigctld
 
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
+    // Set before Start: rigctld traces every command it serves, and
+    // Servidos counts the commands of one kind it has carried out so far
+    // ("set_mode", "set_split_vfo").
+    bool traza = false;
+    int Servidos(const char *orden)
+    {
+        traza_ += process_.readAllStandardError() + process_.readAllStandardOutput();
+        return int(traza_.count(QByteArray("rigctl_") + orden + " entered"));
+    }
+
     // rigctl through the network model, as any other program would; the
     // lines it prints.
     QStringList Rigctl(const QStringList &cmd) const
@@ -137,6 +150,7 @@ class DummyRigctld
     }
 
     QProcess process_;
+    QByteArray traza_;
     quint16 port_ = 0;
 };
 
@@ -230,6 +244,10 @@ struct FakeRadio {
     bool openOk = true;
     // When set, Open waits here until the test releases it.
     std::shared_ptr<QSemaphore> openGate;
+    // When set, every transmit change waits here (a radio that stopped
+    // answering); pttRefused makes the radio refuse them.
+    std::shared_ptr<QSemaphore> pttGate;
+    bool pttRefused = false;
     QStringList writes; // "F 7045000", "M 0x...", "T 1"
 
     void Set(qint64 f, int md)
@@ -303,9 +321,20 @@ class FakeBackend : public TRigBackend
         r_->mode = pm;
         return true;
     }
-    bool SetPtt(bool tx, QString *) override
+    bool SetPtt(bool tx, QString *error) override
     {
+        std::shared_ptr<QSemaphore> gate;
+        {
+            QMutexLocker l(&r_->m);
+            gate = r_->pttGate;
+        }
+        if (gate)
+            gate->acquire();
         QMutexLocker l(&r_->m);
+        if (r_->pttRefused) {
+            *error = QStringLiteral("el equipo rechaza el PTT");
+            return false;
+        }
         r_->writes << QStringLiteral("T %1").arg(tx ? 1 : 0);
         return true;
     }
