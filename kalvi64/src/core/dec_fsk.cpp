@@ -71,6 +71,7 @@ void CDECFSK::Create()
         m_Avg2.Create(n2);
     ClearLPF();
     m_State = 0;
+    m_MarkSeen = 0;
     m_PhaseScale = 60.0 / m_Speed;
     SetATCSpeed(m_AtcSpeed);
     m_Clock = 0.0;
@@ -98,6 +99,7 @@ void CDECFSK::Reset()
     m_SinceTrans = 0;
     m_PhaseErr = m_ErrChange = m_ClockError = 0.0;
     m_LastStop = 0;
+    m_MarkSeen = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -349,7 +351,15 @@ int CDECFSK::DoBAUDOT(int bit, int squelch)
     int done = 0;
     switch (m_State) {
     case 0:
-        if (bit == 0 && squelch) {
+        // A start bit is the edge from mark to space seen while the
+        // squelch lets the signal in: a space already under way when the
+        // squelch opens (or the idle level before any signal) would start
+        // the frame in the middle of a bit, and the frames after it stay
+        // out of step for as long as the text allows.
+        if (!squelch || bit) {
+            m_MarkSeen = squelch && bit;
+        } else if (m_MarkSeen) {
+            m_MarkSeen = 0;
             m_InChar = 1;
             m_Toggle = 0;
             m_NextSample = m_Clock + m_T / 2.0;

@@ -79,6 +79,7 @@ class CDECFSK
     CAVG m_Avg2;
     double m_PrevErr = 0.0;
     int m_LastStop = 0; // last RTTY stop bit
+    int m_MarkSeen = 0; // RTTY: mark sampled with the squelch open, a start may follow
 
     CRTTY m_Rtty;
     CFAVG m_PeriodAvg; // RTTY character period, samples
