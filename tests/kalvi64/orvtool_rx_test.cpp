@@ -89,6 +89,22 @@ TEST(OrvtoolKalviRx, ReadsWhatKalviTxSentAsUtf8)
     }
 }
 
+TEST(OrvtoolKalviRx, TheLastCharacterOfEveryModeComesBack)
+{
+    // A transmission that ends right after the text: the coded modes hold
+    // about a hundred bits in their decoders, which the transmission's idle
+    // tail and the silence read after the end of the file must bring out.
+    TempDir dir;
+    const std::string wav = dir.file("tx.wav");
+    for (const char *mode : {"GMSK", "FSK", "FSK-W", "BPSK", "bpsk", "rtty-L", "rtty-U", "mfsk-L", "mfsk-U",
+                             "qpsk-L", "qpsk-U"}) {
+        ASSERT_EQ(RunOrvtool(dir, {"kalvi-tx", mode, "CQ DE EA1XYZ", wav}).status, 0) << mode;
+        const ToolRun rx = RunOrvtool(dir, {"kalvi-rx", mode, wav});
+        EXPECT_EQ(rx.status, 0) << rx.err;
+        EXPECT_NE(rx.out.find("CQ DE EA1XYZ"), std::string::npos) << mode << ": [" << rx.out << "]";
+    }
+}
+
 TEST(OrvtoolKalviRx, ReadsQpskAndMfskInBothSidebandsAndEightTonesFromTheSpeed)
 {
     TempDir dir;
