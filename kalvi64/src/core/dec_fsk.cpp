@@ -22,6 +22,7 @@ constexpr int kMeasureBits = 256;        // bits per clock measurement
 constexpr int kPeriodPlaces = 48;        // RTTY character periods averaged
 constexpr int kPeriodErrors = 3;         // measurement errors that restart it
 constexpr int kMeasureCap = INT_MAX / 2; // the RTTY count stops here
+constexpr int kMaxWordBits = 30;         // longer than any VariCode word
 
 int PhaseAvgPlaces(double rate, int per11025)
 {
@@ -100,6 +101,8 @@ void CDECFSK::Reset()
     m_PhaseErr = m_ErrChange = m_ClockError = 0.0;
     m_LastStop = 0;
     m_MarkSeen = 0;
+    m_Gap = 0;
+    m_LastWasOne = 1;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -258,10 +261,21 @@ int CDECFSK::Do(double x, int squelch, int clock)
             m_BitCount++;
             if (same) {
                 m_BitData |= 1;
+                if (m_BitCount > kMaxWordBits) {
+                    // No code is this long: a steady carrier or silence, not
+                    // a word. Hunt for the gap again.
+                    m_State = 0;
+                    m_BitCount = 1;
+                    m_Gap = 0;
+                    m_LastWasOne = 1;
+                    m_InChar = 0;
+                }
             } else if (m_BitCount >= 3 && !(m_BitData & 2)) {
                 m_Out = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
                 m_State = 0;
                 m_InChar = 0;
+                m_Gap = 1;
+                m_LastWasOne = 0;
                 done = 1;
             }
             break;
@@ -275,7 +289,14 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_MeasBits = 1;
                 m_MeasSamples = 0;
             }
-            if (same && squelch) {
+            // A word starts only after the gap of two 0 bits that ends every
+            // word: before it (silence, a steady carrier, the middle of a
+            // word at the start of a reception) the bits frame nothing.
+            if (!same && !m_LastWasOne)
+                m_Gap = 1;
+            m_LastWasOne = same;
+            if (same && squelch && m_Gap) {
+                m_Gap = 0;
                 if (!m_InChar)
                     m_Toggle = 1;
                 m_BitData = 1;
