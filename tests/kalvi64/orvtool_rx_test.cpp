@@ -108,8 +108,8 @@ TEST(OrvtoolKalviRx, TheLastCharacterOfEveryModeComesBack)
 TEST(OrvtoolKalviRx, ReadsQpskAndMfskInBothSidebandsAndEightTonesFromTheSpeed)
 {
     TempDir dir;
-    // MFSK decodes about a hundred bits late and the transmission's idle
-    // tail is shorter than that: a second line after the text lets it out.
+    // A second line follows the text (the end of a transmission on its own
+    // is read in TheLastCharacterOfEveryModeComesBack).
     const std::string line = "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\r\n";
     const std::string expected = "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\n";
     struct Case {

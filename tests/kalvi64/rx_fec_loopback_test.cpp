@@ -73,8 +73,9 @@ TEST(RxFecLoopback, HighSnrGivesTheExactTextInEverySideband)
     for (const Mode &m : kModes) {
         // An MFSK character is framed by the first bit of the next one, and
         // the receiver decodes about a hundred bits late (interleaver and
-        // trellis), more than the idle that ends a transmission: a few more
-        // characters after the text bring its last one out.
+        // trellis); this channel stops reading half a second after the
+        // carrier: a few more characters after the text bring its last one
+        // out.
         const std::string got = Receive(m.mode, m.speed, Noisy(m.mode, kText + "73 73\n", m.speed, 10.0, 21));
         EXPECT_NE(got.find(kText), std::string::npos) << m.name << ": [" << got << "]";
     }
