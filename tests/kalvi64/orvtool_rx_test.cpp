@@ -102,6 +102,11 @@ TEST(OrvtoolKalviRx, TheLastCharacterOfEveryModeComesBack)
         const ToolRun rx = RunOrvtool(dir, {"kalvi-rx", mode, wav});
         EXPECT_EQ(rx.status, 0) << rx.err;
         EXPECT_NE(rx.out.find("CQ DE EA1XYZ"), std::string::npos) << mode << ": [" << rx.out << "]";
+        // Nor does anything come before the first word in BPSK (kalvi-rx
+        // keeps the squelch open: silence and the preamble frame no word).
+        if (std::string(mode) == "BPSK" || std::string(mode) == "bpsk") {
+            EXPECT_EQ(rx.out.rfind("CQ DE EA1XYZ", 0), 0u) << mode << ": [" << rx.out << "]";
+        }
     }
 }
 
