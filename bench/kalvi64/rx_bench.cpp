@@ -12,7 +12,10 @@
 //    counts the measured text only (at least 300 characters per point),
 //    aligned within the received text. Printed: the CER table, the lowest
 //    SNR at or below 1 % and the lowest from which every point is.
-// 2. Seconds of audio decoded per second of processor time for one channel
+//    Each table with the AFC on, then off.
+// 2. Characters lost at the start of a transmission 0, 10 and 20 Hz off
+//    ("start").
+// 3. Seconds of audio decoded per second of processor time for one channel
 //    per mode (MFSK also with 8 tones).
 #include <algorithm>
 #include <chrono>
@@ -97,7 +100,7 @@ struct ModeRun {
     int lowest, highest; // SNR range, dB
 };
 
-double RunPoint(const ModeRun &m, const Variant &v, double snr, unsigned seed)
+double RunPoint(const ModeRun &m, const Variant &v, double snr, unsigned seed, int afc)
 {
     kalvitest::SignalShape s;
     s.carrier = 1750.0 + v.offset;
@@ -113,17 +116,17 @@ double RunPoint(const ModeRun &m, const Variant &v, double snr, unsigned seed)
     const double power = kalvitest::MeanSquare(audio, lead, end);
     kalvitest::AddNoise(audio, power, snr, seed);
     CRxStandalone rx;
-    rx.Open(m.mode, 1750.0, m.speed, 170.0, 1);
+    rx.Open(m.mode, 1750.0, m.speed, 170.0, afc);
     rx.Feed(audio.data(), audio.size());
     return AlignedCer(*m.text, rx.TakeText());
 }
 
-void CerTable(const ModeRun &m)
+void CerTable(const ModeRun &m, int afc)
 {
     const int lowest = m.lowest;
     const int points = m.highest - lowest + 1;
-    std::printf("\n%s: character error rate (%zu characters a point) against SNR in 2500 Hz\n", m.name,
-                m.text->size());
+    std::printf("\n%s, AFC %s: character error rate (%zu characters a point) against SNR in 2500 Hz\n",
+                m.name, afc ? "on" : "off", m.text->size());
     std::printf("%-14s", "SNR dB");
     for (int p = 0; p < points; p++)
         std::printf("%6d", lowest + p);
@@ -136,7 +139,7 @@ void CerTable(const ModeRun &m)
         for (unsigned t = 0; t < threads; t++) {
             workers.emplace_back([&, t] {
                 for (int p = static_cast<int>(t); p < points; p += static_cast<int>(threads))
-                    cer[p] = RunPoint(m, v, lowest + p, 1000u + static_cast<unsigned>(p));
+                    cer[p] = RunPoint(m, v, lowest + p, 1000u + static_cast<unsigned>(p), afc);
             });
         }
         for (std::thread &w : workers)
@@ -164,6 +167,36 @@ void CerTable(const ModeRun &m)
         std::printf("\n");
     }
     std::printf("(CER in percent)\n");
+}
+
+// Characters of a short transmission lost at its start (the receiver
+// opened half a second before it, clean signal), per mode and offset.
+void StartLoss()
+{
+    std::printf("\nCharacters lost at the start of a transmission (clean, AFC on), by offset:\n");
+    std::printf("  %-9s %6s %6s %6s %6s %6s\n", "mode", "0 Hz", "+10", "-10", "+20", "-20");
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
+    for (int mode = 0; mode < kModeCount; mode++) {
+        std::printf("  %-9s", g_tModeNames[mode]);
+        for (double offset : {0.0, 10.0, -10.0, 20.0, -20.0}) {
+            kalvitest::SignalShape s;
+            s.carrier = 1750.0 + offset;
+            s.baud = 0.0;
+            s.leadSeconds = 0.5;
+            const std::vector<double> audio = kalvitest::Transmit(mode, text, 170.0, s);
+            CRxStandalone rx;
+            rx.Open(mode, 1750.0, 0.0, 170.0, 1);
+            rx.Feed(audio.data(), audio.size());
+            const std::vector<double> flush(4 * static_cast<size_t>(kalvitest::kRate), 0.0);
+            rx.Feed(flush.data(), flush.size());
+            const std::string got = rx.TakeText();
+            size_t lost = 0;
+            while (lost < text.size() && got.find(text.substr(lost)) == std::string::npos)
+                lost++;
+            std::printf(" %6zu", lost);
+        }
+        std::printf("\n");
+    }
 }
 
 void Throughput()
@@ -201,7 +234,7 @@ void Throughput()
 int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
-    // "speed"; none runs them all.
+    // "start", "speed"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -210,9 +243,14 @@ int main(int argc, char **argv)
         {"MFSK16", 8, 15.625, &kCodedWarmUp, &kBpskText, kMfskVariants, 3, -20, -4},
     };
     const char *keys[] = {"bpsk", "rtty", "qpsk", "mfsk"};
-    for (int i = 0; i < 4; i++)
-        if (only.empty() || only == keys[i])
-            CerTable(modes[i]);
+    for (int i = 0; i < 4; i++) {
+        if (only.empty() || only == keys[i]) {
+            CerTable(modes[i], 1);
+            CerTable(modes[i], 0);
+        }
+    }
+    if (only.empty() || only == "start")
+        StartLoss();
     if (only.empty() || only == "speed")
         Throughput();
     return 0;

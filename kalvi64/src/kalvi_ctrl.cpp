@@ -16,6 +16,10 @@
 
 namespace
 {
+// MFSK frequency-control count past the widest search (the tone spacing
+// takes over above it).
+constexpr int kMfskAfcSettled = 43;
+
 std::once_flag g_SetUpOnce;
 int g_Lang = 0;
 std::string g_HostFolder;
@@ -759,8 +763,10 @@ void CKalviCtrl::ChannelBlock(int index)
         if (value != rx.m_LastTiming)
             report(value, 1);
     } else if (IsMFSK(rx.m_Mode)) {
+        // The main channel reports its MFSK clock after every block; the
+        // sub-channels, as the other modes, when it changed.
         const int value = d.GetClockError();
-        if (m_Active && m_Cb.timing)
+        if (index == 0 && m_Active && m_Cb.timing)
             m_Cb.timing(m_Cb.ctx, index, value, 0);
         if (value != rx.m_LastTiming)
             report(value, 0);
@@ -986,8 +992,18 @@ void CKalviCtrl::SetBAFC(int16_t index, int16_t on)
         return;
     CRxSet &rx = m_RxSet[index];
     rx.m_AFC = on;
-    if (rx.m_pDem)
-        rx.m_pDem->m_AfcTrack = on;
+    if (!rx.m_pDem)
+        return;
+    CDEMFSK &dem = *rx.m_pDem;
+    dem.m_AfcTrack = on;
+    if (on && IsMFSK(rx.m_Mode)) {
+        // The MFSK capture restarts from where the demodulator is, past its
+        // widest search.
+        rx.m_AvgAFC = static_cast<int>(dem.m_Carrier);
+        rx.m_FAVG.Reset(dem.m_Carrier);
+        dem.m_MeasFreq = dem.m_Carrier;
+        rx.m_MFSKAFCCount = std::max(rx.m_MFSKAFCCount, kMfskAfcSettled);
+    }
 }
 
 void CKalviCtrl::SetBNET(int on)

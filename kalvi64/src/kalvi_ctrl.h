@@ -76,6 +76,8 @@ class CKalviCtrl : public CRxEngine
     void ApplyPendingSound();
     void SetClock(CEventLoop::ClockFn fn, void *ctx) { m_Loop.SetClock(fn, ctx); }
     CSoundDevice *Sound() { return m_Wave.get(); }
+    // A receive channel, 0..8 (for the tests).
+    CRxSet &Channel(int index) { return m_RxSet[index]; }
 
     // Calls of the C interface in progress on this engine (callbacks run
     // inside them), and what a callback asked that must wait for their end.

@@ -40,6 +40,10 @@ TEST(DigiVerbs, TransmittedTextDecodesBack)
         {"RTTY",
          {"--modo", "5", "--velocidad", "45.45", "--portadora", "1500"},
          QStringLiteral("RYRY CQ DE EA4ZZZ K")},
+        // The coded modes decode seconds late: the transmission's idle tail
+        // and the silence read after the file bring out the last characters.
+        {"MFSK16", {"--modo", "8", "--velocidad", "15.625"}, QStringLiteral("CQ DE EA1XYZ")},
+        {"QPSK31", {"--modo", "10"}, QStringLiteral("CQ DE EA1XYZ")},
     };
     QTemporaryDir dir;
     for (const auto &c : casos) {

@@ -127,8 +127,10 @@ TEST(TransmitEncoder, FinishRequestWithTheSingleToneFlagSendsThirtyTwoSteadySymb
                     EXPECT_EQ(at(tr.qpsk, k), -1) << mode << " " << k;
                     EXPECT_EQ(at(tr.idle, k), k >= 58 ? 1 : 0) << mode << " " << k;
                 } else {
+                    // QPSK idles 32 symbols (reversals, bit 0) before it
+                    // reports idle: the receiver's trellis decides late.
                     EXPECT_EQ(at(tr.qpsk, k), 0) << mode << " " << k;
-                    EXPECT_EQ(at(tr.idle, k), 1) << mode << " " << k;
+                    EXPECT_EQ(at(tr.idle, k), mode == 10 && k < 58 ? 0 : 1) << mode << " " << k;
                     if (mode == 3) {
                         EXPECT_EQ(at(tr.out, k), -at(tr.out, k - 1)) << k;
                     }

@@ -10,6 +10,7 @@
 #include "core/rx_standalone.h"
 #include "engine_harness.h"
 #include "kalvi64.h"
+#include "kalvi_ctrl.h"
 #include "kalvi_test_support.h"
 
 using kalvitest::EngineHost;
@@ -173,15 +174,52 @@ TEST(KalviEngineTiming, MfskReportsEveryBlockRttyOnlyChanges)
         Kalvi64_SetSoundFiles(rx.p, "", "");
         Kalvi64_SetMode(rx.p, 0, mode);
         Kalvi64_SetActive(rx.p, 1);
+        // A sub-channel in the same mode reports only changes (its first
+        // values), not one a block.
+        Kalvi64_SetMode(rx.p, 1, mode);
+        Kalvi64_SetRXEnabled(rx.p, 1, 1);
         for (int i = 0; i < 10; i++)
             rx.Dispatch();
-        const std::vector<std::string> t = rx.Only({"timing"});
+        const std::vector<std::string> all = rx.Only({"timing"});
+        std::vector<std::string> t, sub;
+        for (const std::string &e : all)
+            (e.rfind("timing 0 ", 0) == 0 ? t : sub).push_back(e);
+        EXPECT_LE(sub.size(), 2u) << mode << ": " << (sub.empty() ? "" : sub.back());
         if (mode == 8) {
             EXPECT_GE(t.size(), 10u);
             EXPECT_EQ(t.back(), "timing 0 0 0");
         } else {
             EXPECT_EQ(t, std::vector<std::string>{"timing 0 0 1"});
         }
+    }
+}
+
+// Switching the AFC on for an MFSK channel restarts its capture where the
+// demodulator is: the averages and the tracked frequency take its carrier,
+// and the capture count skips the widest search (a count above stays).
+TEST(KalviEngineAfc, SwitchingOnInMfskRestartsTheCaptureAtTheCarrier)
+{
+    kalvitest::TempDir dir;
+    kalvitest::ScopedEnv home("ORV_HOME", dir.path().c_str());
+    for (int count : {5, 100}) {
+        EngineHost h;
+        Kalvi64_SetSoundFiles(h.p, "", "");
+        Kalvi64_SetMode(h.p, 0, 8);
+        Kalvi64_SetActive(h.p, 1);
+        Kalvi64_SetAFC(h.p, 0, 0);
+        CRxSet &rx = h.engine->Channel(0);
+        ASSERT_TRUE(rx.m_pDem);
+        rx.m_pDem->SetCarrierFreq(1760.6);
+        rx.m_pDem->m_MeasFreq = 1700.0;
+        rx.m_FAVG.Reset(1700.0);
+        rx.m_AvgAFC = 1700;
+        rx.m_MFSKAFCCount = count;
+        Kalvi64_SetAFC(h.p, 0, 1);
+        EXPECT_EQ(rx.m_AvgAFC, 1760) << count;
+        EXPECT_DOUBLE_EQ(rx.m_FAVG.m_Avg, 1760.6) << count;
+        EXPECT_DOUBLE_EQ(rx.m_pDem->m_MeasFreq, 1760.6) << count;
+        EXPECT_EQ(rx.m_MFSKAFCCount, std::max(43, count));
+        EXPECT_EQ(rx.m_pDem->m_AfcTrack, 1);
     }
 }
 

@@ -89,11 +89,32 @@ TEST(OrvtoolKalviRx, ReadsWhatKalviTxSentAsUtf8)
     }
 }
 
+TEST(OrvtoolKalviRx, TheLastCharacterOfEveryModeComesBack)
+{
+    // A transmission that ends right after the text: the coded modes hold
+    // about a hundred bits in their decoders, which the transmission's idle
+    // tail and the silence read after the end of the file must bring out.
+    TempDir dir;
+    const std::string wav = dir.file("tx.wav");
+    for (const char *mode : {"GMSK", "FSK", "FSK-W", "BPSK", "bpsk", "rtty-L", "rtty-U", "mfsk-L", "mfsk-U",
+                             "qpsk-L", "qpsk-U"}) {
+        ASSERT_EQ(RunOrvtool(dir, {"kalvi-tx", mode, "CQ DE EA1XYZ", wav}).status, 0) << mode;
+        const ToolRun rx = RunOrvtool(dir, {"kalvi-rx", mode, wav});
+        EXPECT_EQ(rx.status, 0) << rx.err;
+        EXPECT_NE(rx.out.find("CQ DE EA1XYZ"), std::string::npos) << mode << ": [" << rx.out << "]";
+        // Nor does anything come before the first word in BPSK (kalvi-rx
+        // keeps the squelch open: silence and the preamble frame no word).
+        if (std::string(mode) == "BPSK" || std::string(mode) == "bpsk") {
+            EXPECT_EQ(rx.out.rfind("CQ DE EA1XYZ", 0), 0u) << mode << ": [" << rx.out << "]";
+        }
+    }
+}
+
 TEST(OrvtoolKalviRx, ReadsQpskAndMfskInBothSidebandsAndEightTonesFromTheSpeed)
 {
     TempDir dir;
-    // MFSK decodes about a hundred bits late and the transmission's idle
-    // tail is shorter than that: a second line after the text lets it out.
+    // A second line follows the text (the end of a transmission on its own
+    // is read in TheLastCharacterOfEveryModeComesBack).
     const std::string line = "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\r\n";
     const std::string expected = "CQ de EA4XYZ: \xC2\xBFqu\xC3\xA9 tal? a\xC3\xB1o 73\n";
     struct Case {

@@ -90,6 +90,26 @@ TEST(RxDecode, RttyLowerAndUpperMarkAreMirrored)
     EXPECT_EQ(Decode(5, upperMark, 45.45).find("CQ"), std::string::npos);
 }
 
+TEST(RxDecode, RttyReadsFromTheFirstStartBitInBothSidebands)
+{
+    // A recording that begins at (or just before) the first start bit, with
+    // no mark idle to settle on: either sideband reads the first character.
+    const std::string text = "RYRYRY CQ CQ DE EA4XYZ K\n";
+    for (int mode : {6, 5}) {
+        SignalShape s;
+        s.baud = 0.0;
+        s.leadSeconds = 0.0;
+        const std::vector<double> audio = kalvitest::Transmit(mode, text, 170.0, s);
+        // The transmission opens with 12 mark bits (0.26 s), then the
+        // letters shift and the text.
+        for (double from : {0.0, 0.24, 0.26, 0.3}) {
+            const std::vector<double> cut(audio.begin() + static_cast<long>(from * kalvitest::kRate),
+                                          audio.end());
+            EXPECT_EQ(Decode(mode, cut, 45.45), text) << mode << " from " << from << " s";
+        }
+    }
+}
+
 TEST(RxDecode, SilenceNoiseAndOverloadDecodeWithoutHarm)
 {
     std::mt19937 gen(7);

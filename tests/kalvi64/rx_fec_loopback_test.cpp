@@ -73,8 +73,9 @@ TEST(RxFecLoopback, HighSnrGivesTheExactTextInEverySideband)
     for (const Mode &m : kModes) {
         // An MFSK character is framed by the first bit of the next one, and
         // the receiver decodes about a hundred bits late (interleaver and
-        // trellis), more than the idle that ends a transmission: a few more
-        // characters after the text bring its last one out.
+        // trellis); this channel stops reading half a second after the
+        // carrier: a few more characters after the text bring its last one
+        // out.
         const std::string got = Receive(m.mode, m.speed, Noisy(m.mode, kText + "73 73\n", m.speed, 10.0, 21));
         EXPECT_NE(got.find(kText), std::string::npos) << m.name << ": [" << got << "]";
     }
@@ -137,4 +138,29 @@ TEST(RxFecLoopback, AQpskSignalReadWithTheOtherMirrorGivesNothing)
     const std::string got = Receive(9, 31.25, upper);
     EXPECT_GT(AlignedCer(kText, got), 0.5) << got;
     EXPECT_EQ(got.find("EA4XYZ"), std::string::npos) << got;
+}
+
+TEST(RxFecLoopback, QpskWithTheAfcOnReadsDataAsWellAsWithItOff)
+{
+    // The front end's tracking must hold on data: with this noise its
+    // carrier used to wander off the signal and bursts of characters were
+    // lost (10 % of the text), while the same recording read with the AFC
+    // off was clean. The benchmark's text and warm-up at -10 dB.
+    const std::string text =
+        "The quick brown fox jumps over the lazy dog 0123456789. CQ CQ DE EA4XYZ EA4XYZ PSE K. "
+        "Name Juan, QTH Madrid, rig 100 W into a dipole. Thanks for the QSO, 73 and good DX! "
+        "RST 599 599. The quick brown fox jumps over the lazy dog again, 9876543210. "
+        "QRZ? de EA4XYZ, hw cpy? BTU. Sri, QRM here; pse rpt ur call. Tnx fer call. SK\n";
+    std::string warmUp;
+    for (int i = 0; i < 12; i++)
+        warmUp += "vvv vvv vvv de ea4xyz\n";
+    SignalShape s;
+    s.baud = 31.25;
+    s.leadSeconds = 1.0;
+    std::vector<double> audio = kalvitest::Transmit(10, warmUp + text + " 73 73 73\n", 170.0, s);
+    const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+    const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+    kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), -10.0, 15);
+    for (int afc : {1, 0})
+        EXPECT_LT(AlignedCer(text, Receive(10, 31.25, audio, afc)), 0.01) << "AFC " << afc;
 }

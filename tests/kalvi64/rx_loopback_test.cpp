@@ -113,3 +113,28 @@ TEST(RxLoopback, TheBinBankRttyDetectorReadsAsTheResonatorsDo)
         EXPECT_EQ(got.find(kText), 0u) << binBank << ": [" << got << "]";
     }
 }
+
+TEST(RxLoopback, BpskUpToTwentyFiveHertzOffReadsFromTheFirstWord)
+{
+    // The carrier is brought onto a signal near it during the preamble, so
+    // the first word is read; on frequency and 10 Hz off nothing comes
+    // before it either (no word is framed before the first gap between
+    // words), further off a stray character of the preamble may.
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
+    for (double offset : {0.0, 10.0, -10.0, 20.0, -20.0, 25.0, -25.0}) {
+        SignalShape s;
+        s.carrier = 1750.0 + offset;
+        s.baud = 0.0;
+        s.leadSeconds = 0.5;
+        const std::vector<double> audio = kalvitest::Transmit(3, text, 170.0, s);
+        CRxStandalone rx;
+        rx.Open(3, 1750.0, 0.0, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        if (std::fabs(offset) <= 10.0)
+            EXPECT_EQ(got, text) << offset;
+        else
+            EXPECT_NE(got.find(text), std::string::npos) << offset << ": [" << got << "]";
+        EXPECT_NEAR(rx.m_Rx.m_pDem->m_Carrier, s.carrier, 2.0) << offset;
+    }
+}

@@ -109,7 +109,8 @@ TEST(StgFFT, AgreeingBlocksMoveTheCarrierThreeQuartersOfTheWay)
 {
     StgFFTParams p;
     CRxSet rx;
-    Channel(rx, 3);
+    // GMSK: BPSK captures a signal this near at once (below).
+    Channel(rx, 0);
     rx.m_SQLevel = 0;
     const std::vector<int> sp = Spectrum(200, 1770.0, 20000, 2);
     int blocks = 0;
@@ -120,6 +121,24 @@ TEST(StgFFT, AgreeingBlocksMoveTheCarrierThreeQuartersOfTheWay)
     EXPECT_GE(blocks, 6);
     EXPECT_NEAR(rx.m_pDem->m_Carrier, 1750.0 + 0.75 * (rx.m_AvgAFC - 1750), 1.0);
     EXPECT_GT(rx.m_pDem->m_Carrier, 1755.0);
+
+    // BPSK within 25 Hz: two agreeing blocks bring the carrier onto the signal.
+    CRxSet near;
+    Channel(near, 3);
+    near.m_SQLevel = 0;
+    const std::vector<int> close = Spectrum(200, 1770.0, 20000, 2);
+    CalcStgFFT(near, close.data(), p);
+    EXPECT_DOUBLE_EQ(near.m_pDem->m_Carrier, 1750.0);
+    CalcStgFFT(near, close.data(), p);
+    EXPECT_NEAR(near.m_pDem->m_Carrier, 1770.0, 5.4); // one bin
+    // Further off only the agreeing blocks act.
+    CRxSet far;
+    Channel(far, 3);
+    far.m_SQLevel = 0;
+    const std::vector<int> distant = Spectrum(200, 1797.0, 20000, 2);
+    for (int i = 0; i < 3; i++)
+        CalcStgFFT(far, distant.data(), p);
+    EXPECT_DOUBLE_EQ(far.m_pDem->m_Carrier, 1750.0);
 
     // With the channel's AFC off nothing moves.
     CRxSet off;

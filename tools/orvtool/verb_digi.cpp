@@ -16,7 +16,9 @@ namespace
 {
 
 constexpr int kBlock = 2048; // samples the engine reads from the file per dispatch
-constexpr int kFlushBlocks = 6;
+// Blocks of silence after the end of the recording (4 s): the coded modes
+// decode seconds late (MFSK16 holds about 106 bits, 3.4 s).
+constexpr int kFlushBlocks = 22;
 constexpr const char *kOpciones = "[--modo N] [--velocidad BAUDIOS] [--portadora HZ]";
 
 struct Opciones {

@@ -25,6 +25,10 @@ namespace
 {
 
 constexpr int kRate = 11025;
+// Silence fed after the end of the recording: the coded modes decode
+// seconds late (MFSK16 holds about 106 bits in its interleaver and trellis,
+// 3.4 s), and what they still hold is the end of the text.
+constexpr int kFlushSamples = 4 * kRate;
 constexpr const char *kUsage =
     "MODO FICHERO.wav [--freq HZ] [--speed BAUDIOS] [--shift HZ] [--afc 0|1] [--sq NIVEL]";
 
@@ -169,8 +173,10 @@ int ReceiveThroughLibrary(int mode, const std::string &path, size_t frames, doub
     k.SetAFC(p, 0, afc);
     k.SetSQLevel(p, 0, sq);
     k.SetActive(p, 1);
-    // Each dispatch records one block; the last one is filled with silence.
-    const size_t blocks = (frames + CRxStandalone::kBlockSize - 1) / CRxStandalone::kBlockSize;
+    // Each dispatch records one block; after the end the device records
+    // silence, which lets the decoders give up what they still hold.
+    const size_t blocks =
+        (frames + kFlushSamples + CRxStandalone::kBlockSize - 1) / CRxStandalone::kBlockSize;
     for (size_t i = 0; i < blocks; i++) {
         k.Dispatch(p);
         PrintCp1252(received);
@@ -233,6 +239,9 @@ int run(const QStringList &args)
         rx.Feed(audio.data() + start, n);
         PrintCp1252(rx.TakeText());
     }
+    const std::vector<int16_t> silence(kFlushSamples, 0);
+    rx.Feed(silence.data(), silence.size());
+    PrintCp1252(rx.TakeText());
     std::fputc('\n', stdout);
     return 0;
 }

@@ -22,6 +22,7 @@ constexpr int kMeasureBits = 256;        // bits per clock measurement
 constexpr int kPeriodPlaces = 48;        // RTTY character periods averaged
 constexpr int kPeriodErrors = 3;         // measurement errors that restart it
 constexpr int kMeasureCap = INT_MAX / 2; // the RTTY count stops here
+constexpr int kMaxWordBits = 30;         // longer than any VariCode word
 
 int PhaseAvgPlaces(double rate, int per11025)
 {
@@ -71,6 +72,7 @@ void CDECFSK::Create()
         m_Avg2.Create(n2);
     ClearLPF();
     m_State = 0;
+    m_MarkSeen = 0;
     m_PhaseScale = 60.0 / m_Speed;
     SetATCSpeed(m_AtcSpeed);
     m_Clock = 0.0;
@@ -98,6 +100,9 @@ void CDECFSK::Reset()
     m_SinceTrans = 0;
     m_PhaseErr = m_ErrChange = m_ClockError = 0.0;
     m_LastStop = 0;
+    m_MarkSeen = 0;
+    m_Gap = 0;
+    m_LastWasOne = 1;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -256,10 +261,21 @@ int CDECFSK::Do(double x, int squelch, int clock)
             m_BitCount++;
             if (same) {
                 m_BitData |= 1;
+                if (m_BitCount > kMaxWordBits) {
+                    // No code is this long: a steady carrier or silence, not
+                    // a word. Hunt for the gap again.
+                    m_State = 0;
+                    m_BitCount = 1;
+                    m_Gap = 0;
+                    m_LastWasOne = 1;
+                    m_InChar = 0;
+                }
             } else if (m_BitCount >= 3 && !(m_BitData & 2)) {
                 m_Out = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
                 m_State = 0;
                 m_InChar = 0;
+                m_Gap = 1;
+                m_LastWasOne = 0;
                 done = 1;
             }
             break;
@@ -273,7 +289,14 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_MeasBits = 1;
                 m_MeasSamples = 0;
             }
-            if (same && squelch) {
+            // A word starts only after the gap of two 0 bits that ends every
+            // word: before it (silence, a steady carrier, the middle of a
+            // word at the start of a reception) the bits frame nothing.
+            if (!same && !m_LastWasOne)
+                m_Gap = 1;
+            m_LastWasOne = same;
+            if (same && squelch && m_Gap) {
+                m_Gap = 0;
                 if (!m_InChar)
                     m_Toggle = 1;
                 m_BitData = 1;
@@ -349,7 +372,15 @@ int CDECFSK::DoBAUDOT(int bit, int squelch)
     int done = 0;
     switch (m_State) {
     case 0:
-        if (bit == 0 && squelch) {
+        // A start bit is the edge from mark to space seen while the
+        // squelch lets the signal in: a space already under way when the
+        // squelch opens (or the idle level before any signal) would start
+        // the frame in the middle of a bit, and the frames after it stay
+        // out of step for as long as the text allows.
+        if (!squelch || bit) {
+            m_MarkSeen = squelch && bit;
+        } else if (m_MarkSeen) {
+            m_MarkSeen = 0;
             m_InChar = 1;
             m_Toggle = 0;
             m_NextSample = m_Clock + m_T / 2.0;

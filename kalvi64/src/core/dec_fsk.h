@@ -78,7 +78,10 @@ class CDECFSK
     CAVG m_Avg1; // phase error averages
     CAVG m_Avg2;
     double m_PrevErr = 0.0;
-    int m_LastStop = 0; // last RTTY stop bit
+    int m_LastStop = 0;   // last RTTY stop bit
+    int m_MarkSeen = 0;   // RTTY: mark sampled with the squelch open, a start may follow
+    int m_Gap = 0;        // VariCode: the two 0 bits between words seen, a word may start
+    int m_LastWasOne = 1; // VariCode: the last bit sampled while hunting was a 1
 
     CRTTY m_Rtty;
     CFAVG m_PeriodAvg; // RTTY character period, samples

@@ -14,10 +14,11 @@
 namespace
 {
 
-constexpr double kTankBW = 60.0;     // Hz, tone resonators
-constexpr double kBpfAtt = 60.0;     // dB
-constexpr double kDiscClip = 1.5;    // discriminator limit
-constexpr double kTraceScale = 8192; // scope trace units
+constexpr double kTankBW = 60.0;      // Hz, tone resonators
+constexpr double kBpfAtt = 60.0;      // dB
+constexpr double kDiscClip = 1.5;     // discriminator limit
+constexpr double kTraceScale = 8192;  // scope trace units
+constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
 
 } // namespace
 
@@ -61,6 +62,11 @@ void CDEMFSK::Create()
 
     m_LPF1.Create(0, m_Speed, m_SampleFreq, 3, 0, 0.0);
     m_LPF1.Clear();
+    for (CIIR *arm : {&m_LPFI, &m_LPFQ}) {
+        arm->Create(0, m_Speed, m_SampleFreq, 3, 0, 0.0);
+        arm->Clear();
+    }
+    m_QpskPower = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
     if (IsFSK(m_Mode))
@@ -347,6 +353,13 @@ int CDEMFSK::Do(double d)
     case 6:
         if (m_ToneDet) {
             phaseLocked(true);
+            // The swing measurement closes on a rising discriminator, which
+            // is the start bit in one sideband and the first mark after it
+            // in the other: the swing seen so far counts too, so the lock
+            // comes with the first start bit whichever tone is mark.
+            const double running = m_AFC.m_max - m_AFC.m_min;
+            if (static_cast<int>(running * 100.0) > m_Swing)
+                m_Lock = 1;
             m_Lock = m_Lock && m_Level >= 0.5 ? 1 : 0;
             if (m_TraceOn && m_Trace1.m_Max) {
                 const double hi = m_TraceTankH.Do(a);
@@ -379,10 +392,11 @@ int CDEMFSK::Do(double d)
         const double s = m_VCO.Do(m_Disc);
         const double i = a * s;
         const double q = a * m_VCO.DoCos();
-        m_Disc = m_LPF1.Do(std::fabs(i) - std::fabs(q));
         if (m_QPSK) {
+            m_Disc = QpskPhaseError(i, q);
             DoAFCQPSK(m_Disc);
         } else {
+            m_Disc = m_LPF1.Do(std::fabs(i) - std::fabs(q));
             DoAFCPSK(m_Disc);
             y = m_LPF3.Do(i - q);
         }
@@ -392,6 +406,24 @@ int CDEMFSK::Do(double d)
         break;
     }
     return static_cast<int>(y * 32768.0);
+}
+
+double CDEMFSK::QpskPhaseError(double i, double q)
+{
+    // |I| - |Q| pulls the loop towards the two phases of BPSK; on QPSK data
+    // the four phases pull both ways and the loop, with the AFC that reads
+    // it, wanders. The fourth power of the baseband pair takes the data's
+    // quarter turns out: its angle is four times the phase error whichever
+    // symbol is on the air. Weighted by the pair's power against its
+    // average, weak moments (transitions, noise) count less.
+    const double bi = m_LPFI.Do(i);
+    const double bq = m_LPFQ.Do(q);
+    const double p = bi * bi + bq * bq;
+    DoAvg(m_QpskPower, p, kQpskPowerK);
+    if (m_QpskPower < 1e-12)
+        return 0.0;
+    // Im((bi + j bq)^4) = 4 bi bq (bi^2 - bq^2)
+    return -bi * bq * (bi * bi - bq * bq) / (p * m_QpskPower);
 }
 
 int CDEMFSK::Do(double d, int squelch, int clock)

@@ -84,9 +84,12 @@ class CDEMFSK
 
     const CFIR2 *m_pShared = nullptr; // main channel's band-pass line, for a sub-channel
     CFIR2 m_BPF;
-    CIIR m_LPF1; // at the speed: PSK error and first tone stage
-    CIIR m_LPF2; // discriminator
-    CIIR m_LPF3; // output, at half the speed
+    CIIR m_LPF1;              // at the speed: PSK error and first tone stage
+    CIIR m_LPF2;              // discriminator
+    CIIR m_LPF3;              // output, at half the speed
+    CIIR m_LPFI;              // QPSK: the I and Q arms at the speed, for the
+    CIIR m_LPFQ;              // fourth-power phase error
+    double m_QpskPower = 0.0; // QPSK: average power of the I/Q pair
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;
@@ -141,5 +144,6 @@ class CDEMFSK
     void RetuneLoop(double f, double scale);
     void RetuneTones();
     void SetMFSKCarrier();
+    double QpskPhaseError(double i, double q);
     int CentreMFSK() const;
 };

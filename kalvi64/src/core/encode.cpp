@@ -20,6 +20,12 @@ namespace
 // The MFSK word of NUL with its 00 separator, sent as the idle character.
 constexpr int kMfskNul = 0x75C; // 11101011100
 constexpr int kMfskNulBits = 11;
+// Idle bits that end an MFSK transmission, more than the receiver holds in
+// its interleaver and trellis (about 106 bits with 16 tones).
+constexpr int kMfskTailBits = 128;
+// Idle symbols that end a QPSK transmission: the trellis decision depth
+// (20) with the decoder's filters and the two 0 bits of the last word.
+constexpr int kQpskTailSymbols = 32;
 
 // Baudot frames of the RTTY idle characters and of a mark fill.
 constexpr int kHalfBitsPerFrame = 15;
@@ -192,6 +198,7 @@ void CENCODE::Start()
 {
     m_Stop = 0;
     m_CharSent = 0;
+    m_TailLeft = 0;
     if (m_pVCO)
         m_pVCO->InitPhase();
     const bool mfsk = IsMFSK(m_Mode);
@@ -337,6 +344,7 @@ void CENCODE::DoData()
             m_MorseOnly = 0;
             m_Idle = 0;
             m_CharSent = 1;
+            m_TailLeft = kQpskTailSymbols;
             LoadVariCode(c);
         } else if (m_MorseOnly) {
             Advance(m_SymLen);
@@ -352,6 +360,13 @@ void CENCODE::DoData()
             m_Idle = 0;
             m_State = kPostamble;
             return;
+        } else if (IsQPSK(m_Mode) && (m_ReqRX || m_Stop) && m_TailLeft > 0) {
+            // The receiver's trellis decides 20 symbols late: idle symbols
+            // after the last character bring it out before the carrier drops.
+            m_Idle = 0;
+            m_Code = 0;
+            m_Cnt = m_TailLeft;
+            m_TailLeft = 0;
         } else {
             m_Idle = 1;
             m_Code = 0;
@@ -575,7 +590,10 @@ void CENCODE::DoMfsk()
             return;
         } else if (m_State == kMfskData) {
             MFSKSendIdleChar();
-            m_Cnt = 3;
+            // At the end of the transmission the idle must outlast the
+            // receiver's interleaver and trellis, or the last characters
+            // stay inside them when the carrier drops.
+            m_Cnt = (m_ReqRX || m_Stop) ? (kMfskTailBits - kMfskNulBits) / m_Tones : 3;
             m_State = kMfskIdle;
         } else if (!m_Idle) {
             MFSKSendIdle(m_Stop ? m_Tones + 12 : m_Tones);

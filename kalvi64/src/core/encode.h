@@ -120,6 +120,7 @@ class CENCODE
     CBAUDOT m_Baudot;
     CVCO *m_pVCO = nullptr; // the modulator's oscillator, restarted at every start
     int m_CharSent = 0;
+    int m_TailLeft = 0; // QPSK idle symbols still owed to the end of the transmission
     int m_Tones = 16;
     double m_Spacing = 15.625;
     int m_Bits = 4;

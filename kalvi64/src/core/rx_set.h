@@ -72,7 +72,8 @@ class CRxSet
     int m_AFCStartHold = 0; // blocks the demodulator's own AFC stays off
     int m_LockCount = 0;
     int m_AgreeCount = 0;
-    int m_AvgAFC = 0; // last frequency average, whole Hz
+    double m_CaptureFreq = 0.0; // BPSK capture: the last block's estimate, 0 without one
+    int m_AvgAFC = 0;           // last frequency average, whole Hz
     int m_PrevSQ = 0;
     CFAVG m_FAVG; // frequency average
     int m_ClockTrack = 0;

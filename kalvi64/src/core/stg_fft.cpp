@@ -172,6 +172,78 @@ void WideSearch(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(hz));
 }
 
+// BPSK capture: a signal within this many Hz of the carrier is brought
+// onto it in two blocks, before the first word; the phase-locked loop pulls
+// in the last few Hz by itself.
+constexpr int kCaptureHz = 25;
+constexpr double kCaptureMinStep = 5.0; // Hz the loop may not pull by itself
+constexpr double kCaptureAgree = 2.0;   // Hz between two blocks' estimates
+constexpr int kCaptureLevel = 1000;     // peak over average, level units
+
+// The centre of a BPSK signal near f: the power centroid of the band that
+// stands out of the window f +- (capture width + the signal's half width),
+// with sub-bin resolution (the idle's two lines weigh alike); 0 when no
+// signal stands out or what does is wider than the signal.
+double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f)
+{
+    const double half = rx.m_Speed * 0.6;
+    const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p));
+    const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 1);
+    if (hi - lo < 4)
+        return 0.0;
+    int max = 0;
+    long long sum = 0;
+    for (int k = lo; k <= hi; k++) {
+        max = std::max(max, sp[k]);
+        sum += sp[k];
+    }
+    const int avg = static_cast<int>(sum / (hi - lo + 1));
+    if (SpectrumLevel(max, p.logScale) - SpectrumLevel(avg, p.logScale) < kCaptureLevel)
+        return 0.0;
+    const int m = (max + 2 * avg) / 3;
+    int first = -1, last = -1;
+    for (int k = lo; k <= hi; k++) {
+        if (sp[k] >= m) {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    }
+    // The idle's two lines, spread by the window, span a little more than
+    // the symbol rate.
+    if (last - first > static_cast<int>(2.0 * rx.m_Speed * p.fftSize / p.fftRate))
+        return 0.0;
+    double weight = 0.0, moment = 0.0;
+    for (int k = first; k <= last; k++) {
+        const double w = std::max(0, sp[k] - avg);
+        weight += w;
+        moment += w * k;
+    }
+    return weight > 0.0 ? moment / weight * p.fftRate / p.fftSize : 0.0;
+}
+
+// Brings the carrier onto a BPSK signal found near it when two blocks in a
+// row agree on where it is.
+void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    const double c = CaptureFreq(sp, p, rx, f);
+    const double previous = rx.m_CaptureFreq;
+    rx.m_CaptureFreq = c;
+    if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree)
+        return;
+    const double est = (c + previous) / 2.0;
+    // A signal further off shows only its near side in the window: the
+    // search by agreeing blocks brings it in.
+    const double d = std::fabs(est - rx.m_pDem->m_Carrier);
+    if (d < kCaptureMinStep || d > kCaptureHz + kCaptureAgree)
+        return;
+    rx.m_pDem->SetCarrierFreq(est);
+    rx.m_FAVG.Reset(est);
+    rx.m_AvgAFC = static_cast<int>(est);
+    rx.m_AgreeCount = 0;
+    rx.m_CaptureFreq = 0.0;
+}
+
 } // namespace
 
 int SpectrumLevel(int v, int logScale)
@@ -435,6 +507,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(est));
     };
     const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
+    if (active && open && IsBPSK(rx.m_Mode))
+        CaptureBpsk(rx, sp, p, f);
+    else
+        rx.m_CaptureFreq = 0.0;
     if (!active) {
         if (mfsk)
             DoAFCMFSK(rx, sp, p, f, 0);
