@@ -139,16 +139,10 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N])
 namespace
 {
 
-// LDPC decoding of normalised likelihoods and the CRC check.
-bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations, payload77 *message,
-                       decode_status *status)
+// A codeword's message and CRC: true, with the payload (unscrambled for
+// FT4) and its hash set, when the CRC read matches the one computed.
+bool checked_payload(const uint8_t bits[FTX_LDPC_N], bool ft8, payload77 *message, decode_status *status)
 {
-    uint8_t bits[FTX_LDPC_N];
-    bp_decode(llr, max_iterations, bits, &status->ldpc_errors);
-    status->crc_extracted = status->crc_calculated = 0;
-    if (status->ldpc_errors > 0)
-        return false;
-
     uint8_t a91[FTX_LDPC_K_BYTES] = {};
     for (int i = 0; i < FTX_LDPC_K; ++i)
         if (bits[i])
@@ -164,6 +158,42 @@ bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations
         message->payload[i] = ft8 ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
     message->hash = status->crc_calculated;
     return true;
+}
+
+// LDPC decoding of normalised likelihoods and the CRC check.
+bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations, payload77 *message,
+                       decode_status *status)
+{
+    uint8_t bits[FTX_LDPC_N];
+    bp_decode(llr, max_iterations, bits, &status->ldpc_errors);
+    status->crc_extracted = status->crc_calculated = 0;
+    if (status->ldpc_errors > 0)
+        return false;
+    return checked_payload(bits, ft8, message, status);
+}
+
+// Ordered-statistics decoding after belief propagation: pairs of flips
+// among this many of the least reliable independent bits.
+constexpr int kOsdPairWindow = 30;
+
+// Largest share of the likelihoods' total weight that an ordered-statistics
+// codeword may disagree with, by the refined Costas contrast of the
+// candidate (0: not tried). Noise refines to a contrast under about 3.2
+// and its nearest codewords lie at shares of 0.065 and more; a signal that
+// refines clearly but fails belief propagation (weak, or faded over part
+// of the transmission) lies nearer. The clearer the contrast, the less
+// likely the candidate is noise at all, and the further its codeword may
+// be. With about 500 codewords tried and a 14-bit CRC, noise gets a
+// codeword with a matching CRC below 0.045 about once in 30000 slots.
+float osd_bound(float contrast, bool clear)
+{
+    if (!clear)
+        return 0.0f;
+    if (contrast < 3.5f)
+        return 0.045f;
+    if (contrast < 5.0f)
+        return 0.055f;
+    return 0.07f;
 }
 
 using cpx = std::complex<float>;
@@ -499,8 +529,10 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
 
 void ftx_begin_decode_pass(monitor_state *mon, bool first)
 {
-    if (mon->bb && first)
+    if (mon->bb && first) {
         baseband_begin_pass(mon->bb);
+        baseband_begin_call(mon->bb);
+    }
 }
 
 bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
@@ -540,22 +572,47 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     static constexpr int kFt4Groups[] = {1, 2, 4, BRISA64_DEEP ? 6 : 0};
     const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
     const int *groups = ft8 ? kFt8Groups : kFt4Groups;
+    // Likelihoods that brought belief propagation nearest to a codeword,
+    // for ordered-statistics decoding once every set has failed.
+    float closest[FTX_LDPC_N];
+    auto try_set = [&](int *fewest) {
+        ftx_normalize_likelihood(llr);
+        if (decode_likelihood(llr, ft8, max_iterations, message, status))
+            return true;
+        if (status->ldpc_errors < *fewest) {
+            *fewest = status->ldpc_errors;
+            std::memcpy(closest, llr, sizeof llr);
+        }
+        return false;
+    };
     auto attempt = [&](const refined_position &at) {
-        for (int i = 0; i < 4; ++i) {
+        int fewest = FTX_LDPC_M + 1;
+        bool decoded = false;
+        for (int i = 0; i < 4 && !decoded; ++i) {
             const int group = groups[i];
             if (group == 0 || (group > 1 && !clear))
                 break;
             joint_likelihood(values, present, ft8, group, llr);
-            ftx_normalize_likelihood(llr);
-            if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
-                status->refined = true;
-                status->time = at.time;
-                status->freq = at.freq;
-                baseband_mark_decoded(bb, at);
-                return true;
-            }
+            decoded = try_set(&fewest);
         }
-        return false;
+        // Beside a signal heard already, part of the tones hold that
+        // signal: likelihoods that look reliable, read from another
+        // transmission, and codewords near them with a matching CRC turn
+        // up far more often than in noise.
+        if (!decoded && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
+            const float bound = osd_bound(pos.sync, clear);
+            uint8_t bits[FTX_LDPC_N];
+            float share = 0.0f;
+            decoded = bound > 0.0f && osd_decode(closest, kOsdPairWindow, bound, bits, &share) &&
+                      checked_payload(bits, ft8, message, status);
+        }
+        if (!decoded)
+            return false;
+        status->refined = true;
+        status->time = at.time;
+        status->freq = at.freq;
+        baseband_mark_decoded(bb, at);
+        return true;
     };
     if (attempt(pos))
         return true;
