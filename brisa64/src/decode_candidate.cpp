@@ -359,6 +359,52 @@ void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8
     }
 }
 
+// Bit likelihoods read coherently: every tone completes whole cycles in a
+// symbol, so a steady signal keeps one phase over the whole transmission,
+// and once its frequency is aligned each symbol's tones can be read
+// against the phase of all the other symbols' values on the phase line
+// (the symbol's own value is left out of its reference, which would
+// otherwise favour whatever tone is strongest). In noise this reads a tone
+// twice as well as its magnitude does. For each bit: the best tone with the
+// bit set less the best without, of the value's part in phase with the
+// reference.
+void coherent_likelihood(const cpx *values, const bool *present, bool ft8, float *llr)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const int bits = ft8 ? 3 : 2;
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const uint8_t *gray = ft8 ? kFt8GrayMap : kFt4GrayMap;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    cpx d[kMaxSymbols];
+    uint8_t tone[kMaxSymbols];
+    line_values(values, present, ft8, d, tone);
+    cpx all{};
+    for (int s = 0; s < symbols; ++s)
+        all += d[s];
+    for (int i = 0; i < num_data; ++i) {
+        const int s = symbol_of(i);
+        std::fill(llr + i * bits, llr + (i + 1) * bits, 0.0f);
+        const cpx ref = all - d[s];
+        const float size = std::abs(ref);
+        if (!present[s] || !(size > 0.0f))
+            continue;
+        const cpx turn = std::conj(ref) / size;
+        float part[FT8_TONES];
+        for (int j = 0; j < tones; ++j)
+            part[j] = (values[s * tones + gray[j]] * turn).real();
+        for (int b = 0; b < bits; ++b) {
+            const int mask = 1 << (bits - 1 - b);
+            float one = -1e30f, zero = -1e30f;
+            for (int j = 0; j < tones; ++j) {
+                float &side = (j & mask) ? one : zero;
+                side = std::max(side, part[j]);
+            }
+            llr[i * bits + b] = one - zero;
+        }
+    }
+}
+
 float residual_offset(const cpx *values, const bool *present, bool ft8, float span, float *coherence)
 {
     cpx d[kMaxSymbols];
@@ -585,9 +631,15 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         return false;
     };
-    auto attempt = [&](const refined_position &at) {
+    auto attempt = [&](const refined_position &at, bool steady) {
         int fewest = FTX_LDPC_M + 1;
         bool decoded = false;
+        // A steady signal is read coherently first: alone it decodes most
+        // of what the groups would, and more.
+        if (steady) {
+            coherent_likelihood(values, present, ft8, llr);
+            decoded = try_set(&fewest);
+        }
         for (int i = 0; i < 4 && !decoded; ++i) {
             const int group = groups[i];
             if (group == 0 || (group > 1 && !clear))
@@ -614,7 +666,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         baseband_mark_decoded(bb, at);
         return true;
     };
-    if (attempt(pos))
+    if (attempt(pos, aligned))
         return true;
     // A fading signal can still show a phase line good enough to be
     // trusted and yet wrong for its groups: the deep build tries the
@@ -622,7 +674,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     if (!BRISA64_DEEP || !aligned)
         return false;
     baseband_symbols(bb, refined, values, present);
-    return attempt(refined);
+    return attempt(refined, false);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
