@@ -364,10 +364,10 @@ void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8
 // and once its frequency is aligned each symbol's tones can be read
 // against the phase of all the other symbols' values on the phase line
 // (the symbol's own value is left out of its reference, which would
-// otherwise favour whatever tone is strongest). In noise this reads a tone
-// twice as well as its magnitude does. For each bit: the best tone with the
-// bit set less the best without, of the value's part in phase with the
-// reference.
+// otherwise favour whatever tone is strongest). In noise this tells the
+// tones apart better than their magnitudes do. For each bit: the best tone
+// with the bit set less the best without, of the value's part in phase
+// with the reference.
 void coherent_likelihood(const cpx *values, const bool *present, bool ft8, float *llr)
 {
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
