@@ -147,11 +147,7 @@ bool checked_payload(const uint8_t bits[FTX_LDPC_N], bool ft8, payload77 *messag
     for (int i = 0; i < FTX_LDPC_K; ++i)
         if (bits[i])
             a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
-    status->crc_extracted = ftx_extract_crc(a91);
-    a91[9] &= 0xF8;
-    a91[10] = 0;
-    status->crc_calculated = ftx_compute_crc(a91, 82);
-    if (status->crc_extracted != status->crc_calculated)
+    if (!ftx_check_crc(a91, &status->crc_extracted, &status->crc_calculated))
         return false;
 
     for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)

@@ -244,11 +244,8 @@ bool message_crc_matches(const word174 &c)
     for (int i = 0; i < FTX_LDPC_K; ++i)
         if (c.test(i))
             a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
-    const uint16_t extracted = ftx_extract_crc(a91);
-    a91[9] &= 0xF8;
-    a91[10] = 0;
-    a91[11] = 0;
-    return ftx_compute_crc(a91, 82) == extracted;
+    uint16_t extracted = 0, computed = 0;
+    return ftx_check_crc(a91, &extracted, &computed);
 }
 
 } // namespace
