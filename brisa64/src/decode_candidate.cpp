@@ -355,91 +355,6 @@ void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8
     }
 }
 
-// ln I0(u), the log of the modified Bessel function of order 0: its power
-// series below 3, its asymptotic expansion above.
-float log_bessel_i0(float u)
-{
-    if (u < 3.0f) {
-        const float t = 0.25f * u * u;
-        return std::log1p(t * (1.0f + t * (0.25f + t * (1.0f / 36.0f + t * (1.0f / 576.0f + t / 14400.0f)))));
-    }
-    const float r = 1.0f / u;
-    return u - 0.5f * std::log(kTwoPi * u) + std::log1p(r * (0.125f + r * 0.0703125f));
-}
-
-// Bit likelihoods for a signal whose strength changes within the
-// transmission (fading, no steady phase): each symbol alone, with no
-// assumption on its phase, each tone weighed by the likelihood of holding
-// the signal at the amplitude the signal shows around that symbol (the
-// power of the Costas or strongest tone of it and its two neighbours, less
-// the noise). A faded stretch thereby reads as unreliable and a strong one
-// as reliable, which is the order ordered statistics relies on. The noise
-// power comes from the Costas symbols' other tones.
-void faded_likelihood(const cpx *values, const bool *present, bool ft8, float *llr)
-{
-    constexpr int kReach = 1; // neighbours on either side that the amplitude is tracked over
-    const int tones = ft8 ? FT8_TONES : FT4_TONES;
-    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
-    const int bits = ft8 ? 3 : 2;
-    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
-    const uint8_t *gray = ft8 ? kFt8GrayMap : kFt4GrayMap;
-    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
-    float noise = 0.0f;
-    int counted = 0;
-    float peak[kMaxSymbols];
-    for (int s = 0; s < symbols; ++s) {
-        peak[s] = 0.0f;
-        if (!on_line(present, ft8, s))
-            continue;
-        const cpx *x = values + s * tones;
-        const int costas = ftx_costas_tone(ft8, s);
-        if (costas >= 0) {
-            for (int t = 0; t < tones; ++t)
-                if (t != costas) {
-                    noise += std::norm(x[t]);
-                    ++counted;
-                }
-            peak[s] = std::norm(x[costas]);
-        } else {
-            for (int t = 0; t < tones; ++t)
-                peak[s] = std::max(peak[s], std::norm(x[t]));
-        }
-    }
-    std::fill(llr, llr + num_data * bits, 0.0f);
-    if (counted == 0 || !(noise > 0.0f))
-        return;
-    noise /= static_cast<float>(counted);
-    for (int i = 0; i < num_data; ++i) {
-        const int s = symbol_of(i);
-        if (!present[s])
-            continue;
-        float sum = 0.0f, weights = 0.0f;
-        for (int k = -kReach; k <= kReach; ++k) {
-            const int n = s + k;
-            if (n < 0 || n >= symbols || !on_line(present, ft8, n))
-                continue;
-            const float w = static_cast<float>(kReach + 1 - std::abs(k));
-            sum += w * peak[n];
-            weights += w;
-        }
-        const float power = std::max(0.1f * noise, sum / weights - noise);
-        const float gain = 2.0f * std::sqrt(power) / noise;
-        float metric[FT8_TONES];
-        for (int j = 0; j < tones; ++j)
-            metric[j] = log_bessel_i0(gain * std::abs(values[s * tones + gray[j]]));
-        for (int b = 0; b < bits; ++b) {
-            const int mask = 1 << (bits - 1 - b);
-            float one = -1e30f, zero = -1e30f;
-            for (int j = 0; j < tones; ++j) {
-                float &side = (j & mask) ? one : zero;
-                side = side > metric[j] ? side + std::log1p(std::exp(metric[j] - side))
-                                        : metric[j] + std::log1p(std::exp(side - metric[j]));
-            }
-            llr[i * bits + b] = one - zero;
-        }
-    }
-}
-
 // Bit likelihoods read coherently: every tone completes whole cycles in a
 // symbol, so a steady signal keeps one phase over the whole transmission,
 // and once its frequency is aligned each symbol's tones can be read
@@ -726,14 +641,6 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             if (group == 0 || (group > 1 && !clear))
                 break;
             joint_likelihood(values, present, ft8, group, llr);
-            decoded = try_set(&fewest);
-        }
-        // Without a steady phase, the symbols' amplitudes are tracked; those
-        // likelihoods go to ordered statistics whatever belief propagation
-        // made of them.
-        if (!decoded && !steady) {
-            faded_likelihood(values, present, ft8, llr);
-            fewest = FTX_LDPC_M + 1;
             decoded = try_set(&fewest);
         }
         // Beside a signal heard already, part of the tones hold that
