@@ -608,10 +608,12 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
-    // deep build goes to longer groups (FT4's four tones keep them cheap);
-    // the full build stops earlier to stay the quicker one.
+    // deep build goes to longer FT8 groups; the full build stops earlier to
+    // stay the quicker one. FT4 groups of six, once the deep build's, cost
+    // a tenth of its FT4 time and, behind the coherent reading, no longer
+    // decode what it misses.
     static constexpr int kFt8Groups[] = {1, 2, 3, BRISA64_DEEP ? 4 : 0};
-    static constexpr int kFt4Groups[] = {1, 2, 4, BRISA64_DEEP ? 6 : 0};
+    static constexpr int kFt4Groups[] = {1, 2, 4, 0};
     const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
     const int *groups = ft8 ? kFt8Groups : kFt4Groups;
     // Likelihoods that brought belief propagation nearest to a codeword,
