@@ -1,7 +1,7 @@
 // Receive benchmarks of both codec builds, run by hand (never in CI):
 //   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB] [--only ft8|ft4]
 //                                    [--spread HZ]
-//   brisa64_decode_bench crowded [--slots N] [--signals N] [--seed S]
+//   brisa64_decode_bench crowded [--slots N] [--signals N[,N...]] [--seed S]
 //   brisa64_decode_bench noise [--slots N] [--seed S] [--only ft8|ft4]
 //   brisa64_decode_bench snr [--trials N] [--seed S] [--from DB] [--to DB] [--step DB] [--only ft8|ft4]
 //   brisa64_decode_bench time [--repeat N] [--only ft8|ft4]
@@ -178,11 +178,9 @@ int count_found(const std::string &decodes, const ftsim::Slot &slot)
     return found;
 }
 
-int crowded(int argc, char **argv, Build *builds)
+int crowded_size(int slots, int signals, uint64_t seed, Build *builds)
 {
-    const int slots = arg_int(argc, argv, "--slots", 10);
-    const int signals = arg_int(argc, argv, "--signals", 40);
-    std::mt19937_64 rng(static_cast<uint64_t>(arg_int(argc, argv, "--seed", 7)));
+    std::mt19937_64 rng(seed);
     std::printf("Crowded band: %d FT8 signals per slot, SNR -20..-3 dB, a fifth 4..20 Hz from another\n",
                 signals);
     std::printf("  slot  Brisa64(pass 1+2)  Brisa64(pass 1 only)  Brisa64x  lines(1+2/1/x)\n");
@@ -209,6 +207,30 @@ int crowded(int argc, char **argv, Build *builds)
                 total[1] / double(slots), total[2] / double(slots), signals);
     std::printf("  share %16.0f%%  %19.0f%%  %7.0f%%\n", 100.0 * total[0] / (slots * signals),
                 100.0 * total[1] / (slots * signals), 100.0 * total[2] / (slots * signals));
+    std::fflush(stdout);
+    return 0;
+}
+
+// --signals takes one size or a list (10,25,40,60), each run over its own
+// slots from the same seed.
+int crowded(int argc, char **argv, Build *builds)
+{
+    const int slots = arg_int(argc, argv, "--slots", 10);
+    const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 7));
+    const char *sizes = arg_str(argc, argv, "--signals", "40");
+    for (const char *at = sizes; *at;) {
+        char *end = nullptr;
+        const long signals = std::strtol(at, &end, 10);
+        if (end == at || signals < 1 || signals > 200) {
+            std::fprintf(stderr, "--signals: número de señales no válido: %s\n", sizes);
+            return 2;
+        }
+        if (at != sizes)
+            std::printf("\n");
+        if (const int rc = crowded_size(slots, static_cast<int>(signals), seed, builds))
+            return rc;
+        at = *end == ',' ? end + 1 : end;
+    }
     return 0;
 }
 
@@ -314,6 +336,7 @@ int timing(int argc, char **argv, Build *builds)
     const std::string only = arg_str(argc, argv, "--only", "");
     std::mt19937_64 rng(11);
     std::printf("Decode time of one slot with 40 signals (feeding the audio and ft8d_decode), one core\n");
+    std::fflush(stdout);
     for (bool ft8 : {true, false}) {
         // Both slots are drawn whatever is timed, so each is the same slot
         // with or without --only.

@@ -76,6 +76,7 @@ struct baseband_state {
     std::vector<refined_position> tried;
     std::vector<refined_position> decoded;
     std::vector<float> noise_bins; // mean powers of groups of slot bins around a signal
+    std::vector<float> heard;      // tone 0 of every signal decoded in the call, Hz
 
     ~baseband_state()
     {
@@ -302,6 +303,7 @@ baseband_state *new_store(int protocol)
         bb->tried.reserve(512);
         bb->decoded.reserve(256);
         bb->noise_bins.reserve(static_cast<size_t>(2.0f * kNoiseReach / bb->p.spacing) + 2);
+        bb->heard.reserve(256);
     } catch (const std::bad_alloc &) {
         delete bb;
         return nullptr;
@@ -328,6 +330,7 @@ baseband_state *baseband_create(int protocol)
                 list.pop_back();
                 baseband_reset(bb);
                 baseband_begin_pass(bb);
+                baseband_begin_call(bb);
                 return bb;
             }
         } catch (...) {
@@ -633,4 +636,19 @@ bool baseband_near_decoded(const baseband_state *bb, float time, float freq)
 void baseband_mark_decoded(baseband_state *bb, const refined_position &pos)
 {
     bb->decoded.push_back(pos);
+    bb->heard.push_back(pos.freq);
+}
+
+void baseband_begin_call(baseband_state *bb)
+{
+    bb->heard.clear();
+}
+
+bool baseband_band_heard(const baseband_state *bb, float freq)
+{
+    const float reach = static_cast<float>(bb->p.tones + 1) * bb->p.spacing;
+    for (float f : bb->heard)
+        if (std::fabs(f - freq) < reach)
+            return true;
+    return false;
 }

@@ -84,3 +84,9 @@ bool baseband_seen(baseband_state *bb, const refined_position &pos);
 // True when the coarse position is that of a signal decoded in this pass.
 bool baseband_near_decoded(const baseband_state *bb, float time, float freq);
 void baseband_mark_decoded(baseband_state *bb, const refined_position &pos);
+// Signals decoded since baseband_begin_call, whatever the pass or the audio
+// read: baseband_band_heard is true when a signal at freq (tone 0, Hz)
+// would share a tone, or come within a tone spacing of one, with any of
+// them.
+void baseband_begin_call(baseband_state *bb);
+bool baseband_band_heard(const baseband_state *bb, float freq);

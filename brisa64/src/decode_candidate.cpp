@@ -139,6 +139,23 @@ void ftx_normalize_likelihood(float llr[FTX_LDPC_N])
 namespace
 {
 
+// A codeword's message and CRC: true, with the payload (unscrambled for
+// FT4) and its hash set, when the CRC read matches the one computed.
+bool checked_payload(const uint8_t bits[FTX_LDPC_N], bool ft8, payload77 *message, decode_status *status)
+{
+    uint8_t a91[FTX_LDPC_K_BYTES] = {};
+    for (int i = 0; i < FTX_LDPC_K; ++i)
+        if (bits[i])
+            a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+    if (!ftx_check_crc(a91, &status->crc_extracted, &status->crc_calculated))
+        return false;
+
+    for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)
+        message->payload[i] = ft8 ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
+    message->hash = status->crc_calculated;
+    return true;
+}
+
 // LDPC decoding of normalised likelihoods and the CRC check.
 bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations, payload77 *message,
                        decode_status *status)
@@ -148,22 +165,31 @@ bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations
     status->crc_extracted = status->crc_calculated = 0;
     if (status->ldpc_errors > 0)
         return false;
+    return checked_payload(bits, ft8, message, status);
+}
 
-    uint8_t a91[FTX_LDPC_K_BYTES] = {};
-    for (int i = 0; i < FTX_LDPC_K; ++i)
-        if (bits[i])
-            a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
-    status->crc_extracted = ftx_extract_crc(a91);
-    a91[9] &= 0xF8;
-    a91[10] = 0;
-    status->crc_calculated = ftx_compute_crc(a91, 82);
-    if (status->crc_extracted != status->crc_calculated)
-        return false;
+// Ordered-statistics decoding after belief propagation: pairs of flips
+// among this many of the least reliable independent bits.
+constexpr int kOsdPairWindow = 30;
 
-    for (int i = 0; i < FTX_PAYLOAD_BYTES; ++i)
-        message->payload[i] = ft8 ? a91[i] : static_cast<uint8_t>(a91[i] ^ kFt4Scrambling[i]);
-    message->hash = status->crc_calculated;
-    return true;
+// Largest share of the likelihoods' total weight that an ordered-statistics
+// codeword may disagree with, by the refined Costas contrast of the
+// candidate (0: not tried). Noise refines to a contrast under about 3.2
+// and its nearest codewords lie at shares of 0.065 and more; a signal that
+// refines clearly but fails belief propagation (weak, or faded over part
+// of the transmission) lies nearer. The clearer the contrast, the less
+// likely the candidate is noise at all, and the further its codeword may
+// be. With about 500 codewords tried and a 14-bit CRC, noise gets a
+// codeword with a matching CRC below 0.045 about once in 30000 slots.
+float osd_bound(float contrast, bool clear)
+{
+    if (!clear)
+        return 0.0f;
+    if (contrast < 3.5f)
+        return 0.045f;
+    if (contrast < 5.0f)
+        return 0.055f;
+    return 0.07f;
 }
 
 using cpx = std::complex<float>;
@@ -326,6 +352,52 @@ void line_values(const cpx *values, const bool *present, bool ft8, cpx *d, uint8
         }
         d[s] = x[t];
         tone[s] = static_cast<uint8_t>(t);
+    }
+}
+
+// Bit likelihoods read coherently: every tone completes whole cycles in a
+// symbol, so a steady signal keeps one phase over the whole transmission,
+// and once its frequency is aligned each symbol's tones can be read
+// against the phase of all the other symbols' values on the phase line
+// (the symbol's own value is left out of its reference, which would
+// otherwise favour whatever tone is strongest). In noise this tells the
+// tones apart better than their magnitudes do. For each bit: the best tone
+// with the bit set less the best without, of the value's part in phase
+// with the reference.
+void coherent_likelihood(const cpx *values, const bool *present, bool ft8, float *llr)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const int bits = ft8 ? 3 : 2;
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const uint8_t *gray = ft8 ? kFt8GrayMap : kFt4GrayMap;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    cpx d[kMaxSymbols];
+    uint8_t tone[kMaxSymbols];
+    line_values(values, present, ft8, d, tone);
+    cpx all{};
+    for (int s = 0; s < symbols; ++s)
+        all += d[s];
+    for (int i = 0; i < num_data; ++i) {
+        const int s = symbol_of(i);
+        std::fill(llr + i * bits, llr + (i + 1) * bits, 0.0f);
+        const cpx ref = all - d[s];
+        const float size = std::abs(ref);
+        if (!present[s] || !(size > 0.0f))
+            continue;
+        const cpx turn = std::conj(ref) / size;
+        float part[FT8_TONES];
+        for (int j = 0; j < tones; ++j)
+            part[j] = (values[s * tones + gray[j]] * turn).real();
+        for (int b = 0; b < bits; ++b) {
+            const int mask = 1 << (bits - 1 - b);
+            float one = -1e30f, zero = -1e30f;
+            for (int j = 0; j < tones; ++j) {
+                float &side = (j & mask) ? one : zero;
+                side = std::max(side, part[j]);
+            }
+            llr[i * bits + b] = one - zero;
+        }
     }
 }
 
@@ -499,8 +571,10 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
 
 void ftx_begin_decode_pass(monitor_state *mon, bool first)
 {
-    if (mon->bb && first)
+    if (mon->bb && first) {
         baseband_begin_pass(mon->bb);
+        baseband_begin_call(mon->bb);
+    }
 }
 
 bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
@@ -534,30 +608,63 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
-    // deep build goes to longer groups (FT4's four tones keep them cheap);
-    // the full build stops earlier to stay the quicker one.
+    // deep build goes to longer FT8 groups; the full build stops earlier to
+    // stay the quicker one. FT4 groups of six, once the deep build's, cost
+    // a tenth of its FT4 time and, behind the coherent reading, no longer
+    // decode what it misses.
     static constexpr int kFt8Groups[] = {1, 2, 3, BRISA64_DEEP ? 4 : 0};
-    static constexpr int kFt4Groups[] = {1, 2, 4, BRISA64_DEEP ? 6 : 0};
+    static constexpr int kFt4Groups[] = {1, 2, 4, 0};
     const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
     const int *groups = ft8 ? kFt8Groups : kFt4Groups;
-    auto attempt = [&](const refined_position &at) {
-        for (int i = 0; i < 4; ++i) {
+    // Likelihoods that brought belief propagation nearest to a codeword,
+    // for ordered-statistics decoding once every set has failed.
+    float closest[FTX_LDPC_N];
+    auto try_set = [&](int *fewest) {
+        ftx_normalize_likelihood(llr);
+        if (decode_likelihood(llr, ft8, max_iterations, message, status))
+            return true;
+        if (status->ldpc_errors < *fewest) {
+            *fewest = status->ldpc_errors;
+            std::memcpy(closest, llr, sizeof llr);
+        }
+        return false;
+    };
+    auto attempt = [&](const refined_position &at, bool steady) {
+        int fewest = FTX_LDPC_M + 1;
+        bool decoded = false;
+        // A steady signal is read coherently first: alone it decodes most
+        // of what the groups would, and more.
+        if (steady) {
+            coherent_likelihood(values, present, ft8, llr);
+            decoded = try_set(&fewest);
+        }
+        for (int i = 0; i < 4 && !decoded; ++i) {
             const int group = groups[i];
             if (group == 0 || (group > 1 && !clear))
                 break;
             joint_likelihood(values, present, ft8, group, llr);
-            ftx_normalize_likelihood(llr);
-            if (decode_likelihood(llr, ft8, max_iterations, message, status)) {
-                status->refined = true;
-                status->time = at.time;
-                status->freq = at.freq;
-                baseband_mark_decoded(bb, at);
-                return true;
-            }
+            decoded = try_set(&fewest);
         }
-        return false;
+        // Beside a signal heard already, part of the tones hold that
+        // signal: likelihoods that look reliable, read from another
+        // transmission, and codewords near them with a matching CRC turn
+        // up far more often than in noise.
+        if (!decoded && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
+            const float bound = osd_bound(pos.sync, clear);
+            uint8_t bits[FTX_LDPC_N];
+            float share = 0.0f;
+            decoded = bound > 0.0f && osd_decode(closest, kOsdPairWindow, bound, bits, &share) &&
+                      checked_payload(bits, ft8, message, status);
+        }
+        if (!decoded)
+            return false;
+        status->refined = true;
+        status->time = at.time;
+        status->freq = at.freq;
+        baseband_mark_decoded(bb, at);
+        return true;
     };
-    if (attempt(pos))
+    if (attempt(pos, aligned))
         return true;
     // A fading signal can still show a phase line good enough to be
     // trusted and yet wrong for its groups: the deep build tries the
@@ -565,7 +672,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     if (!BRISA64_DEEP || !aligned)
         return false;
     baseband_symbols(bb, refined, values, present);
-    return attempt(refined);
+    return attempt(refined, false);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)

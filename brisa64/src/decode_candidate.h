@@ -36,7 +36,10 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
 // The same on the monitor: with the slot's audio held, the candidate is
 // refined in time and frequency, aligned on the phase of the whole
 // transmission, and decoded from symbol-exact tone measurements, with
-// likelihoods of one and of several symbols taken jointly in turn; a
+// likelihoods read coherently against that phase (when it is steady
+// enough to trust), then of one and of several symbols taken jointly in
+// turn, and at last, for a clear candidate, by ordered statistics within a
+// bound; a
 // candidate that refines to a signal tried before in this pass (see
 // baseband_begin_pass) is skipped. Without audio the spectrogram is used as
 // above.

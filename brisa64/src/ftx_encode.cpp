@@ -62,6 +62,16 @@ uint16_t ftx_extract_crc(const uint8_t a91[FTX_LDPC_K_BYTES])
     return static_cast<uint16_t>(((a91[9] & 0x07) << 11) | (a91[10] << 3) | (a91[11] >> 5));
 }
 
+bool ftx_check_crc(uint8_t a91[FTX_LDPC_K_BYTES], uint16_t *extracted, uint16_t *computed)
+{
+    *extracted = ftx_extract_crc(a91);
+    a91[9] &= 0xF8;
+    a91[10] = 0;
+    a91[11] = 0;
+    *computed = ftx_compute_crc(a91, 82);
+    return *extracted == *computed;
+}
+
 void ftx_add_crc(const uint8_t payload[FTX_PAYLOAD_BYTES], uint8_t a91[FTX_LDPC_K_BYTES])
 {
     std::memcpy(a91, payload, 9);

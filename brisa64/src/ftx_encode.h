@@ -12,6 +12,9 @@
 uint16_t ftx_compute_crc(const uint8_t *bytes, int bit_count);
 // The CRC stored at bits 77..90 of a 91-bit block.
 uint16_t ftx_extract_crc(const uint8_t a91[FTX_LDPC_K_BYTES]);
+// Whether the CRC stored in a 91-bit block is that of its message: clears
+// the CRC bits (77..95) in place and gives the CRC read and the CRC computed.
+bool ftx_check_crc(uint8_t a91[FTX_LDPC_K_BYTES], uint16_t *extracted, uint16_t *computed);
 // a91 = the payload (bits 0..76) followed by the CRC of the payload and five
 // zero bits (bits 77..90); bits 91..95 zero.
 void ftx_add_crc(const uint8_t payload[FTX_PAYLOAD_BYTES], uint8_t a91[FTX_LDPC_K_BYTES]);

@@ -2,8 +2,14 @@
 // atanh approximations.
 #include "ldpc_decode.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
+
+#include "ftx_encode.h"
 
 float fast_tanh(float x)
 {
@@ -173,4 +179,153 @@ void ldpc_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[F
         }
     }
     *errors = min_errors;
+}
+
+namespace
+{
+
+// A codeword as 174 bits in three words (bit i in word i / 64).
+struct word174 {
+    uint64_t w[3];
+
+    bool test(int i) const { return (w[i >> 6] >> (i & 63)) & 1u; }
+    void set(int i) { w[i >> 6] |= uint64_t{1} << (i & 63); }
+    word174 &operator^=(const word174 &o)
+    {
+        w[0] ^= o.w[0];
+        w[1] ^= o.w[1];
+        w[2] ^= o.w[2];
+        return *this;
+    }
+};
+
+inline word174 operator^(word174 a, const word174 &b)
+{
+    return a ^= b;
+}
+
+// Row i of the systematic generator: message bit i and the parity bits it
+// takes part in.
+const word174 *generator_rows()
+{
+    static const auto rows = [] {
+        std::array<word174, FTX_LDPC_K> r{};
+        for (int i = 0; i < FTX_LDPC_K; ++i) {
+            r[static_cast<size_t>(i)].set(i);
+            for (int j = 0; j < FTX_LDPC_M; ++j)
+                if ((kFtxLdpcGenerator[j][i >> 3] >> (7 - (i & 7))) & 1u)
+                    r[static_cast<size_t>(i)].set(FTX_LDPC_K + j);
+        }
+        return r;
+    }();
+    return rows.data();
+}
+
+// Sum of the weights of the bits set in diff; the count stops once it
+// reaches limit (most codewords tried lie far beyond it).
+float discrepancy(const word174 &diff, const float *weight, float limit)
+{
+    float sum = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        uint64_t v = diff.w[k];
+        while (v) {
+            sum += weight[(k << 6) + __builtin_ctzll(v)];
+            if (sum >= limit)
+                return sum;
+            v &= v - 1;
+        }
+    }
+    return sum;
+}
+
+bool message_crc_matches(const word174 &c)
+{
+    uint8_t a91[FTX_LDPC_K_BYTES] = {};
+    for (int i = 0; i < FTX_LDPC_K; ++i)
+        if (c.test(i))
+            a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+    uint16_t extracted = 0, computed = 0;
+    return ftx_check_crc(a91, &extracted, &computed);
+}
+
+} // namespace
+
+bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
+                float *share)
+{
+    float weight[FTX_LDPC_N];
+    float total = 0.0f;
+    word174 hard{};
+    int order[FTX_LDPC_N];
+    for (int i = 0; i < FTX_LDPC_N; ++i) {
+        weight[i] = std::fabs(llr[i]);
+        total += weight[i];
+        if (llr[i] > 0.0f)
+            hard.set(i);
+        order[i] = i;
+    }
+    if (!(total > 0.0f))
+        return false;
+    std::sort(order, order + FTX_LDPC_N, [&](int a, int b) { return weight[a] > weight[b]; });
+
+    // Gaussian elimination over the columns from the most reliable down:
+    // row r ends with a single 1 among the pivot columns, at pivot[r].
+    word174 rows[FTX_LDPC_K];
+    std::memcpy(rows, generator_rows(), sizeof rows);
+    int pivot[FTX_LDPC_K];
+    int found = 0;
+    for (int k = 0; k < FTX_LDPC_N && found < FTX_LDPC_K; ++k) {
+        const int col = order[k];
+        int p = found;
+        while (p < FTX_LDPC_K && !rows[p].test(col))
+            ++p;
+        if (p == FTX_LDPC_K)
+            continue; // depends on the columns taken already
+        std::swap(rows[p], rows[found]);
+        for (int q = 0; q < FTX_LDPC_K; ++q)
+            if (q != found && rows[q].test(col))
+                rows[q] ^= rows[found];
+        pivot[found++] = col;
+    }
+    if (found < FTX_LDPC_K)
+        return false;
+
+    // The codeword that agrees with the hard decision on every pivot bit;
+    // flipping pivot bit r adds row r.
+    word174 base{};
+    for (int r = 0; r < FTX_LDPC_K; ++r)
+        if (hard.test(pivot[r]))
+            base ^= rows[r];
+    const word174 base_diff = base ^ hard;
+    const float bound = max_share * total;
+    float best = bound;
+    word174 chosen{};
+    bool have = false;
+    auto consider = [&](const word174 &diff) {
+        const float d = discrepancy(diff, weight, best);
+        if (!(d < best))
+            return;
+        const word174 c = diff ^ hard;
+        if ((c.w[0] | c.w[1] | c.w[2]) == 0 || !message_crc_matches(c))
+            return;
+        best = d;
+        chosen = c;
+        have = true;
+    };
+    consider(base_diff);
+    word174 single[FTX_LDPC_K];
+    for (int r = 0; r < FTX_LDPC_K; ++r) {
+        single[r] = base_diff ^ rows[r];
+        consider(single[r]);
+    }
+    const int from = FTX_LDPC_K - std::clamp(pair_window, 0, FTX_LDPC_K);
+    for (int a = from; a < FTX_LDPC_K; ++a)
+        for (int b = a + 1; b < FTX_LDPC_K; ++b)
+            consider(single[a] ^ rows[b]);
+    if (!have)
+        return false;
+    for (int i = 0; i < FTX_LDPC_N; ++i)
+        bits[i] = chosen.test(i) ? 1 : 0;
+    *share = best / total;
+    return true;
 }

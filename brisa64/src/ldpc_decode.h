@@ -24,3 +24,18 @@ int ldpc_check(const uint8_t bits[FTX_LDPC_N]);
 // Rational approximations used in place of tanh and atanh.
 float fast_tanh(float x);
 float fast_atanh(float x);
+
+// Ordered-statistics decoding, for words belief propagation gave up on.
+// The 91 most reliable independent bits are taken as they are and the
+// rest re-encoded from them; then single flips of those bits and pairs of
+// flips among the `pair_window` least reliable of them. Each codeword's
+// discrepancy is the sum of |llr| over the bits where it disagrees with the
+// hard decision. Among the codewords whose discrepancy stays below
+// max_share times the sum of all |llr| and whose message passes the CRC,
+// the one of least discrepancy is taken: true with bits set to it and
+// *share to its discrepancy over that sum. The all-zero word is never
+// taken. The bound is what keeps noise out: with ~500 codewords tried, an
+// unbounded search would find one with a matching CRC in a few percent of
+// noise candidates.
+bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
+                float *share);

@@ -1,6 +1,7 @@
 // Soft-decision LDPC decoders and the decoding of one candidate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -80,6 +81,90 @@ TEST(Ldpc, AllZeroWordIsRejectedOnlyByBeliefPropagation)
     EXPECT_EQ(errors, FTX_LDPC_M);
     ldpc_decode(strong_zero, 50, out, &errors);
     EXPECT_EQ(errors, 0) << "the full-matrix decoder has no such stop";
+}
+
+TEST(Ldpc, OrderedStatisticsTakesOnlyANearCodewordWhoseCrcMatches)
+{
+    // Likelihoods of a codeword: 100 bits reliable (6), the rest weak (1),
+    // some of either turned the wrong way.
+    struct Case {
+        const char *name;
+        bool crc;       // the message carries its CRC
+        int wrong_weak; // weak bits turned
+        bool wrong_strong; // the least reliable of the reliable bits turned
+        float bound;
+        bool taken;
+    } cases[] = {
+        {"hard decision a codeword", true, 0, false, 0.045f, true},
+        {"weak bits wrong: re-encoded from the reliable ones", true, 12, false, 0.045f, true},
+        {"a reliable bit wrong: one flip", true, 5, true, 0.045f, true},
+        {"nearer than the bound allows", true, 12, true, 0.01f, false},
+        {"a codeword without its CRC", false, 0, false, 0.045f, false},
+    };
+    std::mt19937 rng(11);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bits;
+        for (;;) {
+            payload77 p = brisatest::RandomPayload(rng);
+            bits = Codeword(p);
+            if (c.crc)
+                break;
+            // Change a message bit and re-encode: the CRC no longer matches.
+            uint8_t a91[FTX_LDPC_K_BYTES] = {}, cw[FTX_LDPC_N_BYTES];
+            bits[3] ^= 1;
+            for (int i = 0; i < FTX_LDPC_K; ++i)
+                if (bits[static_cast<size_t>(i)])
+                    a91[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+            ftx_ldpc_encode(a91, cw);
+            for (int i = 0; i < FTX_LDPC_N; ++i)
+                bits[static_cast<size_t>(i)] = static_cast<uint8_t>(brisatest::BitAt(cw, i));
+            break;
+        }
+        std::vector<int> order(FTX_LDPC_N);
+        for (int i = 0; i < FTX_LDPC_N; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        float llr[FTX_LDPC_N];
+        for (int k = 0; k < FTX_LDPC_N; ++k) {
+            const int i = order[static_cast<size_t>(k)];
+            float magnitude = k < 100 ? 6.0f : 1.0f;
+            bool wrong = k >= 100 && k < 100 + c.wrong_weak;
+            if (k == 99 && c.wrong_strong) {
+                magnitude = 5.5f;
+                wrong = true;
+            }
+            const bool one = (bits[static_cast<size_t>(i)] != 0) != wrong;
+            llr[i] = one ? magnitude : -magnitude;
+        }
+        uint8_t out[FTX_LDPC_N];
+        float share = -1.0f;
+        ASSERT_EQ(osd_decode(llr, 30, c.bound, out, &share), c.taken);
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(std::vector<uint8_t>(out, out + FTX_LDPC_N), bits);
+        EXPECT_LT(share, c.bound);
+        EXPECT_EQ(ldpc_check(out), 0);
+    }
+}
+
+TEST(Ldpc, OrderedStatisticsTakesNothingFromNoiseOrTheAllZeroWord)
+{
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 4.9f); // variance 24, as the decoder scales
+    uint8_t out[FTX_LDPC_N];
+    float share = 0.0f;
+    for (int trial = 0; trial < 300; ++trial) {
+        float llr[FTX_LDPC_N];
+        for (float &v : llr)
+            v = noise(rng);
+        ASSERT_FALSE(osd_decode(llr, 30, 0.045f, out, &share)) << "trial " << trial;
+    }
+    float zero[FTX_LDPC_N];
+    std::fill(zero, zero + FTX_LDPC_N, -5.0f);
+    EXPECT_FALSE(osd_decode(zero, 30, 1.0f, out, &share)) << "the all-zero word";
+    std::fill(zero, zero + FTX_LDPC_N, 0.0f);
+    EXPECT_FALSE(osd_decode(zero, 30, 1.0f, out, &share)) << "no likelihood at all";
 }
 
 TEST(Ldpc, RationalApproximations)

@@ -364,3 +364,19 @@ TEST_P(SlotTest, InABusyBandEachStationsSnrIsItsOwn)
         }
     }
 }
+
+TEST_P(SlotTest, WeakSteadyAndDeeplyFadingSignalsDecode)
+{
+    // Slots both builds lost while a steady signal's tones were read by
+    // their magnitudes alone (FT4 at -18 dB): read against the phase of
+    // the whole transmission they decode. And slots of a signal fading
+    // with a 1 Hz Doppler spread at -18 dB, which belief propagation gives
+    // up on: its nearest codeword is found by ordered statistics, within
+    // the bound its clear Costas contrast allows.
+    const LoneStation rows[] = {
+        {false, -18.0f, 0.41f, 1733.0f, 0.0f, 0.5f, 4},  {false, -18.0f, 0.41f, 1733.0f, 0.0f, 0.5f, 7},
+        {false, -18.0f, 0.41f, 1733.0f, 0.0f, 0.5f, 10}, {true, -18.0f, 0.62f, 1213.0f, 1.0f, 1.0f, 3},
+        {true, -18.0f, 0.62f, 1213.0f, 1.0f, 1.0f, 12},  {true, -18.0f, 0.62f, 1213.0f, 1.0f, 1.0f, 21}};
+    for (const LoneStation &r : rows)
+        ExpectDecodedAtItsPosition(codec, r);
+}
