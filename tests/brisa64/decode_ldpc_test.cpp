@@ -89,8 +89,8 @@ TEST(Ldpc, OrderedStatisticsTakesOnlyANearCodewordWhoseCrcMatches)
     // some of either turned the wrong way.
     struct Case {
         const char *name;
-        bool crc;       // the message carries its CRC
-        int wrong_weak; // weak bits turned
+        bool crc;          // the message carries its CRC
+        int wrong_weak;    // weak bits turned
         bool wrong_strong; // the least reliable of the reliable bits turned
         float bound;
         bool taken;
