@@ -215,15 +215,11 @@ void TForm3::BitBtn1Click()
                            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
     // config.ini is Windows-1252: a character it cannot hold would be
     // stored as "?" and go on into the Cabrillo header and the QSL cards.
-    for (int i = 0; i < 15; ++i) {
-        const QString m = orv::CaracteresNoGuardables(QString::fromUtf8(kNombres[i]), campos[i]->text(),
-                                                      QStringLiteral("la configuración"));
-        if (!m.isEmpty()) {
-            Resaltar(campos[i]);
-            orv::ShowWarning(m + QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), this);
-            return;
-        }
-    }
+    QList<orv::CampoConfig> aGuardar;
+    for (int i = 0; i < 15; ++i)
+        aGuardar.append({QString::fromUtf8(kNombres[i]), campos[i]->text(), campos[i]});
+    if (!orv::CamposGuardablesEnConfig(aGuardar, this))
+        return;
     for (int i = 0; i < 15; ++i)
         grabakey(ini, QLatin1String(kClaves[i]), campos[i]->text());
 

@@ -8,6 +8,7 @@
 #include "platform/diagnostics.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -368,7 +369,7 @@ void TForm1::Image1DblClick()
 {
     const QString ruta =
         ElegirArchivoAbrir(this, QStringLiteral("Logo"), QStringLiteral("Imagen PNG (*.png)"));
-    if (ruta.isEmpty())
+    if (ruta.isEmpty() || !orv::CamposGuardablesEnConfig({{QStringLiteral("Logo"), ruta}}, this))
         return;
     grabakey(RutaConfig(), QStringLiteral("Logo"), ruta);
     const QString guardada = leekey(RutaConfig(), QStringLiteral("Logo"));

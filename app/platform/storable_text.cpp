@@ -1,6 +1,9 @@
 #include "platform/storable_text.h"
 
+#include "platform/dialogs.h"
 #include "platform/text_codec.h"
+
+#include <QLineEdit>
 
 namespace orv
 {
@@ -12,6 +15,25 @@ QString CaracteresNoGuardables(const QString &campo, const QString &texto, const
         return {};
     return QStringLiteral("El campo %1 tiene caracteres que %2 no puede guardar: %3")
         .arg(campo, destino, perdidos.join(QLatin1Char(' ')));
+}
+
+bool CamposGuardablesEnConfig(const QList<CampoConfig> &campos, QWidget *ventana)
+{
+    for (const CampoConfig &c : campos) {
+        const QString m = CaracteresNoGuardables(c.nombre, c.texto, QStringLiteral("la configuración"));
+        if (m.isEmpty())
+            continue;
+        if (auto *caja = qobject_cast<QLineEdit *>(c.caja)) {
+            caja->setStyleSheet(QStringLiteral("background-color: red;"));
+            QObject::connect(
+                caja, &QLineEdit::textChanged, caja, [caja] { caja->setStyleSheet(QString()); },
+                Qt::SingleShotConnection);
+            caja->setFocus();
+        }
+        ShowWarning(m + QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), ventana);
+        return false;
+    }
+    return true;
 }
 
 } // namespace orv

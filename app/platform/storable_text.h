@@ -4,7 +4,10 @@
 // refuses the text and names the field and the characters instead.
 #pragma once
 
+#include <QList>
 #include <QString>
+
+class QWidget;
 
 namespace orv
 {
@@ -15,5 +18,19 @@ namespace orv
 // the operator knows it: "el log", "la configuración"). The window adds
 // what happens next.
 QString CaracteresNoGuardables(const QString &campo, const QString &texto, const QString &destino);
+
+// One field a window is about to write into config.ini: its name as the
+// operator reads it, its text, and the box it came from (none for a value
+// picked in a file dialog).
+struct CampoConfig {
+    QString nombre;
+    QString texto;
+    QWidget *caja = nullptr;
+};
+
+// True when every text fits config.ini. Else the first field that does not
+// is marked red until its text changes, the operator is told its name and the
+// characters, and false is returned: the window then writes nothing.
+bool CamposGuardablesEnConfig(const QList<CampoConfig> &campos, QWidget *ventana);
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "qslprint/mail_settings.h"
 
 #include "platform/dialogs.h"
+#include "platform/storable_text.h"
 #include "qslprint/mail_confirm.h"
 
 #include <QCheckBox>
@@ -90,6 +91,10 @@ void TForm55::FormShow()
 
 void TForm55::SpeedButton1Click()
 {
+    if (!orv::CamposGuardablesEnConfig({{QStringLiteral("Servidor SMTP"), Edit1->text(), Edit1},
+                                        {QStringLiteral("Dirección de Correo"), Edit3->text(), Edit3}},
+                                       this))
+        return;
     TAjustesCorreo a;
     a.servidor = Edit1->text();
     a.puerto = Edit2->text();

@@ -1,6 +1,7 @@
 #include "rig/rig_setup.h"
 
 #include "platform/modal.h"
+#include "platform/storable_text.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -79,6 +80,9 @@ TRigConfig TRigSetup::Config() const
 
 void TRigSetup::BtnAceptarClick()
 {
+    if (!orv::CamposGuardablesEnConfig(
+            {{QStringLiteral("Puerto o servidor"), EditPuerto->text(), EditPuerto}}, this))
+        return;
     GrabaConfigRig(Config());
     accept();
 }

@@ -6,6 +6,7 @@
 #include "platform/credentials.h"
 #include "platform/diagnostics.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 #include "platform/text_codec.h"
 #include "platform/window_place.h"
 #include "rig/rig_entry_link.h"
@@ -428,6 +429,9 @@ void TForm33::SpeedButton1Click()
         }
         return;
     }
+    if (!orv::CamposGuardablesEnConfig({{QStringLiteral("Usuario del DX Cluster"), Edit2->text(), Edit2}},
+                                       this))
+        return;
     grabakey(QString(), QStringLiteral("DXClusterUser"), Edit2->text());
     orv::GrabaSecreto(QStringLiteral("DXClusterPass"), Edit1->text());
     if (ComboBox1->count() == 0)

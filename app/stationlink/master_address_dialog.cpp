@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,10 @@ bool TForm50::Button1Click()
         orv::ShowMessage(QStringLiteral("Debes indicar la IP del master."), this);
         return false;
     }
+    if (!orv::CamposGuardablesEnConfig({{QStringLiteral("Dirección IP del Master"), ip, Edit1},
+                                        {QStringLiteral("Nombre del Log"), Edit2->text().trimmed(), Edit2}},
+                                       this))
+        return false;
     grabakeys({{QStringLiteral("MasterIP"), ip}, {QStringLiteral("RemoteLog"), Edit2->text().trimmed()}});
     accept();
     return true;

@@ -382,3 +382,24 @@ TEST_F(VentanaTest, AboutBoxVersionLineStyleColoursAndClubLinks)
     EXPECT_EQ(urls,
               (QStringList{"https://club.example/", "https://club.example/", "mailto:socios@club.example"}));
 }
+
+// config.ini is Windows-1252: a logo whose path it cannot hold is refused
+// with the characters named and the setting kept (it used to be stored
+// with "?" and the logo was never found again).
+TEST_F(VentanaTest, LogoPathConfigCannotHoldIsRefused)
+{
+    const QString antes = leekey(RutaConfig(), QStringLiteral("Logo"));
+    archivoElegido = home.file(QStringLiteral("Łódź logo.png"));
+    rec.requests.clear();
+    Form1->Image1DblClick();
+    EXPECT_EQ(rec.texts(),
+              QStringList{QString::fromUtf8("El campo Logo tiene caracteres que la configuración no "
+                                            "puede guardar: Ł ź. Cámbialos y vuelve a guardar; no "
+                                            "se ha guardado.")});
+    EXPECT_EQ(leekey(RutaConfig(), QStringLiteral("Logo")), antes);
+
+    archivoElegido = home.file(QStringLiteral("logo de España.png"));
+    rec.requests.clear();
+    Form1->Image1DblClick();
+    EXPECT_EQ(leekey(RutaConfig(), QStringLiteral("Logo")), archivoElegido);
+}

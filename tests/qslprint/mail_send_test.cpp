@@ -284,6 +284,37 @@ TEST_F(CorreoTest, ThePictureIsMadeForTheContactMailedAndTheMarksFollowItsRow)
     vista.UsarDiseno(nullptr);
 }
 
+// config.ini is Windows-1252: a server or address it cannot hold is
+// refused with the field and the characters named, and nothing is written.
+TEST_F(CorreoTest, TheSettingsWindowRefusesWhatConfigCannotHold)
+{
+    Ajuste("SMTP", "smtp.example.com");
+    Ajuste("CorreoSMTP", "yo@example.com");
+    TForm55 ajustes;
+    ajustes.FormShow();
+    const struct {
+        QLineEdit *caja;
+        const char *texto, *mensaje;
+    } casos[] = {
+        {ajustes.Edit1, "smtp.łódź.example",
+         "El campo Servidor SMTP tiene caracteres que la configuración no puede guardar: ł ź"},
+        {ajustes.Edit3, "jürgen@пример.example",
+         "El campo Dirección de Correo tiene caracteres que la configuración no puede guardar: п р и м е"},
+    };
+    for (const auto &c : casos) {
+        ajustes.FormShow();
+        c.caja->setText(QString::fromUtf8(c.texto));
+        const QByteArray antes = orvtest::ReadAll(RutaConfig());
+        orv::DialogRecorder rec;
+        ajustes.SpeedButton1Click();
+        EXPECT_EQ(rec.texts(), QStringList{QString::fromUtf8(c.mensaje) +
+                                           ". Cámbialos y vuelve a guardar; no se ha guardado."});
+        EXPECT_TRUE(c.caja->styleSheet().contains("red")) << c.texto;
+        EXPECT_NE(ajustes.result(), QDialog::Accepted);
+        EXPECT_EQ(orvtest::ReadAll(RutaConfig()), antes) << c.texto;
+    }
+}
+
 TEST_F(CorreoTest, TheSettingsWindowKeepsThePasswordInTheCredentialStore)
 {
     Ajuste("PasswordSMTP", "viejo");

@@ -161,4 +161,21 @@ TEST_F(HamlibRigTest, SetupDialogStoresTheRadio)
     EXPECT_TRUE(panel_->conectado);
 }
 
+// config.ini is Windows-1252: a port or server name it cannot hold is
+// refused with the characters named and the stored radio kept.
+TEST_F(HamlibRigTest, SetupDialogRefusesWhatConfigCannotHold)
+{
+    const TRigConfig antes = LeeConfigRig();
+    TRigSetup d;
+    d.EditPuerto->setText(QStringLiteral("radio.łódź.example:4532"));
+    orv::DialogRecorder rec;
+    d.BtnAceptarClick();
+    EXPECT_EQ(rec.texts(), QStringList{QString::fromUtf8("El campo Puerto o servidor tiene caracteres que la "
+                                                         "configuración no puede guardar: ł ź. Cámbialos y "
+                                                         "vuelve a guardar; no se ha guardado.")});
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.EditPuerto->styleSheet().contains(QLatin1String("red")));
+    EXPECT_EQ(LeeConfigRig(), antes);
+}
+
 } // namespace

@@ -37,3 +37,38 @@ TEST(DialogoMaestro, RefusesAnEmptyAddressAndStoresAConfirmedOne)
     EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.10");
     EXPECT_EQ(leekey({}, "RemoteLog"), "CONCURSO");
 }
+
+// config.ini is Windows-1252: an address or log name it cannot hold is
+// refused with the field and the characters named, the box marked, and
+// neither setting written.
+TEST(DialogoMaestro, RefusesWhatConfigCannotHold)
+{
+    orvtest::TempHome home;
+    grabakey({}, "MasterIP", "10.0.0.1");
+    grabakey({}, "RemoteLog", "VIEJO");
+    TForm50 f;
+    const struct {
+        QLineEdit *caja;
+        const char *texto, *mensaje;
+    } casos[] = {
+        {f.Edit1, "maestro.łódź.example",
+         "El campo Dirección IP del Master tiene caracteres que la configuración "
+         "no puede guardar: ł ź"},
+        {f.Edit2, "CONCURSO ΣΩ",
+         "El campo Nombre del Log tiene caracteres que la configuración no puede "
+         "guardar: Σ Ω"},
+    };
+    for (const auto &c : casos) {
+        f.Edit1->setText("192.168.1.10");
+        f.Edit2->setText("CONCURSO");
+        c.caja->setText(QString::fromUtf8(c.texto));
+        orv::DialogRecorder rec;
+        EXPECT_FALSE(f.Button1Click()) << c.texto;
+        EXPECT_EQ(rec.texts(), QStringList{QString::fromUtf8(c.mensaje) +
+                                           ". Cámbialos y vuelve a guardar; no se ha guardado."});
+        EXPECT_TRUE(c.caja->styleSheet().contains("red")) << c.texto;
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(leekey({}, "MasterIP"), "10.0.0.1");
+        EXPECT_EQ(leekey({}, "RemoteLog"), "VIEJO");
+    }
+}

@@ -15,7 +15,7 @@
 #include "logbooks/log_paths.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_save.h"
-#include "platform/program_folder.h"
+#include "logcore/shipped_tables.h"
 
 #include <cstdio>
 
@@ -54,10 +54,9 @@ static int run(const QStringList &args)
     CargarTablaPuntos(lineas, tabla);
     OrdenarTablaPuntos(tabla);
 
-    TReferenceTables tablas;
-    tablas.LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
+    const auto tablas = CargarTablasEnviadas();
     const ResultadoConcurso r = RecalcularConcurso(
-        log, a.bandas, campos, [&tablas](const QString &c) { return DatosDeIndicativo(tablas, c).dxcc; },
+        log, a.bandas, campos, [&tablas](const QString &c) { return DatosDeIndicativo(*tablas, c).dxcc; },
         tabla);
 
     for (int fila = 0; fila < 3; ++fila) {

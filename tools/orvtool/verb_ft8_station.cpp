@@ -65,6 +65,7 @@
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
 #include "logcore/reference_tables.h"
+#include "logcore/shipped_tables.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -316,10 +317,7 @@ int run(const QStringList &args)
         SetEnlaceCATPrograma(&enlace);
     }
 
-    auto tablas = std::make_shared<TReferenceTables>();
-    tablas->LoadEntities(orv::ShippedFile(QStringLiteral("dxfile.dat")));
-    tablas->LoadDivisions(orv::ShippedFile(QStringLiteral("divisiones.csv")));
-    InstalarTablasReferencia(std::move(tablas));
+    InstalarTablasReferencia(CargarTablasEnviadas());
     if (!lbk.isEmpty())
         SetAnfitrionFT8(&libro);
 

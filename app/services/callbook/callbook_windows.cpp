@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_fill.h"
 #include "services/callbook/callbook_host.h"
@@ -213,6 +214,8 @@ void TForm20::SpeedButton1Click()
                          this);
         return;
     }
+    if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
+        return;
     if (!GrabaCredencialesQRZ(Edit1->text(), Edit2->text()))
         orv::ShowWarning(QStringLiteral("No se pudo guardar la contraseña de ") + QRZWebName() +
                              QStringLiteral(" en el almacén de credenciales."),
@@ -285,6 +288,8 @@ void TFormHamQTH::FormCreate()
 
 void TFormHamQTH::SpeedButtonGuardarClick()
 {
+    if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
+        return;
     if (!GrabaCredencialesHamQTH(Edit1->text(), Edit2->text()))
         orv::ShowWarning(
             QStringLiteral("No se pudo guardar la contraseña de HamQTH en el almacén de credenciales."),
@@ -307,6 +312,8 @@ void TFormHamQTH::SpeedButtonConectarClick()
         LabelEstado->setText(QStringLiteral("Introduce usuario y contraseña"));
         return;
     }
+    if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
+        return;
     if (!GrabaCredencialesHamQTH(Edit1->text(), Edit2->text()))
         orv::ShowWarning(
             QStringLiteral("No se pudo guardar la contraseña de HamQTH en el almacén de credenciales."),

@@ -1,6 +1,7 @@
 #include "services/club/club_login_window.h"
 
 #include "platform/dialogs.h"
+#include "platform/storable_text.h"
 #include "services/club/club_api.h"
 #include "services/club/club_commands.h"
 #include "services/club/club_host.h"
@@ -152,6 +153,8 @@ void TForm21::SpeedButton1Click()
         orv::ShowWarning(ClubMensajeNoConfigurado(), this);
         return;
     }
+    if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
+        return;
     const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (gui)
         QApplication::setOverrideCursor(Qt::WaitCursor);

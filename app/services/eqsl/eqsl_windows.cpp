@@ -5,6 +5,7 @@
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
+#include "platform/storable_text.h"
 #include "services/eqsl/card_views.h"
 #include "services/eqsl/eqsl_access.h"
 #include "services/eqsl/eqsl_host.h"
@@ -110,6 +111,11 @@ void TForm25::SpeedButton1Click()
 
 void TForm25::SpeedButton2Click()
 {
+    if (!orv::CamposGuardablesEnConfig(
+            {{QStringLiteral("Indicativo de Acceso"), Edit1->text(), Edit1},
+             {QStringLiteral("Comentario por defecto en eQSL"), Edit3->text(), Edit3}},
+            this))
+        return;
     const TAccesoServicio a{Edit1->text(), Edit2->text(), Edit3->text()};
     if (!GuardarAccesoEQSL(a))
         orv::ShowWarning(

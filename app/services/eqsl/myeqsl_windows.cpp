@@ -3,6 +3,7 @@
 #include "logcore/log_grid_view.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
+#include "platform/storable_text.h"
 #include "services/eqsl/card_views.h"
 #include "services/eqsl/eqsl_access.h"
 #include "services/eqsl/eqsl_host.h"
@@ -136,6 +137,11 @@ void TForm30::Edit2Click()
 
 void TForm30::SpeedButton1Click()
 {
+    // What logs in is stored: refused here, before the login is sent.
+    if (!orv::CamposGuardablesEnConfig({{QStringLiteral("Usuario"), Edit1->text(), Edit1},
+                                        {QStringLiteral("Comentario QSL por defecto"), Edit3->text(), Edit3}},
+                                       this))
+        return;
     // Tentrada: the login runs once this handler has returned.
     QMetaObject::invokeMethod(this, &TForm30::entrada, Qt::QueuedConnection);
 }

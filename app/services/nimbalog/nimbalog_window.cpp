@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/modal.h"
+#include "platform/storable_text.h"
 #include "services/nimbalog/nimbalog.h"
 
 #include <QApplication>
@@ -82,6 +83,10 @@ void TForm58::Button1Click()
         orv::ShowMessage(QStringLiteral("La URL debe comenzar con https://"), this);
         return;
     }
+    if (!orv::CamposGuardablesEnConfig(
+            {{QStringLiteral("Indicativo"), Edit1->text(), Edit1}, {QStringLiteral("URL"), url, Edit3}},
+            this))
+        return;
     const QString completa = CompletarUrlNimbalog(url);
     if (completa != url) {
         url = completa;
