@@ -9,6 +9,8 @@
 #include "logcore/log_grid.h"
 #include "stationlink/link_message.h"
 
+#include "outbox_burst.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,23 +106,6 @@ struct Estacion {
     }
 };
 
-QByteArray Buzon(int n)
-{
-    QByteArray r;
-    for (int i = 0; i < n; ++i) {
-        const QString m = MensajeComandoLog("Log", {{"BAND", "20M"},
-                                                    {"CALL", QStringLiteral("EB%1R").arg(i)},
-                                                    {"MODE", "SSB"},
-                                                    {"QSO_DATE", "20240307"},
-                                                    {"TIME_ON", "0900"},
-                                                    {"RST_SENT", "59"},
-                                                    {"RST_RCVD", "59"}});
-        const QString id = QStringLiteral("%1").arg(i + 1, 32, 16, QChar('0')).toUpper();
-        r += (id + "|1709800000|0|" + InsertarMsgId(m, id)).toLatin1() + "\r\n";
-    }
-    return r;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,7 +117,7 @@ int main(int argc, char **argv)
     Estacion a, b, c;
     const QByteArray haciaA = "MasterIP=" + (red + "2").toLatin1() + "\r\nRemoteLog=NODO\r\n";
     if (!a.Preparar(red + "2", {}) || !b.Preparar(red + "3", haciaA) || !c.Preparar(red + "4", haciaA) ||
-        !Escribir(b.dir.filePath("sync_cola.dat"), Buzon(n))) {
+        !Escribir(b.dir.filePath("sync_cola.dat"), nodetest::BuzonDeContactos(n))) {
         std::fprintf(stderr, "no se pudieron preparar las carpetas\n");
         return 1;
     }

@@ -5,6 +5,7 @@
 // runs again; after the master is killed, a slave takes over through the
 // promotion check and the other slave follows it. At the end every station
 // still running holds the same contact rows.
+#include "outbox_burst.h"
 #include "station_process.h"
 
 #include "stationlink/link_message.h"
@@ -116,28 +117,6 @@ TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
     EXPECT_EQ(Filas(b).size(), todas.size());
 }
 
-// A slave's outbox of `n` contacts, as if it had logged them all while the
-// master was away: on the first connection they go up in one write, longer
-// than a connection's buffer may hold unfinished. (The bench sends 5000.)
-QByteArray BuzonDeContactos(int n, QStringList *llamadas)
-{
-    QByteArray r;
-    for (int i = 0; i < n; ++i) {
-        const QString call = QStringLiteral("EB%1R").arg(i);
-        *llamadas << call;
-        const QString m = MensajeComandoLog("Log", {{"BAND", "20M"},
-                                                    {"CALL", call},
-                                                    {"MODE", "SSB"},
-                                                    {"QSO_DATE", "20240307"},
-                                                    {"TIME_ON", "0900"},
-                                                    {"RST_SENT", "59"},
-                                                    {"RST_RCVD", "59"}});
-        const QString id = QStringLiteral("%1").arg(i + 1, 32, 16, QChar('0')).toUpper();
-        r += (id + "|1709800000|0|" + InsertarMsgId(m, id)).toLatin1() + "\r\n";
-    }
-    return r;
-}
-
 // Every contact call of a station once, and no other.
 bool Exactamente(const Estacion &e, const QStringList &llamadas)
 {
@@ -159,7 +138,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     for (Estacion *e : {&a, &b, &c})
         ASSERT_TRUE(orvtest::WriteAll(e->home.file("sync_node.dat"), "N0000000100000001\r\n"));
     QStringList todas;
-    ASSERT_TRUE(orvtest::WriteAll(b.home.file("sync_cola.dat"), BuzonDeContactos(1500, &todas)));
+    ASSERT_TRUE(orvtest::WriteAll(b.home.file("sync_cola.dat"), nodetest::BuzonDeContactos(1500, &todas)));
     // Another program's contacts on c wait behind a held main thread.
     c.entorno << qMakePair(QStringLiteral("ORV_PRUEBA_ESPERA_EXTERNO_MS"), QStringLiteral("4000"));
     const QStringList maestro{"--abrir", "NODO", "--rol", "maestro"};
