@@ -64,7 +64,8 @@ TEST(Readme, EveryOrvtoolVerbItNamesExists)
             desconocidos << v;
     }
     EXPECT_GT(nombrados, 0) << "the README names no orvtool verb";
-    EXPECT_TRUE(desconocidos.isEmpty()) << "verbs orvtool does not have: " << desconocidos.join(u' ').toStdString();
+    EXPECT_TRUE(desconocidos.isEmpty())
+        << "verbs orvtool does not have: " << desconocidos.join(u' ').toStdString();
 }
 
 TEST(Readme, EveryProgramOptionItNamesIsReadByTheProgram)
@@ -88,6 +89,6 @@ TEST(Readme, EveryProgramOptionItNamesIsReadByTheProgram)
         }
     }
     EXPECT_GT(nombradas, 0) << "the README names no program option";
-    EXPECT_TRUE(desconocidas.isEmpty()) << "options the program does not read: "
-                                        << desconocidas.join(u' ').toStdString();
+    EXPECT_TRUE(desconocidas.isEmpty())
+        << "options the program does not read: " << desconocidas.join(u' ').toStdString();
 }

@@ -262,14 +262,15 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
         const auto puerta = falsa.radio->pttGate;
         reloj_.Advance(15000); // the next slot: one start per slot
         ASSERT_TRUE(cadena_->Armar(std::vector<int16_t>(120000, 1), Ahora()));
-        ASSERT_EQ(cadena_->Iniciar(Ahora()), TInicioTX::enAire) << c.motivo;
-        // The time-out runs in real time, as the radio answers.
+        // The time-out runs in real time, as the radio answers; it is armed
+        // inside Iniciar, and a coarse timer may fire a few percent early.
         QElapsedTimer reloj;
         reloj.start();
+        ASSERT_EQ(cadena_->Iniciar(Ahora()), TInicioTX::enAire) << c.motivo;
         EXPECT_EQ(cadena_->Fase(), TFaseTX::transmitiendo);
         esperar([&] { return cadena_->Fase() == TFaseTX::libre; });
         if (c.congelada) {
-            EXPECT_GE(reloj.elapsed(), 300);
+            EXPECT_GE(reloj.elapsed(), 280);
         }
         EXPECT_EQ(cadena_->Fase(), TFaseTX::libre) << c.motivo;
         const QString esperado = QStringLiteral("PTT CAT: ") + QString::fromUtf8(c.motivo);

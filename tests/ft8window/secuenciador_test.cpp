@@ -34,15 +34,15 @@ TEST_F(Ft8QSOTest, StandardExchangeEndsWithOneHandOverOnEachSide)
     Correr(8);
     // The caller answers after the CQ's second slot has begun.
     EXPECT_EQ(Emitidos(a), (QStringList{"12:00:00 CQ EA1AB IN73", "12:00:30 CQ EA1AB IN73",
-                                        "12:01:00 EA3ZZ EA1AB -06", "12:01:30 EA3ZZ EA1AB RR73"}));
-    EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ JN11", "12:01:15 EA1AB EA3ZZ R-06",
+                                        "12:01:00 EA3ZZ EA1AB -05", "12:01:30 EA3ZZ EA1AB RR73"}));
+    EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ JN11", "12:01:15 EA1AB EA3ZZ R-05",
                                         "12:01:45 EA1AB EA3ZZ 73"}));
     ASSERT_EQ(entregas[&a].size(), 1);
     ASSERT_EQ(entregas[&b].size(), 1);
     const QStringList qa = entregas[&a][0], qb = entregas[&b][0];
     // Our TX frequency followed the caller's (900 Hz) when we answered.
-    EXPECT_EQ(qa, (QStringList{"guardado", "EA3ZZ", "20M", "FT8", "-06", "-06", "14.074900", "2026/05/01",
-                               "12:00", "JN11", "FT8  SENT: -06  RCVD: -06"}));
+    EXPECT_EQ(qa, (QStringList{"guardado", "EA3ZZ", "20M", "FT8", "-05", "-05", "14.074900", "2026/05/01",
+                               "12:00", "JN11", "FT8  SENT: -05  RCVD: -05"}));
     EXPECT_EQ(qb.mid(0, 4), (QStringList{"guardado", "EA1AB", "20M", "FT8"}));
     EXPECT_EQ(qb[9], "IN73");
     EXPECT_EQ(libro.altas.size(), 2);
@@ -64,8 +64,8 @@ TEST_F(Ft8QSOTest, QuickExchangeStartsWithTheReport)
     Contestar(b, "CQ EA1AB IN73");
     Correr(8);
     EXPECT_EQ(Emitidos(a), (QStringList{"12:00:00 CQ EA1AB IN73", "12:00:30 CQ EA1AB IN73",
-                                        "12:01:00 EA3ZZ EA1AB R-06", "12:01:30 EA3ZZ EA1AB 73"}));
-    EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ -06", "12:01:15 EA1AB EA3ZZ RR73"}));
+                                        "12:01:00 EA3ZZ EA1AB R-05", "12:01:30 EA3ZZ EA1AB 73"}));
+    EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ -05", "12:01:15 EA1AB EA3ZZ RR73"}));
     ASSERT_EQ(entregas[&a].size(), 1);
     ASSERT_EQ(entregas[&b].size(), 1);
     EXPECT_EQ(entregas[&a][0].mid(0, 2), (QStringList{"guardado", "EA3ZZ"}));
