@@ -39,6 +39,20 @@ QList<GridRow> Filas(const Estacion &e)
     return r;
 }
 
+// Three stations on addresses of this test's own network, the book NODO in
+// each; the second and third know the first as their master.
+bool PrepararTres(const QString &red, Estacion &a, Estacion &b, Estacion &c)
+{
+    if (!a.Preparar(red + "2"))
+        return false;
+    const QByteArray haciaA = "MasterIP=" + a.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n";
+    return b.Preparar(red + "3", haciaA) && c.Preparar(red + "4", haciaA);
+}
+
+// The options that start a station with the book open in its role.
+const QStringList maestro{"--abrir", "NODO", "--rol", "maestro"};
+const QStringList esclavo{"--abrir", "NODO", "--rol", "esclavo"};
+
 bool Tiene(const Estacion &e, const QStringList &llamadas)
 {
     const QStringList l = e.Llamadas();
@@ -59,12 +73,7 @@ TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     const QString red = nodetest::RedPropia();
     Estacion a, b, c;
-    ASSERT_TRUE(a.Preparar(red + "2"));
-    const QByteArray haciaA = "MasterIP=" + a.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n";
-    ASSERT_TRUE(b.Preparar(red + "3", haciaA));
-    ASSERT_TRUE(c.Preparar(red + "4", haciaA));
-    const QStringList maestro{"--abrir", "NODO", "--rol", "maestro"};
-    const QStringList esclavo{"--abrir", "NODO", "--rol", "esclavo"};
+    ASSERT_TRUE(PrepararTres(red, a, b, c));
 
     ASSERT_TRUE(a.Arrancar(maestro));
     ASSERT_TRUE(a.Escucha(52008, 30000)) << a.p.readAllStandardError().toStdString();
@@ -130,10 +139,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     const QString red = nodetest::RedPropia();
     Estacion a, b, c;
-    ASSERT_TRUE(a.Preparar(red + "2"));
-    const QByteArray haciaA = "MasterIP=" + a.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n";
-    ASSERT_TRUE(b.Preparar(red + "3", haciaA));
-    ASSERT_TRUE(c.Preparar(red + "4", haciaA));
+    ASSERT_TRUE(PrepararTres(red, a, b, c));
     // One program folder copied to three machines: one node id.
     for (Estacion *e : {&a, &b, &c})
         ASSERT_TRUE(orvtest::WriteAll(e->home.file("sync_node.dat"), "N0000000100000001\r\n"));
@@ -141,8 +147,6 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     ASSERT_TRUE(orvtest::WriteAll(b.home.file("sync_cola.dat"), nodetest::BuzonDeContactos(1500, &todas)));
     // Another program's contacts on c wait behind a held main thread.
     c.entorno << qMakePair(QStringLiteral("ORV_PRUEBA_ESPERA_EXTERNO_MS"), QStringLiteral("4000"));
-    const QStringList maestro{"--abrir", "NODO", "--rol", "maestro"};
-    const QStringList esclavo{"--abrir", "NODO", "--rol", "esclavo"};
 
     ASSERT_TRUE(a.Arrancar(maestro));
     ASSERT_TRUE(a.Escucha(52008, 30000)) << a.p.readAllStandardError().toStdString();
