@@ -181,13 +181,19 @@ constexpr int kOsdPairWindow = 30;
 // likely the candidate is noise at all, and the further its codeword may
 // be. With about 500 codewords tried and a 14-bit CRC, noise gets a
 // codeword with a matching CRC below 0.045 about once in 30000 slots.
-float osd_bound(float contrast, bool clear)
+// The contrast vouches for the data only while the signal holds steady: a
+// fading signal can be clear in its Costas blocks and faded over much of
+// its data, where codewords of another message turn up from 0.058 on
+// (at 1-2 Hz of Doppler spread and -20 to -16 dB, about one slot in a
+// thousand took one at 0.063 to 0.067); such a candidate is never granted
+// more than the middle share.
+float osd_bound(float contrast, bool clear, bool steady)
 {
     if (!clear)
         return 0.0f;
     if (contrast < 3.5f)
         return 0.045f;
-    if (contrast < 5.0f)
+    if (contrast < 5.0f || !steady)
         return 0.055f;
     return 0.07f;
 }
@@ -650,7 +656,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // transmission, and codewords near them with a matching CRC turn
         // up far more often than in noise.
         if (!decoded && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
-            const float bound = osd_bound(pos.sync, clear);
+            const float bound = osd_bound(pos.sync, clear, steady);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
             decoded = bound > 0.0f && osd_decode(closest, kOsdPairWindow, bound, bits, &share) &&

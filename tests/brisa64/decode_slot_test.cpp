@@ -380,3 +380,30 @@ TEST_P(SlotTest, WeakSteadyAndDeeplyFadingSignalsDecode)
     for (const LoneStation &r : rows)
         ExpectDecodedAtItsPosition(codec, r);
 }
+
+TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
+{
+    // Slots of a station fading with a 1 Hz Doppler spread, clear in its
+    // Costas blocks and faded over much of its data, where one build or
+    // both once printed a message nobody sent (a codeword near the few
+    // reliable symbols). The station may be lost; nothing else may be read.
+    struct Row {
+        uint64_t seed;
+        const char *text;
+        float snr, dt, freq;
+    };
+    const Row rows[] = {{2987997550353153899ull, "OK4YYL DD9ZZL HP19", -20.0f, 1.46177506f, 1305.69666f},
+                        {14836342078612302149ull, "PF7GC GW9HAB 73", -20.0f, 0.854346931f, 454.540283f},
+                        {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ftsim::Slot slot;
+        slot.ft8 = true;
+        slot.seed = r.seed;
+        slot.transmissions.push_back({r.text, r.snr, r.dt, r.freq, 1.0f});
+        std::vector<int16_t> audio;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
+        for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(codec, true, audio)))
+            EXPECT_EQ(d.text, r.text);
+    }
+}
