@@ -7,7 +7,8 @@
 //   brisa64_decode_bench time [--repeat N] [--only ft8|ft4]
 // Start offsets are random over -0.5..+1.5 s (FT8) or -0.5..+1.0 s (FT4)
 // from the nominal start half a second into the audio, frequencies over
-// 200..2900 Hz.
+// 200..2900 Hz. sensitivity also counts the lines of any message other than
+// the one sent: false decodes beside a real signal.
 // Signals come from the codec's own encoder plus white Gaussian noise
 // (ftsim); SNR is referred to 2500 Hz. The libraries are loaded from this
 // program's folder, as the station program loads them.
@@ -115,22 +116,30 @@ int sensitivity(int argc, char **argv, Build *builds)
         if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
             continue;
         for (int b = 0; b < 2; ++b) {
-            std::printf("\n%s %s\n  SNR dB  decoded  probability\n", ft8 ? "FT8" : "FT4", builds[b].name);
+            std::printf("\n%s %s\n  SNR dB  decoded  probability  other messages\n", ft8 ? "FT8" : "FT4",
+                        builds[b].name);
             double prev_p = -1, prev_snr = 0, half = 0;
             bool have_half = false;
             for (int snr = from; snr <= to; ++snr) {
                 std::mt19937_64 rng = point_rng(seed, snr, ft8);
-                int ok = 0;
+                // Lines of any other message: false decodes beside a real
+                // signal, which noise-only slots never show.
+                int ok = 0, other = 0;
                 for (int t = 0; t < trials; ++t) {
                     const ftsim::Slot slot = lone_station(rng, ft8, snr, spread);
                     std::vector<int16_t> audio;
                     if (!render(slot, builds, audio))
                         return 1;
-                    if (contains(ftsim::DecodeAudio(builds[b].codec, ft8, audio), slot.transmissions[0].text))
-                        ++ok;
+                    for (const auto &d :
+                         ftsim::ParseDecodes(ftsim::DecodeAudio(builds[b].codec, ft8, audio))) {
+                        if (d.text == slot.transmissions[0].text)
+                            ++ok;
+                        else
+                            ++other;
+                    }
                 }
                 const double p = static_cast<double>(ok) / trials;
-                std::printf("  %+4d    %4d/%-4d %5.2f\n", snr, ok, trials, p);
+                std::printf("  %+4d    %4d/%-4d %5.2f        %d\n", snr, ok, trials, p, other);
                 std::fflush(stdout);
                 if (!have_half && prev_p >= 0 && prev_p < 0.5 && p >= 0.5) {
                     half = prev_snr + (0.5 - prev_p) / (p - prev_p);
