@@ -34,16 +34,25 @@ struct LoneStation {
     uint64_t seed;
 };
 
+// The decode lines of a seeded slot that holds one station alone.
+auto DecodeLoneStation(const ftsim::Codec &codec, bool ft8, uint64_t seed, const ftsim::Signal &station)
+{
+    ftsim::Slot slot;
+    slot.ft8 = ft8;
+    slot.seed = seed;
+    slot.transmissions.push_back(station);
+    std::vector<int16_t> audio;
+    std::string error;
+    if (!ftsim::RenderSlot(slot, codec.encode, audio, &error))
+        ADD_FAILURE() << error;
+    return ftsim::ParseDecodes(ftsim::DecodeAudio(codec, ft8, audio));
+}
+
 void ExpectDecodedAtItsPosition(const ftsim::Codec &codec, const LoneStation &r)
 {
     SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
-    ftsim::Slot slot;
-    slot.ft8 = r.ft8;
-    slot.seed = r.seed;
-    slot.transmissions.push_back({"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq, r.spread});
-    std::vector<int16_t> audio;
-    ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
-    const auto decodes = ftsim::ParseDecodes(ftsim::DecodeAudio(codec, r.ft8, audio));
+    const auto decodes =
+        DecodeLoneStation(codec, r.ft8, r.seed, {"Q1ABC Q2XYZ R-21", r.snr, r.dt, r.freq, r.spread});
     ASSERT_EQ(decodes.size(), 1u);
     EXPECT_EQ(decodes[0].text, "Q1ABC Q2XYZ R-21");
     EXPECT_NEAR(decodes[0].dt, r.dt, 0.02f);
@@ -372,7 +381,8 @@ TEST_P(SlotTest, WeakSteadyAndDeeplyFadingSignalsDecode)
     // the whole transmission they decode. And slots of a signal fading
     // with a 1 Hz Doppler spread at -18 dB, which belief propagation gives
     // up on: its nearest codeword is found by ordered statistics, within
-    // the bound its clear Costas contrast allows.
+    // the bound its clear Costas contrast allows a signal without a steady
+    // phase.
     const LoneStation rows[] = {
         {false, -18.0f, 0.41f, 1733.0f, 0.0f, 0.5f, 4},  {false, -18.0f, 0.41f, 1733.0f, 0.0f, 0.5f, 7},
         {false, -18.0f, 0.41f, 1733.0f, 0.0f, 0.5f, 10}, {true, -18.0f, 0.62f, 1213.0f, 1.0f, 1.0f, 3},
@@ -397,13 +407,7 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
                         {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
-        ftsim::Slot slot;
-        slot.ft8 = true;
-        slot.seed = r.seed;
-        slot.transmissions.push_back({r.text, r.snr, r.dt, r.freq, 1.0f});
-        std::vector<int16_t> audio;
-        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, nullptr));
-        for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(codec, true, audio)))
+        for (const auto &d : DecodeLoneStation(codec, true, r.seed, {r.text, r.snr, r.dt, r.freq, 1.0f}))
             EXPECT_EQ(d.text, r.text);
     }
 }
