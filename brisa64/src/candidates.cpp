@@ -57,8 +57,9 @@ void for_each_costas_term(const spectrogram &wf, int time_offset, long base, con
     }
 }
 
-// Score of one position: the mean of its terms.
-int costas_score(const spectrogram &wf, const sync_candidate &c, const CostasLayout &costas)
+// Score of one position: the mean of its terms; *rank gets it finer.
+int costas_score(const spectrogram &wf, const sync_candidate &c, const CostasLayout &costas,
+                 int32_t *rank = nullptr)
 {
     int sum = 0;
     int count = 0;
@@ -67,6 +68,8 @@ int costas_score(const spectrogram &wf, const sync_candidate &c, const CostasLay
                              sum += p[t] - p[t + d];
                              ++count;
                          });
+    if (rank)
+        *rank = count > 0 ? sum * 256 / count : sum * 256;
     return count > 0 ? sum / count : sum;
 }
 
@@ -87,7 +90,7 @@ inline sums8 widen(const uint8_t *p)
 // which terms a Costas symbol adds depends on its tone and block only, so
 // the terms are summed along the row for all offsets together.
 void costas_scores_row(const spectrogram &wf, sync_candidate c, const CostasLayout &costas, int num_offsets,
-                       int *scores)
+                       int *scores, int32_t *ranks)
 {
     constexpr int kMaxOffsets = 512;
     sums8 acc[kMaxOffsets / 8];
@@ -111,14 +114,21 @@ void costas_scores_row(const spectrogram &wf, sync_candidate c, const CostasLayo
     for (int i = 0; i < num_offsets; ++i) {
         const int sum = i < full ? acc[i / 8][i % 8] : tail[i];
         scores[i] = count > 0 ? sum / count : sum;
+        ranks[i] = count > 0 ? sum * 256 / count : sum * 256;
     }
+}
+
+// Heap order: the weaker candidate first.
+bool before(const sync_candidate &a, const sync_candidate &b)
+{
+    return a.score < b.score || (a.score == b.score && a.rank < b.rank);
 }
 
 void sift_up(sync_candidate *heap, int i)
 {
     while (i > 0) {
         const int parent = (i - 1) / 2;
-        if (!(heap[i].score < heap[parent].score))
+        if (!before(heap[i], heap[parent]))
             break;
         std::swap(heap[i], heap[parent]);
         i = parent;
@@ -131,9 +141,9 @@ void sift_down(sync_candidate *heap, int size, int i)
         int smallest = i;
         const int left = 2 * i + 1;
         const int right = 2 * i + 2;
-        if (left < size && heap[left].score < heap[smallest].score)
+        if (left < size && before(heap[left], heap[smallest]))
             smallest = left;
-        if (right < size && heap[right].score < heap[smallest].score)
+        if (right < size && before(heap[right], heap[smallest]))
             smallest = right;
         if (smallest == i)
             return;
@@ -142,11 +152,64 @@ void sift_down(sync_candidate *heap, int size, int i)
     }
 }
 
+// Contrast of a position's data symbols, in the units of a rank: the mean
+// over the symbols of the strongest tone over the mean of the others. The
+// data symbols are five times the Costas symbols in FT4 and more than
+// twice in FT8, and a weak signal shows in them when its few Costas
+// symbols drown among the noise's best.
+int32_t data_rank(const spectrogram &wf, const sync_candidate &c, const CostasLayout &costas, int symbols)
+{
+    const long base = candidate_base(wf, c);
+    const bool ramps = costas.blocks == FT4_COSTAS_BLOCKS; // FT4's first and last symbols
+    int sum = 0, count = 0;
+    int m = 0; // next Costas block
+    for (int r = ramps ? 1 : 0; r < (ramps ? symbols - 1 : symbols); ++r) {
+        if (m < costas.blocks && r >= costas.starts[m]) {
+            if (r + 1 == costas.starts[m] + costas.length)
+                ++m;
+            continue;
+        }
+        const int a = c.time_offset + r;
+        if (a < 0)
+            continue;
+        if (a >= wf.num_blocks)
+            break;
+        const uint8_t *p = wf.mag + (base + static_cast<long>(r) * wf.block_stride);
+        int strongest = 0, all = 0;
+        for (int t = 0; t < costas.tones; ++t) {
+            strongest = std::max<int>(strongest, p[t]);
+            all += p[t];
+        }
+        sum += strongest * costas.tones - all;
+        ++count;
+    }
+    return count > 0 ? sum * 256 / (count * (costas.tones - 1)) : 0;
+}
+
+// Weight of the data symbols' contrast against the Costas contrast in the
+// final order: more data symbols than Costas symbols, each read less surely
+// (its tone unknown).
+constexpr int kDataWeight = 4;
+
 } // namespace
 
 int costas_score_ft8(const spectrogram *wf, const sync_candidate *candidate)
 {
     return costas_score(*wf, *candidate, kFt8Layout);
+}
+
+int ftx_rank_candidates(const spectrogram *wf, sync_candidate *candidates, int count, int keep, int extra)
+{
+    const bool ft8 = wf->protocol != 0;
+    const CostasLayout &costas = ft8 ? kFt8Layout : kFt4Layout;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const int by_costas = std::clamp(keep, 0, count);
+    const int kept = std::clamp(keep + std::max(extra, 0), 0, count);
+    for (int i = by_costas; i < count; ++i)
+        candidates[i].rank += kDataWeight * data_rank(*wf, candidates[i], costas, symbols);
+    std::partial_sort(candidates + by_costas, candidates + kept, candidates + count,
+                      [](const sync_candidate &a, const sync_candidate &b) { return a.rank > b.rank; });
+    return kept;
 }
 
 int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate)
@@ -159,7 +222,6 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
     if (max_candidates < 1)
         return 0;
     const bool ft8 = wf->protocol != 0;
-    const auto score_fn = ft8 ? costas_score_ft8 : costas_score_ft4;
     const int last_tone = ft8 ? FT8_TONES - 1 : FT4_TONES - 1;
     const int max_offset = ft8 ? FTX_MAX_TIME_OFFSET : FT4_MAX_TIME_OFFSET;
     const int num_offsets = std::max(0, wf->num_bins - last_tone);
@@ -167,6 +229,7 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
     // Rows wider than the row scorer takes are scored one by one.
     constexpr int kMaxOffsets = 512;
     int scores[kMaxOffsets];
+    int32_t ranks[kMaxOffsets];
     int size = 0;
     sync_candidate c{};
     for (int ts = 0; ts < wf->time_osr; ++ts) {
@@ -177,17 +240,19 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
                 c.time_offset = static_cast<int16_t>(to);
                 const bool by_row = num_offsets <= kMaxOffsets;
                 if (by_row)
-                    costas_scores_row(*wf, c, costas, num_offsets, scores);
+                    costas_scores_row(*wf, c, costas, num_offsets, scores, ranks);
                 for (int fo = 0; fo < num_offsets; ++fo) {
                     c.freq_offset = static_cast<int16_t>(fo);
-                    const int score = by_row ? scores[fo] : score_fn(wf, &c);
+                    int32_t rank = 0;
+                    const int score = by_row ? scores[fo] : costas_score(*wf, c, costas, &rank);
                     if (score < min_score)
                         continue;
                     c.score = static_cast<int16_t>(score);
+                    c.rank = by_row ? ranks[fo] : rank;
                     if (size < max_candidates) {
                         heap[size] = c;
                         sift_up(heap, size++);
-                    } else if (c.score > heap[0].score) {
+                    } else if (before(heap[0], c)) {
                         heap[0] = heap[--size];
                         sift_down(heap, size, 0);
                         heap[size] = c;

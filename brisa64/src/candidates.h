@@ -17,6 +17,7 @@ struct sync_candidate {
     int16_t freq_offset; // bins above the lowest bin: bin of tone 0
     uint8_t time_sub;    // time sub-step
     uint8_t freq_sub;    // frequency sub-step
+    int32_t rank = 0;    // the score in 1/256 steps, to order equal scores (ftx_rank_candidates adds to it)
 };
 
 constexpr int FTX_MIN_TIME_OFFSET = -10;
@@ -52,3 +53,13 @@ int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate);
 // Writes the candidates scoring at least min_score, at most max_candidates
 // of them, best first; returns their number.
 int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *candidates, int min_score);
+
+// Candidates the search keeps beyond those it tries, for each one: the
+// pool that ftx_rank_candidates chooses extra candidates from.
+constexpr int FTX_CANDIDATE_POOL = 4;
+
+// Of count candidates of ftx_find_candidates (best Costas contrast first),
+// keeps the first keep as they are and after them the extra best of the
+// rest by their Costas contrast and that of their data symbols together
+// (their rank changes to that); returns how many it kept.
+int ftx_rank_candidates(const spectrogram *wf, sync_candidate *candidates, int count, int keep, int extra);

@@ -584,7 +584,7 @@ void ftx_begin_decode_pass(monitor_state *mon, bool first)
 }
 
 bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
-                             payload77 *message, decode_status *status)
+                             payload77 *message, decode_status *status, bool extra)
 {
     status->refined = false;
     baseband_state *bb = mon->bb;
@@ -592,7 +592,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         return ftx_decode_candidate(&mon->wf, c, max_iterations, message, status);
     const float time = ftx_candidate_time(mon, c);
     const float freq = ftx_candidate_freq(mon, c);
-    if (baseband_near_decoded(bb, time, freq))
+    if (baseband_near_decoded(bb, time, freq) || (extra && baseband_band_heard(bb, freq)))
         return false;
     refined_position pos;
     if (!baseband_refine(bb, time, freq, &pos) || baseband_seen(bb, pos) ||
@@ -655,7 +655,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // signal: likelihoods that look reliable, read from another
         // transmission, and codewords near them with a matching CRC turn
         // up far more often than in noise.
-        if (!decoded && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
+        if (!decoded && !extra && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
             const float bound = osd_bound(pos.sync, clear, steady);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;

@@ -42,9 +42,13 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
 // bound; a
 // candidate that refines to a signal tried before in this pass (see
 // baseband_begin_pass) is skipped. Without audio the spectrogram is used as
-// above.
+// above. An extra candidate (one taken beyond the Costas search's best) is
+// passed over where its band holds a signal decoded already, and decodes by
+// belief propagation alone: such candidates lie inside real transmissions a
+// few tones or symbols off, where ordered statistics found codewords of no
+// message sent.
 bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
-                             payload77 *message, decode_status *status);
+                             payload77 *message, decode_status *status, bool extra = false);
 // Starts a pass of ftx_decode_candidate_at calls. A first pass forgets the
 // positions tried before; a later pass over the same audio keeps them, as
 // they would only decode (or fail) again.

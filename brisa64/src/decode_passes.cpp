@@ -49,14 +49,21 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
                                    tried_positions *tried)
 {
     decode_pass_result result;
-    sync_candidate candidates[FTX_MAX_CANDIDATES];
+    sync_candidate candidates[(FTX_MAX_CANDIDATES + FTX_MAX_CANDIDATES / 4) * FTX_CANDIDATE_POOL];
     const int attempts = std::min(params.max_candidates, FTX_MAX_CANDIDATES);
     // Nothing to pass over yet: the best alone.
     const int max = tried && !tried->list.empty() ? FTX_MAX_CANDIDATES : attempts;
     int attempted = 0;
-    const int count = ftx_find_candidates(&mon->wf, max, candidates, params.min_score);
+    // Before anything was tried, a weak signal can have all its Costas
+    // symbols among the noise's best and still show in its data symbols: a
+    // quarter more candidates are taken by both together.
+    const int extra = max == attempts ? attempts / 4 : 0;
+    const int count = ftx_rank_candidates(
+        &mon->wf, candidates,
+        ftx_find_candidates(&mon->wf, (max + extra) * FTX_CANDIDATE_POOL, candidates, params.min_score), max,
+        extra);
     ftx_begin_decode_pass(mon, decoded.count == 0);
-    for (int i = 0; i < count && attempted < attempts && !decoded.full(); ++i) {
+    for (int i = 0; i < count && attempted < attempts + extra && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
         if (tried) {
             const float at_time = ftx_candidate_time(mon, &c);
@@ -70,7 +77,7 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
         ++attempted;
         payload77 message{};
         decode_status status{};
-        if (!ftx_decode_candidate_at(mon, &c, params.max_iterations, &message, &status))
+        if (!ftx_decode_candidate_at(mon, &c, params.max_iterations, &message, &status, i >= max))
             continue;
         if (!decoded.add(message))
             continue;

@@ -393,10 +393,12 @@ TEST_P(SlotTest, WeakSteadyAndDeeplyFadingSignalsDecode)
 
 TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
 {
-    // Slots of a station fading with a 1 Hz Doppler spread, clear in its
-    // Costas blocks and faded over much of its data, where one build or
-    // both once printed a message nobody sent (a codeword near the few
-    // reliable symbols). The station may be lost; nothing else may be read.
+    // Slots of a station fading with a 1 Hz Doppler spread, where one build
+    // or both once printed a message nobody sent: a codeword near the few
+    // reliable symbols of a station clear in its Costas blocks and faded
+    // over much of its data, or (the last row) of a position inside the
+    // transmission, seconds later and three tones up. The station may be
+    // lost; nothing else may be read.
     struct Row {
         uint64_t seed;
         const char *text;
@@ -404,10 +406,32 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
     };
     const Row rows[] = {{2987997550353153899ull, "OK4YYL DD9ZZL HP19", -20.0f, 1.46177506f, 1305.69666f},
                         {14836342078612302149ull, "PF7GC GW9HAB 73", -20.0f, 0.854346931f, 454.540283f},
-                        {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f}};
+                        {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f},
+                        {13937874826018407851ull, "IY4TU PM5MZ BD79", -16.0f, 0.49175361f, 588.03405762f}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         for (const auto &d : DecodeLoneStation(codec, true, r.seed, {r.text, r.snr, r.dt, r.freq, 1.0f}))
             EXPECT_EQ(d.text, r.text);
+    }
+}
+
+TEST_P(SlotTest, WeakFt4StationsAreFoundByTheirDataSymbols)
+{
+    // FT4 stations at -17 dB whose sixteen Costas symbols drown among the
+    // noise's best positions, so that the search once never tried them;
+    // their data symbols still stand out.
+    struct Row {
+        uint64_t seed;
+        const char *text;
+        float dt, freq;
+    };
+    const Row rows[] = {{8918120678774226995ull, "KM5QXB OO4UT 73", 0.06191889f, 1362.96569824f},
+                        {11573856875305191791ull, "PW5DI LP5PVB RR73", 0.39922833f, 1531.62133789f},
+                        {6376365422894375170ull, "LN6IV LA2UU +12", 0.48839045f, 829.19708252f}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        const auto decodes = DecodeLoneStation(codec, false, r.seed, {r.text, -17.0f, r.dt, r.freq, 0.0f});
+        ASSERT_EQ(decodes.size(), 1u);
+        EXPECT_EQ(decodes[0].text, r.text);
     }
 }
