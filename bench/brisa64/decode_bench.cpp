@@ -68,6 +68,12 @@ const char *arg_str(int argc, char **argv, const char *name, const char *fallbac
     return fallback;
 }
 
+// Whether --only (ft8, ft4 or empty) leaves the protocol out.
+bool left_out(const std::string &only, bool ft8)
+{
+    return (only == "ft8" && !ft8) || (only == "ft4" && ft8);
+}
+
 bool contains(const std::string &decodes, const std::string &text)
 {
     for (const auto &d : ftsim::ParseDecodes(decodes))
@@ -113,7 +119,7 @@ int sensitivity(int argc, char **argv, Build *builds)
                 trials, spread);
     const std::string only = arg_str(argc, argv, "--only", "");
     for (bool ft8 : {true, false}) {
-        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+        if (left_out(only, ft8))
             continue;
         for (int b = 0; b < 2; ++b) {
             std::printf("\n%s %s\n  SNR dB  decoded  probability  other messages\n", ft8 ? "FT8" : "FT4",
@@ -256,7 +262,7 @@ int snr_error(int argc, char **argv, Build *builds)
     const std::string only = arg_str(argc, argv, "--only", "");
     std::printf("Reported less true SNR (2500 Hz), %d slots per point, random dt and frequency\n", trials);
     for (bool ft8 : {true, false}) {
-        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+        if (left_out(only, ft8))
             continue;
         for (int b = 0; b < 2; ++b) {
             std::printf("\n%s %s\n  SNR dB  decoded  mean dB  spread dB\n", ft8 ? "FT8" : "FT4",
@@ -314,7 +320,7 @@ int noise_only(int argc, char **argv, Build *builds)
     for (bool ft8 : {true, false}) {
         // Both protocols' slots are drawn whatever is run, so each slot is
         // the same with or without --only.
-        const bool skip = (only == "ft8" && !ft8) || (only == "ft4" && ft8);
+        const bool skip = left_out(only, ft8);
         int lines[2] = {};
         for (int n = 0; n < slots; ++n) {
             ftsim::Slot slot;
@@ -350,7 +356,7 @@ int timing(int argc, char **argv, Build *builds)
         // Both slots are drawn whatever is timed, so each is the same slot
         // with or without --only.
         const ftsim::Slot slot = crowded_slot(rng, ft8, 40);
-        if ((only == "ft8" && !ft8) || (only == "ft4" && ft8))
+        if (left_out(only, ft8))
             continue;
         std::vector<int16_t> audio;
         if (!render(slot, builds, audio))

@@ -57,9 +57,15 @@ void for_each_costas_term(const spectrogram &wf, int time_offset, long base, con
     }
 }
 
-// Score of one position: the mean of its terms; *rank gets it finer.
-int costas_score(const spectrogram &wf, const sync_candidate &c, const CostasLayout &costas,
-                 int32_t *rank = nullptr)
+// Rank of a position from the sum of its terms: their mean in 1/256 steps.
+// Its score is the mean in whole steps, rank / 256 (both round towards zero).
+int32_t rank_of(int sum, int count)
+{
+    return count > 0 ? sum * 256 / count : sum * 256;
+}
+
+// Rank of one position (see rank_of).
+int32_t costas_rank(const spectrogram &wf, const sync_candidate &c, const CostasLayout &costas)
 {
     int sum = 0;
     int count = 0;
@@ -68,9 +74,7 @@ int costas_score(const spectrogram &wf, const sync_candidate &c, const CostasLay
                              sum += p[t] - p[t + d];
                              ++count;
                          });
-    if (rank)
-        *rank = count > 0 ? sum * 256 / count : sum * 256;
-    return count > 0 ? sum / count : sum;
+    return rank_of(sum, count);
 }
 
 // Eight sums at once: the terms of a score are byte differences, and a
@@ -85,12 +89,12 @@ inline sums8 widen(const uint8_t *p)
     return __builtin_convertvector(b, sums8);
 }
 
-// The scores of every frequency offset of one time position (sub-steps and
-// time offset of c) at once, the same as costas_score gives one by one:
+// The ranks of every frequency offset of one time position (sub-steps and
+// time offset of c) at once, the same as costas_rank gives one by one:
 // which terms a Costas symbol adds depends on its tone and block only, so
 // the terms are summed along the row for all offsets together.
-void costas_scores_row(const spectrogram &wf, sync_candidate c, const CostasLayout &costas, int num_offsets,
-                       int *scores, int32_t *ranks)
+void costas_ranks_row(const spectrogram &wf, sync_candidate c, const CostasLayout &costas, int num_offsets,
+                      int32_t *ranks)
 {
     constexpr int kMaxOffsets = 512;
     sums8 acc[kMaxOffsets / 8];
@@ -111,17 +115,14 @@ void costas_scores_row(const spectrogram &wf, sync_candidate c, const CostasLayo
         ++count;
     };
     for_each_costas_term(wf, c.time_offset, base, costas, add);
-    for (int i = 0; i < num_offsets; ++i) {
-        const int sum = i < full ? acc[i / 8][i % 8] : tail[i];
-        scores[i] = count > 0 ? sum / count : sum;
-        ranks[i] = count > 0 ? sum * 256 / count : sum * 256;
-    }
+    for (int i = 0; i < num_offsets; ++i)
+        ranks[i] = rank_of(i < full ? acc[i / 8][i % 8] : tail[i], count);
 }
 
-// Heap order: the weaker candidate first.
+// Heap order: the weaker candidate first (a score follows from its rank).
 bool before(const sync_candidate &a, const sync_candidate &b)
 {
-    return a.score < b.score || (a.score == b.score && a.rank < b.rank);
+    return a.rank < b.rank;
 }
 
 void sift_up(sync_candidate *heap, int i)
@@ -183,7 +184,7 @@ int32_t data_rank(const spectrogram &wf, const sync_candidate &c, const CostasLa
         sum += strongest * costas.tones - all;
         ++count;
     }
-    return count > 0 ? sum * 256 / (count * (costas.tones - 1)) : 0;
+    return rank_of(sum, count * (costas.tones - 1));
 }
 
 // Weight of the data symbols' contrast against the Costas contrast in the
@@ -195,7 +196,7 @@ constexpr int kDataWeight = 4;
 
 int costas_score_ft8(const spectrogram *wf, const sync_candidate *candidate)
 {
-    return costas_score(*wf, *candidate, kFt8Layout);
+    return costas_rank(*wf, *candidate, kFt8Layout) / 256;
 }
 
 int ftx_rank_candidates(const spectrogram *wf, sync_candidate *candidates, int count, int keep, int extra)
@@ -205,16 +206,18 @@ int ftx_rank_candidates(const spectrogram *wf, sync_candidate *candidates, int c
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const int by_costas = std::clamp(keep, 0, count);
     const int kept = std::clamp(keep + std::max(extra, 0), 0, count);
+    if (kept == by_costas)
+        return kept;
     for (int i = by_costas; i < count; ++i)
         candidates[i].rank += kDataWeight * data_rank(*wf, candidates[i], costas, symbols);
     std::partial_sort(candidates + by_costas, candidates + kept, candidates + count,
-                      [](const sync_candidate &a, const sync_candidate &b) { return a.rank > b.rank; });
+                      [](const sync_candidate &a, const sync_candidate &b) { return before(b, a); });
     return kept;
 }
 
 int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate)
 {
-    return costas_score(*wf, *candidate, kFt4Layout);
+    return costas_rank(*wf, *candidate, kFt4Layout) / 256;
 }
 
 int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *heap, int min_score)
@@ -228,7 +231,6 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
     const CostasLayout &costas = ft8 ? kFt8Layout : kFt4Layout;
     // Rows wider than the row scorer takes are scored one by one.
     constexpr int kMaxOffsets = 512;
-    int scores[kMaxOffsets];
     int32_t ranks[kMaxOffsets];
     int size = 0;
     sync_candidate c{};
@@ -240,15 +242,15 @@ int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidat
                 c.time_offset = static_cast<int16_t>(to);
                 const bool by_row = num_offsets <= kMaxOffsets;
                 if (by_row)
-                    costas_scores_row(*wf, c, costas, num_offsets, scores, ranks);
+                    costas_ranks_row(*wf, c, costas, num_offsets, ranks);
                 for (int fo = 0; fo < num_offsets; ++fo) {
                     c.freq_offset = static_cast<int16_t>(fo);
-                    int32_t rank = 0;
-                    const int score = by_row ? scores[fo] : costas_score(*wf, c, costas, &rank);
+                    const int32_t rank = by_row ? ranks[fo] : costas_rank(*wf, c, costas);
+                    const int score = rank / 256;
                     if (score < min_score)
                         continue;
                     c.score = static_cast<int16_t>(score);
-                    c.rank = by_row ? ranks[fo] : rank;
+                    c.rank = rank;
                     if (size < max_candidates) {
                         heap[size] = c;
                         sift_up(heap, size++);

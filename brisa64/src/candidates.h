@@ -17,7 +17,7 @@ struct sync_candidate {
     int16_t freq_offset; // bins above the lowest bin: bin of tone 0
     uint8_t time_sub;    // time sub-step
     uint8_t freq_sub;    // frequency sub-step
-    int32_t rank = 0;    // the score in 1/256 steps, to order equal scores (ftx_rank_candidates adds to it)
+    int32_t rank = 0;    // the score in 1/256 steps, which orders the search (ftx_rank_candidates adds to it)
 };
 
 constexpr int FTX_MIN_TIME_OFFSET = -10;

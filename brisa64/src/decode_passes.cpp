@@ -60,8 +60,9 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
     const int extra = max == attempts ? attempts / 4 : 0;
     const int count = ftx_rank_candidates(
         &mon->wf, candidates,
-        ftx_find_candidates(&mon->wf, (max + extra) * FTX_CANDIDATE_POOL, candidates, params.min_score), max,
-        extra);
+        ftx_find_candidates(&mon->wf, extra > 0 ? (max + extra) * FTX_CANDIDATE_POOL : max, candidates,
+                            params.min_score),
+        max, extra);
     ftx_begin_decode_pass(mon, decoded.count == 0);
     for (int i = 0; i < count && attempted < attempts + extra && !decoded.full(); ++i) {
         const sync_candidate &c = candidates[i];
