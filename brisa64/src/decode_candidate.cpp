@@ -432,8 +432,10 @@ void shift_frequency(cpx *values, bool ft8, float df)
 }
 
 // Search spans of residual_offset: the refinement's error, and what is left
-// once it is taken out.
-constexpr float kRefinedSpan = 3.0f;
+// once it is taken out. A weak FT4 station refines up to a fifth of its
+// wider tone spacing off, 4 Hz and more.
+constexpr float kRefinedSpanFt8 = 3.0f;
+constexpr float kRefinedSpanFt4 = 6.0f;
 constexpr float kAlignedSpan = 0.2f;
 
 // Symbol values at pos with the residual frequency error (within +-span)
@@ -458,10 +460,34 @@ float aligned_symbols(baseband_state *bb, bool ft8, float span, refined_position
 // that decode show 20 or more.
 constexpr float kTrustedCoherence = 15.0f;
 
+// Low-rate samples either way of a refined position at which a phase line
+// is looked for when none is trusted at the position itself.
+constexpr int kProbeSamples = 3;
+
+// The phase line of the symbol values at pos (see phase_line): fills
+// values, present, and d and tone as line_values does; returns the line's
+// frequency offset, its coherence and the power of its values.
+float line_at(baseband_state *bb, bool ft8, const refined_position &pos, cpx *values, bool *present, cpx *d,
+              uint8_t *tone, float *coherence, float *power)
+{
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    baseband_symbols(bb, pos, values, present);
+    line_values(values, present, ft8, d, tone);
+    const float df = phase_line(d, ft8, ft8 ? kRefinedSpanFt8 : kRefinedSpanFt4, coherence);
+    *power = 0.0f;
+    for (int s = 0; s < symbols; ++s)
+        *power += std::norm(d[s]);
+    return df;
+}
+
 // Aligns a refined position in time and frequency on the phase of the
 // whole transmission, fills values with the symbol values there, and says
 // whether it did. Without a trusted phase line, the position stays as
 // refined and the values are those at it.
+// A weak signal can refine a few low-rate samples off in time, where its
+// tones' phases drift apart so far that no line is trusted; the samples
+// around it are tried before giving up, and the clearest trusted one is
+// taken.
 // The refinement leaves weak signals up to a low-rate sample or two off in
 // time: the window then takes part of a neighbouring symbol, and the
 // tones' phases drift apart (a later window turns tone t by 2 pi t shift /
@@ -476,17 +502,38 @@ bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float sps = static_cast<float>(baseband_samples_per_symbol(bb));
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
-    baseband_symbols(bb, *pos, values, present);
     cpx d[kMaxSymbols];
     uint8_t tone[kMaxSymbols];
-    line_values(values, present, ft8, d, tone);
-    float best = 0.0f;
-    const float df = phase_line(d, ft8, kRefinedSpan, &best);
-    float power = 0.0f;
-    for (int s = 0; s < symbols; ++s)
-        power += std::norm(d[s]);
-    if (!(best >= kTrustedCoherence * power))
-        return false;
+    float best = 0.0f, power = 0.0f;
+    float df = line_at(bb, ft8, *pos, values, present, d, tone, &best, &power);
+    if (!(best >= kTrustedCoherence * power)) {
+        const refined_position refined = *pos;
+        float clearest = 0.0f;
+        for (int k = -kProbeSamples; k <= kProbeSamples; ++k) {
+            if (k == 0)
+                continue;
+            refined_position p = refined;
+            p.time += static_cast<float>(k) * period / sps;
+            float c = 0.0f, pw = 0.0f;
+            cpx v[kMaxValues];
+            bool pr[kMaxSymbols];
+            cpx dv[kMaxSymbols];
+            uint8_t t[kMaxSymbols];
+            const float f = line_at(bb, ft8, p, v, pr, dv, t, &c, &pw);
+            if (!(c >= kTrustedCoherence * pw) || !(c > clearest * pw))
+                continue;
+            clearest = c / pw;
+            *pos = p;
+            df = f;
+            best = c;
+            std::memcpy(values, v, sizeof v);
+            std::memcpy(present, pr, sizeof pr);
+            std::memcpy(d, dv, sizeof dv);
+            std::memcpy(tone, t, sizeof t);
+        }
+        if (clearest == 0.0f)
+            return false;
+    }
     shift_frequency(values, ft8, df);
     pos->freq += df;
 
