@@ -172,6 +172,11 @@ bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations
 // among this many of the least reliable independent bits.
 constexpr int kOsdPairWindow = 30;
 
+// How far a candidate's phase line is trusted (see align): not at all,
+// found only at a time probed beside the refined one, or found where the
+// candidate refined.
+enum class line_trust { none, probed, refined };
+
 // Largest share of the likelihoods' total weight that an ordered-statistics
 // codeword may disagree with, by the refined Costas contrast of the
 // candidate (0: not tried). Noise refines to a contrast under about 3.2
@@ -180,20 +185,26 @@ constexpr int kOsdPairWindow = 30;
 // of the transmission) lies nearer. The clearer the contrast, the less
 // likely the candidate is noise at all, and the further its codeword may
 // be. With about 500 codewords tried and a 14-bit CRC, noise gets a
-// codeword with a matching CRC below 0.045 about once in 30000 slots.
+// codeword with a matching CRC below 0.045 about once in 30000 slots; but
+// beside a station, where the skirts of its tones lift the contrast, a
+// candidate with no phase line at a contrast of 2.7 once took one at
+// 0.044, and such candidates never decoded a station that way: below the
+// middle contrast only a trusted phase line earns the search.
 // The contrast vouches for the data only while the signal holds steady: a
 // fading signal can be clear in its Costas blocks and faded over much of
 // its data, where codewords of another message turn up from 0.058 on
 // (at 1-2 Hz of Doppler spread and -20 to -16 dB, about one slot in a
 // thousand took one at 0.063 to 0.067); such a candidate is never granted
-// more than the middle share.
-float osd_bound(float contrast, bool clear, bool steady)
+// more than the middle share. Nor is one whose phase line turned up only
+// at a probed time: the best of several tries, it is trusted less, and a
+// fading station's took a codeword of another message at 0.064.
+float osd_bound(float contrast, bool clear, line_trust trust)
 {
     if (!clear)
         return 0.0f;
     if (contrast < 3.5f)
-        return 0.045f;
-    if (contrast < 5.0f || !steady)
+        return trust == line_trust::none ? 0.0f : 0.045f;
+    if (contrast < 5.0f || trust != line_trust::refined)
         return 0.055f;
     return 0.07f;
 }
@@ -482,20 +493,18 @@ float line_at(baseband_state *bb, bool ft8, const refined_position &pos, cpx *va
 
 // Aligns a refined position in time and frequency on the phase of the
 // whole transmission, fills values with the symbol values there, and says
-// whether it did. Without a trusted phase line, the position stays as
-// refined and the values are those at it.
-// A weak signal can refine a few low-rate samples off in time, where its
-// tones' phases drift apart so far that no line is trusted; the samples
-// around it are tried before giving up, and the clearest trusted one is
-// taken.
+// how far its phase line is trusted. Without a trusted phase line, the
+// position stays as refined and the values are those at it.
 // The refinement leaves weak signals up to a low-rate sample or two off in
 // time: the window then takes part of a neighbouring symbol, and the
 // tones' phases drift apart (a later window turns tone t by 2 pi t shift /
 // period), which again breaks the coherent sums. Whole samples are climbed
 // in the direction that raises the coherence; the fraction of a sample
 // left is found by turning each tone's values by the phase such a shift
-// would give them.
-bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+// would give them. A few samples off, the phases drift so far apart that
+// no line is trusted at all; the samples around are then tried before
+// giving up, and the clearest trusted one is taken.
+line_trust align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
 {
     constexpr int kMaxSteps = 3;
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
@@ -506,6 +515,7 @@ bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
     uint8_t tone[kMaxSymbols];
     float best = 0.0f, power = 0.0f;
     float df = line_at(bb, ft8, *pos, values, present, d, tone, &best, &power);
+    line_trust trust = line_trust::refined;
     if (!(best >= kTrustedCoherence * power)) {
         const refined_position refined = *pos;
         float clearest = 0.0f;
@@ -532,7 +542,8 @@ bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
             std::memcpy(tone, t, sizeof t);
         }
         if (clearest == 0.0f)
-            return false;
+            return line_trust::none;
+        trust = line_trust::probed;
     }
     shift_frequency(values, ft8, df);
     pos->freq += df;
@@ -605,7 +616,7 @@ bool align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, boo
         pos->time += best_fraction * period / sps;
         pos->freq += best_df;
     }
-    return true;
+    return trust;
 }
 
 } // namespace
@@ -657,7 +668,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // Joint groups add symbols coherently, so even a small error in time
     // or frequency turns their sums apart.
     const refined_position refined = pos;
-    const bool aligned = align(bb, ft8, &pos, values, present);
+    const line_trust trust = align(bb, ft8, &pos, values, present);
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
@@ -682,7 +693,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         return false;
     };
-    auto attempt = [&](const refined_position &at, bool steady) {
+    auto attempt = [&](const refined_position &at, line_trust line) {
+        const bool steady = line != line_trust::none;
         int fewest = FTX_LDPC_M + 1;
         bool decoded = false;
         // A steady signal is read coherently first: alone it decodes most
@@ -703,7 +715,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // transmission, and codewords near them with a matching CRC turn
         // up far more often than in noise.
         if (!decoded && !extra && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
-            const float bound = osd_bound(pos.sync, clear, steady);
+            const float bound = osd_bound(pos.sync, clear, line);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
             decoded = bound > 0.0f && osd_decode(closest, kOsdPairWindow, bound, bits, &share) &&
@@ -717,15 +729,15 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         baseband_mark_decoded(bb, at);
         return true;
     };
-    if (attempt(pos, aligned))
+    if (attempt(pos, trust))
         return true;
     // A fading signal can still show a phase line good enough to be
     // trusted and yet wrong for its groups: the deep build tries the
     // position as refined too.
-    if (!BRISA64_DEEP || !aligned)
+    if (!BRISA64_DEEP || trust == line_trust::none)
         return false;
     baseband_symbols(bb, refined, values, present);
-    return attempt(refined, false);
+    return attempt(refined, line_trust::none);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)

@@ -396,9 +396,10 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
     // Slots of a station fading with a 1 Hz Doppler spread, where one build
     // or both once printed a message nobody sent: a codeword near the few
     // reliable symbols of a station clear in its Costas blocks and faded
-    // over much of its data, or (the last row) of a position inside the
-    // transmission, seconds later and three tones up. The station may be
-    // lost; nothing else may be read.
+    // over much of its data, of a position inside the transmission,
+    // seconds later and three tones up (the fourth row), or of a phase line
+    // found only a sample beside where the station refined (the last). The
+    // station may be lost; nothing else may be read.
     struct Row {
         uint64_t seed;
         const char *text;
@@ -407,12 +408,25 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
     const Row rows[] = {{2987997550353153899ull, "OK4YYL DD9ZZL HP19", -20.0f, 1.46177506f, 1305.69666f},
                         {14836342078612302149ull, "PF7GC GW9HAB 73", -20.0f, 0.854346931f, 454.540283f},
                         {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f},
-                        {13937874826018407851ull, "IY4TU PM5MZ BD79", -16.0f, 0.49175361f, 588.03405762f}};
+                        {13937874826018407851ull, "IY4TU PM5MZ BD79", -16.0f, 0.49175361f, 588.03405762f},
+                        {3143216069432977013ull, "BP3LFL DD6SQP RR73", -19.0f, 1.14155316f, 2851.92358f}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         for (const auto &d : DecodeLoneStation(codec, true, r.seed, {r.text, r.snr, r.dt, r.freq, 1.0f}))
             EXPECT_EQ(d.text, r.text);
     }
+}
+
+TEST_P(SlotTest, NothingBesideAWeakFt4StationDecodes)
+{
+    // A -21 dB FT4 station low in the band: a candidate five tones above
+    // it, inside its time, with no phase line and a Costas contrast lifted
+    // by the station's skirts, once took a codeword of a message nobody
+    // sent.
+    const char *text = "FO4BJO CR6TFU -03";
+    for (const auto &d : DecodeLoneStation(codec, false, 13103114176146577265ull,
+                                           {text, -21.0f, 0.452214181f, 267.291382f, 0.0f}))
+        EXPECT_EQ(d.text, text);
 }
 
 TEST_P(SlotTest, WeakFt4StationsAreFoundByTheirDataSymbols)
