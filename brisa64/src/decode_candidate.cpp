@@ -188,8 +188,10 @@ enum class line_trust { none, probed, refined };
 // codeword with a matching CRC below 0.045 about once in 30000 slots; but
 // beside a station, where the skirts of its tones lift the contrast, a
 // candidate with no phase line at a contrast of 2.7 once took one at
-// 0.044, and such candidates never decoded a station that way: below the
-// middle contrast only a trusted phase line earns the search.
+// 0.044, and such candidates never decoded a station that way. Below the
+// middle contrast only a trusted phase line earns the search, and with it
+// the middle share: there a steady station's codeword lies at 0.035 to
+// 0.06, those of other messages from 0.077 on.
 // The contrast vouches for the data only while the signal holds steady: a
 // fading signal can be clear in its Costas blocks and faded over much of
 // its data, where codewords of another message turn up from 0.058 on
@@ -202,8 +204,8 @@ float osd_bound(float contrast, bool clear, line_trust trust)
 {
     if (!clear)
         return 0.0f;
-    if (contrast < 3.5f)
-        return trust == line_trust::none ? 0.0f : 0.045f;
+    if (contrast < 3.5f && trust == line_trust::none)
+        return 0.0f;
     if (contrast < 5.0f || trust != line_trust::refined)
         return 0.055f;
     return 0.07f;
@@ -714,7 +716,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // signal: likelihoods that look reliable, read from another
         // transmission, and codewords near them with a matching CRC turn
         // up far more often than in noise.
-        if (!decoded && !extra && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
+        if (!decoded && (!extra || steady) && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
             const float bound = osd_bound(pos.sync, clear, line);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;

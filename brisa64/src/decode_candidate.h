@@ -39,14 +39,13 @@ bool ftx_decode_candidate(const spectrogram *wf, const sync_candidate *c, int ma
 // likelihoods read coherently against that phase (when it is steady
 // enough to trust), then of one and of several symbols taken jointly in
 // turn, and at last, for a clear candidate, by ordered statistics within a
-// bound; a
-// candidate that refines to a signal tried before in this pass (see
-// baseband_begin_pass) is skipped. Without audio the spectrogram is used as
-// above. An extra candidate (one taken beyond the Costas search's best) is
-// passed over where its band holds a signal decoded already, and decodes by
-// belief propagation alone: such candidates lie inside real transmissions a
-// few tones or symbols off, where ordered statistics found codewords of no
-// message sent.
+// bound; a candidate that refines to a signal tried before in this pass
+// (see baseband_begin_pass) is skipped. Without audio the spectrogram is
+// used as above. An extra candidate (one taken beyond the Costas search's
+// best) is passed over where its band holds a signal decoded already, and
+// takes ordered statistics only with a trusted phase line: such candidates
+// lie inside real transmissions a few tones or symbols off, where ordered
+// statistics found codewords of no message sent for a fading one.
 bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int max_iterations,
                              payload77 *message, decode_status *status, bool extra = false);
 // Starts a pass of ftx_decode_candidate_at calls. A first pass forgets the
