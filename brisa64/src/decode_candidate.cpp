@@ -8,6 +8,9 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <memory>
+
+#include <kiss_fft.h>
 
 #include "baseband.h"
 #include "build_config.h"
@@ -295,12 +298,15 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
 // over the whole transmission, so each symbol's value at its Costas tone
 // or, for a data symbol, at its strongest tone lies on one phase line. Its
 // slope is the offset: the one under which those values add up most
-// coherently, searched within +-span Hz in tenths of a hertz, then in
-// halving steps; *coherence is the power of that sum. Wrong data decisions
-// only add noise to it. d holds one value per symbol (zero where none).
+// coherently, searched within +-span Hz (over a hertz, on the bins of one
+// zero-padded transform of the values, which gives the sums at all
+// offsets at once; else in tenths of a hertz), then in halving steps;
+// *coherence is the power of that sum. Wrong data decisions only add noise
+// to it. d holds one value per symbol (zero where none).
 float phase_line(const cpx *d, bool ft8, float span, float *coherence)
 {
     constexpr float kStep = 0.1f;
+    constexpr int kLineFft = 256;
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
     float re[kMaxSymbols], im[kMaxSymbols];
@@ -334,8 +340,32 @@ float phase_line(const cpx *d, bool ft8, float span, float *coherence)
             }
         }
     };
-    scan(-span, kStep, static_cast<int>(std::lround(2.0f * span / kStep)));
-    for (float step = kStep / 2.0f; step > kStep / 16.0f; step /= 2.0f) {
+    float first = kStep;
+    if (span > 1.0f) {
+        // Bin k of the transform is the sum at k / (kLineFft period) Hz.
+        struct fft_free {
+            void operator()(kiss_fft_state *cfg) const { kiss_fft_free(cfg); }
+        };
+        static const std::unique_ptr<kiss_fft_state, fft_free> fft(
+            kiss_fft_alloc(kLineFft, 0, nullptr, nullptr));
+        cpx in[kLineFft] = {};
+        cpx out[kLineFft];
+        std::copy(d, d + symbols, in);
+        kiss_fft(fft.get(), reinterpret_cast<const kiss_fft_cpx *>(in),
+                 reinterpret_cast<kiss_fft_cpx *>(out));
+        first = 1.0f / (static_cast<float>(kLineFft) * period);
+        const int reach = std::min(kLineFft / 2 - 1, static_cast<int>(span / first));
+        for (int k = -reach; k <= reach; ++k) {
+            const float p = std::norm(out[(k + kLineFft) % kLineFft]);
+            if (p > best_power) {
+                best_power = p;
+                best = static_cast<float>(k) * first;
+            }
+        }
+    } else {
+        scan(-span, kStep, static_cast<int>(std::lround(2.0f * span / kStep)));
+    }
+    for (float step = first / 2.0f; step > first / 16.0f; step /= 2.0f) {
         const float centre = best;
         scan(centre - step, 2.0f * step, 1);
     }
@@ -504,9 +534,11 @@ float line_at(baseband_state *bb, bool ft8, const refined_position &pos, cpx *va
 // in the direction that raises the coherence; the fraction of a sample
 // left is found by turning each tone's values by the phase such a shift
 // would give them. A few samples off, the phases drift so far apart that
-// no line is trusted at all; the samples around are then tried before
-// giving up, and the clearest trusted one is taken.
-line_trust align(baseband_state *bb, bool ft8, refined_position *pos, cpx *values, bool *present)
+// no line is trusted at all; for a candidate clear in its Costas blocks
+// (probe) the samples around are then tried before giving up, and the
+// clearest trusted one is taken. (Noise seldom refines clearly, and
+// probing all it refines to would cost FT4 a fifth of its time.)
+line_trust align(baseband_state *bb, bool ft8, bool probe, refined_position *pos, cpx *values, bool *present)
 {
     constexpr int kMaxSteps = 3;
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
@@ -519,6 +551,8 @@ line_trust align(baseband_state *bb, bool ft8, refined_position *pos, cpx *value
     float df = line_at(bb, ft8, *pos, values, present, d, tone, &best, &power);
     line_trust trust = line_trust::refined;
     if (!(best >= kTrustedCoherence * power)) {
+        if (!probe)
+            return line_trust::none;
         const refined_position refined = *pos;
         float clearest = 0.0f;
         for (int k = -kProbeSamples; k <= kProbeSamples; ++k) {
@@ -670,7 +704,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // Joint groups add symbols coherently, so even a small error in time
     // or frequency turns their sums apart.
     const refined_position refined = pos;
-    const line_trust trust = align(bb, ft8, &pos, values, present);
+    const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
+    const line_trust trust = align(bb, ft8, clear, &pos, values, present);
     float llr[FTX_LDPC_N];
     // Symbols taken jointly are tried only on a clear Costas contrast:
     // below it they never rescued a decode that single symbols missed. The
@@ -680,7 +715,6 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // decode what it misses.
     static constexpr int kFt8Groups[] = {1, 2, 3, BRISA64_DEEP ? 4 : 0};
     static constexpr int kFt4Groups[] = {1, 2, 4, 0};
-    const bool clear = pos.sync >= (ft8 ? 3.0f : 2.7f);
     const int *groups = ft8 ? kFt8Groups : kFt4Groups;
     // Likelihoods that brought belief propagation nearest to a codeword,
     // for ordered-statistics decoding once every set has failed.
