@@ -171,10 +171,6 @@ bool decode_likelihood(const float llr[FTX_LDPC_N], bool ft8, int max_iterations
     return checked_payload(bits, ft8, message, status);
 }
 
-// Ordered-statistics decoding after belief propagation: pairs of flips
-// among this many of the least reliable independent bits.
-constexpr int kOsdPairWindow = 30;
-
 // How far a candidate's phase line is trusted (see align): not at all,
 // found only at a time probed beside the refined one, or found where the
 // candidate refined.
@@ -212,6 +208,18 @@ float osd_bound(float contrast, bool clear, line_trust trust)
     if (contrast < 5.0f || trust != line_trust::refined)
         return 0.055f;
     return 0.07f;
+}
+
+// Ordered-statistics decoding after belief propagation flips pairs among
+// this many of the least reliable independent bits. With a trusted phase
+// line and no more than the middle share, pairs among them all: a steady
+// station's codeword can lie two flips apart outside the window, while
+// codewords of other messages still lay from 0.077 on for steady stations
+// and from 0.063 for fading ones whose line was trusted.
+int pair_window(line_trust trust, float bound)
+{
+    constexpr int kOsdPairWindow = 30;
+    return trust != line_trust::none && bound <= 0.055f ? FTX_LDPC_K : kOsdPairWindow;
 }
 
 using cpx = std::complex<float>;
@@ -754,7 +762,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             const float bound = osd_bound(pos.sync, clear, line);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
-            decoded = bound > 0.0f && osd_decode(closest, kOsdPairWindow, bound, bits, &share) &&
+            decoded = bound > 0.0f && osd_decode(closest, pair_window(line, bound), bound, bits, &share) &&
                       checked_payload(bits, ft8, message, status);
         }
         if (!decoded)
