@@ -544,8 +544,8 @@ float line_at(baseband_state *bb, bool ft8, const refined_position &pos, cpx *va
 // would give them. A few samples off, the phases drift so far apart that
 // no line is trusted at all; for a candidate clear in its Costas blocks
 // (probe) the samples around are then tried before giving up, and the
-// clearest trusted one is taken. (Noise seldom refines clearly, and
-// probing all it refines to would cost FT4 a fifth of its time.)
+// clearest trusted one is taken. (Noise seldom refines clearly; probing
+// everything that refines cost time and found nothing more.)
 line_trust align(baseband_state *bb, bool ft8, bool probe, refined_position *pos, cpx *values, bool *present)
 {
     constexpr int kMaxSteps = 3;
