@@ -348,14 +348,14 @@ float phase_line(const cpx *d, bool ft8, float span, float *coherence)
             }
         }
     };
+    // Bin k of the transform is the sum at k / (kLineFft period) Hz; should
+    // it not be allocated, the offsets are summed one by one.
+    struct fft_free {
+        void operator()(kiss_fft_state *cfg) const { kiss_fft_free(cfg); }
+    };
+    static const std::unique_ptr<kiss_fft_state, fft_free> fft(kiss_fft_alloc(kLineFft, 0, nullptr, nullptr));
     float first = kStep;
-    if (span > 1.0f) {
-        // Bin k of the transform is the sum at k / (kLineFft period) Hz.
-        struct fft_free {
-            void operator()(kiss_fft_state *cfg) const { kiss_fft_free(cfg); }
-        };
-        static const std::unique_ptr<kiss_fft_state, fft_free> fft(
-            kiss_fft_alloc(kLineFft, 0, nullptr, nullptr));
+    if (span > 1.0f && fft) {
         cpx in[kLineFft] = {};
         cpx out[kLineFft];
         std::copy(d, d + symbols, in);
