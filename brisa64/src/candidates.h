@@ -55,8 +55,10 @@ int costas_score_ft4(const spectrogram *wf, const sync_candidate *candidate);
 int ftx_find_candidates(const spectrogram *wf, int max_candidates, sync_candidate *candidates, int min_score);
 
 // Candidates the search keeps beyond those it tries, for each one: the
-// pool that ftx_rank_candidates chooses extra candidates from.
-constexpr int FTX_CANDIDATE_POOL = 4;
+// pool that ftx_rank_candidates chooses extra candidates from. A weak FT4
+// station's Costas contrast can rank beyond the best thousand positions
+// while its data symbols still lift it above them.
+constexpr int FTX_CANDIDATE_POOL = 10;
 
 // Of count candidates of ftx_find_candidates (best Costas contrast first),
 // keeps the first keep as they are and after them the extra best of the
