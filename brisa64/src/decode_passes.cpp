@@ -49,15 +49,17 @@ decode_pass_result ftx_decode_pass(monitor_state *mon, const decode_pass_params 
                                    tried_positions *tried)
 {
     decode_pass_result result;
-    sync_candidate candidates[(FTX_MAX_CANDIDATES + FTX_MAX_CANDIDATES / 4) * FTX_CANDIDATE_POOL];
+    sync_candidate candidates[(FTX_MAX_CANDIDATES + FTX_MAX_CANDIDATES / 2) * FTX_CANDIDATE_POOL];
     const int attempts = std::min(params.max_candidates, FTX_MAX_CANDIDATES);
     // Nothing to pass over yet: the best alone.
     const int max = tried && !tried->list.empty() ? FTX_MAX_CANDIDATES : attempts;
     int attempted = 0;
     // Before anything was tried, a weak signal can have all its Costas
-    // symbols among the noise's best and still show in its data symbols: a
-    // quarter more candidates are taken by both together.
-    const int extra = max == attempts ? attempts / 4 : 0;
+    // symbols among the noise's best and still show in its data symbols:
+    // half as many more candidates are taken by both together. (They cost
+    // little where the band is busy: an extra is passed over in a band
+    // heard already.)
+    const int extra = max == attempts ? attempts / 2 : 0;
     const int count = ftx_rank_candidates(
         &mon->wf, candidates,
         ftx_find_candidates(&mon->wf, extra > 0 ? (max + extra) * FTX_CANDIDATE_POOL : max, candidates,
