@@ -582,7 +582,6 @@ line_trust align(baseband_state *bb, bool ft8, bool probe, refined_position *pos
             best = c;
             std::memcpy(values, v, sizeof v);
             std::memcpy(present, pr, sizeof pr);
-            std::memcpy(d, dv, sizeof dv);
             std::memcpy(tone, t, sizeof t);
         }
         if (clearest == 0.0f)
