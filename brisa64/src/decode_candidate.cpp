@@ -231,6 +231,69 @@ constexpr int kMaxValues = FT4_NUM_SYMBOLS * FT4_TONES > FT8_NUM_SYMBOLS *FT8_TO
 constexpr int kDataBlock = 29; // data symbols between two Costas blocks
 constexpr float kTwoPi = 6.28318530718f;
 
+// How strong a fading signal is around each symbol, against the noise
+// power per tone (see fade_estimate).
+struct fade_scale {
+    float signal[kMaxSymbols];
+    float noise;
+};
+
+// A signal that fades within the transmission is strong over some symbols
+// and lost under the noise over others; read by magnitude alone, both
+// weigh alike. Its power near each symbol is measured here: the noise as
+// the mean power of the tones that carry no signal (all but the Costas
+// tone, or all but the strongest of a data symbol), the signal as the
+// power of the Costas or strongest tone less that, averaged over the
+// symbols within 0.3 s (about how long a signal stays in or out of a fade
+// at a hertz of Doppler spread). The floor keeps a symbol deep in a fade
+// from counting as no signal at all. False when there is no noise to
+// measure against.
+bool fade_estimate(const cpx *values, const bool *present, bool ft8, fade_scale *scale)
+{
+    constexpr float kFadeSpan = 0.3f;
+    constexpr float kFloor = 0.1f;
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
+    const float period = ft8 ? FT8_SYMBOL_PERIOD : FT4_SYMBOL_PERIOD;
+    float top[kMaxSymbols];
+    float noise = 0.0f;
+    int counted = 0;
+    for (int s = 0; s < symbols; ++s) {
+        top[s] = 0.0f;
+        if (!present[s])
+            continue;
+        const cpx *x = values + s * tones;
+        const int known = ftx_costas_tone(ft8, s);
+        float sum = 0.0f;
+        for (int t = 0; t < tones; ++t) {
+            const float p = std::norm(x[t]);
+            sum += p;
+            if (known < 0)
+                top[s] = std::max(top[s], p);
+        }
+        if (known >= 0)
+            top[s] = std::norm(x[known]);
+        noise += sum - top[s];
+        counted += tones - 1;
+    }
+    if (counted == 0 || !(noise > 0.0f))
+        return false;
+    noise /= static_cast<float>(counted);
+    const int reach = static_cast<int>(std::lround(kFadeSpan / period));
+    for (int s = 0; s < symbols; ++s) {
+        float sum = 0.0f;
+        int n = 0;
+        for (int k = std::max(0, s - reach); k <= std::min(symbols - 1, s + reach); ++k)
+            if (present[k]) {
+                sum += top[k] - noise;
+                ++n;
+            }
+        scale->signal[s] = std::max(n > 0 ? sum / static_cast<float>(n) : 0.0f, kFloor * noise);
+    }
+    scale->noise = noise;
+    return true;
+}
+
 // Bit likelihoods from symbol-exact tone values, `group` data symbols
 // taken jointly: for every combination of their tones the magnitude of the
 // values' sum (the signal keeps its phase from symbol to symbol), and for
@@ -239,7 +302,15 @@ constexpr float kTwoPi = 6.28318530718f;
 // gain from the phase continuity as long as the signal does not fade.
 // Groups never straddle a Costas block; a group with a symbol outside the
 // audio falls back to single symbols, and those outside give 0.
-void joint_likelihood(const cpx *values, const bool *present, bool ft8, int group, float *llr)
+// With a fade scale the likelihoods are those of a fading signal, true log
+// ratios that need no scaling afterwards: with the signal's power S near
+// the group and the noise's N per tone, the right combination's sum has a
+// power of g^2 S + g N on average and a wrong one's g N, so each weighs
+// by its power times S / (N (N + g S)), and each bit sums the weights of
+// all the combinations on either side. Symbols in a fade then count for
+// little, those out of it for much.
+void joint_likelihood(const cpx *values, const bool *present, bool ft8, int group, float *llr,
+                      const fade_scale *fade = nullptr)
 {
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
     const int bits = ft8 ? 3 : 2;
@@ -248,6 +319,31 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
     const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
     float metric[4096];
     cpx sums[4096];
+    auto faded_bits = [&](int first, int g, int combos, const fade_scale &scale) {
+        float signal = 0.0f;
+        for (int p = 0; p < g; ++p)
+            signal += scale.signal[symbol_of(first + p)];
+        signal /= static_cast<float>(g);
+        const float weight = signal / (scale.noise * (scale.noise + static_cast<float>(g) * signal));
+        float top = 0.0f;
+        for (int v = 0; v < combos; ++v)
+            top = std::max(top, metric[v]);
+        for (int v = 0; v < combos; ++v)
+            metric[v] = std::exp((metric[v] - top) * weight);
+        // Folded as below, with sums of the combinations' likelihoods in
+        // place of the best.
+        int left = combos;
+        for (int q = bits * g - 1; q >= 0; --q) {
+            float one = 0.0f, zero = 0.0f;
+            for (int v = 0; v < left; v += 2) {
+                zero += metric[v];
+                one += metric[v + 1];
+                metric[v / 2] = metric[v] + metric[v + 1];
+            }
+            left /= 2;
+            llr[first * bits + q] = std::log(std::max(one, 1e-30f)) - std::log(std::max(zero, 1e-30f));
+        }
+    };
     auto one_group = [&](int first, int g) {
         // Sums of every tone combination, built symbol by symbol: entry v
         // holds the tones of v's digits, first symbol in the top digit.
@@ -264,6 +360,10 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
         }
         for (int v = 0; v < combos; ++v)
             metric[v] = std::norm(sums[v]);
+        if (fade) {
+            faded_bits(first, g, combos, *fade);
+            return;
+        }
         // The lowest bit of the group splits the combinations into even and
         // odd ones. Folding each pair to its better one then makes the next
         // bit the lowest of what is left, so every bit costs half the
@@ -726,13 +826,27 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // Likelihoods that brought belief propagation nearest to a codeword,
     // for ordered-statistics decoding once every set has failed.
     float closest[FTX_LDPC_N];
-    auto try_set = [&](int *fewest) {
-        ftx_normalize_likelihood(llr);
+    auto try_set = [&](int *fewest, bool faded) {
+        // A fading signal's likelihoods are true log ratios already.
+        if (!faded)
+            ftx_normalize_likelihood(llr);
         if (decode_likelihood(llr, ft8, max_iterations, message, status))
             return true;
         if (status->ldpc_errors < *fewest) {
             *fewest = status->ldpc_errors;
             std::memcpy(closest, llr, sizeof llr);
+        }
+        return false;
+    };
+    int group_sets = 4;
+    auto try_groups = [&](int *fewest, const fade_scale *fade) {
+        for (int i = 0; i < group_sets; ++i) {
+            const int group = groups[i];
+            if (group == 0 || (group > 1 && !clear))
+                break;
+            joint_likelihood(values, present, ft8, group, llr, fade);
+            if (try_set(fewest, fade != nullptr))
+                return true;
         }
         return false;
     };
@@ -744,25 +858,41 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // of what the groups would, and more.
         if (steady) {
             coherent_likelihood(values, present, ft8, llr);
-            decoded = try_set(&fewest);
+            decoded = try_set(&fewest, false);
         }
-        for (int i = 0; i < 4 && !decoded; ++i) {
-            const int group = groups[i];
-            if (group == 0 || (group > 1 && !clear))
-                break;
-            joint_likelihood(values, present, ft8, group, llr);
-            decoded = try_set(&fewest);
-        }
+        // Without a trusted phase line the signal may be fading: its groups
+        // are read as a fading signal's. A steady one loses nothing by it.
+        fade_scale fade;
+        const bool faded = !steady && fade_estimate(values, present, ft8, &fade);
+        if (!decoded)
+            decoded = try_groups(&fewest, faded ? &fade : nullptr);
         // Beside a signal heard already, part of the tones hold that
         // signal: likelihoods that look reliable, read from another
         // transmission, and codewords near them with a matching CRC turn
         // up far more often than in noise.
-        if (!decoded && (!extra || steady) && fewest <= FTX_LDPC_M && !baseband_band_heard(bb, at.freq)) {
-            const float bound = osd_bound(pos.sync, clear, line);
+        const bool searched = !extra || steady;
+        const float bound = osd_bound(pos.sync, clear, line);
+        if (!decoded && searched && bound > 0.0f && fewest <= FTX_LDPC_M &&
+            !baseband_band_heard(bb, at.freq)) {
+            const int window = pair_window(line, bound);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
-            decoded = bound > 0.0f && osd_decode(closest, pair_window(line, bound), bound, bits, &share) &&
+            bool nearest = false;
+            decoded = osd_decode(closest, window, bound, bits, &share, &nearest) && (nearest || !faded) &&
                       checked_payload(bits, ft8, message, status);
+            // A fading signal's likelihoods put nearly all their weight on
+            // the symbols out of a fade, so a codeword of another message
+            // can stay within the share by agreeing with those alone (about
+            // one fading slot in two hundred took one at 0.024-0.055, none
+            // the nearest codeword tried): only the nearest codeword of
+            // all is taken from them. Failing that, the groups are read by
+            // their magnitudes, as for a steady signal, and searched again.
+            if (!decoded && faded) {
+                fewest = FTX_LDPC_M + 1;
+                decoded = try_groups(&fewest, nullptr) ||
+                          (fewest <= FTX_LDPC_M && osd_decode(closest, window, bound, bits, &share) &&
+                           checked_payload(bits, ft8, message, status));
+            }
         }
         if (!decoded)
             return false;
@@ -775,12 +905,20 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     if (attempt(pos, trust))
         return true;
     // A fading signal can still show a phase line good enough to be
-    // trusted and yet wrong for its groups: the deep build tries the
-    // position as refined too.
-    if (!BRISA64_DEEP || trust == line_trust::none)
+    // trusted and yet wrong for its groups: it is read again as a fading
+    // signal's. The deep build reads it at the position as refined; the
+    // full build, FT8 only and by its first two groups to stay the quicker
+    // one, where it was aligned.
+    if (trust == line_trust::none)
         return false;
-    baseband_symbols(bb, refined, values, present);
-    return attempt(refined, line_trust::none);
+    if (BRISA64_DEEP) {
+        baseband_symbols(bb, refined, values, present);
+        return attempt(refined, line_trust::none);
+    }
+    if (!ft8)
+        return false;
+    group_sets = 2;
+    return attempt(pos, line_trust::none);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)

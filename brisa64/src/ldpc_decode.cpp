@@ -251,7 +251,7 @@ bool message_crc_matches(const word174 &c)
 } // namespace
 
 bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
-                float *share)
+                float *share, bool *nearest)
 {
     float weight[FTX_LDPC_N];
     float total = 0.0f;
@@ -299,12 +299,15 @@ bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, u
     const word174 base_diff = base ^ hard;
     const float bound = max_share * total;
     float best = bound;
+    // Of every codeword tried; one at or beyond best never matters.
+    float nearest_any = bound;
     word174 chosen{};
     bool have = false;
     auto consider = [&](const word174 &diff) {
         const float d = discrepancy(diff, weight, best);
         if (!(d < best))
             return;
+        nearest_any = std::min(nearest_any, d);
         const word174 c = diff ^ hard;
         if ((c.w[0] | c.w[1] | c.w[2]) == 0 || !message_crc_matches(c))
             return;
@@ -327,5 +330,7 @@ bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, u
     for (int i = 0; i < FTX_LDPC_N; ++i)
         bits[i] = chosen.test(i) ? 1 : 0;
     *share = best / total;
+    if (nearest)
+        *nearest = !(nearest_any < best);
     return true;
 }

@@ -36,6 +36,8 @@ float fast_atanh(float x);
 // *share to its discrepancy over that sum. The all-zero word is never
 // taken. The bound is what keeps noise out: with ~500 codewords tried, an
 // unbounded search would find one with a matching CRC in a few percent of
-// noise candidates.
+// noise candidates. *nearest, when given, says whether the codeword taken
+// is also the nearest of all tried, whatever their CRC: a codeword that
+// only the CRC singled out from nearer ones is what noise gives.
 bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
-                float *share);
+                float *share, bool *nearest = nullptr);

@@ -48,6 +48,19 @@ auto DecodeLoneStation(const ftsim::Codec &codec, bool ft8, uint64_t seed, const
     return ftsim::ParseDecodes(ftsim::DecodeAudio(codec, ft8, audio));
 }
 
+// A seeded slot of one FT8 station fading with a 1 Hz Doppler spread.
+struct FadingStation {
+    uint64_t seed;
+    const char *text;
+    float snr, dt, freq;
+};
+
+auto DecodeFadingStation(const ftsim::Codec &codec, const FadingStation &r)
+{
+    SCOPED_TRACE(r.text);
+    return DecodeLoneStation(codec, true, r.seed, {r.text, r.snr, r.dt, r.freq, 1.0f});
+}
+
 void ExpectDecodedAtItsPosition(const ftsim::Codec &codec, const LoneStation &r)
 {
     SCOPED_TRACE(testing::Message() << (r.ft8 ? "FT8 " : "FT4 ") << r.freq << " Hz");
@@ -398,22 +411,37 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
     // reliable symbols of a station clear in its Costas blocks and faded
     // over much of its data, of a position inside the transmission,
     // seconds later and three tones up (the fourth row), or of a phase line
-    // found only a sample beside where the station refined (the last). The
-    // station may be lost; nothing else may be read.
-    struct Row {
-        uint64_t seed;
-        const char *text;
-        float snr, dt, freq;
-    };
-    const Row rows[] = {{2987997550353153899ull, "OK4YYL DD9ZZL HP19", -20.0f, 1.46177506f, 1305.69666f},
-                        {14836342078612302149ull, "PF7GC GW9HAB 73", -20.0f, 0.854346931f, 454.540283f},
-                        {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f},
-                        {13937874826018407851ull, "IY4TU PM5MZ BD79", -16.0f, 0.49175361f, 588.03405762f},
-                        {3143216069432977013ull, "BP3LFL DD6SQP RR73", -19.0f, 1.14155316f, 2851.92358f}};
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.text);
-        for (const auto &d : DecodeLoneStation(codec, true, r.seed, {r.text, r.snr, r.dt, r.freq, 1.0f}))
-            EXPECT_EQ(d.text, r.text);
+    // found only a sample beside where the station refined (the fifth).
+    // Read as a fading signal's, the last two took a codeword of another
+    // message well within the share, though not the nearest codeword
+    // tried. The station may be lost; nothing else may be read.
+    const FadingStation rows[] = {
+        {2987997550353153899ull, "OK4YYL DD9ZZL HP19", -20.0f, 1.46177506f, 1305.69666f},
+        {14836342078612302149ull, "PF7GC GW9HAB 73", -20.0f, 0.854346931f, 454.540283f},
+        {6215338080048400517ull, "BO3FHA MV7WZ OG80", -19.0f, 1.81916094f, 2602.41382f},
+        {13937874826018407851ull, "IY4TU PM5MZ BD79", -16.0f, 0.49175361f, 588.03405762f},
+        {3143216069432977013ull, "BP3LFL DD6SQP RR73", -19.0f, 1.14155316f, 2851.92358f},
+        {17624357573191578ull, "IQ2PAM CN3ZMI RR73", -19.0f, 0.12356846f, 955.279114f},
+        {10832508235965561ull, "HV4HIU NX5CY QO94", -19.0f, 0.204121247f, 2422.0564f}};
+    for (const FadingStation &r : rows)
+        for (const auto &d : DecodeFadingStation(codec, r))
+            EXPECT_EQ(d.text, r.text) << "sent: " << r.text;
+}
+
+TEST_P(SlotTest, FadingStationsDecodeByTheSymbolsOutOfAFade)
+{
+    // Stations fading with a 1 Hz Doppler spread that both builds lost
+    // while every symbol weighed by its magnitude alone: weighed by how
+    // strong the signal is around it, a symbol in a fade counts for
+    // little and those out of it carry the message.
+    const FadingStation rows[] = {
+        {3091469869595368347ull, "PC9UDJ JI2NS +15", -18.0f, 1.61600828f, 1542.82568f},
+        {14650522855505006066ull, "DD4TU IZ8DX RR73", -17.0f, 0.315351963f, 1514.95093f},
+        {3352876740540178566ull, "CT1VKG KJ5XP -11", -16.0f, 0.645657063f, 1092.51831f}};
+    for (const FadingStation &r : rows) {
+        const auto decodes = DecodeFadingStation(codec, r);
+        ASSERT_EQ(decodes.size(), 1u) << "sent: " << r.text;
+        EXPECT_EQ(decodes[0].text, r.text);
     }
 }
 
