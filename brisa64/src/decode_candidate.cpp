@@ -838,9 +838,10 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         return false;
     };
-    int group_sets = 4;
-    auto try_groups = [&](int *fewest, const fade_scale *fade) {
-        for (int i = 0; i < group_sets; ++i) {
+    // The first `sets` of the groups, read as a fading signal's when
+    // fade is given.
+    auto try_groups = [&](int *fewest, const fade_scale *fade, int sets) {
+        for (int i = 0; i < sets; ++i) {
             const int group = groups[i];
             if (group == 0 || (group > 1 && !clear))
                 break;
@@ -850,7 +851,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         return false;
     };
-    auto attempt = [&](const refined_position &at, line_trust line) {
+    auto attempt = [&](const refined_position &at, line_trust line, int sets) {
         const bool steady = line != line_trust::none;
         int fewest = FTX_LDPC_M + 1;
         bool decoded = false;
@@ -865,7 +866,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         fade_scale fade;
         const bool faded = !steady && fade_estimate(values, present, ft8, &fade);
         if (!decoded)
-            decoded = try_groups(&fewest, faded ? &fade : nullptr);
+            decoded = try_groups(&fewest, faded ? &fade : nullptr, sets);
         // Beside a signal heard already, part of the tones hold that
         // signal: likelihoods that look reliable, read from another
         // transmission, and codewords near them with a matching CRC turn
@@ -889,7 +890,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             // their magnitudes, as for a steady signal, and searched again.
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
-                decoded = try_groups(&fewest, nullptr) ||
+                decoded = try_groups(&fewest, nullptr, sets) ||
                           (fewest <= FTX_LDPC_M && osd_decode(closest, window, bound, bits, &share) &&
                            checked_payload(bits, ft8, message, status));
             }
@@ -902,7 +903,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         baseband_mark_decoded(bb, at);
         return true;
     };
-    if (attempt(pos, trust))
+    constexpr int kAllGroups = 4;
+    if (attempt(pos, trust, kAllGroups))
         return true;
     // A fading signal can still show a phase line good enough to be
     // trusted and yet wrong for its groups: it is read again as a fading
@@ -913,12 +915,9 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         return false;
     if (BRISA64_DEEP) {
         baseband_symbols(bb, refined, values, present);
-        return attempt(refined, line_trust::none);
+        return attempt(refined, line_trust::none, kAllGroups);
     }
-    if (!ft8)
-        return false;
-    group_sets = 2;
-    return attempt(pos, line_trust::none);
+    return ft8 && attempt(pos, line_trust::none, 2);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)
