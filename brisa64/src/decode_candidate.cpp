@@ -294,6 +294,37 @@ bool fade_estimate(const cpx *values, const bool *present, bool ft8, fade_scale 
     return true;
 }
 
+// The n bit likelihoods of a group from a value per combination of its
+// tones (entry v holds the group's bits, the first on top). The lowest bit
+// splits the combinations into even and odd ones; folding each pair into
+// one makes the next bit the lowest of what is left, so every bit costs
+// half the previous one. Magnitudes fold to the better of each pair, and a
+// bit reads the best with it set less the best without; likelihoods fold
+// to their sum, and a bit reads the log of their ratio. metric is used up.
+template <bool Summed> void fold_bits(float *metric, int combos, int n, float *out)
+{
+    int left = combos;
+    for (int q = n - 1; q >= 0; --q) {
+        float one = 0.0f, zero = 0.0f;
+        for (int v = 0; v < left; v += 2) {
+            if constexpr (Summed) {
+                zero += metric[v];
+                one += metric[v + 1];
+                metric[v / 2] = metric[v] + metric[v + 1];
+            } else {
+                zero = std::max(zero, metric[v]);
+                one = std::max(one, metric[v + 1]);
+                metric[v / 2] = std::max(metric[v], metric[v + 1]);
+            }
+        }
+        left /= 2;
+        if constexpr (Summed)
+            out[q] = std::log(std::max(one, 1e-30f)) - std::log(std::max(zero, 1e-30f));
+        else
+            out[q] = std::sqrt(one) - std::sqrt(zero);
+    }
+}
+
 // Bit likelihoods from symbol-exact tone values, `group` data symbols
 // taken jointly: for every combination of their tones the magnitude of the
 // values' sum (the signal keeps its phase from symbol to symbol), and for
@@ -330,19 +361,7 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
             top = std::max(top, metric[v]);
         for (int v = 0; v < combos; ++v)
             metric[v] = std::exp((metric[v] - top) * weight);
-        // Folded as below, with sums of the combinations' likelihoods in
-        // place of the best.
-        int left = combos;
-        for (int q = bits * g - 1; q >= 0; --q) {
-            float one = 0.0f, zero = 0.0f;
-            for (int v = 0; v < left; v += 2) {
-                zero += metric[v];
-                one += metric[v + 1];
-                metric[v / 2] = metric[v] + metric[v + 1];
-            }
-            left /= 2;
-            llr[first * bits + q] = std::log(std::max(one, 1e-30f)) - std::log(std::max(zero, 1e-30f));
-        }
+        fold_bits<true>(metric, combos, bits * g, llr + first * bits);
     };
     auto one_group = [&](int first, int g) {
         // Sums of every tone combination, built symbol by symbol: entry v
@@ -360,25 +379,10 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
         }
         for (int v = 0; v < combos; ++v)
             metric[v] = std::norm(sums[v]);
-        if (fade) {
+        if (fade)
             faded_bits(first, g, combos, *fade);
-            return;
-        }
-        // The lowest bit of the group splits the combinations into even and
-        // odd ones. Folding each pair to its better one then makes the next
-        // bit the lowest of what is left, so every bit costs half the
-        // previous one.
-        int left = combos;
-        for (int q = bits * g - 1; q >= 0; --q) {
-            float one = 0.0f, zero = 0.0f;
-            for (int v = 0; v < left; v += 2) {
-                zero = std::max(zero, metric[v]);
-                one = std::max(one, metric[v + 1]);
-                metric[v / 2] = std::max(metric[v], metric[v + 1]);
-            }
-            left /= 2;
-            llr[first * bits + q] = std::sqrt(one) - std::sqrt(zero);
-        }
+        else
+            fold_bits<false>(metric, combos, bits * g, llr + first * bits);
     };
     for (int block = 0; block < num_data; block += kDataBlock) {
         for (int first = block; first < block + kDataBlock; first += group) {
@@ -871,9 +875,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // signal: likelihoods that look reliable, read from another
         // transmission, and codewords near them with a matching CRC turn
         // up far more often than in noise.
-        const bool searched = !extra || steady;
         const float bound = osd_bound(pos.sync, clear, line);
-        if (!decoded && searched && bound > 0.0f && fewest <= FTX_LDPC_M &&
+        if (!decoded && (!extra || steady) && bound > 0.0f && fewest <= FTX_LDPC_M &&
             !baseband_band_heard(bb, at.freq)) {
             const int window = pair_window(line, bound);
             uint8_t bits[FTX_LDPC_N];
