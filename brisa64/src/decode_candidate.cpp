@@ -827,25 +827,31 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     static constexpr int kFt8Groups[] = {1, 2, 3, BRISA64_DEEP ? 4 : 0};
     static constexpr int kFt4Groups[] = {1, 2, 4, 0};
     const int *groups = ft8 ? kFt8Groups : kFt4Groups;
-    // Likelihoods that brought belief propagation nearest to a codeword,
-    // for ordered-statistics decoding once every set has failed.
-    float closest[FTX_LDPC_N];
+    // Every set of likelihoods an attempt read, and one slot more for their
+    // mean, for ordered-statistics decoding once every set has failed; and
+    // which of them brought belief propagation nearest to a codeword.
+    constexpr int kMaxSets = 5;
+    float sets[kMaxSets + 1][FTX_LDPC_N];
+    int read = 0;
+    int closest = 0;
     auto try_set = [&](int *fewest, bool faded) {
         // A fading signal's likelihoods are true log ratios already.
         if (!faded)
             ftx_normalize_likelihood(llr);
         if (decode_likelihood(llr, ft8, max_iterations, message, status))
             return true;
+        std::memcpy(sets[read], llr, sizeof llr);
         if (status->ldpc_errors < *fewest) {
             *fewest = status->ldpc_errors;
-            std::memcpy(closest, llr, sizeof llr);
+            closest = read;
         }
+        ++read;
         return false;
     };
-    // The first `sets` of the groups, read as a fading signal's when
+    // The first `count` of the groups, read as a fading signal's when
     // fade is given.
-    auto try_groups = [&](int *fewest, const fade_scale *fade, int sets) {
-        for (int i = 0; i < sets; ++i) {
+    auto try_groups = [&](int *fewest, const fade_scale *fade, int count) {
+        for (int i = 0; i < count; ++i) {
             const int group = groups[i];
             if (group == 0 || (group > 1 && !clear))
                 break;
@@ -855,9 +861,30 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         return false;
     };
-    auto attempt = [&](const refined_position &at, line_trust line, int sets) {
+    // Ordered statistics over every set read and over their mean, taking
+    // only the nearest codeword of each search. The sets weigh the symbols
+    // differently, and where one leaves the sent codeword out of reach
+    // another, or the mean, often brings it within two flips.
+    auto search_sets = [&](int window, float bound, uint8_t bits[FTX_LDPC_N]) {
+        float *mean = sets[read];
+        for (int i = 0; i < FTX_LDPC_N; ++i) {
+            float sum = 0.0f;
+            for (int k = 0; k < read; ++k)
+                sum += sets[k][i];
+            mean[i] = sum / static_cast<float>(read);
+        }
+        float share = 0.0f;
+        const int searched = read > 1 ? read + 1 : read;
+        for (int k = 0; k < searched; ++k)
+            if (osd_decode_nearest(sets[k], window, bound, bits, &share) &&
+                checked_payload(bits, ft8, message, status))
+                return true;
+        return false;
+    };
+    auto attempt = [&](const refined_position &at, line_trust line, int count) {
         const bool steady = line != line_trust::none;
         int fewest = FTX_LDPC_M + 1;
+        read = 0;
         bool decoded = false;
         // A steady signal is read coherently first: alone it decodes most
         // of what the groups would, and more.
@@ -870,7 +897,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         fade_scale fade;
         const bool faded = !steady && fade_estimate(values, present, ft8, &fade);
         if (!decoded)
-            decoded = try_groups(&fewest, faded ? &fade : nullptr, sets);
+            decoded = try_groups(&fewest, faded ? &fade : nullptr, count);
         // Beside a signal heard already, part of the tones hold that
         // signal: likelihoods that look reliable, read from another
         // transmission, and codewords near them with a matching CRC turn
@@ -881,20 +908,23 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             const int window = pair_window(line, bound);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
-            bool nearest = false;
-            decoded = osd_decode(closest, window, bound, bits, &share, &nearest) && (nearest || !faded) &&
-                      checked_payload(bits, ft8, message, status);
-            // A fading signal's likelihoods put nearly all their weight on
-            // the symbols out of a fade, so a codeword of another message
-            // can stay within the share by agreeing with those alone (about
-            // one fading slot in two hundred took one at 0.024-0.055, none
-            // the nearest codeword tried): only the nearest codeword of
-            // all is taken from them. Failing that, the groups are read by
+            // The reading of a steady signal that came nearest is searched
+            // for the best codeword within the share; every reading, steady
+            // or fading, then for the nearest codeword only. A fading
+            // signal's likelihoods put nearly all their weight on the
+            // symbols out of a fade, so a codeword of another message can
+            // stay within the share by agreeing with those alone (about one
+            // fading slot in two hundred took one at 0.024-0.055, none the
+            // nearest codeword tried). Failing that, its groups are read by
             // their magnitudes, as for a steady signal, and searched again.
+            decoded = (!faded && osd_decode(sets[closest], window, bound, bits, &share) &&
+                       checked_payload(bits, ft8, message, status)) ||
+                      search_sets(window, bound, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
-                decoded = try_groups(&fewest, nullptr, sets) ||
-                          (fewest <= FTX_LDPC_M && osd_decode(closest, window, bound, bits, &share) &&
+                read = 0;
+                decoded = try_groups(&fewest, nullptr, count) ||
+                          (fewest <= FTX_LDPC_M && osd_decode(sets[closest], window, bound, bits, &share) &&
                            checked_payload(bits, ft8, message, status));
             }
         }

@@ -49,6 +49,45 @@ inline int check_slot(int n, int m)
     return kFtxLdpcChecksOfBit[n][0] == m ? 0 : (kFtxLdpcChecksOfBit[n][1] == m ? 1 : 2);
 }
 
+// One round of messages along every edge. Each message leaves out what
+// came from its destination: the bit's total less that check's share, the
+// check's product less that bit's factor (recomputed without it when the
+// factor is zero).
+void pass_messages(const float llr[FTX_LDPC_N], float tov[FTX_LDPC_N][FTX_LDPC_BIT_WEIGHT],
+                   float toc[FTX_LDPC_M][FTX_LDPC_MAX_CHECK_WEIGHT])
+{
+    float total[FTX_LDPC_N];
+    for (int n = 0; n < FTX_LDPC_N; ++n)
+        total[n] = llr[n] + tov[n][0] + tov[n][1] + tov[n][2];
+    for (int m = 0; m < FTX_LDPC_M; ++m) {
+        for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i) {
+            const int n = kFtxLdpcBitsOfCheck[m][i];
+            const int k = check_slot(n, m);
+            toc[m][i] = fast_tanh(-(total[n] - tov[n][k]) / 2.0f);
+        }
+    }
+
+    for (int m = 0; m < FTX_LDPC_M; ++m) {
+        const int w = kFtxLdpcCheckWeight[m];
+        float all = 1.0f;
+        for (int i = 0; i < w; ++i)
+            all *= toc[m][i];
+        for (int i = 0; i < w; ++i) {
+            float p;
+            if (toc[m][i] != 0.0f) {
+                p = all / toc[m][i];
+            } else {
+                p = 1.0f;
+                for (int j = 0; j < w; ++j)
+                    if (j != i)
+                        p *= toc[m][j];
+            }
+            const int n = kFtxLdpcBitsOfCheck[m][i];
+            tov[n][check_slot(n, m)] = -2.0f * fast_atanh(p);
+        }
+    }
+}
+
 } // namespace
 
 void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors)
@@ -84,41 +123,19 @@ void bp_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX
             break; // not converging: noise, or a signal too weak for this word
         }
 
-        // Each message leaves out what came from its destination: the bit's
-        // total less that check's share, the check's product less that bit's
-        // factor (recomputed without it when the factor is zero).
-        float total[FTX_LDPC_N];
-        for (int n = 0; n < FTX_LDPC_N; ++n)
-            total[n] = llr[n] + tov[n][0] + tov[n][1] + tov[n][2];
-        for (int m = 0; m < FTX_LDPC_M; ++m) {
-            for (int i = 0; i < kFtxLdpcCheckWeight[m]; ++i) {
-                const int n = kFtxLdpcBitsOfCheck[m][i];
-                const int k = check_slot(n, m);
-                toc[m][i] = fast_tanh(-(total[n] - tov[n][k]) / 2.0f);
-            }
-        }
-
-        for (int m = 0; m < FTX_LDPC_M; ++m) {
-            const int w = kFtxLdpcCheckWeight[m];
-            float all = 1.0f;
-            for (int i = 0; i < w; ++i)
-                all *= toc[m][i];
-            for (int i = 0; i < w; ++i) {
-                float p;
-                if (toc[m][i] != 0.0f) {
-                    p = all / toc[m][i];
-                } else {
-                    p = 1.0f;
-                    for (int j = 0; j < w; ++j)
-                        if (j != i)
-                            p *= toc[m][j];
-                }
-                const int n = kFtxLdpcBitsOfCheck[m][i];
-                tov[n][check_slot(n, m)] = -2.0f * fast_atanh(p);
-            }
-        }
+        pass_messages(llr, tov, toc);
     }
     *errors = min_errors;
+}
+
+void bp_beliefs(const float llr[FTX_LDPC_N], int iterations, float beliefs[FTX_LDPC_N])
+{
+    float tov[FTX_LDPC_N][FTX_LDPC_BIT_WEIGHT] = {};
+    float toc[FTX_LDPC_M][FTX_LDPC_MAX_CHECK_WEIGHT] = {};
+    for (int iter = 0; iter < iterations; ++iter)
+        pass_messages(llr, tov, toc);
+    for (int n = 0; n < FTX_LDPC_N; ++n)
+        beliefs[n] = llr[n] + tov[n][0] + tov[n][1] + tov[n][2];
 }
 
 void ldpc_decode(const float llr[FTX_LDPC_N], int max_iterations, uint8_t bits[FTX_LDPC_N], int *errors)
@@ -250,23 +267,37 @@ bool message_crc_matches(const word174 &c)
 
 } // namespace
 
-bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
-                float *share, bool *nearest)
+namespace
 {
+
+// The state of ordered-statistics searches over one word: the nearest
+// codeword with a matching CRC found so far, and the least discrepancy of
+// any codeword tried nearer than it. Both start at the bound.
+struct osd_state {
     float weight[FTX_LDPC_N];
-    float total = 0.0f;
+    word174 hard;
+    float best;
+    float nearest_any;
+    word174 chosen;
+    bool have;
+};
+
+// One search: the 91 most reliable independent bits by `ordering` taken as
+// its hard decision has them and the rest re-encoded, then single flips of
+// those bits and pairs among the pair_window least reliable of them. Each
+// codeword's discrepancy is measured against the word's own likelihoods.
+void osd_search(const float ordering[FTX_LDPC_N], int pair_window, osd_state *st)
+{
     word174 hard{};
+    float reliability[FTX_LDPC_N];
     int order[FTX_LDPC_N];
     for (int i = 0; i < FTX_LDPC_N; ++i) {
-        weight[i] = std::fabs(llr[i]);
-        total += weight[i];
-        if (llr[i] > 0.0f)
+        reliability[i] = std::fabs(ordering[i]);
+        if (ordering[i] > 0.0f)
             hard.set(i);
         order[i] = i;
     }
-    if (!(total > 0.0f))
-        return false;
-    std::sort(order, order + FTX_LDPC_N, [&](int a, int b) { return weight[a] > weight[b]; });
+    std::sort(order, order + FTX_LDPC_N, [&](int a, int b) { return reliability[a] > reliability[b]; });
 
     // Gaussian elimination over the columns from the most reliable down:
     // row r ends with a single 1 among the pivot columns, at pivot[r].
@@ -288,32 +319,28 @@ bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, u
         pivot[found++] = col;
     }
     if (found < FTX_LDPC_K)
-        return false;
+        return;
 
     // The codeword that agrees with the hard decision on every pivot bit;
-    // flipping pivot bit r adds row r.
+    // flipping pivot bit r adds row r. Codewords are handled as their
+    // difference from the word's own hard decision.
     word174 base{};
     for (int r = 0; r < FTX_LDPC_K; ++r)
         if (hard.test(pivot[r]))
             base ^= rows[r];
-    const word174 base_diff = base ^ hard;
-    const float bound = max_share * total;
-    float best = bound;
-    // Of every codeword tried; one at or beyond best never matters.
-    float nearest_any = bound;
-    word174 chosen{};
-    bool have = false;
+    const word174 base_diff = base ^ st->hard;
     auto consider = [&](const word174 &diff) {
-        const float d = discrepancy(diff, weight, best);
-        if (!(d < best))
+        // One at or beyond the best never matters.
+        const float d = discrepancy(diff, st->weight, st->best);
+        if (!(d < st->best))
             return;
-        nearest_any = std::min(nearest_any, d);
-        const word174 c = diff ^ hard;
+        st->nearest_any = std::min(st->nearest_any, d);
+        const word174 c = diff ^ st->hard;
         if ((c.w[0] | c.w[1] | c.w[2]) == 0 || !message_crc_matches(c))
             return;
-        best = d;
-        chosen = c;
-        have = true;
+        st->best = d;
+        st->chosen = c;
+        st->have = true;
     };
     consider(base_diff);
     word174 single[FTX_LDPC_K];
@@ -325,12 +352,51 @@ bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, u
     for (int a = from; a < FTX_LDPC_K; ++a)
         for (int b = a + 1; b < FTX_LDPC_K; ++b)
             consider(single[a] ^ rows[b]);
-    if (!have)
+}
+
+// Rounds of belief propagation whose beliefs order the second search of
+// osd_decode_nearest: enough to right many of the bits the channel got
+// wrong but reliable, few enough not to settle on a wrong codeword.
+constexpr int kBeliefRounds = 2;
+
+bool osd_run(const float llr[FTX_LDPC_N], int pair_window, float max_share, bool nearest_only,
+             uint8_t bits[FTX_LDPC_N], float *share)
+{
+    osd_state st{};
+    float total = 0.0f;
+    for (int i = 0; i < FTX_LDPC_N; ++i) {
+        st.weight[i] = std::fabs(llr[i]);
+        total += st.weight[i];
+        if (llr[i] > 0.0f)
+            st.hard.set(i);
+    }
+    if (!(total > 0.0f))
+        return false;
+    st.best = st.nearest_any = max_share * total;
+    osd_search(llr, pair_window, &st);
+    if (nearest_only) {
+        float beliefs[FTX_LDPC_N];
+        bp_beliefs(llr, kBeliefRounds, beliefs);
+        osd_search(beliefs, pair_window, &st);
+    }
+    if (!st.have || (nearest_only && st.nearest_any < st.best))
         return false;
     for (int i = 0; i < FTX_LDPC_N; ++i)
-        bits[i] = chosen.test(i) ? 1 : 0;
-    *share = best / total;
-    if (nearest)
-        *nearest = !(nearest_any < best);
+        bits[i] = st.chosen.test(i) ? 1 : 0;
+    *share = st.best / total;
     return true;
+}
+
+} // namespace
+
+bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
+                float *share)
+{
+    return osd_run(llr, pair_window, max_share, false, bits, share);
+}
+
+bool osd_decode_nearest(const float llr[FTX_LDPC_N], int pair_window, float max_share,
+                        uint8_t bits[FTX_LDPC_N], float *share)
+{
+    return osd_run(llr, pair_window, max_share, true, bits, share);
 }

@@ -36,8 +36,20 @@ float fast_atanh(float x);
 // *share to its discrepancy over that sum. The all-zero word is never
 // taken. The bound is what keeps noise out: with ~500 codewords tried, an
 // unbounded search would find one with a matching CRC in a few percent of
-// noise candidates. *nearest, when given, says whether the codeword taken
-// is also the nearest of all tried, whatever their CRC: a codeword that
-// only the CRC singled out from nearer ones is what noise gives.
+// noise candidates.
 bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, uint8_t bits[FTX_LDPC_N],
-                float *share, bool *nearest = nullptr);
+                float *share);
+
+// The same search, run a second time from the beliefs of a few rounds of
+// belief propagation (which often right bits the channel got wrong but
+// reliable, so that the sent codeword comes within two flips), and taking
+// a codeword only if it is the nearest of all those tried in both,
+// whatever their CRC: a codeword that only the CRC singled out from nearer
+// ones is what noise gives, so the wider search costs nothing in false
+// decodes.
+bool osd_decode_nearest(const float llr[FTX_LDPC_N], int pair_window, float max_share,
+                        uint8_t bits[FTX_LDPC_N], float *share);
+
+// Beliefs (likelihood plus every check's message) after the given rounds
+// of belief propagation.
+void bp_beliefs(const float llr[FTX_LDPC_N], int iterations, float beliefs[FTX_LDPC_N]);

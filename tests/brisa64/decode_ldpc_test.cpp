@@ -137,14 +137,18 @@ TEST(Ldpc, OrderedStatisticsTakesOnlyANearCodewordWhoseCrcMatches)
             const bool one = (bits[static_cast<size_t>(i)] != 0) != wrong;
             llr[i] = one ? magnitude : -magnitude;
         }
-        uint8_t out[FTX_LDPC_N];
-        float share = -1.0f;
-        ASSERT_EQ(osd_decode(llr, 30, c.bound, out, &share), c.taken);
-        if (!c.taken)
-            continue;
-        EXPECT_EQ(std::vector<uint8_t>(out, out + FTX_LDPC_N), bits);
-        EXPECT_LT(share, c.bound);
-        EXPECT_EQ(ldpc_check(out), 0);
+        // Each of these codewords is also the nearest of all tried, so the
+        // search that takes only the nearest takes the same.
+        for (auto *search : {osd_decode, osd_decode_nearest}) {
+            uint8_t out[FTX_LDPC_N];
+            float share = -1.0f;
+            ASSERT_EQ(search(llr, 30, c.bound, out, &share), c.taken);
+            if (!c.taken)
+                continue;
+            EXPECT_EQ(std::vector<uint8_t>(out, out + FTX_LDPC_N), bits);
+            EXPECT_LT(share, c.bound);
+            EXPECT_EQ(ldpc_check(out), 0);
+        }
     }
 }
 
@@ -270,4 +274,23 @@ TEST(DecodeCandidate, SnrEstimateAndItsLimits)
         const sync_candidate cand{10, static_cast<int16_t>(start), static_cast<int16_t>(c.freq_offset), 1, 1};
         EXPECT_FLOAT_EQ(ftx_candidate_snr(&wf, &cand), c.snr);
     }
+}
+TEST(Ldpc, OrderedStatisticsTakingOnlyTheNearestCodewordRefusesNoiseAtAWideBound)
+{
+    // At a share of 0.12 and pairs among all 91 bits, noise words hold a
+    // codeword with a matching CRC often enough; never one that is also the
+    // nearest codeword tried, though the second search adds codewords.
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 4.9f);
+    uint8_t out[FTX_LDPC_N];
+    float share = 0.0f;
+    int plain = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        float llr[FTX_LDPC_N];
+        for (float &v : llr)
+            v = noise(rng);
+        plain += osd_decode(llr, FTX_LDPC_K, 0.12f, out, &share) ? 1 : 0;
+        ASSERT_FALSE(osd_decode_nearest(llr, FTX_LDPC_K, 0.12f, out, &share)) << "trial " << trial;
+    }
+    EXPECT_GT(plain, 10) << "the bound no longer lets noise through: the case shows nothing";
 }

@@ -412,9 +412,13 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
     // over much of its data, of a position inside the transmission,
     // seconds later and three tones up (the fourth row), or of a phase line
     // found only a sample beside where the station refined (the fifth).
-    // Read as a fading signal's, the last two took a codeword of another
-    // message well within the share, though not the nearest codeword
-    // tried. The station may be lost; nothing else may be read.
+    // Read as a fading signal's, the sixth and seventh took a codeword of
+    // another message well within the share, though not the nearest
+    // codeword tried. The eighth took one by its magnitudes, half its
+    // message the sent one's, where the sent codeword lay nearer but out of
+    // that search's reach. The last took one when a steady reading was
+    // searched from its beliefs without asking for the nearest codeword.
+    // The station may be lost; nothing else may be read.
     const FadingStation rows[] = {
         {2987997550353153899ull, "OK4YYL DD9ZZL HP19", -20.0f, 1.46177506f, 1305.69666f},
         {14836342078612302149ull, "PF7GC GW9HAB 73", -20.0f, 0.854346931f, 454.540283f},
@@ -422,10 +426,39 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
         {13937874826018407851ull, "IY4TU PM5MZ BD79", -16.0f, 0.49175361f, 588.03405762f},
         {3143216069432977013ull, "BP3LFL DD6SQP RR73", -19.0f, 1.14155316f, 2851.92358f},
         {17624357573191578ull, "IQ2PAM CN3ZMI RR73", -19.0f, 0.12356846f, 955.279114f},
-        {10832508235965561ull, "HV4HIU NX5CY QO94", -19.0f, 0.204121247f, 2422.0564f}};
+        {10832508235965561ull, "HV4HIU NX5CY QO94", -19.0f, 0.204121247f, 2422.0564f},
+        {7755591669818874550ull, "OA9LN MK7LI -03", -18.0f, 0.364336133f, 1101.14868f},
+        {14279631246575425425ull, "FX9SA II9TER 73", -20.0f, 1.7756114f, 1574.5094f}};
     for (const FadingStation &r : rows)
         for (const auto &d : DecodeFadingStation(codec, r))
             EXPECT_EQ(d.text, r.text) << "sent: " << r.text;
+}
+
+TEST_P(SlotTest, WeakStationsDecodeByTheNearestCodewordOfAnyReading)
+{
+    // Slots both builds lost while ordered statistics searched only the
+    // reading that came nearest in belief propagation, and only from the
+    // channel's own reliabilities: FT8 fading with a 1 Hz Doppler spread at
+    // -19 dB, FT4 steady at -18 dB. The sent codeword lay within reach of
+    // another reading, of their mean, or of the beliefs after two rounds.
+    const struct {
+        bool ft8;
+        uint64_t seed;
+        const char *text;
+        float snr, dt, freq, spread;
+    } rows[] = {
+        {true, 14858970992576918088ull, "DC9TMX CB1QGS 73", -19.0f, 0.382537395f, 1272.52161f, 1.0f},
+        {true, 5541646510444761877ull, "IM6IAA EQ1JA LO06", -19.0f, 1.04944468f, 2535.18384f, 1.0f},
+        {true, 7197462154922554502ull, "DG6ID BE4ENF +16", -19.0f, 0.918088734f, 1869.11084f, 1.0f},
+        {false, 1078845063701214407ull, "IQ1KN EX1YB RR73", -18.0f, 1.48701763f, 2794.64526f, 0.0f},
+        {false, 7853008302455076860ull, "AY1GS NI1CX MQ25", -18.0f, 0.649655223f, 970.169861f, 0.0f},
+        {false, 12584732514337876591ull, "JC9IMP IW4EOI -12", -18.0f, 0.123685978f, 2820.97192f, 0.0f}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        const auto decodes = DecodeLoneStation(codec, r.ft8, r.seed, {r.text, r.snr, r.dt, r.freq, r.spread});
+        ASSERT_EQ(decodes.size(), 1u);
+        EXPECT_EQ(decodes[0].text, r.text);
+    }
 }
 
 TEST_P(SlotTest, FadingStationsDecodeByTheSymbolsOutOfAFade)
