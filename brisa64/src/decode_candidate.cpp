@@ -866,6 +866,10 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // differently, and where one leaves the sent codeword out of reach
     // another, or the mean, often brings it within two flips.
     auto search_sets = [&](int window, float bound, uint8_t bits[FTX_LDPC_N]) {
+        // A codeword that is also the nearest of all tried may lie as far
+        // as a clear, steady station's: noise never gave one there.
+        constexpr float kNearestShare = 0.07f;
+        bound = std::max(bound, kNearestShare);
         float *mean = sets[read];
         for (int i = 0; i < FTX_LDPC_N; ++i) {
             float sum = 0.0f;
@@ -916,16 +920,20 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             // stay within the share by agreeing with those alone (about one
             // fading slot in two hundred took one at 0.024-0.055, none the
             // nearest codeword tried). Failing that, its groups are read by
-            // their magnitudes, as for a steady signal, and searched again.
+            // their magnitudes, as for a steady signal, and the nearest of
+            // them searched again, for the nearest codeword only: the best
+            // codeword within the share, taken from noise whose Costas
+            // contrast came out at 3.8, once printed a message.
             decoded = (!faded && osd_decode(sets[closest], window, bound, bits, &share) &&
                        checked_payload(bits, ft8, message, status)) ||
                       search_sets(window, bound, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
                 read = 0;
-                decoded = try_groups(&fewest, nullptr, count) ||
-                          (fewest <= FTX_LDPC_M && osd_decode(sets[closest], window, bound, bits, &share) &&
-                           checked_payload(bits, ft8, message, status));
+                decoded =
+                    try_groups(&fewest, nullptr, count) ||
+                    (fewest <= FTX_LDPC_M && osd_decode_nearest(sets[closest], window, bound, bits, &share) &&
+                     checked_payload(bits, ft8, message, status));
             }
         }
         if (!decoded)
@@ -941,16 +949,17 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         return true;
     // A fading signal can still show a phase line good enough to be
     // trusted and yet wrong for its groups: it is read again as a fading
-    // signal's. The deep build reads it at the position as refined; the
-    // full build, FT8 only and by its first two groups to stay the quicker
-    // one, where it was aligned.
+    // signal's where it was aligned, FT8 only; the full build by its first
+    // two groups, to stay the quicker one. The deep build reads it once
+    // more at the position as refined.
     if (trust == line_trust::none)
         return false;
-    if (BRISA64_DEEP) {
-        baseband_symbols(bb, refined, values, present);
-        return attempt(refined, line_trust::none, kAllGroups);
-    }
-    return ft8 && attempt(pos, line_trust::none, 2);
+    if (ft8 && attempt(pos, line_trust::none, BRISA64_DEEP ? kAllGroups : 2))
+        return true;
+    if (!BRISA64_DEEP)
+        return false;
+    baseband_symbols(bb, refined, values, present);
+    return attempt(refined, line_trust::none, kAllGroups);
 }
 
 float ftx_candidate_snr(const spectrogram *wf, const sync_candidate *c)

@@ -490,6 +490,21 @@ TEST_P(SlotTest, NothingBesideAWeakFt4StationDecodes)
         EXPECT_EQ(d.text, text);
 }
 
+TEST_P(SlotTest, NoiseAloneDecodesNothing)
+{
+    // An FT4 slot of noise alone where a candidate without a phase line
+    // refined to a Costas contrast of 3.8 and, read by its magnitudes,
+    // took a codeword with a matching CRC within the share, though not the
+    // nearest codeword tried: a message nobody sent.
+    ftsim::Slot slot;
+    slot.ft8 = false;
+    slot.seed = 11078008812665956965ull;
+    std::vector<int16_t> audio;
+    std::string error;
+    ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
+    EXPECT_EQ(ftsim::DecodeAudio(codec, false, audio), "");
+}
+
 TEST_P(SlotTest, WeakFt4StationsAreFoundByTheirDataSymbols)
 {
     // FT4 stations at -17 dB whose sixteen Costas symbols drown among the
