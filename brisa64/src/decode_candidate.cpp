@@ -870,15 +870,17 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // as a clear, steady station's: noise never gave one there.
         constexpr float kNearestShare = 0.07f;
         bound = std::max(bound, kNearestShare);
-        float *mean = sets[read];
-        for (int i = 0; i < FTX_LDPC_N; ++i) {
-            float sum = 0.0f;
-            for (int k = 0; k < read; ++k)
-                sum += sets[k][i];
-            mean[i] = sum / static_cast<float>(read);
+        int searched = read;
+        if (read > 1) {
+            for (int i = 0; i < FTX_LDPC_N; ++i) {
+                float sum = 0.0f;
+                for (int k = 0; k < read; ++k)
+                    sum += sets[k][i];
+                sets[read][i] = sum / static_cast<float>(read);
+            }
+            ++searched;
         }
         float share = 0.0f;
-        const int searched = read > 1 ? read + 1 : read;
         for (int k = 0; k < searched; ++k)
             if (osd_decode_nearest(sets[k], window, bound, bits, &share) &&
                 checked_payload(bits, ft8, message, status))

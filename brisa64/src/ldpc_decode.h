@@ -45,8 +45,8 @@ bool osd_decode(const float llr[FTX_LDPC_N], int pair_window, float max_share, u
 // reliable, so that the sent codeword comes within two flips), and taking
 // a codeword only if it is the nearest of all those tried in both,
 // whatever their CRC: a codeword that only the CRC singled out from nearer
-// ones is what noise gives, so the wider search costs nothing in false
-// decodes.
+// ones is what noise gives. Noise words at shares where the single search
+// takes one in six gave the two searches none.
 bool osd_decode_nearest(const float llr[FTX_LDPC_N], int pair_window, float max_share,
                         uint8_t bits[FTX_LDPC_N], float *share);
 
