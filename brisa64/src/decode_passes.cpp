@@ -123,7 +123,7 @@ namespace
 // Searches of the cleaned audio after the first look, while something new
 // turns up: each round finds what the decodes of the one before hid.
 // Brisa64 stops a round earlier: each round rebuilds and searches the
-// spectrogram again, and the third finds about one signal in fifty of a
+// spectrogram again, and the third finds about one signal in forty of a
 // crowded slot.
 constexpr int kCleanRounds = BRISA64_DEEP ? 3 : 2;
 
@@ -189,9 +189,7 @@ int32_t ftx_decode_passes(monitor_state *mon, monitor_state *scratch, DecodeOutp
         // round before may decode now.
         baseband_use_cleaned(bb);
         scratch->bb = bb;
-        if (ftx_decode_pass(scratch, deep ? FTX_CLEAN_PASS : FTX_QUICK_CLEAN_PASS, decoded, out, &found,
-                            &tried)
-                .output_full)
+        if (ftx_decode_pass(scratch, FTX_CLEAN_PASS, decoded, out, &found, &tried).output_full)
             break;
     }
     return out.lines();

@@ -54,11 +54,11 @@ constexpr decode_pass_params FTX_PASS2 = {96, 9, 50, false};
 constexpr decode_pass_params FTX_DEEP_PASS = {256, 5, 30, false};
 // Over the audio with the decoded signals taken out: what is left is
 // sparse, a few candidates a round cover it (positions tried before where
-// nothing changed are passed over). Brisa64 tries fewer, in fewer rounds:
-// in crowded slots it loses about four signals in a hundred by it, and it
-// stays the quicker build.
+// nothing changed are passed over). Both builds try as many: in a crowded
+// slot half as many lose about three signals in a hundred, most of them
+// far from any signal taken out, where the cleaner spectrogram ranks a
+// weak station higher than the first look did.
 constexpr decode_pass_params FTX_CLEAN_PASS = {32, 5, 30, false};
-constexpr decode_pass_params FTX_QUICK_CLEAN_PASS = {16, 5, 30, false};
 
 // Positions already tried on audio that has not changed since: the same
 // attempt there would only fail (or decode) again.
