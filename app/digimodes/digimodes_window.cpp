@@ -205,6 +205,9 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     connect(Timer5, &QTimer::timeout, this, &TForm11_64::Timer5Timer);
 
     FPTT = std::make_unique<TPTT>();
+    TimerPTT = new QTimer(this);
+    TimerPTT->setInterval(50);
+    connect(TimerPTT, &QTimer::timeout, this, &TForm11_64::VigilarPTT);
     PushToTalk = [this](bool on) { PulsarPTT(on); };
     FormCreate();
 }
@@ -231,8 +234,14 @@ void TForm11_64::PulsarPTT(bool on)
 {
     if (!on) {
         if (FPTT->Activo()) {
+            // A CAT keying the radio confirmed meanwhile is told first.
+            VigilarPTT();
+        }
+        if (FPTT->Activo()) {
             FPTT->Desactivar();
-        } else if (LeerConfigPTT().modo == pttCat && CATConectado()) {
+            if (FPTT->SueltaPendiente())
+                TimerPTT->start();
+        } else if (LeerConfigPTT().modo == pttCat && CATConectado() && !FPTT->SueltaPendiente()) {
             try {
                 EnlaceCAT()->OmniRig()->Rig1->SetTx(PM_RX);
             } catch (const std::exception &e) {
@@ -244,13 +253,61 @@ void TForm11_64::PulsarPTT(bool on)
     const TConfigPTT cfg = LeerConfigPTT();
     FPTT->Configurar(cfg);
     QString error, registro;
-    if (FPTT->Activar(&error, &registro))
+    if (FPTT->Activar(&error, &registro)) {
+        if (FPTT->EsperaConfirmacion())
+            TimerPTT->start();
         return;
+    }
     if (!registro.isEmpty())
         LogKalvi64(registro);
     if (cfg.modo == pttCom && registro.contains(QLatin1String("no se pudo abrir")))
         throw EPTTVentana(QStringLiteral("No se puede abrir el puerto ") + cfg.Puerto());
     throw EPTTVentana(error);
+}
+
+void TForm11_64::VigilarPTT()
+{
+    const TPTT::TEventoPTT e = FPTT->Vigilar();
+    if (!FPTT->EsperaConfirmacion() && !FPTT->SueltaPendiente())
+        TimerPTT->stop();
+    switch (e.aviso) {
+    case TPTT::TAvisoPTT::nada:
+        return;
+    case TPTT::TAvisoPTT::llaveConfirmada:
+        LogKalvi64(QStringLiteral("PTT ON (CAT)"));
+        return;
+    case TPTT::TAvisoPTT::llaveFallida: {
+        const QString texto = QStringLiteral("PTT CAT: ") + e.motivo;
+        LogKalvi64(QStringLiteral("PTT CAT error: ") + e.motivo);
+        // Back to receive, the release following the keying.
+        Label7->setText(QStringLiteral("RX"));
+        Pintar(Shape1, kLima);
+        if (FPTT->Activo()) {
+            FPTT->Desactivar();
+            TimerPTT->start();
+        }
+        if (Macros)
+            Macros->CancelaAuto();
+        VARI->SetbTX(false);
+        orv::ShowError(QStringLiteral("No se pudo activar la transmisión (PTT): ") + texto, this);
+        return;
+    }
+    case TPTT::TAvisoPTT::sueltaConfirmada:
+        LogKalvi64(QStringLiteral("PTT OFF (CAT)"));
+        return;
+    case TPTT::TAvisoPTT::sueltaSinConfirmar:
+    case TPTT::TAvisoPTT::sueltaAbandonada: {
+        const bool abandonada = e.aviso == TPTT::TAvisoPTT::sueltaAbandonada;
+        LogKalvi64((abandonada ? QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ")
+                               : QStringLiteral("PTT CAT: liberación sin confirmar: ")) +
+                   e.motivo);
+        // Nothing more goes out by itself while the radio may be keyed.
+        if (Macros)
+            Macros->CancelaAuto();
+        orv::ShowError(TextoSueltaSinConfirmar(e.motivo, abandonada), this);
+        return;
+    }
+    }
 }
 
 void TForm11_64::VARIRxChar(int16_t nIndex, const QString &strChar)

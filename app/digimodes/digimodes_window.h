@@ -298,6 +298,12 @@ class TForm11_64 : public QDialog
     bool Memo4Event(QObject *o, QEvent *e);
     void TuneCaption(const QString &caption);
     void PulsarPTT(bool on);
+    // Follows the radio's confirmation of a CAT keying or release, as the
+    // FT8/FT4 window does: a keying it does not confirm ends the
+    // transmission with the reason; a release it does not confirm is told
+    // as a transmitter that may still be keyed, the <AUTO> repeat stops,
+    // and the push-to-talk layer sends the release again.
+    void VigilarPTT();
     // Releases the transmitter whatever keyed it; a failure is traced.
     void SoltarPTT();
     void IniciarInformes();
@@ -315,6 +321,12 @@ class TForm11_64 : public QDialog
     orv::TColor FMacroPanel[12] = {}, FMacroFont[12] = {};
     QPointer<TForm14> FMacrosEnlazados;
     std::unique_ptr<TPTT> FPTT;
+
+  public:
+    // Runs VigilarPTT while a CAT confirmation is awaited.
+    QTimer *TimerPTT = nullptr;
+
+  private:
     bool FCerrando = false;
     bool FCreando = false;
     // The colour RxAppend gives the next text.

@@ -21,8 +21,14 @@ TCadenaTX::~TCadenaTX()
     if (salida_)
         salida_->Cerrar();
     salida_.reset();
-    if (ptt_.Activo())
-        Soltar();
+    // The window is going: its keying is released, and nothing more is
+    // followed (a CAT release is not waited for).
+    if (ptt_.Activo()) {
+        const QString como = ptt_.Descripcion();
+        ptt_.Desactivar();
+        if (ev_.ptt && !ptt_.SueltaPendiente())
+            ev_.ptt(false, como);
+    }
 }
 
 void TCadenaTX::Soltar()
@@ -30,11 +36,13 @@ void TCadenaTX::Soltar()
     const QString como = ptt_.Descripcion();
     // A CAT keying the radio confirmed since the last look is reported
     // before its release.
-    QString motivo;
-    if (ptt_.EsperaLlave() && ptt_.Confirmacion(&motivo) == TPTT::TConfirmacion::confirmada && ev_.ptt)
-        ev_.ptt(true, como);
+    if (ptt_.EsperaLlave())
+        VigilarPTT();
+    if (!ptt_.Activo())
+        return;
     ptt_.Desactivar();
-    if (ev_.ptt)
+    // A CAT release is reported when the radio confirms it (VigilarPTT).
+    if (ev_.ptt && !ptt_.SueltaPendiente())
         ev_.ptt(false, como);
 }
 
@@ -119,9 +127,10 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
         registro(lineaPTT);
         return TInicioTX::sinPTT;
     }
-    // A CAT keying is reported once the radio has confirmed it.
-    reenviosSuelta_ = 0;
-    if (ev_.ptt && !ptt_.EsperaLlave())
+    // A CAT keying is reported, and the transmission is on the air, once
+    // the radio has confirmed it.
+    enAire_ = !ptt_.EsperaLlave();
+    if (ev_.ptt && enAire_)
         ev_.ptt(true, ptt_.Descripcion());
 
     std::vector<int16_t> juego = RemuestrearTX(buf_, rate_ / 12000);
@@ -162,11 +171,19 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
         return TInicioTX::errorReproducir;
     }
     destino_ = salida_->Destino();
-    if (tune_)
-        registro(QStringLiteral("TUNE en el aire (%1 Hz)").arg(rate_));
-    else
-        registro(QStringLiteral("TX en el aire: %1 (%2 Hz)").arg(mensaje).arg(rate_));
+    if (enAire_)
+        AnunciarEnAire();
     return TInicioTX::enAire;
+}
+
+void TCadenaTX::AnunciarEnAire()
+{
+    if (!ev_.registro)
+        return;
+    if (tune_)
+        ev_.registro(QStringLiteral("TUNE en el aire (%1 Hz)").arg(rate_));
+    else
+        ev_.registro(QStringLiteral("TX en el aire: %1 (%2 Hz)").arg(mensaje).arg(rate_));
 }
 
 void TCadenaTX::AlFinDelAudio()
@@ -221,6 +238,7 @@ void TCadenaTX::Cerrar(bool forzado, bool avisar)
     if (ptt_.Activo())
         Soltar();
     fase_ = TFaseTX::libre;
+    enAire_ = false;
     if (ev_.cambio)
         ev_.cambio();
     if (avisar && eraTune && ev_.estado)
@@ -233,32 +251,66 @@ void TCadenaTX::Cerrar(bool forzado, bool avisar)
 
 void TCadenaTX::VigilarPTT()
 {
-    if (!ptt_.EsperaConfirmacion())
+    const TPTT::TEventoPTT e = ptt_.Vigilar();
+    auto registro = [this](const QString &l) {
+        if (ev_.registro)
+            ev_.registro(l);
+    };
+    auto estado = [this](const QString &t) {
+        if (ev_.estado)
+            ev_.estado(t);
+    };
+    switch (e.aviso) {
+    case TPTT::TAvisoPTT::nada:
         return;
-    const bool llave = ptt_.EsperaLlave();
-    QString motivo;
-    const TPTT::TConfirmacion c = ptt_.Confirmacion(&motivo);
-    if (c == TPTT::TConfirmacion::pendiente)
-        return;
-    if (c == TPTT::TConfirmacion::confirmada) {
-        if (llave && ptt_.Activo() && ev_.ptt)
+    case TPTT::TAvisoPTT::llaveConfirmada:
+        if (!ptt_.Activo())
+            return;
+        if (ev_.ptt)
             ev_.ptt(true, ptt_.Descripcion());
+        if (fase_ == TFaseTX::transmitiendo && !enAire_) {
+            enAire_ = true;
+            AnunciarEnAire();
+            if (ev_.enAire)
+                ev_.enAire();
+        }
         return;
-    }
-    errorTX_ = QStringLiteral("PTT CAT: ") + motivo;
-    if (ev_.registro)
-        ev_.registro(QStringLiteral("PTT CAT error: ") + motivo);
-    if (llave) {
+    case TPTT::TAvisoPTT::llaveFallida:
+        errorTX_ = QStringLiteral("PTT CAT: ") + e.motivo;
+        registro(QStringLiteral("PTT CAT error: ") + e.motivo);
         if (ptt_.Activo() || fase_ == TFaseTX::transmitiendo) {
             if (ev_.falloPTT)
                 ev_.falloPTT();
             Cerrar(false, true);
         }
-    } else if (reenviosSuelta_ < 2 && ptt_.ReenviarSuelta()) {
-        ++reenviosSuelta_;
+        estado(errorTX_);
+        return;
+    case TPTT::TAvisoPTT::sueltaConfirmada:
+        if (ev_.ptt)
+            ev_.ptt(false, QStringLiteral("CAT"));
+        if (sueltaAvisada_) {
+            sueltaAvisada_ = false;
+            registro(QStringLiteral("PTT CAT: el transceptor confirmó la recepción"));
+            estado(QStringLiteral("PTT liberado: el transceptor confirmó la recepción"));
+        }
+        return;
+    case TPTT::TAvisoPTT::sueltaSinConfirmar:
+        sueltaAvisada_ = true;
+        errorTX_ = TextoSueltaSinConfirmar(e.motivo, false);
+        registro(QStringLiteral("PTT CAT: liberación sin confirmar: ") + e.motivo);
+        if (ev_.sueltaSinConfirmar)
+            ev_.sueltaSinConfirmar(e.motivo, false);
+        estado(errorTX_);
+        return;
+    case TPTT::TAvisoPTT::sueltaAbandonada:
+        sueltaAvisada_ = false;
+        errorTX_ = TextoSueltaSinConfirmar(e.motivo, true);
+        registro(QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ") + e.motivo);
+        if (ev_.sueltaSinConfirmar)
+            ev_.sueltaSinConfirmar(e.motivo, true);
+        estado(errorTX_);
+        return;
     }
-    if (ev_.estado)
-        ev_.estado(errorTX_);
 }
 
 int TCadenaTX::Tick(const QDateTime &ahora)

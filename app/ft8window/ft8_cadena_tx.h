@@ -49,8 +49,17 @@ class TCadenaTX
         // its end, and whether it was the TUNE carrier.
         std::function<void(bool forzado, bool completo, bool tune)> fin;
         // The PTT was keyed (true) or released, and how it was keyed
-        // ("VOX", "COM5 RTS", "CAT").
+        // ("VOX", "COM5 RTS", "CAT"); a CAT keying or release only once the
+        // radio has confirmed it.
         std::function<void(bool on, const QString &como)> ptt;
+        // The running transmission is on the air: its keying is confirmed
+        // (at once for VOX and a serial line).
+        std::function<void()> enAire;
+        // The radio did not confirm a release: it may still be
+        // transmitting (the release is being sent again), or, with
+        // `abandonada`, no resend is left or the link is gone. The window
+        // turns automatic TX off.
+        std::function<void(const QString &motivo, bool abandonada)> sueltaSinConfirmar;
         // The radio did not confirm a CAT keying (refused, gone, or silent
         // past the time-out): the transmission is being stopped and the
         // window turns automatic TX off, as for a keying that fails at once.
@@ -105,10 +114,14 @@ class TCadenaTX
     void Tune(const QDateTime &ahora);
     // Follows the radio's confirmation of a CAT keying or release (the
     // window's 20 ms timer, also between transmissions): a keying it
-    // confirms is reported then; one it does not confirm stops the
-    // transmission with "PTT CAT: " and the reason; a release it does not
-    // confirm is reported the same way and sent again (twice at most).
+    // confirms is reported then, and only then is the transmission on the
+    // air; one it does not confirm stops the transmission with "PTT CAT: "
+    // and the reason; a release is reported once confirmed, and one it
+    // does not confirm is told as a transmitter that may still be keyed
+    // while the release is sent again.
     void VigilarPTT();
+    // The running transmission's keying is confirmed.
+    bool EnAire() const { return enAire_; }
 
   private:
     void Cerrar(bool forzado, bool avisar);
@@ -116,6 +129,8 @@ class TCadenaTX
     void Soltar();
     void Abortar();
     void AlFinDelAudio();
+    // "TX en el aire" / "TUNE en el aire" in the status log.
+    void AnunciarEnAire();
 
     TEventos ev_;
     TPTT ptt_;
@@ -130,7 +145,8 @@ class TCadenaTX
     bool tune_ = false;
     bool cerrando_ = false;
     bool completo_ = false;
-    int reenviosSuelta_ = 0;
+    bool enAire_ = false;
+    bool sueltaAvisada_ = false;
     QString errorTX_;
     QString destino_;
 };

@@ -239,9 +239,38 @@ void TForm59::FinalizarQSO(bool guardarYa)
     }
 }
 
+void TForm59::CompletarSin73()
+{
+    if (FQSOHechoDX.isEmpty())
+        return;
+    const QString dx = Clave(EditDX->text());
+    const int s73 = Mensaje73();
+    if (dx != FQSOHechoDX || FMensajeActivo != s73 || FEnviados[size_t(s73)]) {
+        // Another QSO, or our 73 went out and its end completes the QSO.
+        if (dx != FQSOHechoDX || FEnviados[size_t(s73)])
+            FQSOHechoDX.clear();
+        return;
+    }
+    // Our 73 is still to go out by itself: not complete yet.
+    if (FAutoTX || FEstadoTX != txLibre || FPreguntaPendiente)
+        return;
+    // It will not go out (the rig failed, the arming was refused...): the
+    // other station has logged us, so the QSO is logged as the complete
+    // contact it is; the failure stays told on its own.
+    FQSOHechoDX.clear();
+    const QString fallo = LabelEstadoTX->text();
+    AnadirLineaQSO(
+        QStringLiteral("QSO con ") + dx +
+        QStringLiteral(" completo (informes intercambiados y su final recibido); nuestro 73 no salió"));
+    AnotarRegistro(QStringLiteral("QSO con ") + dx + QStringLiteral(" completo sin nuestro 73: ") + fallo);
+    FQSOCompletadoDX = dx;
+    FPreguntaPendiente = true;
+}
+
 void TForm59::TimerQSO()
 {
     VigilarRR73();
+    CompletarSin73();
     if (FPreguntaPendiente && FEstadoTX != txEsperando && isVisible()) {
         FPreguntaPendiente = false;
         QSOCompletado();

@@ -114,6 +114,10 @@ void TForm59::VigilarFrecuenciaCAT()
     TRigX *rig = RigDelEnlace();
     if (!rig || rig->Status() != ST_ONLINE)
         return;
+    // A reading taken before the radio carried out our own tuning is the
+    // dial it had before, not a move of the dial.
+    if (!rig->LecturaAlDia())
+        return;
     qint64 f = 0;
     try {
         f = rig->Freq();
@@ -214,6 +218,20 @@ void TForm59::ComboBoxModoChange()
     if (capturando)
         IniciarCaptura();
     CalcularSaltoMuro();
+    // Like a change of message, a change of mode prepares the pending
+    // transmission again, in the new mode and its slots; one already on the
+    // air carries the old mode's waveform and ends here.
+    if (FEstadoTX == txEsperando && !FTuneActivo) {
+        FEstadoTX = txLibre;
+        if (FCadenaTX)
+            FCadenaTX->Desarmar();
+        ProgramarTX();
+        if (FEstadoTX != txEsperando)
+            ActualizarEstadoTX();
+    } else if (FEstadoTX == txTransmitiendo && !FTuneActivo) {
+        AnotarRegistro(QStringLiteral("TX cortado por cambio de modo"));
+        FinalizarTX(false);
+    }
 }
 
 void TForm59::CancelarQSOPorBanda()

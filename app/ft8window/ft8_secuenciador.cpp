@@ -367,6 +367,12 @@ void TForm59::ProcesarRespuesta(const QString &emisor0, const QString &mensaje, 
         const int rr73 = MensajeRR73();
         if (EsFinalDeQSO(msg)) {
             if (!FEnviados[size_t(rr73)]) {
+                // The DX's final answers the report we sent, and we have
+                // theirs: the QSO is complete for both sides, whether or not
+                // our 73 then gets on the air (TimerQSO).
+                if ((FEnviados[size_t(MensajeInforme())] || FEnviados[size_t(MensajeRInforme())]) &&
+                    !FReporteRec.isEmpty())
+                    FQSOHechoDX = dx;
                 AvanzarMensaje(Mensaje73());
             } else if (FRR73Pendiente) {
                 FRR73Pendiente = false;

@@ -108,10 +108,10 @@ bool TSimulacionFT8::Asentar()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     // A radio answers a CAT keying in real time: the clock waits for its
     // confirmation (or for the keying's own time-out) before it moves on.
-    if (TCadenaTX *cadena = ventana_.FCadenaTX.get(); cadena && cadena->PTT().EsperaLlave())
+    if (TCadenaTX *cadena = ventana_.FCadenaTX.get(); cadena && cadena->PTT().EsperaConfirmacion())
         EsperarHasta([cadena] {
             cadena->VigilarPTT();
-            return !cadena->PTT().EsperaLlave();
+            return !cadena->PTT().EsperaConfirmacion();
         });
     if (esperarDecodes && !EsperarDecodePrincipal())
         return false;

@@ -50,6 +50,21 @@ void TForm59::ConectarControlesTX()
         FAutoTX = false;
         MarcarEnableTX(false);
     };
+    ev.enAire = [this] {
+        if (FEstadoTX == txTransmitiendo)
+            AnotarEnAire();
+    };
+    ev.sueltaSinConfirmar = [this](const QString &, bool) {
+        // The radio may still be transmitting: nothing more goes out by
+        // itself until the operator has looked.
+        FAutoTX = false;
+        MarcarEnableTX(false);
+        if (FEstadoTX == txEsperando) {
+            FEstadoTX = txLibre;
+            FCadenaTX->Desarmar();
+            ActualizarEstadoTX();
+        }
+    };
     FCadenaTX = std::make_unique<TCadenaTX>(std::move(ev));
 
     PaintBoxNivel->OnPaint = [this](QPainter &p) { PaintBoxNivelPaint(p); };
@@ -104,6 +119,7 @@ bool TForm59::CodificarMensajeTX()
         return false;
     }
     FTXBuf = std::move(r.buf);
+    FProtocoloTXBuf = p.ft8 ? 1 : 0;
     FTextoTX = p.mensaje.trimmed();
     return true;
 }
@@ -155,6 +171,14 @@ void TForm59::IniciarTX()
         FCadenaTX->Tune(ahora);
         r = FCadenaTX->Fase() == TFaseTX::transmitiendo ? TInicioTX::enAire : TInicioTX::sinPTT;
     } else {
+        // Only the current mode's waveform ever goes out: a message
+        // prepared in the other mode is encoded again first.
+        if (FProtocoloTXBuf != (ComboBoxModo->currentIndex() == 0 ? 1 : 0) && !CodificarMensajeTX()) {
+            FCadenaTX->Desarmar();
+            FEstadoCadena = LabelEstadoTX->text(); // the encoder's reason
+            AbortarInicioTX(true);
+            return;
+        }
         FCadenaTX->mensaje = FTextoTX;
         FCadenaTX->Desarmar();
         if (FCadenaTX->Armar(FTXBuf, FInicioRanura))
@@ -188,15 +212,23 @@ void TForm59::IniciarTX()
     FSlotFinTX = FCadenaTX->FinRanura();
     FUltimoSlotTX = FCadenaTX->UltimoSlotTX();
     MostrarNivel(FTxGanancia, true);
-    if (!FTuneActivo)
-        FEnviados[size_t(FMensajeActivo)] = true;
     ActualizarEstadoTX();
+    // With a CAT keying the radio has yet to confirm, the message is on the
+    // air, sent and in the pane only once it does.
+    if (FCadenaTX->EnAire())
+        AnotarEnAire();
+}
+
+void TForm59::AnotarEnAire()
+{
     if (FTuneActivo) {
         AnadirLineaQSO(QStringLiteral("TX < TUNE"), QString(), QColor(), FInicioRanura);
-    } else {
-        AnotarTXEnQSO(QStringLiteral("TX < ") + FTextoTX, FInicioRanura);
-        emit TransmisionEmpezada(FInicioRanura, FTextoTX);
+        return;
     }
+    FEnviados[size_t(FMensajeActivo)] = true;
+    PintarSecuencia();
+    AnotarTXEnQSO(QStringLiteral("TX < ") + FTextoTX, FInicioRanura);
+    emit TransmisionEmpezada(FInicioRanura, FTextoTX);
 }
 
 void TForm59::FinalizarTX(bool forzado)

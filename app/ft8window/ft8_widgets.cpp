@@ -2,9 +2,12 @@
 
 #include "ft8window/ft8_layout.h"
 
+#include <QEvent>
 #include <QPainter>
+
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent) {}
 
@@ -80,4 +83,49 @@ void TIndicador::paintEvent(QPaintEvent *)
     p.setPen(borde_);
     p.setBrush(relleno_);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ------------------------------------------------------- TEtiquetaEstado
+
+TEtiquetaEstado::TEtiquetaEstado(const QString &texto, QWidget *parent) : QLabel(texto, parent) {}
+
+bool TEtiquetaEstado::Recortada() const
+{
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+QString TEtiquetaEstado::TextoVisible() const
+{
+    return Recortada() ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text();
+}
+
+QSize TEtiquetaEstado::minimumSizeHint() const
+{
+    const QSize s = QLabel::minimumSizeHint();
+    return {std::min(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("PTT: ..."))), s.height()};
+}
+
+void TEtiquetaEstado::paintEvent(QPaintEvent *event)
+{
+    // The tooltip follows what is shown: the whole text once it is cut.
+    const QString tip = Recortada() ? text() : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
+    if (!Recortada()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.setFont(font());
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, TextoVisible());
+}
+
+bool TEtiquetaEstado::event(QEvent *e)
+{
+    // A text changed while the label was hidden, or never painted, still
+    // gets its tooltip right when the pointer comes.
+    if (e->type() == QEvent::ToolTip || e->type() == QEvent::Resize)
+        setToolTip(Recortada() ? text() : QString());
+    return QLabel::event(e);
 }

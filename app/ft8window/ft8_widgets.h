@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QGroupBox>
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
@@ -78,4 +79,23 @@ class TIndicador : public QWidget
   private:
     QColor relleno_{192, 192, 192};
     QColor borde_{128, 128, 128};
+};
+
+// A one-line status text that never shows a cut word: when the whole text
+// does not fit, it ends in "..." and the whole text is its tooltip. It
+// asks the layout for no more room than a few characters, so a long text
+// never pushes its neighbours out of the window.
+class TEtiquetaEstado : public QLabel
+{
+  public:
+    explicit TEtiquetaEstado(const QString &texto = QString(), QWidget *parent = nullptr);
+    // The whole text does not fit the label as it stands.
+    bool Recortada() const;
+    // What the label shows: the text, or its elided form.
+    QString TextoVisible() const;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *e) override;
 };

@@ -317,6 +317,13 @@ class TForm59 : public QWidget
     static int FrecuenciaDialBanda(int indice, bool ft8);
     static QString NombreBanda(int indice);
     // Transmit chain.
+    // The running transmission is confirmed on the air: the sent mark,
+    // the pane's "TX <" line and TransmisionEmpezada.
+    // A QSO complete on both sides (reports exchanged, the DX's final
+    // received) whose 73 from us will not go out is completed all the
+    // same (half-second timer).
+    void CompletarSin73();
+    void AnotarEnAire();
     bool PTTDisponible() const;
     void SeguirFrecuenciaDX();
     bool CodificarMensajeTX();
@@ -502,6 +509,10 @@ class TForm59 : public QWidget
     std::unique_ptr<TCadenaTX> FCadenaTX;
     // The transmit audio at 12000 Hz (silence then tones).
     std::vector<int16_t> FTXBuf;
+    // The mode FTXBuf was encoded for: 1 FT8, 0 FT4, -1 none.
+    int FProtocoloTXBuf = -1;
+    // The DX of a QSO complete on both sides while our 73 is pending.
+    QString FQSOHechoDX;
     // What the chain last wrote to LabelEstadoTX during a start.
     QString FEstadoCadena;
     bool FAvisoTXFreq = false;

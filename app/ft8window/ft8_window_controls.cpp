@@ -263,9 +263,9 @@ void TForm59::ConstruirPanelDerecha()
     Negrita(ButtonHalt);
     Colorear(ButtonHalt, QColor(255, 0, 0));
     ComboBoxParidad = Crear<QComboBox>("ComboBoxParidad");
-    LabelPTT = Crear<QLabel>("LabelPTT", QStringLiteral("PTT: --"));
+    LabelPTT = Crear<TEtiquetaEstado>("LabelPTT", QStringLiteral("PTT: --"));
     Colorear(LabelPTT, kGris);
-    LabelEstadoTX = Crear<QLabel>("LabelEstadoTX", QStringLiteral("TX listo"));
+    LabelEstadoTX = Crear<TEtiquetaEstado>("LabelEstadoTX", QStringLiteral("TX listo"));
     auto *fila1 = new QHBoxLayout;
     fila1->setSpacing(6);
     fila1->addWidget(CheckBoxEnableTX);
@@ -364,7 +364,7 @@ void TForm59::ConstruirPanelIzquierda()
     ComboBoxBanda->setMinimumWidth(90);
     ButtonTune = Crear<QPushButton>("ButtonTune", QStringLiteral("TUNE"));
     Negrita(ButtonTune);
-    LabelFreqInfo = Crear<QLabel>("LabelFreqInfo", QStringLiteral("CAT desconectado"));
+    LabelFreqInfo = Crear<TEtiquetaEstado>("LabelFreqInfo", QStringLiteral("CAT desconectado"));
     Colorear(LabelFreqInfo, kGris);
     ButtonAyuda = Crear<QPushButton>("ButtonAyuda", QStringLiteral("Ayuda"));
     for (QWidget *c : {static_cast<QWidget *>(ComboBoxBanda), static_cast<QWidget *>(ButtonTune),

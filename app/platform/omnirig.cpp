@@ -293,19 +293,23 @@ class TRigWorker : public QObject
         qint64 hz = 0;
         int pm = 0;
         QString error;
+        const quint64 escritas = escritas_;
         const bool ok = backend_->ReadFreq(&hz, &error) && backend_->ReadMode(&pm, &error);
-        Post([ok, hz, pm, error](TOmniRigX &c) { c.OnPolled(ok, hz, pm, error); });
+        Post([ok, hz, pm, error, escritas](TOmniRigX &c) { c.OnPolled(ok, hz, pm, error, escritas); });
         if (!stopped_)
             timer_->start(kPollMs);
     }
 
     // A write, followed by a fresh poll so the client sees its effect.
-    void Write(const std::function<bool(TRigBackend &, QString *)> &op)
+    // `numero` counts the client's tuning and mode writes.
+    void Write(quint64 numero, const std::function<bool(TRigBackend &, QString *)> &op)
     {
         if (!opened_ || stopped_)
             return;
         QString error;
-        if (!op(*backend_, &error))
+        const bool ok = op(*backend_, &error);
+        escritas_ = std::max(escritas_, numero);
+        if (!ok)
             Post([error](TOmniRigX &c) { c.OnWriteFailed(error); });
         timer_->stop();
         Poll();
@@ -353,6 +357,8 @@ class TRigWorker : public QObject
     std::unique_ptr<TRigBackend> backend_;
     QTimer *timer_ = nullptr;
     bool opened_ = false;
+    // The client's writes carried out so far (see TRigX::LecturaAlDia).
+    quint64 escritas_ = 0;
 };
 
 // ------------------------------------------------------------------ TRigX
@@ -397,15 +403,22 @@ int TRigX::Mode() const
 void TRigX::SetMode(int pm)
 {
     CheckOnline();
-    owner_->Queue(
-        [pm](TRigWorker &w) { w.Write([pm](TRigBackend &b, QString *e) { return b.SetMode(pm, e); }); });
+    const quint64 numero = ++escriturasPedidas_;
+    owner_->Queue([pm, numero](TRigWorker &w) {
+        w.Write(numero, [pm](TRigBackend &b, QString *e) { return b.SetMode(pm, e); });
+    });
 }
 
 void TRigX::SetTx(int pm)
 {
     if (pm != PM_TX && pm != PM_RX)
         throw ERigError(QStringLiteral("Estado de transmisión no válido"));
-    CheckOnline();
+    // A radio that stopped answering may still be transmitting: its
+    // release is queued all the same, only a keying needs it online.
+    if (pm == PM_TX)
+        CheckOnline();
+    else if (!owner_->connected_)
+        throw ERigError(QStringLiteral("El transceptor no está conectado"));
     tx_ = pm;
     const bool tx = pm == PM_TX;
     const quint64 numero = ++txPedido_;
@@ -417,8 +430,10 @@ void TRigX::SetSimplexMode(qint64 hz)
     if (hz <= 0)
         throw ERigError(QStringLiteral("Frecuencia no válida: %1 Hz").arg(hz));
     CheckOnline();
-    owner_->Queue(
-        [hz](TRigWorker &w) { w.Write([hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); }); });
+    const quint64 numero = ++escriturasPedidas_;
+    owner_->Queue([hz, numero](TRigWorker &w) {
+        w.Write(numero, [hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); });
+    });
 }
 
 // --------------------------------------------------------------- TOmniRigX
@@ -488,12 +503,13 @@ void TOmniRigX::OnOpened(bool ok, const QString &error)
     emit ConnectFinished(ok, error);
 }
 
-void TOmniRigX::OnPolled(bool ok, qint64 hz, int pm, const QString &error)
+void TOmniRigX::OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint64 escritas)
 {
     if (!ok) {
         SetStatus(ST_NOTRESPONDING, error);
         return;
     }
+    rig1_.leidoTrasEscritura_ = std::max(rig1_.leidoTrasEscritura_, escritas);
     int params = 0;
     if (hz != rig1_.freq_)
         params |= PM_FREQ;

@@ -120,7 +120,13 @@ class TRigX
     quint64 TxConfirmado() const { return txConfirmado_; }
     quint64 TxFallido() const { return txFallido_; }
     QString TxError() const { return txError_; }
-    // Queued writes.
+    // Whether the dial and mode last read were read after every tuning
+    // and mode write made so far was carried out (or refused): a reading
+    // taken before our own tuning says nothing about the dial moving.
+    bool LecturaAlDia() const { return leidoTrasEscritura_ >= escriturasPedidas_; }
+    // Queued writes. A release (SetTx(PM_RX)) is queued even while the
+    // radio does not answer: it goes out behind whatever is still waiting,
+    // so a radio that wakes up carries out the keying and then the release.
     void SetMode(int pm);
     void SetTx(int pm);
     void SetSimplexMode(qint64 hz);
@@ -140,6 +146,8 @@ class TRigX
     quint64 txPedido_ = 0;
     quint64 txConfirmado_ = 0;
     quint64 txFallido_ = 0;
+    quint64 escriturasPedidas_ = 0;
+    quint64 leidoTrasEscritura_ = 0;
     QString txError_;
     QString lastError_;
 };
@@ -176,7 +184,7 @@ class TOmniRigX : public QObject
     friend class TRigWorker;
     void Queue(std::function<void(TRigWorker &)> job);
     void OnOpened(bool ok, const QString &error);
-    void OnPolled(bool ok, qint64 hz, int pm, const QString &error);
+    void OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint64 escritas);
     void OnWriteFailed(const QString &error);
     void OnTxDone(quint64 numero, bool ok, const QString &error);
     void SetStatus(int st, const QString &error);

@@ -287,6 +287,9 @@ bool TPTT::Activar(QString *error, QString *registro)
             *registro = QStringLiteral("PTT CAT error: ") + m;
             return false;
         }
+        // A new keying goes behind an earlier release still unconfirmed;
+        // its own release takes over from it.
+        sueltaPendiente_ = false;
         rig_ = rig;
         Esperar(rig, true);
         break;
@@ -317,19 +320,42 @@ void TPTT::Desactivar()
             linea_.reset();
         }
         break;
-    case pttCat:
+    case pttCat: {
+        // The release is only done once the radio says so: until then it
+        // may still be transmitting (Vigilar follows it).
         esperando_ = false;
-        if (rig_) {
-            try {
-                rig_->Rig1->SetTx(PM_RX);
-                Esperar(rig_, false);
-            } catch (const std::exception &) {
-                // The rig went away meanwhile; nothing else can release it.
-            }
+        sueltaPendiente_ = true;
+        reenvios_ = 0;
+        radioCallada_ = false;
+        motivoSuelta_.clear();
+        QString error;
+        if (!EnviarSuelta(rig_, &error)) {
+            // Nothing could be sent: Vigilar tells the radio is gone.
+            motivoSuelta_ = error;
+            proximoReenvioMs_ = 0;
+            desdeFallo_.start();
         }
         rig_.clear();
         break;
     }
+    }
+}
+
+bool TPTT::EnviarSuelta(TOmniRigX *rig, QString *error)
+{
+    rigEspera_ = rig;
+    if (!rig) {
+        *error = QStringLiteral("El transceptor no está conectado");
+        return false;
+    }
+    try {
+        rig->Rig1->SetTx(PM_RX);
+    } catch (const std::exception &e) {
+        *error = QString::fromStdString(e.what());
+        return false;
+    }
+    Esperar(rig, false);
+    return true;
 }
 
 void TPTT::Esperar(TOmniRigX *rig, bool llave)
@@ -371,18 +397,64 @@ TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
     return TConfirmacion::pendiente;
 }
 
-bool TPTT::ReenviarSuelta()
+TPTT::TEventoPTT TPTT::Vigilar()
 {
-    TOmniRigX *rig = rigEspera_;
-    if (!rig || activo_)
-        return false;
-    try {
-        rig->Rig1->SetTx(PM_RX);
-    } catch (const std::exception &) {
-        return false;
+    TEventoPTT ev;
+    if (esperando_) {
+        const bool llave = esperaLlave_;
+        const TConfirmacion c = Confirmacion(&ev.motivo);
+        if (c == TConfirmacion::pendiente)
+            return ev;
+        if (llave) {
+            ev.aviso = c == TConfirmacion::confirmada ? TAvisoPTT::llaveConfirmada : TAvisoPTT::llaveFallida;
+            return ev;
+        }
+        if (c == TConfirmacion::confirmada) {
+            sueltaPendiente_ = false;
+            ev.aviso = TAvisoPTT::sueltaConfirmada;
+            return ev;
+        }
+        // Not confirmed: sent again after a pause that doubles each time.
+        motivoSuelta_ = ev.motivo;
+        proximoReenvioMs_ = std::max(0, primerReenvioMs) << std::min(reenvios_, 16);
+        desdeFallo_.start();
+        const TOmniRigX *rig = rigEspera_;
+        radioCallada_ = !rig || rig->Rig1->Status() != ST_ONLINE;
+        ev.aviso = reenvios_ == 0 ? TAvisoPTT::sueltaSinConfirmar : TAvisoPTT::nada;
+        if (ev.aviso == TAvisoPTT::nada)
+            ev.motivo.clear();
+        return ev;
     }
-    Esperar(rig, false);
-    return true;
+    if (!sueltaPendiente_)
+        return ev;
+    TOmniRigX *rig = rigEspera_;
+    if (!rig || !rig->Connected()) {
+        sueltaPendiente_ = false;
+        ev.aviso = TAvisoPTT::sueltaAbandonada;
+        ev.motivo = QStringLiteral("El transceptor no está conectado");
+        return ev;
+    }
+    // A radio that answers again after not answering gets the release at
+    // once; otherwise it waits for its turn.
+    const bool callada = rig->Rig1->Status() != ST_ONLINE;
+    const bool vuelve = radioCallada_ && !callada;
+    radioCallada_ = radioCallada_ || callada;
+    if (!vuelve && desdeFallo_.isValid() && desdeFallo_.elapsed() < proximoReenvioMs_)
+        return ev;
+    if (reenvios_ >= std::max(0, maxReenvios)) {
+        sueltaPendiente_ = false;
+        ev.aviso = TAvisoPTT::sueltaAbandonada;
+        ev.motivo = motivoSuelta_;
+        return ev;
+    }
+    ++reenvios_;
+    radioCallada_ = callada;
+    QString error;
+    if (!EnviarSuelta(rig, &error)) {
+        motivoSuelta_ = error;
+        desdeFallo_.start();
+    }
+    return ev;
 }
 
 QString TPTT::Descripcion() const
@@ -398,4 +470,14 @@ QString TPTT::Descripcion() const
         break;
     }
     return QStringLiteral("VOX");
+}
+
+QString TextoSueltaSinConfirmar(const QString &motivo, bool abandonada)
+{
+    if (abandonada)
+        return QStringLiteral("¡Atención! El transceptor no confirmó el fin de la transmisión (") + motivo +
+               QStringLiteral("): compruebe que no sigue transmitiendo");
+    return QStringLiteral("¡Atención! El transceptor puede seguir transmitiendo: no confirmó el fin de la "
+                          "transmisión (") +
+           motivo + QStringLiteral("); se reintenta la liberación");
 }

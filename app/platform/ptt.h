@@ -155,26 +155,49 @@ class TPTT
     // `registro`. Keying while keyed releases the earlier keying first.
     bool Activar(QString *error, QString *registro);
     // Releases the keying the way it was made; nothing when not keyed.
-    // A failing CAT release is ignored.
+    // A CAT release is sent even to a radio that stopped answering, and
+    // is only done once the radio confirms it (Vigilar).
     void Desactivar();
 
     bool Activo() const { return activo_; }
 
     // A rig-control radio confirms each keying and release by carrying it
-    // out; this says how the last one went. `confirmada` also when nothing
-    // waits (VOX, a serial line, a confirmation already told); `fallida`
-    // with the reason in `error` when the radio refused it, went away, or
-    // did not confirm within plazoConfirmacionMs of real time. Each outcome is told once.
-    enum class TConfirmacion { confirmada, pendiente, fallida };
-    TConfirmacion Confirmacion(QString *error);
+    // out; VOX and a serial line count as confirmed at once. Vigilar,
+    // called often (the windows' timers), tells what the radio said since
+    // the last look, each outcome once:
+    // - llaveConfirmada: the running keying took;
+    // - llaveFallida: the radio refused it, went away, or did not confirm
+    //   within plazoConfirmacionMs (the caller stops the transmission,
+    //   whose release then follows);
+    // - sueltaConfirmada: the radio confirmed the release;
+    // - sueltaSinConfirmar: the radio did not confirm the release: it may
+    //   still be transmitting. The release is sent again, backing off from
+    //   primerReenvioMs (doubling) up to maxReenvios times, and at once
+    //   when the radio answers again after not answering;
+    // - sueltaAbandonada: no confirmation after every resend, or the link
+    //   is gone: nothing more can be done from here.
+    enum class TAvisoPTT {
+        nada,
+        llaveConfirmada,
+        llaveFallida,
+        sueltaConfirmada,
+        sueltaSinConfirmar,
+        sueltaAbandonada
+    };
+    struct TEventoPTT {
+        TAvisoPTT aviso = TAvisoPTT::nada;
+        QString motivo;
+    };
+    TEventoPTT Vigilar();
     // A confirmation is awaited, and whether for a keying (true) or a
     // release.
     bool EsperaConfirmacion() const { return esperando_; }
     bool EsperaLlave() const { return esperando_ && esperaLlave_; }
+    // A CAT release the radio has not confirmed yet.
+    bool SueltaPendiente() const { return sueltaPendiente_; }
     int plazoConfirmacionMs = 3000;
-    // Sends the release to the radio last keyed by CAT again (after a
-    // release it did not confirm); false when that radio is gone.
-    bool ReenviarSuelta();
+    int primerReenvioMs = 1000;
+    int maxReenvios = 6;
     // How the running keying was made ("VOX", "COM5 RTS", "CAT"); empty
     // while not keyed.
     QString Descripcion() const;
@@ -187,7 +210,17 @@ class TPTT
     QPointer<TOmniRigX> rig_;
     int emergencia_ = -1;
     // The CAT keying or release awaiting the radio's confirmation.
+    enum class TConfirmacion { confirmada, pendiente, fallida };
+    TConfirmacion Confirmacion(QString *error);
     void Esperar(TOmniRigX *rig, bool llave);
+    // Sends the release to the radio last keyed by CAT.
+    bool EnviarSuelta(TOmniRigX *rig, QString *error);
+    bool sueltaPendiente_ = false;
+    int reenvios_ = 0;
+    int proximoReenvioMs_ = 0;
+    QElapsedTimer desdeFallo_;
+    bool radioCallada_ = false;
+    QString motivoSuelta_;
     QPointer<TOmniRigX> rigEspera_;
     quint64 numero_ = 0;
     // Real time, whatever clock the window runs on: the radio answers in
@@ -196,6 +229,11 @@ class TPTT
     bool esperando_ = false;
     bool esperaLlave_ = false;
 };
+
+// What the operator is told when the radio does not confirm a release:
+// it may still be transmitting while the release is sent again, or, with
+// `abandonada`, no more resends will be made.
+QString TextoSueltaSinConfirmar(const QString &motivo, bool abandonada);
 
 // A crash releases the serial lines still raised (the signal handler only
 // clears the line of each open port, which is safe there; the end of the

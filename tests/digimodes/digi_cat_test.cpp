@@ -1,6 +1,7 @@
 // The digital modes window keying, tuning and switching the sideband of a
 // real Hamlib radio: rigctld with the dummy radio on a free loopback port,
 // read back with rigctl as another program would.
+#include "../rig/rele_rig.h"
 #include "../rig/rig_test_support.h"
 #include "digi_shell_support.h"
 #include "platform/settings_store.h"
@@ -84,6 +85,91 @@ TEST_F(DigiCat, KeysTunesAndReleasesTheRig)
     w->close();
     ASSERT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("0"); }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+// The same window with the radio behind a relay that refuses keyings or
+// freezes (RF in the CAT line): the window keys through the one
+// push-to-talk layer and follows the radio's confirmations as the FT8/FT4
+// window does.
+struct DigiCatRele : DigiCat {
+    void SetUp() override
+    {
+        DigiCat::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(rele.Start(rigctld.Address()));
+        Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), "Transceiver=2"});
+    }
+    QString Log() const
+    {
+        QFile f(QDir(home.path()).filePath(QStringLiteral("Orv_kalvi64.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    rigtest::ReleRig rele;
+};
+
+TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
+{
+    enum Radio { responde, rechaza, congelaTrasLlave, congelaAntesDeLlave };
+    const struct Caso {
+        Radio radio;
+        const char *nombre;
+    } casos[] = {{responde, "responde"},
+                 {rechaza, "rechaza"},
+                 {congelaTrasLlave, "se congela tras la llave"},
+                 {congelaAntesDeLlave, "se congela antes de la llave"}};
+    Create();
+    Connect();
+    w->show();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        messages.clear();
+        rele.RechazarLlave(c.radio == rechaza);
+        if (c.radio == congelaAntesDeLlave)
+            rele.CongelarEnLlave();
+        const int lineasLog = Log().count(QLatin1Char('\n'));
+        auto nuevas = [&] { return Log().split(QLatin1Char('\n')).mid(lineasLog).join(QLatin1Char('\n')); };
+
+        Cb().ptt(Cb().ctx, 1);
+        w->VARI->SetbTX(true);
+        if (c.radio == responde || c.radio == congelaTrasLlave) {
+            ASSERT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT ON (CAT)"); }))
+                << nuevas().toStdString();
+            EXPECT_EQ(Read("t"), QLatin1String("1"));
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            // Not confirmed: back to receive with the reason.
+            ASSERT_TRUE(rigtest::WaitFor([&] { return !messages.isEmpty(); }, 30000));
+            EXPECT_TRUE(messages.last().startsWith("No se pudo activar la transmisión (PTT): PTT CAT: "))
+                << messages.last().toStdString();
+            EXPECT_FALSE(w->VARI->bTX());
+            EXPECT_FALSE(nuevas().contains("PTT ON (CAT)"));
+        }
+        if (c.radio == congelaTrasLlave)
+            rele.Congelar();
+        Cb().ptt(Cb().ctx, 0);
+        if (c.radio == responde || c.radio == rechaza) {
+            EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }))
+                << nuevas().toStdString();
+            EXPECT_EQ(Read("t"), QLatin1String("0"));
+        } else {
+            // The release is not confirmed: the operator is told the radio
+            // may still be transmitting, and PTT is not reported OFF.
+            ASSERT_TRUE(rigtest::WaitFor(
+                [&] { return messages.join("|").contains("puede seguir transmitiendo"); }, 30000))
+                << messages.join("|").toStdString();
+            EXPECT_FALSE(nuevas().contains("PTT OFF (CAT)"));
+            if (c.radio == congelaTrasLlave)
+                EXPECT_EQ(Read("t"), QLatin1String("1"));
+            rele.Despertar();
+            EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }, 30000))
+                << nuevas().toStdString();
+            EXPECT_EQ(Read("t"), QLatin1String("0"));
+        }
+        rele.RechazarLlave(false);
+        w->VARI->SetbTX(false);
+        rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() == ST_ONLINE; });
+    }
 }
 
 } // namespace

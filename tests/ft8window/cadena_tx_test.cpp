@@ -224,6 +224,7 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
     FijarFabricaSalidaAudio([] { return std::make_unique<SalidaMuda>(); });
     cadena_->PTT().Configurar({pttCat, 0, 0});
     cadena_->PTT().plazoConfirmacionMs = 300;
+    cadena_->PTT().primerReenvioMs = 100;
     auto esperar = [&](const std::function<bool()> &p) {
         return rigtest::WaitFor(
             [&] {
@@ -238,7 +239,10 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
     ASSERT_EQ(cadena_->Iniciar(Ahora()), TInicioTX::enAire);
     EXPECT_TRUE(esperar([&] { return ptt_.contains("ON CAT"); }));
     cadena_->Finalizar(true);
-    EXPECT_TRUE(esperar([&] { return !cadena_->PTT().EsperaConfirmacion(); }));
+    // PTT OFF only once the radio has confirmed the release.
+    EXPECT_FALSE(ptt_.contains("OFF"));
+    EXPECT_TRUE(esperar([&] { return ptt_.contains("OFF"); }));
+    EXPECT_EQ(ptt_, QStringList({"ON CAT", "OFF"}));
     EXPECT_EQ(falsa.radio->Writes(), QStringList({"T 1", "T 0"}));
     EXPECT_EQ(cadena_->ErrorTX(), QString());
 
@@ -281,21 +285,31 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
         EXPECT_FALSE(ptt_.contains("ON CAT"));
         EXPECT_FALSE(cadena_->PTT().Activo());
         if (puerta) {
+            // The release queued behind the keying is not confirmed either:
+            // the radio may still be keyed, PTT is not reported OFF, and the
+            // release is sent again.
+            EXPECT_TRUE(esperar([&] { return estado_.contains("puede seguir transmitiendo"); }))
+                << estado_.toStdString();
+            EXPECT_FALSE(ptt_.contains("OFF"));
+            EXPECT_TRUE(cadena_->PTT().SueltaPendiente());
             // The radio wakes up: it carries out the keying, then the
-            // release queued behind it.
-            puerta->release(10);
-            EXPECT_TRUE(rigtest::WaitFor(
-                [&] {
-                    return falsa.radio->Writes() == QStringList({"T 1", "T 0"});
-                },
-                5000))
-                << falsa.radio->Writes().join(",").toStdString();
+            // releases queued behind it, and confirms them.
+            puerta->release(1000);
+            EXPECT_TRUE(esperar([&] { return ptt_.contains("OFF"); })) << ptt_.join(",").toStdString();
+            const QStringList w = falsa.radio->Writes();
+            EXPECT_EQ(w.value(0), "T 1");
+            EXPECT_GE(w.size(), 2);
+            EXPECT_EQ(w.mid(1), QStringList(w.size() - 1, "T 0")) << w.join(",").toStdString();
             {
                 QMutexLocker l(&falsa.radio->m);
                 falsa.radio->pttGate.reset();
             }
+        } else {
+            // A radio that refused the keying confirms the release at once.
+            EXPECT_TRUE(esperar([&] { return ptt_.contains("OFF"); }));
+            EXPECT_EQ(falsa.radio->Writes(), QStringList({"T 0"}));
         }
-        esperar([&] { return !cadena_->PTT().EsperaConfirmacion(); });
+        esperar([&] { return !cadena_->PTT().EsperaConfirmacion() && !cadena_->PTT().SueltaPendiente(); });
     }
     EnlaceCATSlot().Set(nullptr);
 }

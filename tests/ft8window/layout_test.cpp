@@ -210,3 +210,33 @@ TEST_F(Ft8Test, FunctionKeysActWhereverTheFocusIs)
 }
 
 } // namespace
+
+TEST_F(Ft8Test, StatusTextsAreReadWholeAtTheDefaultSize)
+{
+    VentanaPrueba &w = Abrir();
+    w.resize(1132, 719);
+    const std::pair<QLabel *, QString> casos[] = {
+        {w.LabelPTT, QStringLiteral("PTT: VOX - revisa Configurar CAT")},
+        {w.LabelEstadoTX, QStringLiteral("QSO terminado: secuencia en CQ")},
+        {w.LabelEstadoTX, QStringLiteral("TX a 2600 Hz: fuera de la zona recomendada (300-2400 Hz)")},
+        {w.LabelFreqInfo, QStringLiteral("CAT desconectado: abre Configurar CAT y pulsa Conectar")},
+    };
+    for (const auto &[etiqueta, texto] : casos) {
+        w.LabelPTT->setText(QStringLiteral("PTT: VOX - revisa Configurar CAT"));
+        etiqueta->setText(texto);
+        QCoreApplication::processEvents();
+        w.grab(); // painted as on the screen
+        const bool cabe =
+            etiqueta->fontMetrics().horizontalAdvance(texto) <= etiqueta->contentsRect().width();
+        // Whole on the window, or shown ending in an ellipsis with the whole
+        // text as its tooltip: never cut in the middle of a word.
+        if (!cabe) {
+            EXPECT_EQ(etiqueta->toolTip(), texto) << etiqueta->objectName().toStdString();
+            auto *e = dynamic_cast<TEtiquetaEstado *>(etiqueta);
+            ASSERT_TRUE(e) << etiqueta->objectName().toStdString();
+            EXPECT_TRUE(e->TextoVisible().endsWith(QChar(0x2026))) << e->TextoVisible().toStdString();
+        } else {
+            EXPECT_TRUE(etiqueta->toolTip().isEmpty());
+        }
+    }
+}

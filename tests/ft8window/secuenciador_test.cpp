@@ -54,6 +54,38 @@ TEST_F(Ft8QSOTest, StandardExchangeEndsWithOneHandOverOnEachSide)
     }
 }
 
+TEST_F(Ft8QSOTest, AQsoCompleteOnBothSidesIsLoggedWhenOurLast73CannotGoOut)
+{
+    VentanaPrueba &a = Estacion("EA1AB", "IN73");
+    VentanaPrueba &b = Estacion("EA3ZZ", "JN11");
+    a.MarcarEnableTX(true);
+    Correr(2);
+    Contestar(b, "CQ EA1AB IN73");
+    // Until the caller has the CQ station's RR73: both reports are
+    // exchanged and its 73 waits for the next slot.
+    for (int n = 0; n < 8 && !(b.FMensajeActivo == b.Mensaje73() && b.FEstadoTX == txEsperando); ++n)
+        Correr(1);
+    ASSERT_EQ(b.FMensajeActivo, b.Mensaje73());
+    ASSERT_EQ(b.FEstadoTX, txEsperando);
+    ASSERT_TRUE(entregas[&b].isEmpty());
+    // Then the rig fails: push-to-talk by CAT with the link gone.
+    ConfigIni("[section 1]\r\nTransceiver=2\r\n");
+    Correr(2);
+    ASSERT_FALSE(Emitidos(b).isEmpty());
+    EXPECT_FALSE(Emitidos(b).last().endsWith(" 73")) << Emitidos(b).join("|").toStdString();
+    // The other station has logged us: so do we, as the QSO it is.
+    ASSERT_EQ(entregas[&b].size(), 1);
+    EXPECT_EQ(entregas[&b][0].mid(0, 4), (QStringList{"guardado", "EA1AB", "20M", "FT8"}));
+    EXPECT_EQ(entregas[&b][0][5], "-05"); // the report it sent us
+    // The failure is told apart from the contact.
+    const QString panel = Panel(b).join("\n");
+    EXPECT_TRUE(panel.contains("QSO con EA1AB completo (informes intercambiados y su final recibido); "
+                               "nuestro 73 no salió"))
+        << panel.toStdString();
+    EXPECT_TRUE(Registro().contains("QSO con EA1AB completo sin nuestro 73: "));
+    EXPECT_FALSE(b.FAutoTX);
+}
+
 TEST_F(Ft8QSOTest, QuickExchangeStartsWithTheReport)
 {
     VentanaPrueba &a = Estacion("EA1AB", "IN73");

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -163,6 +164,28 @@ TEST_F(EstacionFT8Test, FT4SlotsAreHeardToo)
     EXPECT_EQ(f[1], "12:00:15");
     EXPECT_EQ(f[5], "CQ EA4ABC IN80");
     EXPECT_NEAR(f[3].toDouble(), 0.2, 0.1);
+}
+
+TEST_F(EstacionFT8Test, ACqPreparedBeforeTheSwitchToFt4GoesOutAsFt4)
+{
+    // The CQ is armed while the window still shows FT8, then the run
+    // switches to FT4: every transmission is the 7.5 s slot's waveform,
+    // released when its 5.24 s (0.2 s lead-in and the tones) have played.
+    const QStringList ranuras{Ranura("f0.wav", {}, false), Ranura("f1.wav", {}, false, 2),
+                              Ranura("f2.wav", {}, false, 3)};
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n");
+    const QString carpeta = home.file("tx4");
+    const Salida s = Ejecutar({"--ft4", "--cq", "--paridad", "par", "--tx-wav", carpeta, "--cola", "0",
+                               "--inicio", "2024-03-09T12:00:00Z", ranuras[0], ranuras[1], ranuras[2]});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    const QStringList tx = Lineas(s.out, {"TX"});
+    ASSERT_FALSE(tx.isEmpty()) << s.out.toStdString();
+    for (const QString &l : tx)
+        EXPECT_EQ(QFileInfo(l.section('\t', 3)).size(), 44 + (2400 + 60480) * 2) << l.toStdString();
+    const QStringList ptt = Lineas(s.out, {"PTT"});
+    ASSERT_GE(ptt.size(), 2);
+    EXPECT_EQ(ptt[0], "PTT\t12:00:00.000\tON\tVOX");
+    EXPECT_EQ(ptt[1], "PTT\t12:00:05.240\tOFF\tVOX");
 }
 
 TEST_F(EstacionFT8Test, ListRowsCarryEntitiesAndWorkedMarksFromTheLogBook)
@@ -346,6 +369,44 @@ TEST_F(EstacionFT8Test, TransmissionsGoToWavFilesWithPttLinesAndTheChosenBand)
         QThread::msleep(50);
     EXPECT_EQ(rigctld.Rigctl({"t"}).value(0), "0");
     rigctld.Stop();
+}
+
+TEST_F(EstacionFT8Test, EncodeToolTakesEveryMessageTheSequencerSendsAndTellsWhatCannotBeCarried)
+{
+    struct Caso {
+        const char *mensaje;
+        bool ft4;
+        int estado;
+        const char *aviso; // a line the tool prints, or "" for none
+    } casos[] = {
+        // Our hashed call and the DX's compound call, as the window sends it.
+        {"<EA1ABC> EA8/DL1ABC RR73", false, 0, ""},
+        {"<EA1ABC> EA8/DL1ABC RR73", true, 0, ""},
+        {"CQ EA4ABC IN80", false, 0, ""},
+        // A compound call leaves no room for the grid: said, not hidden.
+        {"CQ YW18FIFA FK50", false, 0, "Aviso: este mensaje no puede llevar FK50"},
+        {"ESTO NO ES UN MENSAJE FT8 VALIDO", false, 1, "Mensaje no válido para este modo"},
+    };
+    for (const Caso &c : casos) {
+        QProcess p;
+        p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+        const QString wav = home.file("enc.wav");
+        QFile::remove(wav);
+        QStringList args{QStringLiteral("ft8-encode"), QString::fromUtf8(c.mensaje), wav};
+        if (c.ft4)
+            args << QStringLiteral("--ft4");
+        p.start(QStringLiteral(FT8_ORVTOOL), args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.estado) << c.mensaje << ": " << out.toStdString();
+        if (*c.aviso) {
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.aviso))) << c.mensaje << ": " << out.toStdString();
+        } else {
+            EXPECT_FALSE(out.contains("Aviso")) << c.mensaje << ": " << out.toStdString();
+        }
+        if (c.estado == 0)
+            EXPECT_EQ(QFileInfo(wav).size(), 44 + (c.ft4 ? 60480 : 151680) * 2) << c.mensaje;
+    }
 }
 
 } // namespace

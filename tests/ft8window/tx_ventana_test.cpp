@@ -12,6 +12,8 @@
 
 #include <QPalette>
 
+#include <tuple>
+
 using namespace rigtest;
 
 namespace
@@ -243,6 +245,35 @@ TEST_F(TxVentanaTest, TxFrequencyBoxCommitsLimitsAndAdvises)
     EXPECT_EQ(w.EditFreq->text(), "1230");
 }
 
+TEST_F(TxVentanaTest, AModeChangePreparesThePendingTransmissionAgain)
+{
+    ConfigIni("[section 1]\r\nTransceiver=0\r\n");
+    VentanaPrueba &w = Ventana();
+    w.MarcarEnableTX(true);
+    ASSERT_EQ(w.FEstadoTX, txEsperando);
+    EXPECT_EQ(w.FTXBuf.size(), size_t(2400 + 151680));
+    // FT8 to FT4 and back while the CQ waits: each time the waiting CQ is
+    // the new mode's waveform, at a start of the new mode's slots.
+    for (const auto &[modo, muestras, periodo] : {std::tuple{1, 60480, 7500}, std::tuple{0, 151680, 15000}}) {
+        reloj.Advance(3700);
+        w.ComboBoxModo->setCurrentIndex(modo);
+        w.ComboBoxModoChange();
+        ASSERT_EQ(w.FEstadoTX, txEsperando) << modo;
+        EXPECT_EQ(w.FTXBuf.size(), size_t(2400 + muestras)) << modo;
+        EXPECT_EQ(w.FInicioRanura.toMSecsSinceEpoch() % periodo, 0) << modo;
+    }
+    // Switched while a CQ is on the air: the old mode's waveform stops
+    // there, and what goes out next is the new mode's.
+    for (int i = 0; i < 2000 && w.FEstadoTX != txTransmitiendo; ++i)
+        Pasar(w, 20);
+    ASSERT_EQ(w.FEstadoTX, txTransmitiendo);
+    w.ComboBoxModo->setCurrentIndex(1);
+    w.ComboBoxModoChange();
+    EXPECT_NE(w.FEstadoTX, txTransmitiendo);
+    EXPECT_TRUE(Registro().contains("TX cortado por cambio de modo"));
+    EXPECT_EQ(w.FTXBuf.size(), size_t(2400 + 60480));
+}
+
 TEST_F(TxVentanaTest, BandListAndBandChangeWithoutCat)
 {
     VentanaPrueba &w = Ventana();
@@ -364,7 +395,40 @@ TEST_F(TxVentanaRigTest, BandModeDialWatchAndCatPttThroughTheRig)
     w.TForm59::ButtonTuneClick();
     EXPECT_FALSE(w.FTuneActivo);
     ASSERT_TRUE(WaitFor([&] { return Rigctl("t") == "0"; }));
+    // and the release is reported once the radio has confirmed it.
+    EXPECT_TRUE(WaitFor([&] {
+        w.TimerTXTimer();
+        return ptt.contains("OFF CAT");
+    }));
     EXPECT_EQ(ptt, (QStringList{"ON CAT", "OFF CAT"}));
+}
+
+TEST_F(TxVentanaRigTest, AReadingOlderThanOurOwnTuningIsNoDialMove)
+{
+    // The radio is on the dummy's 145 MHz as the client last read it; the
+    // window tunes it to 20M as it opens with the CAT link up.
+    ConfigIni("[section 1]\r\nTransceiver=2\r\n");
+    ASSERT_EQ(rig_->Rig1->Freq(), 145000000);
+    VentanaPrueba &w = Ventana();
+    w.ComboBoxBanda->setCurrentIndex(5);
+    w.AplicarBanda(5);
+    w.MostrarDecodes(QStringLiteral("-5\t0.1\t1200\tCQ EA3ZZ JN11\n"), reloj.utc, 0);
+    // The dial watch reads the radio at once and again until the radio
+    // shows the new dial: neither the old dial nor the new one is a move.
+    w.VigilarFrecuenciaCAT();
+    ASSERT_TRUE(WaitFor([&] {
+        w.VigilarFrecuenciaCAT();
+        return rig_->Rig1->Freq() == 14074000;
+    }));
+    w.VigilarFrecuenciaCAT();
+    EXPECT_EQ(w.ModeloLista->rowCount(), 1);
+    EXPECT_FALSE(Registro().contains("RX limpio por cambio de frecuencia")) << Registro().toStdString();
+    // A real move of the dial afterwards still empties the list.
+    rigctld_.Rigctl({"F", "14075000"});
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Freq() == 14075000; }));
+    w.VigilarFrecuenciaCAT();
+    EXPECT_EQ(w.ModeloLista->rowCount(), 0);
+    EXPECT_TRUE(Registro().contains("RX limpio por cambio de frecuencia: 14074000 -> 14075000 Hz"));
 }
 
 } // namespace

@@ -245,7 +245,8 @@ struct FakeRadio {
     // When set, Open waits here until the test releases it.
     std::shared_ptr<QSemaphore> openGate;
     // When set, every transmit change waits here (a radio that stopped
-    // answering); pttRefused makes the radio refuse them.
+    // answering); pttRefused makes the radio refuse keyings (a release it
+    // still carries out).
     std::shared_ptr<QSemaphore> pttGate;
     bool pttRefused = false;
     QStringList writes; // "F 7045000", "M 0x...", "T 1"
@@ -331,7 +332,7 @@ class FakeBackend : public TRigBackend
         if (gate)
             gate->acquire();
         QMutexLocker l(&r_->m);
-        if (r_->pttRefused) {
+        if (r_->pttRefused && tx) {
             *error = QStringLiteral("el equipo rechaza el PTT");
             return false;
         }

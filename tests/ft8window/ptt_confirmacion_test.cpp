@@ -1,0 +1,183 @@
+// Push-to-talk by CAT as the radio confirms it, on real Hamlib: the window
+// keys Hamlib's dummy radio (rigctld on loopback) through a relay that
+// passes, refuses keyings, or freezes after or before the keying, as RF in
+// the CAT line does. The radio's own PTT is read directly from rigctld all
+// along. A transmission is on the air (log, pane, sent mark) only once the
+// keying is confirmed; PTT is OFF only once the release is; a release the
+// radio does not confirm is told, stops automatic TX, and is sent again
+// until the radio, awake again, carries it out.
+#include "linea_falsa.h"
+#include "qso_fixture.h"
+
+#include "../rig/rele_rig.h"
+#include "../rig/rig_test_support.h"
+#include "ft8window/ft8_audio_salida.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace rigtest;
+
+namespace
+{
+
+struct EnlaceRele : TEnlaceCAT {
+    TOmniRigX *rig = nullptr;
+    TOmniRigX *OmniRig() const override { return rig; }
+    bool Conectado() const override { return rig && rig->Connected(); }
+};
+
+class PttConfirmacionTest : public Ft8QSOTest
+{
+  protected:
+    void SetUp() override
+    {
+        Ft8QSOTest::SetUp();
+        FijarFabricaSalidaAudio(nullptr);
+        if (!DummyRigctld::WithRigctl())
+            GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+        ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
+        ASSERT_TRUE(rele_.Start(rigctld_.Address()));
+        TRigConfig cfg;
+        cfg.modelo = 2;
+        cfg.puerto = rele_.Address();
+        rig_ = std::make_unique<TOmniRigX>();
+        rig_->Connect(cfg);
+        ASSERT_TRUE(WaitFor([&] { return !rig_->Connecting(); }) && rig_->Connected());
+        ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Status() == ST_ONLINE; }));
+        enlace_.rig = rig_.get();
+        SetEnlaceCATPrograma(&enlace_);
+        ConfigIni("[section 1]\r\nTransceiver=2\r\n");
+    }
+    void TearDown() override
+    {
+        estaciones.clear();
+        SetEnlaceCATPrograma(nullptr);
+        rig_.reset();
+        rigctld_.Stop();
+        WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 15000);
+        Ft8QSOTest::TearDown();
+    }
+
+    VentanaPrueba &Ventana()
+    {
+        VentanaPrueba &w = Estacion("EA1AB", "IN73");
+        QObject::connect(&w, &TForm59::PTTCambiado, [this](bool on, const QString &como) {
+            ptt << (on ? QStringLiteral("ON ") : QStringLiteral("OFF ")) + como;
+        });
+        // Shorter waits than on the air, the same rules.
+        w.FCadenaTX->PTT().plazoConfirmacionMs = 800;
+        w.FCadenaTX->PTT().primerReenvioMs = 200;
+        return w;
+    }
+    // The window's clock in the 20 ms steps of its TX timer, the half-second
+    // timer with it; the radio answers in real time meanwhile.
+    void Pasar(VentanaPrueba &w, int ms)
+    {
+        for (int hecho = 0; hecho < ms; hecho += 20) {
+            reloj.Advance(20);
+            w.TimerTXTimer();
+            if (reloj.utc.toMSecsSinceEpoch() % 500 == 0)
+                w.Timer1Timer();
+            QThread::usleep(300);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Real time, the window's clock standing (the radio's answers come).
+    bool EsperarReal(VentanaPrueba &w, const std::function<bool()> &p, int ms = 8000)
+    {
+        return WaitFor(
+            [&] {
+                w.TimerTXTimer();
+                return p();
+            },
+            ms);
+    }
+    QString PttRadio() const { return rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(); }
+
+    DummyRigctld rigctld_;
+    ReleRig rele_;
+    std::unique_ptr<TOmniRigX> rig_;
+    EnlaceRele enlace_;
+    QStringList ptt;
+};
+
+TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
+{
+    enum Radio { responde, rechaza, congelaTrasLlave, congelaAntesDeLlave };
+    const struct Caso {
+        Radio radio;
+        const char *nombre;
+    } casos[] = {{responde, "responde"},
+                 {rechaza, "rechaza"},
+                 {congelaTrasLlave, "se congela tras la llave"},
+                 {congelaAntesDeLlave, "se congela antes de la llave"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ptt.clear();
+        rele_.RechazarLlave(c.radio == rechaza);
+        if (c.radio == congelaAntesDeLlave)
+            rele_.CongelarEnLlave();
+        VentanaPrueba &w = Ventana();
+        const QByteArray registroAntes = Registro();
+        w.MarcarEnableTX(true);
+        ASSERT_EQ(w.FEstadoTX, txEsperando);
+        Pasar(w, 1500); // into the next slot: keyed, the audio playing
+        const bool llaveOk = c.radio == responde || c.radio == congelaTrasLlave;
+        if (llaveOk) {
+            ASSERT_TRUE(EsperarReal(w, [&] { return ptt.contains("ON CAT"); }));
+            EXPECT_EQ(PttRadio(), "1");
+            EXPECT_TRUE(Registro().mid(registroAntes.size()).contains("TX en el aire: CQ EA1AB IN73"));
+            EXPECT_EQ(Emitidos(w).size(), 1);
+            EXPECT_TRUE(w.FEnviados[0]);
+        } else {
+            // Not confirmed: the transmission stops with the reason and
+            // nothing says it was on the air.
+            ASSERT_TRUE(EsperarReal(w, [&] { return w.FEstadoTX == txLibre; }));
+            EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("PTT CAT: "))
+                << w.LabelEstadoTX->text().toStdString();
+            EXPECT_FALSE(w.FAutoTX);
+            EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
+            EXPECT_FALSE(Registro().mid(registroAntes.size()).contains("TX en el aire"));
+            EXPECT_TRUE(Emitidos(w).isEmpty());
+            EXPECT_FALSE(Panel(w).join("\n").contains("TX <"));
+            EXPECT_FALSE(w.FEnviados[0]);
+            EXPECT_FALSE(ptt.contains("ON CAT"));
+        }
+        if (c.radio == congelaTrasLlave)
+            rele_.Congelar();
+        Pasar(w, 13500); // past the slot end: the release goes out
+
+        if (c.radio == responde || c.radio == rechaza) {
+            EXPECT_TRUE(EsperarReal(w, [&] { return ptt.contains("OFF CAT"); }));
+            EXPECT_EQ(PttRadio(), "0");
+        } else {
+            // The radio is silent: it may still be transmitting, and the
+            // program says so instead of reporting PTT OFF.
+            ASSERT_TRUE(EsperarReal(w, [&] {
+                return w.LabelEstadoTX->text().contains("puede seguir transmitiendo");
+            })) << w.LabelEstadoTX->text().toStdString();
+            EXPECT_FALSE(ptt.contains("OFF CAT"));
+            EXPECT_FALSE(Registro().mid(registroAntes.size()).contains("PTT OFF (CAT)"));
+            EXPECT_FALSE(w.FAutoTX);
+            EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
+            EXPECT_NE(w.FEstadoTX, txEsperando);
+            if (c.radio == congelaTrasLlave)
+                EXPECT_EQ(PttRadio(), "1") << "the radio really is still keyed";
+            // It wakes up: the release reaches it behind anything held,
+            // the radio confirms it, and only then is PTT OFF.
+            rele_.Despertar();
+            EXPECT_TRUE(EsperarReal(
+                w, [&] { return ptt.contains("OFF CAT"); }, 20000))
+                << rele_.OrdenesPTT().join(",").toStdString();
+            EXPECT_EQ(PttRadio(), "0");
+            EXPECT_TRUE(Registro().mid(registroAntes.size()).contains("PTT OFF (CAT)"));
+        }
+        EXPECT_EQ(rele_.OrdenesPTT().last(), "T 0");
+        estaciones.clear();
+        rele_.RechazarLlave(false);
+        reloj.Advance(60000);
+    }
+}
+
+} // namespace

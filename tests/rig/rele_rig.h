@@ -1,0 +1,218 @@
+// A relay on loopback between the program's Hamlib client and a rigctld,
+// as a CAT line is between a computer and its radio: it passes every
+// command on, or refuses keyings in the radio's name ("RPRT -9"), or
+// freezes (RF in the CAT line): what the client sends from then on is held,
+// unanswered, and reaches the radio in order when the relay wakes up, as a
+// radio that stops reading its port does. The radio behind it can be read
+// directly all along (rigctl to the rigctld itself).
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
+
+namespace rigtest
+{
+
+class ReleRig
+{
+  public:
+    ~ReleRig()
+    {
+        if (hilo_.isRunning()) {
+            QMetaObject::invokeMethod(
+                obra_.get(), [this] { obra_->Parar(); }, Qt::BlockingQueuedConnection);
+            hilo_.quit();
+            hilo_.wait();
+        }
+    }
+
+    // Listens on a free loopback port and relays to `destino`
+    // ("127.0.0.1:port"); false when it could not listen.
+    bool Start(const QString &destino)
+    {
+        obra_ = std::make_unique<Obra>(this, destino.section(QLatin1Char(':'), 1).toUShort());
+        obra_->moveToThread(&hilo_);
+        hilo_.start();
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            obra_.get(), [&] { ok = obra_->Escuchar(); }, Qt::BlockingQueuedConnection);
+        return ok;
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(puerto_); }
+
+    // What the radio does with what reaches it.
+    void RechazarLlave(bool si)
+    {
+        QMutexLocker l(&m_);
+        rechazarLlave_ = si;
+    }
+    // Holds everything from now on.
+    void Congelar()
+    {
+        QMutexLocker l(&m_);
+        congelada_ = true;
+    }
+    // Holds everything from the next keying on, the keying included.
+    void CongelarEnLlave()
+    {
+        QMutexLocker l(&m_);
+        congelarEnLlave_ = true;
+    }
+    // Passes on what was held, in order, and everything after it.
+    void Despertar()
+    {
+        {
+            QMutexLocker l(&m_);
+            congelada_ = false;
+            congelarEnLlave_ = false;
+        }
+        QMetaObject::invokeMethod(
+            obra_.get(), [this] { obra_->Soltar(); }, Qt::BlockingQueuedConnection);
+    }
+    bool Congelada()
+    {
+        QMutexLocker l(&m_);
+        return congelada_;
+    }
+    // The PTT commands that reached the radio ("T 1", "T 0").
+    QStringList OrdenesPTT()
+    {
+        QMutexLocker l(&m_);
+        return ordenes_;
+    }
+
+  private:
+    static bool EsPTT(const QByteArray &linea, QByteArray *valor)
+    {
+        static const QRegularExpression re(
+            QStringLiteral("^[+;|,]?\\\\?(T|set_ptt)\\s+(?:\\S+\\s+)?(\\d)\\s*$"));
+        const auto m = re.match(QString::fromLatin1(linea.trimmed()));
+        if (!m.hasMatch())
+            return false;
+        *valor = m.captured(2).toLatin1();
+        return true;
+    }
+
+    class Obra : public QObject
+    {
+      public:
+        Obra(ReleRig *r, quint16 destino) : r_(r), destino_(destino) {}
+
+        bool Escuchar()
+        {
+            servidor_ = new QTcpServer(this);
+            QObject::connect(servidor_, &QTcpServer::newConnection, this, [this] { Aceptar(); });
+            if (!servidor_->listen(QHostAddress::LocalHost, 0))
+                return false;
+            r_->puerto_ = servidor_->serverPort();
+            return true;
+        }
+        void Parar()
+        {
+            for (auto &c : conexiones_) {
+                delete c->cliente;
+                delete c->radio;
+            }
+            conexiones_.clear();
+            delete servidor_;
+            servidor_ = nullptr;
+        }
+        void Soltar()
+        {
+            for (auto &c : conexiones_)
+                Pasar(*c);
+        }
+
+      private:
+        struct Conexion {
+            QPointer<QTcpSocket> cliente, radio;
+            QByteArray entrada;  // from the client, not yet split
+            QByteArray retenido; // held while frozen
+        };
+
+        void Aceptar()
+        {
+            while (QTcpSocket *s = servidor_->nextPendingConnection()) {
+                auto c = std::make_shared<Conexion>();
+                c->cliente = s;
+                c->radio = new QTcpSocket(this);
+                c->radio->connectToHost(QHostAddress::LocalHost, destino_);
+                c->radio->waitForConnected(3000);
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, c] {
+                    c->entrada += c->cliente->readAll();
+                    Pasar(*c);
+                });
+                QObject::connect(c->radio, &QTcpSocket::readyRead, this, [c] {
+                    if (c->cliente)
+                        c->cliente->write(c->radio->readAll());
+                });
+                conexiones_.push_back(c);
+            }
+        }
+
+        // Splits what the client sent into lines and deals with each.
+        void Pasar(Conexion &c)
+        {
+            for (;;) {
+                QByteArray linea;
+                if (!c.retenido.isEmpty() && !r_->Congelada()) {
+                    const int fin = c.retenido.indexOf('\n');
+                    linea = c.retenido.left(fin + 1);
+                    c.retenido.remove(0, fin + 1);
+                } else {
+                    const int fin = c.entrada.indexOf('\n');
+                    if (fin < 0)
+                        return;
+                    linea = c.entrada.left(fin + 1);
+                    c.entrada.remove(0, fin + 1);
+                }
+                QByteArray valor;
+                const bool ptt = EsPTT(linea, &valor);
+                QMutexLocker l(&r_->m_);
+                if (ptt && valor == "1" && r_->congelarEnLlave_) {
+                    r_->congelarEnLlave_ = false;
+                    r_->congelada_ = true;
+                }
+                if (r_->congelada_) {
+                    c.retenido += linea;
+                    continue;
+                }
+                if (ptt && valor == "1" && r_->rechazarLlave_) {
+                    if (c.cliente)
+                        c.cliente->write("RPRT -9\n");
+                    continue;
+                }
+                if (ptt)
+                    r_->ordenes_ << QStringLiteral("T ") + QString::fromLatin1(valor);
+                if (c.radio)
+                    c.radio->write(linea);
+            }
+        }
+
+        ReleRig *r_;
+        quint16 destino_;
+        QTcpServer *servidor_ = nullptr;
+        std::vector<std::shared_ptr<Conexion>> conexiones_;
+    };
+
+    QThread hilo_;
+    std::unique_ptr<Obra> obra_;
+    quint16 puerto_ = 0;
+    QMutex m_;
+    bool rechazarLlave_ = false;
+    bool congelada_ = false;
+    bool congelarEnLlave_ = false;
+    QStringList ordenes_;
+};
+
+} // namespace rigtest
