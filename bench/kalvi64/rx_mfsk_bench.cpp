@@ -46,23 +46,6 @@ const std::string kRttyText =
     "CQ CQ DE EA4XYZ EA4XYZ PSE K. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789. "
     "NAME JUAN, QTH MADRID, RIG 100 W INTO A DIPOLE. RST 599 599. QRZ? DE EA4XYZ. SK\n";
 
-// Edit distance of the sent text to the best-matching stretch of the
-// received text, over the sent length.
-double AlignedCer(const std::string &sent, const std::string &got)
-{
-    const size_t n = sent.size(), m = got.size();
-    std::vector<size_t> prev(m + 1, 0), cur(m + 1);
-    for (size_t i = 1; i <= n; i++) {
-        cur[0] = i;
-        for (size_t j = 1; j <= m; j++) {
-            const size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
-            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
-        }
-        std::swap(prev, cur);
-    }
-    return static_cast<double>(*std::min_element(prev.begin(), prev.end())) / n;
-}
-
 struct Signal {
     int mode;       // 8 MFSK16 upper sideband, 6 RTTY
     bool lowerMark; // RTTY only
@@ -132,7 +115,7 @@ void MfskSnrTable()
             Parallel(points * kSeeds, [&](int i) {
                 const int p = i / kSeeds;
                 const Signal s{8, false, offset, double(lo + p), 500u + static_cast<unsigned>(i)};
-                cer[i] = AlignedCer(kText, Receive(Make(s, kText), 8, afc, 0));
+                cer[i] = kalvitest::AlignedCharErrorRate(kText, Receive(Make(s, kText), 8, afc, 0));
             });
             char name[64];
             std::snprintf(name, sizeof name, "%s, AFC %s", offset == 0.0 ? "on frequency" : "3 Hz off",
@@ -184,7 +167,7 @@ void OffsetTable()
         std::vector<double> cer(n);
         Parallel(n, [&](int i) {
             const Signal s{r.mode, r.lowerMark, offsets[i], r.snr, 900u + static_cast<unsigned>(i)};
-            cer[i] = AlignedCer(text, Receive(Make(s, text), r.mode, 1, 0));
+            cer[i] = kalvitest::AlignedCharErrorRate(text, Receive(Make(s, text), r.mode, 1, 0));
         });
         std::printf("%-24s", r.name);
         for (double c : cer)
