@@ -420,6 +420,7 @@ int CDECFSK::DoBAUDOT(int bit, int squelch)
                 m_State = 4;
                 m_MeasBits = 0;
                 m_InChar = 0;
+                m_FrameErrors++;
             }
         }
         break;

@@ -84,7 +84,8 @@ class CDECFSK
     int m_LastWasOne = 1; // VariCode: the last bit sampled while hunting was a 1
 
     CRTTY m_Rtty;
-    CFAVG m_PeriodAvg; // RTTY character period, samples
+    CFAVG m_PeriodAvg;          // RTTY character period, samples
+    unsigned m_FrameErrors = 0; // RTTY frames whose stop bit was a space
 
     int m_MeasClock = 0;   // clock measurement switched on
     int m_MeasSamples = 0; // samples counted

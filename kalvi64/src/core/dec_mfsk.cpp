@@ -22,6 +22,18 @@ constexpr double kGoodMetric = 100.0;
 constexpr double kVeryGoodMetric = 200.0;
 constexpr int kAfcClockLimit = 1999; // ppm
 constexpr int kAfcPlaces = 8;
+constexpr int kLevelSymbols = 32;  // symbols the noise and tone levels average
+constexpr double kSoftScale = 8.0; // soft-bit steps per unit of log-likelihood ratio
+
+// log I0(x) without overflow.
+double LogI0(double x)
+{
+    if (x < 1e-6)
+        return 0.0;
+    if (x > 50.0)
+        return x - 0.5 * std::log(2.0 * std::numbers::pi * x) + std::log1p(1.0 / (8.0 * x));
+    return std::log(std::cyl_bessel_i(0.0, x));
+}
 
 unsigned char Limit256(double v)
 {
@@ -91,6 +103,8 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_ClockAvg.Reset();
     m_ClkSymbols = m_SyncEvents = 0;
     m_ClkSamples = 0;
+    m_NoiseLevel = m_PeakLevel = 0.0;
+    m_LevelCount = 0;
 }
 
 void CDecMFSK::SetCarrierFreq(double hz)
@@ -171,21 +185,63 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
 
 void CDecMFSK::RecSym(const double *energies, int deliver)
 {
-    double sums[CInterLeaver::kMaxSize] = {};
-    double total = 1e-10;
+    // Levels for the likelihoods: the noise energy of a tone (the mean of
+    // the tones that are not the strongest) and the energy of the strongest.
+    double total = 0.0, strongest = 0.0;
+    for (int i = 0; i < m_Tones; i++) {
+        total += energies[i];
+        strongest = std::max(strongest, energies[i]);
+    }
+    const double noise = m_Tones > 1 ? (total - strongest) / (m_Tones - 1) : total;
+    if (m_LevelCount < kLevelSymbols)
+        m_LevelCount++;
+    const double k = 1.0 / m_LevelCount;
+    m_NoiseLevel += k * (noise - m_NoiseLevel);
+    m_PeakLevel += k * (strongest - m_PeakLevel);
+
+    unsigned char soft[CInterLeaver::kMaxSize];
+    ToneSoftBits(energies, soft);
+    m_InterLeaver.DecodeSyms(soft);
+    for (int b = 0; b < m_Bits; b++)
+        StreamSym(soft[b], deliver);
+}
+
+void CDecMFSK::ToneSoftBits(const double *energies, unsigned char *soft) const
+{
+    // A tone heard in Gaussian noise: the chance that tone t was sent goes
+    // as I0(2 a |X_t| / s2), a the tone's amplitude and s2 the noise energy
+    // of a tone; a bit's log-likelihood ratio sums those chances over the
+    // tones whose Gray code has the bit set against those that have it
+    // clear. The amplitude is what the strongest tone holds above what the
+    // strongest of noise alone would (on average s2 times the harmonic
+    // number of the tone count: 3.38 s2 of 16 tones), so noise alone gives
+    // doubtful bits and the stream's metric stays low.
+    const double s2 = std::max(m_NoiseLevel, 1e-30);
+    double noiseMax = 0.0;
+    for (int i = 1; i <= m_Tones; i++)
+        noiseMax += 1.0 / i;
+    const double excess = m_PeakLevel - noiseMax * s2;
+    const double a = excess > 0.0 ? std::sqrt(excess) : 0.0;
+    double ll[kHistoryTones];
+    double top = -1e300;
     for (int i = 0; i < m_Tones; i++) {
         const double e = energies[m_Reverse ? m_Tones - 1 - i : i];
-        const int gray = i ^ (i >> 1);
-        for (int k = 0; k < m_Bits; k++)
-            sums[k] += (gray >> (m_Bits - 1 - k)) & 1 ? e : -e;
-        total += e;
+        ll[i] = LogI0(2.0 * a * std::sqrt(std::max(e, 0.0)) / s2);
+        top = std::max(top, ll[i]);
     }
-    unsigned char soft[CInterLeaver::kMaxSize];
-    for (int k = 0; k < m_Bits; k++)
-        soft[k] = Limit256(128.0 * sums[k] / total + 128.0);
-    m_InterLeaver.DecodeSyms(soft);
-    for (int k = 0; k < m_Bits; k++)
-        StreamSym(soft[k], deliver);
+    for (int b = 0; b < m_Bits; b++) {
+        double one = 0.0, zero = 0.0;
+        for (int i = 0; i < m_Tones; i++) {
+            const int gray = i ^ (i >> 1);
+            const double p = std::exp(ll[i] - top);
+            if ((gray >> (m_Bits - 1 - b)) & 1)
+                one += p;
+            else
+                zero += p;
+        }
+        const double llr = std::log(std::max(one, 1e-300)) - std::log(std::max(zero, 1e-300));
+        soft[b] = Limit256(128.0 + kSoftScale * llr);
+    }
 }
 
 double CDecMFSK::GetFactor() const

@@ -108,6 +108,15 @@ class CDecMFSK
     double m_CarrierFreq = 1750; // lowest tone
     double m_SampleFreq = 5512.5;
     CRxEngine *m_pEngine;
+    // Running energy of noise on one tone and of the strongest tone at the
+    // symbol instants, for the soft bits.
+    double m_NoiseLevel = 0.0;
+    double m_PeakLevel = 0.0;
+    int m_LevelCount = 0;
+
+    // The soft bits (0 a sure 0, 255 a sure 1, in Gray-code order, before
+    // the de-interleaver) of one symbol's tone energies.
+    void ToneSoftBits(const double *energies, unsigned char *soft) const;
 
   private:
     void RecSym(const double *energies, int deliver);

@@ -56,6 +56,8 @@ int CDEMFSK::CentreMFSK() const
 
 void CDEMFSK::Create()
 {
+    m_Hold.Reset();
+    m_HoldSquelch = 0;
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
@@ -435,6 +437,8 @@ int CDEMFSK::Do(double d, int squelch, int clock)
             return 0;
         return m_pMFSK->Do(m_pMFSK->m_Phase.Do(m_d), squelch);
     }
+    if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
+        return DoRTTY(d, squelch, clock);
     if (!m_QPSK)
         return m_Dec.Do(Do(d), squelch && m_Lock, clock);
     Do(d);
@@ -447,13 +451,35 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     return r;
 }
 
+int CDEMFSK::DoRTTY(double d, int squelch, int clock)
+{
+    // RTTY frames whatever the squelch says, as a channel whose squelch is
+    // open would; what is framed while it is closed waits in the hold and
+    // comes out if the squelch opens within the next moments.
+    m_SampleCount++;
+    const unsigned errors = m_Dec.m_FrameErrors;
+    int r = m_Dec.Do(Do(d), m_Lock, clock);
+    if (!squelch && m_Dec.m_FrameErrors != errors)
+        m_Hold.Break();
+    int released = 0;
+    if (squelch && !m_HoldSquelch)
+        released = m_Hold.Release(m_SampleCount, static_cast<int64_t>(kHoldSeconds * m_SampleFreq));
+    m_HoldSquelch = squelch ? 1 : 0;
+    if (r && !squelch) {
+        m_Hold.Hold(m_Dec.GetData(), m_SampleCount);
+        r = 0;
+    }
+    return r || released ? 1 : 0;
+}
+
 int CDEMFSK::GetData()
 {
     if (m_MFSK)
         return m_pMFSK ? m_pMFSK->GetData() : 0;
     if (m_QPSK)
         return m_DecPSK.GetData();
-    return m_Dec.GetData();
+    const int held = m_Hold.Take();
+    return held != -1 ? held : m_Dec.GetData();
 }
 
 int CDEMFSK::GetTmg() const

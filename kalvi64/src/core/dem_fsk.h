@@ -22,6 +22,7 @@
 #include "core/iir.h"
 #include "core/iir_tank.h"
 #include "core/phasex.h"
+#include "core/rx_hold.h"
 #include "core/vco.h"
 
 class CRxEngine;
@@ -140,7 +141,15 @@ class CDEMFSK
     CCOLLECT m_Trace1; // upper tone
     CCOLLECT m_Trace2; // lower tone
 
+    // RTTY characters framed before the squelch opened (seconds it looks
+    // back when it opens), counted in samples of this channel.
+    static constexpr double kHoldSeconds = 1.5;
+    CRxHold m_Hold;
+    int64_t m_SampleCount = 0;
+    int m_HoldSquelch = 0;
+
   private:
+    int DoRTTY(double d, int squelch, int clock);
     void RetuneLoop(double f, double scale);
     void RetuneTones();
     void SetMFSKCarrier();

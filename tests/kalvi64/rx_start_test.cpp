@@ -1,0 +1,69 @@
+// The start of an over as another station sends it, read by an engine set
+// up as the digital modes window sets it (squelch at its default level):
+// RTTY 45.45 Bd / 170 Hz from its first character after half a second of
+// noise, in either sideband and from a strong signal down to -5 dB.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_harness.h"
+#include "kalvi64.h"
+#include "kalvi_test_support.h"
+#include "rx_signal_mfsk.h"
+
+using kalvitest::EngineHost;
+
+namespace
+{
+
+const std::string kOver = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
+
+// What channel 0 of an engine reads from the recording with the squelch
+// left at its default, as the window leaves it.
+std::string EngineReads(const std::vector<double> &audio, int mode, double speed, int carrier)
+{
+    kalvitest::TempDir dir;
+    kalvitest::ScopedEnv home("ORV_HOME", dir.path().c_str());
+    const std::string file = dir.file("aire.wav");
+    kalvitest::WriteWav11025(file, audio);
+    EngineHost rx;
+    Kalvi64_SetSoundFiles(rx.p, file.c_str(), "");
+    Kalvi64_SetMode(rx.p, 0, mode);
+    Kalvi64_SetSpeed(rx.p, 0, speed);
+    Kalvi64_SetRxCarrier(rx.p, 0, carrier);
+    Kalvi64_SetAFC(rx.p, 0, 1);
+    Kalvi64_SetActive(rx.p, 1);
+    const size_t blocks = audio.size() / 2048 + 8;
+    for (size_t i = 0; i < blocks; i++)
+        rx.Dispatch();
+    return rx.rxText[0];
+}
+
+} // namespace
+
+TEST(RxStart, RttyWithTheDefaultSquelchReadsTheOverFromItsFirstCharacter)
+{
+    struct Case {
+        const char *name;
+        int mode; // 5 rtty-L (mark the lower tone), 6 rtty-U
+        double snr;
+    };
+    const Case cases[] = {
+        {"mark high, 20 dB", 6, 20.0}, {"mark low, 20 dB", 5, 20.0},  {"mark high, 5 dB", 6, 5.0},
+        {"mark low, 0 dB", 5, 0.0},    {"mark high, -5 dB", 6, -5.0}, {"mark low, -5 dB", 5, -5.0},
+    };
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s;
+        s.carrier = 1500.0;
+        s.baud = 45.45;
+        s.leadSeconds = 0.0;
+        s.tailSeconds = 0.0;
+        std::vector<double> audio =
+            kalvitest::AfterNoise(kalvitest::ItaRttySignal(kOver, c.mode == 5, s), s, 0.5, c.snr, 11);
+        audio.insert(audio.end(), 11025, 0.0);
+        const std::string got = EngineReads(audio, c.mode, 45.45, 1500);
+        EXPECT_NE(got.find("CQ CQ DE EA4XYZ EA4XYZ PSE K"), std::string::npos)
+            << c.name << ": [" << got << "]";
+    }
+}
