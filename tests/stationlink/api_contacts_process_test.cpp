@@ -72,7 +72,9 @@ TEST(ContactosExternos, BadCallsignsAreRefusedAndBandAndFrequencyAgree)
         t.waitForBytesWritten(3000);
         QThread::msleep(100);
     };
-    Udp(Contacto("EA1\x7F" "AB", "20M", "14.200"));
+    Udp(Contacto("EA1\x7F"
+                 "AB",
+                 "20M", "14.200"));
     Tcp(Contacto("EA1<B>", "20M", "14.200"));
     Udp(Contacto("EA1FRQ", "", otraFrecuencia));
     Tcp(Contacto("EA1BND", otraBanda, ""));
@@ -91,7 +93,6 @@ TEST(ContactosExternos, BadCallsignsAreRefusedAndBandAndFrequencyAgree)
 
     e.Parar();
     EXPECT_EQ(e.p.exitCode(), 0);
-
 }
 
 } // namespace
