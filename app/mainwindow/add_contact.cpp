@@ -6,6 +6,7 @@
 
 #include "logbooks/log_header.h"
 #include "logbooks/log_header_station.h"
+#include "logcore/band_plan.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
@@ -111,6 +112,13 @@ TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numer
     c.hora = Tomar(e, &TEntregaAlta::hora, panel.fechaHora.toString(QStringLiteral("HH:mm")));
     c.fecha = Tomar(e, &TEntregaAlta::fecha, panel.fechaHora.toString(QStringLiteral("yyyy/MM/dd")));
     c.banda = Tomar(e, &TEntregaAlta::banda, panel.banda);
+    // A contact handed over without its band lies where its frequency says,
+    // not on whatever band the panel shows.
+    if (e && e->banda.trimmed().isEmpty()) {
+        const QString deFrecuencia = NombreBandaDeTextoMhz(e->frecuencia);
+        if (!deFrecuencia.isEmpty())
+            c.banda = deFrecuencia;
+    }
     c.modo = Tomar(e, &TEntregaAlta::modo, panel.modo);
     c.rstEnviado = Tomar(e, &TEntregaAlta::rstEnviado, panel.rstEnviado);
     c.rstRecibido = Tomar(e, &TEntregaAlta::rstRecibido, panel.rstRecibido);
@@ -147,6 +155,10 @@ TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numer
     if (IsDecimalText(panel.frecuencia))
         frecuencia = panel.frecuencia.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).left(8);
     c.frecuencia = Tomar(e, &TEntregaAlta::frecuencia, frecuencia);
+    // The panel's frequency serves a contact handed over without one only
+    // when it lies in the contact's band: better none than another band's.
+    if (e && e->frecuencia.isEmpty() && NombreBandaDeTextoMhz(c.frecuencia) != c.banda.trimmed())
+        c.frecuencia.clear();
     return c;
 }
 
@@ -532,8 +544,8 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
     Paso("eQSL", [&] {
         const bool activado = EnviareQSL1->isChecked();
         const bool esclavo = serv.EsEsclavo();
-        TrazaEQSL(QStringLiteral("Tras alta: activado=%1 banda=%2 clienteActivo=%3 fila=%4")
-                      .arg(SiNo(activado), c.banda, SiNo(esclavo), QString::number(r)));
+        TrazaEQSLRutina(QStringLiteral("Tras alta: activado=%1 banda=%2 clienteActivo=%3 fila=%4")
+                            .arg(SiNo(activado), c.banda, SiNo(esclavo), QString::number(r)));
         if (activado && c.banda != QLatin1String("11M") && !esclavo)
             serv.EnviarleeQSL1Proc(r);
     });
@@ -585,16 +597,16 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
     const int ultima = g.RowCount() - 2;
     Paso("datos remotos", [&] {
         if (g.Cells(kColBanda, ultima) == QLatin1String("11M")) {
-            TrazaError(QStringLiteral("AutoDatos: no lanzado, banda 11M"));
+            TrazaRutina(QStringLiteral("AutoDatos: no lanzado, banda 11M"));
             return;
         }
         const bool ham = DatosdeQRZcom1->isChecked(), qrz = DatosdeQRZcom2->isChecked();
         if (!ham && !qrz) {
-            TrazaError(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas"));
+            TrazaRutina(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas"));
             return;
         }
         const QString id = g.Cells(kColNumeral, ultima);
-        TrazaError(
+        TrazaRutina(
             QStringLiteral("AutoDatos: lanzado fila=%1 id=%2 call=%3 checkQRZ=%4 checkHam=%5 FQRZOn=%6 "
                            "FHamOn=%7")
                 .arg(QString::number(ultima), id, g.Cells(kColDistintivo, ultima), SiNo(qrz), SiNo(ham),

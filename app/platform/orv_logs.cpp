@@ -90,6 +90,17 @@ void TrazaEQSL(const QString &texto)
     TrazaError(QStringLiteral("eQSL: ") + texto);
 }
 
+void TrazaRutina(const QString &texto)
+{
+    AppendLogText(orv::ProgramFile(QStringLiteral("Orv_trazas.log")),
+                  LogTimeStamp() + QStringLiteral("  ") + texto + QStringLiteral("\r\n"), 1);
+}
+
+void TrazaEQSLRutina(const QString &texto)
+{
+    TrazaRutina(QStringLiteral("eQSL: ") + texto);
+}
+
 void WriteErrorLog(const QString &texto)
 {
     TrazaError(texto);

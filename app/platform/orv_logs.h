@@ -26,6 +26,13 @@ bool AppendLogTextOrRestart(const QString &path, const QString &text, qint64 lim
 void TrazaError(const QString &texto);
 // TrazaError("eQSL: " + texto).
 void TrazaEQSL(const QString &texto);
+// The same line into Orv_trazas.log (1 MiB), for what the program notes on
+// every contact as a matter of course (which services an add started and
+// why not): a loaded contest hour would otherwise push the errors it is
+// kept for out of Orv_error.log.
+void TrazaRutina(const QString &texto);
+// TrazaRutina("eQSL: " + texto).
+void TrazaEQSLRutina(const QString &texto);
 // "yyyy-mm-dd hh:nn:ss.zzz  [CAT] id=ID  texto" into Orv_qso.log (2 MiB).
 void TrazaQSO(const QString &categoria, const QString &id, const QString &texto);
 // "hh:nn:ss.zzz  texto" into Orv_arranque.log (1 MiB).

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -119,9 +120,14 @@ QByteArray ListadoNombresLogs(const QString &programa)
 
 bool TServidorFTP::PeerPermitido(const QHostAddress &peer)
 {
-    const QString texto = peer.toString();
-    if (EnRedesLocales(texto, RedesLocalesSistema()))
+    if (EnRedesLocales(peer.toString(), RedesLocalesSistema()))
         return true;
+    return NodoConocido(peer);
+}
+
+bool TServidorFTP::NodoConocido(const QHostAddress &peer)
+{
+    const QString texto = peer.toString();
     bool ok = false;
     const quint32 v4 = peer.toIPv4Address(&ok);
     const QString ip = ok ? QHostAddress(v4).toString() : texto;
@@ -141,12 +147,15 @@ constexpr qint64 kBloque = 256 * 1024;
 constexpr int kMaxLinea = 4096;
 constexpr int kMaxFallosLogin = 3;
 
-// The wait before answering a failed login, per peer address: it survives
-// the connection, so a new connection per guess gains nothing.
+// The wait before answering a login, per peer address: set by a failure,
+// doubled by each further one, cleared by a right login once answered. It
+// survives the connection, so a new connection per guess gains nothing.
 class TRetrasosLogin
 {
   public:
     explicit TRetrasosLogin(const TPlazosFTP &p) : plazos_(p) {}
+    // The wait of the next login from the address; 0 for a clean one.
+    int Actual(const QString &direccion) const { return retraso_.value(direccion, 0); }
     int Fallo(const QString &direccion)
     {
         int &r = retraso_[direccion];
@@ -164,11 +173,13 @@ class TSesionFTP : public QObject
 {
   public:
     TSesionFTP(QObject *padre, QTcpSocket *control, const QString &clave, const QString &programa,
-               std::atomic<int> &cuenta, const TPlazosFTP &plazos, TRetrasosLogin &retrasos)
+               std::atomic<int> &cuenta, const TPlazosFTP &plazos, TRetrasosLogin &retrasos, bool conocido)
         : QObject(padre), control_(control), clave_(clave), programa_(programa), cuenta_(cuenta),
-          plazos_(plazos), retrasos_(retrasos), direccion_(control->peerAddress().toString())
+          plazos_(plazos), retrasos_(retrasos), direccion_(control->peerAddress().toString()),
+          conocido_(conocido)
     {
         ++cuenta_;
+        abierta_.start();
         control_->setParent(this);
         QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { Leer(); });
         QObject::connect(control_, &QTcpSocket::disconnected, this, [this] { Cerrar(); });
@@ -186,6 +197,26 @@ class TSesionFTP : public QObject
     ~TSesionFTP() override { --cuenta_; }
     const QString &Direccion() const { return direccion_; }
     bool Cerrada() const { return cerrada_; }
+    bool Conocida() const { return conocido_; }
+    // Connected but not logged in (a login's answer may be on its way).
+    bool SinLogin() const { return !cerrada_ && !dentro_; }
+    qint64 Edad() const { return abierta_.elapsed(); }
+
+    // The server is full: a connection that has not logged in gets at most
+    // `ms` more.
+    void Apremiar(int ms)
+    {
+        if (SinLogin() && !esperando_ && (!plazo_->isActive() || plazo_->remainingTime() > ms))
+            plazo_->start(ms);
+    }
+    // Closed to make room for a known node.
+    void Desalojar()
+    {
+        TrazaSincro(QStringLiteral("FTP: cierro conexión sin login de ") + direccion_ +
+                    QStringLiteral(" para dar paso a un nodo conocido"));
+        Responder("421 Timeout.");
+        Cerrar();
+    }
 
   private:
     // Activity of a logged-in session restarts its idle limit; before the
@@ -268,22 +299,40 @@ class TSesionFTP : public QObject
         if (cmd == QLatin1String("PASS")) {
             // No anonymous access: the one account, whatever the user name's
             // case; the password exactly as stored.
-            if (IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) && arg == clave_) {
+            const bool bien =
+                IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) && arg == clave_;
+            const int pendiente = retrasos_.Actual(direccion_);
+            if (bien && pendiente == 0) {
                 dentro_ = true;
-                retrasos_.Exito(direccion_);
                 Actividad();
                 return Responder("230 User logged in, proceed.");
             }
-            const int espera = retrasos_.Fallo(direccion_);
-            TrazaSincro(QStringLiteral("FTP: login incorrecto desde %1; respuesta en %2 ms")
-                            .arg(direccion_)
-                            .arg(espera));
+            // A wrong guess counts now, answered or not.
+            const int espera = bien ? pendiente : retrasos_.Fallo(direccion_);
+            TrazaSincro(bien ? QStringLiteral("FTP: login desde %1 tras fallos; respuesta en %2 ms")
+                                   .arg(direccion_)
+                                   .arg(espera)
+                             : QStringLiteral("FTP: login incorrecto desde %1; respuesta en %2 ms")
+                                   .arg(direccion_)
+                                   .arg(espera));
+            // The login limit does not run out while the answer waits.
             esperando_ = true;
-            QTimer::singleShot(espera, this, [this] {
+            plazo_->stop();
+            QTimer::singleShot(espera, this, [this, bien] {
                 esperando_ = false;
-                Responder("530 Login incorrect.");
-                if (++fallos_ >= kMaxFallosLogin)
-                    return Cerrar();
+                if (cerrada_)
+                    return;
+                if (bien) {
+                    dentro_ = true;
+                    retrasos_.Exito(direccion_);
+                    Actividad();
+                    Responder("230 User logged in, proceed.");
+                } else {
+                    Responder("530 Login incorrect.");
+                    if (++fallos_ >= kMaxFallosLogin)
+                        return Cerrar();
+                    plazo_->start(plazos_.login);
+                }
                 Leer();
             });
             return;
@@ -446,6 +495,8 @@ class TSesionFTP : public QObject
     TPlazosFTP plazos_;
     TRetrasosLogin &retrasos_;
     QString direccion_;
+    bool conocido_;
+    QElapsedTimer abierta_;
     QTimer *plazo_ = nullptr;
     bool esperando_ = false;
     QByteArray buffer_;
@@ -465,10 +516,10 @@ class TSesionFTP : public QObject
 class TNucleoFTP : public QObject
 {
   public:
-    TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro, std::atomic<int> &cuenta,
-               const TPlazosFTP &plazos)
+    TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro,
+               TServidorFTP::TFiltroPeer conocido, std::atomic<int> &cuenta, const TPlazosFTP &plazos)
         : clave_(std::move(clave)), programa_(std::move(programa)), filtro_(std::move(filtro)),
-          cuenta_(cuenta), plazos_(plazos), retrasos_(plazos)
+          conocido_(std::move(conocido)), cuenta_(cuenta), plazos_(plazos), retrasos_(plazos)
     {
     }
 
@@ -498,12 +549,20 @@ class TNucleoFTP : public QObject
                 continue;
             }
             const QString direccion = peer.toString();
+            const bool conocido = conocido_ && conocido_(peer);
             int deEsa = 0;
-            for (QObject *o : children())
-                if (auto *ses = dynamic_cast<TSesionFTP *>(o);
-                    ses && !ses->Cerrada() && ses->Direccion() == direccion)
+            const QList<TSesionFTP *> abiertas = Abiertas();
+            for (TSesionFTP *ses : abiertas)
+                if (ses->Direccion() == direccion)
                     ++deEsa;
-            if (cuenta_.load() >= kMaxConexionesFTP || deEsa >= kMaxConexionesFTPPorDireccion) {
+            bool lleno = abiertas.size() >= kMaxConexionesFTP;
+            if (lleno && conocido && deEsa < kMaxConexionesFTPPorDireccion) {
+                if (TSesionFTP *v = MasAntiguaSinLoginAjena(abiertas)) {
+                    v->Desalojar();
+                    lleno = false;
+                }
+            }
+            if (lleno || deEsa >= kMaxConexionesFTPPorDireccion) {
                 TrazaSincro(QStringLiteral("FTP: demasiadas conexiones (%1 desde %2); rechazo")
                                 .arg(deEsa)
                                 .arg(direccion));
@@ -513,13 +572,39 @@ class TNucleoFTP : public QObject
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
                 continue;
             }
-            new TSesionFTP(this, s, clave_, programa_, cuenta_, plazos_, retrasos_);
+            new TSesionFTP(this, s, clave_, programa_, cuenta_, plazos_, retrasos_, conocido);
+            // Every place taken: who has not logged in yet has little time left.
+            const QList<TSesionFTP *> ahora = Abiertas();
+            if (ahora.size() >= kMaxConexionesFTP)
+                for (TSesionFTP *ses : ahora)
+                    ses->Apremiar(plazos_.loginLleno);
         }
+    }
+
+    // The sessions not closed yet (a closed one is deleted a little later).
+    QList<TSesionFTP *> Abiertas() const
+    {
+        QList<TSesionFTP *> r;
+        for (QObject *o : children())
+            if (auto *ses = dynamic_cast<TSesionFTP *>(o); ses && !ses->Cerrada())
+                r << ses;
+        return r;
+    }
+
+    // The oldest connection that has not logged in and is no known node's.
+    static TSesionFTP *MasAntiguaSinLoginAjena(const QList<TSesionFTP *> &abiertas)
+    {
+        TSesionFTP *v = nullptr;
+        for (TSesionFTP *ses : abiertas)
+            if (ses->SinLogin() && !ses->Conocida() && (!v || ses->Edad() > v->Edad()))
+                v = ses;
+        return v;
     }
 
     QString clave_;
     QString programa_;
     TServidorFTP::TFiltroPeer filtro_;
+    TServidorFTP::TFiltroPeer conocido_;
     std::atomic<int> &cuenta_;
     TPlazosFTP plazos_;
     TRetrasosLogin retrasos_;
@@ -537,7 +622,9 @@ class TServidorFTPHilo
     quint16 puerto = 0;
 };
 
-TServidorFTP::TServidorFTP() : filtro_(&TServidorFTP::PeerPermitido) {}
+TServidorFTP::TServidorFTP() : filtro_(&TServidorFTP::PeerPermitido), conocido_(&TServidorFTP::NodoConocido)
+{
+}
 
 TServidorFTP::~TServidorFTP()
 {
@@ -549,7 +636,8 @@ bool TServidorFTP::Activar(const QHostAddress &direccion, quint16 puerto, QStrin
     Desactivar();
     auto h = std::make_unique<TServidorFTPHilo>();
     h->hilo.setObjectName(QStringLiteral("IdFTPServer2"));
-    h->nucleo = new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, h->cuenta, plazos_);
+    h->nucleo =
+        new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, conocido_, h->cuenta, plazos_);
     h->nucleo->moveToThread(&h->hilo);
     QObject::connect(&h->hilo, &QThread::finished, h->nucleo, &QObject::deleteLater);
     h->hilo.start();

@@ -11,9 +11,15 @@
 // and its known nodes are let in, at most 10 at a time and at most 4 from
 // one address, so a few idle connections of one machine never keep a slave
 // from its resync. A connection that has not logged in within 30 s, or sits
-// idle 120 s after, is closed; after a failed login the answer waits 1 s,
-// doubling up to 30 s for each further failure from that address, so
-// passwords cannot be guessed at speed.
+// idle 120 s after, is closed. While all 10 are taken, connections that
+// have not logged in get only a few seconds more, and a known node that
+// finds the server full takes the place of the oldest of them that is not
+// a known node's: connections held open by a stranger never keep the team's
+// stations from their copy.
+// After a failed login from an address, every further login from it (the
+// right one included) is answered only after a wait of 1 s, doubling up to
+// 30 s with each failure; a guess counts when it is sent, so closing early
+// gains nothing and the answer to the right password tells nothing sooner.
 //
 // The server runs on a thread of its own with its own event loop: a large
 // contact file goes out while the UI thread goes on, and a slave on the
@@ -38,8 +44,9 @@ constexpr int kMaxConexionesFTPPorDireccion = 4;
 // The server's time limits (ms).
 struct TPlazosFTP {
     int login = 30000;      // from connecting to logging in
+    int loginLleno = 3000;  // the same while every connection is taken
     int inactivo = 120000;  // without a command or a transfer once logged in
-    int retraso = 1000;     // the answer to a failed login, the first time
+    int retraso = 1000;     // the answer to a login after a failed one, the first time
     int retrasoMax = 30000; // doubled per further failure of the address, up to this
 };
 
@@ -84,6 +91,10 @@ class TServidorFTP
     TServidorFTP &operator=(const TServidorFTP &) = delete;
 
     void SetFiltroPeer(TFiltroPeer filtro) { filtro_ = std::move(filtro); }
+    // Decides whether a peer is one of the team's stations, whose
+    // connections are never crowded out; by default a known node
+    // (NodosConocidos). Taken by the next Activar.
+    void SetNodoConocido(TFiltroPeer conocido) { conocido_ = std::move(conocido); }
     // Taken by the next Activar.
     void SetPlazos(const TPlazosFTP &plazos) { plazos_ = plazos; }
 
@@ -100,9 +111,12 @@ class TServidorFTP
 
     // The default filter.
     static bool PeerPermitido(const QHostAddress &peer);
+    // The default known-node test.
+    static bool NodoConocido(const QHostAddress &peer);
 
   private:
     TFiltroPeer filtro_;
+    TFiltroPeer conocido_;
     TPlazosFTP plazos_;
     std::unique_ptr<TServidorFTPHilo> hilo_;
 };

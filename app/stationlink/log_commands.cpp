@@ -138,8 +138,10 @@ TContactoRecibido ContactoDeLog(const QString &T)
 QString DefectoContactoExterno(const TContactoRecibido &c)
 {
     const QString call = RecortarBlancos(c.indicativo);
+    // Control characters (DEL among them) and the tag brackets would break
+    // the contact file's lines, the link's messages or their fields.
     for (QChar ch : call)
-        if (ch == u'|' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == QChar(0))
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == u'|' || ch == u'<' || ch == u'>')
             return QStringLiteral("indicativo con caracter no valido (%1)").arg(ch.unicode());
     if (call.size() > 13)
         return QStringLiteral("indicativo de mas de 13 caracteres (%1)").arg(call.size());

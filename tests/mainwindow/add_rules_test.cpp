@@ -250,6 +250,39 @@ TEST(FilaAlta, HandOverValuesWinOverThePanel)
               (QStringList{"14:07", "2024/03/05", "40M", "SSB", "57", "59", "EA1ABC", "7.042"}));
 }
 
+// A contact from another program without BAND lies where its FREQ says;
+// one without FREQ takes the panel's frequency only inside its own band.
+// The panel stands on 40M at 7.042.
+TEST(FilaAlta, HandedOverBandAndFrequencyNeverDisagree)
+{
+    const struct {
+        const char *nombre, *banda, *frecuencia;
+        const char *bandaFila, *frecuenciaFila;
+    } casos[] = {
+        {"no band: the frequency's", "", "14.200", "20M", "14.200"},
+        {"no band, frequency outside every band: the panel's", "", "99.999", "40M", "99.999"},
+        {"no band, no frequency: the panel's both", "", "", "40M", "7.042"},
+        {"no frequency, the panel's band: its frequency", "40M", "", "40M", "7.042"},
+        {"no frequency, another band: none", "20M", "", "20M", ""},
+        {"both given: as given", "20M", "14.074", "20M", "14.074"},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        TEntregaAlta e = Entrega(QStringLiteral("EA3API"));
+        e.banda = QLatin1String(k.banda);
+        e.frecuencia = QLatin1String(k.frecuencia);
+        const GridRow f = Fila(PanelTipico(), {}, &e);
+        EXPECT_EQ(f[kColBanda], k.bandaFila);
+        EXPECT_EQ(f[kColFrecuencia], k.frecuenciaFila);
+    }
+    // The operator's own contact keeps what the panel shows.
+    TPanelAlta p = PanelTipico();
+    p.frecuencia = QStringLiteral("14.200");
+    const GridRow propio = Fila(p);
+    EXPECT_EQ(propio[kColBanda], "40M");
+    EXPECT_EQ(propio[kColFrecuencia], "14.200");
+}
+
 TEST(FilaAlta, PermanentCommentUnlessTheContactBringsItsOwn)
 {
     const struct {

@@ -15,6 +15,7 @@
 #include "mainwindow/status_bar.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
 #include "services/reception_report.h"
@@ -171,6 +172,7 @@ class AltaTest : public ::testing::Test
     }
     QString TrazaQso() const { return Log("Orv_qso.log"); }
     QString TrazaErrores() const { return Log("Orv_error.log"); }
+    QString TrazaRutinas() const { return Log("Orv_trazas.log"); }
     void Sincronizar(bool on)
     {
         w->Sincronizar1->menuAction()->setCheckable(true);
@@ -724,23 +726,27 @@ TEST_F(AltaTest, ReceptionReportNamesTheWorkedStation)
 
 TEST_F(AltaTest, ServicesAfterTheAddFollowTheContactsBand)
 {
+    // An error of the hour stays in the error log however many contacts
+    // follow: what every add notes about its services goes to its own log.
+    TrazaError(QStringLiteral("un error de la hora"));
+    const QString errores = TrazaErrores();
     w->EnviareQSL1->setChecked(true);
     w->DatosdeQRZcom1->setChecked(true);
     Anadir(QStringLiteral("EA3XYZ"));
     EXPECT_EQ(serv.Con("eQSL|DatosRemotos|Spot"),
               (QStringList{"eQSL:1", "Spot:0:40M:EA3XYZ", "DatosRemotos:1:00001"}));
     EXPECT_TRUE(
-        TrazaErrores().contains(QStringLiteral("eQSL: Tras alta: activado=True banda=40M clienteActivo=False "
+        TrazaRutinas().contains(QStringLiteral("eQSL: Tras alta: activado=True banda=40M clienteActivo=False "
                                                "fila=1")));
     EXPECT_TRUE(
-        TrazaErrores().contains(QStringLiteral("AutoDatos: lanzado fila=1 id=00001 call=EA3XYZ "
+        TrazaRutinas().contains(QStringLiteral("AutoDatos: lanzado fila=1 id=00001 call=EA3XYZ "
                                                "checkQRZ=False checkHam=True FQRZOn=False FHamOn=False")));
 
     serv.llamadas.clear();
     w->ComboBox1->setCurrentText(QStringLiteral("11M"));
     Anadir(QStringLiteral("14AT001"));
     EXPECT_EQ(serv.Con("eQSL|DatosRemotos"), QStringList{});
-    EXPECT_TRUE(TrazaErrores().contains(QStringLiteral("AutoDatos: no lanzado, banda 11M")));
+    EXPECT_TRUE(TrazaRutinas().contains(QStringLiteral("AutoDatos: no lanzado, banda 11M")));
 
     serv.llamadas.clear();
     w->ComboBox1->setCurrentText(QStringLiteral("20M"));
@@ -749,7 +755,8 @@ TEST_F(AltaTest, ServicesAfterTheAddFollowTheContactsBand)
     Anadir(QStringLiteral("EA3ESC"));
     EXPECT_EQ(serv.Con("eQSL|DatosRemotos"), QStringList{}) << "a slave station does not upload to eQSL";
     EXPECT_TRUE(
-        TrazaErrores().contains(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas")));
+        TrazaRutinas().contains(QStringLiteral("AutoDatos: no lanzado, casillas Adicional desmarcadas")));
+    EXPECT_EQ(TrazaErrores(), errores);
 }
 
 TEST_F(AltaTest, NimbalogHandOver)

@@ -37,3 +37,43 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     EXPECT_TRUE(ini.contains("VerQRZ=FALSE\r\n"));
     EXPECT_TRUE(ini.contains("windows=0\r\n"));
 }
+
+// Asked only about itself, the program answers and ends at once: no window,
+// no display (an unusable platform would stop it), and its folder stays as
+// it was, so a copied folder never carries a node identity made by "--help".
+TEST(Programa, HelpAndVersionPrintTheirTextAndEndWritingNothing)
+{
+    const QString programa = QDir(orvtest::BinDir()).filePath("OrvDesktop");
+    ASSERT_TRUE(QFile::exists(programa));
+    const struct {
+        QStringList args;
+        const char *espera;
+    } casos[] = {
+        {{"--help"}, "--abrir NOMBRE"},
+        {{"-h"}, "Uso: OrvDesktop"},
+        {{"--version"}, "Orv Desktop 64"},
+        {{"--abrir", "NODO", "--version"}, "Orv Desktop 64"},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        orvtest::TempHome home;
+        QProcessEnvironment env = orvtest::EntornoPrograma(home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("ninguna"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(programa, k.args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        if (!p.waitForFinished(10000)) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished(5000);
+            ADD_FAILURE() << "still running";
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QByteArray salida = p.readAllStandardOutput();
+        EXPECT_TRUE(salida.contains(k.espera)) << salida.toStdString();
+        EXPECT_TRUE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}

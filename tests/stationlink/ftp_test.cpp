@@ -273,8 +273,9 @@ TEST_F(ServidorFTP, IdleConnectionsAreClosedAndWrongLoginsAnsweredEverLater)
     EXPECT_EQ(inactiva->state(), QAbstractSocket::UnconnectedState);
 
     // Each wrong password of an address waits longer, also over a new
-    // connection, up to the limit; another address starts afresh and a
-    // right login clears the address.
+    // connection, up to the limit; another address starts afresh; the right
+    // password waits as long as a wrong one would have, then clears the
+    // address.
     struct Caso {
         const char *desde;
         const char *clave;
@@ -283,7 +284,7 @@ TEST_F(ServidorFTP, IdleConnectionsAreClosedAndWrongLoginsAnsweredEverLater)
     } casos[] = {
         {"127.0.0.1", "mala", 60, "530"},  {"127.0.0.1", "mala", 120, "530"},
         {"127.0.0.1", "mala", 150, "530"}, {"127.0.0.1", "mala", 150, "530"},
-        {"127.0.0.2", "mala", 60, "530"},  {"127.0.0.1", "Tq4#nZpL", 0, "230"},
+        {"127.0.0.2", "mala", 60, "530"},  {"127.0.0.1", "Tq4#nZpL", 150, "230"},
         {"127.0.0.1", "mala", 60, "530"},
     };
     for (const Caso &k : casos) {
@@ -295,6 +296,79 @@ TEST_F(ServidorFTP, IdleConnectionsAreClosedAndWrongLoginsAnsweredEverLater)
         EXPECT_TRUE(Linea(*s, 5000).startsWith(k.respuesta)) << k.desde << " " << k.esperaMinima;
         EXPECT_GE(t.elapsed(), k.esperaMinima - 10) << k.desde << " " << k.esperaMinima;
     }
+}
+
+// A guesser that closes as soon as it has sent its guess, instead of
+// waiting for the answer, still makes every later login of its address
+// wait, the right one included; another address is answered at once.
+TEST_F(ServidorFTP, GuessesSentWithoutWaitingForTheAnswerStillSlowEveryLoginOfTheAddress)
+{
+    TPlazosFTP plazos;
+    plazos.retraso = 100;
+    plazos.retrasoMax = 400;
+    servidor.SetPlazos(plazos);
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+
+    QByteArray saludo;
+    for (int i = 0; i < 6; ++i) {
+        auto s = Conectar(&saludo, "127.0.0.1");
+        ASSERT_TRUE(s);
+        s->write("USER orv\r\nPASS clave" + QByteArray::number(i) + "\r\n");
+        ASSERT_TRUE(Linea(*s).startsWith("331")) << i;
+        QThread::msleep(20);
+        s->abort();
+    }
+    const struct {
+        const char *desde;
+        int esperaMinima;
+    } casos[] = {{"127.0.0.2", 0}, {"127.0.0.1", plazos.retrasoMax}, {"127.0.0.1", 0}};
+    for (const auto &k : casos) {
+        auto s = Conectar(&saludo, k.desde);
+        ASSERT_TRUE(s);
+        s->write("USER orv\r\nPASS Tq4#nZpL\r\n");
+        ASSERT_TRUE(Linea(*s).startsWith("331"));
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(Linea(*s, 5000).startsWith("230")) << k.desde;
+        EXPECT_GE(t.elapsed(), k.esperaMinima - 10) << k.desde;
+    }
+}
+
+// A stranger on the LAN holds every connection it can get without logging
+// in: a known node still gets its copy at once, taking the place of one of
+// them, and the stranger's connections are closed soon while the server is
+// full.
+TEST_F(ServidorFTP, AStrangersIdleConnectionsNeverKeepAKnownNodeFromItsCopy)
+{
+    ASSERT_TRUE(orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nNodosConocidos=127.0.0.2\r\n"));
+    TPlazosFTP plazos;
+    plazos.loginLleno = 500;
+    servidor.SetPlazos(plazos);
+    QString error;
+    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+
+    std::vector<std::unique_ptr<QTcpSocket>> ajenas;
+    int admitidas = 0;
+    for (const char *desde : {"127.0.0.11", "127.0.0.12", "127.0.0.13"})
+        for (int i = 0; i < kMaxConexionesFTPPorDireccion; ++i) {
+            QByteArray saludo;
+            auto s = Conectar(&saludo, desde);
+            ASSERT_TRUE(s);
+            admitidas += saludo.startsWith("220") ? 1 : 0;
+            ajenas.push_back(std::move(s));
+        }
+    ASSERT_EQ(admitidas, kMaxConexionesFTP);
+
+    const Curl c =
+        RunCurl({QStringLiteral("--interface"), QStringLiteral("127.0.0.2"), QStringLiteral("--ftp-method"),
+                 QStringLiteral("nocwd"), Url(QStringLiteral("Concurso.lbk"))});
+    EXPECT_EQ(c.codigo, 0) << c.errores.toStdString();
+    EXPECT_EQ(c.salida, QByteArray(kContactos));
+
+    // The stranger's newest connection is closed well before the usual 30 s.
+    QTcpSocket &ultima = *ajenas[kMaxConexionesFTP - 1];
+    EXPECT_TRUE(Linea(ultima, 5000).startsWith("421"));
 }
 
 TEST_F(ServidorFTP, PeersOutsideTheFilterAreTurnedAway)

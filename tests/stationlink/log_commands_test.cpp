@@ -195,11 +195,18 @@ TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
         {"tab", "EA1\tABC", "20M", false},
         {"line break", "EA1\r\nABC", "20M", false},
         {"NUL", QStringLiteral("EA1") + QChar(0) + "ABC", "20M", false},
+        {"DEL", QStringLiteral("EA1") + QChar(0x7F) + "AB", "20M", false},
+        {"another control character", QStringLiteral("EA1") + QChar(0x1B) + "AB", "20M", false},
+        {"tag brackets", "EA1<B>", "20M", false},
+        {"one bracket", "EA1>B", "20M", false},
+        {"portable and digits", "EA1AB/7", "20M", true},
         {"14 characters", "EA1ABCD/P/QRPX", "20M", false},
         {"band outside the plan", "EA1ABC", "21M", false},
     };
+    int rechazados = 0;
     for (const auto &k : casos) {
         SCOPED_TRACE(k.nombre);
+        rechazados += k.externoEntra ? 0 : 2;
         TContactoRecibido c;
         c.indicativo = k.call;
         c.banda = k.banda;
@@ -215,7 +222,7 @@ TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
                       TResultadoAplicar::Aplicado,
                   k.externoEntra);
     }
-    EXPECT_EQ(Trazas("APL").filter("contacto externo rechazado").size(), 12);
+    EXPECT_EQ(Trazas("APL").filter("contacto externo rechazado").size(), rechazados);
     // Another station's contact went through its own checks there.
     host.altas.clear();
     EXPECT_EQ(Tcp(MensajeComandoLog("Log", {{"CALL", "EA1ABCD/P/QRPX"}, {"BAND", "20M"}})),
