@@ -371,9 +371,12 @@ int fading(int argc, char **argv, Build *builds)
                         continue;
                     }
                     ++wrong[b];
-                    std::printf("  FALSE %s %s file %d (%.1f dB, %.2f Hz, %.2f ms, sent \"%s\"): \"%s\"\n",
-                                ft8 ? "FT8" : "FT4", builds[b].name, i, s.snr_db, s.spread, s.delay_ms,
-                                s.text.c_str(), d.text.c_str());
+                    // Enough to render the file again as a test's fixture.
+                    std::printf(
+                        "  FALSE %s %s file %d (slot seed %lluull, %.9g dB, dt %.9g s, %.9g Hz, spread "
+                        "%.9g Hz, delay %.9g ms, sent \"%s\"): \"%s\"\n",
+                        ft8 ? "FT8" : "FT4", builds[b].name, i, static_cast<unsigned long long>(slot.seed),
+                        s.snr_db, s.dt, s.freq, s.spread, s.delay_ms, s.text.c_str(), d.text.c_str());
                 }
             }
             std::fflush(stdout);
