@@ -404,6 +404,15 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
     }
 }
 
+// The channel tones a message is sent on.
+void sent_tones(bool ft8, const payload77 &message, uint8_t sent[kMaxSymbols])
+{
+    if (ft8)
+        ft8_encode(message.payload, sent);
+    else
+        ft4_encode(message.payload, sent);
+}
+
 // Share of the data symbols read whose strongest tone is the one the
 // codeword of message sends there (0 when none was read).
 float tone_agreement(const cpx *values, const bool *present, bool ft8, const payload77 &message)
@@ -412,10 +421,7 @@ float tone_agreement(const cpx *values, const bool *present, bool ft8, const pay
     const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
     const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
     uint8_t sent[kMaxSymbols];
-    if (ft8)
-        ft8_encode(message.payload, sent);
-    else
-        ft4_encode(message.payload, sent);
+    sent_tones(ft8, message, sent);
     int agree = 0, counted = 0;
     for (int i = 0; i < num_data; ++i) {
         const int s = symbol_of(i);
@@ -1083,10 +1089,7 @@ float ftx_decoded_snr(monitor_state *mon, const sync_candidate *c, const decode_
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     uint8_t sent[kMaxSymbols];
-    if (ft8)
-        ft8_encode(message.payload, sent);
-    else
-        ft4_encode(message.payload, sent);
+    sent_tones(ft8, message, sent);
     refined_position pos;
     pos.time = status.time;
     pos.freq = status.freq;
