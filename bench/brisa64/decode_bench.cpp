@@ -1,8 +1,10 @@
 // Receive benchmarks of both codec builds, run by hand (never in CI):
 //   brisa64_decode_bench sensitivity [--trials N] [--seed S] [--from DB] [--to DB] [--only ft8|ft4]
-//                                    [--spread HZ]
+//                                    [--spread HZ] [--delay MS]
 //   brisa64_decode_bench crowded [--slots N] [--signals N[,N...]] [--seed S]
 //   brisa64_decode_bench noise [--slots N] [--seed S] [--only ft8|ft4]
+//   brisa64_decode_bench fading [--files N] [--first I] [--seed S] [--only ft8|ft4]
+//                               [--from DB] [--to DB]
 //   brisa64_decode_bench snr [--trials N] [--seed S] [--from DB] [--to DB] [--step DB] [--only ft8|ft4]
 //   brisa64_decode_bench time [--repeat N] [--only ft8|ft4]
 // Start offsets are random over -0.5..+1.5 s (FT8) or -0.5..+1.0 s (FT4)
@@ -97,13 +99,14 @@ std::mt19937_64 point_rng(uint64_t seed, int snr, bool ft8)
 }
 
 // One station alone in a slot of such a point.
-ftsim::Slot lone_station(std::mt19937_64 &rng, bool ft8, int snr, float spread)
+ftsim::Slot lone_station(std::mt19937_64 &rng, bool ft8, int snr, float spread, float delay_ms = 0.0f)
 {
     ftsim::Slot slot;
     slot.ft8 = ft8;
     slot.seed = rng();
     slot.transmissions.push_back(random_signal(rng, ft8, static_cast<float>(snr)));
     slot.transmissions[0].spread = spread;
+    slot.transmissions[0].delay_ms = delay_ms;
     return slot;
 }
 
@@ -114,9 +117,13 @@ int sensitivity(int argc, char **argv, Build *builds)
     const int from = arg_int(argc, argv, "--from", -26);
     const int to = arg_int(argc, argv, "--to", -14);
     const float spread = static_cast<float>(std::atof(arg_str(argc, argv, "--spread", "0")));
+    const float delay = static_cast<float>(std::atof(arg_str(argc, argv, "--delay", "0")));
     std::printf("Decode probability against SNR (2500 Hz), %d trials per point, random dt and frequency, "
-                "Doppler spread %.1f Hz\n",
-                trials, spread);
+                "Doppler spread %.1f Hz, %s\n",
+                trials, spread,
+                spread > 0 && delay > 0
+                    ? ("two paths " + std::to_string(delay).substr(0, 4) + " ms apart").c_str()
+                    : "one path");
     const std::string only = arg_str(argc, argv, "--only", "");
     for (bool ft8 : {true, false}) {
         if (left_out(only, ft8))
@@ -132,7 +139,7 @@ int sensitivity(int argc, char **argv, Build *builds)
                 // signal, which noise-only slots never show.
                 int ok = 0, other = 0;
                 for (int t = 0; t < trials; ++t) {
-                    const ftsim::Slot slot = lone_station(rng, ft8, snr, spread);
+                    const ftsim::Slot slot = lone_station(rng, ft8, snr, spread, delay);
                     std::vector<int16_t> audio;
                     if (!render(slot, builds, audio))
                         return 1;
@@ -310,6 +317,77 @@ int snr_error(int argc, char **argv, Build *builds)
     return 0;
 }
 
+// One file of the fading set: a lone station sending a message of any form
+// over two fading paths (or one, at no delay), its Doppler spread 0.5..2 Hz
+// and its delay 0..2 ms, at from..to dB. Each file's draws come from the
+// seed and its index alone, so any range of files can be run apart.
+ftsim::Slot fading_file(uint64_t seed, int index, bool ft8, float from, float to)
+{
+    std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) * 2 + (ft8 ? 1 : 0));
+    ftsim::Slot slot;
+    slot.ft8 = ft8;
+    slot.seed = rng();
+    std::uniform_real_distribution<float> snr(from, to), spread(0.5f, 2.0f), delay(0.0f, 2.0f);
+    ftsim::Signal s = random_signal(rng, ft8, snr(rng));
+    s.text = ftsim::RandomAnyMessage(rng);
+    s.spread = spread(rng);
+    // A quarter of the files on one path, the rest on two.
+    s.delay_ms = rng() % 4 == 0 ? 0.0f : delay(rng);
+    slot.transmissions.push_back(s);
+    return slot;
+}
+
+// Messages printed from the fading set that were not sent (false decodes),
+// and how many of the sent ones each build decoded.
+int fading(int argc, char **argv, Build *builds)
+{
+    const int files = arg_int(argc, argv, "--files", 2000);
+    const int first = arg_int(argc, argv, "--first", 0);
+    const uint64_t seed = static_cast<uint64_t>(arg_int(argc, argv, "--seed", 21));
+    const float from = static_cast<float>(arg_int(argc, argv, "--from", -21));
+    const float to = static_cast<float>(arg_int(argc, argv, "--to", -14));
+    const std::string only = arg_str(argc, argv, "--only", "");
+    std::printf("Fading set: files %d..%d of seed %llu, Doppler spread 0.5..2 Hz, delay 0..2 ms over two "
+                "paths, %.0f..%.0f dB, messages of every form\n",
+                first, first + files - 1, static_cast<unsigned long long>(seed), from, to);
+    for (bool ft8 : {true, false}) {
+        if (left_out(only, ft8))
+            continue;
+        int decoded[2] = {}, wrong[2] = {}, rendered = 0;
+        for (int i = first; i < first + files; ++i) {
+            const ftsim::Slot slot = fading_file(seed, i, ft8, from, to);
+            std::vector<int16_t> audio;
+            std::string err;
+            if (!ftsim::RenderSlot(slot, builds[0].codec.encode, audio, &err)) {
+                std::printf("  %s file %d: %s\n", ft8 ? "FT8" : "FT4", i, err.c_str());
+                continue;
+            }
+            ++rendered;
+            const ftsim::Signal &s = slot.transmissions[0];
+            for (int b = 0; b < 2; ++b) {
+                for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(builds[b].codec, ft8, audio))) {
+                    if (ftsim::SameMessage(s.text, d.text)) {
+                        ++decoded[b];
+                        continue;
+                    }
+                    ++wrong[b];
+                    // Enough to render the file again as a test's fixture.
+                    std::printf(
+                        "  FALSE %s %s file %d (slot seed %lluull, %.9g dB, dt %.9g s, %.9g Hz, spread "
+                        "%.9g Hz, delay %.9g ms, sent \"%s\"): \"%s\"\n",
+                        ft8 ? "FT8" : "FT4", builds[b].name, i, static_cast<unsigned long long>(slot.seed),
+                        s.snr_db, s.dt, s.freq, s.spread, s.delay_ms, s.text.c_str(), d.text.c_str());
+                }
+            }
+            std::fflush(stdout);
+        }
+        std::printf(
+            "  %s  files %d  decoded Brisa64 %d  Brisa64x %d  false decodes Brisa64 %d  Brisa64x %d\n",
+            ft8 ? "FT8" : "FT4", rendered, decoded[0], decoded[1], wrong[0], wrong[1]);
+    }
+    return 0;
+}
+
 // Lines decoded from slots of white noise alone: every one is false.
 int noise_only(int argc, char **argv, Build *builds)
 {
@@ -397,9 +475,12 @@ int main(int argc, char **argv)
         return timing(argc, argv, builds);
     if (mode == "snr")
         return snr_error(argc, argv, builds);
+    if (mode == "fading")
+        return fading(argc, argv, builds);
     std::fprintf(
         stderr,
-        "uso: brisa64_decode_bench sensitivity|crowded|noise|time|snr [--trials N] [--from DB] [--to "
-        "DB] [--only ft8|ft4] [--spread HZ] [--slots N] [--signals N] [--repeat N] [--step DB] [--seed S]\n");
+        "uso: brisa64_decode_bench sensitivity|crowded|noise|fading|time|snr [--trials N] [--from DB] [--to "
+        "DB] [--only ft8|ft4] [--spread HZ] [--delay MS] [--slots N] [--signals N] [--files N] [--first I] "
+        "[--repeat N] [--step DB] [--seed S]\n");
     return 2;
 }

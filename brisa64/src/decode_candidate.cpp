@@ -404,6 +404,40 @@ void joint_likelihood(const cpx *values, const bool *present, bool ft8, int grou
     }
 }
 
+// The channel tones a message is sent on.
+void sent_tones(bool ft8, const payload77 &message, uint8_t sent[kMaxSymbols])
+{
+    if (ft8)
+        ft8_encode(message.payload, sent);
+    else
+        ft4_encode(message.payload, sent);
+}
+
+// Share of the data symbols read whose strongest tone is the one the
+// codeword of message sends there (0 when none was read).
+float tone_agreement(const cpx *values, const bool *present, bool ft8, const payload77 &message)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    uint8_t sent[kMaxSymbols];
+    sent_tones(ft8, message, sent);
+    int agree = 0, counted = 0;
+    for (int i = 0; i < num_data; ++i) {
+        const int s = symbol_of(i);
+        if (!present[s])
+            continue;
+        const cpx *x = values + s * tones;
+        int strongest = 0;
+        for (int t = 1; t < tones; ++t)
+            if (std::norm(x[t]) > std::norm(x[strongest]))
+                strongest = t;
+        agree += strongest == sent[s] ? 1 : 0;
+        ++counted;
+    }
+    return counted > 0 ? static_cast<float>(agree) / static_cast<float>(counted) : 0.0f;
+}
+
 // Frequency error (Hz) left at a refined position, from the phase of its
 // symbols. The refinement measures energy symbol by symbol, which cannot
 // tell a tone spacing's few percent apart; but the signal keeps its phase
@@ -592,6 +626,12 @@ void shift_frequency(cpx *values, bool ft8, float df)
 constexpr float kRefinedSpanFt8 = 3.0f;
 constexpr float kRefinedSpanFt4 = 6.0f;
 constexpr float kAlignedSpan = 0.2f;
+
+// Least share of the data symbols whose strongest tone a codeword from
+// ordered statistics must send (see osd_accepted in ftx_decode_candidate_at).
+constexpr float kOsdAgreementFt8 = 0.51f;
+constexpr float kOsdAgreementFt4 = 0.6f;
+constexpr float kOsdAgreementFt4Steady = 0.55f; // read with a trusted phase line
 
 // Symbol values at pos with the residual frequency error (within +-span)
 // taken out, pos corrected; returns their coherence (see residual_offset).
@@ -861,11 +901,34 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         return false;
     };
+    // A codeword taken only as the nearest of all those ordered
+    // statistics tried, its CRC matched, must also be borne out by the
+    // symbols read: its tone must be the strongest in most of them. Those
+    // searches measure codewords by bits against one reading's
+    // likelihoods, and a reading can put nearly all its weight on a few
+    // symbols (a fading signal's outside its fades, a group's on the
+    // combinations it favours). Near a fading station some ten such
+    // searches a slot end on a codeword of no message sent, and one in
+    // 16000 of those matches the CRC, so about one slot in two thousand
+    // (Doppler spread 0.5-2 Hz over one or two paths up to 2 ms apart,
+    // -21 to -14 dB) printed a message that was not sent. Those codewords
+    // send the strongest tone in 0.12 to 0.5 of the data symbols in FT8
+    // (an eighth by chance), 0.23 to under 0.6 in FT4 (a quarter by
+    // chance); the codeword sent, in 0.52 to 0.78 in FT8 and 0.61 to 0.8
+    // in FT4 read as fading. A steady FT4 station at -18 dB, read with
+    // its phase line, has its codeword found with as little as 0.575: for
+    // such readings FT4 asks for 0.55, which one in seventy of those
+    // codewords of no message reached (at most 0.573).
+    auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady) {
+        const float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
+        return checked_payload(bits, ft8, message, status) &&
+               tone_agreement(values, present, ft8, *message) >= least;
+    };
     // Ordered statistics over every set read and over their mean, taking
     // only the nearest codeword of each search. The sets weigh the symbols
     // differently, and where one leaves the sent codeword out of reach
     // another, or the mean, often brings it within two flips.
-    auto search_sets = [&](int window, float bound, uint8_t bits[FTX_LDPC_N]) {
+    auto search_sets = [&](int window, float bound, bool steady, uint8_t bits[FTX_LDPC_N]) {
         // A codeword that is also the nearest of all tried may lie as far
         // as a clear, steady station's: noise never gave one there.
         constexpr float kNearestShare = 0.07f;
@@ -882,8 +945,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         float share = 0.0f;
         for (int k = 0; k < searched; ++k)
-            if (osd_decode_nearest(sets[k], window, bound, bits, &share) &&
-                checked_payload(bits, ft8, message, status))
+            if (osd_decode_nearest(sets[k], window, bound, bits, &share) && osd_accepted(bits, steady))
                 return true;
         return false;
     };
@@ -928,14 +990,14 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             // contrast came out at 3.8, once printed a message.
             decoded = (!faded && osd_decode(sets[closest], window, bound, bits, &share) &&
                        checked_payload(bits, ft8, message, status)) ||
-                      search_sets(window, bound, bits);
+                      search_sets(window, bound, steady, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
                 read = 0;
                 decoded =
                     try_groups(&fewest, nullptr, count) ||
                     (fewest <= FTX_LDPC_M && osd_decode_nearest(sets[closest], window, bound, bits, &share) &&
-                     checked_payload(bits, ft8, message, status));
+                     osd_accepted(bits, false));
             }
         }
         if (!decoded)
@@ -1027,10 +1089,7 @@ float ftx_decoded_snr(monitor_state *mon, const sync_candidate *c, const decode_
     const int tones = ft8 ? FT8_TONES : FT4_TONES;
     const int symbols = ft8 ? FT8_NUM_SYMBOLS : FT4_NUM_SYMBOLS;
     uint8_t sent[kMaxSymbols];
-    if (ft8)
-        ft8_encode(message.payload, sent);
-    else
-        ft4_encode(message.payload, sent);
+    sent_tones(ft8, message, sent);
     refined_position pos;
     pos.time = status.time;
     pos.freq = status.freq;

@@ -434,6 +434,32 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
             EXPECT_EQ(d.text, r.text) << "sent: " << r.text;
 }
 
+TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
+{
+    // Files of the bench's fading set (Doppler spread and, where a delay
+    // is given, two paths that far apart) where both builds printed a
+    // message nobody sent: a codeword that ordered statistics took as the
+    // nearest of all tried, matching its CRC, though its tones were the
+    // strongest in few of the data symbols read. The station may be lost;
+    // nothing else may be read.
+    const struct {
+        bool ft8;
+        uint64_t seed;
+        const char *text;
+        float snr, dt, freq, spread, delay_ms;
+    } rows[] = {
+        // Read as "GP5RKU/P DQ5VLK R DK76".
+        {false, 10897848729625724272ull, "NM4NY/P A90IB/P RR73", -20.7166443f, 1.03047025f, 2283.63281f,
+         1.78954077f, 0.0f},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        for (const auto &d :
+             DecodeLoneStation(codec, r.ft8, r.seed, {r.text, r.snr, r.dt, r.freq, r.spread, r.delay_ms}))
+            EXPECT_TRUE(ftsim::SameMessage(r.text, d.text)) << d.text;
+    }
+}
+
 TEST_P(SlotTest, WeakStationsDecodeByTheNearestCodewordOfAnyReading)
 {
     // Slots both builds lost while ordered statistics searched only the

@@ -76,39 +76,71 @@ void fft(std::vector<std::complex<double>> &a, bool inverse)
     }
 }
 
-// Passes a real transmission through a Rayleigh channel whose Doppler
-// spectrum is Gaussian, spread Hz wide (two standard deviations): the
-// analytic signal times a sum of randomly shifted complex tones of unit
-// mean power.
-void apply_fading(std::vector<double> &x, float spread, uint64_t seed)
+constexpr int kFadingTones = 32;
+
+// The complex gain of one fading path at each of n samples, kFadingTones
+// times its mean power: a sum of randomly shifted complex tones whose
+// Doppler spectrum is Gaussian, spread Hz wide (two standard deviations).
+std::vector<std::complex<double>> path_gain(size_t n, float spread, uint64_t seed)
 {
-    size_t n = 1;
-    while (n < x.size())
-        n <<= 1;
-    std::vector<std::complex<double>> z(n);
-    for (size_t i = 0; i < x.size(); ++i)
-        z[i] = x[i];
-    fft(z, false);
-    for (size_t k = 1; k < n / 2; ++k)
-        z[k] *= 2.0;
-    for (size_t k = n / 2 + 1; k < n; ++k)
-        z[k] = 0.0;
-    fft(z, true);
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> doppler(0.0, spread / 2.0);
     std::uniform_real_distribution<double> phase(0.0, 2 * std::acos(-1.0));
-    constexpr int kPaths = 32;
-    double f[kPaths], p[kPaths];
-    for (int k = 0; k < kPaths; ++k) {
+    double f[kFadingTones], p[kFadingTones];
+    for (int k = 0; k < kFadingTones; ++k) {
         f[k] = 2 * std::acos(-1.0) * doppler(rng) / kSampleRate;
         p[k] = phase(rng);
     }
-    for (size_t i = 0; i < x.size(); ++i) {
-        std::complex<double> g = 0.0;
-        for (int k = 0; k < kPaths; ++k)
-            g += std::polar(1.0, f[k] * static_cast<double>(i) + p[k]);
-        x[i] = (g * z[i] / static_cast<double>(n)).real() / std::sqrt(static_cast<double>(kPaths));
+    std::vector<std::complex<double>> g(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::complex<double> sum = 0.0;
+        for (int k = 0; k < kFadingTones; ++k)
+            sum += std::polar(1.0, f[k] * static_cast<double>(i) + p[k]);
+        g[i] = sum;
     }
+    return g;
+}
+
+// Passes a real transmission through a fading channel: with no delay, one
+// Rayleigh path; with a delay, two paths of equal mean power fading on
+// their own, the second delay_ms later (the transmission grows by that
+// much). Each path is the analytic signal, delayed, times its gain.
+void apply_fading(std::vector<double> &x, float spread, float delay_ms, uint64_t seed)
+{
+    const double delay = std::max(0.0, static_cast<double>(delay_ms) * 1e-3 * kSampleRate);
+    const bool two_paths = delay > 0.0;
+    if (two_paths)
+        x.resize(x.size() + static_cast<size_t>(std::ceil(delay)), 0.0);
+    size_t n = 1;
+    while (n < x.size())
+        n <<= 1;
+    std::vector<std::complex<double>> spectrum(n);
+    for (size_t i = 0; i < x.size(); ++i)
+        spectrum[i] = x[i];
+    fft(spectrum, false);
+    for (size_t k = 1; k < n / 2; ++k)
+        spectrum[k] *= 2.0;
+    for (size_t k = n / 2 + 1; k < n; ++k)
+        spectrum[k] = 0.0;
+    std::vector<std::complex<double>> z = spectrum;
+    fft(z, true);
+    const auto g = path_gain(x.size(), spread, seed);
+    const double unit = std::sqrt(static_cast<double>(kFadingTones));
+    if (!two_paths) {
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (g[i] * z[i] / static_cast<double>(n)).real() / unit;
+        return;
+    }
+    // The later path: the spectrum turned by the delay's phase (a delay of
+    // any fraction of a sample), on a gain of its own.
+    const double pi = std::acos(-1.0);
+    for (size_t k = 0; k <= n / 2; ++k)
+        spectrum[k] *= std::polar(1.0, -2 * pi * static_cast<double>(k) * delay / static_cast<double>(n));
+    fft(spectrum, true);
+    const auto g2 = path_gain(x.size(), spread, seed ^ 0xD1B54A32D192ED03ull);
+    const double half = std::sqrt(0.5) / unit;
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = ((g[i] * z[i] + g2[i] * spectrum[i]) / static_cast<double>(n)).real() * half;
 }
 
 } // namespace
@@ -206,10 +238,10 @@ bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &a
         const double gain = amplitude / (0.9 * 32767.0);
         std::vector<double> wave(tx.begin(), tx.end());
         if (sig.spread > 0)
-            apply_fading(wave, sig.spread,
+            apply_fading(wave, sig.spread, sig.delay_ms,
                          slot.seed ^ (0x9E3779B97F4A7C15ull * (&sig - slot.transmissions.data() + 1)));
         const long start = std::lround(static_cast<double>(sig.dt) * kSampleRate);
-        for (long i = 0; i < tx_len; ++i) {
+        for (long i = 0; i < static_cast<long>(wave.size()); ++i) {
             const long at = start + i;
             if (at >= 0 && at < static_cast<long>(n))
                 mix[static_cast<size_t>(at)] += gain * wave[static_cast<size_t>(i)];
@@ -260,6 +292,173 @@ std::string RandomMessage(std::mt19937_64 &rng)
         tail = "73";
     }
     return call() + " " + call() + " " + tail;
+}
+
+namespace
+{
+
+// A standard callsign of one of the shapes on the air: K1AB, K1ABC, KA1BC,
+// KA1BCD, 3D2AB, 9A1ABC, 603HHD.
+std::string random_call(std::mt19937_64 &rng)
+{
+    auto letter = [&] { return static_cast<char>('A' + rng() % 26); };
+    auto digit = [&] { return static_cast<char>('0' + rng() % 10); };
+    // No leading Q: "Q" and a letter is how the "3X" prefix travels.
+    auto first = [&] { return static_cast<char>('A' + rng() % 16); };
+    std::string c;
+    switch (rng() % 5) {
+    case 0:
+        c = {first(), digit()};
+        break;
+    case 1:
+        c = {first(), letter(), digit()};
+        break;
+    case 2:
+        c = {digit(), letter(), digit()};
+        break;
+    case 3:
+        c = {first(), digit(), digit()};
+        break;
+    default:
+        c = {digit(), digit(), digit()};
+        c[0] = static_cast<char>('1' + rng() % 9);
+    }
+    const int tail = 1 + static_cast<int>(rng() % 3);
+    for (int i = 0; i < tail && c.size() < 6; ++i)
+        c.push_back(letter());
+    return c;
+}
+
+std::string random_grid(std::mt19937_64 &rng)
+{
+    return {static_cast<char>('A' + rng() % 18), static_cast<char>('A' + rng() % 18),
+            static_cast<char>('0' + rng() % 10), static_cast<char>('0' + rng() % 10)};
+}
+
+std::string random_report(std::mt19937_64 &rng, bool with_r)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%s%+03d", with_r ? "R" : "", static_cast<int>(rng() % 51) - 30);
+    return buf;
+}
+
+} // namespace
+
+std::string RandomAnyMessage(std::mt19937_64 &rng)
+{
+    switch (rng() % 8) {
+    case 0:
+    case 1: {
+        // Standard, a suffix on one or both callsigns (never /P with /R).
+        std::string a = random_call(rng), b = random_call(rng);
+        const char *suffix = rng() % 2 ? "/R" : "/P";
+        switch (rng() % 4) {
+        case 0:
+            a += suffix;
+            break;
+        case 1:
+            b += suffix;
+            break;
+        case 2:
+            a += suffix;
+            b += suffix;
+            break;
+        default:
+            break;
+        }
+        std::string tail;
+        switch (rng() % 6) {
+        case 0:
+            tail = random_grid(rng);
+            break;
+        case 1:
+            tail = random_report(rng, false);
+            break;
+        case 2:
+            tail = random_report(rng, true);
+            break;
+        case 3:
+            tail = "RRR";
+            break;
+        case 4:
+            tail = "RR73";
+            break;
+        default:
+            tail = "73";
+        }
+        return a + " " + b + " " + tail;
+    }
+    case 2: {
+        // CQ, plain or with a target.
+        static const char *const kTargets[] = {"", "DX ", "NA ", "EU ", "TEST ", "POTA ", "123 "};
+        std::string c = random_call(rng);
+        if (rng() % 4 == 0)
+            c += "/P";
+        return std::string("CQ ") + kTargets[rng() % 7] + c + " " + random_grid(rng);
+    }
+    case 3:
+        return RandomMessage(rng);
+    case 4: {
+        // A nonstandard callsign with a standard one, hashed either way.
+        static const char *const kPrefixes[] = {"PJ4/", "EA8/", "VP2E/", "KH6/", "F/"};
+        const std::string full = std::string(kPrefixes[rng() % 5]) + random_call(rng);
+        const std::string other = random_call(rng);
+        static const char *const kTails[] = {"", " RRR", " RR73", " 73"};
+        const char *tail = kTails[rng() % 4];
+        // The standard one goes as the hash; the receiver prints it in
+        // brackets.
+        if (rng() % 2)
+            return other + " " + full + tail;
+        return full + " <" + other + ">" + tail;
+    }
+    case 5: {
+        static const char *const kPrefixes[] = {"PJ4/", "EA8/", "VP2E/", "KH6/", "F/"};
+        return "CQ " + std::string(kPrefixes[rng() % 5]) + random_call(rng);
+    }
+    case 6: {
+        // Free text: words of the free-text alphabet, at most 13 characters.
+        static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-./?";
+        std::string t;
+        const size_t length = 1 + rng() % 13;
+        while (t.size() < length) {
+            if (!t.empty() && t.back() != ' ' && t.size() + 2 <= length && rng() % 5 == 0)
+                t.push_back(' ');
+            t.push_back(kChars[rng() % (sizeof kChars - 1)]);
+        }
+        return t;
+    }
+    default: {
+        // A standard pair with R and a report or RR73, as a QSO ends.
+        const std::string a = random_call(rng), b = random_call(rng);
+        return a + " " + b + (rng() % 2 ? " " + random_report(rng, true) : std::string(" RR73"));
+    }
+    }
+}
+
+bool SameMessage(const std::string &sent, const std::string &decoded)
+{
+    auto words = [](const std::string &text) {
+        std::vector<std::string> w;
+        std::istringstream in(text);
+        for (std::string word; in >> word;)
+            w.push_back(word);
+        return w;
+    };
+    auto bare = [](const std::string &word) {
+        return word.size() > 2 && word.front() == '<' && word.back() == '>' ? word.substr(1, word.size() - 2)
+                                                                            : word;
+    };
+    // A hash not in the receiver's table: "<...>", or its value "<#3036A0>".
+    auto unresolved = [](const std::string &word) {
+        return word == "<...>" || (word.size() > 3 && word.compare(0, 2, "<#") == 0 && word.back() == '>');
+    };
+    const auto a = words(sent), b = words(decoded);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!unresolved(b[i]) && bare(a[i]) != bare(b[i]))
+            return false;
+    return true;
 }
 
 } // namespace ftsim

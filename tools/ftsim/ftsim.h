@@ -37,6 +37,10 @@ struct Signal {
     float dt = 0;      // start of the first symbol, seconds from the first sample
     float freq = 1000; // audio frequency of tone 0, Hz (rounded to whole Hz)
     float spread = 0;  // Doppler spread, Hz (Rayleigh fading of that width); 0 = steady
+    // Delay spread, ms: with a Doppler spread, the signal arrives over two
+    // paths of equal mean power, the second this much later, each fading
+    // on its own (as sky waves of one and two hops do); 0 = one path.
+    float delay_ms = 0;
 };
 
 struct Slot {
@@ -57,5 +61,16 @@ bool RenderSlot(const Slot &slot, ft8d_encode_fn encode, std::vector<int16_t> &a
 // A random standard message (two callsigns of the pattern LLDLL(L) and a
 // grid, report or acknowledgement) for sensitivity runs.
 std::string RandomMessage(std::mt19937_64 &rng);
+
+// A random message of any form the encoder packs: standard ones with
+// callsigns of every shape, /R and /P, CQ with and without a target, reports
+// with R, RRR, RR73 and 73; a nonstandard callsign with a hashed one or
+// after CQ; free text.
+std::string RandomAnyMessage(std::mt19937_64 &rng);
+
+// Whether a decoded text is the message sent as text: word by word the
+// same, a hashed callsign printed in brackets ("<K1ABC>") or unresolved
+// ("<...>", "<#3036A0>") standing for the callsign sent.
+bool SameMessage(const std::string &sent, const std::string &decoded);
 
 } // namespace ftsim
