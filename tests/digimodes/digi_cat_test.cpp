@@ -159,8 +159,9 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
                 [&] { return messages.join("|").contains("puede seguir transmitiendo"); }, 30000))
                 << messages.join("|").toStdString();
             EXPECT_FALSE(nuevas().contains("PTT OFF (CAT)"));
-            if (c.radio == congelaTrasLlave)
+            if (c.radio == congelaTrasLlave) {
                 EXPECT_EQ(Read("t"), QLatin1String("1"));
+            }
             rele.Despertar();
             EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }, 30000))
                 << nuevas().toStdString();

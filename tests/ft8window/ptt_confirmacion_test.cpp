@@ -162,8 +162,9 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
             EXPECT_FALSE(w.FAutoTX);
             EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
             EXPECT_NE(w.FEstadoTX, txEsperando);
-            if (c.radio == congelaTrasLlave)
+            if (c.radio == congelaTrasLlave) {
                 EXPECT_EQ(PttRadio(), "1") << "the radio really is still keyed";
+            }
             // It wakes up: the release reaches it behind anything held,
             // the radio confirms it, and only then is PTT OFF.
             rele_.Despertar();
