@@ -404,8 +404,9 @@ TEST_F(EstacionFT8Test, EncodeToolTakesEveryMessageTheSequencerSendsAndTellsWhat
         } else {
             EXPECT_FALSE(out.contains("Aviso")) << c.mensaje << ": " << out.toStdString();
         }
-        if (c.estado == 0)
+        if (c.estado == 0) {
             EXPECT_EQ(QFileInfo(wav).size(), 44 + (c.ft4 ? 60480 : 151680) * 2) << c.mensaje;
+        }
     }
 }
 
