@@ -143,6 +143,7 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
                 return w.LabelEstadoTX->text().contains("puede seguir transmitiendo");
             })) << w.LabelEstadoTX->text().toStdString();
             EXPECT_FALSE(ptt.contains("OFF CAT"));
+            EXPECT_TRUE(Panel(w).join("\n").contains("puede seguir transmitiendo"));
             EXPECT_FALSE(Registro().mid(registroAntes.size()).contains("PTT OFF (CAT)"));
             EXPECT_FALSE(w.FAutoTX);
             EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
