@@ -295,21 +295,18 @@ void TCadenaTX::VigilarPTT()
         }
         return;
     case TPTT::TAvisoPTT::sueltaSinConfirmar:
-        sueltaAvisada_ = true;
-        errorTX_ = TextoSueltaSinConfirmar(e.motivo, false);
-        registro(QStringLiteral("PTT CAT: liberación sin confirmar: ") + e.motivo);
+    case TPTT::TAvisoPTT::sueltaAbandonada: {
+        const bool abandonada = e.aviso == TPTT::TAvisoPTT::sueltaAbandonada;
+        sueltaAvisada_ = !abandonada;
+        errorTX_ = TextoSueltaSinConfirmar(e.motivo, abandonada);
+        registro((abandonada ? QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ")
+                             : QStringLiteral("PTT CAT: liberación sin confirmar: ")) +
+                 e.motivo);
         if (ev_.sueltaSinConfirmar)
-            ev_.sueltaSinConfirmar(e.motivo, false);
+            ev_.sueltaSinConfirmar(e.motivo, abandonada);
         estado(errorTX_);
         return;
-    case TPTT::TAvisoPTT::sueltaAbandonada:
-        sueltaAvisada_ = false;
-        errorTX_ = TextoSueltaSinConfirmar(e.motivo, true);
-        registro(QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ") + e.motivo);
-        if (ev_.sueltaSinConfirmar)
-            ev_.sueltaSinConfirmar(e.motivo, true);
-        estado(errorTX_);
-        return;
+    }
     }
 }
 

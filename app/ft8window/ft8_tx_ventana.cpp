@@ -54,9 +54,11 @@ void TForm59::ConectarControlesTX()
         if (FEstadoTX == txTransmitiendo)
             AnotarEnAire();
     };
-    ev.sueltaSinConfirmar = [this](const QString &, bool) {
-        // The radio may still be transmitting: nothing more goes out by
-        // itself until the operator has looked.
+    ev.sueltaSinConfirmar = [this](const QString &motivo, bool abandonada) {
+        // The radio may still be transmitting: said whole in the pane too
+        // (the status label may be too narrow for it), and nothing more
+        // goes out by itself until the operator has looked.
+        AnadirLineaQSO(TextoSueltaSinConfirmar(motivo, abandonada));
         FAutoTX = false;
         MarcarEnableTX(false);
         if (FEstadoTX == txEsperando) {

@@ -110,29 +110,20 @@ struct DigiCatRele : DigiCat {
 
 TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
 {
-    enum Radio { responde, rechaza, congelaTrasLlave, congelaAntesDeLlave };
-    const struct Caso {
-        Radio radio;
-        const char *nombre;
-    } casos[] = {{responde, "responde"},
-                 {rechaza, "rechaza"},
-                 {congelaTrasLlave, "se congela tras la llave"},
-                 {congelaAntesDeLlave, "se congela antes de la llave"}};
+    using rigtest::RadioRele;
     Create();
     Connect();
     w->show();
-    for (const Caso &c : casos) {
+    for (const rigtest::CasoRele &c : rigtest::kCasosRele) {
         SCOPED_TRACE(c.nombre);
         messages.clear();
-        rele.RechazarLlave(c.radio == rechaza);
-        if (c.radio == congelaAntesDeLlave)
-            rele.CongelarEnLlave();
+        rele.Preparar(c.radio);
         const int lineasLog = Log().count(QLatin1Char('\n'));
         auto nuevas = [&] { return Log().split(QLatin1Char('\n')).mid(lineasLog).join(QLatin1Char('\n')); };
 
         Cb().ptt(Cb().ctx, 1);
         w->VARI->SetbTX(true);
-        if (c.radio == responde || c.radio == congelaTrasLlave) {
+        if (rigtest::LlaveConfirmada(c.radio)) {
             ASSERT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT ON (CAT)"); }))
                 << nuevas().toStdString();
             EXPECT_EQ(Read("t"), QLatin1String("1"));
@@ -145,10 +136,10 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
             EXPECT_FALSE(w->VARI->bTX());
             EXPECT_FALSE(nuevas().contains("PTT ON (CAT)"));
         }
-        if (c.radio == congelaTrasLlave)
+        if (c.radio == RadioRele::congelaTrasLlave)
             rele.Congelar();
         Cb().ptt(Cb().ctx, 0);
-        if (c.radio == responde || c.radio == rechaza) {
+        if (c.radio == RadioRele::responde || c.radio == RadioRele::rechaza) {
             EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }))
                 << nuevas().toStdString();
             EXPECT_EQ(Read("t"), QLatin1String("0"));
@@ -159,7 +150,7 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
                 [&] { return messages.join("|").contains("puede seguir transmitiendo"); }, 30000))
                 << messages.join("|").toStdString();
             EXPECT_FALSE(nuevas().contains("PTT OFF (CAT)"));
-            if (c.radio == congelaTrasLlave) {
+            if (c.radio == RadioRele::congelaTrasLlave) {
                 EXPECT_EQ(Read("t"), QLatin1String("1"));
             }
             rele.Despertar();

@@ -30,13 +30,6 @@ class SalidaMuda : public TSalidaAudio
     void Cerrar() override {}
 };
 
-// The rig panel's link as the PTT sees it, over one client.
-struct EnlaceFijo : TEnlaceCAT {
-    TOmniRigX *rig = nullptr;
-    TOmniRigX *OmniRig() const override { return rig; }
-    bool Conectado() const override { return rig && rig->Connected(); }
-};
-
 class CadenaTest : public ::testing::Test
 {
   protected:
@@ -218,7 +211,7 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
     TOmniRigX rig;
     rig.Connect(TRigConfig{});
     ASSERT_TRUE(rigtest::WaitFor([&] { return rig.Connected() && rig.Rig1->Status() == ST_ONLINE; }, 5000));
-    EnlaceFijo enlace;
+    rigtest::EnlaceCATDePrueba enlace;
     enlace.rig = &rig;
     EnlaceCATSlot().Set(&enlace);
     FijarFabricaSalidaAudio([] { return std::make_unique<SalidaMuda>(); });

@@ -21,12 +21,6 @@ using namespace rigtest;
 namespace
 {
 
-struct EnlaceRele : TEnlaceCAT {
-    TOmniRigX *rig = nullptr;
-    TOmniRigX *OmniRig() const override { return rig; }
-    bool Conectado() const override { return rig && rig->Connected(); }
-};
-
 class PttConfirmacionTest : public Ft8QSOTest
 {
   protected:
@@ -98,32 +92,23 @@ class PttConfirmacionTest : public Ft8QSOTest
     DummyRigctld rigctld_;
     ReleRig rele_;
     std::unique_ptr<TOmniRigX> rig_;
-    EnlaceRele enlace_;
+    EnlaceCATDePrueba enlace_;
     QStringList ptt;
 };
 
 TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
 {
-    enum Radio { responde, rechaza, congelaTrasLlave, congelaAntesDeLlave };
-    const struct Caso {
-        Radio radio;
-        const char *nombre;
-    } casos[] = {{responde, "responde"},
-                 {rechaza, "rechaza"},
-                 {congelaTrasLlave, "se congela tras la llave"},
-                 {congelaAntesDeLlave, "se congela antes de la llave"}};
-    for (const Caso &c : casos) {
+    for (const CasoRele &c : kCasosRele) {
         SCOPED_TRACE(c.nombre);
         ptt.clear();
-        rele_.RechazarLlave(c.radio == rechaza);
-        if (c.radio == congelaAntesDeLlave)
-            rele_.CongelarEnLlave();
+        emitidos.clear(); // a new window may take the old one's address
+        rele_.Preparar(c.radio);
         VentanaPrueba &w = Ventana();
         const QByteArray registroAntes = Registro();
         w.MarcarEnableTX(true);
         ASSERT_EQ(w.FEstadoTX, txEsperando);
         Pasar(w, 1500); // into the next slot: keyed, the audio playing
-        const bool llaveOk = c.radio == responde || c.radio == congelaTrasLlave;
+        const bool llaveOk = LlaveConfirmada(c.radio);
         if (llaveOk) {
             ASSERT_TRUE(EsperarReal(w, [&] { return ptt.contains("ON CAT"); }));
             EXPECT_EQ(PttRadio(), "1");
@@ -144,11 +129,11 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
             EXPECT_FALSE(w.FEnviados[0]);
             EXPECT_FALSE(ptt.contains("ON CAT"));
         }
-        if (c.radio == congelaTrasLlave)
+        if (c.radio == RadioRele::congelaTrasLlave)
             rele_.Congelar();
         Pasar(w, 13500); // past the slot end: the release goes out
 
-        if (c.radio == responde || c.radio == rechaza) {
+        if (c.radio == RadioRele::responde || c.radio == RadioRele::rechaza) {
             EXPECT_TRUE(EsperarReal(w, [&] { return ptt.contains("OFF CAT"); }));
             EXPECT_EQ(PttRadio(), "0");
         } else {
@@ -158,11 +143,12 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
                 return w.LabelEstadoTX->text().contains("puede seguir transmitiendo");
             })) << w.LabelEstadoTX->text().toStdString();
             EXPECT_FALSE(ptt.contains("OFF CAT"));
+            EXPECT_TRUE(Panel(w).join("\n").contains("puede seguir transmitiendo"));
             EXPECT_FALSE(Registro().mid(registroAntes.size()).contains("PTT OFF (CAT)"));
             EXPECT_FALSE(w.FAutoTX);
             EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
             EXPECT_NE(w.FEstadoTX, txEsperando);
-            if (c.radio == congelaTrasLlave) {
+            if (c.radio == RadioRele::congelaTrasLlave) {
                 EXPECT_EQ(PttRadio(), "1") << "the radio really is still keyed";
             }
             // It wakes up: the release reaches it behind anything held,

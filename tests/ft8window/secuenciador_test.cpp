@@ -61,16 +61,17 @@ TEST_F(Ft8QSOTest, AQsoCompleteOnBothSidesIsLoggedWhenOurLast73CannotGoOut)
     a.MarcarEnableTX(true);
     Correr(2);
     Contestar(b, "CQ EA1AB IN73");
-    // Until the caller has the CQ station's RR73: both reports are
-    // exchanged and its 73 waits for the next slot.
-    for (int n = 0; n < 8 && !(b.FMensajeActivo == b.Mensaje73() && b.FEstadoTX == txEsperando); ++n)
-        Correr(1);
-    ASSERT_EQ(b.FMensajeActivo, b.Mensaje73());
-    ASSERT_EQ(b.FEstadoTX, txEsperando);
-    ASSERT_TRUE(entregas[&b].isEmpty());
-    // Then the rig fails: push-to-talk by CAT with the link gone.
-    ConfigIni("[section 1]\r\nTransceiver=2\r\n");
-    Correr(2);
+    // The rig fails right after the caller has the CQ station's RR73 (both
+    // reports exchanged), before its 73 goes out: push-to-talk by CAT with
+    // the link gone.
+    QObject::connect(
+        b.ModeloLista, &QAbstractItemModel::rowsInserted, &b, [&](const QModelIndex &, int x, int y) {
+            for (int i = x; i <= y; ++i)
+                if (b.ModeloLista->Fila(i)->Mensaje() == "EA3ZZ EA1AB RR73")
+                    QMetaObject::invokeMethod(
+                        &b, [this] { ConfigIni("[section 1]\r\nTransceiver=2\r\n"); }, Qt::QueuedConnection);
+        });
+    Correr(8);
     ASSERT_FALSE(Emitidos(b).isEmpty());
     EXPECT_FALSE(Emitidos(b).last().endsWith(" 73")) << Emitidos(b).join("|").toStdString();
     // The other station has logged us: so do we, as the QSO it is.

@@ -309,13 +309,6 @@ TEST_F(TxVentanaTest, BandListAndBandChangeWithoutCat)
     EXPECT_EQ(w.FBandaFT4, 3);
 }
 
-// The rig panel's link as the window sees it, over a client of the test.
-struct EnlaceDePrueba : TEnlaceCAT {
-    TOmniRigX *rig = nullptr;
-    TOmniRigX *OmniRig() const override { return rig; }
-    bool Conectado() const override { return rig && rig->Connected(); }
-};
-
 class TxVentanaRigTest : public TxVentanaTest
 {
   protected:
@@ -343,7 +336,7 @@ class TxVentanaRigTest : public TxVentanaTest
 
     DummyRigctld rigctld_;
     std::unique_ptr<TOmniRigX> rig_;
-    EnlaceDePrueba enlace_;
+    EnlaceCATDePrueba enlace_;
 };
 
 TEST_F(TxVentanaRigTest, BandModeDialWatchAndCatPttThroughTheRig)

@@ -9,6 +9,8 @@
 #include "rig/rig_ptt_link.h"
 #include "rig_test_support.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -96,4 +98,173 @@ TEST_F(PttCatTest, KeysTheRigAndReleasesItTheWayItWasKeyed)
     }
     ASSERT_TRUE(WaitFor([&] { return Ptt() == QLatin1String("0"); }));
     EXPECT_TRUE(dialogs_.requests.isEmpty());
+}
+
+namespace
+{
+
+// A radio whose transmit changes the test steers: it answers, refuses the
+// release, or stops answering reads; every transmit change is timed.
+struct RadioSuelta {
+    QMutex m;
+    bool rechazaSuelta = false;
+    bool callada = false;
+    QList<qint64> intentosSuelta; // ms since the test began
+    QElapsedTimer reloj;
+};
+
+class BackendSuelta : public TRigBackend
+{
+  public:
+    explicit BackendSuelta(std::shared_ptr<RadioSuelta> r) : r_(std::move(r)) {}
+    bool Open(QString *) override { return true; }
+    void Close() override {}
+    bool ReadFreq(qint64 *hz, QString *error) override
+    {
+        QMutexLocker l(&r_->m);
+        *hz = 14074000;
+        if (r_->callada)
+            *error = QStringLiteral("el equipo no responde");
+        return !r_->callada;
+    }
+    bool ReadMode(int *pm, QString *) override
+    {
+        *pm = PM_SSB_U;
+        return true;
+    }
+    bool SetSimplex(qint64, QString *) override { return true; }
+    bool SetMode(int, QString *) override { return true; }
+    bool SetPtt(bool tx, QString *error) override
+    {
+        QMutexLocker l(&r_->m);
+        if (tx)
+            return true;
+        r_->intentosSuelta << r_->reloj.elapsed();
+        if (r_->rechazaSuelta || r_->callada) {
+            *error = QStringLiteral("sin respuesta del equipo");
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    std::shared_ptr<RadioSuelta> r_;
+};
+
+class PttSueltaTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        radio_->reloj.start();
+        auto r = radio_;
+        SetRigBackendFactoryForTests([r](const TRigConfig &) { return std::make_unique<BackendSuelta>(r); });
+        rig_ = std::make_unique<TOmniRigX>();
+        rig_->Connect(TRigConfig{});
+        ASSERT_TRUE(WaitFor([&] { return rig_->Connected() && rig_->Rig1->Status() == ST_ONLINE; }, 5000));
+        enlace_.rig = rig_.get();
+        EnlaceCATSlot().Set(&enlace_);
+        ptt_.Configurar({pttCat, 0, 0});
+        ptt_.plazoConfirmacionMs = 300;
+        ptt_.primerReenvioMs = 100;
+        ptt_.maxReenvios = 3;
+    }
+    void TearDown() override
+    {
+        EnlaceCATSlot().Set(nullptr);
+        rig_.reset();
+        SetRigBackendFactoryForTests(nullptr);
+        WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 5000);
+    }
+    void Llave()
+    {
+        QString error, registro;
+        ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
+        ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::llaveConfirmada));
+        avisos_.clear();
+    }
+    // Follows the layer until it tells `aviso`; every outcome told on the
+    // way is kept in avisos_.
+    bool Hasta(TPTT::TAvisoPTT aviso, int ms = 10000)
+    {
+        return WaitFor(
+            [&] {
+                const TPTT::TEventoPTT e = ptt_.Vigilar();
+                if (e.aviso != TPTT::TAvisoPTT::nada)
+                    avisos_ << e;
+                return e.aviso == aviso;
+            },
+            ms);
+    }
+    void Ajustar(bool rechaza, bool callada)
+    {
+        QMutexLocker l(&radio_->m);
+        radio_->rechazaSuelta = rechaza;
+        radio_->callada = callada;
+    }
+    QList<qint64> Intentos()
+    {
+        QMutexLocker l(&radio_->m);
+        return radio_->intentosSuelta;
+    }
+
+    std::shared_ptr<RadioSuelta> radio_ = std::make_shared<RadioSuelta>();
+    std::unique_ptr<TOmniRigX> rig_;
+    EnlaceCATDePrueba enlace_;
+    TPTT ptt_;
+    QList<TPTT::TEventoPTT> avisos_;
+};
+
+} // namespace
+
+TEST_F(PttSueltaTest, AnUnconfirmedReleaseIsToldOnceSentAgainBackingOffAndGivenUpInTheEnd)
+{
+    Llave();
+    Ajustar(true, false);
+    ptt_.Desactivar();
+    ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::sueltaAbandonada));
+    // Told once that the radio may still transmit, then given up after the
+    // three resends, each after a longer pause than the one before.
+    ASSERT_EQ(avisos_.size(), 2);
+    EXPECT_EQ(avisos_[0].aviso, TPTT::TAvisoPTT::sueltaSinConfirmar);
+    EXPECT_EQ(avisos_[0].motivo, QStringLiteral("sin respuesta del equipo"));
+    const QList<qint64> t = Intentos();
+    ASSERT_EQ(t.size(), 4);
+    for (int i = 2; i < t.size(); ++i)
+        EXPECT_GT(t[i] - t[i - 1], t[i - 1] - t[i - 2]) << i;
+    EXPECT_GE(t[1] - t[0], 90);
+    EXPECT_FALSE(ptt_.SueltaPendiente());
+}
+
+TEST_F(PttSueltaTest, ARadioThatAnswersAgainGetsTheReleaseAtOnce)
+{
+    Llave();
+    // The radio stops answering altogether right after the keying.
+    Ajustar(false, true);
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Status() != ST_ONLINE; }));
+    ptt_.primerReenvioMs = 60000; // the next resend would come a minute later
+    ptt_.Desactivar();
+    ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::sueltaSinConfirmar));
+    const int antes = int(Intentos().size());
+    // It answers again: the release goes out now, not a minute later.
+    QElapsedTimer espera;
+    espera.start();
+    Ajustar(false, false);
+    ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::sueltaConfirmada, 5000));
+    EXPECT_LT(espera.elapsed(), 5000);
+    EXPECT_GT(Intentos().size(), antes);
+    EXPECT_FALSE(ptt_.SueltaPendiente());
+}
+
+TEST_F(PttSueltaTest, AReleaseLeftWithTheLinkGoneIsGivenUpWithTheReason)
+{
+    Llave();
+    Ajustar(true, false);
+    ptt_.Desactivar();
+    ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::sueltaSinConfirmar));
+    ptt_.primerReenvioMs = 60000;
+    EnlaceCATSlot().Set(nullptr);
+    rig_.reset();
+    ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::sueltaAbandonada, 2000));
+    EXPECT_EQ(avisos_.last().motivo, QStringLiteral("El transceptor no está conectado"));
 }

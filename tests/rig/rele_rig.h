@@ -23,6 +23,22 @@
 namespace rigtest
 {
 
+// The four radios the push-to-talk tests meet, as the relay plays them.
+enum class RadioRele { responde, rechaza, congelaTrasLlave, congelaAntesDeLlave };
+struct CasoRele {
+    RadioRele radio;
+    const char *nombre;
+};
+inline constexpr CasoRele kCasosRele[] = {{RadioRele::responde, "responde"},
+                                          {RadioRele::rechaza, "rechaza"},
+                                          {RadioRele::congelaTrasLlave, "se congela tras la llave"},
+                                          {RadioRele::congelaAntesDeLlave, "se congela antes de la llave"}};
+// The radio confirms the keying (a freeze after it comes later).
+inline bool LlaveConfirmada(RadioRele r)
+{
+    return r == RadioRele::responde || r == RadioRele::congelaTrasLlave;
+}
+
 class ReleRig
 {
   public:
@@ -50,6 +66,14 @@ class ReleRig
     }
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(puerto_); }
 
+    // Plays the radio of a case from the next keying on (a freeze after
+    // the keying is the test's to start, with Congelar).
+    void Preparar(RadioRele r)
+    {
+        RechazarLlave(r == RadioRele::rechaza);
+        if (r == RadioRele::congelaAntesDeLlave)
+            CongelarEnLlave();
+    }
     // What the radio does with what reaches it.
     void RechazarLlave(bool si)
     {

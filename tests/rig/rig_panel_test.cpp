@@ -302,8 +302,12 @@ TEST_F(RigPanelTest, RigCallsRaiseWhileTheRigIsNotOnline)
     ASSERT_TRUE(WaitFor([&] { return rig->Status() == ST_NOTRESPONDING; }));
     EXPECT_THROW(rig->Freq(), ERigError);
     EXPECT_THROW(rig->SetSimplexMode(7000000), ERigError);
-    EXPECT_THROW(rig->SetTx(PM_RX), ERigError);
+    EXPECT_THROW(rig->SetTx(PM_TX), ERigError);
     EXPECT_FALSE(rig->LastError().isEmpty());
+    // A release still goes out: a rig that stopped answering may be
+    // transmitting, and it gets the release behind what it still holds.
+    EXPECT_NO_THROW(rig->SetTx(PM_RX));
+    EXPECT_TRUE(WaitFor([&] { return radio().Writes().endsWith(QStringLiteral("T 0")); }));
 }
 
 } // namespace

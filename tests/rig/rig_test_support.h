@@ -7,6 +7,7 @@
 #include "orv_test.h"
 
 #include "platform/omnirig.h"
+#include "platform/ptt.h"
 #include "rig/rig_entry_link.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,14 @@ class DummyRigctld
     QProcess process_;
     QByteArray traza_;
     quint16 port_ = 0;
+};
+
+// The rig panel's link as the push-to-talk layer sees it, over a client of
+// the test.
+struct EnlaceCATDePrueba : TEnlaceCAT {
+    TOmniRigX *rig = nullptr;
+    TOmniRigX *OmniRig() const override { return rig; }
+    bool Conectado() const override { return rig && rig->Connected(); }
 };
 
 // A rig client on the started dummy radio behind `rigctld`, connected and
