@@ -16,9 +16,6 @@ namespace
 {
 
 constexpr int kTimeoutPorDefecto = 15000;
-// A reply larger than this is not a reply of ours: the request fails
-// instead of filling the memory.
-constexpr qsizetype kRespuestaMaxima = qsizetype(256) * 1024 * 1024;
 
 void IniciarCurl()
 {
@@ -28,7 +25,7 @@ void IniciarCurl()
 
 struct Recepcion {
     QByteArray datos;
-    qsizetype maximo = kRespuestaMaxima;
+    qsizetype maximo = kRespuestaMaximaHttps;
     bool excedida = false;
 };
 
@@ -212,7 +209,7 @@ HttpsRespuesta Enviar(const Pedido &p)
 
         const QByteArray caFile = qgetenv("ORV_CA_FILE");
         Recepcion recepcion;
-        recepcion.maximo = p.maximo > 0 ? p.maximo : kRespuestaMaxima;
+        recepcion.maximo = p.maximo > 0 ? p.maximo : kRespuestaMaximaHttps;
         char errores[CURL_ERROR_SIZE] = {};
 
         curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
@@ -238,6 +235,9 @@ HttpsRespuesta Enviar(const Pedido &p)
         // the request, as a send or receive time-out would.
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((timeout + 999) / 1000));
+        // A reply that announces more than the bound is refused before its
+        // body comes.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(recepcion.maximo));
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Escribir);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &recepcion);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Cabecera);
@@ -269,9 +269,14 @@ HttpsRespuesta Enviar(const Pedido &p)
             r.status = int(codigo);
         if (r.razon.isEmpty())
             r.razon = TextoEstadoHttp(r.status);
-        if (recepcion.excedida) {
-            r.error = QStringLiteral("respuesta demasiado grande");
-            r.detalle = r.error;
+        if (recepcion.excedida || rc == CURLE_FILESIZE_EXCEEDED) {
+            // A service's answer never comes near the bound: whatever sends
+            // more is cut off before it fills the memory.
+            r.excedida = true;
+            r.error = TextoRespuestaExcedida();
+            r.detalle = QStringLiteral("más de %1 bytes").arg(recepcion.maximo);
+            TrazaError(QStringLiteral("HTTPS %1 %2: respuesta de %3; se corta")
+                           .arg(QString::fromLatin1(p.verbo), DireccionParaTraza(p.url), r.detalle));
             return r;
         }
         if (rc != CURLE_OK) {
@@ -404,6 +409,51 @@ QString TextoEstadoHttp(int status)
     default:
         return QString();
     }
+}
+
+QString TextoEstadoHttpEspanol(int status)
+{
+    switch (status) {
+    case 200:
+        return QStringLiteral("respuesta sin confirmación");
+    case 201:
+        return QStringLiteral("creado");
+    case 204:
+        return QStringLiteral("respuesta vacía");
+    case 400:
+        return QStringLiteral("petición incorrecta");
+    case 401:
+        return QStringLiteral("no autorizado");
+    case 403:
+        return QStringLiteral("acceso prohibido");
+    case 404:
+        return QStringLiteral("no encontrado");
+    case 405:
+        return QStringLiteral("método no permitido");
+    case 409:
+        return QStringLiteral("conflicto con lo que ya hay en el servidor");
+    case 413:
+        return QStringLiteral("envío demasiado grande");
+    case 429:
+        return QStringLiteral("demasiadas peticiones");
+    case 500:
+        return QStringLiteral("error interno del servidor");
+    case 502:
+        return QStringLiteral("pasarela incorrecta");
+    case 503:
+        return QStringLiteral("servicio no disponible");
+    case 504:
+        return QStringLiteral("la pasarela no respondió a tiempo");
+    default:
+        break;
+    }
+    if (status >= 300 && status < 400)
+        return QStringLiteral("redirección a otra dirección (no se sigue)");
+    if (status >= 400 && status < 500)
+        return QStringLiteral("petición rechazada");
+    if (status >= 500 && status < 600)
+        return QStringLiteral("error del servidor");
+    return QStringLiteral("respuesta inesperada");
 }
 
 bool HttpsPostText(const QString &url, const QString &cuerpo, const QString &contentType, QString &respuesta,
