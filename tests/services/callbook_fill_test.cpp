@@ -239,6 +239,19 @@ TEST_F(Relleno, AutomaticDataTellsWhyARowWasNotFilled)
         EXPECT_TRUE(Celda(kColNombre, 1).isEmpty()) << c.caso;
     }
 
+    // Both services failing: the panel holds the first line, the log both.
+    host.casillaHam = true;
+    fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), 500, "");
+    fake().Ruta(RutaHam(kH, QStringLiteral("EA1AAA")), 404, "");
+    TDameDatosRemotos ambos(1, QStringLiteral("00001"));
+    ambos.Execute();
+    EXPECT_TRUE(ambos.FFallo);
+    ASSERT_EQ(ambos.FAvisos.size(), 2);
+    EXPECT_EQ(host.paneles[kPanelMensajesCallbook],
+              ambos.FAvisos[0] + QStringLiteral(" (y 1 más en Orv_error.log)"));
+    EXPECT_TRUE(Log().contains(ambos.FAvisos[1]));
+    host.casillaHam = false;
+
     // A good answer tells nothing.
     fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), 200,
                 QRZDatos(QStringLiteral("EA1AAA"), {"fname=ana"}));

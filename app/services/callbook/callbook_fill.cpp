@@ -53,7 +53,10 @@ void Avisar(const QStringList &avisos)
         return;
     for (const QString &a : avisos)
         TrazaError(QStringLiteral("AutoDatos: ") + a);
-    const QString texto = avisos.join(QLatin1Char(' '));
+    // One line fits the panel; the others are in the log.
+    QString texto = avisos.constFirst();
+    if (avisos.size() > 1)
+        texto += QStringLiteral(" (y %1 más en Orv_error.log)").arg(avisos.size() - 1);
     EnHiloUiYEspera([texto](CallbookHost &host) { host.EstadoPanel(kPanelMensajesCallbook, texto); });
 }
 
