@@ -30,16 +30,28 @@ Salida Orvtool(const QStringList &args)
     return s;
 }
 
+// The developer command over the local stand-in of both callbooks, in a
+// program folder of its own.
+class OrvtoolCallbook : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(orvtest::BinDir() + QStringLiteral("/orvtool")))
+            GTEST_SKIP() << "orvtool not built";
+        if (!fake.Ok())
+            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
+        env_ = std::make_unique<callbooktest::EntornoCallbook>(fake);
+    }
+
+    FakeClub fake;
+    std::unique_ptr<callbooktest::EntornoCallbook> env_;
+};
+
 } // namespace
 
-TEST(OrvtoolCallbook, LoginFillAndBulk)
+TEST_F(OrvtoolCallbook, LoginFillAndBulk)
 {
-    if (!QFileInfo::exists(orvtest::BinDir() + QStringLiteral("/orvtool")))
-        GTEST_SKIP() << "orvtool not built";
-    FakeClub fake;
-    if (!fake.Ok())
-        GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-    callbooktest::EntornoCallbook env(fake);
     const QString kq = QStringLiteral("0123456789abcdef"), kh = QStringLiteral("HAM-SESION-01");
     fake.Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
               callbooktest::QRZSesion(kq));
@@ -55,7 +67,7 @@ TEST(OrvtoolCallbook, LoginFillAndBulk)
     EXPECT_FALSE(s.out.contains(kq));
 
     // A log book of two contacts; one callsign carries "&" and "#".
-    const QString lbk = env.Club().Logs(QStringLiteral("Prueba.lbk"));
+    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
     const QString raro = QStringLiteral("EA2&B#B");
     {
         TStringGrid g(0, 0);
@@ -115,17 +127,11 @@ TEST(OrvtoolCallbook, LoginFillAndBulk)
 
 // With every service failing, callbook-fill says that the lookup failed
 // and exits 1; the row keeps what it held.
-TEST(OrvtoolCallbook, FillWithEveryServiceFailingSaysSoAndFails)
+TEST_F(OrvtoolCallbook, FillWithEveryServiceFailingSaysSoAndFails)
 {
-    if (!QFileInfo::exists(orvtest::BinDir() + QStringLiteral("/orvtool")))
-        GTEST_SKIP() << "orvtool not built";
-    FakeClub fake;
-    if (!fake.Ok())
-        GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-    callbooktest::EntornoCallbook env(fake);
     grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
     grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
-    const QString lbk = env.Club().Logs(QStringLiteral("Prueba.lbk"));
+    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
     {
         TStringGrid g(0, 0);
         callbooktest::LlenarLog(g, {QStringLiteral("EA1AAA")});

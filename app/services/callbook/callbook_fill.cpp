@@ -120,6 +120,17 @@ void MostrarLocator(CallbookHost &host, const QString &locator)
     host.MostrarDistanciaContacto(DistanceKmFromLocator(locator, host.MiLatitud(), host.MiLongitud()));
 }
 
+// Writes a reply of either service into the row; a HamQTH locator also
+// goes to "Contacto Actual". The fields left as they were, as told.
+QStringList Aplicar(CallbookHost &host, TStringGrid &g, int fila, bool qrz, const QString &texto)
+{
+    const TAplicacionCallbook a =
+        qrz ? AplicarRespuestaQRZ(g, fila, texto) : AplicarRespuestaHamQTH(g, fila, texto);
+    if (!qrz)
+        MostrarLocator(host, a.locator);
+    return a.omitidos;
+}
+
 } // namespace
 
 // ---- Reply rules ---------------------------------------------------------------
@@ -346,11 +357,7 @@ void TDameDatosRemotos::Parte(bool qrz)
                            .arg(id)
                            .arg(fila)
                            .arg(SiNo(g->Cells(kColNombre, fila).isEmpty())));
-        const TAplicacionCallbook a =
-            qrz ? AplicarRespuestaQRZ(*g, fila, texto) : AplicarRespuestaHamQTH(*g, fila, texto);
-        if (!qrz)
-            MostrarLocator(host, a.locator);
-        omitidos = a.omitidos;
+        omitidos = Aplicar(host, *g, fila, qrz, texto);
     });
     FAvisos << omitidos;
 }
@@ -426,11 +433,7 @@ void TRefrescoCallbook::Execute()
         if (fila <= 0 || g->Cells(kColDistintivo, fila) != call)
             return;
         VaciarColumnasRefresco(*g, fila, qrz);
-        const TAplicacionCallbook a =
-            qrz ? AplicarRespuestaQRZ(*g, fila, texto) : AplicarRespuestaHamQTH(*g, fila, texto);
-        if (!qrz)
-            MostrarLocator(host, a.locator);
-        omitidos = a.omitidos;
+        omitidos = Aplicar(host, *g, fila, qrz, texto);
     });
     FAvisos << omitidos;
 }

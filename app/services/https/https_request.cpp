@@ -367,86 +367,58 @@ HttpsRespuesta HttpsGet(const QString &url, const HttpsOpciones &opciones)
     return Enviar(p);
 }
 
+namespace
+{
+
+// The statuses a service answers with: their usual English text (for the
+// log) and what they mean in Spanish (for the operator).
+struct EstadoHttp {
+    int status;
+    const char *ingles;
+    const char *espanol;
+};
+const EstadoHttp kEstados[] = {
+    {200, "OK", "respuesta sin confirmación"},
+    {201, "Created", "creado"},
+    {204, "No Content", "respuesta vacía"},
+    {301, "Moved Permanently", nullptr},
+    {302, "Found", nullptr},
+    {304, "Not Modified", nullptr},
+    {400, "Bad Request", "petición incorrecta"},
+    {401, "Unauthorized", "no autorizado"},
+    {403, "Forbidden", "acceso prohibido"},
+    {404, "Not Found", "no encontrado"},
+    {405, "Method Not Allowed", "método no permitido"},
+    {409, "Conflict", "conflicto con lo que ya hay en el servidor"},
+    {413, "Payload Too Large", "envío demasiado grande"},
+    {429, "Too Many Requests", "demasiadas peticiones"},
+    {500, "Internal Server Error", "error interno del servidor"},
+    {502, "Bad Gateway", "pasarela incorrecta"},
+    {503, "Service Unavailable", "servicio no disponible"},
+    {504, "Gateway Timeout", "la pasarela no respondió a tiempo"},
+};
+
+const EstadoHttp *BuscarEstado(int status)
+{
+    for (const EstadoHttp &e : kEstados)
+        if (e.status == status)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
 QString TextoEstadoHttp(int status)
 {
-    switch (status) {
-    case 200:
-        return QStringLiteral("OK");
-    case 201:
-        return QStringLiteral("Created");
-    case 204:
-        return QStringLiteral("No Content");
-    case 301:
-        return QStringLiteral("Moved Permanently");
-    case 302:
-        return QStringLiteral("Found");
-    case 304:
-        return QStringLiteral("Not Modified");
-    case 400:
-        return QStringLiteral("Bad Request");
-    case 401:
-        return QStringLiteral("Unauthorized");
-    case 403:
-        return QStringLiteral("Forbidden");
-    case 404:
-        return QStringLiteral("Not Found");
-    case 405:
-        return QStringLiteral("Method Not Allowed");
-    case 409:
-        return QStringLiteral("Conflict");
-    case 413:
-        return QStringLiteral("Payload Too Large");
-    case 429:
-        return QStringLiteral("Too Many Requests");
-    case 500:
-        return QStringLiteral("Internal Server Error");
-    case 502:
-        return QStringLiteral("Bad Gateway");
-    case 503:
-        return QStringLiteral("Service Unavailable");
-    case 504:
-        return QStringLiteral("Gateway Timeout");
-    default:
-        return QString();
-    }
+    const EstadoHttp *e = BuscarEstado(status);
+    return e ? QString::fromLatin1(e->ingles) : QString();
 }
 
 QString TextoEstadoHttpEspanol(int status)
 {
-    switch (status) {
-    case 200:
-        return QStringLiteral("respuesta sin confirmación");
-    case 201:
-        return QStringLiteral("creado");
-    case 204:
-        return QStringLiteral("respuesta vacía");
-    case 400:
-        return QStringLiteral("petición incorrecta");
-    case 401:
-        return QStringLiteral("no autorizado");
-    case 403:
-        return QStringLiteral("acceso prohibido");
-    case 404:
-        return QStringLiteral("no encontrado");
-    case 405:
-        return QStringLiteral("método no permitido");
-    case 409:
-        return QStringLiteral("conflicto con lo que ya hay en el servidor");
-    case 413:
-        return QStringLiteral("envío demasiado grande");
-    case 429:
-        return QStringLiteral("demasiadas peticiones");
-    case 500:
-        return QStringLiteral("error interno del servidor");
-    case 502:
-        return QStringLiteral("pasarela incorrecta");
-    case 503:
-        return QStringLiteral("servicio no disponible");
-    case 504:
-        return QStringLiteral("la pasarela no respondió a tiempo");
-    default:
-        break;
-    }
+    const EstadoHttp *e = BuscarEstado(status);
+    if (e && e->espanol)
+        return QString::fromUtf8(e->espanol);
     if (status >= 300 && status < 400)
         return QStringLiteral("redirección a otra dirección (no se sigue)");
     if (status >= 400 && status < 500)
