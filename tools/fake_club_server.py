@@ -17,7 +17,9 @@ and the connection drops), "delay" (seconds to wait before answering),
 which answers a client that expects its own code back), "headers" (more
 header lines: {"Location": "http://..."}), "trickle" (seconds between the
 bytes of the body, sent one at a time after the headers, as a server on a
-bad line would).
+bad line would), "flood" (the body never ends: blocks of 64 KB are sent
+one after the other until the client hangs up; then a line
+{"method": "FLOOD", "path": ..., "sent": bytes} is appended to the log).
 
 Every request is appended to the log file as one JSON line (method, path,
 headers with lower-case names, body in base64) before it is answered.
@@ -84,6 +86,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", route.get("content_type", "application/json"))
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)
+        if route.get("flood"):
+            self._flood()
+            return
         announced = len(payload) + (100 if route.get("truncate") else 0)
         self.send_header("Content-Length", str(announced))
         self.send_header("Connection", "close")
@@ -107,6 +112,24 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
             self.close_connection = True
+
+    def _flood(self):
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = b"<" * 65536
+        sent = 0
+        try:
+            while True:
+                self.wfile.write(block)
+                sent += len(block)
+        except OSError:
+            pass
+        self.close_connection = True
+        entry = {"method": "FLOOD", "path": self.path, "headers": {}, "body_b64": "", "sent": sent}
+        with LOG_LOCK:
+            with open(self.log_path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry) + "\n")
+                f.flush()
 
     do_GET = _handle
     do_POST = _handle

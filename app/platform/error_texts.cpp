@@ -67,6 +67,11 @@ const std::pair<const char *, const char *> kFrases[] = {
     {R"(Could not resolve host:?[^\n]*)", "no se encuentra el servidor"},
     {R"(Failed to connect to [^\n]*?: )", ""},
     {R"(Empty reply from server)", "el servidor no respondió"},
+    {R"(Couldn't connect to server)", "no se pudo conectar con el servidor"},
+    {R"(STARTTLS not supported\.?)", "el servidor no admite conexión segura (STARTTLS)"},
+    {R"(Login denied)", "usuario o contraseña rechazados"},
+    {R"(RCPT failed: (\d+)[^\n]*)", "el servidor rechazó el destinatario (código \\1)"},
+    {R"(MAIL failed: (\d+)[^\n]*)", "el servidor rechazó el remitente (código \\1)"},
     {R"(transfer closed with [^\n]*)", "la respuesta llegó incompleta"},
     {R"((?:Recv|Send) failure: )", ""},
     {R"(Write error: )", "error de escritura: "},
@@ -75,6 +80,7 @@ const std::pair<const char *, const char *> kFrases[] = {
     {R"(Renaming temporary file failed: )", "no se pudo renombrar el fichero temporal: "},
     {R"(Failure to create temporary file: )", "no se pudo crear el fichero temporal: "},
     {R"(Not a zip archive)", "no es un archivo ZIP"},
+    {R"(No such file(?! or directory))", "no existe el fichero"},
     {R"(Zip archive inconsistent)", "el archivo ZIP está dañado"},
     {R"(CRC error)", "el archivo ZIP está dañado"},
     {R"(Premature end of file)", "el archivo termina antes de tiempo"},
@@ -149,6 +155,10 @@ QString TextoErrorCurl(int codigo, long errnoSistema)
         return QStringLiteral("acceso denegado por el servidor");
     case CURLE_UPLOAD_FAILED:
         return QStringLiteral("el servidor no aceptó el envío");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("el servidor no admite conexión segura (STARTTLS)");
+    case CURLE_FILESIZE_EXCEEDED:
+        return QStringLiteral("la respuesta del servidor es demasiado grande");
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
@@ -172,6 +182,19 @@ QString TraducirErrorSistema(const QString &original)
             t.replace(local, espanol);
     }
     return t;
+}
+
+QString ErrorCurlParaOperador(const QString &contexto, const QString &detalle, int codigo, long errnoSistema)
+{
+    if (!detalle.isEmpty())
+        TrazaError(contexto + QStringLiteral(": ") + detalle);
+    // A connection the system refused or cut says best why in its own code.
+    if (errnoSistema != 0 &&
+        (codigo == CURLE_COULDNT_CONNECT || codigo == CURLE_SEND_ERROR || codigo == CURLE_RECV_ERROR))
+        return TextoErrorCurl(codigo, errnoSistema);
+    const QString espanol = TraducirErrorSistema(detalle);
+    // Words of the library that no phrase knows stay in the log only.
+    return espanol.isEmpty() || espanol == detalle ? TextoErrorCurl(codigo, errnoSistema) : espanol;
 }
 
 QString ErrorParaOperador(const QString &contexto, const QString &original)

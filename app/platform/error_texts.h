@@ -27,4 +27,11 @@ QString TraducirErrorSistema(const QString &original);
 // text is written to Orv_error.log after `contexto`.
 QString ErrorParaOperador(const QString &contexto, const QString &original);
 
+// What the operator reads of a failed libcurl transfer: the library's
+// detailed text (its error buffer) in Spanish where its words are known,
+// else the Spanish text of the result code; the detailed text itself goes
+// to Orv_error.log after `contexto`.
+QString ErrorCurlParaOperador(const QString &contexto, const QString &detalle, int codigo,
+                              long errnoSistema = 0);
+
 } // namespace orv

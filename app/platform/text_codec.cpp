@@ -86,6 +86,46 @@ QStringList Cp1252Unencodable(const QString &text)
     return out;
 }
 
+QString PlainLettersForCp1252(const QString &text)
+{
+    // Letters whose plain form no Unicode decomposition gives.
+    static const struct {
+        char16_t letra;
+        const char *plana;
+    } kSinDescomposicion[] = {
+        {u'Ł', "L"}, {u'ł', "l"}, {u'Đ', "D"}, {u'đ', "d"}, {u'Ħ', "H"},  {u'ħ', "h"},
+        {u'ı', "i"}, {u'Ŧ', "T"}, {u'ŧ', "t"}, {u'Ŀ', "L"}, {u'ŀ', "l"},  {u'Ŋ', "N"},
+        {u'ŋ', "n"}, {u'ĸ', "k"}, {u'Ɓ', "B"}, {u'ƀ', "b"}, {u'Ƶ', "Z"},  {u'ƶ', "z"},
+        {u'Ș', "S"}, {u'ș', "s"}, {u'Ț', "T"}, {u'ț', "t"}, {u'Ĳ', "IJ"}, {u'ĳ', "ij"},
+    };
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (EncodeChar(c.unicode()) >= 0 || c.isSurrogate()) {
+            out += c;
+            continue;
+        }
+        QString plana;
+        for (const auto &e : kSinDescomposicion)
+            if (e.letra == c.unicode())
+                plana = QString::fromLatin1(e.plana);
+        if (plana.isEmpty() && c.isLetter()) {
+            for (const QChar d : QString(c).normalized(QString::NormalizationForm_KD))
+                if (!d.isMark())
+                    plana += d;
+            bool llanas = !plana.isEmpty();
+            for (const QChar d : plana)
+                llanas = llanas && d.unicode() < 0x80 && d.isLetter();
+            if (!llanas)
+                plana.clear();
+        }
+        out += plana.isEmpty() ? QString(c) : plana;
+    }
+    return out;
+}
+
 QString FromCp1252(const char *data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);

@@ -25,6 +25,13 @@ bool FitsCp1252(const QString &text);
 // written as '?'), each once, in the order in which they first appear; a
 // character beyond 16 bits is one entry. Empty when all fit.
 QStringList Cp1252Unencodable(const QString &text);
+// The text with every letter that Windows-1252 cannot hold written in
+// plain letters: its base letter without accents or other marks ("ł" and
+// "Ł" give "l" and "L", "č" "c", "ő" "o", a ligature its letters).
+// Characters that fit stay as they are ("ñ", "é", "€"); a character with no
+// plain spelling (Cyrillic, Greek, CJK) stays too, so FitsCp1252 of the
+// result still tells whether it can be stored faithfully.
+QString PlainLettersForCp1252(const QString &text);
 
 // Decodes bytes honouring a UTF-8 or UTF-16 byte-order mark; without one the
 // bytes are Windows-1252. The encoding found is stored in *found.

@@ -129,9 +129,12 @@ QString EnviarSmtp(const TEnvioSmtp &e)
     curl_slist_free_all(conectar);
     if (rc == CURLE_OK)
         return {};
+    long errnoSistema = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
     const QString detalle = QString::fromUtf8(error).trimmed();
-    return orv::ErrorParaOperador(QStringLiteral("SMTP"),
-                                  detalle.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detalle);
+    return orv::ErrorCurlParaOperador(QStringLiteral("SMTP"),
+                                      detalle.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detalle,
+                                      int(rc), errnoSistema);
 }
 
 void EnviarSmtpEnSegundoPlano(const TEnvioSmtp &e, QObject *contexto,

@@ -43,7 +43,8 @@ struct TEnvioSmtp {
 // Fills `ficheroCa` and `conectarA` from the environment and the test hook.
 void PrepararEnvioSmtp(TEnvioSmtp &e);
 
-// Sends; the empty text on success, otherwise the reason (libcurl's text).
+// Sends; the empty text on success, otherwise the reason in Spanish (the
+// library's own words go to Orv_error.log).
 QString EnviarSmtp(const TEnvioSmtp &e);
 
 // Sends on a worker thread and calls `alTerminar` with EnviarSmtp's result

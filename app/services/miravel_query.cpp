@@ -5,6 +5,7 @@
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,7 +58,7 @@ qint64 AtributoNumero(const QXmlStreamAttributes &a, const char *nombre)
 // ------------------------------------------------------------ MiravelCurl
 
 bool RunProcessCapture(const QString &programa, const QStringList &argumentos, QString &salida,
-                       QString &error, int timeoutMs)
+                       QString &error, int timeoutMs, qsizetype maximo)
 {
     salida.clear();
     error.clear();
@@ -70,14 +72,39 @@ bool RunProcessCapture(const QString &programa, const QStringList &argumentos, Q
                 (QStringList{programa} + argumentos).join(QLatin1Char(' '));
         return false;
     }
-    // QProcess drains both pipes while it waits, so neither can fill up.
-    const bool terminado = p.waitForFinished(timeoutMs);
+    // QProcess drains both pipes while it waits, so neither can fill up;
+    // what the program prints is taken as it comes, up to the bound.
+    QByteArray bytes;
+    QElapsedTimer reloj;
+    reloj.start();
+    bool terminado = false, excedida = false;
+    while (!excedida) {
+        if (p.state() == QProcess::NotRunning) {
+            terminado = true;
+            break;
+        }
+        const qint64 queda = timeoutMs - reloj.elapsed();
+        if (queda <= 0)
+            break;
+        p.waitForReadyRead(int(std::min<qint64>(queda, 200)));
+        bytes += p.readAllStandardOutput();
+        excedida = maximo > 0 && bytes.size() > maximo;
+    }
     if (!terminado) {
         p.kill();
         p.waitForFinished(5000);
     }
-    salida = QString::fromUtf8(p.readAllStandardOutput());
+    if (!excedida)
+        bytes += p.readAllStandardOutput();
+    salida = QString::fromUtf8(bytes);
     const QString err = orv::FromCp1252(p.readAllStandardError());
+    if (excedida) {
+        salida.clear();
+        error = QStringLiteral("%1 dio una respuesta demasiado grande (más de %2 MB)")
+                    .arg(QFileInfo(programa).fileName())
+                    .arg(maximo / (1024 * 1024));
+        return false;
+    }
     if (!terminado) {
         error = QStringLiteral("%1 no respondió en %2 s")
                     .arg(QFileInfo(programa).fileName())
@@ -125,7 +152,7 @@ bool CurlGet(const QString &url, QString &salida, QString &error)
     return RunProcessCapture(curl,
                              {QStringLiteral("-s"), QStringLiteral("--max-time"),
                               QString::number(kCurlTiempoMaximoS), QStringLiteral("--url"), codificada},
-                             salida, error, (kCurlTiempoMaximoS + 5) * 1000);
+                             salida, error, (kCurlTiempoMaximoS + 5) * 1000, kRespuestaMaximaCurl);
 }
 
 // ------------------------------------------------------------ MiravelAPI

@@ -25,12 +25,16 @@ class QPlainTextEdit;
 // on standard output (as UTF-8, the service's XML) and standard error. True
 // when it ran and ended with exit code 0. Errors: it cannot be started
 // ("No se pudo ejecutar: ..."), it did not end within timeoutMs (it is
-// killed), or its exit code with nothing on standard error ("curl devolvió
-// código N").
+// killed), its standard output went past `maximo` bytes (it is killed: "...
+// dio una respuesta demasiado grande (más de N MB)"), or its exit code with
+// nothing on standard error ("curl devolvió código N").
 bool RunProcessCapture(const QString &programa, const QStringList &argumentos, QString &salida,
-                       QString &error, int timeoutMs);
-// curl, silent, with a time limit, on the URL (percent-encoded where it
-// needs to be).
+                       QString &error, int timeoutMs, qsizetype maximo = 0);
+// The largest answer the reception-report query takes: far more reports
+// than one query returns.
+constexpr qsizetype kRespuestaMaximaCurl = qsizetype(16) * 1024 * 1024;
+// curl, silent, with a time limit and kRespuestaMaximaCurl, on the URL
+// (percent-encoded where it needs to be).
 bool CurlGet(const QString &url, QString &salida, QString &error);
 // The curl program: the system's, found on PATH. Tests give another (an
 // empty text restores the system's).

@@ -195,7 +195,7 @@ TEST_F(EqslVentanaTest, NimbalogHandOffUsesTheSettingsWindowsBoxes)
     e.alError = [&](const QString &t) { vistos << t; };
     Servicios().EnviarQSONimbalog(e);
     ASSERT_TRUE(EsperarHilosServicio(20000));
-    EXPECT_EQ(vistos, QStringList{QStringLiteral("Error 500: Internal Server Error")});
+    EXPECT_EQ(vistos, QStringList{QStringLiteral("Error 500: error interno del servidor")});
     EXPECT_TRUE(fake.Peticiones().constLast().ruta.startsWith(
         QLatin1String("/api_qso.php?usuario=EA1ABC&password=pw&")));
 }

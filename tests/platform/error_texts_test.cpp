@@ -26,6 +26,14 @@ TEST(TextosError, EnglishSystemAndLibraryTextsBecomeSpanish)
         // Around the program's own words, only the system's are replaced.
         {"no se pudo leer uno.lbk (Permission denied)", "no se pudo leer uno.lbk (permiso denegado)"},
         {"Too many open files in system", "hay demasiados ficheros abiertos en el sistema"},
+        // libzip's and libcurl's own words.
+        {"No such file", "no existe el fichero"},
+        {"No such file or directory", "no existe el fichero o la carpeta"},
+        {"STARTTLS not supported.", "el servidor no admite conexión segura (STARTTLS)"},
+        {"Failed to connect to smtp.example port 25 after 3 ms: Couldn't connect to server",
+         "no se pudo conectar con el servidor"},
+        {"RCPT failed: 550 5.1.1 No such user", "el servidor rechazó el destinatario (código 550)"},
+        {"Login denied", "usuario o contraseña rechazados"},
         {"texto del programa", "texto del programa"},
     };
     for (const auto &c : casos)

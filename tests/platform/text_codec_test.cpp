@@ -44,6 +44,39 @@ TEST(TextCodec, CharactersWindows1252CannotHold)
     }
 }
 
+TEST(TextCodec, PlainLettersForWhatWindows1252CannotHold)
+{
+    const struct {
+        const char *text, *plain;
+        bool fits = true;
+    } cases[] = {
+        // What fits stays as it is, € and ñ included.
+        {"María Núñez €", "María Núñez €"},
+        {"Spain€Ł", "Spain€L"},
+        // Polish, Czech, Hungarian, Romanian, Croatian, Maltese, Turkish.
+        {"Łukasz Łódź", "Lukasz Lódz"},
+        {"Świętokrzyska ąęćńśźż", "Swietokrzyska aecnszz"},
+        {"Dvořák Růžena Čech ěť", "Dvorák Ružena Cech et"},
+        {"Erdős Kőszeg", "Erdos Koszeg"},
+        {"Constanța Iași", "Constanta Iasi"},
+        {"Đakovo đ", "Dakovo d"},
+        {"Ħamrun ħ", "Hamrun h"},
+        {"Kırıkkale", "Kirikkale"},
+        // A ligature is its letters.
+        {"ﬁeld", "field"},
+        // No plain spelling: the character stays, so the text still does
+        // not fit.
+        {"Сергей", "Сергей", false},
+        {"山田", "山田", false},
+        {"73 \xF0\x9F\x93\xBB", "73 \xF0\x9F\x93\xBB", false},
+    };
+    for (const auto &c : cases) {
+        const QString plain = PlainLettersForCp1252(QString::fromUtf8(c.text));
+        EXPECT_EQ(plain, QString::fromUtf8(c.plain)) << c.text;
+        EXPECT_EQ(FitsCp1252(plain), c.fits) << c.text;
+    }
+}
+
 TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
 {
     const QString text = QString::fromUtf8("Año=ñ\r\n");

@@ -199,11 +199,27 @@ TEST_F(CorreoTest, AnUntrustedCertificateOrAMissingStartTlsStopsTheSendBeforeThe
         Ajuste("PuertoSMTP", puerto);
         r = Enviar(&sinTls);
         EXPECT_FALSE(r.ok) << puerto;
+        // In Spanish; the library's own words go to the log.
+        EXPECT_EQ(r.mensaje,
+                  QStringLiteral("Error enviando correo: el servidor no admite conexión segura (STARTTLS)"))
+            << puerto;
         ASSERT_EQ(sinTls.sesiones.size(), 1u);
         EXPECT_FALSE(sinTls.sesiones[0].comandos.contains("AUTH")) << puerto;
         EXPECT_TRUE(sinTls.sesiones[0].password.isEmpty());
         EXPECT_FALSE(Marcada(1));
     }
+    EXPECT_TRUE(orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))).contains("SMTP: STARTTLS"));
+}
+
+// A server nobody listens on is told in Spanish too.
+TEST_F(CorreoTest, AClosedPortIsToldInSpanish)
+{
+    const Resultado r = Enviar(nullptr);
+    ASSERT_TRUE(r.terminado);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.mensaje, QStringLiteral("Error enviando correo: conexión rechazada"));
+    EXPECT_FALSE(Marcada(1));
+    EXPECT_TRUE(orvtest::ReadAll(home.file(QStringLiteral("Orv_error.log"))).contains("SMTP: "));
 }
 
 TEST_F(CorreoTest, BadInputIsRefusedInSpanishAndNothingIsSentOrMarked)

@@ -6,6 +6,7 @@
 #include "services/callbook/callbook_api.h"
 #include "services/club/club_api.h"
 #include "services/club/club_session.h"
+#include "services/eqsl/eqsl_inbox.h"
 #include "services/eqsl/eqsl_upload.h"
 #include "services/https/https_request.h"
 #include "services/nimbalog/nimbalog.h"
@@ -181,7 +182,7 @@ TEST_F(RedMala, RedirectIsAFailureInEveryService)
 
     const QString nimbalog = fake.Url() + QStringLiteral("/api_qso.php");
     EXPECT_FALSE(ProbarNimbalog(nimbalog, QStringLiteral("EA1ABC"), QStringLiteral("clave"), error));
-    EXPECT_EQ(error, QStringLiteral("Error 302: Found"));
+    EXPECT_EQ(error, QStringLiteral("Error 302: redirección a otra dirección (no se sigue)"));
     EXPECT_FALSE(TEnviarQSOThread(nimbalog, QStringLiteral("EA1ABC"), QStringLiteral("clave"),
                                   QStringLiteral("EA4ZZ"), QStringLiteral("20M"), QStringLiteral("SSB"),
                                   QStringLiteral("2024-03-09"), QStringLiteral("10:05"), QStringLiteral("59"),
@@ -193,7 +194,7 @@ TEST_F(RedMala, RedirectIsAFailureInEveryService)
     envio.url = fake.Url() + QStringLiteral("/qslcard/importADIF.cfm?ADIFdata=x");
     QString respuesta;
     TEnvioGETThread::Execute(envio, respuesta, error);
-    EXPECT_EQ(error, QStringLiteral("HTTP 302 Found"));
+    EXPECT_EQ(error, QStringLiteral("HTTP 302: redirección a otra dirección (no se sigue)"));
 
     // The eQSL inbox: a redirected page and file are no empty list.
     const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
@@ -224,4 +225,170 @@ TEST_F(RedMala, UntrustedCertificateIsToldInSpanish)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.texto, QStringLiteral("Error de conexión: el certificado del servidor no es de confianza"));
     EXPECT_TRUE(fake.Peticiones().isEmpty());
+}
+
+// A server that answers "200 OK" and then sends 64 KB blocks without end:
+// each service takes no more than its bound (a few MB for its pages and
+// documents, what a log book can be for a backup's files) and fails at
+// once with its message, long before its time-out, instead of filling the
+// memory until then.
+TEST_F(RedMala, EndlessReplyIsCutAtItsServiceBound)
+{
+    const QJsonObject sinFin{{QStringLiteral("flood"), true}};
+    fake.Ruta(QStringLiteral("*"), 200, QByteArray(), sinFin);
+    // What went out before the client hung up: the bound plus what the
+    // sockets of both ends buffer, never the hundreds of MB a time-out lets
+    // through.
+    constexpr qint64 kHolgura = 48 * 1024 * 1024;
+    const auto enviado = [&](int peticiones) {
+        const QList<qint64> e = fake.Inundaciones(peticiones);
+        EXPECT_EQ(e.size(), peticiones);
+        return e.isEmpty() ? qint64(-1) : e.constLast();
+    };
+
+    QElapsedTimer reloj;
+    reloj.start();
+    HttpsOpciones op;
+    op.timeoutMs = 60000;
+    const HttpsRespuesta r = HttpsGet(fake.Url() + QStringLiteral("/pagina"), op);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.excedida);
+    EXPECT_EQ(r.error, QStringLiteral("la respuesta del servidor es demasiado grande"));
+    EXPECT_LT(reloj.elapsed(), 30000);
+    EXPECT_LE(enviado(1), kRespuestaMaximaHttps + kHolgura);
+
+    TOrvLoginInfo info;
+    EXPECT_FALSE(ClubApiLogin(QStringLiteral("EA1ABC"), QStringLiteral("clave"), QString(), info));
+    EXPECT_EQ(info.Error, QStringLiteral("too_large"));
+    TOrvCopias copias;
+    QString error;
+    EXPECT_FALSE(ClubListBackups(QStringLiteral("TK"), copias, error));
+    EXPECT_EQ(error, QStringLiteral("too_large"));
+    EXPECT_EQ(QRZLogin(QStringLiteral("EA1ABC"), QStringLiteral("clave")), QStringLiteral("error"));
+    EXPECT_LE(enviado(4), kRespuestaMaximaHttps + kHolgura);
+
+    const QString nimbalog = fake.Url() + QStringLiteral("/api_qso.php");
+    EXPECT_FALSE(ProbarNimbalog(nimbalog, QStringLiteral("EA1ABC"), QStringLiteral("clave"), error));
+    EXPECT_EQ(error,
+              QStringLiteral("La respuesta es demasiado grande para ser del Nimbalog, compruebe la URL"));
+    const TResultadoNimbalog envio =
+        TEnviarQSOThread(nimbalog, QStringLiteral("EA1ABC"), QStringLiteral("clave"), QStringLiteral("EA4ZZ"),
+                         QStringLiteral("20M"), QStringLiteral("SSB"), QStringLiteral("2024-03-09"),
+                         QStringLiteral("10:05"), QStringLiteral("59"), QString(), nullptr, nullptr)
+            .Execute();
+    EXPECT_FALSE(envio.ok);
+    EXPECT_EQ(envio.texto,
+              QStringLiteral("Error de conexión: la respuesta del servidor es demasiado grande"));
+    EXPECT_LE(enviado(6), kRespuestaMaximaHttps + kHolgura);
+
+    // The backup's header has the bound of a header; its contact file (a
+    // good one here) is never written while the other does not arrive.
+    const QString lbk = entorno.Logs(QStringLiteral("Diario.lbk"));
+    ASSERT_TRUE(orvtest::WriteAll(lbk, clubtest::Lbk("EA1OLD")));
+    fake.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=3&file=lbk"), 200,
+              clubtest::Lbk("EA1NEW"));
+    EXPECT_FALSE(ClubDownloadBackup(QStringLiteral("TK"), QStringLiteral("3"), lbk,
+                                    entorno.Logs(QStringLiteral("Diario.lbh")), error));
+    EXPECT_EQ(error, QStringLiteral("too_large"));
+    EXPECT_EQ(orvtest::ReadAll(lbk), clubtest::Lbk("EA1OLD"));
+    EXPECT_LE(enviado(7), 1024 * 1024 + kHolgura);
+    EXPECT_LT(reloj.elapsed(), 60000);
+}
+
+// The eQSL panel's download against the same server, through the
+// developer command: the page, and then the file of cards, each cut at
+// its bound with the panel's message.
+TEST_F(RedMala, EndlessEqslPageOrFileEndsTheInboxWithItsMessage)
+{
+    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
+    if (!QFileInfo::exists(orvtool))
+        GTEST_SKIP() << "orvtool not built";
+    const QJsonObject sinFin{{QStringLiteral("flood"), true}};
+    const QString grande = QStringLiteral(
+        "Error recibiendo desde eQSL: la respuesta es demasiado grande para ser del servicio eQSL, "
+        "inténtelo más tarde...\n");
+    const QString lbk = entorno.Logs(QStringLiteral("Diario.lbk"));
+    ASSERT_TRUE(orvtest::WriteAll(lbk, clubtest::Lbk("EA1OLD")));
+    const struct {
+        const char *caso;
+        bool fichero;
+        qint64 maximo;
+    } casos[] = {{"page", false, kRespuestaMaximaHttps}, {"file", true, kAdifEQSLMaximo}};
+    int inundaciones = 0;
+    for (const auto &c : casos) {
+        fake.Reiniciar();
+        inundaciones = 0;
+        if (c.fichero) {
+            fake.Ruta(QStringLiteral("GET /qslcard/DownloadInBox.cfm"), 200,
+                      "<A HREF=\"downloadedfiles/ea1abc.adi\">.ADI file</A>");
+            fake.Ruta(QStringLiteral("GET /downloadedfiles/ea1abc.adi"), 200, QByteArray(), sinFin);
+        } else {
+            fake.Ruta(QStringLiteral("*"), 200, QByteArray(), sinFin);
+        }
+        for (const QStringList &args :
+             {QStringList{QStringLiteral("eqsl-inbox"), QStringLiteral("2024-01-01"),
+                          QStringLiteral("2024-12-31"), QStringLiteral("entrada")},
+              QStringList{QStringLiteral("eqsl-confirm"), lbk, QStringLiteral("2024-01-01"),
+                          QStringLiteral("2024-12-31")}}) {
+            QProcess p;
+            p.start(orvtool, args);
+            ASSERT_TRUE(p.waitForFinished(60000)) << c.caso;
+            EXPECT_EQ(p.exitCode(), 1) << c.caso << " " << args[0].toStdString();
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), grande)
+                << c.caso << " " << args[0].toStdString();
+            EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << c.caso;
+            ++inundaciones;
+        }
+        const QList<qint64> e = fake.Inundaciones(inundaciones);
+        ASSERT_EQ(e.size(), inundaciones) << c.caso;
+        for (const qint64 n : e)
+            EXPECT_LE(n, c.maximo + 48 * 1024 * 1024) << c.caso;
+    }
+    EXPECT_EQ(orvtest::ReadAll(lbk), clubtest::Lbk("EA1OLD"));
+}
+
+// 600 bytes of binary junk answered "200 OK" are no answer of the service:
+// the Nimbalog test, the eQSL inbox and the confirmation marking each fail
+// with their message instead of reporting success or an empty list.
+TEST_F(RedMala, ForeignAnswerIsAFailure)
+{
+    QByteArray basura;
+    for (int i = 0; i < 600; ++i)
+        basura += char((i * 37 + 11) % 256);
+    fake.Ruta(QStringLiteral("*"), 200, basura,
+              QJsonObject{{QStringLiteral("content_type"), QStringLiteral("application/octet-stream")}});
+
+    QString error;
+    EXPECT_FALSE(ProbarNimbalog(fake.Url() + QStringLiteral("/api_qso.php"), QStringLiteral("EA1ABC"),
+                                QStringLiteral("clave"), error));
+    EXPECT_EQ(error, QStringLiteral("La respuesta no es del Nimbalog, compruebe la URL"));
+
+    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
+    if (!QFileInfo::exists(orvtool))
+        GTEST_SKIP() << "orvtool not built";
+    const QString lbk = entorno.Logs(QStringLiteral("Diario.lbk"));
+    ASSERT_TRUE(orvtest::WriteAll(lbk, clubtest::Lbk("EA1OLD")));
+    const QString ajena = QStringLiteral("Error recibiendo desde eQSL: la respuesta recibida no es del "
+                                         "servicio eQSL, inténtelo más tarde...\n");
+    const auto correr = [&](const QStringList &args) {
+        QProcess p;
+        p.start(orvtool, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << args.join(' ').toStdString();
+        return QString::fromUtf8(p.readAllStandardError());
+    };
+    const QStringList bandeja{QStringLiteral("eqsl-inbox"), QStringLiteral("2024-01-01"),
+                              QStringLiteral("2024-12-31"), QStringLiteral("entrada")};
+    const QStringList confirmar{QStringLiteral("eqsl-confirm"), lbk, QStringLiteral("2024-01-01"),
+                                QStringLiteral("2024-12-31")};
+    EXPECT_EQ(correr(bandeja), ajena);
+    EXPECT_EQ(correr(confirmar), ajena);
+
+    // The page links its file, and the file is the junk: no ADIF either.
+    fake.Ruta(QStringLiteral("GET /qslcard/DownloadInBox.cfm"), 200,
+              "<A HREF=\"downloadedfiles/ea1abc.adi\">.ADI file</A>");
+    EXPECT_EQ(correr(bandeja), ajena);
+    EXPECT_EQ(correr(confirmar), ajena);
+    EXPECT_EQ(orvtest::ReadAll(lbk), clubtest::Lbk("EA1OLD"));
 }

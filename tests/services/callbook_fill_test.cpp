@@ -186,6 +186,112 @@ TEST_F(Relleno, AutomaticDataSkipsAShortSessionAndBadReplies)
     EXPECT_TRUE(Log().contains("AutoDatos: sin internet; se cancela"));
 }
 
+// Each way a lookup can end without data is told: on the messages panel,
+// in Orv_error.log, and as a failure when the service did not answer as
+// itself; the service's own "not found" is told without being a failure.
+TEST_F(Relleno, AutomaticDataTellsWhyARowWasNotFilled)
+{
+    host.casillaHam = false;
+    const QString noConsulta = QStringLiteral("No se pudieron consultar los datos de EA1AAA en QRZ.com: ");
+    const struct {
+        const char *caso;
+        int status;
+        QByteArray cuerpo;
+        QJsonObject extra;
+        bool fallo;
+        QString aviso;
+    } casos[] = {
+        {"silent", 200, QRZDatos(QStringLiteral("EA1AAA"), {"fname=ana"}), QJsonObject{{"delay", 4.0}}, true,
+         noConsulta + QStringLiteral("tiempo de espera agotado.")},
+        {"trickling", 200, QRZDatos(QStringLiteral("EA1AAA"), {"fname=ana"}), QJsonObject{{"trickle", 0.3}},
+         true, noConsulta + QStringLiteral("tiempo de espera agotado.")},
+        {"302", 302, "", QJsonObject{{"headers", QJsonObject{{"Location", "http://127.0.0.1:9/"}}}}, true,
+         noConsulta + QStringLiteral("HTTP 302: redirección a otra dirección (no se sigue).")},
+        {"404",
+         404,
+         "<html>Not Found</html>",
+         {},
+         true,
+         noConsulta + QStringLiteral("HTTP 404: no encontrado.")},
+        {"500", 500, "", {}, true, noConsulta + QStringLiteral("HTTP 500: error interno del servidor.")},
+        {"junk",
+         200,
+         QByteArray("\x89\x01\x02 junk \xff\xfe"),
+         {},
+         true,
+         noConsulta + QStringLiteral("la respuesta no es del servicio.")},
+        {"not found",
+         200,
+         callbooktest::QRZError(QStringLiteral("Not found: EA1AAA")),
+         {},
+         false,
+         QStringLiteral("QRZ.com no tiene datos de EA1AAA.")},
+    };
+    for (const auto &c : casos) {
+        fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), c.status, c.cuerpo, c.extra);
+        host.paneles[kPanelMensajesCallbook].clear();
+        TDameDatosRemotos t(1, QStringLiteral("00001"));
+        t.Execute();
+        EXPECT_EQ(t.FFallo, c.fallo) << c.caso;
+        EXPECT_EQ(t.FAvisos.join(QLatin1Char('|')).toStdString(), c.aviso.toStdString()) << c.caso;
+        EXPECT_EQ(host.paneles[kPanelMensajesCallbook].toStdString(), c.aviso.toStdString()) << c.caso;
+        EXPECT_TRUE(Log().contains(QStringLiteral("AutoDatos: ") + c.aviso)) << c.caso;
+        EXPECT_TRUE(Celda(kColNombre, 1).isEmpty()) << c.caso;
+    }
+
+    // Both services failing: the panel holds the first line, the log both.
+    host.casillaHam = true;
+    fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), 500, "");
+    fake().Ruta(RutaHam(kH, QStringLiteral("EA1AAA")), 404, "");
+    TDameDatosRemotos ambos(1, QStringLiteral("00001"));
+    ambos.Execute();
+    EXPECT_TRUE(ambos.FFallo);
+    ASSERT_EQ(ambos.FAvisos.size(), 2);
+    EXPECT_EQ(host.paneles[kPanelMensajesCallbook],
+              ambos.FAvisos[0] + QStringLiteral(" (y 1 más en Orv_error.log)"));
+    EXPECT_TRUE(Log().contains(ambos.FAvisos[1]));
+    host.casillaHam = false;
+
+    // A good answer tells nothing.
+    fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), 200,
+                QRZDatos(QStringLiteral("EA1AAA"), {"fname=ana"}));
+    TDameDatosRemotos t(1, QStringLiteral("00001"));
+    t.Execute();
+    EXPECT_FALSE(t.FFallo);
+    EXPECT_TRUE(t.FAvisos.isEmpty());
+    EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("ANA"));
+}
+
+// What the contact file (Windows-1252) cannot hold is never stored as "?":
+// letters it lacks go in plain letters, a value with characters that have
+// none leaves its field as it was, and the operator is told which.
+TEST_F(Relleno, CallbookValuesAreStoredFaithfullyOrNotAtAll)
+{
+    fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), 200,
+                QRZDatos(QStringLiteral("EA1AAA"),
+                         {"fname=Łukasz", "addr1=ul. Świętokrzyska 5", "addr2=Łódź", "country=Spain€Ł"}));
+    fake().Ruta(
+        RutaHam(kH, QStringLiteral("EA1AAA")), 200,
+        HamDatos(QStringLiteral("EA1AAA"), {"adr_zip=Č-110 00", "email=иван@пример.рф", "grid=jo70"}));
+    TDameDatosRemotos t(1, QStringLiteral("00001"));
+    t.Execute();
+    EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("LUKASZ"));
+    EXPECT_EQ(Celda(kColDireccion1, 1), QStringLiteral("UL. SWIETOKRZYSKA 5"));
+    EXPECT_EQ(Celda(kColDireccion2, 1), QString::fromUtf8("LóDZ")); // ó fits: it stays, in lower case
+    EXPECT_EQ(Celda(kColPais, 1), QString::fromUtf8("SPAIN€L"));
+    EXPECT_EQ(Celda(kColCp, 1), QStringLiteral("C-110 00"));
+    EXPECT_EQ(Celda(kColLocator, 1), QStringLiteral("JO70"));
+    EXPECT_TRUE(Celda(kColEmail, 1).isEmpty());
+    EXPECT_FALSE(t.FFallo);
+    const QString aviso =
+        QString::fromUtf8("El campo Email tiene caracteres que el log no puede guardar: и в а н п "
+                          "р м е ф; se ha dejado como estaba.");
+    EXPECT_EQ(t.FAvisos, QStringList{aviso});
+    EXPECT_EQ(host.paneles[kPanelMensajesCallbook], aviso);
+    for (int col = kColNombre; col <= kColQslInfo; ++col)
+        EXPECT_FALSE(Celda(col, 1).contains(QLatin1Char('?'))) << col;
+}
+
 TEST_F(Relleno, AutomaticDataRunsOnItsOwnThread)
 {
     fake().Ruta(RutaHam(kH, QStringLiteral("EA2BBB")), 200,

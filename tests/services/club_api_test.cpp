@@ -359,7 +359,8 @@ TEST_F(ClubApi, DownloadReplacesThePairOnlyWhenBothArrived)
     const QString rutaH = QStringLiteral("GET /api_backups.php?action=download&id=5&file=lbh");
     QString error;
 
-    club().Ruta(rutaK, 200, "nuevo-k");
+    const QByteArray nuevoK = clubtest::Lbk("EA1NUEVO"), nuevoH = clubtest::Lbh("nuevo");
+    club().Ruta(rutaK, 200, nuevoK);
     club().Ruta(rutaH, 500, "roto");
     EXPECT_FALSE(ClubDownloadBackup(QStringLiteral("T"), QStringLiteral("5"), lbk, lbh, error));
     EXPECT_EQ(error, QStringLiteral("http_500"));
@@ -367,18 +368,17 @@ TEST_F(ClubApi, DownloadReplacesThePairOnlyWhenBothArrived)
     EXPECT_EQ(orvtest::ReadAll(lbh), QByteArray("viejo-h"));
 
     // A reply cut short is no reply.
-    club().Ruta(rutaK, 200, "nuevo-k", Obj({{"truncate", true}}));
-    club().Ruta(rutaH, 200, "nuevo-h");
+    club().Ruta(rutaK, 200, nuevoK, Obj({{"truncate", true}}));
+    club().Ruta(rutaH, 200, nuevoH);
     EXPECT_FALSE(ClubDownloadBackup(QStringLiteral("T"), QStringLiteral("5"), lbk, lbh, error));
     EXPECT_EQ(error, QStringLiteral("network"));
     EXPECT_EQ(orvtest::ReadAll(lbk), QByteArray("viejo-k"));
 
-    club().Ruta(rutaK, 200, "nuevo-k");
-    club().Ruta(rutaH, 200, "");
+    club().Ruta(rutaK, 200, nuevoK);
+    club().Ruta(rutaH, 200, nuevoH);
     ASSERT_TRUE(ClubDownloadBackup(QStringLiteral("T"), QStringLiteral("5"), lbk, lbh, error));
-    EXPECT_EQ(orvtest::ReadAll(lbk), QByteArray("nuevo-k"));
-    EXPECT_TRUE(QFileInfo::exists(lbh));
-    EXPECT_EQ(QFileInfo(lbh).size(), 0);
+    EXPECT_EQ(orvtest::ReadAll(lbk), nuevoK);
+    EXPECT_EQ(orvtest::ReadAll(lbh), nuevoH);
     EXPECT_EQ(QDir(env().Logs()).entryList(QDir::Files).size(), 2); // no temporary files left
 
     EXPECT_FALSE(ClubDownloadBackup(QString(), QStringLiteral("5"), lbk, lbh, error));
@@ -391,7 +391,10 @@ TEST_F(ClubApi, DownloadWriteFailureLeavesThePair)
     const QString lbh = env().Logs(QStringLiteral("W.lbh"));
     ASSERT_TRUE(orvtest::WriteAll(lbk, "viejo-k"));
     ASSERT_TRUE(orvtest::WriteAll(lbh, "viejo-h"));
-    club().Ruta(QStringLiteral("GET /api_backups.php"), 200, "nuevo");
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=5&file=lbk"), 200,
+                clubtest::Lbk("EA1NUEVO"));
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=5&file=lbh"), 200,
+                clubtest::Lbh("n"));
     orv::SetAtomicWriteFaultForTests([&](const QString &ruta) { return ruta == lbh; });
     QString error;
     const bool ok = ClubDownloadBackup(QStringLiteral("T"), QStringLiteral("5"), lbk, lbh, error);
@@ -400,6 +403,53 @@ TEST_F(ClubApi, DownloadWriteFailureLeavesThePair)
     EXPECT_EQ(error, QStringLiteral("write_error"));
     EXPECT_EQ(orvtest::ReadAll(lbk), QByteArray("viejo-k"));
     EXPECT_EQ(orvtest::ReadAll(lbh), QByteArray("viejo-h"));
+}
+
+// A backup that is not a log book the program opens never replaces one: the
+// download is checked as the disk restore checks an archive's files.
+TEST_F(ClubApi, DownloadThatIsNoLogBookLeavesThePairUntouched)
+{
+    const QString lbk = env().Logs(QStringLiteral("Diario.lbk"));
+    const QString lbh = env().Logs(QStringLiteral("Diario.lbh"));
+    const QByteArray viejoK = clubtest::LbkDe(50, "EA1OLD"), viejoH = clubtest::Lbh("viejo");
+    ASSERT_TRUE(orvtest::WriteAll(lbk, viejoK));
+    ASSERT_TRUE(orvtest::WriteAll(lbh, viejoH));
+    const QString rutaK = QStringLiteral("GET /api_backups.php?action=download&id=9&file=lbk");
+    const QString rutaH = QStringLiteral("GET /api_backups.php?action=download&id=9&file=lbh");
+    const QByteArray buenoK = clubtest::LbkDe(3, "EA4NEW"), buenoH = clubtest::Lbh("nuevo");
+    const struct {
+        const char *caso;
+        QByteArray k, h;
+    } malos[] = {
+        {"20 junk bytes as the contact file", QByteArray("\x01\x02junk\xff\xfe\x00 not a log\x7f", 20),
+         buenoH},
+        {"a contact file that ends before its cells", "30\r\n3\r\n29\r\n", buenoH},
+        {"an empty contact file", "", buenoH},
+        {"a header of binary bytes", buenoK, QByteArray("\x00\x01\x02\x03", 4)},
+        {"an empty header", buenoK, ""},
+        {"a header with no line end", buenoK, "cabecera"},
+    };
+    for (const auto &c : malos) {
+        club().Ruta(rutaK, 200, c.k);
+        club().Ruta(rutaH, 200, c.h);
+        QString error;
+        EXPECT_FALSE(ClubDownloadBackup(QStringLiteral("T"), QStringLiteral("9"), lbk, lbh, error)) << c.caso;
+        EXPECT_EQ(error, QStringLiteral("invalid_backup")) << c.caso;
+        EXPECT_EQ(orvtest::ReadAll(lbk), viejoK) << c.caso;
+        EXPECT_EQ(orvtest::ReadAll(lbh), viejoH) << c.caso;
+    }
+    EXPECT_EQ(QDir(env().Logs()).entryList(QDir::Files).size(), 2); // nothing else written
+    EXPECT_TRUE(
+        orvtest::ReadAll(env().Archivo(QStringLiteral("Orv_error.log"))).contains("Copia en la nube 9"));
+
+    // A good backup still replaces the pair.
+    club().Ruta(rutaK, 200, buenoK);
+    club().Ruta(rutaH, 200, buenoH);
+    QString error;
+    ASSERT_TRUE(ClubDownloadBackup(QStringLiteral("T"), QStringLiteral("9"), lbk, lbh, error))
+        << error.toStdString();
+    EXPECT_EQ(orvtest::ReadAll(lbk), buenoK);
+    EXPECT_EQ(orvtest::ReadAll(lbh), buenoH);
 }
 
 TEST_F(ClubApi, DeleteAndLogout)

@@ -15,6 +15,7 @@
 #include "services/club/club_host.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -25,6 +26,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 #include <memory>
@@ -38,6 +40,24 @@ inline QByteArray Lbk(const char *marca)
     TStringGrid g(30, 3);
     g.SetCell(1, 1, QString::fromLatin1(marca));
     return EncodeLbk(g.Snapshot());
+}
+
+// A contact file with `n` contacts, the first one's callsign `marca`.
+inline QByteArray LbkDe(int n, const char *marca)
+{
+    TStringGrid g(30, n + 2);
+    for (int r = 1; r <= n; ++r)
+        g.SetCell(1, r, QStringLiteral("%1%2").arg(QLatin1String(marca)).arg(r));
+    return EncodeLbk(g.Snapshot());
+}
+
+// A header file: its first line `marca`, then the usual "--" lines.
+inline QByteArray Lbh(const char *marca)
+{
+    QByteArray b = QByteArray(marca) + "\r\n";
+    for (int i = 1; i < 101; ++i)
+        b += "--\r\n";
+    return b;
 }
 
 inline QString Python()
@@ -158,6 +178,8 @@ class FakeClub
             if (linea.trimmed().isEmpty())
                 continue;
             const QJsonObject o = QJsonDocument::fromJson(linea).object();
+            if (o[QStringLiteral("method")].toString() == QLatin1String("FLOOD"))
+                continue;
             Peticion p;
             p.metodo = o[QStringLiteral("method")].toString();
             p.ruta = o[QStringLiteral("path")].toString();
@@ -168,6 +190,29 @@ class FakeClub
             out << p;
         }
         return out;
+    }
+    // The bytes of endless replies ("flood" routes) the server sent before
+    // each client hung up, in the order the clients did; it waits up to
+    // `ms` for `cuantas` of them.
+    QList<qint64> Inundaciones(int cuantas = 1, int ms = 10000) const
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        QList<qint64> enviados;
+        do {
+            enviados.clear();
+            QFile f(log_);
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray &linea : f.readAll().split('\n')) {
+                    const QJsonObject o = QJsonDocument::fromJson(linea).object();
+                    if (o[QStringLiteral("method")].toString() == QLatin1String("FLOOD"))
+                        enviados << qint64(o[QStringLiteral("sent")].toDouble());
+                }
+            if (enviados.size() >= cuantas)
+                break;
+            QThread::msleep(50);
+        } while (reloj.elapsed() < ms);
+        return enviados;
     }
     QStringList Rutas() const
     {

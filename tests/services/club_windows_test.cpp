@@ -213,10 +213,14 @@ TEST_F(ClubVentanas, DownloadBlankNameUnderItsIdAndOverTheOpenBook)
 {
     Conectado();
     Lista(R"([{"id":"42","nombre":"  ","fecha":"f"},{"id":"7","nombre":" Abierto ","fecha":"g"}])");
-    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=42&file=lbk"), 200, "k42");
-    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=42&file=lbh"), 200, "h42");
-    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=7&file=lbk"), 200, "k7");
-    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=7&file=lbh"), 200, "h7");
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=42&file=lbk"), 200,
+                clubtest::Lbk("K42"));
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=42&file=lbh"), 200,
+                clubtest::Lbh("h42"));
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=7&file=lbk"), 200,
+                clubtest::Lbk("K7"));
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=7&file=lbh"), 200,
+                clubtest::Lbh("h7"));
     TForm22 w;
     w.Refrescar();
     w.ListBox1->setCurrentRow(1); // the server's first: blank name
@@ -227,8 +231,8 @@ TEST_F(ClubVentanas, DownloadBlankNameUnderItsIdAndOverTheOpenBook)
         EXPECT_EQ(rec.texts()[0], QStringLiteral("Quieres descargar el log \"42\"?"));
         EXPECT_EQ(rec.texts().last(), QStringLiteral("Archivo descargado correctamente..."));
     }
-    EXPECT_EQ(orvtest::ReadAll(env_->Logs(QStringLiteral("42.lbk"))), QByteArray("k42"));
-    EXPECT_EQ(orvtest::ReadAll(env_->Logs(QStringLiteral("42.lbh"))), QByteArray("h42"));
+    EXPECT_EQ(orvtest::ReadAll(env_->Logs(QStringLiteral("42.lbk"))), clubtest::Lbk("K42"));
+    EXPECT_EQ(orvtest::ReadAll(env_->Logs(QStringLiteral("42.lbh"))), clubtest::Lbh("h42"));
     EXPECT_EQ(host_.reaperturas, 0);
 
     // Over the open log book: the question says so, No changes nothing,
@@ -253,8 +257,8 @@ TEST_F(ClubVentanas, DownloadBlankNameUnderItsIdAndOverTheOpenBook)
         orv::DialogRecorder rec(orv::BtnYes);
         w.ListBox1DblClick();
     }
-    EXPECT_EQ(orvtest::ReadAll(host_.lbk), QByteArray("k7"));
-    EXPECT_EQ(orvtest::ReadAll(host_.lbh), QByteArray("h7"));
+    EXPECT_EQ(orvtest::ReadAll(host_.lbk), clubtest::Lbk("K7"));
+    EXPECT_EQ(orvtest::ReadAll(host_.lbh), clubtest::Lbh("h7"));
     EXPECT_EQ(host_.reaperturas, 1);
 }
 
@@ -271,7 +275,8 @@ TEST_F(ClubVentanas, HalfDownloadChangesNothing)
     w.ListBox1->setCurrentRow(0);
     orv::DialogRecorder rec(orv::BtnYes);
     w.ListBox1DblClick();
-    EXPECT_EQ(rec.texts().last(), QStringLiteral("Error al descargar: network"));
+    EXPECT_EQ(rec.texts().last(),
+              QStringLiteral("Error al descargar: No se pudo conectar con el servidor Orv."));
     EXPECT_EQ(orvtest::ReadAll(env_->Logs(QStringLiteral("Libro.lbk"))), QByteArray("viejo"));
     EXPECT_FALSE(QFileInfo::exists(env_->Logs(QStringLiteral("Libro.lbh"))));
     EXPECT_EQ(QDir(env_->Logs()).entryList(QDir::Files).size(), 1);

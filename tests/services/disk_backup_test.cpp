@@ -266,6 +266,13 @@ TEST_F(CopiaDisco, ForeignOrDamagedArchiveChangesNothing)
     EXPECT_FALSE(RestaurarCopiaLibros(foraneo, logs_, r, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("El archivo elegido no es una copia de seguridad válida")));
 
+    // An archive that is not there is said in Spanish; libzip's words go to
+    // the log.
+    EXPECT_FALSE(RestaurarCopiaLibros(home_.file(QStringLiteral("no_esta.bkz")), logs_, r, &error));
+    EXPECT_EQ(error, QStringLiteral(
+                         "El archivo elegido no es una copia de seguridad válida (no existe el fichero)."));
+    EXPECT_TRUE(orvtest::ReadAll(home_.file(QStringLiteral("Orv_error.log"))).contains("No such file"));
+
     // Good first entry, damaged second one: neither is written.
     const QString archivo = home_.file(QStringLiteral("d.bkz"));
     Escribir(QStringLiteral("b.lbk"), QByteArray(3000, 'b'));

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -207,6 +208,16 @@ TEST(MiravelCurl, FailuresOfTheRun)
         CurlOverride o(Script(home, QStringLiteral("args"), "for a in \"$@\"; do echo \"[$a]\"; done"));
         EXPECT_TRUE(CurlGet(QStringLiteral("http://h/q?a=1;touch x"), out, err)) << err.toStdString();
         EXPECT_EQ(out, QStringLiteral("[-s]\n[--max-time]\n[30]\n[--url]\n[http://h/q?a=1;touch%20x]\n"));
+    }
+    // An answer without end is cut at its bound, long before the time limit.
+    {
+        CurlOverride o(Script(home, QStringLiteral("sinfin"), "exec yes '<receptionReport/>'"));
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_FALSE(CurlGet(QStringLiteral("http://x/"), out, err));
+        EXPECT_EQ(err, QStringLiteral("sinfin dio una respuesta demasiado grande (más de 16 MB)"));
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_LT(reloj.elapsed(), 20000);
     }
     // A run that does not end is killed at its time limit.
     const QString sleeper = Script(home, QStringLiteral("sleeper"), "exec sleep 30");

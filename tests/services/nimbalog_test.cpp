@@ -75,10 +75,18 @@ TEST_F(NimbalogServer, UploadOutcomes)
         const char *texto;
     } casos[] = {
         {201, "{\"id\":7}", true, "{\"id\":7}"},
-        {200, "ok", false, "Error 200: OK"},
+        {201, "", true, ""},
+        // Not the web log's answer, whatever its status says.
+        {201, "\x89PNG\r\n\x1a\n\x01\x02 junk", false, "Error 201: la respuesta no es del Nimbalog"},
+        {200, "ok", false, "Error 200: la respuesta no es del Nimbalog"},
+        {200, "{}", false, "Error 200: respuesta sin confirmación"},
         {409, "{\"error\":\"QSO duplicado\"}", false, "QSO duplicado"},
         {422, "{\"message\":\"Banda desconocida\"}", false, "Banda desconocida"},
-        {500, "<html>", false, "Error 500: Internal Server Error"},
+        // The server's reason phrases stay in the log; the operator reads
+        // what the status means.
+        {500, "<html>", false, "Error 500: error interno del servidor"},
+        {404, "<html>Not Found</html>", false, "Error 404: no encontrado"},
+        {302, "", false, "Error 302: redirección a otra dirección (no se sigue)"},
     };
     for (const auto &c : casos) {
         fake.Ruta(QStringLiteral("GET /api_qso.php"), c.status, c.cuerpo);
@@ -86,6 +94,8 @@ TEST_F(NimbalogServer, UploadOutcomes)
         EXPECT_EQ(r.ok, c.ok) << c.status;
         EXPECT_EQ(r.texto, QString::fromUtf8(c.texto)) << c.status;
     }
+    EXPECT_TRUE(orvtest::ReadAll(entorno.Archivo(QStringLiteral("Orv_error.log")))
+                    .contains("Nimbalog envío: HTTP 404 Not Found"));
     const QList<clubtest::Peticion> pet = fake.Peticiones();
     ASSERT_FALSE(pet.isEmpty());
     const QUrlQuery q(QUrl(QStringLiteral("https://x") + pet[0].ruta).query());
@@ -128,15 +138,19 @@ TEST_F(NimbalogServer, SettingsTestStatusTable)
     } casos[] = {
         {200, "", true, ""},
         {201, "", true, ""},
-        {400, "{\"error\":\"faltan datos\"}", false, "Error 400: Bad Request"},
+        {201, "{\"id\":1}", true, ""},
+        // 600 bytes of something else answered 200: not the web log.
+        {200, "\x01\x02\x03\xff\xfe junk", false, "La respuesta no es del Nimbalog, compruebe la URL"},
+        {409, "<html>", false, "La respuesta no es del Nimbalog, compruebe la URL"},
+        {400, "{\"error\":\"faltan datos\"}", false, "Error 400: petición incorrecta"},
         {409, "", true, ""},
         {401, "{\"error\":\"Usuario o contraseña incorrectos\"}", false, "Usuario o contraseña incorrectos"},
         {401, "{\"message\":\"Cuenta bloqueada\"}", false, "Cuenta bloqueada"},
         {401, "", false, "Error de autenticación (401)"},
         {403, "", false, "Conexión HTTPS requerida. Verifique la URL."},
         {404, "", false, "No se encuentra el Nimbalog, compruebe la URL"},
-        {500, "{\"error\":\"x\"}", false, "Error 500: Internal Server Error"},
-        {302, "", false, "Error 302: Found"},
+        {500, "{\"error\":\"x\"}", false, "Error 500: error interno del servidor"},
+        {302, "", false, "Error 302: redirección a otra dirección (no se sigue)"},
     };
     for (const auto &c : casos) {
         fake.Ruta(QStringLiteral("GET /api_qso.php"), c.status, c.cuerpo);

@@ -5,6 +5,8 @@
 #include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 
+#include <functional>
+
 using callbooktest::FakeClub;
 
 namespace
@@ -28,16 +30,28 @@ Salida Orvtool(const QStringList &args)
     return s;
 }
 
+// The developer command over the local stand-in of both callbooks, in a
+// program folder of its own.
+class OrvtoolCallbook : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(orvtest::BinDir() + QStringLiteral("/orvtool")))
+            GTEST_SKIP() << "orvtool not built";
+        if (!fake.Ok())
+            GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
+        env_ = std::make_unique<callbooktest::EntornoCallbook>(fake);
+    }
+
+    FakeClub fake;
+    std::unique_ptr<callbooktest::EntornoCallbook> env_;
+};
+
 } // namespace
 
-TEST(OrvtoolCallbook, LoginFillAndBulk)
+TEST_F(OrvtoolCallbook, LoginFillAndBulk)
 {
-    if (!QFileInfo::exists(orvtest::BinDir() + QStringLiteral("/orvtool")))
-        GTEST_SKIP() << "orvtool not built";
-    FakeClub fake;
-    if (!fake.Ok())
-        GTEST_SKIP() << "no python3/openssl for the local HTTPS server";
-    callbooktest::EntornoCallbook env(fake);
     const QString kq = QStringLiteral("0123456789abcdef"), kh = QStringLiteral("HAM-SESION-01");
     fake.Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
               callbooktest::QRZSesion(kq));
@@ -53,7 +67,7 @@ TEST(OrvtoolCallbook, LoginFillAndBulk)
     EXPECT_FALSE(s.out.contains(kq));
 
     // A log book of two contacts; one callsign carries "&" and "#".
-    const QString lbk = env.Club().Logs(QStringLiteral("Prueba.lbk"));
+    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
     const QString raro = QStringLiteral("EA2&B#B");
     {
         TStringGrid g(0, 0);
@@ -109,4 +123,79 @@ TEST(OrvtoolCallbook, LoginFillAndBulk)
     s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
     EXPECT_EQ(s.rc, 1);
     EXPECT_TRUE(s.err.contains(QStringLiteral("Configura el usuario y la contraseña de QRZ.com")));
+}
+
+// With every service failing, callbook-fill says that the lookup failed
+// and exits 1; the row keeps what it held.
+TEST_F(OrvtoolCallbook, FillWithEveryServiceFailingSaysSoAndFails)
+{
+    grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
+    grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
+    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
+    {
+        TStringGrid g(0, 0);
+        callbooktest::LlenarLog(g, {QStringLiteral("EA1AAA")});
+        SaveStringGrid(g, lbk);
+    }
+    const QByteArray antes = orvtest::ReadAll(lbk);
+    const QString sinQRZ =
+        QStringLiteral("No ha sido posible conectarse a QRZ.com, pruebe de nuevo más tarde...");
+    const QString sinHam =
+        QStringLiteral("No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde...");
+
+    const struct {
+        const char *caso;
+        std::function<void()> preparar;
+    } casos[] = {
+        {"302",
+         [&] {
+             fake.Ruta(QStringLiteral("*"), 302, "",
+                       QJsonObject{{"headers", QJsonObject{{"Location", "http://127.0.0.1:9/"}}}});
+         }},
+        {"404", [&] { fake.Ruta(QStringLiteral("*"), 404, "<html>Not Found</html>"); }},
+        {"500", [&] { fake.Ruta(QStringLiteral("*"), 500, ""); }},
+        {"junk", [&] { fake.Ruta(QStringLiteral("*"), 200, QByteArray(600, '\x07')); }},
+        {"closed port",
+         [&] {
+             grabakey(RutaConfig(), QStringLiteral("QRZXmlURL"), QStringLiteral("https://127.0.0.1:1"));
+             grabakey(RutaConfig(), QStringLiteral("HamQTHXmlURL"), QStringLiteral("https://127.0.0.1:1"));
+         }},
+    };
+    for (const auto &c : casos) {
+        fake.Reiniciar();
+        c.preparar();
+        const Salida s = Orvtool({QStringLiteral("callbook-fill"), lbk, QStringLiteral("00001")});
+        EXPECT_EQ(s.rc, 1) << c.caso << ": " << s.err.toStdString();
+        EXPECT_TRUE(s.err.contains(sinQRZ)) << c.caso << ": " << s.err.toStdString();
+        EXPECT_TRUE(s.err.contains(sinHam)) << c.caso << ": " << s.err.toStdString();
+        EXPECT_TRUE(s.out.startsWith(QStringLiteral("fila=1\nNombre=\n"))) << c.caso;
+        EXPECT_EQ(orvtest::ReadAll(lbk), antes) << c.caso;
+    }
+
+    // A certificate nobody vouches for: the same.
+    grabakey(RutaConfig(), QStringLiteral("QRZXmlURL"), fake.Url());
+    grabakey(RutaConfig(), QStringLiteral("HamQTHXmlURL"), fake.Url());
+    fake.Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
+              callbooktest::QRZSesion(QStringLiteral("0123456789abcdef")));
+    {
+        orvtest::ScopedEnv sinCa("ORV_CA_FILE", std::nullopt);
+        const Salida s = Orvtool({QStringLiteral("callbook-fill"), lbk, QStringLiteral("00001")});
+        EXPECT_EQ(s.rc, 1) << s.err.toStdString();
+        EXPECT_TRUE(s.err.contains(sinQRZ)) << s.err.toStdString();
+    }
+
+    // The logins work and the lookups fail: each lookup says why.
+    const QString kq = QStringLiteral("0123456789abcdef"), kh = QStringLiteral("HAM-SESION-01");
+    fake.Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+              callbooktest::HamSesion(kh));
+    fake.Ruta(callbooktest::RutaQRZ(kq, QStringLiteral("EA1AAA")), 500, "");
+    fake.Ruta(callbooktest::RutaHam(kh, QStringLiteral("EA1AAA")), 200, QByteArray(600, '\x07'));
+    const Salida s = Orvtool({QStringLiteral("callbook-fill"), lbk, QStringLiteral("00001")});
+    EXPECT_EQ(s.rc, 1) << s.err.toStdString();
+    EXPECT_EQ(s.err,
+              QStringLiteral("No se pudieron consultar los datos de EA1AAA en QRZ.com: HTTP 500: error "
+                             "interno del servidor.\n"
+                             "No se pudieron consultar los datos de EA1AAA en HamQTH: la respuesta no es "
+                             "del servicio.\n"));
+    EXPECT_EQ(orvtest::ReadAll(lbk), antes);
 }

@@ -64,12 +64,24 @@ TEST(OrvtoolClub, VerbsLogInWorkAndLogOut)
     EXPECT_EQ(s.rc, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("id=31\n"));
 
-    club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbk"), 200, "del servidor");
-    club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbh"), 200, "cab servidor");
+    // A backup whose contact file is junk replaces nothing, and says so.
+    club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbk"), 200,
+              QByteArray("\x01\x02junk junk junk!!!\xff"));
+    club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbh"), 200,
+              clubtest::Lbh("cab servidor"));
+    s = Orvtool({QStringLiteral("club-download"), QStringLiteral("1")});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_EQ(s.err, QStringLiteral("Lo descargado no es un libro de guardia que se pueda abrir; no se ha "
+                                    "cambiado ningún fichero.\n"));
+    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbk"))), QByteArray("contactos"));
+    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbh"))), QByteArray("cabecera"));
+
+    club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbk"), 200,
+              clubtest::Lbk("EA1SERV"));
     s = Orvtool({QStringLiteral("club-download"), QStringLiteral("1")});
     EXPECT_EQ(s.rc, 0) << s.err.toStdString();
-    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbk"))), QByteArray("del servidor"));
-    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbh"))), QByteArray("cab servidor"));
+    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbk"))), clubtest::Lbk("EA1SERV"));
+    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbh"))), clubtest::Lbh("cab servidor"));
 
     // A server name that leaves "logs" is refused before any download.
     club.Reiniciar();

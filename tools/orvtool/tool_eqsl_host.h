@@ -107,10 +107,10 @@ inline QDate Fecha(const QString &texto)
     return QDate::fromString(texto.trimmed(), QStringLiteral("yyyy-MM-dd"));
 }
 
-inline QString ErrorConexionEQSL()
+// The panel's message for a reply that did not arrive whole.
+inline QString ErrorConexionEQSL(const HttpsRespuesta &r)
 {
-    return QStringLiteral(
-        "Error recibiendo desde eQSL, compruebe su conexión a Internet o inténtelo más tarde...");
+    return r.excedida ? MensajeRespuestaGrandeEQSL() : MensajeConexionEQSL();
 }
 
 // The panel's download of one mailbox, blocking: the cards in the list,
@@ -129,7 +129,7 @@ inline int DescargarBuzon(const QDate &desde, const QDate &hasta, int buzon, con
     const HttpsRespuesta r =
         HttpsGet(UrlBuzonEQSL(EQSLUrl(), acceso.usuario, acceso.clave, desde, hasta, buzon), op);
     if (!r.Correcta()) {
-        mensaje = ErrorConexionEQSL();
+        mensaje = ErrorConexionEQSL(r);
         return 1;
     }
     const TPaginaBuzon pagina = AnalizarPaginaBuzon(TextoDeRespuesta(r.cuerpo));
@@ -142,10 +142,20 @@ inline int DescargarBuzon(const QDate &desde, const QDate &hasta, int buzon, con
             "No se han encontrado QSOs.\nComprueba la fecha \"Desde\" de las opciones del buzón...");
         return 2;
     }
+    if (pagina.tipo == PaginaBuzon::Ajena) {
+        mensaje = MensajeRespuestaAjenaEQSL();
+        return 1;
+    }
     op.escalarPorTamano = true; // the file may be long
+    op.maximo = kAdifEQSLMaximo;
     const HttpsRespuesta f = HttpsGet(UrlFicheroBuzon(EQSLUrl(), pagina.enlace), op);
-    if (!f.Correcta() || !ImportarAdifEQSL(TextoDeRespuesta(f.cuerpo), log, buzon != kBuzonSalida, lista)) {
-        mensaje = ErrorConexionEQSL();
+    if (!f.Correcta()) {
+        mensaje = ErrorConexionEQSL(f);
+        return 1;
+    }
+    const QString texto = TextoDeRespuesta(f.cuerpo);
+    if (!ImportarAdifEQSL(texto, log, buzon != kBuzonSalida, lista)) {
+        mensaje = MensajeImportacionFallidaEQSL(texto);
         return 1;
     }
     Sortgrid(lista, kColTarjetaFechaHora, 0);

@@ -10,7 +10,10 @@
 // callbook-fill logs in to each service whose automatic data is switched
 // on (VerQRZ2, VerQRZ = "TRUE"), runs the automatic data of the contact
 // numbered NUMERAL, writes the contact file back when a cell changed and
-// prints "fila=R" and the eight callbook cells as "Título=valor".
+// prints "fila=R" and the eight callbook cells as "Título=valor". What the
+// lookup tells (a service that failed or has no data, a field left as it
+// was) goes to the error output; exit 1 when a switched-on service could
+// not log in or failed.
 // callbook-bulk runs the bulk download over the file (a service takes part
 // when its switch is "TRUE"), writes it back and prints
 // "filas=N qrz=A hamqth=B": contact rows, and rows that received a QRZ or a
@@ -115,20 +118,31 @@ bool Guardar(const QString &ruta, const TStringGrid &grid, QTextStream &err)
 }
 
 // Like the program's start-up: each service whose switch is on logs in, and
-// is on when a session came back.
-void Sesiones(HostHerramienta &host)
+// is on when a session came back. The services whose login brought none
+// are told on `err`; false when there was one.
+bool Sesiones(HostHerramienta &host, QTextStream &err)
 {
     host.casillaQRZ = Activado(QStringLiteral("VerQRZ2"));
     host.casillaHam = Activado(QStringLiteral("VerQRZ"));
+    bool ok = true;
     if (host.casillaHam && HasHamQTHCredentials()) {
         SetClaveHamQTH(HamQTHLogin(GetHamQTHUser(), GetHamQTHPass()));
         host.EstadoPanel(1, EsSesion(ClaveHamQTH()) ? QStringLiteral("HamQTH: ON")
                                                     : QStringLiteral("HamQTH: OFF"));
+        if (!EsSesion(ClaveHamQTH())) {
+            err << MensajeSinConexionCallbook(QStringLiteral("HamQTH")) << "\n";
+            ok = false;
+        }
     }
     if (host.casillaQRZ && HasQRZCredentials()) {
         SetClaveQRZ(QRZLogin(GetQRZUser(), GetQRZPass()));
         host.EstadoPanel(2, EsSesion(ClaveQRZ()) ? QStringLiteral("QRZ: ON") : QStringLiteral("QRZ: OFF"));
+        if (!EsSesion(ClaveQRZ())) {
+            err << MensajeSinConexionCallbook(QRZWebName()) << "\n";
+            ok = false;
+        }
     }
+    return ok;
 }
 
 int Login(const QStringList &args)
@@ -171,16 +185,20 @@ int Fill(const QStringList &args)
         return 1;
     }
     HostInstalado instalado(host);
-    Sesiones(host);
+    const bool sesiones = Sesiones(host, err);
     const GridRow antes = host.grid.RowCells(fila);
-    TDameDatosRemotos(fila, numeral).Execute();
+    TDameDatosRemotos datos(fila, numeral);
+    datos.Execute();
+    for (const QString &aviso : datos.FAvisos)
+        err << aviso << "\n";
     const int ahora = FilaDeNumeral(host.grid, numeral);
     if (host.grid.RowCells(ahora) != antes && !Guardar(ruta, host.grid, err))
         return 1;
     out << "fila=" << ahora << "\n";
     for (int col = kColNombre; col <= kColQslInfo; ++col)
         out << TitulosLog().at(col) << "=" << host.grid.Cells(col, ahora) << "\n";
-    return 0;
+    // A service that could not be asked or did not answer as itself.
+    return sesiones && !datos.FFallo ? 0 : 1;
 }
 
 int Bulk(const QStringList &args)

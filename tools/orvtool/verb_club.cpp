@@ -17,29 +17,6 @@
 namespace
 {
 
-QString MensajeError(const QString &error)
-{
-    if (error == QLatin1String("not_configured"))
-        return ClubMensajeNoConfigurado();
-    if (error == QLatin1String("network"))
-        return QStringLiteral("No se pudo conectar con el servidor Orv.");
-    if (error == QLatin1String("http_401") || error == QLatin1String("unauthorized"))
-        return QStringLiteral("La sesión del Orv ha caducado. Vuelve a conectar.");
-    if (error == QLatin1String("http_413"))
-        return QStringLiteral("La copia es demasiado grande para el servidor.");
-    if (error.startsWith(QLatin1String("http_")))
-        return QStringLiteral("El servidor del Orv respondió HTTP ") + error.mid(5) + QLatin1Char('.');
-    if (error == QLatin1String("invalid_response"))
-        return QStringLiteral("El servidor del Orv dio una respuesta que no se entiende.");
-    if (error == QLatin1String("lbk_no_leido"))
-        return QStringLiteral("No se pudo leer el fichero de contactos del libro.");
-    if (error == QLatin1String("lbh_no_leido"))
-        return QStringLiteral("No se pudo leer el fichero de configuración del libro.");
-    if (error == QLatin1String("write_error"))
-        return QStringLiteral("No se pudieron escribir los ficheros descargados.");
-    return QStringLiteral("El servidor del Orv respondió: ") + error;
-}
-
 // Logs in, runs the work with the token, logs out.
 int ConSesion(const std::function<int(const TOrvLoginInfo &, QTextStream &, QTextStream &)> &trabajo)
 {
@@ -51,8 +28,8 @@ int ConSesion(const std::function<int(const TOrvLoginInfo &, QTextStream &, QTex
             err << ClubMensajeNoConfigurado() << "\n";
         else if (info.Ok && info.Token.isEmpty())
             err << "El servidor del Orv no dio una sesión.\n";
-        else if (info.Error == QLatin1String("invalid_response"))
-            err << MensajeError(info.Error) << "\n";
+        else if (info.Error == QLatin1String("invalid_response") || info.Error == QLatin1String("too_large"))
+            err << TextoErrorClub(info.Error) << "\n";
         else
             err << MensajeBuzonLogin(PalabraBuzonLogin(info.HttpCode)) << "\n";
         return 1;
@@ -87,7 +64,7 @@ int Listar(const QStringList &args)
         TOrvCopias copias;
         QString error;
         if (!ClubListBackups(info.Token, copias, error)) {
-            err << MensajeError(error) << "\n";
+            err << TextoErrorClub(error) << "\n";
             return 1;
         }
         for (const TOrvCopia &c : copias)
@@ -112,7 +89,7 @@ int Subir(const QStringList &args)
     return ConSesion([&](const TOrvLoginInfo &info, QTextStream &out, QTextStream &err) {
         QString error, id;
         if (!ClubUploadBackup(info.Token, lbk, lbh, libro, error, &id)) {
-            err << MensajeError(error) << "\n";
+            err << TextoErrorClub(error) << "\n";
             return 1;
         }
         out << "id=" << id << "\n";
@@ -129,7 +106,7 @@ int Descargar(const QStringList &args)
         TOrvCopias copias;
         QString error;
         if (!ClubListBackups(info.Token, copias, error)) {
-            err << MensajeError(error) << "\n";
+            err << TextoErrorClub(error) << "\n";
             return 1;
         }
         const TOrvCopia *copia = nullptr;
@@ -147,7 +124,7 @@ int Descargar(const QStringList &args)
             return 1;
         }
         if (!DescargarCopiaEnLogs(host, info.Token, id, lbk, lbh, error, nullptr)) {
-            err << MensajeError(error) << "\n";
+            err << TextoErrorClub(error) << "\n";
             return 1;
         }
         return 0;
@@ -161,7 +138,7 @@ int Borrar(const QStringList &args)
     return ConSesion([&](const TOrvLoginInfo &info, QTextStream &, QTextStream &err) {
         QString error;
         if (!ClubDeleteBackup(info.Token, args[0], error)) {
-            err << MensajeError(error) << "\n";
+            err << TextoErrorClub(error) << "\n";
             return 1;
         }
         return 0;

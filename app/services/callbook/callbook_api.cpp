@@ -83,12 +83,15 @@ TRespuestaCallbook Get(const QString &url, int timeoutMs)
     const HttpsRespuesta h = HttpsEnviar(QStringLiteral("GET"), url, QString(), QString(), QByteArray(), op);
     if (!h.ok) {
         r.clase = QStringLiteral("ErrorRed");
-        r.mensaje = h.status > 0 ? QStringLiteral("respuesta incompleta (HTTP %1)").arg(h.status) : h.error;
+        // What failed (a time-out, a reply past its bound), in Spanish.
+        r.mensaje = !h.error.isEmpty() ? h.error
+                    : h.status > 0     ? QStringLiteral("respuesta incompleta (HTTP %1)").arg(h.status)
+                                       : QStringLiteral("sin respuesta");
         return r;
     }
     if (!StatusCorrecto(h.status)) {
         r.clase = QStringLiteral("ErrorHTTP");
-        r.mensaje = QStringLiteral("HTTP %1").arg(h.status);
+        r.mensaje = QStringLiteral("HTTP %1: %2").arg(h.status).arg(TextoEstadoHttpEspanol(h.status));
         return r;
     }
     r.ok = true;

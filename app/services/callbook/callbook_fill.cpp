@@ -6,6 +6,8 @@
 #include "platform/modal.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
+#include "platform/text_codec.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_host.h"
 
@@ -26,11 +28,53 @@ QString Nombre(bool qrz)
     return qrz ? QStringLiteral("QRZ") : QStringLiteral("HamQTH");
 }
 
-bool Poner(TStringGrid &g, int col, int fila, const QString &valor)
+// The service's name as the operator reads it.
+QString NombreWeb(bool qrz)
+{
+    return qrz ? QRZWebName() : QStringLiteral("HamQTH");
+}
+
+QString AvisoFallo(bool qrz, const QString &call, const QString &motivo)
+{
+    return QStringLiteral("No se pudieron consultar los datos de %1 en %2: %3.")
+        .arg(call, NombreWeb(qrz), motivo);
+}
+
+QString MotivoAjena()
+{
+    return QStringLiteral("la respuesta no es del servicio");
+}
+
+// What the operator is told of a lookup once it ended: on the messages
+// panel, each line also in Orv_error.log.
+void Avisar(const QStringList &avisos)
+{
+    if (avisos.isEmpty())
+        return;
+    for (const QString &a : avisos)
+        TrazaError(QStringLiteral("AutoDatos: ") + a);
+    // One line fits the panel; the others are in the log.
+    QString texto = avisos.constFirst();
+    if (avisos.size() > 1)
+        texto += QStringLiteral(" (y %1 más en Orv_error.log)").arg(avisos.size() - 1);
+    EnHiloUiYEspera([texto](CallbookHost &host) { host.EstadoPanel(kPanelMensajesCallbook, texto); });
+}
+
+// Writes a value into an exactly empty cell, as the contact file can hold
+// it faithfully: letters that Windows-1252 lacks in plain letters; a value
+// with characters that have none leaves the cell as it was and is told in
+// `a.omitidos`.
+bool Poner(TStringGrid &g, int col, int fila, const QString &valor, TAplicacionCallbook &a)
 {
     if (valor.isEmpty() || !g.Cells(col, fila).isEmpty())
         return false;
-    g.SetCell(col, fila, MayusculasAZ(valor));
+    const QString guardable = orv::PlainLettersForCp1252(valor);
+    if (!orv::FitsCp1252(guardable)) {
+        a.omitidos << orv::CaracteresNoGuardables(TitulosLog().at(col), guardable, QStringLiteral("el log")) +
+                          QStringLiteral("; se ha dejado como estaba.");
+        return false;
+    }
+    g.SetCell(col, fila, MayusculasAZ(guardable));
     return true;
 }
 
@@ -76,6 +120,17 @@ void MostrarLocator(CallbookHost &host, const QString &locator)
     host.MostrarDistanciaContacto(DistanceKmFromLocator(locator, host.MiLatitud(), host.MiLongitud()));
 }
 
+// Writes a reply of either service into the row; a HamQTH locator also
+// goes to "Contacto Actual". The fields left as they were, as told.
+QStringList Aplicar(CallbookHost &host, TStringGrid &g, int fila, bool qrz, const QString &texto)
+{
+    const TAplicacionCallbook a =
+        qrz ? AplicarRespuestaQRZ(g, fila, texto) : AplicarRespuestaHamQTH(g, fila, texto);
+    if (!qrz)
+        MostrarLocator(host, a.locator);
+    return a.omitidos;
+}
+
 } // namespace
 
 // ---- Reply rules ---------------------------------------------------------------
@@ -111,10 +166,10 @@ TAplicacionCallbook AplicarRespuestaQRZ(TStringGrid &g, int fila, const QString 
     QString calle = valor("adr_street1");
     if (calle.isEmpty())
         calle = valor("addr1");
-    a.celdas += Poner(g, kColNombre, fila, valor("fname"));
-    a.celdas += Poner(g, kColDireccion1, fila, calle);
-    a.celdas += Poner(g, kColDireccion2, fila, valor("addr2"));
-    a.celdas += Poner(g, kColPais, fila, valor("country"));
+    a.celdas += Poner(g, kColNombre, fila, valor("fname"), a);
+    a.celdas += Poner(g, kColDireccion1, fila, calle, a);
+    a.celdas += Poner(g, kColDireccion2, fila, valor("addr2"), a);
+    a.celdas += Poner(g, kColPais, fila, valor("country"), a);
     return a;
 }
 
@@ -124,16 +179,16 @@ TAplicacionCallbook AplicarRespuestaHamQTH(TStringGrid &g, int fila, const QStri
     if (fila <= 0 || fila >= g.RowCount() || g.ColCount() < kLogColumns || !XmlBienFormado(r))
         return a;
     const auto valor = [&r](const char *e) { return ValorEtiquetaCallbook(r, QLatin1String(e)); };
-    a.celdas += Poner(g, kColNombre, fila, valor("nick"));
-    a.celdas += Poner(g, kColDireccion1, fila, valor("adr_street1"));
-    a.celdas += Poner(g, kColDireccion2, fila, valor("adr_city"));
-    a.celdas += Poner(g, kColCp, fila, valor("adr_zip"));
-    a.celdas += Poner(g, kColPais, fila, valor("adr_country"));
-    if (Poner(g, kColLocator, fila, valor("grid"))) {
+    a.celdas += Poner(g, kColNombre, fila, valor("nick"), a);
+    a.celdas += Poner(g, kColDireccion1, fila, valor("adr_street1"), a);
+    a.celdas += Poner(g, kColDireccion2, fila, valor("adr_city"), a);
+    a.celdas += Poner(g, kColCp, fila, valor("adr_zip"), a);
+    a.celdas += Poner(g, kColPais, fila, valor("adr_country"), a);
+    if (Poner(g, kColLocator, fila, valor("grid"), a)) {
         ++a.celdas;
         a.locator = g.Cells(kColLocator, fila);
     }
-    a.celdas += Poner(g, kColEmail, fila, valor("email"));
+    a.celdas += Poner(g, kColEmail, fila, valor("email"), a);
     const QString qsl = InfoQslHamQTH(r);
     if (!qsl.isEmpty()) {
         g.SetCell(kColQslInfo, fila, qsl);
@@ -204,14 +259,21 @@ void TDameDatosRemotos::Execute()
     FRespQRZ.clear();
     FRespHam.clear();
     FHaveQRZ = FHaveHam = false;
+    FAvisos.clear();
+    FFallo = false;
     TrazaError(QStringLiteral("AutoDatos: inicio fila=%1 id=%2").arg(FRow).arg(FId));
     if (!IsInternetConnected()) {
         TrazaError(QStringLiteral("AutoDatos: sin internet; se cancela"));
+        FFallo = (FCheckQRZ && FCredQRZ) || (FCheckHam && FCredHam);
+        if (FFallo)
+            Avisar({QStringLiteral("Sin conexión a Internet: no se han consultado los datos de %1.")
+                        .arg(FCall)});
         return;
     }
     // QRZ first: its values take the empty cells before HamQTH's.
     Parte(true);
     Parte(false);
+    Avisar(FAvisos);
 }
 
 void TDameDatosRemotos::Parte(bool qrz)
@@ -234,9 +296,14 @@ void TDameDatosRemotos::Parte(bool qrz)
     QString &resp = qrz ? FRespQRZ : FRespHam;
     bool &have = qrz ? FHaveQRZ : FHaveHam;
     TrazaError(p + QStringLiteral("consulta fila=%1 call=%2").arg(FRow).arg(FCall));
+    const auto fallo = [&](const QString &motivo) {
+        FFallo = true;
+        FAvisos << AvisoFallo(qrz, FCall, motivo);
+    };
     TRespuestaCallbook r = Consulta(qrz, clave, FCall);
     if (!r.ok) {
         TrazaError(p + QStringLiteral("excepcion ") + r.clase + QStringLiteral(": ") + r.mensaje);
+        fallo(r.mensaje);
         return;
     }
     resp = r.texto;
@@ -251,13 +318,24 @@ void TDameDatosRemotos::Parte(bool qrz)
                 r = Consulta(qrz, nueva, FCall);
                 if (!r.ok) {
                     TrazaError(p + QStringLiteral("excepcion ") + r.clase + QStringLiteral(": ") + r.mensaje);
+                    fallo(r.mensaje);
                     return;
                 }
                 resp = r.texto;
+            } else {
+                fallo(QStringLiteral("la sesión ha caducado y no se pudo renovar"));
             }
         } else {
             TrazaError(p + QStringLiteral("error XML=") + error);
+            // The service's own answer: it has nothing of this callsign.
+            FAvisos << QStringLiteral("%1 no tiene datos de %2.").arg(NombreWeb(qrz), FCall);
         }
+    }
+    // A reply that is not the service's XML fills nothing and is a failure.
+    if (!resp.isEmpty() && !XmlBienFormado(resp)) {
+        TrazaError(p + QStringLiteral("respuesta que no es XML"));
+        fallo(MotivoAjena());
+        resp.clear();
     }
     have = !resp.isEmpty();
     if (!have)
@@ -265,7 +343,8 @@ void TDameDatosRemotos::Parte(bool qrz)
     TrazaError(p + QStringLiteral("actualizando fila"));
     const QString id = FId, claveQSO = FClave;
     const QString texto = resp;
-    EnHiloUiYEspera([qrz, id, claveQSO, texto, p](CallbookHost &host) {
+    QStringList omitidos;
+    EnHiloUiYEspera([qrz, id, claveQSO, texto, p, &omitidos](CallbookHost &host) {
         TStringGrid *g = host.RejillaLog();
         // By the contact's key: a renumbered log gives its number to
         // another contact.
@@ -278,12 +357,9 @@ void TDameDatosRemotos::Parte(bool qrz)
                            .arg(id)
                            .arg(fila)
                            .arg(SiNo(g->Cells(kColNombre, fila).isEmpty())));
-        if (qrz) {
-            AplicarRespuestaQRZ(*g, fila, texto);
-        } else {
-            MostrarLocator(host, AplicarRespuestaHamQTH(*g, fila, texto).locator);
-        }
+        omitidos = Aplicar(host, *g, fila, qrz, texto);
     });
+    FAvisos << omitidos;
 }
 
 // ---- Refresh from the row menu ----------------------------------------------------------
@@ -312,39 +388,54 @@ void TRefrescoCallbook::Start()
 void TRefrescoCallbook::Execute()
 {
     FResponse.clear();
+    FAvisos.clear();
     if (!IsInternetConnected() || !FCred)
         return;
     const QString clave = Sesion(qrz_);
     if (!EsSesion(clave) || !FOn || FRow <= 0 || FRow >= FRowCount)
         return;
+    // Whatever ends the refresh without data is told; the row stays.
+    struct AlAcabar {
+        TRefrescoCallbook &t;
+        ~AlAcabar() { Avisar(t.FAvisos); }
+    } alAcabar{*this};
     TRespuestaCallbook r = Consulta(qrz_, clave, FCall);
-    if (!r.ok)
+    if (!r.ok) {
+        FAvisos << AvisoFallo(qrz_, FCall, r.mensaje);
         return;
+    }
     if (ErrorDe(qrz_, r.texto) == Caducada(qrz_)) {
         const QString nueva = Renovar(qrz_);
-        if (nueva.size() <= 5)
+        if (nueva.size() <= 5) {
+            FAvisos << AvisoFallo(qrz_, FCall, QStringLiteral("la sesión ha caducado y no se pudo renovar"));
             return;
+        }
         r = Consulta(qrz_, nueva, FCall);
-        if (!r.ok)
+        if (!r.ok) {
+            FAvisos << AvisoFallo(qrz_, FCall, r.mensaje);
             return;
+        }
     }
     FResponse = r.texto;
     // Only a reply with a station's data replaces what the row holds.
-    if (!(qrz_ ? RespuestaQRZConDatos(FResponse) : RespuestaHamQTHConDatos(FResponse)))
+    if (!(qrz_ ? RespuestaQRZConDatos(FResponse) : RespuestaHamQTHConDatos(FResponse))) {
+        FAvisos << (XmlBienFormado(FResponse)
+                        ? QStringLiteral("%1 no tiene datos de %2.").arg(NombreWeb(qrz_), FCall)
+                        : AvisoFallo(qrz_, FCall, MotivoAjena()));
         return;
+    }
     const bool qrz = qrz_;
     const QString id = FId, call = FCall, texto = FResponse;
-    EnHiloUiYEspera([qrz, id, call, texto](CallbookHost &host) {
+    QStringList omitidos;
+    EnHiloUiYEspera([qrz, id, call, texto, &omitidos](CallbookHost &host) {
         TStringGrid *g = host.RejillaLog();
         const int fila = g ? FilaDeNumeral(*g, id) : -1;
         if (fila <= 0 || g->Cells(kColDistintivo, fila) != call)
             return;
         VaciarColumnasRefresco(*g, fila, qrz);
-        if (qrz)
-            AplicarRespuestaQRZ(*g, fila, texto);
-        else
-            MostrarLocator(host, AplicarRespuestaHamQTH(*g, fila, texto).locator);
+        omitidos = Aplicar(host, *g, fila, qrz, texto);
     });
+    FAvisos << omitidos;
 }
 
 // ---- Commands ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "logcore/qso_key.h"
 
 #include <QString>
+#include <QStringList>
 
 class TStringGrid;
 
@@ -32,9 +33,17 @@ bool RespuestaHamQTHConDatos(const QString &respuesta);
 struct TAplicacionCallbook {
     int celdas = 0;  // cells written
     QString locator; // the locator written into "Locator", or empty
+    // One Spanish sentence per field left as it was because its value has
+    // characters the contact file cannot hold.
+    QStringList omitidos;
 };
+// The status panel where a lookup tells how it ended (the messages panel).
+constexpr int kPanelMensajesCallbook = 4;
 // Writes a reply into row `fila`: "Nombre" to "Email" only into exactly
 // empty cells and only non-empty values (upper-cased by MayusculasAZ);
+// a value is written as the contact file (Windows-1252) holds it
+// faithfully: letters it lacks in plain letters ("Ł" as "L"), and a value
+// with characters that have no plain spelling is not written at all;
 // "QSL info" (HamQTH only) is replaced whenever the flags give a text. A
 // reply that is not well-formed XML writes nothing.
 // QRZ: fname, adr_street1 (addr1 when that is absent), addr2, country.
@@ -73,6 +82,13 @@ class TDameDatosRemotos
     QString FClave;
     QString FRespQRZ, FRespHam;
     bool FHaveQRZ = false, FHaveHam = false;
+    // What the operator is told when the lookups end (also on the messages
+    // panel and in Orv_error.log): a service that failed, one that has no
+    // data of the callsign, a field left as it was.
+    QStringList FAvisos;
+    // A service that was asked failed: no reply, an error status, a reply
+    // that is not its XML, or an expired session that could not be renewed.
+    bool FFallo = false;
 
   private:
     void Parte(bool qrz);
@@ -100,6 +116,8 @@ class TRefrescoCallbook
     int FRow = 0;
     QString FId;
     QString FResponse;
+    // As TDameDatosRemotos::FAvisos: why the row kept what it held.
+    QStringList FAvisos;
 
   private:
     bool qrz_;

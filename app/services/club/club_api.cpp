@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "services/backup/disk_backup.h"
 #include "services/https/https_request.h"
 
 #include <QFile>
@@ -25,6 +26,10 @@ constexpr int kTimeoutLogin = 8000;
 constexpr int kTimeoutLogout = 5000;
 constexpr unsigned kIntervaloTraza = 300;
 const QString kOctetos = QStringLiteral("application/octet-stream");
+// The largest files a backup download takes: a contact file of a million
+// contacts stays well below the first, a header is a hundred short lines.
+constexpr qsizetype kLbkDescargaMaxima = qsizetype(256) * 1024 * 1024;
+constexpr qsizetype kLbhDescargaMaxima = qsizetype(1) * 1024 * 1024;
 
 std::mutex g_trazaMutex;
 uint32_t g_trazaLogin = 0;
@@ -163,6 +168,13 @@ QString Url(const QString &ruta)
     return ClubApiUrl() + ruta;
 }
 
+// "too_large" for a reply past its bound, "network" for any other failure
+// of the transfer.
+QString ErrorTransporte(const HttpsRespuesta &r)
+{
+    return r.excedida ? QStringLiteral("too_large") : QStringLiteral("network");
+}
+
 // The options of a request; a file's transfer may take as long as its
 // size asks.
 HttpsOpciones Opciones(int timeoutMs, bool fichero = false)
@@ -180,7 +192,7 @@ std::optional<QJsonObject> PedirJson(const QString &verbo, const QString &ruta, 
 {
     const HttpsRespuesta r = HttpsEnviar(verbo, Url(ruta), token, tipo, cuerpo, Opciones(kTimeout, fichero));
     if (!r.ok) {
-        error = QStringLiteral("network");
+        error = ErrorTransporte(r);
         return std::nullopt;
     }
     if (r.status != 200) {
@@ -204,10 +216,11 @@ bool Descargar(const QString &token, const QString &id, const char *tipo, QByteA
     bytes.clear();
     const QString ruta = QStringLiteral("/api_backups.php?action=download&id=") + UrlEncode(id) +
                          QStringLiteral("&file=") + QLatin1String(tipo);
-    HttpsRespuesta r = HttpsEnviar(QStringLiteral("GET"), Url(ruta), token, QString(), QByteArray(),
-                                   Opciones(kTimeout, true));
+    HttpsOpciones op = Opciones(kTimeout, true);
+    op.maximo = qstrcmp(tipo, "lbk") == 0 ? kLbkDescargaMaxima : kLbhDescargaMaxima;
+    HttpsRespuesta r = HttpsEnviar(QStringLiteral("GET"), Url(ruta), token, QString(), QByteArray(), op);
     if (!r.ok)
-        return Fallo(error, QStringLiteral("network"));
+        return Fallo(error, ErrorTransporte(r));
     if (r.status != 200)
         return Fallo(error, QStringLiteral("http_") + QString::number(r.status));
     bytes = std::move(r.cuerpo);
@@ -252,14 +265,16 @@ bool ClubApiLogin(const QString &usuario, const QString &clave, const QString &v
                            JsonTexto(clave) + QStringLiteral(",\"app\":\"OrvDesktop\",\"version\":") +
                            JsonTexto(version) + QLatin1Char('}');
     TrazaLogin(QStringLiteral("Orv API login: usuario=") + usuario);
-    QString respuesta;
-    int status = 0;
-    if (!HttpsPostText(Url(QStringLiteral("/api_login.php")), cuerpo,
-                       QStringLiteral("application/json; charset=utf-8"), respuesta, status, kTimeoutLogin)) {
-        info.Error = QStringLiteral("network");
+    const HttpsRespuesta h = HttpsEnviar(QStringLiteral("POST"), Url(QStringLiteral("/api_login.php")),
+                                         QString(), QStringLiteral("application/json; charset=utf-8"),
+                                         cuerpo.toUtf8(), Opciones(kTimeoutLogin));
+    if (!h.ok) {
+        info.Error = ErrorTransporte(h);
         TrazaLogin(QStringLiteral("Orv API login: sin respuesta"));
         return false;
     }
+    const int status = h.status;
+    const QString respuesta = QString::fromUtf8(h.cuerpo);
     info.HttpCode = status;
     // Only the status: the reply holds the token.
     TrazaLogin(QStringLiteral("Orv API login: HTTP ") + QString::number(status));
@@ -389,7 +404,7 @@ bool ClubUploadBackup(const QString &token, const QString &rutaLbk, const QStrin
                     Url(QStringLiteral("/api_backups.php?action=upload&file=lbh&id=") + UrlEncode(id)), token,
                     kOctetos, lbh, Opciones(kTimeout, true));
     if (!cabecera.ok)
-        return Fallo(error, QStringLiteral("network"));
+        return Fallo(error, ErrorTransporte(cabecera));
     if (cabecera.status != 200)
         return Fallo(error, QStringLiteral("http_") + QString::number(cabecera.status));
     if (idCopia)
@@ -408,6 +423,17 @@ bool ClubDownloadBackup(const QString &token, const QString &id, const QString &
     QByteArray lbk, lbh;
     if (!Descargar(token, id, "lbk", lbk, error) || !Descargar(token, id, "lbh", lbh, error))
         return false;
+    // Only what the disk restore would take replaces a log book: a contact
+    // file and a header that open. Anything else leaves the pair as it was.
+    if (!ContenidoDeCopiaValido(QStringLiteral(".lbk"), lbk) ||
+        !ContenidoDeCopiaValido(QStringLiteral(".lbh"), lbh)) {
+        TrazaError(
+            QStringLiteral("Copia en la nube %1 no válida: lbk de %2 bytes, lbh de %3 bytes; no se escribe")
+                .arg(id)
+                .arg(lbk.size())
+                .arg(lbh.size()));
+        return Fallo(error, QStringLiteral("invalid_backup"));
+    }
 
     // Both files arrived: now the pair is replaced. When the second write
     // fails the first goes back to what it was, so the pair never mixes two

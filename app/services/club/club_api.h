@@ -9,7 +9,10 @@
 // on the calling thread (any thread) through HttpsRequest.
 //
 // Error texts: "network" (no request or no complete reply, an address that
-// is not https included), "http_" + status, "invalid_response" (a reply
+// is not https included), "too_large" (a reply past its bound: a few MB
+// for the service's JSON, what a log book can be for a backup's files),
+// "invalid_backup" (a downloaded backup that is not a contact file and a
+// header the program opens), "http_" + status, "invalid_response" (a reply
 // that is not the JSON expected, a member of an unexpected type included),
 // "unauthorized" (no token), "lbk_no_leido", "lbh_no_leido", "write_error",
 // "not_configured", or the service's own "error" member ("error" when it
@@ -57,9 +60,10 @@ bool ClubListBackups(const QString &token, TOrvCopias &copias, QString &error);
 // *id (when given) then holds the new backup's id.
 bool ClubUploadBackup(const QString &token, const QString &rutaLbk, const QString &rutaLbh,
                       const QString &nombre, QString &error, QString *idCopia = nullptr);
-// Both files are fetched before either target is touched; then both are
-// replaced through the atomic writer, so a failed download leaves the pair
-// as it was. True when both were written.
+// Both files are fetched and checked as the disk restore checks them before
+// either target is touched; then both are replaced through the atomic
+// writer, so a failed or refused download leaves the pair as it was. True
+// when both were written.
 bool ClubDownloadBackup(const QString &token, const QString &id, const QString &rutaLbk,
                         const QString &rutaLbh, QString &error);
 bool ClubDeleteBackup(const QString &token, const QString &id, QString &error);

@@ -29,11 +29,6 @@ QLabel *Etiqueta(QWidget *padre, const QString &texto, int x, int y)
     return l;
 }
 
-QString TextoError(const QString &error)
-{
-    return error == QLatin1String("not_configured") ? ClubMensajeNoConfigurado() : error;
-}
-
 struct CursorEspera {
     const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     CursorEspera()
@@ -165,7 +160,8 @@ void TForm22::Refrescar()
                 SesionClub().ClubToken.clear();
             orv::ShowMessage(kCaducada, this);
         } else {
-            orv::ShowMessage(QStringLiteral("No se pudieron listar las copias: ") + TextoError(error), this);
+            orv::ShowMessage(QStringLiteral("No se pudieron listar las copias: ") + TextoErrorClub(error),
+                             this);
         }
     }
     ListBox1->setUpdatesEnabled(true);
@@ -228,7 +224,7 @@ void TForm22::ListBox1DblClick()
         SoltarSesionClub(*host);
         orv::ShowMessage(kCaducada, this);
     } else {
-        orv::ShowMessage(QStringLiteral("Error al descargar: ") + TextoError(error), this);
+        orv::ShowMessage(QStringLiteral("Error al descargar: ") + TextoErrorClub(error), this);
     }
 }
 
@@ -266,6 +262,6 @@ void TForm22::borrarLibrodeGuardia1Click()
             SesionClub().ClubToken.clear();
         orv::ShowMessage(kCaducada, this);
     } else {
-        orv::ShowMessage(QStringLiteral("Error al borrar: ") + TextoError(error), this);
+        orv::ShowMessage(QStringLiteral("Error al borrar: ") + TextoErrorClub(error), this);
     }
 }

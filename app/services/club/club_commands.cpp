@@ -38,6 +38,34 @@ struct CursorEspera {
 
 } // namespace
 
+QString TextoErrorClub(const QString &error)
+{
+    if (error == QLatin1String("not_configured"))
+        return ClubMensajeNoConfigurado();
+    if (error == QLatin1String("network"))
+        return QStringLiteral("No se pudo conectar con el servidor Orv.");
+    if (error == QLatin1String("http_401") || error == QLatin1String("unauthorized"))
+        return QStringLiteral("La sesión del Orv ha caducado. Vuelve a conectar.");
+    if (error == QLatin1String("http_413"))
+        return QStringLiteral("La copia es demasiado grande para el servidor.");
+    if (error.startsWith(QLatin1String("http_")))
+        return QStringLiteral("El servidor del Orv respondió HTTP ") + error.mid(5) + QLatin1Char('.');
+    if (error == QLatin1String("invalid_response"))
+        return QStringLiteral("El servidor del Orv dio una respuesta que no se entiende.");
+    if (error == QLatin1String("too_large"))
+        return QStringLiteral("La respuesta del servidor Orv es demasiado grande; no se ha tomado.");
+    if (error == QLatin1String("invalid_backup"))
+        return QStringLiteral("Lo descargado no es un libro de guardia que se pueda abrir; no se ha cambiado "
+                              "ningún fichero.");
+    if (error == QLatin1String("lbk_no_leido"))
+        return QStringLiteral("No se pudo leer el fichero de contactos del libro.");
+    if (error == QLatin1String("lbh_no_leido"))
+        return QStringLiteral("No se pudo leer el fichero de configuración del libro.");
+    if (error == QLatin1String("write_error"))
+        return QStringLiteral("No se pudieron escribir los ficheros descargados.");
+    return QStringLiteral("El servidor del Orv respondió: ") + error;
+}
+
 QString PalabraBuzonLogin(int httpCode)
 {
     switch (httpCode) {
@@ -171,7 +199,7 @@ void N10Click(ClubHost &host)
     } else if (error == QLatin1String("not_configured")) {
         orv::ShowMessage(ClubMensajeNoConfigurado());
     } else {
-        orv::ShowMessage(QStringLiteral("No se pudo subir la copia: ") + error);
+        orv::ShowMessage(QStringLiteral("No se pudo subir la copia: ") + TextoErrorClub(error));
     }
     TrazaError(QStringLiteral("Copia en la nube fallida: ") + nombre + QStringLiteral(" (") + error +
                QLatin1Char(')'));

@@ -16,6 +16,11 @@ QString PalabraBuzonLogin(int httpCode);
 // The message a mailbox word stands for (empty for any other text).
 QString MensajeBuzonLogin(const QString &palabra);
 
+// The Spanish words for an error text of the club's functions (club_api.h);
+// a text of the service's own is given after "El servidor del Orv
+// respondió: ".
+QString TextoErrorClub(const QString &error);
+
 // True for the errors that say the server no longer takes the session.
 bool SesionClubCaducada(const QString &error);
 // The session is dropped: ClubToken cleared, conexion_orv := 0.

@@ -169,9 +169,35 @@ TPaginaBuzon AnalizarPaginaBuzon(const QString &pagina)
     }
     const qsizetype inicio = pagina.indexOf(QLatin1String("downloadedfiles/"));
     const qsizetype fin = pagina.indexOf(QLatin1String("\">.ADI file</A>"));
-    if (inicio >= 0 && fin > inicio)
+    if (inicio >= 0 && fin > inicio) {
+        r.tipo = PaginaBuzon::Fichero;
         r.enlace = pagina.mid(inicio, fin - inicio);
+    }
     return r;
+}
+
+QString MensajeRespuestaAjenaEQSL()
+{
+    return QStringLiteral("Error recibiendo desde eQSL: la respuesta recibida no es del servicio eQSL, "
+                          "inténtelo más tarde...");
+}
+
+QString MensajeRespuestaGrandeEQSL()
+{
+    return QStringLiteral(
+        "Error recibiendo desde eQSL: la respuesta es demasiado grande para ser del servicio "
+        "eQSL, inténtelo más tarde...");
+}
+
+QString MensajeConexionEQSL()
+{
+    return QStringLiteral(
+        "Error recibiendo desde eQSL, compruebe su conexión a Internet o inténtelo más tarde...");
+}
+
+QString MensajeImportacionFallidaEQSL(const QString &texto)
+{
+    return texto.contains(QLatin1String("<EOH>")) ? MensajeConexionEQSL() : MensajeRespuestaAjenaEQSL();
 }
 
 QString UrlFicheroBuzon(const QString &base, const QString &enlace)
@@ -194,7 +220,7 @@ bool ImportarAdifEQSL(const QString &texto, const TStringGrid *log, bool entrada
     const QLatin1String kEoh("<EOH>"), kEor("<EOR>");
     qsizetype inicio = texto.indexOf(kEoh);
     if (inicio < 0)
-        return true;
+        return false;
 
     // The log's contact rows by callsign, so that a long list against a
     // long log stays quick.

@@ -45,10 +45,12 @@ QString FechaEQSL(const QDate &fecha);
 QString UrlBuzonEQSL(const QString &base, const QString &usuario, const QString &clave, const QDate &desde,
                      const QDate &hasta, int buzon);
 
-// What a mailbox reply page says.
-enum class PaginaBuzon { Rechazada, SinEntradas, Fichero };
+// What a mailbox reply page says. A page with none of the service's
+// answers (no refusal, no "no entries", no link to the file) is not the
+// service's own: Ajena.
+enum class PaginaBuzon { Rechazada, SinEntradas, Fichero, Ajena };
 struct TPaginaBuzon {
-    PaginaBuzon tipo = PaginaBuzon::Fichero;
+    PaginaBuzon tipo = PaginaBuzon::Ajena;
     // The file's path after the host: "downloadedfiles/..." up to the
     // double quote before ">.ADI file</A>" (empty when either is missing).
     QString enlace;
@@ -64,11 +66,29 @@ QString UrlFicheroBuzon(const QString &base, const QString &enlace);
 int ContactoDeTarjeta(const TStringGrid &log, const QString &indicativo, const QString &fecha,
                       const QString &hora, const QString &banda, const QString &modo);
 
+// The largest ADIF file of cards taken from the service: far more cards
+// than any station's inbox holds.
+constexpr qsizetype kAdifEQSLMaximo = qsizetype(32) * 1024 * 1024;
+
+// What the panel says when eQSL's answer is not the service's own (a
+// page without its link, a file that is not ADIF) and when it is larger
+// than any of the service's.
+QString MensajeRespuestaAjenaEQSL();
+QString MensajeRespuestaGrandeEQSL();
+// "Error recibiendo desde eQSL, compruebe su conexión a Internet o
+// inténtelo más tarde...": a request that failed or took too long.
+QString MensajeConexionEQSL();
+// What a file that ImportarAdifEQSL refused says: a text without "<EOH>"
+// is not the service's; one with a bad length is reported as a failed
+// request.
+QString MensajeImportacionFallidaEQSL(const QString &texto);
+
 // Fills the card list from an eQSL ADIF file. `log` (may be null) gives
 // the reports of matching contacts; `entrada` tells the inbox (received
 // report of the card first) from the outbox. A field with a data type
 // ("<CALL:6:S>") is read as its length says. False when a length is not a
-// number: the cards read until then stay in the list.
+// number (the cards read until then stay in the list), and when the text
+// has no "<EOH>": then it is no ADIF file at all and lists nothing.
 bool ImportarAdifEQSL(const QString &texto, const TStringGrid *log, bool entrada, TStringGrid &lista);
 
 // The card page request of one listed card; every value percent-encoded.

@@ -220,9 +220,11 @@ void TEnvioGETThread::Execute(const TEnvioGET &envio, QString &LRespuesta, QStri
     const HttpsRespuesta r = HttpsGet(envio.url, op);
     if (!r.ok)
         LError = r.error.isEmpty() ? QStringLiteral("sin respuesta") : r.error;
-    else if (!StatusCorrecto(r.status))
-        LError = QStringLiteral("HTTP %1 %2").arg(r.status).arg(r.razon).trimmed();
-    else
+    else if (!StatusCorrecto(r.status)) {
+        // The server's reason phrase to the log, its meaning to the operator.
+        TrazaEQSL(QStringLiteral("HTTP %1 %2").arg(r.status).arg(r.razon).trimmed());
+        LError = QStringLiteral("HTTP %1: %2").arg(r.status).arg(TextoEstadoHttpEspanol(r.status));
+    } else
         LRespuesta = TextoDeRespuesta(r.cuerpo);
     TrazaEQSL(QStringLiteral("GET terminado. Error=") + LError);
     if (!LError.isEmpty())

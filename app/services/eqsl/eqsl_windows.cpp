@@ -327,7 +327,7 @@ void TForm26::Peticion()
 void TForm26::RespuestaBuzon(const HttpsRespuesta &r)
 {
     if (!r.Correcta()) {
-        Fallo();
+        FalloDe(r);
         return;
     }
     EqslHost *host = AnfitrionEqsl();
@@ -352,8 +352,12 @@ void TForm26::RespuestaBuzon(const HttpsRespuesta &r)
         Terminar();
         return;
     case PaginaBuzon::Fichero:
-        Pedir(UrlFicheroBuzon(EQSLUrl(), pagina.enlace),
-              [this](const HttpsRespuesta &f) { RespuestaFichero(f); });
+        Pedir(
+            UrlFicheroBuzon(EQSLUrl(), pagina.enlace),
+            [this](const HttpsRespuesta &f) { RespuestaFichero(f); }, kAdifEQSLMaximo);
+        return;
+    case PaginaBuzon::Ajena:
+        Fallo(MensajeRespuestaAjenaEQSL());
         return;
     }
 }
@@ -361,15 +365,15 @@ void TForm26::RespuestaBuzon(const HttpsRespuesta &r)
 void TForm26::RespuestaFichero(const HttpsRespuesta &r)
 {
     if (!r.Correcta()) {
-        Fallo();
+        FalloDe(r);
         return;
     }
     EqslHost *host = AnfitrionEqsl();
-    const bool ok = ImportarAdifEQSL(TextoDeRespuesta(r.cuerpo), host ? host->RejillaLog() : nullptr,
-                                     entrada_, StringGrid1);
+    const QString texto = TextoDeRespuesta(r.cuerpo);
+    const bool ok = ImportarAdifEQSL(texto, host ? host->RejillaLog() : nullptr, entrada_, StringGrid1);
     if (!ok) {
         // What was read stays listed; the file itself is not usable.
-        Fallo();
+        Fallo(MensajeImportacionFallidaEQSL(texto));
         return;
     }
     Sortgrid(StringGrid1, kColTarjetaFechaHora, 0);
@@ -418,7 +422,7 @@ void TForm26::PedirTarjeta(bool dobleClic)
 void TForm26::RespuestaTarjeta(const HttpsRespuesta &r, int intentos)
 {
     if (!r.Correcta()) {
-        Fallo();
+        FalloDe(r);
         return;
     }
     Timer1->stop();
@@ -529,7 +533,7 @@ void TForm26::Button1Click()
     orv::ShowMessage(MensajeMarcadas(int(nuevas.size())), this);
 }
 
-void TForm26::Fallo()
+void TForm26::Fallo(const QString &mensaje)
 {
     peticion_.Cancelar();
     Timer1->stop();
@@ -538,9 +542,12 @@ void TForm26::Fallo()
         Form27->close();
     if (EqslHost *host = AnfitrionEqsl())
         host->CerrarEspera();
-    ErrorEQSL(QStringLiteral(
-                  "Error recibiendo desde eQSL, compruebe su conexión a Internet o inténtelo más tarde..."),
-              this);
+    ErrorEQSL(mensaje.isEmpty() ? MensajeConexionEQSL() : mensaje, this);
+}
+
+void TForm26::FalloDe(const HttpsRespuesta &r)
+{
+    Fallo(r.excedida ? MensajeRespuestaGrandeEQSL() : QString());
 }
 
 void TForm26::Timer1Timer()

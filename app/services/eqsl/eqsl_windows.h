@@ -110,7 +110,11 @@ class TForm26 : public QDialog
     void RespuestaTarjeta(const HttpsRespuesta &r, int intentos);
     void RespuestaImagen(const HttpsRespuesta &r);
     // What the watchdog does when a request ended without its answer.
-    void Fallo();
+    // Ends the request in force with the error box (the connection message
+    // unless another is given).
+    void Fallo(const QString &mensaje = QString());
+    // Fallo with what a reply that did not arrive whole says.
+    void FalloDe(const HttpsRespuesta &r);
 
     QString url_;
     QString buzonPedido_;

@@ -16,9 +16,6 @@ namespace
 {
 
 constexpr int kTimeoutPorDefecto = 15000;
-// A reply larger than this is not a reply of ours: the request fails
-// instead of filling the memory.
-constexpr qsizetype kRespuestaMaxima = qsizetype(256) * 1024 * 1024;
 
 void IniciarCurl()
 {
@@ -28,7 +25,7 @@ void IniciarCurl()
 
 struct Recepcion {
     QByteArray datos;
-    qsizetype maximo = kRespuestaMaxima;
+    qsizetype maximo = kRespuestaMaximaHttps;
     bool excedida = false;
 };
 
@@ -212,7 +209,7 @@ HttpsRespuesta Enviar(const Pedido &p)
 
         const QByteArray caFile = qgetenv("ORV_CA_FILE");
         Recepcion recepcion;
-        recepcion.maximo = p.maximo > 0 ? p.maximo : kRespuestaMaxima;
+        recepcion.maximo = p.maximo > 0 ? p.maximo : kRespuestaMaximaHttps;
         char errores[CURL_ERROR_SIZE] = {};
 
         curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
@@ -238,6 +235,9 @@ HttpsRespuesta Enviar(const Pedido &p)
         // the request, as a send or receive time-out would.
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((timeout + 999) / 1000));
+        // A reply that announces more than the bound is refused before its
+        // body comes.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(recepcion.maximo));
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Escribir);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &recepcion);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Cabecera);
@@ -269,9 +269,14 @@ HttpsRespuesta Enviar(const Pedido &p)
             r.status = int(codigo);
         if (r.razon.isEmpty())
             r.razon = TextoEstadoHttp(r.status);
-        if (recepcion.excedida) {
-            r.error = QStringLiteral("respuesta demasiado grande");
-            r.detalle = r.error;
+        if (recepcion.excedida || rc == CURLE_FILESIZE_EXCEEDED) {
+            // A service's answer never comes near the bound: whatever sends
+            // more is cut off before it fills the memory.
+            r.excedida = true;
+            r.error = TextoRespuestaExcedida();
+            r.detalle = QStringLiteral("más de %1 bytes").arg(recepcion.maximo);
+            TrazaError(QStringLiteral("HTTPS %1 %2: respuesta de %3; se corta")
+                           .arg(QString::fromLatin1(p.verbo), DireccionParaTraza(p.url), r.detalle));
             return r;
         }
         if (rc != CURLE_OK) {
@@ -362,48 +367,65 @@ HttpsRespuesta HttpsGet(const QString &url, const HttpsOpciones &opciones)
     return Enviar(p);
 }
 
+namespace
+{
+
+// The statuses a service answers with: their usual English text (for the
+// log) and what they mean in Spanish (for the operator).
+struct EstadoHttp {
+    int status;
+    const char *ingles;
+    const char *espanol;
+};
+const EstadoHttp kEstados[] = {
+    {200, "OK", "respuesta sin confirmación"},
+    {201, "Created", "creado"},
+    {204, "No Content", "respuesta vacía"},
+    {301, "Moved Permanently", nullptr},
+    {302, "Found", nullptr},
+    {304, "Not Modified", nullptr},
+    {400, "Bad Request", "petición incorrecta"},
+    {401, "Unauthorized", "no autorizado"},
+    {403, "Forbidden", "acceso prohibido"},
+    {404, "Not Found", "no encontrado"},
+    {405, "Method Not Allowed", "método no permitido"},
+    {409, "Conflict", "conflicto con lo que ya hay en el servidor"},
+    {413, "Payload Too Large", "envío demasiado grande"},
+    {429, "Too Many Requests", "demasiadas peticiones"},
+    {500, "Internal Server Error", "error interno del servidor"},
+    {502, "Bad Gateway", "pasarela incorrecta"},
+    {503, "Service Unavailable", "servicio no disponible"},
+    {504, "Gateway Timeout", "la pasarela no respondió a tiempo"},
+};
+
+const EstadoHttp *BuscarEstado(int status)
+{
+    for (const EstadoHttp &e : kEstados)
+        if (e.status == status)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
 QString TextoEstadoHttp(int status)
 {
-    switch (status) {
-    case 200:
-        return QStringLiteral("OK");
-    case 201:
-        return QStringLiteral("Created");
-    case 204:
-        return QStringLiteral("No Content");
-    case 301:
-        return QStringLiteral("Moved Permanently");
-    case 302:
-        return QStringLiteral("Found");
-    case 304:
-        return QStringLiteral("Not Modified");
-    case 400:
-        return QStringLiteral("Bad Request");
-    case 401:
-        return QStringLiteral("Unauthorized");
-    case 403:
-        return QStringLiteral("Forbidden");
-    case 404:
-        return QStringLiteral("Not Found");
-    case 405:
-        return QStringLiteral("Method Not Allowed");
-    case 409:
-        return QStringLiteral("Conflict");
-    case 413:
-        return QStringLiteral("Payload Too Large");
-    case 429:
-        return QStringLiteral("Too Many Requests");
-    case 500:
-        return QStringLiteral("Internal Server Error");
-    case 502:
-        return QStringLiteral("Bad Gateway");
-    case 503:
-        return QStringLiteral("Service Unavailable");
-    case 504:
-        return QStringLiteral("Gateway Timeout");
-    default:
-        return QString();
-    }
+    const EstadoHttp *e = BuscarEstado(status);
+    return e ? QString::fromLatin1(e->ingles) : QString();
+}
+
+QString TextoEstadoHttpEspanol(int status)
+{
+    const EstadoHttp *e = BuscarEstado(status);
+    if (e && e->espanol)
+        return QString::fromUtf8(e->espanol);
+    if (status >= 300 && status < 400)
+        return QStringLiteral("redirección a otra dirección (no se sigue)");
+    if (status >= 400 && status < 500)
+        return QStringLiteral("petición rechazada");
+    if (status >= 500 && status < 600)
+        return QStringLiteral("error del servidor");
+    return QStringLiteral("respuesta inesperada");
 }
 
 bool HttpsPostText(const QString &url, const QString &cuerpo, const QString &contentType, QString &respuesta,

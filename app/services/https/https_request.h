@@ -31,6 +31,8 @@ bool ReadFileBytes(const QString &fichero, QByteArray &bytes);
 // the connection to the reply's last byte: a server that trickles its reply
 // ends it all the same. Redirects are never followed.
 //
+// The reply is bounded by kRespuestaMaximaHttps.
+//
 // True when the request was sent and the reply read completely; then
 // `status` holds the reply's HTTP status (an error status is still a
 // successful request). False on any transport failure (no connection,
@@ -64,8 +66,9 @@ struct HttpsOpciones {
     QList<QByteArray> cabeceras;
     // The User-Agent; empty: the program's own.
     QByteArray agente;
-    // The largest reply taken, in bytes (0: the general bound); a longer one
-    // fails the request.
+    // The largest reply taken, in bytes (0: kRespuestaMaximaHttps); a longer
+    // one fails the request as soon as it passes the bound, with
+    // `excedida` set.
     qsizetype maximo = 0;
     // Also plain "http://" addresses, for what carries nothing of ours (a
     // picture whose address a service gave).
@@ -88,10 +91,21 @@ struct HttpsRespuesta {
     // ... and in the transfer library's own, for the log.
     QString detalle;
     QByteArray cuerpo;
+    // The reply was longer than the request's bound (not ok then).
+    bool excedida = false;
 
     // The reply was read whole and its status is a 2xx one.
     bool Correcta() const { return ok && StatusCorrecto(status); }
 };
+
+// The bound of every reply that is a page, a JSON or an XML document of a
+// service: none of theirs comes near it. Transfers of files set their own.
+constexpr qsizetype kRespuestaMaximaHttps = qsizetype(4) * 1024 * 1024;
+// What a request that went past its bound says (HttpsRespuesta::error).
+inline QString TextoRespuestaExcedida()
+{
+    return QStringLiteral("la respuesta del servidor es demasiado grande");
+}
 
 constexpr qsizetype kRitmoMinimoHttps = 16 * 1024; // bytes per second
 constexpr int kTechoTimeoutHttps = 600000;         // ms
@@ -107,5 +121,9 @@ HttpsRespuesta HttpsEnviar(const QString &verbo, const QString &url, const QStri
 HttpsRespuesta HttpsGet(const QString &url, const HttpsOpciones &opciones = {});
 
 // The usual English text of an HTTP status ("Not Found" for 404); empty
-// for a status without one.
+// for a status without one. It goes to the log, never to the operator.
 QString TextoEstadoHttp(int status);
+// What an HTTP status means, in Spanish words for the operator ("no
+// encontrado" for 404); a status without its own words is told by its
+// class (a redirect, a refused request, a failure of the server).
+QString TextoEstadoHttpEspanol(int status);

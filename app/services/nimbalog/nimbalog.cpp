@@ -1,6 +1,7 @@
 #include "services/nimbalog/nimbalog.h"
 
 #include "platform/credentials.h"
+#include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 #include "platform/ui_thread.h"
 #include "services/https/https_request.h"
@@ -34,7 +35,29 @@ QString TextoJson(const QByteArray &cuerpo)
     return QString();
 }
 
+// The web log answers with a JSON document, or with nothing at all; any
+// other body is not the web log's.
+bool RespuestaDelNimbalog(const QByteArray &cuerpo)
+{
+    if (cuerpo.trimmed().isEmpty())
+        return true;
+    QJsonParseError err{};
+    QJsonDocument::fromJson(cuerpo, &err);
+    return err.error == QJsonParseError::NoError;
+}
+
+// The status and its reason phrase, as the server wrote them, for the log.
+void TrazaEstado(const char *que, int status, const QString &razon)
+{
+    TrazaError(QStringLiteral("Nimbalog %1: HTTP %2 %3").arg(QLatin1String(que)).arg(status).arg(razon));
+}
+
 } // namespace
+
+QString MensajeRespuestaAjenaNimbalog()
+{
+    return QStringLiteral("la respuesta no es del Nimbalog");
+}
 
 TAjustesNimbalog AjustesNimbalog()
 {
@@ -101,12 +124,15 @@ QString UrlEnvioNimbalog(const QString &url, const QString &usuario, const QStri
     return u;
 }
 
-QString TextoErrorNimbalog(int status, const QString &razon, const QByteArray &cuerpo)
+QString TextoErrorNimbalog(int status, const QByteArray &cuerpo)
 {
     const QString texto = TextoJson(cuerpo);
     if (!texto.isEmpty())
         return texto;
-    return QStringLiteral("Error %1: %2").arg(status).arg(razon);
+    return QStringLiteral("Error %1: %2")
+        .arg(status)
+        .arg(StatusCorrecto(status) && !RespuestaDelNimbalog(cuerpo) ? MensajeRespuestaAjenaNimbalog()
+                                                                     : TextoEstadoHttpEspanol(status));
 }
 
 // ---- The upload thread ---------------------------------------------------------
@@ -133,9 +159,10 @@ TResultadoNimbalog TEnviarQSOThread::Execute() const
                                       op);
     if (!r.ok)
         return {false, QStringLiteral("Error de conexión: ") + r.error};
-    if (r.status == 201)
+    if (r.status == 201 && RespuestaDelNimbalog(r.cuerpo))
         return {true, TextoDeRespuesta(r.cuerpo)};
-    return {false, TextoErrorNimbalog(r.status, r.razon, r.cuerpo)};
+    TrazaEstado("envío", r.status, r.razon);
+    return {false, TextoErrorNimbalog(r.status, r.cuerpo)};
 }
 
 void TEnviarQSOThread::Start()
@@ -181,15 +208,25 @@ bool ProbarNimbalog(const QString &url, const QString &usuario, const QString &p
                                   QStringLiteral("00:00"), QStringLiteral("59"), QString()),
                  op);
     if (!r.ok) {
-        error = QStringLiteral("No se encuentra el Nimbalog, compruebe la URL");
+        error = r.excedida
+                    ? QStringLiteral("La respuesta es demasiado grande para ser del Nimbalog, compruebe "
+                                     "la URL")
+                    : QStringLiteral("No se encuentra el Nimbalog, compruebe la URL");
         return false;
     }
+    if (r.status != 201)
+        TrazaEstado("prueba", r.status, r.razon);
     switch (r.status) {
     case 200:
     case 201:
     // The test contact is already in the web log: only a user it knows
     // could find that out.
     case 409:
+        // Only the web log's own answer tells anything about the settings.
+        if (!RespuestaDelNimbalog(r.cuerpo)) {
+            error = QStringLiteral("La respuesta no es del Nimbalog, compruebe la URL");
+            return false;
+        }
         return true;
     case 401: {
         const QString texto = TextoJson(r.cuerpo);
@@ -208,7 +245,7 @@ bool ProbarNimbalog(const QString &url, const QString &usuario, const QString &p
         error = QStringLiteral("No se encuentra el Nimbalog, compruebe la URL");
         return false;
     default:
-        error = QStringLiteral("Error %1: %2").arg(r.status).arg(r.razon);
+        error = QStringLiteral("Error %1: %2").arg(r.status).arg(TextoEstadoHttpEspanol(r.status));
         return false;
     }
 }

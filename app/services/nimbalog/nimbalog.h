@@ -41,11 +41,15 @@ QString UrlEnvioNimbalog(const QString &url, const QString &usuario, const QStri
                          const QString &referencia);
 
 // The error text of a refused request: the reply's JSON "error", else its
-// "message", else "Error %d: %s" with the status and its text.
-QString TextoErrorNimbalog(int status, const QString &razon, const QByteArray &cuerpo);
+// "message", else "Error %d: %s" with the status and what it means in
+// Spanish, or "la respuesta no es del Nimbalog" for a success status whose
+// body is neither empty nor JSON. The server's own reason phrase goes to the log only.
+QString TextoErrorNimbalog(int status, const QByteArray &cuerpo);
+QString MensajeRespuestaAjenaNimbalog();
 
-// The outcome of one upload: accepted (status 201) with the reply's body,
-// or refused with its error text.
+// The outcome of one upload: accepted (status 201 with an empty or JSON
+// body: the web log's own answer) with the reply's body, or refused with
+// its error text.
 struct TResultadoNimbalog {
     bool ok = false;
     QString texto;
@@ -80,6 +84,7 @@ void EnviarQSONimbalog(const QString &url, const QString &usuario, const QString
 
 // The settings test: a request for the contact "TEST" on 20M SSB at
 // 2000-01-01 00:00, report 59. Statuses 200, 201 and 409 (the test contact
-// is there already) pass; every other, a redirect included, fails with its
-// text. Blocks for at most the 10 s time-out.
+// is there already) pass when the body is the web log's (empty or JSON);
+// every other, a redirect included, fails with its text. Blocks for at
+// most the 10 s time-out.
 bool ProbarNimbalog(const QString &url, const QString &usuario, const QString &password, QString &error);
