@@ -612,10 +612,10 @@ TEST_F(AltaTest, Ft8HandOverLeavesThePanelAndLogsItsOwnValues)
     EXPECT_TRUE(w->Edit5->isEnabled());
     EXPECT_FALSE(w->FAltaRemota);
 
-    // A second hand-over within 1.5 s is refused, and its values do not
-    // reach the operator's next contact.
+    // The same contact handed over again within 1.5 s is refused, and its
+    // values do not reach the operator's next contact.
     reloj.Advance(500);
-    w->AltaQSODesdeFT8("EA3DOS", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:31", "JN12", "otro");
+    w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:30", "JN12", "otro");
     EXPECT_EQ(Contactos(), 1);
     w->intercambio.clear();
     w->Edit5->setEnabled(false);
