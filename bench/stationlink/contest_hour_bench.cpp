@@ -7,7 +7,9 @@
 // (with duplicates and the ones refused as double presses), the longest time
 // the master's window took to answer a PING and the longest block its own
 // watchdog logged, and how long the stations took to agree after each fault.
-//   bench_stationlink_hour [SECONDS] [BURST]   (default 360 s, 400 contacts)
+//   bench_stationlink_hour [SECONDS] [BURST]   (default 360 s and bursts of 20
+//   contacts every 8 s from each slave: five a second, over twice the 7000
+//   of the club's loaded hour; 400 is the reduced run's stress)
 #include "logcore/qso_key.h"
 #include "stationlink/link_message.h"
 
@@ -163,7 +165,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int total = argc > 1 ? std::max(120, atoi(argv[1])) : 360;
-    const int rafaga = argc > 2 ? std::max(1, atoi(argv[2])) : 400;
+    const int rafaga = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
     auto *r = QRandomGenerator::global();
     const QString red = QStringLiteral("127.%1.%2.").arg(r->bounded(1, 255)).arg(r->bounded(1, 255));
     Estacion a, b, c, d;
