@@ -9,15 +9,17 @@ QString MayusculasAZ(const QString &s)
     return r;
 }
 
+QString ClaveDeCampos(const QString &call, const QString &fecha, const QString &hora, const QString &banda,
+                      const QString &modo)
+{
+    QString h = hora;
+    h.remove(u':').remove(u' ');
+    return MayusculasAZ(call.trimmed()) + u'|' + QString(fecha).remove(u'/') + u'|' + h + u'|' +
+           MayusculasAZ(banda.trimmed()) + u'|' + MayusculasAZ(modo.trimmed());
+}
+
 QString ClaveQSO(const TStringGrid &grid, int fila)
 {
-    QString fecha = grid.Cells(kColFecha, fila);
-    fecha.remove(QLatin1Char('/'));
-    QString hora = grid.Cells(kColUtc, fila);
-    hora.remove(QLatin1Char(':'));
-    hora.remove(QLatin1Char(' '));
-    const QChar bar = QLatin1Char('|');
-    return MayusculasAZ(grid.Cells(kColDistintivo, fila).trimmed()) + bar + fecha + bar + hora + bar +
-           MayusculasAZ(grid.Cells(kColBanda, fila).trimmed()) + bar +
-           MayusculasAZ(grid.Cells(kColModo, fila).trimmed());
+    return ClaveDeCampos(grid.Cells(kColDistintivo, fila), grid.Cells(kColFecha, fila),
+                         grid.Cells(kColUtc, fila), grid.Cells(kColBanda, fila), grid.Cells(kColModo, fila));
 }

@@ -17,3 +17,6 @@ QString MayusculasAZ(const QString &texto);
 // a-z in capitals; "/" taken out of the date, ":" and blanks out of the
 // time.
 QString ClaveQSO(const TStringGrid &grid, int fila);
+// The same key from the five texts of a contact that is not (yet) a row.
+QString ClaveDeCampos(const QString &call, const QString &fecha, const QString &hora, const QString &banda,
+                      const QString &modo);

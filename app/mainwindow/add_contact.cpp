@@ -11,6 +11,7 @@
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
+#include "logcore/qso_key.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
@@ -38,13 +39,13 @@ const char *const kTextoSinLibroAbierto = "No hay ningún libro de guardia abier
 
 // ------------------------------------------------------------ plain parts
 
-GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora)
+GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora, const QString &clave)
 {
     if (c.FSincroResincronizando)
         return GuardiaAlta::Resincronizando;
     if (c.FAltaEnCurso)
         return GuardiaAlta::AltaEnCurso;
-    if (!c.FProcesandoRemoto && c.FUltimaAltaTick != 0) {
+    if (!c.FProcesandoRemoto && c.FUltimaAltaTick != 0 && clave == c.FUltimaAltaClave) {
         const int32_t transcurrido = int32_t(ahora - c.FUltimaAltaTick);
         if (transcurrido >= 0 && transcurrido < 1500)
             return GuardiaAlta::DobleClic;
@@ -101,6 +102,15 @@ static QString Tomar(const TEntregaAlta *entrega, QString TEntregaAlta::*campo, 
     if (!entrega || (entrega->*campo).isEmpty())
         return panel;
     return entrega->*campo;
+}
+
+QString ClaveAlta(const TPanelAlta &panel, const TEntregaAlta *e)
+{
+    return ClaveDeCampos(
+        Tomar(e, &TEntregaAlta::indicativo, panel.indicativo).remove(QLatin1Char(' ')),
+        Tomar(e, &TEntregaAlta::fecha, panel.fechaHora.toString(QStringLiteral("yyyy/MM/dd"))),
+        Tomar(e, &TEntregaAlta::hora, panel.fechaHora.toString(QStringLiteral("HH:mm"))),
+        Tomar(e, &TEntregaAlta::banda, panel.banda), Tomar(e, &TEntregaAlta::modo, panel.modo));
 }
 
 TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numeracion,
@@ -285,7 +295,8 @@ bool TForm1::AltaQSODesdeFT8(const QString &Indicativo, const QString &Banda, co
 TResultadoEntrega TForm1::Alta(const TEntregaAlta *entrega)
 {
     const uint32_t llegada = entrega ? entrega->llegada : 0;
-    const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, llegada != 0 ? llegada : orv::TickMs());
+    const QString clave = ClaveAlta(PanelAlta(), entrega);
+    const GuardiaAlta guardia = ComprobarGuardiasAlta(*this, llegada != 0 ? llegada : orv::TickMs(), clave);
     if (guardia != GuardiaAlta::Aceptada) {
         TrazaAlta(TextoGuardiaAlta(guardia));
         return {false, guardia == GuardiaAlta::DobleClic, TextoGuardiaAlta(guardia)};
@@ -307,13 +318,16 @@ TResultadoEntrega TForm1::Alta(const TEntregaAlta *entrega)
         TForm1 *w;
         bool &creada;
         uint32_t llegada;
+        const QString &clave;
         ~Final()
         {
-            if (creada && !w->FProcesandoRemoto)
+            if (creada && !w->FProcesandoRemoto) {
                 w->FUltimaAltaTick = llegada != 0 ? llegada : orv::TickMs();
+                w->FUltimaAltaClave = clave;
+            }
             w->FAltaEnCurso = false;
         }
-    } final{this, filaCreada, llegada};
+    } final{this, filaCreada, llegada, clave};
 
     try {
         AltaEnCurso(entrega, filaCreada);

@@ -32,6 +32,9 @@ struct TCamposAlta : TCamposConcurso {
     // peer station: the end of a typed add, the arrival of a handed-over
     // contact that carried one; 0 = none yet.
     uint32_t FUltimaAltaTick = 0;
+    // The contact key (ClaveDeCampos) of that add: only the same contact
+    // again is a double press.
+    QString FUltimaAltaClave;
     // True while an add handed over by another window, program or station
     // runs: the entry panel the operator may be typing in is not touched
     // and the focus never moves.
@@ -74,11 +77,14 @@ struct TResultadoEntrega {
 
 enum class GuardiaAlta { Aceptada, Resincronizando, AltaEnCurso, DobleClic };
 // Refuses an add while the log is being merged, while another add runs, or
-// within 1500 ms (wrapping 32-bit tick difference) after the last add that
-// created a row, unless this add is a peer station's. `ahora` is the add's
-// moment: the click, or the arrival of a handed-over contact; one that
-// arrived before the last add ended is no double press of it.
-GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora);
+// when it is the same contact (`clave`, its contact key) as the last add
+// that created a row, within 1500 ms (wrapping 32-bit tick difference) of
+// it, unless this add is a peer station's. `ahora` is the add's moment: the
+// click, or the arrival of a handed-over contact; one that arrived before
+// the last add ended is no double press of it. Another contact is never
+// refused by the guard, however close: contacts that another program sent
+// seconds apart reach a busy station together.
+GuardiaAlta ComprobarGuardiasAlta(const TCamposAlta &c, uint32_t ahora, const QString &clave);
 // The trace line of a refusal ("alta ignorada: ...").
 QString TextoGuardiaAlta(GuardiaAlta g);
 
@@ -131,6 +137,10 @@ struct TPanelAlta {
 // afterwards, from the composed callsign and band.
 TContacto ComponerContacto(const TPanelAlta &panel, const TNumeracionAlta &numeracion,
                            const TCamposConcurso &campos, const TEntregaAlta *entrega = nullptr);
+
+// The contact key of the add about to run (the values ComponerContacto
+// takes for the callsign, date, time, band and mode).
+QString ClaveAlta(const TPanelAlta &panel, const TEntregaAlta *entrega);
 
 // Texts of the add.
 extern const char *const kTextoQsoAnadido;      // "QSO Añadido"

@@ -104,8 +104,6 @@ class TComandosVentana : public TAnfitrionComandos
     TStringGrid *RejillaLog() override { return &w_.StringGrid1; }
     bool AltaRecibida(const TContactoRecibido &c, bool remoto) override
     {
-        if (YaTraidoPorFusion(c))
-            return false;
         if (!remoto)
             EsperaDePrueba();
         TEntradaQSO E;
@@ -180,11 +178,6 @@ class TComandosVentana : public TAnfitrionComandos
         if (Form5 && Form5->ListBox1)
             Form5->ListBox1->addItem(referencias);
     }
-    void PonerFrecuenciaPanel(const QString &mhz) override
-    {
-        if (w_.Edit4)
-            w_.Edit4->setText(mhz);
-    }
     void PonerDistanciaLocator(const QString &locator) override
     {
         if (w_.Label7)
@@ -201,9 +194,6 @@ class TComandosVentana : public TAnfitrionComandos
     }
     void DejarEnlace() override;
 
-    // End of the last resync that merged (monotonic ms; 0 none).
-    qint64 finFusion = 0;
-
   private:
     // For the process tests only: ORV_PRUEBA_ESPERA_EXTERNO_MS holds another
     // program's contact in an event loop first, as a callbook lookup waiting
@@ -217,24 +207,6 @@ class TComandosVentana : public TAnfitrionComandos
         QEventLoop bucle;
         QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
         bucle.exec();
-    }
-
-    // A contact the merge just brought in from the master's file may still
-    // come from the master as a LOG a moment later (the master saved it
-    // before relaying it): that one is not added a second time.
-    bool YaTraidoPorFusion(const TContactoRecibido &c) const
-    {
-        if (finFusion == 0 || TDespachoEnlace::AhoraMs() - finFusion > 60000)
-            return false;
-        const QString clave = MayusculasAscii(ClaveDeCampos(c.indicativo, c.fecha, c.hora, c.banda, c.modo));
-        const TStringGrid &g = w_.StringGrid1;
-        for (int f = 1; f <= g.RowCount() - 2; ++f)
-            if (MayusculasAscii(ClaveQSO(g, f)) == clave) {
-                TrazaQSO(QStringLiteral("DUP"), QStringLiteral("-"),
-                         QStringLiteral("LOG ya traido por la fusion: ") + clave);
-                return true;
-            }
-        return false;
     }
 
     TForm1 &w_;
@@ -385,6 +357,8 @@ class TEnlaceVentana : public TEnlaceSincro
     {
         despacho.SetAplicador(&aplicador);
         despacho.SetManejadorControl(&roles);
+        // A backlog of thousands never holds the window.
+        despacho.SetPorTurnos();
         api = new TInterfazExterna(despacho, this);
         SetAnfitrionComandosPrograma(&comandos);
         SetTransporte(sockets);
@@ -514,8 +488,18 @@ class TPasosVentana : public TPasosResyncFTP
         }
         Form4->AplicarCabecera(lineas, a, rutaCabecera);
     }
+    // Opening the adopted log book would set the entry panel from its last
+    // contact (band, mode, frequency, reports): the operator's entry is
+    // parked and put back, as for a received contact.
     void AbreLog(const QString &L) override
     {
+        TEntradaQSO E;
+        w_.GuardarEntradaQSO(E, true);
+        struct Vuelta {
+            TForm1 &w;
+            const TEntradaQSO &e;
+            ~Vuelta() { w.RestaurarEntradaQSO(e); }
+        } vuelta{w_, E};
         QString error;
         if (!::AbreLog(L, &error))
             throw std::runtime_error(error.toStdString());
@@ -529,6 +513,11 @@ class TPasosVentana : public TPasosResyncFTP
     // The roles noted the start already (pending flags, start time).
     void AlEmpezar() override {}
     void PedirOtraSincro() override { e_.roles.vida.FSincroPendienteResync = true; }
+    void FirmasSinArreglo(const QString &maestro, const QString &propia) override
+    {
+        e_.roles.vida.ParSinArreglo = maestro + QLatin1Char('|') + propia;
+        e_.roles.vida.AvisadoSinArreglo = false;
+    }
     void TrasFusion() override
     {
         if (Servicios().ConcursoVisible())
@@ -575,8 +564,7 @@ void TRolesVentana::SincroResincronizar()
     const bool antes = e->roles.vida.FSincroResincronizando;
     e->roles.vida.FSincroResincronizando = true;
     try {
-        if (::SincroResincronizar(*e->pasosResync) == TFinResync::Fusionado)
-            e->comandos.finFusion = TDespachoEnlace::AhoraMs();
+        ::SincroResincronizar(*e->pasosResync);
     } catch (...) {
         e->roles.vida.FSincroResincronizando = antes;
         throw;

@@ -103,6 +103,8 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
     const QString propia = h.FirmaLocal();
     if (IgualSinCasoAscii(sig, propia)) {
         e.FSincroResyncIntentos = 0;
+        e.ParSinArreglo.clear();
+        e.AvisadoSinArreglo = false;
         if (!e.UltimoParFirmas.isEmpty()) {
             e.UltimoParFirmas.clear();
             h.TrazaQSO(QStringLiteral("SIG"), QStringLiteral("firmas iguales: ") + sig);
@@ -110,6 +112,22 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
         return;
     }
     const QString par = sig + QLatin1Char('|') + propia;
+    if (!e.ParSinArreglo.isEmpty() && IgualSinCasoAscii(par, e.ParSinArreglo)) {
+        // The last merge already ended here: no resync (not even the one a
+        // reconnection asks for) until one of the two logs changes.
+        e.FSincroPendienteResync = false;
+        if (!e.AvisadoSinArreglo) {
+            e.AvisadoSinArreglo = true;
+            e.UltimoParFirmas = par;
+            h.TrazaSincro(
+                QStringLiteral("Firma distinta tras sincronizar: master=") + sig + QStringLiteral(" mia=") +
+                propia +
+                QStringLiteral("; la fusion no las iguala (QSOs repetidos o borrados solo en el maestro): "
+                               "no se vuelve a sincronizar hasta que cambie un log"));
+            h.PanelEstado(QStringLiteral("Log distinto al master"));
+        }
+        return;
+    }
     if (!IgualSinCasoAscii(par, e.UltimoParFirmas)) {
         e.UltimoParFirmas = par;
         h.TrazaSincro(QStringLiteral("Firma distinta: master=") + sig + QStringLiteral(" mia=") + propia);

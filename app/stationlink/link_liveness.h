@@ -29,6 +29,11 @@ struct TEstadoVida {
     // Start of the last resync; 0 never.
     qint64 FSincroUltimoResync = 0;
     QString UltimoParFirmas;
+    // The pair of signatures ("master|own") a merge ended with while nothing
+    // went to the master: a resync cannot bring them together, so it is not
+    // asked for again while the PONGs show that pair; reported once.
+    QString ParSinArreglo;
+    bool AvisadoSinArreglo = false;
     // GUARDAR sent, LISTO not yet in, and since when (0 not waiting).
     bool FSincroGuardarPedido = false;
     qint64 FSincroEsperaListo = 0;

@@ -207,9 +207,27 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
             return TResultadoAplicar::NoInsertado;
         }
     }
+    // A contact of another station that the log holds already is never
+    // added again: its message came a second time (its acknowledgement was
+    // lost with a connection, or this station restarted and forgot the
+    // messages it had taken), or the merge brought the contact in first.
+    TStringGrid *g = h->RejillaLog();
+    bool alDia = false;
+    if (remoto && g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty()) {
+        const QString clave = ClaveDeCampos(c.indicativo, c.fecha, c.hora, c.banda, c.modo);
+        if (claves_.Contiene(*g, clave)) {
+            TrazaQSO(QStringLiteral("DUP"), id, QStringLiteral("contacto ya en el log: ") + clave);
+            return TResultadoAplicar::YaEstaba;
+        }
+        alDia = claves_.AlDia();
+    }
     TContactoRecibido conLlegada = c;
     conLlegada.llegada = LlegadaEnCurso();
-    return h->AltaRecibida(conLlegada, remoto) ? TResultadoAplicar::Aplicado : TResultadoAplicar::NoInsertado;
+    if (!h->AltaRecibida(conLlegada, remoto))
+        return TResultadoAplicar::NoInsertado;
+    if (g)
+        claves_.Anadida(*g, g->RowCount() - 2, alDia);
+    return TResultadoAplicar::Aplicado;
 }
 
 TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString &T)
@@ -286,7 +304,6 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T
     if (Tiene(T, "<FREQ:")) {
         const QString mhz = FrecuenciaRecibida(Campo(T, "<FREQ:"));
         g->SetCell(kColFrecuencia, r, mhz);
-        h->PonerFrecuenciaPanel(mhz);
     }
     if (Tiene(T, "<GRIDSQUARE:"))
         h->PonerDistanciaLocator(Campo(T, "<GRIDSQUARE:"));

@@ -13,6 +13,7 @@
 // upper case.
 #pragma once
 
+#include "stationlink/log_key_index.h"
 #include "stationlink/receive_pipeline.h"
 
 #include <QString>
@@ -64,10 +65,10 @@ class TAnfitrionComandos
     // The contact editor's references list gets one more reference; its
     // awards box becomes the list.
     virtual void AnadirReferenciaEditor(const QString &referencias) = 0;
-    // An edited contact's frequency becomes the entry panel's frequency;
-    // its locator gives the "Contacto Actual" distance label again (empty
-    // for a locator that is not 4 or 6 characters).
-    virtual void PonerFrecuenciaPanel(const QString &mhz) = 0;
+    // An edited contact's locator gives the "Contacto Actual" distance
+    // label again (empty for a locator that is not 4 or 6 characters). Its
+    // frequency stays in its row: the entry panel's band and frequency are
+    // the operator's, and no received command changes them.
     virtual void PonerDistanciaLocator(const QString &locator) = 0;
     virtual void PonerDiplomasEditor(const QStringList &nombres) = 0;
     // The station leaves the link: roles unticked, "Desactivado" ticked, the
@@ -117,4 +118,5 @@ class TAplicadorComandos : public TAplicadorMensajes
     TResultadoAplicar Desconectar();
 
     TEnlaceSincro &enlace_;
+    TIndiceClavesLog claves_;
 };

@@ -6,6 +6,9 @@
 #include "stationlink/link_message.h"
 #include "stationlink/sync_link.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -64,6 +67,18 @@ bool OrigenDeComando(TComandoEnlace c, TOrigenMensaje origen)
         return origen != omExterno;
     default:
         return true;
+    }
+}
+
+bool Urgente(const QString &Datos)
+{
+    switch (ComandoControl(MayusculasAscii(Datos))) {
+    case TComandoEnlace::Ping:
+    case TComandoEnlace::Pong:
+    case TComandoEnlace::Ack:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -179,7 +194,8 @@ void TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &tex
         }
         if (fin < 0)
             break;
-        FEntrantes.append(TPendiente{datos.mid(inicio, largo), origen, Socket, false, llegada});
+        TPendiente p{datos.mid(inicio, largo), origen, Socket, false, llegada};
+        (Urgente(p.Datos) ? FUrgentes : FEntrantes).append(std::move(p));
         inicio = fin;
     }
     datos.remove(0, inicio);
@@ -215,7 +231,7 @@ void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
     if (!Socket)
         return;
     QuitarBuffer(Socket);
-    for (QList<TPendiente> *l : {&FPendientes, &FEntrantes, &retenidos_})
+    for (QList<TPendiente> *l : {&FPendientes, &FEntrantes, &FUrgentes, &retenidos_})
         for (TPendiente &p : *l)
             if (p.Socket == Socket)
                 p.Socket = nullptr;
@@ -285,12 +301,29 @@ void TDespachoEnlace::Procesar(const TPendiente *primero)
             d->socketEnCurso_ = nullptr;
         }
     } fin{this};
+    QElapsedTimer turno;
+    turno.start();
     if (primero)
         Encaminar(*primero);
-    for (;;) {
-        QList<TPendiente> &cola = !FPendientes.isEmpty() ? FPendientes : FEntrantes;
+    for (bool alguno = primero != nullptr;; alguno = true) {
+        QList<TPendiente> &cola = !FUrgentes.isEmpty()     ? FUrgentes
+                                  : !FPendientes.isEmpty() ? FPendientes
+                                                           : FEntrantes;
         if (cola.isEmpty())
             break;
+        if (turnoMs_ >= 0 && alguno && turno.elapsed() >= turnoMs_) {
+            // The rest after the window's events; a read meanwhile starts
+            // the next turn itself.
+            if (!continuacion_) {
+                continuacion_ = true;
+                QTimer::singleShot(1, &contexto_, [this] {
+                    continuacion_ = false;
+                    if (!FProcesandoMensaje)
+                        Procesar(nullptr);
+                });
+            }
+            break;
+        }
         const TPendiente p = cola.takeFirst();
         if (!RecortarBlancos(p.Datos).isEmpty())
             Encaminar(p);
@@ -413,13 +446,14 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     // The keys are noted only once the message has been taken: a contact
     // that the add refused, or an apply that failed, is applied when it
     // comes again (a slave sends it again until it is acknowledged).
-    bool tomado = false, excepcion = false, sinComando = false;
+    bool tomado = false, yaEstaba = false, excepcion = false, sinComando = false;
     if (aplicador_) {
         aplicador_->SetLlegadaEnCurso(llegadaEnCurso_ != 0 ? llegadaEnCurso_ : orv::TickMs());
         try {
             const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
                                                  : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
             tomado = r == TResultadoAplicar::Aplicado;
+            yaEstaba = r == TResultadoAplicar::YaEstaba;
             sinComando = r == TResultadoAplicar::SinComando;
         } catch (const std::exception &e) {
             excepcion = true;
@@ -436,7 +470,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                 QStringLiteral("al aplicar: error desconocido | texto=%1").arg(RecortarTexto(Datos, 1500)));
         }
     }
-    if (tomado) {
+    if (tomado || yaEstaba) {
         AnotarMensajeVisto(k);
         AnotarMensajeVisto(m);
     }
@@ -449,7 +483,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         } else if (sinComando) {
             TrazaQSO(QStringLiteral("APL"), id,
                      QStringLiteral("texto sin comando; no se confirma | rol=") + rol);
-        } else if (!tomado) {
+        } else if (!tomado && !yaEstaba) {
             TrazaQSO(QStringLiteral("APL"), id,
                      QStringLiteral("NO insertado (fila no creada); no se confirma | rol=") + rol);
         } else {
@@ -484,8 +518,15 @@ void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Ori
 
 // --------------------------------------------------------------- seen list
 
+static bool EsClaveId(const QString &clave)
+{
+    return clave.startsWith(QLatin1String("M|"));
+}
+
 bool TDespachoEnlace::MensajeYaVisto(const QString &clave)
 {
+    if (EsClaveId(clave))
+        return ids_.contains(clave);
     // Noted in time order: the expired ones are at the front.
     const qint64 ahora = AhoraMs();
     while (!FMensajesVistos.isEmpty() && ahora - FMensajesVistos.constFirst().Momento > kVidaVistoMs)
@@ -497,6 +538,15 @@ void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
 {
     if (clave.isEmpty())
         return;
+    if (EsClaveId(clave)) {
+        if (ids_.contains(clave))
+            return;
+        while (idsOrden_.size() >= kMaxIds)
+            ids_.remove(idsOrden_.takeFirst());
+        idsOrden_.append(clave);
+        ids_.insert(clave);
+        return;
+    }
     while (FMensajesVistos.size() >= kMaxVistos)
         OlvidarPrimerVisto();
     FMensajesVistos.append(TMensajeVisto{clave, AhoraMs()});

@@ -16,6 +16,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -67,6 +69,10 @@ enum class TResultadoAplicar {
     Aplicado,    // the command was taken (a LOG created its row)
     NoInsertado, // a LOG or contact that created no row
     SinComando,  // a text that never ended or names no command: nothing done
+    // Another station's contact that the log holds already (sent again
+    // after a lost acknowledgement, a reconnection or a restart): taken
+    // without a second row, acknowledged and not relayed.
+    YaEstaba,
 };
 
 // The applying step: log commands over TCP, contacts by UDP. Exceptions
@@ -114,12 +120,26 @@ class TDespachoEnlace
     // come, and they would be applied twice. Room for two full outboxes.
     static constexpr int kMaxVistos = 20000;
     static constexpr qint64 kVidaVistoMs = 86400LL * 1000;
+    // A taken message's MSGID ("M|" key) is kept apart, with no age limit:
+    // its sender sends it again until the acknowledgement reaches it, after
+    // any number of reconnections, however long it was away, however many
+    // other messages came between. Room for twenty full outboxes.
+    static constexpr int kMaxIds = 100000;
 
     // The link gives the roles, the acknowledgements, the traces' role name
     // and the slaves' connections for the relay.
     explicit TDespachoEnlace(TEnlaceSincro &enlace);
 
     void SetAplicador(TAplicadorMensajes *a) { aplicador_ = a; }
+    // A long run of messages (a slave's backlog of thousands) is taken in
+    // turns of `ms` milliseconds (one message at least); after each turn the
+    // rest waits for the event loop, so the window answers, the operator
+    // goes on logging, timers run and every socket is read (a PING behind
+    // the backlog is answered at once). Not set: the run goes on to its end.
+    static constexpr int kTurnoMs = 100;
+    void SetPorTurnos(int ms = kTurnoMs) { turnoMs_ = ms; }
+    // A turn is over and the rest waits for the event loop.
+    bool ContinuacionPendiente() const { return continuacion_; }
     void SetManejadorControl(TManejadorControl *m) { control_ = m; }
     TManejadorControl &ManejadorControl() { return control_ ? *control_ : controlNulo_; }
 
@@ -153,6 +173,7 @@ class TDespachoEnlace
     bool MensajeYaVisto(const QString &clave);
     void AnotarMensajeVisto(const QString &clave);
     const QList<TMensajeVisto> &Vistos() const { return FMensajesVistos; }
+    int IdsRecordados() const { return int(idsOrden_.size()); }
 
     // --- Buffers ---
     int IndiceBuffer(TConexionEnlace *Socket) const;
@@ -190,10 +211,19 @@ class TDespachoEnlace
     QList<TBufferTCP> FBuffers;
     QList<TPendiente> FPendientes;
     QList<TPendiente> FEntrantes;
+    // PING, PONG and ACK read behind a backlog go first: they change no
+    // contact, and a peer that waits for its PONG past the backlog would
+    // take the link for dead.
+    QList<TPendiente> FUrgentes;
+    int turnoMs_ = -1; // -1: no turns
+    bool continuacion_ = false;
+    QObject contexto_; // the continuation goes with the dispatcher
     bool retener_ = false;
     QList<TPendiente> retenidos_;
     QList<TMensajeVisto> FMensajesVistos; // oldest first
     QHash<QString, int> vistosIndice_;    // key -> times in the list
+    QList<QString> idsOrden_;             // "M|" keys, oldest first
+    QSet<QString> ids_;
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.
     TConexionEnlace *socketEnCurso_ = nullptr;

@@ -155,15 +155,6 @@ bool LeerGridDatos(const QString &NombreArchivo, TGridDatos &Datos)
 
 // ------------------------------------------------------------------- keys
 
-QString ClaveDeCampos(const QString &call, const QString &fecha, const QString &hora, const QString &banda,
-                      const QString &modo)
-{
-    QString h = hora;
-    h.remove(u':').remove(u' ');
-    return MayusculasAZ(call.trimmed()) + u'|' + QString(fecha).remove(u'/') + u'|' + h + u'|' +
-           MayusculasAZ(banda.trimmed()) + u'|' + MayusculasAZ(modo.trimmed());
-}
-
 QString ClaveGridDatos(const TGridDatos &Datos, int Fila)
 {
     if (Datos.ColCount <= 5 || Fila <= 0 || Fila >= Datos.RowCount - 1)
@@ -339,6 +330,10 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     TContadoresFusion &n = res.n;
     const int filasLocales = grid.RowCount() - 2;
     const int filasRemotas = R.RowCount - 2;
+    res.firmaMaestro = FirmaLog(filasRemotas, [&](int c, int f) { return R.Cells(c, f).toString(); });
+    auto firmaLocal = [&grid] {
+        return FirmaLog(grid.RowCount() - 2, [&grid](int c, int f) { return grid.Cells(c, f); });
+    };
     n.antes = std::max(filasLocales, 0);
     n.remotos = filasRemotas;
 
@@ -475,6 +470,7 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
             res.cambiado = true;
             TrazaMerge(QStringLiteral("mismos QSOs en otro orden: log ordenado por fecha y guardado"));
         }
+        res.firmaLocal = firmaLocal();
         return res;
     }
 
@@ -538,6 +534,7 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
                QStringLiteral("duplicadosLocal=%1 duplicadosRemoto=%2")
                    .arg(n.duplicadosLocal)
                    .arg(n.duplicadosRemoto));
+    res.firmaLocal = firmaLocal();
     return res;
 }
 
@@ -613,6 +610,15 @@ TFinResync SincroResincronizar(TPasosResync &p)
             throw std::runtime_error(f.error.toStdString());
         if (f.otraSincro)
             p.PedirOtraSincro();
+        else if (!IgualSinCasoAscii(f.firmaMaestro, f.firmaLocal)) {
+            TrazaSync(QStringLiteral(
+                          "firmas distintas tras la fusion (master=%1 mia=%2, %3 QSOs repetidos y %4 "
+                          "borrados en el maestro): no se repite la sincronizacion hasta que cambie un log")
+                          .arg(f.firmaMaestro, f.firmaLocal)
+                          .arg(f.n.duplicadosRemoto)
+                          .arg(f.n.tumbasRemoto));
+            p.FirmasSinArreglo(f.firmaMaestro, f.firmaLocal);
+        }
         if (!mismo) {
             try {
                 p.AbreLog(L);

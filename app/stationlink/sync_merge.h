@@ -17,6 +17,7 @@
 #pragma once
 
 #include "logcore/log_grid.h"
+#include "logcore/qso_key.h"
 
 #include <QHash>
 #include <QList>
@@ -61,9 +62,6 @@ constexpr int kMaxFilasGridDatos = 2000000;
 // (traced "MERGE" "error leyendo <name>: <reason>").
 bool LeerGridDatos(const QString &NombreArchivo, TGridDatos &Datos);
 
-// CALL|yyyymmdd|hhnn|BAND|MODE from five texts, as the log grid's keys are.
-QString ClaveDeCampos(const QString &call, const QString &fecha, const QString &hora, const QString &banda,
-                      const QString &modo);
 // The key of a master row; "" for 5 columns or fewer, row 0, the last row
 // and a blank call.
 QString ClaveGridDatos(const TGridDatos &Datos, int Fila);
@@ -118,6 +116,11 @@ struct TResultadoFusion {
     bool cambiado = false;
     // Rows or deletions were queued for the master: one more resync is due.
     bool otraSincro = false;
+    // The signatures (FirmaLog) of the master's file and of the log as the
+    // merge left it. They differ with nothing queued for the master when
+    // the master's file holds what a merge does not copy (several rows of
+    // one key): another resync would end the same way.
+    QString firmaMaestro, firmaLocal;
     TContadoresFusion n;
 };
 
@@ -165,6 +168,9 @@ class TPasosResync
     virtual void Desconectar() = 0;
     // The merge itself (SincroFusionar with the log grid).
     virtual TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &L) = 0;
+    // A merge that left the signatures apart with nothing sent to the
+    // master: the pair the next PONGs will show until a log changes.
+    virtual void FirmasSinArreglo(const QString & /*maestro*/, const QString & /*propia*/) {}
     // The downloaded header file now holds the log book's settings: taken
     // into the open settings without reopening (same log book).
     virtual void TomarCabecera(const QString &rutaCabecera) = 0;

@@ -9,6 +9,7 @@
 #include "logcore/log_grid.h"
 #include "stationlink/link_message.h"
 
+#include "bench_station.h"
 #include "outbox_burst.h"
 
 #include <QCoreApplication>
@@ -25,88 +26,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace
-{
-
-bool Escribir(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::WriteOnly) && f.write(datos) == datos.size();
-}
-
-struct Estacion {
-    QTemporaryDir dir;
-    QString ip;
-    QProcess p;
-    double segundos = -1;
-
-    bool Preparar(const QString &direccion, const QByteArray &extra)
-    {
-        ip = direccion;
-        QDir(dir.path()).mkdir("logs");
-        QStringList cabecera = CabeceraVacia();
-        cabecera[0] = "NODO";
-        cabecera[1] = "28079";
-        cabecera[2] = "EA4NOD";
-        cabecera[3] = "1";
-        cabecera[4] = "EA4NOD";
-        cabecera[14] = "No";
-        for (int i = 0; i < 21; ++i)
-            cabecera[52 + i] = BandasEstandar()[i];
-        TStringGrid g;
-        PrepararRejillaLog(g);
-        return EscribirCabecera(dir.filePath("logs/NODO.lbh"), cabecera) &&
-               Escribir(dir.filePath("logs/NODO.lbk"), EncodeLbk(g.Snapshot())) &&
-               Escribir(dir.filePath("config.ini"),
-                        "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" + ip.toLatin1() + "\r\n" + extra);
-    }
-    bool Arrancar(const QString &rol)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORV_HOME", dir.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + "/OrvDesktop", {"--abrir", "NODO", "--rol", rol});
-        return p.waitForStarted(10000);
-    }
-    bool Escucha(quint16 puerto)
-    {
-        for (int i = 0; i < 300 && p.state() == QProcess::Running; ++i) {
-            QTcpSocket t;
-            t.connectToHost(ip, puerto);
-            if (t.waitForConnected(200))
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
-    int Contactos()
-    {
-        TStringGrid g(0, 0);
-        return ReadLbkFile(dir.filePath("logs/NODO.lbk"), g).ok ? std::max(g.RowCount() - 2, 0) : -1;
-    }
-    // Peak resident memory of the process (kB), from the system.
-    long PicoKb() const
-    {
-        QFile f(QStringLiteral("/proc/%1/status").arg(p.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (l.startsWith("VmHWM:"))
-                return l.mid(6).trimmed().split(' ').value(0).toLong();
-        return -1;
-    }
-    void Parar()
-    {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(30000))
-            p.kill();
-    }
-};
-
-} // namespace
+using benchlink::Escribir;
+using benchlink::Estacion;
 
 int main(int argc, char **argv)
 {

@@ -9,19 +9,24 @@ namespace
 
 TEST(GuardiasAlta, TableOfRefusals)
 {
+    const QString a = QStringLiteral("EA3AAA|20240305|1406|20M|SSB");
+    const QString b = QStringLiteral("EA3BBB|20240305|1406|20M|SSB");
     const struct {
         bool resinc, enCurso, remoto;
         uint32_t ultima, ahora;
+        QString clave; // the last add's contact was `a`
         GuardiaAlta esperada;
     } casos[] = {
-        {false, false, false, 0, 5, GuardiaAlta::Aceptada},                // no add yet
-        {false, false, false, 1000, 2499, GuardiaAlta::DobleClic},         // 1499 ms later
-        {false, false, false, 1000, 2500, GuardiaAlta::Aceptada},          // exactly 1500 ms
-        {false, false, true, 1000, 1001, GuardiaAlta::Aceptada},           // a peer's add is never held back
-        {false, false, false, 0xFFFFFF00u, 0x100, GuardiaAlta::DobleClic}, // 512 ms across the wrap
-        {false, false, false, 0xFFFFFF00u, 0x600, GuardiaAlta::Aceptada},  // 1792 ms across the wrap
-        {false, true, true, 0, 5, GuardiaAlta::AltaEnCurso},
-        {true, true, false, 1000, 1001, GuardiaAlta::Resincronizando}, // the merge is tested first
+        {false, false, false, 0, 5, a, GuardiaAlta::Aceptada},               // no add yet
+        {false, false, false, 1000, 2499, a, GuardiaAlta::DobleClic},        // the same contact 1499 ms later
+        {false, false, false, 1000, 2500, a, GuardiaAlta::Aceptada},         // exactly 1500 ms
+        {false, false, false, 1000, 1000, b, GuardiaAlta::Aceptada},         // another contact at once
+        {false, false, false, 1000, 1001, QString(), GuardiaAlta::Aceptada}, // an empty panel is no repeat
+        {false, false, true, 1000, 1001, a, GuardiaAlta::Aceptada}, // a peer's add is never held back
+        {false, false, false, 0xFFFFFF00u, 0x100, a, GuardiaAlta::DobleClic}, // 512 ms across the wrap
+        {false, false, false, 0xFFFFFF00u, 0x600, a, GuardiaAlta::Aceptada},  // 1792 ms across the wrap
+        {false, true, true, 0, 5, a, GuardiaAlta::AltaEnCurso},
+        {true, true, false, 1000, 1001, a, GuardiaAlta::Resincronizando}, // the merge is tested first
     };
     for (const auto &c : casos) {
         TCamposAlta campos;
@@ -29,7 +34,9 @@ TEST(GuardiasAlta, TableOfRefusals)
         campos.FAltaEnCurso = c.enCurso;
         campos.FProcesandoRemoto = c.remoto;
         campos.FUltimaAltaTick = c.ultima;
-        EXPECT_EQ(ComprobarGuardiasAlta(campos, c.ahora), c.esperada) << c.ultima << " " << c.ahora;
+        campos.FUltimaAltaClave = a;
+        EXPECT_EQ(ComprobarGuardiasAlta(campos, c.ahora, c.clave), c.esperada)
+            << c.ultima << " " << c.ahora << " " << c.clave.toStdString();
     }
     EXPECT_EQ(TextoGuardiaAlta(GuardiaAlta::DobleClic), "alta ignorada: doble clic (menos de 1,5 s)");
     EXPECT_EQ(TextoGuardiaAlta(GuardiaAlta::AltaEnCurso), "alta ignorada: ya hay un alta en curso");

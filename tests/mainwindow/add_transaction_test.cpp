@@ -191,12 +191,14 @@ TEST_F(AltaTest, GuardTableThroughTheButton)
         const char *traza; // the line the press ends with
     } pasos[] = {
         {0, Tecleado, "EA3AAA", true, "OK fila=1 call=EA3AAA"},
-        {1000, Tecleado, "EA3BBB", false, "alta ignorada: doble clic (menos de 1,5 s)"},
-        {0, Par, "EA3CCC", true, "OK fila=2 call=EA3CCC"},        // a peer is never held back...
-        {600, Tecleado, "EA3DDD", true, "OK fila=3 call=EA3DDD"}, // ...and does not restart the 1.5 s
-        {1000, Ft8, "EA3EEE", false, "alta ignorada: doble clic (menos de 1,5 s)"},
+        {1000, Tecleado, "EA3AAA", false, "alta ignorada: doble clic (menos de 1,5 s)"}, // the same again
+        {0, Tecleado, "EA3BBB", true, "OK fila=2 call=EA3BBB"}, // another contact is no double press
+        {0, Par, "EA3CCC", true, "OK fila=3 call=EA3CCC"},      // a peer is never held back...
+        {600, Tecleado, "EA3BBB", false, "alta ignorada: doble clic (menos de 1,5 s)"}, // ...nor counts
+        {1000, Ft8, "EA3EEE", true, "OK fila=4 call=EA3EEE"},
+        {500, Ft8, "EA3EEE", false, "alta ignorada: doble clic (menos de 1,5 s)"},
         {2000, Tecleado, "", false, "RECHAZO: indicativo vacío; no se inserta"},
-        {0, Tecleado, "EA3FFF", true, "OK fila=4 call=EA3FFF"}, // a refused add records no tick
+        {0, Tecleado, "EA3FFF", true, "OK fila=5 call=EA3FFF"}, // a refused add records no tick
     };
     int esperados = 0;
     for (const auto &p : pasos) {
@@ -612,10 +614,10 @@ TEST_F(AltaTest, Ft8HandOverLeavesThePanelAndLogsItsOwnValues)
     EXPECT_TRUE(w->Edit5->isEnabled());
     EXPECT_FALSE(w->FAltaRemota);
 
-    // A second hand-over within 1.5 s is refused, and its values do not
-    // reach the operator's next contact.
+    // The same contact handed over again within 1.5 s is refused, and its
+    // values do not reach the operator's next contact.
     reloj.Advance(500);
-    w->AltaQSODesdeFT8("EA3DOS", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:31", "JN12", "otro");
+    w->AltaQSODesdeFT8("EA3FT8", "20M", "FT8", "-10", "-05", "14.074", "2024/03/04", "09:30", "JN12", "otro");
     EXPECT_EQ(Contactos(), 1);
     w->intercambio.clear();
     w->Edit5->setEnabled(false);

@@ -183,20 +183,19 @@ TEST_F(ComandosVentana, DatagramsAndApiConnectionsReachTheLogUntilTheApiIsSwitch
     EXPECT_EQ(api->Conexiones(), 0);
 }
 
-TEST_F(ComandosVentana, ContactsFromOtherProgramsAreKeptApartByTheirArrivalsNotByWhenTheyAreHandled)
+TEST_F(ComandosVentana, ContactsFromOtherProgramsAreHeldBackOnlyAsTheSameContactJustAfterItsArrival)
 {
-    // The main thread was held: contacts read 3 s apart are handled 130 ms
-    // apart; the guard against a double press still holds contacts that
-    // arrived less than 1.5 s apart.
+    // The main thread was held: contacts read seconds apart are handled
+    // 130 ms apart. Different contacts are all taken, even one that arrived
+    // a second after the last; only the same contact again within 1.5 s of
+    // its arrival is a double press.
     const struct {
         const char *call;
         uint32_t llegada, ahora;
         bool anadido;
     } casos[] = {
-        {"EA1AAA", 100000, 100000, true},
-        {"EA2BBB", 103000, 110000, true},
-        {"EA3CCC", 106000, 110130, true},
-        {"EA4DDD", 107000, 110260, false},
+        {"EA1AAA", 100000, 100000, true}, {"EA2BBB", 103000, 110000, true},  {"EA3CCC", 106000, 110130, true},
+        {"EA4DDD", 107000, 110260, true}, {"EA4DDD", 107400, 110390, false},
     };
     for (const auto &k : casos) {
         reloj.tick = k.ahora;
@@ -208,7 +207,34 @@ TEST_F(ComandosVentana, ContactsFromOtherProgramsAreKeptApartByTheirArrivalsNotB
         e.llegada = k.llegada;
         EXPECT_EQ(w->AltaContactoEntregado(e).anadido, k.anadido) << k.call;
     }
-    EXPECT_EQ(Contactos(), 3);
+    EXPECT_EQ(Contactos(), 4);
+}
+
+TEST_F(ComandosVentana, ReceivedContactsAndEditsLeaveTheOperatorsBandAndFrequency)
+{
+    w->Edit4->setText("7.042");
+    const QString banda = w->ComboBox1->currentText();
+    Recibir(Log({{"BAND", "20M"},
+                 {"CALL", "EA5EDT"},
+                 {"FREQ", "14.200"},
+                 {"MODE", "SSB"},
+                 {"QSO_DATE", "20240306"},
+                 {"TIME_ON", "1200"},
+                 {"RST_SENT", "59"},
+                 {"RST_RCVD", "59"}}));
+    ASSERT_EQ(Contactos(), 1);
+    Recibir(MensajeComandoLog("EDITAR", {{"CALL", "EA5EDT"},
+                                         {"BAND", "15M"},
+                                         {"FREQ", "21.200"},
+                                         {"MODE", "SSB"},
+                                         {"QSO_DATE", "20240306"},
+                                         {"TIME_ON", "1200"},
+                                         {"ESTE", "1"},
+                                         {"CLAVEOLD", "EA5EDT|20240306|1200|20M|SSB"}}));
+    EXPECT_EQ(Celda(kColBanda), "15M");
+    EXPECT_EQ(Celda(kColFrecuencia), "21.200");
+    EXPECT_EQ(w->Edit4->text(), "7.042");
+    EXPECT_EQ(w->ComboBox1->currentText(), banda);
 }
 
 TEST_F(ComandosVentana, APortThatCannotBeOpenedLeavesTheApiOffAndSaysSo)

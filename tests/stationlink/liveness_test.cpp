@@ -138,6 +138,30 @@ TEST_F(PongEsclavo, FirmasDistintasCuentaYEsperas)
     EXPECT_EQ(h.trazas.filter(QStringLiteral("SIG firmas iguales: 3-AAAAAAAA")).size(), 1);
 }
 
+TEST_F(PongEsclavo, LaFirmaQueUnaFusionNoIgualaNoPideMasFusionesHastaQueCambieUnLog)
+{
+    // The last merge ended with these signatures apart (the master holds two
+    // rows of one key): the reconnection's resync is called off, and no
+    // further one is scheduled however long it lasts; reported once.
+    e.FSincroLogValido = true;
+    e.ParSinArreglo = QStringLiteral("3-BBBBBBBB|3-AAAAAAAA");
+    e.FSincroPendienteResync = true;
+    for (int i = 0; i < 30; ++i) {
+        ProcesarPong(e, h, Pong(QStringLiteral("3-BBBBBBBB"), QStringLiteral("CONCURSO")));
+        EXPECT_FALSE(e.FSincroPendienteResync) << i;
+        h.ahora += 60 * 1000;
+    }
+    EXPECT_EQ(h.panel, QStringList({QStringLiteral("Log distinto al master")}));
+    EXPECT_EQ(h.trazas.filter(QStringLiteral("Firma distinta")).size(), 1);
+
+    // The master's log changes: the usual road again.
+    ProcesarPong(e, h, Pong(QStringLiteral("4-CCCCCCCC"), QStringLiteral("CONCURSO")));
+    EXPECT_TRUE(e.FSincroPendienteResync);
+    // Equal at last: the pair is forgotten.
+    ProcesarPong(e, h, Pong(h.firma, QStringLiteral("CONCURSO")));
+    EXPECT_TRUE(e.ParSinArreglo.isEmpty());
+}
+
 TEST_F(PongEsclavo, PuertaDeSesentaSegundos)
 {
     e.FSincroLogValido = true;

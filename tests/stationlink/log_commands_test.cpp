@@ -25,9 +25,20 @@ struct ComandosPrueba : TAnfitrionComandos {
     QStringList referencias, diplomas, remotos, panel;
 
     TStringGrid *RejillaLog() override { return &grid; }
+    // The add writes the contact's row, as the window's does.
+    bool escribirFila = false;
     bool AltaRecibida(const TContactoRecibido &c, bool) override
     {
         altas << c;
+        if (crearFila && escribirFila) {
+            const int r = grid.RowCount() - 1;
+            grid.SetCell(kColDistintivo, r, c.indicativo);
+            grid.SetCell(kColFecha, r, c.fecha);
+            grid.SetCell(kColUtc, r, c.hora);
+            grid.SetCell(kColBanda, r, c.banda);
+            grid.SetCell(kColModo, r, c.modo);
+            grid.SetRowCount(grid.RowCount() + 1);
+        }
         return crearFila;
     }
     void ActualizarEstadisticas() override { ++estadisticas; }
@@ -42,7 +53,6 @@ struct ComandosPrueba : TAnfitrionComandos {
         remotos << QStringLiteral("%1|%2").arg(fila).arg(id);
     }
     void AnadirReferenciaEditor(const QString &r) override { referencias << r; }
-    void PonerFrecuenciaPanel(const QString &mhz) override { panel << "FREQ=" + mhz; }
     void PonerDistanciaLocator(const QString &locator) override { panel << "LOC=" + locator; }
     void PonerDiplomasEditor(const QStringList &n) override { diplomas = n; }
     void DejarEnlace() override { ++dejar; }
@@ -155,6 +165,47 @@ TEST(ContactoRecibido, TheLogAStationSendsReadsBackAsTheSameContact)
     EXPECT_EQ(r.operador, c.operador);
     EXPECT_EQ(r.locator, c.locator);
     EXPECT_EQ(r.comentario, "UNO [EOR> DOS") << "a comment cannot end the message";
+}
+
+TEST_F(Comandos, AnotherStationsContactThatTheLogHoldsIsNeverAddedAgain)
+{
+    host.escribirFila = true;
+    auto log = [](const char *call, const char *hora) {
+        return MensajeComandoLog("Log", {{"BAND", "20M"},
+                                         {"CALL", call},
+                                         {"MODE", "SSB"},
+                                         {"QSO_DATE", "20240101"},
+                                         {"TIME_ON", hora},
+                                         {"RST_SENT", "59"},
+                                         {"RST_RCVD", "59"}});
+    };
+    const struct {
+        const char *nombre;
+        QString mensaje;
+        bool remoto;
+        TResultadoAplicar esperado;
+    } pasos[] = {
+        {"a peer's contact of row 1", log("ea1a", "1200"), true, TResultadoAplicar::YaEstaba},
+        {"a new contact", log("EA9Z", "1300"), true, TResultadoAplicar::Aplicado},
+        {"the new one again (after a restart)", log("EA9Z", "1300"), true, TResultadoAplicar::YaEstaba},
+        {"the same minute on another band", log("EA9Z", "1300").replace("20M", "40M"), true,
+         TResultadoAplicar::Aplicado},
+        // Another program's repeats are the seen list's business.
+        {"another program's contact of row 2", log("EA2B", "1201"), false, TResultadoAplicar::Aplicado},
+    };
+    for (const auto &p : pasos) {
+        const int antes = int(host.altas.size());
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(p.mensaje, nullptr, p.remoto), p.esperado)
+            << p.nombre;
+        EXPECT_EQ(host.altas.size() - antes, p.esperado == TResultadoAplicar::YaEstaba ? 0 : 1) << p.nombre;
+    }
+
+    // An edit moves row 3 to another call: its old contact is new again and
+    // the edited one is there.
+    Tcp(MensajeComandoLog("EDITAR", {{"CALL", "EA7Q"}, {"ESTE", "3"}, {"CLAVEOLD", ClaveQSO(host.grid, 3)}}));
+    EXPECT_EQ(Tcp(log("EA7Q", "1202")), TResultadoAplicar::YaEstaba);
+    EXPECT_EQ(Tcp(log("EA3C", "1202")), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Trazas("DUP").size(), 3);
 }
 
 TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
@@ -290,7 +341,7 @@ TEST_F(Comandos, EditRewritesTheKeyedContactAndKeepsNameAndAddressUnlessTheCallC
     EXPECT_EQ(g.Cells(kColComentarios, 2), "NUEVO");
     EXPECT_EQ(g.Cells(kColDiplomas, 2), "REF @ DIP+");
     EXPECT_EQ(host.referencias, QStringList{"REF @ DIP+"});
-    EXPECT_EQ(host.panel, QStringList{"FREQ=7074"}) << "the entry panel shows the edited frequency";
+    EXPECT_TRUE(host.panel.isEmpty()) << "the operator's entry panel is left as it was";
     EXPECT_EQ(g.Cells(kColNombre, 2), "Nombre EA2B") << "same station: its name stays";
     EXPECT_EQ(g.Cells(kColDistintivo, 4), "EA4D") << "the sender's row number is not used";
     // The old key got a tombstone, the new one none.

@@ -335,6 +335,28 @@ TEST_F(Fusion, DuplicatesAreCountedMasterOnesDroppedLocalOnesKept)
     EXPECT_EQ(g.Cells(kColNumeral, g.RowCount() - 1), QStringLiteral(">>"));
 }
 
+TEST_F(Fusion, AMasterHoldingTwoRowsOfOneKeyLeavesTheSignaturesApartAndTheResyncSaysSoOnce)
+{
+    // The master's file and the merged log end with different signatures
+    // only when the master holds what a merge never copies.
+    const Fila d{QStringLiteral("EA6DUP")}, n{QStringLiteral("EA7NEW")};
+    const struct {
+        const char *nombre;
+        TStringGrid maestro;
+        bool iguales;
+    } casos[] = {{"one row per key", Log({d, n}), true}, {"one key twice", Log({d, d, n}), false}};
+    for (const auto &k : casos) {
+        TStringGrid g = Log({n});
+        const TResultadoFusion r =
+            SincroFusionar(*enlace, g, Maestro(k.maestro), QString(), QStringLiteral("COMUN"), [] {});
+        ASSERT_TRUE(r.fusionado) << k.nombre;
+        EXPECT_FALSE(r.otraSincro) << k.nombre;
+        EXPECT_FALSE(r.firmaMaestro.isEmpty()) << k.nombre;
+        EXPECT_EQ(r.firmaMaestro == r.firmaLocal, k.iguales) << k.nombre;
+        EXPECT_EQ(r.firmaLocal, FirmaLog(g.RowCount() - 2, [&g](int c, int f) { return g.Cells(c, f); }));
+    }
+}
+
 TEST_F(Fusion, TheMergedRowSendsTheReceivedExchangeAsMatri)
 {
     Fila f{QStringLiteral("EA8CON")};
@@ -511,6 +533,11 @@ struct PasosPrueba : TPasosResync {
     bool &Resincronizando() override { return resinc; }
     void AlEmpezar() override {}
     void PedirOtraSincro() override { ++pedidas; }
+    QStringList sinArreglo;
+    void FirmasSinArreglo(const QString &m, const QString &propia) override
+    {
+        sinArreglo << m + u'|' + propia;
+    }
 };
 
 TEST_F(Fusion, TheResyncReportsAMergeOnlyWhenOneRan)
@@ -558,6 +585,32 @@ TEST_F(Fusion, TheResyncReportsAMergeOnlyWhenOneRan)
     p.resinc = true;
     EXPECT_EQ(SincroResincronizar(p), TFinResync::Nada);
     EXPECT_TRUE(p.hechos.isEmpty());
+}
+
+TEST_F(Fusion, TheResyncHandsOnOnlyASignaturePairThatNoFurtherResyncCanChange)
+{
+    // A merge that left the signatures apart with nothing sent to the
+    // master hands the pair on (no other does), so the PONGs that show it
+    // ask for no further resync.
+    const struct {
+        const char *nombre;
+        bool otra;
+        QString maestro, propia;
+        QStringList esperado;
+    } resyncs[] = {
+        {"apart", false, "3-0000000A", "2-0000000B", {"3-0000000A|2-0000000B"}},
+        {"equal", false, "2-0000000B", "2-0000000B", {}},
+        {"rows went to the master", true, "3-0000000A", "4-0000000C", {}},
+    };
+    for (const auto &k : resyncs) {
+        PasosPrueba p;
+        p.fusion.fusionado = true;
+        p.fusion.otraSincro = k.otra;
+        p.fusion.firmaMaestro = k.maestro;
+        p.fusion.firmaLocal = k.propia;
+        EXPECT_EQ(SincroResincronizar(p), TFinResync::Fusionado) << k.nombre;
+        EXPECT_EQ(p.sinArreglo, k.esperado) << k.nombre;
+    }
 }
 
 TEST_F(Fusion, TheResyncFetchesTheFourFilesAndAdoptsTheSharedLogBook)

@@ -66,6 +66,20 @@ class Nodo : public ::testing::Test
         p.start(Programa(), args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
+    // Connects `t` to the station's API port once it listens.
+    void ConectarApi(QTcpSocket &t)
+    {
+        ASSERT_TRUE(Esperar(
+            [&] {
+                if (p.state() == QProcess::NotRunning)
+                    return true;
+                t.abort();
+                t.connectToHost(ip, 52001);
+                return t.waitForConnected(200);
+            },
+            30000));
+        ASSERT_EQ(t.state(), QAbstractSocket::ConnectedState) << p.readAllStandardError().toStdString();
+    }
     QStringList Llamadas() const
     {
         QStringList r;
@@ -84,16 +98,7 @@ TEST_F(Nodo, OpensItsLogBookAndTakesContactsOnItsApiPorts)
 {
     Arrancar({"--abrir", "NODO", "--envia-udp"});
     QTcpSocket t;
-    ASSERT_TRUE(Esperar(
-        [&] {
-            if (p.state() == QProcess::NotRunning)
-                return true;
-            t.abort();
-            t.connectToHost(ip, 52001);
-            return t.waitForConnected(200);
-        },
-        30000));
-    ASSERT_EQ(t.state(), QAbstractSocket::ConnectedState) << p.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConectarApi(t));
 
     // A LOG in two pieces, then garbage that never ends.
     const QByteArray log = "<COMMAND:3>Log <parameters:97><BAND:3>20M <CALL:6>ea4tcp <MODE:3>SSB "
@@ -122,6 +127,48 @@ TEST_F(Nodo, OpensItsLogBookAndTakesContactsOnItsApiPorts)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(Llamadas(), (QStringList{"EA4TCP", "EA4UDP"}));
+}
+
+// A station held up (by link traffic, or here stopped outright) reads what
+// other programs sent meanwhile all at once: contacts sent seconds apart
+// are different contacts and every one is logged; only the same contact
+// again within 1.5 s would be a double press.
+TEST_F(Nodo, ContactsSentSecondsApartWhileTheStationWasHeldAreAllLogged)
+{
+    Arrancar({"--abrir", "NODO"});
+    QTcpSocket t;
+    ASSERT_NO_FATAL_FAILURE(ConectarApi(t));
+    QThread::msleep(500);
+
+    auto datagrama = [](const char *call, const char *hora) {
+        return QByteArray("<CALL:6>") + call + " <BAND:3>40M <MODE:3>FT8 <QSO_DATE:8>20240306 <TIME_ON:4>" +
+               hora + " <RST_SENT:3>-10 <RST_RCVD:3>-12 <EOR>";
+    };
+    auto log = [](const char *call) {
+        const QByteArray campos = QByteArray("<BAND:3>20M <CALL:6>") + call +
+                                  " <MODE:3>SSB <QSO_DATE:8>20240306 <TIME_ON:4>1300 <RST_SENT:2>59 "
+                                  "<RST_RCVD:2>59 <EOR> ";
+        return "<COMMAND:3>Log <parameters:" + QByteArray::number(campos.size()) + ">" + campos;
+    };
+    QUdpSocket u;
+    ::kill(pid_t(p.processId()), SIGSTOP);
+    u.writeDatagram(datagrama("EA1UDA", "1200"), QHostAddress(ip), 2333);
+    t.write(log("EA1TCA"));
+    t.flush();
+    QThread::msleep(2000);
+    u.writeDatagram(datagrama("EA1UDB", "1201"), QHostAddress(ip), 2333);
+    t.write(log("EA1TCB"));
+    t.flush();
+    QThread::msleep(300);
+    ::kill(pid_t(p.processId()), SIGCONT);
+
+    const QStringList todas{"EA1UDA", "EA1TCA", "EA1UDB", "EA1TCB"};
+    Esperar([&] { return Llamadas().size() >= todas.size(); }, 15000);
+    QStringList llamadas = Llamadas();
+    llamadas.sort();
+    QStringList esperadas = todas;
+    esperadas.sort();
+    EXPECT_EQ(llamadas, esperadas) << orvtest::ReadAll(home.file("Orv_qso.log")).right(3000).toStdString();
 }
 
 TEST_F(Nodo, ALogBookThatCannotBeOpenedIsReportedOnStderrAndTheProgramGoesOn)

@@ -9,6 +9,8 @@
 #include "stationlink/link_message.h"
 #include "stationlink/receive_pipeline.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <functional>
@@ -206,6 +208,67 @@ TEST_F(Pipeline, DuplicatesByMessageIdAndByContactKeyAreAcknowledgedNotApplied)
     despacho->RecibirMensaje(otra, omEsclavo, &b, false);
     EXPECT_EQ(aplicador.tcp.size(), 1);
     EXPECT_EQ(b.escrito.size(), 1);
+}
+
+TEST_F(Pipeline, ATakenMessageIsNeverTakenAgainHoweverManyCameBetweenOrHowLongItWasAway)
+{
+    // A slave's first message is taken; its acknowledgement is lost with the
+    // connection. More messages than the contact keys' list holds come
+    // between, and two days pass, before the slave sends it again.
+    const QString primero = ConId(Log("EA1AA"), QString(32, 'F'));
+    despacho->RecibirMensaje(primero, omEsclavo, &a, false);
+    const int otros = TDespachoEnlace::kMaxVistos / 2 + 10;
+    for (int i = 0; i < otros; ++i)
+        despacho->RecibirMensaje(
+            ConId(Log(QStringLiteral("EB%1X").arg(i)), QStringLiteral("%1").arg(i, 32, 10, QChar('0'))),
+            omEsclavo, &b, false);
+    ASSERT_EQ(aplicador.tcp.size(), otros + 1);
+    reloj.Advance(2LL * 86400 * 1000);
+    EXPECT_FALSE(despacho->MensajeYaVisto(ClaveMensaje(primero))) << "its contact key has expired";
+    despacho->RecibirMensaje(primero, omEsclavo, &c, false);
+    EXPECT_EQ(aplicador.tcp.size(), otros + 1) << "not applied a second time";
+    EXPECT_TRUE(Ack(c).contains("<MSGID:32>" + QString(32, 'F'))) << "acknowledged as the duplicate it is";
+}
+
+TEST_F(Pipeline, AContactTheLogHoldsAlreadyIsAcknowledgedAndRememberedButNotRelayed)
+{
+    red.servidor = true;
+    red.esclavos = {&a, &b};
+    const QString m = ConId(Log("EA1AA"), QString(32, '1'));
+    aplicador.resultados = {TResultadoAplicar::YaEstaba};
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    ASSERT_EQ(a.escrito.size(), 1);
+    EXPECT_TRUE(Ack(a).contains("<MSGID:32>" + QString(32, '1')));
+    EXPECT_TRUE(b.escrito.isEmpty()) << "the other slaves have it from its first time";
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_EQ(a.escrito.size(), 2);
+}
+
+TEST_F(Pipeline, ABacklogTakenInTurnsLetsTheEventLoopRunAndAnswersAPingBehindItFirst)
+{
+    despacho->SetPorTurnos(0); // one message a turn
+    QStringList mensajes;
+    QString flujo;
+    for (int i = 0; i < 40; ++i) {
+        mensajes << ConId(Log(QStringLiteral("EA%1T").arg(i)),
+                          QStringLiteral("%1").arg(i, 32, 10, QChar('0')));
+        flujo += mensajes.constLast();
+    }
+    const QString ping = QStringLiteral("<COMMAND:25>PING <NODE:1>N<EOR>");
+    despacho->TrocearRecibido(&a, flujo + ping, omEsclavo);
+    EXPECT_TRUE(aplicador.tcp.isEmpty()) << "the turn went to the PING; the rest waits for the event loop";
+    EXPECT_EQ(control.llamadas, (QStringList{"PING", "RESPONDER"})) << "the PING went first";
+    int vueltas = 0;
+    QElapsedTimer t;
+    t.start();
+    while (aplicador.tcp.size() < mensajes.size() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ++vueltas;
+    }
+    EXPECT_EQ(aplicador.tcp, mensajes) << "every message once, in order";
+    EXPECT_GT(vueltas, 1);
+    EXPECT_FALSE(despacho->ContinuacionPendiente());
 }
 
 TEST_F(Pipeline, ARefusedOrFailedMessageIsNeitherAcknowledgedNorRememberedSoItsResendApplies)
