@@ -50,6 +50,14 @@ class ServidorFTP : public ::testing::Test
         ASSERT_NE(servidor.Puerto(), 0);
     }
 
+    // The server started again with these limits.
+    bool Rearrancar(const TPlazosFTP &plazos)
+    {
+        servidor.SetPlazos(plazos);
+        QString error;
+        return servidor.Activar(QHostAddress::LocalHost, 0, &error);
+    }
+
     // A control connection from `desde` with its greeting read.
     std::unique_ptr<QTcpSocket> Conectar(QByteArray *saludo, const char *desde = "127.0.0.1") const
     {
@@ -245,9 +253,7 @@ TEST_F(ServidorFTP, IdleConnectionsAreClosedAndWrongLoginsAnsweredEverLater)
     plazos.inactivo = 600;
     plazos.retraso = 60;
     plazos.retrasoMax = 150;
-    servidor.SetPlazos(plazos);
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    ASSERT_TRUE(Rearrancar(plazos));
 
     // Never logged in, or logged in and then silent: closed.
     QByteArray saludo;
@@ -306,9 +312,7 @@ TEST_F(ServidorFTP, GuessesSentWithoutWaitingForTheAnswerStillSlowEveryLoginOfTh
     TPlazosFTP plazos;
     plazos.retraso = 100;
     plazos.retrasoMax = 400;
-    servidor.SetPlazos(plazos);
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    ASSERT_TRUE(Rearrancar(plazos));
 
     QByteArray saludo;
     for (int i = 0; i < 6; ++i) {
@@ -344,9 +348,7 @@ TEST_F(ServidorFTP, AStrangersIdleConnectionsNeverKeepAKnownNodeFromItsCopy)
     ASSERT_TRUE(orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nNodosConocidos=127.0.0.2\r\n"));
     TPlazosFTP plazos;
     plazos.loginLleno = 500;
-    servidor.SetPlazos(plazos);
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    ASSERT_TRUE(Rearrancar(plazos));
 
     std::vector<std::unique_ptr<QTcpSocket>> ajenas;
     int admitidas = 0;
