@@ -228,8 +228,13 @@ TEST_F(ServidorFTP, TheFifthConnectionFromOneAddressAndTheEleventhInAllAreRefuse
     const QByteArray bienvenida("220 Indy FTP Server ready.\r\n");
     for (int i = 0; i < kMaxConexionesFTPPorDireccion; ++i)
         ASSERT_EQ(Abrir("127.0.0.1"), bienvenida) << i;
-    // One machine's idle connections leave room for the others.
-    EXPECT_TRUE(Abrir("127.0.0.1").startsWith("421"));
+    // One machine's idle connections leave room for the others; its
+    // refused reconnections leave one line in the link's trace, not one
+    // each.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(Abrir("127.0.0.1").startsWith("421")) << i;
+    const QByteArray traza = orvtest::ReadAll(home.file("Orv_sync.log"));
+    EXPECT_EQ(traza.count("demasiadas conexiones (4 desde 127.0.0.1)"), 1) << traza.toStdString();
     const char *otras[] = {"127.0.0.2", "127.0.0.3"};
     int n = kMaxConexionesFTPPorDireccion;
     for (int i = 0; n < kMaxConexionesFTP; ++i, ++n)
