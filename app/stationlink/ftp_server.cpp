@@ -563,9 +563,19 @@ class TNucleoFTP : public QObject
                 }
             }
             if (lleno || deEsa >= kMaxConexionesFTPPorDireccion) {
-                TrazaSincro(QStringLiteral("FTP: demasiadas conexiones (%1 desde %2); rechazo")
-                                .arg(deEsa)
-                                .arg(direccion));
+                // A peer that reconnects at once is refused over and over:
+                // one line per address every 10 s, with the count.
+                TRechazos &r = rechazos_[direccion];
+                ++r.cuenta;
+                if (!r.traza.isValid() || r.traza.hasExpired(10000)) {
+                    TrazaSincro(
+                        QStringLiteral("FTP: demasiadas conexiones (%1 desde %2); rechazo (%3 rechazos)")
+                            .arg(deEsa)
+                            .arg(direccion)
+                            .arg(r.cuenta));
+                    r.cuenta = 0;
+                    r.traza.start();
+                }
                 s->write("421 Too many connections; try again later.\r\n");
                 s->flush();
                 s->disconnectFromHost();
@@ -609,6 +619,11 @@ class TNucleoFTP : public QObject
     TPlazosFTP plazos_;
     TRetrasosLogin retrasos_;
     QTcpServer *servidor_ = nullptr;
+    struct TRechazos {
+        int cuenta = 0;
+        QElapsedTimer traza;
+    };
+    QHash<QString, TRechazos> rechazos_;
 };
 
 } // namespace

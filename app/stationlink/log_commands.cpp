@@ -169,6 +169,20 @@ TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const Q
     case TComandoEnlace::Eliminar:
         return Eliminar(id, T);
     case TComandoEnlace::Editar:
+        if (!remoto) {
+            // Another program's edit gets the checks of its additions.
+            TContactoRecibido c;
+            c.indicativo = Campo(T, "<CALL:");
+            c.banda = Campo(T, "<BAND:");
+            const QString defecto = DefectoContactoExterno(c);
+            if (!defecto.isEmpty()) {
+                TrazaQSO(QStringLiteral("EDITRX"), id,
+                         QStringLiteral("EDITAR externo rechazado: ") + defecto);
+                enlace_.Anfitrion().SetPanelEstado(4,
+                                                   QStringLiteral("Edición externa no válida: no aplicada"));
+                return TResultadoAplicar::Aplicado;
+            }
+        }
         return Editar(id, T);
     case TComandoEnlace::Diploma:
         return Diploma(T, SocketOrigen);

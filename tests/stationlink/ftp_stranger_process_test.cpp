@@ -20,10 +20,8 @@ TEST(ExtranoEnLaRed, HisIdleFileServerConnectionsNeverKeepASlaveFromItsResync)
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     const QString red = nodetest::RedPropia();
     Estacion maestro, esclavo;
-    ASSERT_TRUE(maestro.Preparar(red + "2"));
-    ASSERT_TRUE(esclavo.Preparar(red + "3", "MasterIP=" + maestro.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n"));
-    ASSERT_TRUE(maestro.Arrancar({"--abrir", "NODO", "--rol", "maestro"}));
-    ASSERT_TRUE(maestro.Escucha(52008, 30000)) << maestro.p.readAllStandardError().toStdString();
+    ASSERT_TRUE(nodetest::MaestroYEsclavo(red, maestro, esclavo))
+        << maestro.p.readAllStandardError().toStdString();
     ASSERT_TRUE(maestro.Escucha(31021, 5000));
     ASSERT_TRUE(maestro.EnviarApi("EA1AAA", 0));
     ASSERT_TRUE(maestro.EnviarApi("EA1BBB"));
@@ -57,7 +55,7 @@ TEST(ExtranoEnLaRed, HisIdleFileServerConnectionsNeverKeepASlaveFromItsResync)
 
     // The slave (a station the master knows) starts with nothing and
     // resyncs while the stranger insists.
-    ASSERT_TRUE(esclavo.Arrancar({"--abrir", "NODO", "--rol", "esclavo"}));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
     EXPECT_TRUE(Esperar(
         [&] {
             Insistir();

@@ -50,6 +50,14 @@ class ServidorFTP : public ::testing::Test
         ASSERT_NE(servidor.Puerto(), 0);
     }
 
+    // The server started again with these limits.
+    bool Rearrancar(const TPlazosFTP &plazos)
+    {
+        servidor.SetPlazos(plazos);
+        QString error;
+        return servidor.Activar(QHostAddress::LocalHost, 0, &error);
+    }
+
     // A control connection from `desde` with its greeting read.
     std::unique_ptr<QTcpSocket> Conectar(QByteArray *saludo, const char *desde = "127.0.0.1") const
     {
@@ -220,8 +228,13 @@ TEST_F(ServidorFTP, TheFifthConnectionFromOneAddressAndTheEleventhInAllAreRefuse
     const QByteArray bienvenida("220 Indy FTP Server ready.\r\n");
     for (int i = 0; i < kMaxConexionesFTPPorDireccion; ++i)
         ASSERT_EQ(Abrir("127.0.0.1"), bienvenida) << i;
-    // One machine's idle connections leave room for the others.
-    EXPECT_TRUE(Abrir("127.0.0.1").startsWith("421"));
+    // One machine's idle connections leave room for the others; its
+    // refused reconnections leave one line in the link's trace, not one
+    // each.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(Abrir("127.0.0.1").startsWith("421")) << i;
+    const QByteArray traza = orvtest::ReadAll(home.file("Orv_sync.log"));
+    EXPECT_EQ(traza.count("demasiadas conexiones (4 desde 127.0.0.1)"), 1) << traza.toStdString();
     const char *otras[] = {"127.0.0.2", "127.0.0.3"};
     int n = kMaxConexionesFTPPorDireccion;
     for (int i = 0; n < kMaxConexionesFTP; ++i, ++n)
@@ -245,9 +258,7 @@ TEST_F(ServidorFTP, IdleConnectionsAreClosedAndWrongLoginsAnsweredEverLater)
     plazos.inactivo = 600;
     plazos.retraso = 60;
     plazos.retrasoMax = 150;
-    servidor.SetPlazos(plazos);
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    ASSERT_TRUE(Rearrancar(plazos));
 
     // Never logged in, or logged in and then silent: closed.
     QByteArray saludo;
@@ -306,9 +317,7 @@ TEST_F(ServidorFTP, GuessesSentWithoutWaitingForTheAnswerStillSlowEveryLoginOfTh
     TPlazosFTP plazos;
     plazos.retraso = 100;
     plazos.retrasoMax = 400;
-    servidor.SetPlazos(plazos);
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    ASSERT_TRUE(Rearrancar(plazos));
 
     QByteArray saludo;
     for (int i = 0; i < 6; ++i) {
@@ -344,9 +353,7 @@ TEST_F(ServidorFTP, AStrangersIdleConnectionsNeverKeepAKnownNodeFromItsCopy)
     ASSERT_TRUE(orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nNodosConocidos=127.0.0.2\r\n"));
     TPlazosFTP plazos;
     plazos.loginLleno = 500;
-    servidor.SetPlazos(plazos);
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
+    ASSERT_TRUE(Rearrancar(plazos));
 
     std::vector<std::unique_ptr<QTcpSocket>> ajenas;
     int admitidas = 0;

@@ -272,6 +272,15 @@ TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
                       MensajeComandoLog("Log", {{"CALL", k.call}, {"BAND", k.banda}}), nullptr, false) ==
                       TResultadoAplicar::Aplicado,
                   k.externoEntra);
+        // Its edit of a contact is held to the same rule.
+        const QString antes = host.grid.Cells(kColDistintivo, 2);
+        aplicador.ProcesarQSODesdeCadenaTCP_External(
+            MensajeComandoLog("EDITAR", {{"CALL", k.call},
+                                         {"BAND", k.banda.isEmpty() ? QStringLiteral("40M") : k.banda},
+                                         {"ESTE", "2"},
+                                         {"CLAVEOLD", ClaveQSO(host.grid, 2)}}),
+            nullptr, false);
+        EXPECT_EQ(host.grid.Cells(kColDistintivo, 2), k.externoEntra ? k.call : antes);
     }
     EXPECT_EQ(Trazas("APL").filter("contacto externo rechazado").size(), rechazados);
     // Another station's contact went through its own checks there.

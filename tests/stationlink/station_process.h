@@ -129,4 +129,18 @@ struct Estacion {
     }
 };
 
+// A master on red + "2" with the book NODO open in its role and listening
+// on the link's port, and its slave on red + "3" prepared to follow it (the
+// caller starts it with ArrancarEsclavo).
+inline bool MaestroYEsclavo(const QString &red, Estacion &maestro, Estacion &esclavo)
+{
+    return maestro.Preparar(red + "2") &&
+           esclavo.Preparar(red + "3", "MasterIP=" + maestro.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n") &&
+           maestro.Arrancar({"--abrir", "NODO", "--rol", "maestro"}) && maestro.Escucha(52008, 30000);
+}
+inline bool ArrancarEsclavo(Estacion &esclavo)
+{
+    return esclavo.Arrancar({"--abrir", "NODO", "--rol", "esclavo"});
+}
+
 } // namespace nodetest

@@ -16,14 +16,10 @@ using nodetest::Estacion;
 TEST(DosEstaciones, SlaveAndMasterShareContactsAndTheSlaveFindsARestartedMaster)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
-    const QString red = nodetest::RedPropia();
     Estacion maestro, esclavo;
-    ASSERT_TRUE(maestro.Preparar(red + "2"));
-    ASSERT_TRUE(esclavo.Preparar(red + "3", "MasterIP=" + maestro.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n"));
-
-    ASSERT_TRUE(maestro.Arrancar({"--abrir", "NODO", "--rol", "maestro"}));
-    ASSERT_TRUE(maestro.Escucha(52008, 30000)) << maestro.p.readAllStandardError().toStdString();
-    ASSERT_TRUE(esclavo.Arrancar({"--abrir", "NODO", "--rol", "esclavo"}));
+    ASSERT_TRUE(nodetest::MaestroYEsclavo(nodetest::RedPropia(), maestro, esclavo))
+        << maestro.p.readAllStandardError().toStdString();
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
     ASSERT_TRUE(esclavo.Escucha(52001, 30000)) << esclavo.p.readAllStandardError().toStdString();
 
     // The slave's contact goes up once its master has confirmed the log
