@@ -1,7 +1,8 @@
 // The start of an over as another station sends it, read by an engine set
 // up as the digital modes window sets it (squelch at its default level):
 // RTTY 45.45 Bd / 170 Hz from its first character after half a second of
-// noise, in either sideband and from a strong signal down to -5 dB.
+// noise, in either sideband and from a strong signal down to -5 dB; MFSK16
+// a few hertz off with nothing printed before the first character sent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,5 +66,29 @@ TEST(RxStart, RttyWithTheDefaultSquelchReadsTheOverFromItsFirstCharacter)
         const std::string got = EngineReads(audio, c.mode, 45.45, 1500);
         EXPECT_NE(got.find("CQ CQ DE EA4XYZ EA4XYZ PSE K"), std::string::npos)
             << c.name << ": [" << got << "]";
+    }
+}
+
+TEST(RxStart, Mfsk16AFewHertzOffShowsNothingBeforeTheFirstCharacter)
+{
+    struct Case {
+        double offset; // Hz
+        double snr;
+    };
+    // A strong signal a good half tone off: the AFC pulls it in during the
+    // idle that leads the text, and what was read meanwhile is nonsense.
+    const Case cases[] = {{8.0, 60.0}, {8.0, 20.0}, {10.0, 10.0}, {20.0, 10.0}, {3.0, 0.0}, {-5.0, -5.0}};
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0 + c.offset;
+        s.leadSeconds = 0.0;
+        s.tailSeconds = 0.0;
+        s.preambleBits = 32;
+        s.postambleBits = 120;
+        std::vector<double> audio =
+            kalvitest::AfterNoise(kalvitest::Mfsk16Signal(kOver, s), s, 0.5, c.snr, 9);
+        audio.insert(audio.end(), 4 * 11025, 0.0);
+        const std::string got = EngineReads(audio, 8, 15.625, 1000);
+        EXPECT_EQ(got.rfind(kOver, 0), 0u) << c.offset << " Hz, " << c.snr << " dB: [" << got << "]";
     }
 }
