@@ -17,7 +17,8 @@
 // 4. "start": MFSK16 and RTTY characters lost at the start and stray
 //    characters printed before the first one sent, 0/10/20 Hz off, default
 //    squelch.
-// 5. "fsk": GMSK and FSK characters lost at the start 0, 10 and 20 Hz off.
+// 5. "fsk": GMSK and FSK characters lost at the start 0, 10, 15 and 20 Hz
+//    off, clean, at 10 dB and at 0 dB.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -262,30 +263,39 @@ void FskStart()
 {
     const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
     const double offsets[] = {0, 10, -10, 15, -15, 20, -20};
-    std::printf("\nGMSK and FSK (our modulator, clean, AFC on): characters lost at the start (of %zu)\n%-8s",
-                text.size(), "offset");
+    constexpr int kSeeds = 4;
+    std::printf(
+        "\nGMSK and FSK 31.25 Bd (our modulator, AFC on, half a second of noise first): characters lost "
+        "at the start (of %zu), summed over %d recordings\n%-14s",
+        text.size(), kSeeds, "offset Hz");
     for (double o : offsets)
         std::printf("%6.0f", o);
     std::printf("\n");
     for (int mode : {0, 1}) {
-        std::vector<size_t> lost(std::size(offsets));
-        Parallel(static_cast<int>(std::size(offsets)), [&](int i) {
-            kalvitest::SignalShape s;
-            s.carrier = 1750.0 + offsets[i];
-            s.baud = 0.0;
-            s.leadSeconds = 0.5;
-            std::vector<double> audio = kalvitest::Transmit(mode, text, 170.0, s);
-            audio.insert(audio.end(), static_cast<size_t>(2 * kRate), 0.0);
-            CRxStandalone rx;
-            rx.Open(mode, 1750.0, 0.0, 170.0, 1);
-            rx.Feed(audio.data(), audio.size());
-            size_t stray;
-            Loss(text, rx.TakeText(), lost[i], stray);
-        });
-        std::printf("%-8s", g_tModeNames[mode]);
-        for (size_t l : lost)
-            std::printf("%6zu", l);
-        std::printf("\n");
+        for (double snr : {60.0, 10.0, 0.0}) {
+            const int n = static_cast<int>(std::size(offsets)) * kSeeds;
+            std::vector<size_t> lost(n);
+            Parallel(n, [&](int i) {
+                kalvitest::SignalShape s;
+                s.carrier = 1000.0 + offsets[i / kSeeds];
+                s.baud = 0.0;
+                s.leadSeconds = 0.0;
+                s.tailSeconds = 0.0;
+                std::vector<double> audio = kalvitest::AfterNoise(
+                    kalvitest::Transmit(mode, text, 170.0, s), s, 0.5, snr, 1200u + static_cast<unsigned>(i));
+                audio.insert(audio.end(), static_cast<size_t>(2 * kRate), 0.0);
+                size_t stray;
+                Loss(text, Receive(audio, mode, 1, 0), lost[i], stray);
+            });
+            std::printf("%-5s %3.0f dB  ", g_tModeNames[mode], snr);
+            for (size_t p = 0; p < std::size(offsets); p++) {
+                size_t l = 0;
+                for (int k = 0; k < kSeeds; k++)
+                    l += lost[p * kSeeds + k];
+                std::printf("%6zu", l);
+            }
+            std::printf("\n");
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rx_standalone.h"
 #include "engine_harness.h"
 #include "kalvi64.h"
 #include "kalvi_test_support.h"
@@ -90,5 +91,32 @@ TEST(RxStart, Mfsk16AFewHertzOffShowsNothingBeforeTheFirstCharacter)
         audio.insert(audio.end(), 4 * 11025, 0.0);
         const std::string got = EngineReads(audio, 8, 15.625, 1000);
         EXPECT_EQ(got.rfind(kOver, 0), 0u) << c.offset << " Hz, " << c.snr << " dB: [" << got << "]";
+    }
+}
+
+TEST(RxStart, GmskAndFskTenToTwentyHertzOffReadFromTheFirstWord)
+{
+    // Caught from the spectrum during the idle that leads the text, as BPSK
+    // is; the loop alone took a word or more to pull in.
+    struct Case {
+        int mode; // 0 GMSK, 1 FSK
+        double offset;
+    };
+    const Case cases[] = {{0, 10.0},  {0, -10.0}, {0, -20.0}, {1, 10.0},
+                          {1, -10.0}, {1, 15.0},  {1, 20.0},  {1, -20.0}};
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0 + c.offset;
+        s.baud = 0.0;
+        s.leadSeconds = 0.0;
+        s.tailSeconds = 0.0;
+        std::vector<double> audio =
+            kalvitest::AfterNoise(kalvitest::Transmit(c.mode, kOver, 170.0, s), s, 0.5, 20.0, 5);
+        audio.insert(audio.end(), 11025, 0.0);
+        CRxStandalone rx;
+        rx.Open(c.mode, 1000.0, 0.0, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        EXPECT_NE(got.find(kOver), std::string::npos) << c.mode << ", " << c.offset << " Hz: [" << got << "]";
     }
 }
