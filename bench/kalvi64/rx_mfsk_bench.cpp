@@ -177,7 +177,11 @@ void OffsetTable()
         std::vector<double> cer(n);
         Parallel(n, [&](int i) {
             const Signal s{r.mode, r.lowerMark, offsets[i], r.snr, 900u + static_cast<unsigned>(i)};
-            cer[i] = kalvitest::AlignedCharErrorRate(text, Receive(Make(s, text), r.mode, 1, 0));
+            const int mode = r.mode == 6 && r.lowerMark ? 5 : r.mode;
+            const std::string got = Receive(Make(s, text), mode, 1, 0);
+            cer[i] = kalvitest::AlignedCharErrorRate(text, got);
+            if (std::getenv("BENCH_VERBOSE"))
+                std::printf("[%s %+.0f Hz: %s]\n", r.name, offsets[i], got.c_str());
         });
         std::printf("%-24s", r.name);
         for (double c : cer)

@@ -172,6 +172,10 @@ std::vector<double> ItaRttySignal(const std::string &text, bool lowerMark, const
             shift = want;
         }
         frame(code);
+        // Receivers return to letters on a space (unshift on space): a
+        // figure after one takes its shift again.
+        if (u == ' ')
+            shift = 0;
     }
     half.insert(half.end(), 2 * 8, 1);
 

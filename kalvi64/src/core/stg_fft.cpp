@@ -526,7 +526,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (rx.m_Mode == 0 || IsPSK(rx.m_Mode))
             go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 3 : rx.m_PrevSQ;
         else if (mfsk)
-            go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
+            // From the moment the squelch opens: the idle that leads an
+            // MFSK over is the one stretch whose lowest tone shows where the
+            // tone set lies, and it is over before the signal's level has
+            // risen to half the spectrum's maximum.
+            go = rx.m_SQCount < 8 ? open : rx.m_PrevSQ;
         else
             go = rx.m_SQCount < 32 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
         if (go) {
