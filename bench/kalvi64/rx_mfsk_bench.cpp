@@ -7,9 +7,9 @@
 // with half a second of noise before them; GMSK and FSK come from our own
 // modulator. A receive channel reads them as kalvi-rx does (AFC on unless
 // said, squelch at the level named).
-// 1. "mfsk": MFSK16 character error rate against SNR in 2500 Hz, pooled
-//    over four seeded recordings a point, on frequency and 3 Hz off, AFC on
-//    and off; the lowest SNR at or below 1 % CER.
+// 1. "mfsk": MFSK16 character error rate against SNR in 2500 Hz, -16 to
+//    -11 dB in half decibels, pooled over eight seeded recordings a point,
+//    on frequency and 3 Hz off, AFC on and off; the 1 % CER point.
 // 2. "offset": MFSK16 and RTTY (both marks) CER against offset, -25 to
 //    +25 Hz, clean and at 0 dB.
 // 3. "rtty": RTTY characters lost at the start with the window's default
@@ -17,7 +17,8 @@
 // 4. "start": MFSK16 and RTTY characters lost at the start and stray
 //    characters printed before the first one sent, 0/10/20 Hz off, default
 //    squelch.
-// 5. "fsk": GMSK and FSK characters lost at the start 0, 10 and 20 Hz off.
+// 5. "fsk": GMSK and FSK characters lost at the start 0, 10, 15 and 20 Hz
+//    off, clean, at 10 dB and at 0 dB.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -100,21 +101,22 @@ template <typename F> void Parallel(int n, F f)
 
 void MfskSnrTable()
 {
-    constexpr int kSeeds = 4;
-    const int lo = -17, hi = -9, points = hi - lo + 1;
+    constexpr int kSeeds = 8;
+    const double lo = -16.0, step = 0.5;
+    const int points = 11;
     std::printf("\nMFSK16 (another station's signal), CER against SNR in 2500 Hz, %d recordings of %zu "
                 "characters a point\n",
                 kSeeds, kText.size());
     std::printf("%-22s", "SNR dB");
     for (int p = 0; p < points; p++)
-        std::printf("%6d", lo + p);
+        std::printf("%6.1f", lo + p * step);
     std::printf("   1%% point\n");
     for (int afc : {1, 0}) {
         for (double offset : {0.0, 3.0}) {
             std::vector<double> cer(points * kSeeds);
             Parallel(points * kSeeds, [&](int i) {
                 const int p = i / kSeeds;
-                const Signal s{8, false, offset, double(lo + p), 500u + static_cast<unsigned>(i)};
+                const Signal s{8, false, offset, lo + p * step, 500u + static_cast<unsigned>(i)};
                 cer[i] = kalvitest::AlignedCharErrorRate(kText, Receive(Make(s, kText), 8, afc, 0));
             });
             char name[64];
@@ -123,23 +125,31 @@ void MfskSnrTable()
             std::printf("%-22s", name);
             if (std::getenv("BENCH_VERBOSE"))
                 for (int i = 0; i < points * kSeeds; i++)
-                    std::printf("[%d dB seed %d: %.1f] ", lo + i / kSeeds, i % kSeeds, 100.0 * cer[i]);
+                    std::printf("[%.1f dB seed %d: %.1f] ", lo + (i / kSeeds) * step, i % kSeeds,
+                                100.0 * cer[i]);
             for (int p = 0; p < points; p++) {
                 double sum = 0;
                 for (int k = 0; k < kSeeds; k++)
                     sum += cer[p * kSeeds + k];
                 cer[p] = sum / kSeeds;
             }
-            // The lowest SNR from which every point is at or below 1 %.
+            for (int p = 0; p < points; p++)
+                std::printf("%6.1f", 100.0 * cer[p]);
+            // The SNR from which every point is at or below 1 %, found
+            // between the last point above and the first at or below it
+            // (CER taken as linear in dB there).
             int first = points;
             while (first > 0 && cer[first - 1] <= 0.01)
                 first--;
-            for (int p = 0; p < points; p++)
-                std::printf("%6.1f", 100.0 * cer[p]);
-            if (first < points)
-                std::printf("   %d dB\n", lo + first);
-            else
+            if (first == points) {
                 std::printf("   none\n");
+            } else if (first == 0) {
+                std::printf("   below %.1f dB\n", lo);
+            } else {
+                const double a = cer[first - 1], b = cer[first];
+                const double x = lo + (first - 1) * step + step * (a - 0.01) / (a - b);
+                std::printf("   %.1f dB\n", x);
+            }
         }
     }
     std::printf("(CER in percent)\n");
@@ -167,7 +177,11 @@ void OffsetTable()
         std::vector<double> cer(n);
         Parallel(n, [&](int i) {
             const Signal s{r.mode, r.lowerMark, offsets[i], r.snr, 900u + static_cast<unsigned>(i)};
-            cer[i] = kalvitest::AlignedCharErrorRate(text, Receive(Make(s, text), r.mode, 1, 0));
+            const int mode = r.mode == 6 && r.lowerMark ? 5 : r.mode;
+            const std::string got = Receive(Make(s, text), mode, 1, 0);
+            cer[i] = kalvitest::AlignedCharErrorRate(text, got);
+            if (std::getenv("BENCH_VERBOSE"))
+                std::printf("[%s %+.0f Hz: %s]\n", r.name, offsets[i], got.c_str());
         });
         std::printf("%-24s", r.name);
         for (double c : cer)
@@ -226,7 +240,7 @@ void RttyStart()
 void StartTable()
 {
     const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
-    const double offsets[] = {0, 3, -3, 10, -10, 20, -20};
+    const double offsets[] = {0, 3, -3, 5, -5, 7, -7, 10, -10, 20, -20};
     std::printf("\nCharacters lost at the start / stray characters before it, squelch %d, AFC on, 10 dB\n",
                 kDefaultSquelch);
     std::printf("%-14s", "offset Hz");
@@ -253,30 +267,39 @@ void FskStart()
 {
     const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
     const double offsets[] = {0, 10, -10, 15, -15, 20, -20};
-    std::printf("\nGMSK and FSK (our modulator, clean, AFC on): characters lost at the start (of %zu)\n%-8s",
-                text.size(), "offset");
+    constexpr int kSeeds = 4;
+    std::printf(
+        "\nGMSK and FSK 31.25 Bd (our modulator, AFC on, half a second of noise first): characters lost "
+        "at the start (of %zu), summed over %d recordings\n%-14s",
+        text.size(), kSeeds, "offset Hz");
     for (double o : offsets)
         std::printf("%6.0f", o);
     std::printf("\n");
     for (int mode : {0, 1}) {
-        std::vector<size_t> lost(std::size(offsets));
-        Parallel(static_cast<int>(std::size(offsets)), [&](int i) {
-            kalvitest::SignalShape s;
-            s.carrier = 1750.0 + offsets[i];
-            s.baud = 0.0;
-            s.leadSeconds = 0.5;
-            std::vector<double> audio = kalvitest::Transmit(mode, text, 170.0, s);
-            audio.insert(audio.end(), static_cast<size_t>(2 * kRate), 0.0);
-            CRxStandalone rx;
-            rx.Open(mode, 1750.0, 0.0, 170.0, 1);
-            rx.Feed(audio.data(), audio.size());
-            size_t stray;
-            Loss(text, rx.TakeText(), lost[i], stray);
-        });
-        std::printf("%-8s", g_tModeNames[mode]);
-        for (size_t l : lost)
-            std::printf("%6zu", l);
-        std::printf("\n");
+        for (double snr : {60.0, 10.0, 0.0}) {
+            const int n = static_cast<int>(std::size(offsets)) * kSeeds;
+            std::vector<size_t> lost(n);
+            Parallel(n, [&](int i) {
+                kalvitest::SignalShape s;
+                s.carrier = 1000.0 + offsets[i / kSeeds];
+                s.baud = 0.0;
+                s.leadSeconds = 0.0;
+                s.tailSeconds = 0.0;
+                std::vector<double> audio = kalvitest::AfterNoise(
+                    kalvitest::Transmit(mode, text, 170.0, s), s, 0.5, snr, 1200u + static_cast<unsigned>(i));
+                audio.insert(audio.end(), static_cast<size_t>(2 * kRate), 0.0);
+                size_t stray;
+                Loss(text, Receive(audio, mode, 1, 0), lost[i], stray);
+            });
+            std::printf("%-5s %3.0f dB  ", g_tModeNames[mode], snr);
+            for (size_t p = 0; p < std::size(offsets); p++) {
+                size_t l = 0;
+                for (int k = 0; k < kSeeds; k++)
+                    l += lost[p * kSeeds + k];
+                std::printf("%6zu", l);
+            }
+            std::printf("\n");
+        }
     }
 }
 

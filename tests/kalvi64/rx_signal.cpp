@@ -203,14 +203,20 @@ void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, un
         x += noise(gen);
 }
 
-double CharErrorRate(const std::string &sent, const std::string &got)
+namespace
+{
+
+// Levenshtein distance of the sent text to the received one over the sent
+// length; with freeEnds, to the stretch of the received text that matches
+// best (what was received before and after it costs nothing).
+double EditRate(const std::string &sent, const std::string &got, bool freeEnds)
 {
     const size_t n = sent.size(), m = got.size();
     if (n == 0)
-        return m ? 1.0 : 0.0;
+        return m && !freeEnds ? 1.0 : 0.0;
     std::vector<size_t> prev(m + 1), cur(m + 1);
     for (size_t j = 0; j <= m; j++)
-        prev[j] = j;
+        prev[j] = freeEnds ? 0 : j;
     for (size_t i = 1; i <= n; i++) {
         cur[0] = i;
         for (size_t j = 1; j <= m; j++) {
@@ -219,7 +225,20 @@ double CharErrorRate(const std::string &sent, const std::string &got)
         }
         std::swap(prev, cur);
     }
-    return static_cast<double>(prev[m]) / n;
+    const size_t d = freeEnds ? *std::min_element(prev.begin(), prev.end()) : prev[m];
+    return static_cast<double>(d) / static_cast<double>(n);
+}
+
+} // namespace
+
+double CharErrorRate(const std::string &sent, const std::string &got)
+{
+    return EditRate(sent, got, false);
+}
+
+double AlignedCharErrorRate(const std::string &sent, const std::string &got)
+{
+    return EditRate(sent, got, true);
 }
 
 } // namespace kalvitest

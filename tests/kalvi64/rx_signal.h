@@ -52,5 +52,9 @@ double MeanSquare(const std::vector<double> &samples, size_t from, size_t to);
 // Levenshtein distance between the sent and the decoded text, over the
 // length of the sent text.
 double CharErrorRate(const std::string &sent, const std::string &got);
+// The same against the stretch of the received text that matches best:
+// what was printed before and after it (noise read while no signal was
+// there) costs nothing.
+double AlignedCharErrorRate(const std::string &sent, const std::string &got);
 
 } // namespace kalvitest

@@ -172,6 +172,10 @@ std::vector<double> ItaRttySignal(const std::string &text, bool lowerMark, const
             shift = want;
         }
         frame(code);
+        // Receivers return to letters on a space (unshift on space): a
+        // figure after one takes its shift again.
+        if (u == ' ')
+            shift = 0;
     }
     half.insert(half.end(), 2 * 8, 1);
 
@@ -202,25 +206,6 @@ std::vector<double> AfterNoise(const std::vector<double> &signal, const SignalSh
     out.insert(out.end(), signal.begin(), signal.end());
     AddNoise(out, power, snrDb, seed);
     return out;
-}
-
-double AlignedCharErrorRate(const std::string &sent, const std::string &got)
-{
-    const size_t n = sent.size(), m = got.size();
-    if (n == 0)
-        return 0.0;
-    // Free start and end in the received text: row 0 is all zeros and the
-    // best of the last row counts.
-    std::vector<size_t> prev(m + 1, 0), cur(m + 1);
-    for (size_t i = 1; i <= n; i++) {
-        cur[0] = i;
-        for (size_t j = 1; j <= m; j++) {
-            const size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
-            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
-        }
-        std::swap(prev, cur);
-    }
-    return static_cast<double>(*std::min_element(prev.begin(), prev.end())) / static_cast<double>(n);
 }
 
 void WriteWav11025(const std::string &path, const std::vector<double> &samples)

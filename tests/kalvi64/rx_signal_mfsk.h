@@ -34,11 +34,6 @@ std::vector<double> ItaRttySignal(const std::string &text, bool lowerMark, const
 std::vector<double> AfterNoise(const std::vector<double> &signal, const SignalShape &shape, double seconds,
                                double snrDb, unsigned seed);
 
-// Edit distance of the sent text to the stretch of the received text that
-// matches it best, over the sent length: what was printed before and after
-// it (noise read while no signal was there) costs nothing.
-double AlignedCharErrorRate(const std::string &sent, const std::string &got);
-
 // A mono 16-bit WAV file at 11025 Hz (samples rounded and clipped).
 void WriteWav11025(const std::string &path, const std::vector<double> &samples);
 

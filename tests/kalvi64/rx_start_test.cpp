@@ -1,12 +1,14 @@
 // The start of an over as another station sends it, read by an engine set
 // up as the digital modes window sets it (squelch at its default level):
 // RTTY 45.45 Bd / 170 Hz from its first character after half a second of
-// noise, in either sideband and from a strong signal down to -5 dB.
+// noise, in either sideband and from a strong signal down to -5 dB; MFSK16
+// a few hertz off with nothing printed before the first character sent.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/rx_standalone.h"
 #include "engine_harness.h"
 #include "kalvi64.h"
 #include "kalvi_test_support.h"
@@ -40,6 +42,26 @@ std::string EngineReads(const std::vector<double> &audio, int mode, double speed
     return rx.rxText[0];
 }
 
+// A signal that starts and ends with itself, at the carrier.
+kalvitest::SignalShape Shape(double carrier)
+{
+    kalvitest::SignalShape s;
+    s.carrier = carrier;
+    s.leadSeconds = 0.0;
+    s.tailSeconds = 0.0;
+    return s;
+}
+
+// The signal after half a second of noise, then 'silence' seconds of
+// silence while the decoder lets go of the end.
+std::vector<double> OnAir(const std::vector<double> &signal, const kalvitest::SignalShape &s, double snr,
+                          unsigned seed, double silence)
+{
+    std::vector<double> audio = kalvitest::AfterNoise(signal, s, 0.5, snr, seed);
+    audio.insert(audio.end(), static_cast<size_t>(silence * 11025), 0.0);
+    return audio;
+}
+
 } // namespace
 
 TEST(RxStart, RttyWithTheDefaultSquelchReadsTheOverFromItsFirstCharacter)
@@ -54,16 +76,56 @@ TEST(RxStart, RttyWithTheDefaultSquelchReadsTheOverFromItsFirstCharacter)
         {"mark low, 0 dB", 5, 0.0},    {"mark high, -5 dB", 6, -5.0}, {"mark low, -5 dB", 5, -5.0},
     };
     for (const Case &c : cases) {
-        kalvitest::SignalShape s;
-        s.carrier = 1500.0;
+        kalvitest::SignalShape s = Shape(1500.0);
         s.baud = 45.45;
-        s.leadSeconds = 0.0;
-        s.tailSeconds = 0.0;
-        std::vector<double> audio =
-            kalvitest::AfterNoise(kalvitest::ItaRttySignal(kOver, c.mode == 5, s), s, 0.5, c.snr, 11);
-        audio.insert(audio.end(), 11025, 0.0);
-        const std::string got = EngineReads(audio, c.mode, 45.45, 1500);
+        const std::string got = EngineReads(
+            OnAir(kalvitest::ItaRttySignal(kOver, c.mode == 5, s), s, c.snr, 11, 1.0), c.mode, 45.45, 1500);
         EXPECT_NE(got.find("CQ CQ DE EA4XYZ EA4XYZ PSE K"), std::string::npos)
             << c.name << ": [" << got << "]";
+    }
+}
+
+TEST(RxStart, Mfsk16AFewHertzOffShowsNothingBeforeTheFirstCharacter)
+{
+    struct Case {
+        double offset; // Hz
+        double snr;
+    };
+    // A strong signal a good half tone off: the AFC pulls it in during the
+    // idle that leads the text, and what was read meanwhile is nonsense.
+    // Below the receive frequency the idle's lowest tone tells where the
+    // tones lie, before the text begins.
+    const Case cases[] = {{8.0, 60.0},   {8.0, 20.0},   {10.0, 10.0}, {20.0, 10.0},
+                          {-10.0, 10.0}, {-20.0, 10.0}, {3.0, 0.0},   {-5.0, -5.0}};
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s = Shape(1000.0 + c.offset);
+        s.preambleBits = 32;
+        s.postambleBits = 120;
+        const std::string got =
+            EngineReads(OnAir(kalvitest::Mfsk16Signal(kOver, s), s, c.snr, 9, 4.0), 8, 15.625, 1000);
+        EXPECT_EQ(got.rfind(kOver, 0), 0u) << c.offset << " Hz, " << c.snr << " dB: [" << got << "]";
+    }
+}
+
+TEST(RxStart, GmskAndFskTenToTwentyHertzOffReadFromTheFirstWord)
+{
+    // Caught from the spectrum during the idle that leads the text, as BPSK
+    // is; the loop alone took a word or more to pull in.
+    struct Case {
+        int mode; // 0 GMSK, 1 FSK
+        double offset;
+    };
+    const Case cases[] = {{0, 10.0},  {0, -10.0}, {0, -20.0}, {1, 10.0},
+                          {1, -10.0}, {1, 15.0},  {1, 20.0},  {1, -20.0}};
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s = Shape(1000.0 + c.offset);
+        s.baud = 0.0;
+        const std::vector<double> audio =
+            OnAir(kalvitest::Transmit(c.mode, kOver, 170.0, s), s, 20.0, 5, 1.0);
+        CRxStandalone rx;
+        rx.Open(c.mode, 1000.0, 0.0, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        EXPECT_NE(got.find(kOver), std::string::npos) << c.mode << ", " << c.offset << " Hz: [" << got << "]";
     }
 }

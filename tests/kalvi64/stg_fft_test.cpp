@@ -109,9 +109,11 @@ TEST(StgFFT, AgreeingBlocksMoveTheCarrierThreeQuartersOfTheWay)
 {
     StgFFTParams p;
     CRxSet rx;
-    // GMSK: BPSK captures a signal this near at once (below).
+    // GMSK well into an over (its capture, like BPSK's below, acts only in
+    // the first seconds after the squelch opens).
     Channel(rx, 0);
     rx.m_SQLevel = 0;
+    rx.m_SQCount = 1000;
     const std::vector<int> sp = Spectrum(200, 1770.0, 20000, 2);
     int blocks = 0;
     while (rx.m_pDem->m_Carrier == 1750.0 && blocks < 40) {

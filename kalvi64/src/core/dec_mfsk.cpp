@@ -24,6 +24,9 @@ constexpr int kAfcClockLimit = 1999; // ppm
 constexpr int kAfcPlaces = 8;
 constexpr int kLevelSymbols = 32;  // symbols the noise and tone levels average
 constexpr double kSoftScale = 8.0; // soft-bit steps per unit of log-likelihood ratio
+// Metric average below which characters are not shown: noise alone stays
+// near 5, a stream read with about 1 % of characters wrong is near 50.
+constexpr double kDeliverMetric = 20.0;
 
 // log I0(x) without overflow.
 double LogI0(double x)
@@ -291,7 +294,11 @@ void CDecMFSK::StreamSym(unsigned char soft, int deliver)
     if ((m_BitReg & 7u) != 1u)
         return;
     const int c = CVARICODE::DecodeMFSK(static_cast<int>(before & 0x7FFFFFFFu));
-    if (c >= 0 && deliver)
+    // Until the stream's metric has risen from what noise gives, the bits
+    // are the noise before the signal or a signal the AFC is still pulling
+    // in (a strong one a tone or so off decodes into confident nonsense):
+    // nothing is shown before the first character sent.
+    if (c >= 0 && deliver && m_UsedMetric >= kDeliverMetric)
         Put(c);
     m_BitReg = 1;
 }

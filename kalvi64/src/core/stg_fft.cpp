@@ -179,6 +179,7 @@ constexpr int kCaptureHz = 25;
 constexpr double kCaptureMinStep = 5.0; // Hz the loop may not pull by itself
 constexpr double kCaptureAgree = 2.0;   // Hz between two blocks' estimates
 constexpr int kCaptureLevel = 1000;     // peak over average, level units
+constexpr int kCaptureKeyedBlocks = 16; // blocks after the squelch opens that GMSK and FSK are caught in
 
 // The centre of a BPSK signal near f: the power centroid of the band that
 // stands out of the window f +- (capture width + the signal's half width),
@@ -507,7 +508,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(est));
     };
     const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
-    if (active && open && IsBPSK(rx.m_Mode))
+    // GMSK and FSK are caught as BPSK is, but only in the first seconds after
+    // the squelch opens: their idle is two lines around the carrier, their
+    // data leans to one tone for a while and would pull the estimate off.
+    const bool keyed = (rx.m_Mode == 0 || rx.m_Mode == 1) && rx.m_SQCount <= kCaptureKeyedBlocks;
+    if (active && open && (IsBPSK(rx.m_Mode) || keyed))
         CaptureBpsk(rx, sp, p, f);
     else
         rx.m_CaptureFreq = 0.0;
@@ -521,7 +526,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (rx.m_Mode == 0 || IsPSK(rx.m_Mode))
             go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 3 : rx.m_PrevSQ;
         else if (mfsk)
-            go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
+            // From the moment the squelch opens: the idle that leads an
+            // MFSK over is the one stretch whose lowest tone shows where the
+            // tone set lies, and it is over before the signal's level has
+            // risen to half the spectrum's maximum.
+            go = rx.m_SQCount < 8 ? open : rx.m_PrevSQ;
         else
             go = rx.m_SQCount < 32 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
         if (go) {
