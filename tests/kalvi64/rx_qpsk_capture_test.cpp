@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,4 +110,32 @@ TEST(RxQpskCapture, WithTheAfcOnANoisySignalOnFrequencyReadsAsWithItOff)
     }
     EXPECT_LE(on, off + 0.005);
     EXPECT_LE(on, 0.01);
+}
+
+TEST(RxQpskCapture, NothingPrintableComesOutBeforeTheFirstCharacterSent)
+{
+    // The trellis used to frame a stray word ("o", "·") out of the silence
+    // before a clean signal and its first symbols.
+    const std::string text = "CQ CQ DE EA4XYZ PSE K\n";
+    for (int mode : {10, 9}) {
+        for (double carrier : {1000.0, 1500.0, 1750.0}) {
+            for (double lead : {0.2, 0.5}) {
+                for (int ours : {1, 0}) {
+                    SignalShape s;
+                    s.carrier = carrier;
+                    s.leadSeconds = lead;
+                    std::vector<double> audio = ours ? kalvitest::Transmit(mode, text, 170.0, s)
+                                                     : kalvitest::QpskSignal(text, mode == 9, s);
+                    for (double &x : audio)
+                        x = std::trunc(x);
+                    CRxStandalone rx;
+                    rx.Open(mode, carrier, 31.25, 170.0, 1);
+                    rx.Feed(audio.data(), audio.size());
+                    const std::string got = rx.TakeText();
+                    EXPECT_EQ(got.substr(0, text.size()), text) << mode << " " << carrier << " Hz, " << lead
+                                                                << " s, " << (ours ? "ours" : "standard");
+                }
+            }
+        }
+    }
 }

@@ -21,6 +21,7 @@ constexpr int kWarmedUp = 8;      // after the warm-up measurement
 constexpr int kClockSymbols = 64; // symbols per clock measurement
 constexpr double kSyncGain = 0.8;
 constexpr int kMaxSymCount = 1 << 30;
+constexpr double kBlankLevel = 0.01; // symbol power against the recent peak: no signal
 
 // The four phase changes of a symbol: 1, j, -1, -j.
 constexpr CLX kRot[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
@@ -109,6 +110,8 @@ void CDecPSK::Reset()
     for (CLX &s : m_Sym)
         s = CLX();
     m_Viterbi.Reset();
+    m_Blank = ~0ull;
+    m_SymPeak = 0.0;
     m_LPF1.Create(EvenTaps(2.0 * 64.0 * m_SampleFreq / 11025.0), kFirLowPass, m_SampleFreq, 2.0 * m_Speed,
                   2.0 * m_Speed, kLpfAtt, 1.0);
     m_LPF1.Clear();
@@ -241,6 +244,20 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     m_Phase = (m_Mirror ? std::atan2(p.re, p.im) : std::atan2(p.re, -p.im)) + kPi;
 
     m_Bit = m_Viterbi.Do(m_Phase, m_Cost);
+    // A symbol that tells none of the four changes from the others (the
+    // silence before a signal) decides nothing: the trellis would break its
+    // ties at random and frame stray words. Its bit comes out a decision
+    // depth later, as an idle 0.
+    // So does one whose four-symbol history still reaches into that
+    // silence (a signal's first symbols).
+    const double p0 = m_Sym[0].Power();
+    m_SymPeak = std::max(m_SymPeak * (1.0 - 1.0 / 256.0), std::isfinite(p0) ? p0 : 0.0);
+    bool blank = !(best > 0.0) || !std::isfinite(best);
+    for (const CLX &h : m_Sym)
+        blank = blank || !(h.Power() > kBlankLevel * m_SymPeak);
+    m_Blank = (m_Blank << 1) | (blank ? 1u : 0u);
+    if ((m_Blank >> CViterbiQPSK::kDepth) & 1u)
+        m_Bit = 0;
 
     // VariCode: two 0 bits end a word.
     const uint32_t before = m_BitReg;

@@ -67,12 +67,14 @@ class CDecPSK
     CFIR2 m_BPF;     // analytic band-pass (Hilbert pair)
     CLX m_Sym[4];    // decimated samples at the last four symbol instants, [0] newest
     CViterbiQPSK m_Viterbi;
-    double m_Cost[4] = {}; // costs of the phase changes 0, +1/4, 1/2, -1/4 cycle
-    double m_Phase = 0.0;  // phase-change angle of the last symbol, (0, 2pi]
-    int m_Bit = 0;         // last decoded bit
-    int m_SymCount = 0;    // symbols decided while the squelch is open
-    int m_DecCount = 4;    // counts down 4 input samples
-    int m_SyncN = 0;       // sync bins in use (a quarter of the period)
+    double m_Cost[4] = {};    // costs of the phase changes 0, +1/4, 1/2, -1/4 cycle
+    double m_Phase = 0.0;     // phase-change angle of the last symbol, (0, 2pi]
+    int m_Bit = 0;            // last decoded bit
+    uint64_t m_Blank = ~0ull; // one bit per symbol, newest in bit 0: it carried no signal
+    double m_SymPeak = 0.0;   // recent peak of the symbols' power
+    int m_SymCount = 0;       // symbols decided while the squelch is open
+    int m_DecCount = 4;       // counts down 4 input samples
+    int m_SyncN = 0;          // sync bins in use (a quarter of the period)
     int m_SyncHalf = 0;
     float m_SyncBins[kMaxSyncBins] = {}; // energy at each decimated position in a symbol
     uint32_t m_BitReg = 0;               // VariCode bits since the last word boundary
