@@ -30,11 +30,14 @@
 
 #include "core/mode_names.h"
 #include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_qpsk.h"
 
 namespace
 {
+
+using kalvitest::AlignedCer;
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,24 +64,6 @@ const std::string kCodedWarmUp = [] {
     return w;
 }();
 const std::string kRttyWarmUp = "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY DE EA4XYZ\n";
-
-// Edit distance of the sent text to the best-matching stretch of the
-// received text, over the sent length: characters received before and
-// after the stretch cost nothing.
-double AlignedCer(const std::string &sent, const std::string &got)
-{
-    const size_t n = sent.size(), m = got.size();
-    std::vector<size_t> prev(m + 1, 0), cur(m + 1);
-    for (size_t i = 1; i <= n; i++) {
-        cur[0] = i;
-        for (size_t j = 1; j <= m; j++) {
-            const size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
-            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
-        }
-        std::swap(prev, cur);
-    }
-    return static_cast<double>(*std::min_element(prev.begin(), prev.end())) / n;
-}
 
 struct Variant {
     const char *name;
