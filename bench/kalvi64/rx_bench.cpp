@@ -15,6 +15,10 @@
 //    Each table with the AFC on, then off.
 // 2. Characters lost at the start of a transmission 0, 10 and 20 Hz off
 //    ("start").
+// 2b. Character error rate against the offset of the signal from the
+//    receiver's carrier, 0 to 25 Hz both ways, clean and at 0 dB, for
+//    BPSK31, QPSK31 (a standard QPSK signal built from the mode's
+//    definition), MFSK16 and RTTY, AFC on ("offset").
 // 3. Seconds of audio decoded per second of processor time for one channel
 //    per mode (MFSK also with 8 tones).
 #include <algorithm>
@@ -26,10 +30,14 @@
 
 #include "core/mode_names.h"
 #include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
 #include "rx_signal.h"
+#include "rx_signal_qpsk.h"
 
 namespace
 {
+
+using kalvitest::AlignedCer;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,24 +64,6 @@ const std::string kCodedWarmUp = [] {
     return w;
 }();
 const std::string kRttyWarmUp = "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY DE EA4XYZ\n";
-
-// Edit distance of the sent text to the best-matching stretch of the
-// received text, over the sent length: characters received before and
-// after the stretch cost nothing.
-double AlignedCer(const std::string &sent, const std::string &got)
-{
-    const size_t n = sent.size(), m = got.size();
-    std::vector<size_t> prev(m + 1, 0), cur(m + 1);
-    for (size_t i = 1; i <= n; i++) {
-        cur[0] = i;
-        for (size_t j = 1; j <= m; j++) {
-            const size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
-            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
-        }
-        std::swap(prev, cur);
-    }
-    return static_cast<double>(*std::min_element(prev.begin(), prev.end())) / n;
-}
 
 struct Variant {
     const char *name;
@@ -199,6 +189,60 @@ void StartLoss()
     }
 }
 
+void OffsetTable()
+{
+    std::printf("\nCharacter error rate (percent) against the offset from the carrier, AFC on:\n");
+    const double offsets[] = {0, 2, 4, 5, 10, 15, 20, 25, -2, -4, -5, -10, -15, -20, -25};
+    std::printf("  %-10s %5s", "mode", "SNR");
+    for (double o : offsets)
+        std::printf("%6.0f", o);
+    std::printf("\n");
+    struct Line {
+        const char *name;
+        int mode;
+        double speed;
+        const std::string *text;
+    };
+    const Line lines[] = {{"BPSK31", 3, 31.25, &kBpskText},
+                          {"QPSK31", 10, 31.25, &kBpskText},
+                          {"MFSK16", 8, 15.625, &kBpskText},
+                          {"RTTY", 6, 45.45, &kRttyText}};
+    for (const Line &l : lines) {
+        for (double snr : {99.0, 0.0}) {
+            std::vector<double> cer(std::size(offsets));
+            std::vector<std::thread> workers;
+            for (unsigned t = 0; t < 4; t++) {
+                workers.emplace_back([&, t] {
+                    for (size_t i = t; i < std::size(offsets); i += 4) {
+                        kalvitest::SignalShape s;
+                        s.carrier = 1000.0 + offsets[i];
+                        s.baud = l.speed;
+                        s.leadSeconds = 0.5;
+                        std::vector<double> audio =
+                            l.mode == 10 ? kalvitest::QpskSignal(*l.text + kTrail, false, s)
+                                         : kalvitest::Transmit(l.mode, *l.text + kTrail, 170.0, s);
+                        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+                        if (snr < 90.0)
+                            kalvitest::AddNoise(audio,
+                                                kalvitest::MeanSquare(audio, lead, audio.size() - lead), snr,
+                                                500u + static_cast<unsigned>(i));
+                        CRxStandalone rx;
+                        rx.Open(l.mode, 1000.0, l.speed, 170.0, 1);
+                        rx.Feed(audio.data(), audio.size());
+                        cer[i] = AlignedCer(*l.text, rx.TakeText());
+                    }
+                });
+            }
+            for (std::thread &w : workers)
+                w.join();
+            std::printf("  %-10s %5s", l.name, snr > 90.0 ? "clean" : "0 dB");
+            for (double c : cer)
+                std::printf("%6.1f", 100.0 * c);
+            std::printf("\n");
+        }
+    }
+}
+
 void Throughput()
 {
     std::printf("\nOne channel, seconds of audio decoded per second (noisy signal, 60 s):\n");
@@ -234,7 +278,7 @@ void Throughput()
 int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
-    // "start", "speed"; none runs them all.
+    // "start", "offset", "speed"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -251,6 +295,8 @@ int main(int argc, char **argv)
     }
     if (only.empty() || only == "start")
         StartLoss();
+    if (only.empty() || only == "offset")
+        OffsetTable();
     if (only.empty() || only == "speed")
         Throughput();
     return 0;

@@ -159,30 +159,49 @@ TEST(DecPsk, AFullRingKeepsTheOldestEntries)
     EXPECT_EQ(got.substr(at), text.substr(0, got.size() - at));
 }
 
-TEST(DecPsk, ItsAfcPullsAThreeHertzOffsetInOnceItHasCountedTwelveHundredSymbols)
+TEST(DecPsk, ItsAfcPullsAnOffsetWithinAnEighthOfTheRateInFromTheFirstSymbolsOnData)
 {
+    // It used to act only after 1200 symbols (38 s) and, as its counter
+    // never advanced, never: 2 to 4 Hz off stayed garbage to the end.
     std::string text;
-    while (text.size() < 300)
+    while (text.size() < 200)
         text += "the quick brown fox jumps over the lazy dog 0123456789 ";
     for (int mode : {9, 10}) {
-        const std::vector<double> audio = QpskAtDemodRate(mode, text, 0.0, 3.0);
-        CDecPSK dec;
-        Prepare(dec, mode);
-        double at1199 = 0.0;
-        for (double x : audio) {
-            if (!dec.Do(x, 1, 1))
-                continue;
-            // The front end's tracking step hands the corrected carrier back.
-            dec.SetCarrierFreq(dec.m_AFCFreq);
-            if (dec.m_SymCount == 1199)
-                at1199 = dec.m_CarrierFreq;
-            if (dec.m_SymCount == 2100)
-                break;
+        for (double offset : {3.0, -3.5, 2.0}) {
+            const std::vector<double> audio = QpskAtDemodRate(mode, text, 0.0, offset);
+            CDecPSK dec;
+            Prepare(dec, mode);
+            std::string got;
+            double at200 = 0.0;
+            int symbols = 0;
+            for (double x : audio) {
+                if (!dec.Do(x, 1, 1))
+                    continue;
+                got += Take(dec);
+                // The front end's tracking step hands the measured carrier back.
+                dec.SetCarrierFreq(dec.m_AFCFreq);
+                if (++symbols == 200)
+                    at200 = dec.m_CarrierFreq;
+            }
+            EXPECT_NEAR(at200, 1750.0 + offset, 0.3) << mode << " " << offset;
+            EXPECT_NEAR(dec.m_CarrierFreq, 1750.0 + offset, 0.1) << mode << " " << offset;
+            // The preamble and the first word pull it in; the rest is read.
+            EXPECT_NE(got.find(text.substr(60)), std::string::npos) << mode << " " << offset << ": " << got;
         }
-        ASSERT_EQ(dec.m_SymCount, 2100) << mode;
-        EXPECT_DOUBLE_EQ(at1199, 1750.0) << mode;
-        EXPECT_NEAR(dec.m_CarrierFreq, 1753.0, 0.2) << mode;
     }
+}
+
+TEST(DecPsk, ItsAfcOnlyMeasuresUntilTheCarrierIsHandedBack)
+{
+    // Without the tracking step (AFC off) the decoder keeps its carrier and
+    // reports the measured one.
+    const std::vector<double> audio = QpskAtDemodRate(10, kText + kText, 0.0, 2.0);
+    CDecPSK dec;
+    Prepare(dec, 10);
+    for (double x : audio)
+        dec.Do(x, 1, 1);
+    EXPECT_DOUBLE_EQ(dec.m_CarrierFreq, 1750.0);
+    EXPECT_NEAR(dec.m_AfcAvg, 2.0, 0.3);
 }
 
 TEST(DecPsk, LevelAgainstItsAverage)

@@ -283,20 +283,22 @@ TEST(DemFskAfc, BandPassFollowsTheCarrierFromFiveHertzInRtty)
     EXPECT_NEAR(BpfGain(dem, 1755.0 + 265.0), 0.5, 0.1);
 }
 
-TEST(DemFskAfc, QpskTrackingCarrierWinsFromAboutThreeHertzApart)
+TEST(DemFskAfc, QpskTrackingTakesTheDecodersMeasuredCarrier)
 {
-    struct Case {
-        double decoder; // the QPSK decoder's carrier, tracking carrier at 1750
-        double result;
-    };
-    for (const Case c : {Case{1752.0, 1752.0}, Case{1754.0, 1750.0}}) {
-        CDEMFSK dem;
-        Build(dem, 9, 31.25);
-        dem.m_DecPSK.SetCarrierFreq(c.decoder);
-        dem.DoQPSKTrack();
-        EXPECT_DOUBLE_EQ(dem.m_Carrier, c.result) << c.decoder;
-        EXPECT_DOUBLE_EQ(dem.m_DecPSK.m_CarrierFreq, c.result) << c.decoder;
-        EXPECT_DOUBLE_EQ(dem.m_MeasFreq, c.result) << c.decoder;
+    // The front end's own loop used to win from 3.3 Hz apart, and it
+    // wandered on data; the decoder's measurement holds, near or far.
+    for (double measured : {1752.0, 1754.0}) {
+        for (int track : {1, 0}) {
+            CDEMFSK dem;
+            Build(dem, 9, 31.25);
+            dem.m_AfcTrack = track;
+            dem.m_DecPSK.m_AFCFreq = measured;
+            dem.DoQPSKTrack();
+            const double carrier = track ? measured : 1750.0;
+            EXPECT_DOUBLE_EQ(dem.m_Carrier, carrier) << measured << " " << track;
+            EXPECT_DOUBLE_EQ(dem.m_DecPSK.m_CarrierFreq, carrier) << measured << " " << track;
+            EXPECT_DOUBLE_EQ(dem.m_MeasFreq, measured) << measured << " " << track;
+        }
     }
 }
 

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
 #include "rx_signal.h"
 
 using kalvitest::SignalShape;
 
 namespace
 {
+
+using kalvitest::AlignedCer;
 
 const std::string kText = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
 
@@ -49,21 +52,6 @@ std::string Receive(int mode, double speed, const std::vector<double> &audio, in
     rx.Open(mode, 1750.0, speed, 170.0, afc);
     rx.Feed(audio.data(), audio.size());
     return rx.TakeText();
-}
-
-// Edit distance of the sent text to its best-matching stretch of the
-// received text, over the sent length.
-double AlignedCer(const std::string &sent, const std::string &got)
-{
-    std::vector<size_t> prev(got.size() + 1, 0), cur(got.size() + 1);
-    for (size_t i = 1; i <= sent.size(); i++) {
-        cur[0] = i;
-        for (size_t j = 1; j <= got.size(); j++)
-            cur[j] =
-                std::min({prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1), prev[j] + 1, cur[j - 1] + 1});
-        std::swap(prev, cur);
-    }
-    return static_cast<double>(*std::min_element(prev.begin(), prev.end())) / sent.size();
 }
 
 } // namespace

@@ -21,6 +21,7 @@ constexpr int kWarmedUp = 8;      // after the warm-up measurement
 constexpr int kClockSymbols = 64; // symbols per clock measurement
 constexpr double kSyncGain = 0.8;
 constexpr int kMaxSymCount = 1 << 30;
+constexpr double kBlankLevel = 0.01; // symbol power against the recent peak: no signal
 
 // The four phase changes of a symbol: 1, j, -1, -j.
 constexpr CLX kRot[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
@@ -64,6 +65,19 @@ void CDecPSK::SetSpeed(double baud)
 
 void CDecPSK::SetCarrierFreq(double hz)
 {
+    // A small step (the tracking handing the measured carrier back) keeps
+    // the frequency measurement, turned by the step; a jump restarts it.
+    const double step = hz - m_CarrierFreq;
+    if (std::fabs(step) < m_Speed / 8.0) {
+        const double turn = -4.0 * 2.0 * kPi * step / m_Speed;
+        const CLX r(std::cos(turn), std::sin(turn));
+        m_AfcSum = m_AfcSum * r;
+        m_LockSum = m_LockSum * r;
+    } else {
+        m_AfcSum = m_LockSum = CLX();
+        m_AfcMag = m_LockMag = 0.0;
+        m_AfcSymbols = 0;
+    }
     m_CarrierFreq = m_AFCFreq = hz;
     m_VCO.SetFreeFreq(hz);
     m_AfcAvg = 0.0;
@@ -96,6 +110,8 @@ void CDecPSK::Reset()
     for (CLX &s : m_Sym)
         s = CLX();
     m_Viterbi.Reset();
+    m_Blank = ~0ull;
+    m_SymPeak = 0.0;
     m_LPF1.Create(EvenTaps(2.0 * 64.0 * m_SampleFreq / 11025.0), kFirLowPass, m_SampleFreq, 2.0 * m_Speed,
                   2.0 * m_Speed, kLpfAtt, 1.0);
     m_LPF1.Clear();
@@ -104,6 +120,9 @@ void CDecPSK::Reset()
                   0.7071 * m_Speed, 0.7071 * m_Speed, kLpfAtt, 1.0);
     m_LPF2.Clear();
     m_AfcAvg = 0.0;
+    m_AfcSum = m_LockSum = CLX();
+    m_AfcMag = m_LockMag = 0.0;
+    m_AfcSymbols = 0;
     m_LevelAvg = 32768.0;
     m_ClockAvg.Reset();
     m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
@@ -144,6 +163,9 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
     if (squelchOpen != m_LastSQ) {
         m_LastSQ = squelchOpen;
         m_AfcAvg = 0.0;
+        m_AfcSum = m_LockSum = CLX();
+        m_AfcMag = m_LockMag = 0.0;
+        m_AfcSymbols = 0;
         m_ClockAvg.Reset();
         m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
         m_Period = m_Nominal;
@@ -222,6 +244,20 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     m_Phase = (m_Mirror ? std::atan2(p.re, p.im) : std::atan2(p.re, -p.im)) + kPi;
 
     m_Bit = m_Viterbi.Do(m_Phase, m_Cost);
+    // A symbol that tells none of the four changes from the others (the
+    // silence before a signal) decides nothing: the trellis would break its
+    // ties at random and frame stray words. Its bit comes out a decision
+    // depth later, as an idle 0.
+    // So does one whose four-symbol history still reaches into that
+    // silence (a signal's first symbols).
+    const double p0 = m_Sym[0].Power();
+    m_SymPeak = std::max(m_SymPeak * (1.0 - 1.0 / 256.0), std::isfinite(p0) ? p0 : 0.0);
+    bool blank = !(best > 0.0) || !std::isfinite(best);
+    for (const CLX &h : m_Sym)
+        blank = blank || !(h.Power() > kBlankLevel * m_SymPeak);
+    m_Blank = (m_Blank << 1) | (blank ? 1u : 0u);
+    if ((m_Blank >> CViterbiQPSK::kDepth) & 1u)
+        m_Bit = 0;
 
     // VariCode: two 0 bits end a word.
     const uint32_t before = m_BitReg;
@@ -255,23 +291,41 @@ void CDecPSK::ClockTrack()
 
 void CDecPSK::AfcStep()
 {
-    if (m_SymCount < kAfcStart)
+    // The fourth power of the phase change from one symbol to the next
+    // takes the data's quarter turns out and leaves four times the turn
+    // that the frequency error adds per symbol, from the idle and from data
+    // alike and from the first symbols on. Its average (each symbol
+    // weighted by its amplitude, so noise and transitions count less) says
+    // the error within an eighth of the symbol rate; a larger one is the
+    // spectrum capture's to bring in.
+    const CLX d = m_Sym[0] * m_Sym[1].Conj();
+    const double mag = d.Abs();
+    if (!(mag > 0.0) || !std::isfinite(mag))
         return;
-    double a = std::fmod(m_Phase, 2.0 * kPi);
-    if (a < 0.0)
-        a += 2.0 * kPi;
-    // Fold onto the nearest quarter turn: the error within +-pi/4.
-    if (a >= 0.25 * kPi && a < 0.75 * kPi)
-        a -= 0.5 * kPi;
-    else if (a >= 0.75 * kPi && a < 1.25 * kPi)
-        a -= kPi;
-    else if (a >= 1.25 * kPi && a < 1.75 * kPi)
-        a -= 1.5 * kPi;
-    else if (a >= 1.75 * kPi)
-        a -= 2.0 * kPi;
-    const double e = a * m_SampleFreq / (m_Speed * 8.0 * kPi);
-    DoAvg(m_AfcAvg, e, m_SymCount > kFastStart ? 0.025 : 0.0125);
-    m_AFCFreq = m_Mirror ? m_CarrierFreq - 0.25 * m_AfcAvg : m_CarrierFreq + 0.25 * m_AfcAvg;
+    const CLX u(d.re / mag, d.im / mag);
+    const CLX u2 = u * u;
+    const double k = m_AfcSymbols < kAfcAcquire ? kAfcFast : kAfcSlow;
+    if (m_AfcSymbols < kAfcAcquire)
+        m_AfcSymbols++;
+    m_AfcSum = m_AfcSum * (1.0 - k) + u2 * u2 * (k * mag);
+    m_AfcMag = m_AfcMag * (1.0 - k) + k * mag;
+    m_LockSum = m_LockSum * (1.0 - kLockAvg) + u2 * u2 * (kLockAvg * mag);
+    m_LockMag = m_LockMag * (1.0 - kLockAvg) + kLockAvg * mag;
+    if (m_AfcSum.Power() <= 0.0)
+        return;
+    // Either sideband: the mirror swaps the data's quarter turns, which the
+    // fourth power has taken out, not the carrier's direction.
+    const double turn = std::atan2(m_AfcSum.im, m_AfcSum.re) / 4.0; // radians per symbol
+    m_AfcAvg = turn * m_Speed / (2.0 * kPi);
+    // The carrier moves by a part of the measured error per symbol: a
+    // loop slower than the measurement, so one noisy stretch does not throw
+    // it.
+    m_AFCFreq = m_CarrierFreq + 0.5 * k * m_AfcAvg;
+}
+
+int CDecPSK::AfcLocked() const
+{
+    return m_AfcSymbols >= kAfcAcquire && m_LockSum.Abs() > kAfcCoherent * m_LockMag ? 1 : 0;
 }
 
 void CDecPSK::Put(int code)

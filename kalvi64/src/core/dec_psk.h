@@ -24,10 +24,17 @@ class CDecPSK
   public:
     static constexpr int kMaxSyncBins = 112;
     static constexpr int kRingSize = 256;
-    // Symbols from which the decoder's AFC acts, and from which clock and
-    // AFC smoothing speed up.
-    static constexpr int kAfcStart = 1200;
+    // Symbols from which the clock smoothing speeds up.
     static constexpr int kFastStart = 2000;
+    // The frequency measurement: its smoothing for the first symbols after
+    // the squelch opens or the carrier jumps, and then.
+    static constexpr int kAfcAcquire = 48;
+    static constexpr double kAfcFast = 1.0 / 12.0;
+    static constexpr double kAfcSlow = 1.0 / 64.0;
+    // AfcLocked: the same measurement over about 256 symbols holds this
+    // part of the symbols' average power (noise alone about 0.05).
+    static constexpr double kLockAvg = 1.0 / 256.0;
+    static constexpr double kAfcCoherent = 0.12;
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
@@ -46,6 +53,9 @@ class CDecPSK
     int GetData();
     // The measured clock error in ppm; 0 until a clock measurement closed.
     int GetClockError() const;
+    // 1 while the frequency measurement has settled on a steady signal:
+    // its symbols' phase changes agree, once the data is taken out.
+    int AfcLocked() const;
     // Level of the decimated signal against its long average: -20000..20000.
     int GetD();
 
@@ -57,12 +67,14 @@ class CDecPSK
     CFIR2 m_BPF;     // analytic band-pass (Hilbert pair)
     CLX m_Sym[4];    // decimated samples at the last four symbol instants, [0] newest
     CViterbiQPSK m_Viterbi;
-    double m_Cost[4] = {}; // costs of the phase changes 0, +1/4, 1/2, -1/4 cycle
-    double m_Phase = 0.0;  // phase-change angle of the last symbol, (0, 2pi]
-    int m_Bit = 0;         // last decoded bit
-    int m_SymCount = 0;    // symbols decided while the squelch is open
-    int m_DecCount = 4;    // counts down 4 input samples
-    int m_SyncN = 0;       // sync bins in use (a quarter of the period)
+    double m_Cost[4] = {};    // costs of the phase changes 0, +1/4, 1/2, -1/4 cycle
+    double m_Phase = 0.0;     // phase-change angle of the last symbol, (0, 2pi]
+    int m_Bit = 0;            // last decoded bit
+    uint64_t m_Blank = ~0ull; // one bit per symbol, newest in bit 0: it carried no signal
+    double m_SymPeak = 0.0;   // recent peak of the symbols' power
+    int m_SymCount = 0;       // symbols decided while the squelch is open
+    int m_DecCount = 4;       // counts down 4 input samples
+    int m_SyncN = 0;          // sync bins in use (a quarter of the period)
     int m_SyncHalf = 0;
     float m_SyncBins[kMaxSyncBins] = {}; // energy at each decimated position in a symbol
     uint32_t m_BitReg = 0;               // VariCode bits since the last word boundary
@@ -72,11 +84,16 @@ class CDecPSK
     double m_PeriodLo = 0.0;
     double m_PeriodHi = 0.0;
     int m_LastSQ = 0;
-    CFAVG m_ClockAvg;        // measured input samples per symbol
-    int m_ClkSymbols = 0;    // symbols of the running measurement
-    int m_ClkSamples = 0;    // input samples of the running measurement
-    int m_SyncSteps = 0;     // sync steps, 7 settled, 8 warmed up
-    double m_AfcAvg = 0.0;   // phase-change error, smoothed
+    CFAVG m_ClockAvg;      // measured input samples per symbol
+    int m_ClkSymbols = 0;  // symbols of the running measurement
+    int m_ClkSamples = 0;  // input samples of the running measurement
+    int m_SyncSteps = 0;   // sync steps, 7 settled, 8 warmed up
+    double m_AfcAvg = 0.0; // measured frequency error, Hz
+    CLX m_AfcSum;          // average fourth power of the symbol-to-symbol phase change
+    double m_AfcMag = 0.0; // average |phase change|, the same smoothing
+    CLX m_LockSum;         // both again, slower, for AfcLocked
+    double m_LockMag = 0.0;
+    int m_AfcSymbols = 0;    // symbols measured since it restarted, up to kAfcAcquire
     double m_LevelAvg = 0.0; // GetD's level average
     int m_ClockLocked = 0;
     int m_SymbolParity = 0;

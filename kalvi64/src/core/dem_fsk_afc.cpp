@@ -112,14 +112,14 @@ void CDEMFSK::DoAFCQPSK(double d)
 
 void CDEMFSK::DoQPSKTrack()
 {
-    // The decoder's carrier as its own AFC corrected it.
-    const double decoder = m_DecPSK.m_AFCFreq;
-    const double f =
-        std::fabs(m_QpskTrack - decoder) >= m_Speed / (3.0 * std::numbers::pi) ? m_QpskTrack : decoder;
+    // The decoder measures the carrier from the symbols themselves, which
+    // holds on data and in noise; the front end's own loop only measures.
+    const double f = m_DecPSK.m_AFCFreq;
     m_MeasFreq = f;
     if (!m_AfcTrack)
         return;
     m_Carrier = f;
+    m_QpskTrack = m_QpskMeas = f;
     m_DecPSK.SetCarrierFreq(f);
     m_AFC.SetTone(f);
 }

@@ -235,8 +235,15 @@ void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     const double est = (c + previous) / 2.0;
     // A signal further off shows only its near side in the window: the
     // search by agreeing blocks brings it in.
+    // QPSK's own tracking reaches an eighth of the symbol rate (3.9 Hz at
+    // 31.25 Bd); further off it would settle a quarter of the rate away.
+    // Once it holds the signal, the spectrum of data (wider and less steady
+    // than the idle's two lines) moves it only from that far.
+    double minStep = kCaptureMinStep;
+    if (IsQPSK(rx.m_Mode))
+        minStep = rx.m_pDem->m_DecPSK.AfcLocked() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
-    if (d < kCaptureMinStep || d > kCaptureHz + kCaptureAgree)
+    if (d < minStep || d > kCaptureHz + kCaptureAgree)
         return;
     rx.m_pDem->SetCarrierFreq(est);
     rx.m_FAVG.Reset(est);
@@ -512,7 +519,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     // the squelch opens: their idle is two lines around the carrier, their
     // data leans to one tone for a while and would pull the estimate off.
     const bool keyed = (rx.m_Mode == 0 || rx.m_Mode == 1) && rx.m_SQCount <= kCaptureKeyedBlocks;
-    if (active && open && (IsBPSK(rx.m_Mode) || keyed))
+    if (active && open && (IsPSK(rx.m_Mode) || keyed))
         CaptureBpsk(rx, sp, p, f);
     else
         rx.m_CaptureFreq = 0.0;

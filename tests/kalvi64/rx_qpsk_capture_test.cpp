@@ -1,0 +1,129 @@
+// QPSK receive off frequency and in noise, from a standard QPSK signal built
+// from the mode's definition (not by the engine's own modulator): the
+// channel captures a signal up to 25 Hz off from its idle preamble or from
+// the middle of its data, in both sidebands and at 31.25, 62.5 and 125 Bd,
+// and reads it to the end; with the AFC on it reads noisy signals on
+// frequency as well as with it off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+#include "rx_signal.h"
+#include "rx_signal_qpsk.h"
+
+using kalvitest::SignalShape;
+
+namespace
+{
+
+using kalvitest::AlignedCer;
+
+const std::string kSentence =
+    "The quick brown fox jumps over the lazy dog 0123456789. CQ CQ DE EA4XYZ EA4XYZ PSE K. ";
+
+std::string Receive(int mode, double speed, const std::vector<double> &audio, int afc,
+                    double *carrier = nullptr)
+{
+    CRxStandalone rx;
+    rx.Open(mode, 1000.0, speed, 170.0, afc);
+    rx.Feed(audio.data(), audio.size());
+    const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    if (carrier)
+        *carrier = rx.m_Rx.m_pDem->m_Carrier;
+    return rx.TakeText();
+}
+
+} // namespace
+
+TEST(RxQpskCapture, ASignalUpTo25HzOffIsCapturedAndReadToTheEnd)
+{
+    // It used to read only within 1-3 Hz: further off the text stayed
+    // garbage to the end whatever its length.
+    struct Case {
+        int mode;
+        double speed, offset;
+        double cut; // seconds of the transmission missed: 0 starts at its idle
+    };
+    const Case cases[] = {
+        {10, 31.25, 2.0, 0.0},  {10, 31.25, 4.0, 0.0}, {10, 31.25, -10.0, 0.0}, {10, 31.25, 25.0, 0.0},
+        {9, 31.25, -25.0, 0.0}, {9, 31.25, 15.0, 0.0}, {10, 31.25, 10.0, 4.0},  {9, 31.25, -4.0, 4.0},
+        {10, 62.5, -20.0, 0.0}, {9, 125.0, 12.0, 0.0}, {10, 125.0, -3.0, 2.0},
+    };
+    const std::string text = kSentence + kSentence + kSentence;
+    for (const Case &c : cases) {
+        SignalShape s;
+        s.carrier = 1000.0 + c.offset;
+        s.baud = c.speed;
+        s.leadSeconds = 0.5;
+        std::vector<double> audio = kalvitest::QpskSignal(text, c.mode == 9, s);
+        audio.erase(audio.begin(), audio.begin() + static_cast<long>(c.cut * kalvitest::kRate));
+        double carrier = 0.0;
+        const std::string got = Receive(c.mode, c.speed, audio, 1, &carrier);
+        const std::string where = std::to_string(c.mode) + " " + std::to_string(c.speed) + " Bd " +
+                                  std::to_string(c.offset) + " Hz from " + std::to_string(c.cut) + " s";
+        // The last sentence whole; at 31.25 Bd from the idle all of it but
+        // for a character or two while it pulls in (at 125 Bd the preamble
+        // is over before the spectrum has shown where the signal is).
+        EXPECT_NE(got.find(kSentence.substr(0, kSentence.size() - 1)), std::string::npos)
+            << where << ": " << got;
+        if (c.cut == 0.0 && c.speed < 32.0) {
+            EXPECT_LE(AlignedCer(text, got), 0.02) << where << ": " << got;
+        }
+        EXPECT_NEAR(carrier, 1000.0 + c.offset, 0.5) << where;
+    }
+}
+
+TEST(RxQpskCapture, WithTheAfcOnANoisySignalOnFrequencyReadsAsWithItOff)
+{
+    // Pooled over four files at -10 dB, the AFC used to cost several per
+    // cent (its carrier wandered off the signal in bursts) where it read
+    // clean with the AFC off.
+    const std::string text = kSentence + kSentence + kSentence;
+    double on = 0.0, off = 0.0;
+    for (unsigned seed : {1u, 3u, 5u, 7u}) {
+        SignalShape s;
+        s.carrier = 1000.0;
+        s.leadSeconds = 0.5;
+        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, audio.size() - lead), -10.0, seed);
+        on += AlignedCer(text, Receive(10, 31.25, audio, 1)) / 4.0;
+        off += AlignedCer(text, Receive(10, 31.25, audio, 0)) / 4.0;
+    }
+    EXPECT_LE(on, off + 0.005);
+    EXPECT_LE(on, 0.01);
+}
+
+TEST(RxQpskCapture, NothingPrintableComesOutBeforeTheFirstCharacterSent)
+{
+    // The trellis used to frame a stray word ("o", "·") out of the silence
+    // before a clean signal and its first symbols.
+    const std::string text = "CQ CQ DE EA4XYZ PSE K\n";
+    for (int mode : {10, 9}) {
+        for (double carrier : {1000.0, 1500.0, 1750.0}) {
+            for (double lead : {0.2, 0.5}) {
+                for (int ours : {1, 0}) {
+                    SignalShape s;
+                    s.carrier = carrier;
+                    s.leadSeconds = lead;
+                    std::vector<double> audio = ours ? kalvitest::Transmit(mode, text, 170.0, s)
+                                                     : kalvitest::QpskSignal(text, mode == 9, s);
+                    for (double &x : audio)
+                        x = std::trunc(x);
+                    CRxStandalone rx;
+                    rx.Open(mode, carrier, 31.25, 170.0, 1);
+                    rx.Feed(audio.data(), audio.size());
+                    const std::string got = rx.TakeText();
+                    EXPECT_EQ(got.substr(0, text.size()), text) << mode << " " << carrier << " Hz, " << lead
+                                                                << " s, " << (ours ? "ours" : "standard");
+                }
+            }
+        }
+    }
+}
