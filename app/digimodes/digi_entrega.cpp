@@ -1,8 +1,10 @@
 #include "digimodes/digi_entrega.h"
 
 #include "digimodes/digimodes_host.h"
+#include "logcore/callsign_check.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
+#include "platform/storable_text.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -77,6 +79,32 @@ FinAnadir TEntregaModosDigitales::SpeedButton8Click(int modoItem, QString *motiv
     if (indicativo.size() < 3) {
         avisar(kTextoIndicativoCorto);
         return FinAnadir::IndicativoCorto;
+    }
+    // Every field goes into the log as it is: a callsign that cannot be one,
+    // or a character the log cannot keep (it would be stored as "?"), is
+    // refused here with the field named, and the fields stay for mending.
+    QString noValido = MotivoIndicativoNoValido(indicativo);
+    if (!noValido.isEmpty())
+        noValido = QStringLiteral("No se añade el QSO: ") + noValido + QLatin1Char('.');
+    const struct {
+        const char *nombre;
+        const QPointer<QLineEdit> &caja;
+    } cajas[] = {{"Indicativo", campos.Edit2}, {"Nombre", campos.Edit3}, {"Locator", campos.Edit4},
+                 {"Ciudad", campos.Edit5},     {"País", campos.Edit6},   {"Intercambio", campos.Edit7}};
+    for (const auto &c : cajas) {
+        if (!noValido.isEmpty())
+            break;
+        noValido =
+            orv::CaracteresNoGuardables(QString::fromUtf8(c.nombre), Texto(c.caja), QStringLiteral("el log"));
+        if (!noValido.isEmpty())
+            noValido += QStringLiteral(". Cámbialos y vuelve a añadir el QSO; no se ha añadido.");
+    }
+    if (!noValido.isEmpty()) {
+        TrazaError(QStringLiteral("Modos digitales: ") + noValido);
+        if (motivo)
+            *motivo = noValido;
+        orv::ShowWarning(noValido, ventana);
+        return FinAnadir::CampoNoValido;
     }
     // Whatever a lookup still brings would belong to this contact's fields
     // after they have gone to the log.

@@ -71,7 +71,9 @@ struct TDatosContactoDigital {
 };
 
 // How "Añadir QSO" ended.
-enum class FinAnadir { IndicativoCorto, FaltaIntercambio, SinLog, Rechazado, Anadido };
+// CampoNoValido: a callsign that cannot be one, or a field with characters
+// the log (Windows-1252) cannot keep; the message names field and reason.
+enum class FinAnadir { IndicativoCorto, CampoNoValido, FaltaIntercambio, SinLog, Rechazado, Anadido };
 
 // The window's hand-over: its fields, its report box and its lookups.
 class TEntregaModosDigitales

@@ -3,7 +3,10 @@
 #include "importexport/import_text.h"
 #include "importexport/text_map.h"
 #include "logcore/band_plan.h"
+#include "logcore/callsign_check.h"
 #include "platform/text_codec.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <array>
@@ -372,14 +375,45 @@ QString WithSeparators(QStringView v, std::initializer_list<int> sizes, char16_t
     return out;
 }
 
+// Why a date as the file gives it (YYYYMMDD) cannot be a day; empty when it
+// is one.
+QString DateFault(const QString &v)
+{
+    const QString t = v.trimmed();
+    if (t.isEmpty())
+        return QStringLiteral("la fecha está vacía");
+    bool digits = t.size() == 8;
+    for (qsizetype i = 0; digits && i < t.size(); ++i)
+        digits = t[i].isDigit() && t[i].unicode() < 0x80;
+    if (digits && QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt()).isValid())
+        return {};
+    return QStringLiteral("la fecha %1 no existe (se espera AAAAMMDD)").arg(t.left(20));
+}
+
+// Why a time (HHMM or HHMMSS, after the reader's tidying) cannot be a time
+// of day; empty when it is one.
+QString TimeFault(const QString &v)
+{
+    bool digits = v.size() == 4 || v.size() == 6;
+    for (qsizetype i = 0; digits && i < v.size(); ++i)
+        digits = v[i].isDigit() && v[i].unicode() < 0x80;
+    if (digits && v.left(2).toInt() <= 23 && v.mid(2, 2).toInt() <= 59 &&
+        (v.size() == 4 || v.mid(4, 2).toInt() <= 59))
+        return {};
+    return QStringLiteral("la hora %1 no existe (se espera HHMM o HHMMSS)").arg(v.left(20));
+}
+
 QString TagName(Tag t)
 {
     return QString::fromLatin1(kTagNames[size_t(t)].data(), qsizetype(kTagNames[size_t(t)].size()));
 }
 
-// Builds the review row of one record; false with the failing tag.
-bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList &row, QString *failedTag)
+// Builds the review row of one record; false with the failing tag and,
+// for a value that cannot be right, the reason.
+bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList &row, QString *failedTag,
+              QString *reason)
 {
+    reason->clear();
     auto value = [&](Tag t) {
         const Field &x = f[size_t(t)];
         return UpperSameLength(QStringView(p + x.start, x.size));
@@ -428,6 +462,21 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
             // A time written "12:30" or " 930" is still hours and minutes.
             if (s.kind == Kind::Time)
                 v.remove(QLatin1Char(':')).replace(QLatin1Char(' '), QLatin1Char('0'));
+            // An empty time is taken as an absent one.
+            if (s.kind == Kind::Time && v.isEmpty())
+                v = kAbsentTime;
+            // A date, time or callsign that cannot be one would reach the
+            // log as "2024/13/99" or split the contact's key.
+            if (s.kind == Kind::Date)
+                *reason = DateFault(v);
+            else if (s.kind == Kind::Time)
+                *reason = TimeFault(v);
+            else if (s.tag == TCall)
+                *reason = MotivoIndicativoNoValido(v);
+            if (!reason->isEmpty()) {
+                *failedTag = TagName(s.tag);
+                return false;
+            }
         }
         switch (s.kind) {
         case Kind::Date:
@@ -463,10 +512,11 @@ const QStringList &AdifReviewTitles()
     return titles;
 }
 
-QString AdifRecordError(int position, const QString &tag)
+QString AdifRecordError(int position, const QString &tag, const QString &reason)
 {
     return QStringLiteral("Hay un error en el QSO ") + QString::number(position) + QStringLiteral(" campo ") +
-           tag + QStringLiteral(", este contacto no se procesa.");
+           tag + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')) +
+           QStringLiteral(", este contacto no se procesa.");
 }
 
 QString AdifNotAdifText()
@@ -507,7 +557,7 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
     out.rows.reserve(size_t(total));
 
     std::array<Field, TagCount> fields;
-    QString failed;
+    QString failed, reason;
     for (;;) {
         fields.fill(Field());
         const qsizetype next = ScanRecord(p, size, pos, unit, fields);
@@ -522,10 +572,10 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         }
         ++out.records;
         QStringList row;
-        if (BuildRow(p, fields, row, &failed))
+        if (BuildRow(p, fields, row, &failed, &reason))
             out.rows.push_back(std::move(row));
         else
-            out.messages.append(AdifRecordError(out.records, failed));
+            out.messages.append(AdifRecordError(out.records, failed, reason));
         pos = next;
         if (progress && out.records % 512 == 0)
             progress(out.records, std::max(total, out.records));
@@ -534,7 +584,7 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         progress(out.records, out.records);
     if (out.records == 0 && headerless)
         out.notAdif = AdifNotAdifText();
-    out.lostCharacters = LostCharacterNotes(out.rows, AdifReviewTitles());
+    out.lostCharacters = LeaveOutLostCharacterRows(out.rows, AdifReviewTitles());
     return out;
 }
 

@@ -19,7 +19,8 @@
 // or over the next field into text that is no field, makes its field bad;
 // reading goes on at that next field, so the records after it are kept.
 // A record that breaks a rule (a required field missing, a length that is
-// no number or cannot be right) is dropped with one message naming its
+// no number or cannot be right, a callsign, QSO_DATE or TIME_ON that cannot
+// be one) is dropped with one message naming its
 // position in the file; the records before and after it are kept. A record
 // without BAND takes the band of its FREQ from the band plan. A last
 // record that the end of the file cuts off before its <EOR> is dropped
@@ -74,7 +75,8 @@ bool ReadAdifFile(const QString &path, TAdifReadResult *out, QString *error = nu
                   const TReadProgress &progress = {});
 
 // The message of a dropped record: its position (1 for the first record of
-// the file) and the field that failed.
-QString AdifRecordError(int position, const QString &tag);
+// the file), the field that failed and, for a value that cannot be right
+// (a callsign, date or time that cannot be one), the reason.
+QString AdifRecordError(int position, const QString &tag, const QString &reason = QString());
 
 } // namespace orv::ie

@@ -1,6 +1,7 @@
 #include "importexport/cabrillo_reader.h"
 
 #include "logcore/band_plan.h"
+#include "logcore/callsign_check.h"
 
 #include "importexport/import_text.h"
 #include "importexport/text_map.h"
@@ -215,7 +216,7 @@ bool CabrilloQsoRow(const QString &line, QStringList *row, QString *failed)
     size_t call = 0, end = 0;
     if (!SplitExchanges(t, &call, &end))
         return fail("intercambio");
-    if (!IsCallsign(t[call].text))
+    if (!IsCallsign(t[call].text) || !MotivoIndicativoNoValido(t[call].text).isEmpty())
         return fail("indicativo");
     *row = QStringList{QStringLiteral("SI"),
                        t[call].text,
@@ -247,7 +248,7 @@ TCabrilloReadResult ReadCabrilloText(const QString &text)
         else
             out.messages << CabrilloLineError(int(i) + 1, failed);
     }
-    out.lostCharacters = LostCharacterNotes(out.rows, CabrilloReviewTitles());
+    out.lostCharacters = LeaveOutLostCharacterRows(out.rows, CabrilloReviewTitles());
     return out;
 }
 

@@ -90,10 +90,12 @@ std::vector<TLogRow> SelectedCabrilloRows(const std::vector<QStringList> &review
 
 QString ImportSummary(const TAppendResult &r, int refused)
 {
-    return QStringLiteral("%1 contactos importados, %2 duplicados omitidos, %3 con errores")
-        .arg(r.appended)
-        .arg(r.duplicates)
-        .arg(refused);
+    const auto cuenta = [](int n, const char *uno, const char *varios) {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? uno : varios);
+    };
+    return cuenta(r.appended, "contacto importado", "contactos importados") + QStringLiteral(", ") +
+           cuenta(r.duplicates, "duplicado omitido", "duplicados omitidos") + QStringLiteral(", ") +
+           cuenta(refused, "con error", "con errores");
 }
 
 QString NumeralText(int n)

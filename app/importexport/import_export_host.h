@@ -46,7 +46,8 @@ class TImportExportHost : public orv::ie::TImportLog
     // The menu item "Recalcular Puntos".
     virtual void RecalcularPuntos() = 0;
     // SaveStringGrid of the log grid into the current contact file. False
-    // with a reason when it could not be written.
+    // with the whole Spanish sentence, naming the file, when it could not be
+    // written ("No se pudo guardar el log X.lbk: ...").
     virtual bool SaveLog(QString *error) = 0;
     // Writes the open log book's header lines to its header file (nothing
     // while no log book is open).

@@ -80,6 +80,22 @@ QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStri
     return notes;
 }
 
+bool HasLostCharacters(const QStringList &row)
+{
+    for (qsizetype col = 1; col < row.size(); ++col)
+        if (!FitsCp1252(row[col]))
+            return true;
+    return false;
+}
+
+QStringList LeaveOutLostCharacterRows(std::vector<QStringList> &rows, const QStringList &titles)
+{
+    for (QStringList &row : rows)
+        if (!row.isEmpty() && HasLostCharacters(row))
+            row[0] = QStringLiteral("NO");
+    return LostCharacterNotes(rows, titles);
+}
+
 QStringList LostCharacterReport(const QStringList &notes, int shown)
 {
     if (notes.isEmpty())
@@ -87,10 +103,12 @@ QStringList LostCharacterReport(const QStringList &notes, int shown)
     const qsizetype n = notes.size();
     QStringList out;
     out << (n == 1
-                ? QStringLiteral("1 contacto tiene caracteres que el log no puede guardar; se guardarán "
-                                 "como \"?\":")
-                : QStringLiteral("%1 contactos tienen caracteres que el log no puede guardar; se guardarán "
-                                 "como \"?\":")
+                ? QStringLiteral("1 contacto tiene caracteres que el log no puede guardar: queda sin marcar "
+                                 "y no se importa, salvo que lo marques; marcado, esos caracteres se "
+                                 "guardarán como \"?\":")
+                : QStringLiteral("%1 contactos tienen caracteres que el log no puede guardar: quedan sin "
+                                 "marcar y no se importan, salvo que los marques; marcados, esos caracteres "
+                                 "se guardarán como \"?\":")
                       .arg(n));
     out << notes.mid(0, shown);
     if (n > shown)

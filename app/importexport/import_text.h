@@ -32,8 +32,18 @@ QString WithoutBlanks(QStringView s);
 // "SP5ABC (Nombre: Ł; Comentarios: П р)".
 QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStringList &titles);
 
-// The operator's report of those notes: a line with their count, then the
-// notes (the first `shown` of them, and how many more). Empty without notes.
+// The same notes, after leaving those rows out of the import: their mark
+// (column 0) becomes "NO", so nothing is stored as "?" unless the operator
+// marks such a row in the review grid.
+QStringList LeaveOutLostCharacterRows(std::vector<QStringList> &rows, const QStringList &titles);
+
+// True when a cell of the review row past its mark holds a character that
+// the contact file cannot keep.
+bool HasLostCharacters(const QStringList &row);
+
+// The operator's report of those notes: a line with their count and what
+// the import does with them (left out unless marked), then the notes (the
+// first `shown` of them, and how many more). Empty without notes.
 QStringList LostCharacterReport(const QStringList &notes, int shown = 30);
 
 // Reads an import file whole: as its byte-order mark says, else as UTF-8

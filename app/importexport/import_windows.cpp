@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -75,9 +76,15 @@ int TReviewModel::columnCount(const QModelIndex &parent) const
 
 QVariant TReviewModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= rows_.size())
+    if (!index.isValid() || size_t(index.row()) >= rows_.size())
         return {};
-    return CellOf(rows_[size_t(index.row())], index.column());
+    const QStringList &row = rows_[size_t(index.row())];
+    // Rows whose characters the log cannot keep stand out in the grid.
+    if (role == Qt::BackgroundRole)
+        return HasLostCharacters(row) ? QVariant(QColor(255, 215, 215)) : QVariant();
+    if (role != Qt::DisplayRole)
+        return {};
+    return CellOf(row, index.column());
 }
 
 QVariant TReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -301,6 +308,20 @@ void TImportReviewWindow::SpeedButton2Click()
             w->SpeedButton2->setEnabled(true);
         }
     };
+    // A marked contact whose characters the log cannot keep is stored with
+    // "?" only when the operator says so, before anything is written.
+    int lossy = 0;
+    for (const QStringList &r : Model->Rows())
+        if (CellOf(r, 0) == kSi && HasLostCharacters(r))
+            ++lossy;
+    if (lossy > 0 &&
+        !orv::AskYesNo(QStringLiteral("%1 de los contactos marcados tiene%2 caracteres que el log no puede "
+                                      "guardar; se guardarán como \"?\".\n¿Importarlos así? Si no, no se "
+                                      "importa nada y puedes desmarcarlos (doble clic).")
+                           .arg(lossy)
+                           .arg(lossy == 1 ? QString() : QStringLiteral("n")),
+                       this))
+        return;
     QString error;
     bool saved = false;
     TAppendResult result;
@@ -328,8 +349,7 @@ void TImportReviewWindow::SpeedButton2Click()
     const QString summary =
         QStringLiteral("Importación terminada: ") + ImportSummary(result, refused_) + QLatin1Char('.');
     if (!saved)
-        orv::ShowWarning(QStringLiteral("No se pudo guardar el log: ") + error + QLatin1Char('\n') + summary,
-                         this);
+        orv::ShowWarning(error + QLatin1Char('\n') + summary, this);
     else
         orv::ShowMessage(summary, this);
     close();

@@ -4,6 +4,7 @@
 
 #include "logbooks/awards_list.h"
 #include "logbooks/contact_editor_host.h"
+#include "logcore/callsign_check.h"
 #include "logcore/contact.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
@@ -322,7 +323,7 @@ QWidget *TForm5::PaginaDatos()
     g->addWidget(Etiqueta(QStringLiteral("Email"), Edit11), 7, 1);
     g->addWidget(Edit10, 8, 0);
     g->addWidget(Edit11, 8, 1);
-    g->addWidget(Etiqueta(QStringLiteral("QSL Via"), Edit12), 9, 0, 1, 2);
+    g->addWidget(Etiqueta(QStringLiteral("QSL Vía"), Edit12), 9, 0, 1, 2);
     g->addWidget(Edit12, 10, 0, 1, 2);
     SpeedButton4 = Boton("SpeedButton4", QStringLiteral("Descargar Info"));
     g->addWidget(SpeedButton4, 11, 0);
@@ -667,6 +668,12 @@ void TForm5::SpeedButton2Click()
         Rechazar(fallos.join(QLatin1Char('\n')), false);
         return;
     }
+    if (const QString motivo = MotivoIndicativoNoValido(Edit1->text()); !motivo.isEmpty()) {
+        falla(Edit1, motivo);
+        Traza(QStringLiteral("RECHAZO fila=") + fila + QStringLiteral(": ") + motivo);
+        Rechazar(QStringLiteral("No se ha guardado: ") + motivo + QLatin1Char('.'), true);
+        return;
+    }
 
     TDatosEditor d = Valores();
     const std::optional<QDateTime> momento = FechaHoraEditor(d.Fecha, d.Hora);
@@ -718,8 +725,7 @@ void TForm5::SpeedButton2Click()
         Traza(QStringLiteral("ERROR al guardar fila=") + n + QStringLiteral(": ") + ExceptionClassName(e) +
               QStringLiteral(": ") + e.message());
         TrazaError(QStringLiteral("Editor: error al guardar el log: ") + e.message());
-        Rechazar(QStringLiteral("No se pudo guardar el log:\r\n") + e.message() +
-                     QStringLiteral("\r\nEl formulario sigue abierto; revisa el fichero del log."),
+        Rechazar(e.message() + QStringLiteral("\r\nEl formulario sigue abierto; revisa el fichero del log."),
                  true);
         return;
     }

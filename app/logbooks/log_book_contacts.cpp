@@ -25,6 +25,9 @@ bool ContactosAparte::Leer(const QString &ruta, const TStringGrid &log, QString 
 void ContactosAparte::Instalar(TStringGrid &log)
 {
     log.TakeContents(aparte_);
+    // The operator sees every column whole; the widths reach the file only
+    // with the next save.
+    AnchosMinimosLog(log);
     if (sinFijas_)
         orv::ShowMessage(QStringLiteral("Este log contiene errores..."));
     sinFijas_ = false;

@@ -70,6 +70,9 @@ class LogBookHost
     virtual void SetPanelEntradaActivo(bool activo) = 0; // Panel3
     virtual void SetOrdenActivo(bool activo) = 0;        // ComboBox4, ComboBox5
     virtual void EnfocarIndicativo() = 0;                // Edit1
+    // "Contacto Actual" shows the callsign typed in Edit1, when there is
+    // one, rather than the row an open selected.
+    virtual void ContactoActualDelIndicativo() {}
     // Label49 (log-book name), Label40 (callsign), Label50 ("DME: ...").
     virtual void SetEtiquetasLibro(const QString &nombre, const QString &indicativo, const QString &dme) = 0;
     virtual void SetTitulo(const QString &titulo) = 0;

@@ -1,5 +1,6 @@
 #include "logbooks/log_header.h"
 
+#include "logbooks/log_header_station.h"
 #include "platform/atomic_file.h"
 #include "platform/text_codec.h"
 
@@ -270,9 +271,15 @@ bool InterpretarCabecera(const QStringList &lines, CuentaOperadores cuenta, Ajus
     int n = lines[LineaCab::NumOperadores].trimmed().toInt(&ok);
     if (!ok) {
         if (cuenta == CuentaOperadores::Estricta) {
+            // The line is quoted only while it is plain text of a sensible
+            // length: the bytes of a damaged file are never shown.
+            const QString linea = lines[LineaCab::NumOperadores];
+            const bool mostrable = linea.size() <= 20 && !CabeceraDanada({linea});
             if (error)
-                *error = QStringLiteral("El número de operadores de la cabecera («%1») no es válido.")
-                             .arg(lines[LineaCab::NumOperadores]);
+                *error = mostrable
+                             ? QStringLiteral("El número de operadores de la cabecera («%1») no es válido.")
+                                   .arg(linea)
+                             : QStringLiteral("El número de operadores de la cabecera no es válido.");
             return false;
         }
         n = 0;

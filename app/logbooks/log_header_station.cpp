@@ -44,6 +44,17 @@ bool CabeceraSinEstacion(const QStringList &lines)
     return false;
 }
 
+bool CabeceraDanada(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        for (const QChar ch : line) {
+            const char16_t c = ch.unicode();
+            if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD)
+                return true;
+        }
+    return false;
+}
+
 QStringList ReconstruirCabecera(const QStringList &lines, const QString &nombre, const QString &indicativo)
 {
     if (std::all_of(lines.cbegin(), lines.cend(), LineaVacia)) {

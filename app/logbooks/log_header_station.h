@@ -14,6 +14,12 @@ bool EsIndicativoProvisional(const QString &indicativo);
 // missing, blank, "--" or the placeholder, or one of its operators is the
 // placeholder. Contacts must not be logged under such a header as it is.
 bool CabeceraSinEstacion(const QStringList &lines);
+// True when the header is no text at all (a binary or overwritten file):
+// some line holds a control character other than a tab, or a byte that no
+// text encoding gave. Such a header is treated as an empty one; its bytes
+// are never shown.
+bool CabeceraDanada(const QStringList &lines);
+
 // A header for the log book `nombre` rebuilt around the station callsign
 // `indicativo` (from the station information): a header that holds nothing
 // becomes a fresh non-contest one with the standard lists; any other keeps

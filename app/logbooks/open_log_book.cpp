@@ -144,25 +144,38 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     const QString qsoExterno = leekey(QString(), QStringLiteral("QSOExterno"));
     QStringList lines;
     QString err;
+    const QString ficheroCabecera = QFileInfo(rutaCabecera).fileName();
     if (!LeerCabecera(rutaCabecera, &lines, &err))
         return Falla(error, err);
+    // A header that is no text (a binary or overwritten file) holds nothing
+    // to keep: the log-book window treats it as an empty one and offers the
+    // same rebuild; the other readers refuse it. Its bytes are never shown.
+    if (CabeceraDanada(lines)) {
+        if (!opciones.actualizarAntigua)
+            return Falla(error, ficheroCabecera + QStringLiteral(": la cabecera está dañada (no es texto)."));
+        TrazaError(QStringLiteral("Abrir log: la cabecera %1 está dañada; se trata como vacía")
+                       .arg(ficheroCabecera));
+        lines.clear();
+    }
     const QStringList leidas = lines;
     if (opciones.actualizarAntigua && lines.size() < kLineasCabeceraActual)
         ActualizarCabecera(lines, QFileInfo(rutaCabecera).completeBaseName(), false);
     AjustesCabecera a;
     const auto cuenta = opciones.cuentaEstricta ? CuentaOperadores::Estricta : CuentaOperadores::Tolerante;
+    // Each refusal names the file at fault: the header or the contact file.
     if (!InterpretarCabecera(lines, cuenta, &a, &err))
-        return Falla(error, err);
+        return Falla(error, ficheroCabecera + QStringLiteral(": ") + err);
     const QString rutaLbk = BuscarEnLogs(QFileInfo(RutaContactosDe(rutaCabecera)).fileName());
     if (!host.LeerContactos(rutaLbk, &err))
-        return Falla(error, err);
+        return Falla(error, QFileInfo(rutaLbk).fileName() + QStringLiteral(": ") + err);
     // The log-book window, the one reader that upgrades old headers, also
     // warns about a header that names no station (the upgrade would give
     // it the placeholder) and offers to rebuild it.
     if (opciones.actualizarAntigua && CabeceraSinEstacion(lines)) {
-        if (!OfrecerReconstruccion(rutaCabecera, leidas, &lines, &err) ||
-            !InterpretarCabecera(lines, cuenta, &a, &err))
+        if (!OfrecerReconstruccion(rutaCabecera, leidas, &lines, &err))
             return Falla(error, err);
+        if (!InterpretarCabecera(lines, cuenta, &a, &err))
+            return Falla(error, ficheroCabecera + QStringLiteral(": ") + err);
     }
 
     // The settings dialog holds the header from now on.
@@ -274,6 +287,9 @@ void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool 
         const QString op = host.CeldaLog(kColOperador, last);
         host.SetOperadorActual(op.toUpper() == QLatin1String("OPERADOR") ? QString() : op);
     }
+    // The selection above showed the last contact in "Contacto Actual"; a
+    // callsign the operator had typed keeps the panel.
+    host.ContactoActualDelIndicativo();
     host.EnfocarIndicativo();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/modal.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "platform/storable_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -149,6 +151,11 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
     Edit2->setMaxLength(5);
+    // The municipality's DME number: digits only.
+    Edit2->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), Edit2));
+    Edit2->setPlaceholderText(QStringLiteral("nº DME"));
+    Edit2->setToolTip(QStringLiteral("Número DME del municipio: hasta 5 cifras"));
     Edit3 = new QLineEdit(this);
     Edit4 = new QLineEdit(this);
     Edit4->setVisible(false);
@@ -225,7 +232,7 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     auto *ident = new QGridLayout;
     ident->addWidget(new QLabel(QStringLiteral("Nombre del Log o del concurso"), this), 0, 0);
     ident->addWidget(Edit1, 0, 1);
-    ident->addWidget(new QLabel(QStringLiteral("Municipio"), this), 1, 0);
+    ident->addWidget(new QLabel(QStringLiteral("Municipio (número DME)"), this), 1, 0);
     ident->addWidget(Edit2, 1, 1);
     ident->addWidget(new QLabel(QStringLiteral("Indicativo Empleado"), this), 2, 0);
     ident->addWidget(Edit3, 2, 1);
@@ -506,8 +513,25 @@ void TForm4::AplicarCabecera(const QStringList &lines, const AjustesCabecera &a,
     Label6->setText(ruta);
 }
 
+bool TForm4::CamposGuardables()
+{
+    // The header, the contact file and its name are Windows-1252: a
+    // character they cannot hold would become "?" while the screen shows
+    // the text as typed.
+    return orv::CamposGuardables({{QStringLiteral("Nombre"), Edit1->text(), Edit1},
+                                  {QStringLiteral("Municipio"), Edit2->text(), Edit2},
+                                  {QStringLiteral("Indicativo"), Edit3->text(), Edit3},
+                                  {QStringLiteral("Intercambio"), Edit5->text(), Edit5},
+                                  {QStringLiteral("Operadores"), Items(ListBox1).join(QString()), nullptr}},
+                                 QStringLiteral("el log"),
+                                 QStringLiteral(". Cámbialos y vuelve a crear el log; no se ha creado."),
+                                 this);
+}
+
 bool TForm4::ComprobarAntesDeCrear()
 {
+    if (!CamposGuardables())
+        return false;
     const QString nombre = Edit1->text();
     const QString fichero = nombre + QStringLiteral(".lbh");
     for (const QString &entry : ListarCabeceras())
@@ -547,7 +571,7 @@ bool TForm4::ComprobarAntesDeCrear()
             this))
         return false;
     if (ListBox1->count() == 0 &&
-        !orv::AskYesNo(QStringLiteral("No has añadido operadores.\n ¿Quieres continuar guardando sin ello?"),
+        !orv::AskYesNo(QStringLiteral("No has añadido operadores.\n ¿Quieres continuar guardando sin ellos?"),
                        this))
         return false;
     return true;

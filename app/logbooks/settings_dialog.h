@@ -137,6 +137,9 @@ class TForm4 : public QDialog
     void Restaurar(const EstadoFormulario &e);
     DatosLibroNuevo DatosDelFormulario() const;
     bool ComprobarAntesDeCrear();
+    // False, with the field and its characters named and the box marked,
+    // when a text would not fit the Windows-1252 files of the log book.
+    bool CamposGuardables();
     void AplicarCreacion(const DatosLibroNuevo &d, const QStringList &lines, const QString &ruta);
 
     std::unique_ptr<EstadoFormulario> guardado_;

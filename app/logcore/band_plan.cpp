@@ -5,7 +5,9 @@
 namespace
 {
 
-// Edges in kHz, both included. Each default frequency lies inside its own
+// Edges in kHz, both included. Where two bands meet (11M ends where 10M
+// begins) they share the edge, which belongs to the higher band, so no
+// frequency between them (27.9995 MHz) falls outside both. Each default frequency lies inside its own
 // band, so leaving the entry panel's field with it keeps the band (60M
 // included: 5.357 MHz). The 220 MHz band is written with a decimal point like
 // every other band name ("1.5CM"), so the name is valid wherever the
@@ -25,7 +27,7 @@ const std::vector<TBanda> kPlan = {
     {"4M", 70000, 70500, "70.150", "70", "4M"},
     {"6M", 50000, 54000, "51.000", "50", "6M"},
     {"10M", 28000, 29700, "28.120", "28000", "10M"},
-    {"11M", 26000, 27999, "27.165", "27000", "11M"},
+    {"11M", 26000, 28000, "27.165", "27000", "11M"},
     {"12M", 24890, 24990, "24.910", "24900", "12M"},
     {"15M", 21000, 21450, "21.070", "21000", "15M"},
     {"17M", 18068, 18168, "18.100", "18068", "17M"},
@@ -51,6 +53,7 @@ const TBanda *BandaDeKhz(double khz)
 {
     if (!(khz > 0))
         return nullptr;
+    // From the highest band down: a shared edge goes to the higher band.
     for (const TBanda &b : kPlan)
         if (khz >= b.desdeKhz - kTolerancia && khz <= b.hastaKhz + kTolerancia)
             return &b;

@@ -11,7 +11,7 @@
 struct TBanda {
     const char *nombre;     // the log's band name ("40M", "70CM", "1.5CM")
     double desdeKhz;        // lower edge, included
-    double hastaKhz;        // upper edge, included
+    double hastaKhz;        // upper edge, included unless the next band starts there
     const char *defectoMhz; // the entry panel's default frequency, "" for none
     const char *cabrillo;   // Cabrillo 3.0 band code, "" where the format has none
     const char *categoria;  // CATEGORY-BAND name

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -100,7 +101,33 @@ int ColumnWidth(const TStringGrid &grid, int column, AdvanceCache &cache)
     return int(std::ceil(widest)) + grid.GridLineWidth() + 15;
 }
 
+// The widest text a column usually holds, besides its title.
+const char *const kContenidoUsual[kLogColumns] = {
+    "00000",   "EA4ABC/P", "00:00", "0000/00/00", "1.25M",   "DIGITALVOICE",
+    "599 001", "599 001",  "000",   "EU",         "00",      "00",
+    "EA4ABC",  "",         "N",     "N",          "En Mano", "N",
+    "N",       "",         "",      "",           "00000",   "",
+    "IN80DO",  "",         "",      "",           "",        "1296.0000"};
+
 } // namespace
+
+void AnchosMinimosLog(TStringGrid &grid)
+{
+    if (!HaveFonts())
+        return;
+    AdvanceCache cache(GridFont(grid));
+    const int columnas = std::min(grid.ColCount(), kLogColumns);
+    for (int c = 0; c < columnas; ++c) {
+        const int w = grid.ColWidths(c);
+        if (w <= 0)
+            continue; // hidden
+        const qreal texto =
+            std::max(cache.Width(TitulosLog().value(c)), cache.Width(QString::fromUtf8(kContenidoUsual[c])));
+        const int minimo = int(std::ceil(texto)) + grid.GridLineWidth() + 15;
+        if (w < minimo)
+            grid.SetColWidths(c, minimo);
+    }
+}
 
 ColumnasVisibles ColumnasVisiblesPorDefecto()
 {

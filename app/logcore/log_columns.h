@@ -36,6 +36,13 @@ void SetFuenteColumnasMarcadas(std::function<ColumnasVisibles()> fuente);
 // it is.
 void AutoSizeCol(TStringGrid &Grid, int Column);
 
+// Widens every shown column of the log grid that is narrower than its title
+// or the widest text it usually holds ("00000" for the contact number),
+// as a contact file written by another program may store (width 40).
+// Hidden columns stay hidden; nothing else changes. Without a GUI
+// application (no fonts) nothing changes.
+void AnchosMinimosLog(TStringGrid &grid);
+
 // Widens the grid to 30 columns when it has fewer, sizes every column to its
 // content and hides (width -1) each column that is not shown.
 void colocacolumnas(TStringGrid &grid, const ColumnasVisibles &visibles);

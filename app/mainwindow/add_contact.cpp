@@ -7,6 +7,7 @@
 #include "logbooks/log_header.h"
 #include "logbooks/log_header_station.h"
 #include "logcore/band_plan.h"
+#include "logcore/callsign_check.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
@@ -379,6 +380,12 @@ bool TForm1::ValidarPanelAlta()
         return false;
     }
     Edit1->setText(QString(Edit1->text()).remove(QLatin1Char(' ')));
+    if (const QString motivo = MotivoIndicativoNoValido(Edit1->text()); !motivo.isEmpty()) {
+        MarcarCampo(Edit1);
+        TrazaAlta(QStringLiteral("RECHAZO: %1; no se inserta").arg(motivo));
+        orv::ShowWarning(QStringLiteral("No se añade el QSO: ") + motivo + QLatin1Char('.'), this);
+        return false;
+    }
     const QString modoPanel = ComboBox2->currentText();
     const struct {
         QLineEdit *campo;
@@ -430,6 +437,8 @@ static bool ValidarEntrega(TForm1 *w, const TContacto &c)
         motivo = QStringLiteral("el log no tiene indicativo de estación (%1)").arg(IndicativoProvisional());
     else if (c.indicativo.isEmpty())
         motivo = QStringLiteral("indicativo vacío");
+    else if (const QString m = MotivoIndicativoNoValido(c.indicativo); !m.isEmpty())
+        motivo = m;
     else if (!ReporteAceptable(c.rstRecibido, c.modo) || !ReporteAceptable(c.rstEnviado, c.modo))
         motivo = QStringLiteral("RST vacío o corto (enviado=\"%1\", recibido=\"%2\", modo=%3)")
                      .arg(c.rstEnviado, c.rstRecibido, c.modo);

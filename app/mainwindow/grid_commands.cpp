@@ -10,11 +10,13 @@
 #include "logcore/log_columns.h"
 #include "logcore/log_grid_view.h"
 #include "logcore/log_order.h"
+#include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "logcore/number_parse.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
+#include "mainwindow/status_bar.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 #include "platform/watchdog.h"
@@ -77,11 +79,11 @@ void TForm1::ConectarComandosRejilla()
         {RecalcularPuntos1, &TForm1::RecalcularPuntos1Click},
     });
 
-    // "Re-Enumerar log" (Reenumerarlog1Click); the new numbers reach the
-    // contact file with the next save, as a sort's new order does.
+    // "Re-Enumerar log" (Reenumerarlog1Click); the new numbers are saved at
+    // once, as every add and edit is, so a crash cannot lose them.
     connect(ReEnumerarlog1, &QAction::triggered, this, [this] {
         if (!FAltaEnCurso && !FSincroResincronizando)
-            ReenumerarLogManual(StringGrid1, Servicios().EnlaceSincroActivo());
+            ReenumerarYGuardar();
     });
 
     for (int fuente = 8; fuente <= 18; fuente += 2) {
@@ -89,6 +91,25 @@ void TForm1::ConectarComandosRejilla()
         a->setObjectName(QStringLiteral("Fuente%1").arg(fuente));
         connect(a, &QAction::triggered, this,
                 [this, fuente] { CambiarFuenteLog(StringGrid1, fuente, ColumnasMarcadas()); });
+    }
+}
+
+void TForm1::ReenumerarYGuardar()
+{
+    QStringList antes;
+    for (int r = 1; r <= StringGrid1.RowCount() - 2; ++r)
+        antes << StringGrid1.Cells(kColNumeral, r);
+    if (!ReenumerarLogManual(StringGrid1, Servicios().EnlaceSincroActivo()))
+        return;
+    try {
+        Libro.Guardar();
+    } catch (const LogFileError &e) {
+        // Grid and file keep agreeing: the old numbers come back and the
+        // command can be given again.
+        for (int r = 1; r <= StringGrid1.RowCount() - 2 && r <= antes.size(); ++r)
+            StringGrid1.SetCell(kColNumeral, r, antes[r - 1]);
+        TrazaError(QStringLiteral("Re-Enumerar log: ") + e.message());
+        orv::ShowWarning(e.message() + QStringLiteral("\nEl log no se ha re-enumerado."), this);
     }
 }
 
@@ -224,7 +245,14 @@ void TForm1::ImportarCabrillo1Click()
     if (!EsFilaContacto(StringGrid1, fila))
         return;
     const QString clave = ClaveQSO(StringGrid1, fila);
-    if (!orv::AskYesNo(QStringLiteral("¿De verdad quieres borrar este contacto?"), this))
+    const QString indicativo = StringGrid1.Cells(kColDistintivo, fila);
+    // The question names the contact, so the operator sees which row the
+    // selection was on.
+    if (!orv::AskYesNo(QStringLiteral("¿De verdad quieres borrar este contacto con %1 (%2 %3, %4 %5)?")
+                           .arg(indicativo, StringGrid1.Cells(kColFecha, fila),
+                                StringGrid1.Cells(kColUtc, fila), StringGrid1.Cells(kColBanda, fila),
+                                StringGrid1.Cells(kColModo, fila)),
+                       this))
         return;
     if (FSincroResincronizando) {
         TrazaQSO(QStringLiteral("DEL"), QStringLiteral("-"),
@@ -244,6 +272,9 @@ void TForm1::ImportarCabrillo1Click()
     }
     Servicios().AnotarTumba(clave);
     DeleteRow(StringGrid1, fila);
+    // The status bar no longer names as logged a contact that is gone.
+    if (StatusBar1 && StatusBar1->PanelText(4) == QStringLiteral("QSO: ") + indicativo)
+        EstadoPanel(4, QString());
     if (StringGrid1.RowCount() > 2)
         StringGrid1.SetRow(StringGrid1.RowCount() - 2);
     ActualizarEstadisticas();

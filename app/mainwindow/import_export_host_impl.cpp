@@ -84,8 +84,8 @@ bool TMainWindowImportExportHost::SaveLog(QString *error)
 {
     if (Form1->ArchivoLogActual.trimmed().isEmpty()) {
         *error =
-            QStringLiteral("no hay ningún log abierto; los contactos importados no se han guardado en ningún "
-                           "fichero.");
+            QStringLiteral("No se pudo guardar el log: no hay ningún log abierto; los contactos importados "
+                           "no se han guardado en ningún fichero.");
         return false;
     }
     try {

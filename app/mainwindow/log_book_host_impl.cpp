@@ -215,6 +215,12 @@ void MainWindowHost::SetOrdenActivo(bool activo)
     Form1->ComboBox5->setEnabled(activo);
 }
 
+void MainWindowHost::ContactoActualDelIndicativo()
+{
+    if (Form1 && !Form1->Edit1->text().isEmpty())
+        Form1->Edit1Change();
+}
+
 void MainWindowHost::EnfocarIndicativo()
 {
     if (Form1)
@@ -257,6 +263,9 @@ void MainWindowHost::BorraLog()
     if (!Form1)
         return;
     ::BorraLog(Form1->StringGrid1, ColumnasMarcadas());
+    // The panels are emptied below: the next selection fills them again,
+    // whatever row it is.
+    Form1->FLastRowInfo = -1;
     Form1->ComboBox3->setCurrentIndex(Form1->ComboBox3->count() > 0 ? 0 : -1);
     LimpiarEstadisticas(Form1->EtiquetasDeEstadisticas());
     for (QLabel *l :

@@ -41,6 +41,7 @@ class MainWindowHost : public LogBookHost
     void SetPanelEntradaActivo(bool activo) override;
     void SetOrdenActivo(bool activo) override;
     void EnfocarIndicativo() override;
+    void ContactoActualDelIndicativo() override;
     void SetEtiquetasLibro(const QString &nombre, const QString &indicativo, const QString &dme) override;
     void SetTitulo(const QString &titulo) override;
 

@@ -211,6 +211,9 @@ class TForm1 : public QMainWindow, public TCamposAlta
 
     // --- Commands on logged contacts (grid_commands.cpp) ---
     void StringGrid1SelectCell(int ARow);
+    // "Re-Enumerar log": renumbers the contacts and saves the contact file
+    // at once; a failed save puts the old numbers back and says so.
+    void ReenumerarYGuardar();
     void StringGrid1DblClick();
     // Right button released at `pos` (viewport coordinates of the grid).
     void StringGrid1MouseUp(const QPoint &pos);

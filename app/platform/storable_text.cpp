@@ -19,8 +19,15 @@ QString CaracteresNoGuardables(const QString &campo, const QString &texto, const
 
 bool CamposGuardablesEnConfig(const QList<CampoConfig> &campos, QWidget *ventana)
 {
+    return CamposGuardables(campos, QStringLiteral("la configuración"),
+                            QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), ventana);
+}
+
+bool CamposGuardables(const QList<CampoConfig> &campos, const QString &destino, const QString &despues,
+                      QWidget *ventana)
+{
     for (const CampoConfig &c : campos) {
-        const QString m = CaracteresNoGuardables(c.nombre, c.texto, QStringLiteral("la configuración"));
+        const QString m = CaracteresNoGuardables(c.nombre, c.texto, destino);
         if (m.isEmpty())
             continue;
         if (auto *caja = qobject_cast<QLineEdit *>(c.caja)) {
@@ -30,7 +37,7 @@ bool CamposGuardablesEnConfig(const QList<CampoConfig> &campos, QWidget *ventana
                 Qt::SingleShotConnection);
             caja->setFocus();
         }
-        ShowWarning(m + QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), ventana);
+        ShowWarning(m + despues, ventana);
         return false;
     }
     return true;

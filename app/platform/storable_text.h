@@ -33,4 +33,10 @@ struct CampoConfig {
 // characters, and false is returned: the window then writes nothing.
 bool CamposGuardablesEnConfig(const QList<CampoConfig> &campos, QWidget *ventana);
 
+// The same for any Windows-1252 file: `destino` as in CaracteresNoGuardables,
+// `despues` the sentence that follows the message (what the operator does
+// now and that nothing was written).
+bool CamposGuardables(const QList<CampoConfig> &campos, const QString &destino, const QString &despues,
+                      QWidget *ventana);
+
 } // namespace orv

@@ -139,6 +139,50 @@ TEST_F(Entrega, BadInputAddsNothing)
     }
 }
 
+// A callsign that cannot be one, or a field holding what the log's
+// Windows-1252 cannot keep, is refused with the field named: nothing is
+// handed over (the log would have stored "???? ??????"), the fields stay.
+TEST_F(Entrega, FieldsTheLogCannotKeepAreRefusedByName)
+{
+    const QList<QLineEdit *> cajas{&e2, &e3, &e4, &e5, &e6, &e7};
+    const struct {
+        int caja; // index in cajas
+        const char *texto;
+        const char *mensaje;
+    } casos[] = {
+        {1, "Иван Петров",
+         "El campo Nombre tiene caracteres que el log no puede guardar: И в а н П е т р о. Cámbialos y "
+         "vuelve a añadir el QSO; no se ha añadido."},
+        {4, "Polska Łódź", "El campo País tiene caracteres que el log no puede guardar: Ł ź"},
+        {3, "東京", "El campo Ciudad tiene caracteres que el log no puede guardar: 東 京"},
+        {0, "SP9ŁAB", "El campo Indicativo tiene caracteres que el log no puede guardar: Ł"},
+        {0, "EA5|PIPE", "No se añade el QSO: el indicativo EA5|PIPE tiene el carácter «|»"},
+        {0, "EA5ABCDEFGHIJKLMNOP",
+         "No se añade el QSO: el indicativo EA5ABCDEFGHIJKLMNOP tiene 19 caracteres"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        const QStringList buenos{"EA3XYZ", "JOSE", "JN11CX", "GIRONA", "SPAIN", ""};
+        for (int i = 0; i < cajas.size(); ++i)
+            cajas[i]->setText(buenos[i]);
+        cajas[c.caja]->setText(QString::fromUtf8(c.texto));
+        dialogos.requests.clear();
+        QString motivo;
+        EXPECT_EQ(e.SpeedButton8Click(0, &motivo), FinAnadir::CampoNoValido);
+        ASSERT_EQ(dialogos.requests.size(), 1);
+        EXPECT_TRUE(dialogos.texts()[0].startsWith(QString::fromUtf8(c.mensaje)))
+            << dialogos.texts()[0].toStdString();
+        EXPECT_EQ(motivo, dialogos.texts()[0]);
+        EXPECT_TRUE(main.altas.isEmpty());
+        EXPECT_TRUE(main.esmgm.isEmpty());
+        EXPECT_EQ(cajas[c.caja]->text(), QString::fromUtf8(c.texto));
+    }
+    // Latin letters that Windows-1252 holds go through.
+    e3.setText(QStringLiteral("José Muñoz"));
+    e2.setText(QStringLiteral("EA3XYZ"));
+    EXPECT_EQ(e.SpeedButton8Click(0), FinAnadir::Anadido);
+}
+
 TEST_F(Entrega, HandsTheContactOverAndEsmgmReturnsToZero)
 {
     main.intercambioActivo = true;

@@ -1,4 +1,5 @@
 #include "importexport/adif_reader.h"
+#include "importexport/import_append.h"
 #include "importexport/import_text.h"
 
 #include "ie_test_util.h"
@@ -124,7 +125,7 @@ TEST(AdifReader, FieldValues)
         {"<TIME_ON:4>0 5  ", 3, "00:50"},
         // A field present with length 0 is empty, also where absent gives "N".
         {"<QSL_SENT:0> ", 9, ""},
-        {"<TIME_ON:0> ", 3, ":"},
+        {"<TIME_ON:0> ", 3, "00:00"}, // an empty time is an absent one
         // Absent flags.
         {"", 9, "N"},
         {"", 13, "N"},
@@ -164,8 +165,12 @@ TEST(AdifReader, DateCellIsBuiltFromTheValue)
     // its characters.
     const QString rec = QStringLiteral("<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:10>20240501   <BAND:3>40M ");
     EXPECT_EQ(OnlyRow(ReadAdifText(Adif({rec})))[2], QStringLiteral("2024/05/01"));
+    // An empty date is no date: refused with the reason, never "//".
     const QString empty = QStringLiteral("<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:0> <BAND:3>40M ");
-    EXPECT_EQ(OnlyRow(ReadAdifText(Adif({empty})))[2], QStringLiteral("//"));
+    const TAdifReadResult r = ReadAdifText(Adif({empty}));
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_EQ(r.messages, QStringList{AdifRecordError(1, QStringLiteral("QSO_DATE"),
+                                                      QStringLiteral("la fecha está vacía"))});
 }
 
 TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
@@ -203,6 +208,65 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
         EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") +
                                      QString::fromLatin1(c.tag) +
                                      QStringLiteral(", este contacto no se procesa."));
+    }
+}
+
+// A callsign, date or time that cannot be one is refused with its reason,
+// as a missing BAND is, and the records around it are kept. Before, such
+// records reached the log as "EA5|PIPE" (the station link's key separator)
+// or "2024/13/99" and "25:99".
+TEST(AdifReader, ImpossibleCallsignsDatesAndTimesAreRefusedWithTheReason)
+{
+    const QString base = QStringLiteral("<MODE:3>SSB <BAND:3>40M ");
+    const struct {
+        QString fields;
+        const char *tag, *reason;
+    } cases[] = {
+        {"<CALL:8>EA5|PIPE <QSO_DATE:8>20240501 ", "CALL",
+         "el indicativo EA5|PIPE tiene el carácter «|», que no puede ir en un indicativo"},
+        {QStringLiteral("<CALL:6>EA5\x01"
+                        "AB <QSO_DATE:8>20240501 "),
+         "CALL",
+         "el indicativo EA5[U+0001]AB tiene un carácter de control (U+0001), que no puede ir en un "
+         "indicativo"},
+        {"<CALL:6>EA5<AB <QSO_DATE:8>20240501 ", "CALL",
+         "el indicativo EA5<AB tiene el carácter «<», que no puede ir en un indicativo"},
+        {"<CALL:19>EA5ABCDEFGHIJKLMNOP <QSO_DATE:8>20240501 ", "CALL",
+         "el indicativo EA5ABCDEFGHIJKLMNOP tiene 19 caracteres; un indicativo tiene como mucho 13"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20241399 ", "QSO_DATE",
+         "la fecha 20241399 no existe (se espera AAAAMMDD)"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20230229 ", "QSO_DATE",
+         "la fecha 20230229 no existe (se espera AAAAMMDD)"},
+        {"<CALL:5>EA1AB <QSO_DATE:10>2024-05-01 ", "QSO_DATE",
+         "la fecha 2024-05-01 no existe (se espera AAAAMMDD)"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <TIME_ON:4>2599 ", "TIME_ON",
+         "la hora 2599 no existe (se espera HHMM o HHMMSS)"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <TIME_ON:4>1260 ", "TIME_ON",
+         "la hora 1260 no existe (se espera HHMM o HHMMSS)"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <TIME_ON:6>120075 ", "TIME_ON",
+         "la hora 120075 no existe (se espera HHMM o HHMMSS)"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <TIME_ON:3>930 ", "TIME_ON",
+         "la hora 930 no existe (se espera HHMM o HHMMSS)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fields.toStdString());
+        const TAdifReadResult r = ReadAdifText(Adif({MinimalRecord(), base + c.fields, MinimalRecord()}));
+        EXPECT_EQ(r.rows.size(), 2u);
+        ASSERT_EQ(r.messages.size(), 1);
+        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") + QLatin1String(c.tag) +
+                                     QStringLiteral(" (") + QString::fromUtf8(c.reason) +
+                                     QStringLiteral("), este contacto no se procesa."));
+    }
+    // What a callsign, a date and a time may be.
+    const QString good[] = {
+        "<CALL:13>VP2E/EA4ABC/P <QSO_DATE:8>20240229 <TIME_ON:6>235959 ",
+        "<CALL:7>30AT123 <QSO_DATE:8>19991231 <TIME_ON:4>0000 ",
+        "<CALL:6>EA1:AB <QSO_DATE:8>20240501 <TIME_ON:5>12:30 ",
+        "<CALL:6> EA1AB <QSO_DATE:9>20240501  <TIME_ON:4> 930 ",
+    };
+    for (const QString &g : good) {
+        const TAdifReadResult r = ReadAdifText(Adif({base + g}));
+        EXPECT_EQ(r.rows.size(), 1u) << g.toStdString() << r.messages.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -382,9 +446,15 @@ TEST(AdifReader, RecordsWithCharactersTheLogCannotKeepAreReported)
     EXPECT_EQ(r.rows[3][20], QStringLiteral("5 µV"));
     EXPECT_EQ(r.lostCharacters,
               (QStringList{"SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "JA1ABC (Dirección: 東 京 都)"}));
+    // Such records start unmarked: nothing is stored as "?" unless the
+    // operator marks them in the review grid.
+    EXPECT_EQ((QStringList{r.rows[0][0], r.rows[1][0], r.rows[2][0], r.rows[3][0]}),
+              (QStringList{"SI", "NO", "NO", "SI"}));
+    EXPECT_EQ(SelectedAdifRows(r.rows).size(), 2u);
     EXPECT_EQ(
         LostCharacterReport(r.lostCharacters, 1),
-        (QStringList{"2 contactos tienen caracteres que el log no puede guardar; se guardarán como \"?\":",
+        (QStringList{"2 contactos tienen caracteres que el log no puede guardar: quedan sin marcar y no se "
+                     "importan, salvo que los marques; marcados, esos caracteres se guardarán como \"?\":",
                      "SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "... y 1 contactos más."}));
     EXPECT_TRUE(LostCharacterReport({}).isEmpty());
 }

@@ -94,15 +94,17 @@ TEST(CabrilloReader, LinesThatDoNotParseAreReportedNeverStored)
                                         "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 14 599 599 14\r\n"
                                         "QSO: 14,025 CW 2024-03-02 1200 EA4TST 599 DL1ABC 599\r\n"
                                         "QSO: 14025 CWR 2024-03-02 1200 EA4TST 599 DL1ABC 599\r\n"
+                                        // Longer than any callsign.
+                                        "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 EA5ABCDEFGHIJKLMNOP 599\r\n"
                                         "QSO: 14025 CW 2024-03-02 1200 EA4TST 599 DL1ABC 599\r\n"
                                         "END-OF-LOG:\r\n");
     const TCabrilloReadResult r = ReadCabrilloText(text);
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[1][7], QStringLiteral("599"));
     const char *what[] = {"faltan campos", "intercambio", "fecha",      "fecha", "hora",
-                          "hora",          "indicativo",  "frecuencia", "modo"};
-    ASSERT_EQ(r.messages.size(), 9);
-    for (int i = 0; i < 9; ++i)
+                          "hora",          "indicativo",  "frecuencia", "modo",  "indicativo"};
+    ASSERT_EQ(r.messages.size(), 10);
+    for (int i = 0; i < 10; ++i)
         EXPECT_EQ(r.messages[i], CabrilloLineError(i + 3, QString::fromUtf8(what[i])));
     EXPECT_EQ(r.messages[0],
               QStringLiteral("Hay un error en la línea 3 (faltan campos), este contacto no se procesa."));

@@ -30,7 +30,7 @@ class FakeImportExportHost : public TImportExportHost
     {
         ++saves;
         if (saveFails)
-            *error = QStringLiteral("disco lleno");
+            *error = QStringLiteral("No se pudo guardar el log FULL.lbk: disco lleno");
         return !saveFails;
     }
     void WriteLogHeader() override { ++headerWrites; }

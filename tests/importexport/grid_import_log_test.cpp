@@ -125,7 +125,7 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
               QStringLiteral("Hay un error en el QSO 4 campo BAND, este contacto no se procesa.\n"
                              "El QSO 5 está cortado por el final del fichero (le falta <EOR>), este "
                              "contacto no se procesa.\n"
-                             "2 contactos importados, 1 duplicados omitidos, 2 con errores\n"));
+                             "2 contactos importados, 1 duplicado omitido, 2 con errores\n"));
     TStringGrid grid;
     ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
     ASSERT_EQ(grid.RowCount(), 4);

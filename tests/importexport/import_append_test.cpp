@@ -243,3 +243,22 @@ TEST(ImportAppend, CbContactTakesItsDivision)
     EXPECT_EQ(log.contacts[0][kColCont], QStringLiteral("EU"));
     InstalarTablasReferencia(nullptr);
 }
+
+// One of a kind is said in the singular ("1 duplicado omitido").
+TEST(ImportSummary, SingularForOne)
+{
+    const struct {
+        int appended, duplicates, refused;
+        const char *text;
+    } cases[] = {
+        {1, 1, 1, "1 contacto importado, 1 duplicado omitido, 1 con error"},
+        {0, 0, 0, "0 contactos importados, 0 duplicados omitidos, 0 con errores"},
+        {2, 3, 4, "2 contactos importados, 3 duplicados omitidos, 4 con errores"},
+    };
+    for (const auto &c : cases) {
+        TAppendResult r;
+        r.appended = c.appended;
+        r.duplicates = c.duplicates;
+        EXPECT_EQ(ImportSummary(r, c.refused), QString::fromUtf8(c.text));
+    }
+}

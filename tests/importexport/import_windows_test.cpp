@@ -124,8 +124,8 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_TRUE(w.f6->SpeedButton2->isEnabled());
     // The operator is told what the import did.
     ASSERT_EQ(rec.requests.size(), 3);
-    EXPECT_EQ(rec.requests[2].text, QStringLiteral("Importación terminada: 1 contactos importados, "
-                                                   "1 duplicados omitidos, 1 con errores."));
+    EXPECT_EQ(rec.requests[2].text, QStringLiteral("Importación terminada: 1 contacto importado, "
+                                                   "1 duplicado omitido, 1 con error."));
 }
 
 // A re-import of contacts the log already holds says so instead of just
@@ -229,9 +229,61 @@ TEST(ImportWindows, FailuresAreReported)
     w.f6->SpeedButton2Click();
     EXPECT_EQ(host.log.contacts.size(), 1u);
     ASSERT_EQ(rec.requests.size(), 2);
-    EXPECT_EQ(rec.requests[1].text,
-              QStringLiteral("No se pudo guardar el log: disco lleno\nImportación terminada: 1 contactos "
-                             "importados, 0 duplicados omitidos, 0 con errores."));
+    EXPECT_EQ(
+        rec.requests[1].text,
+        QStringLiteral("No se pudo guardar el log FULL.lbk: disco lleno\nImportación terminada: 1 contacto "
+                       "importado, 0 duplicados omitidos, 0 con errores."));
+}
+
+// Records with characters the log cannot keep come in unmarked: the
+// operator leaves them out, or marks one and confirms that those
+// characters become "?", before anything is written. The import used to
+// store "????" after a warning with only "Aceptar".
+TEST(ImportWindows, RecordsTheLogCannotKeepAreLeftOutUnlessTheOperatorConfirms)
+{
+    orvtest::TempHome home;
+    Windows w;
+    FakeImportExportHost host;
+    const QString path = home.file(QStringLiteral("ru.adi"));
+    ASSERT_TRUE(orvtest::WriteAll(
+        path, ietest::Adif({Record("EA4ABC", "20240501"),
+                            Record("UA3ABC", "20240502") + QStringLiteral("<NAME:11>Иван Петров "),
+                            Record("SP5ABC", "20240503") + QStringLiteral("<COMMENT:4>Łódź ")})
+                  .toUtf8()));
+    orv::DialogRecorder rec(orv::BtnNo);
+    MenuImport(*w.f38, path, true);
+    ASSERT_TRUE(w.f6->isVisible());
+    ASSERT_EQ(rec.requests.size(), 1);
+    EXPECT_TRUE(rec.requests[0].text.startsWith(
+        QStringLiteral("2 contactos tienen caracteres que el log no puede guardar: quedan sin marcar")));
+    ASSERT_EQ(w.f6->Model->rowCount(), 3);
+    EXPECT_EQ(w.f6->Model->Rows()[1][0], QStringLiteral("NO"));
+    EXPECT_EQ(w.f6->Model->Rows()[2][0], QStringLiteral("NO"));
+    EXPECT_TRUE(w.f6->Model->data(w.f6->Model->index(1, 3), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(w.f6->Model->data(w.f6->Model->index(0, 3), Qt::BackgroundRole).isValid());
+
+    // One marked by the operator: asked first; "No" writes nothing at all.
+    ToggleRow(*w.f6, 1);
+    rec.requests.clear();
+    w.f6->SpeedButton2Click();
+    ASSERT_EQ(rec.requests.size(), 1);
+    EXPECT_EQ(rec.requests[0].text,
+              QStringLiteral("1 de los contactos marcados tiene caracteres que el log no puede guardar; se "
+                             "guardarán como \"?\".\n¿Importarlos así? Si no, no se importa nada y puedes "
+                             "desmarcarlos (doble clic)."));
+    EXPECT_TRUE(host.log.contacts.empty());
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_TRUE(w.f6->isVisible());
+
+    // Left as read: only the contact that fits goes in, with no question.
+    ToggleRow(*w.f6, 1);
+    rec.requests.clear();
+    w.f6->SpeedButton2Click();
+    ASSERT_EQ(host.log.contacts.size(), 1u);
+    EXPECT_EQ(host.log.contacts[0][kColDistintivo], QStringLiteral("EA4ABC"));
+    ASSERT_EQ(rec.requests.size(), 1);
+    EXPECT_TRUE(
+        rec.requests[0].text.startsWith(QStringLiteral("Importación terminada: 1 contacto importado")));
 }
 
 TEST(ImportWindows, CabrilloReadReviewAndAppend)
@@ -272,6 +324,6 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
     EXPECT_EQ(host.recounts, 0);
     EXPECT_EQ(host.saves, 1);
     EXPECT_FALSE(w.f10->isVisible());
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 1 contactos importados, "
-                                                      "0 duplicados omitidos, 1 con errores.")});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 1 contacto importado, "
+                                                      "0 duplicados omitidos, 1 con error.")});
 }

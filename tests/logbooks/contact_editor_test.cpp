@@ -296,7 +296,9 @@ TEST_F(EditorTest, FailedSaveLeavesGridFileAndPeersAsTheyWere)
     Guardar();
     orv::SetAtomicWriteFaultForTests(nullptr);
     ASSERT_EQ(mensajes.requests.size(), 1);
-    EXPECT_TRUE(mensajes.texts()[0].startsWith("No se pudo guardar el log:\r\n"));
+    // Said once, naming the file.
+    EXPECT_TRUE(mensajes.texts()[0].startsWith("No se pudo guardar el log "));
+    EXPECT_EQ(mensajes.texts()[0].count("No se pudo guardar el log"), 1);
     EXPECT_TRUE(mensajes.texts()[0].endsWith("\r\nEl formulario sigue abierto; revisa el fichero del log."));
     EXPECT_EQ(host.grid.RowCells(1), antes);
     EXPECT_TRUE(host.enlace.Tumbas().Entradas().isEmpty());

@@ -227,10 +227,15 @@ TEST_F(LogBookWindow, OldHeaderIsUpgradedInMemoryAndTheFileKeptAsItWas)
 TEST_F(LogBookWindow, HeaderWithoutStationIsRebuiltOnlyWhenTheOperatorAccepts)
 {
     const QStringList noCall = BookHeader("SINCALL", "", {});
+    // A binary file in place of the header (a zip's first bytes): treated
+    // as the empty header it amounts to, never quoted.
+    static const char zip[] = "PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00\xb7\x8d\r\n"
+                              "\x01\x02\x03\r\n3\x00\x00\r\nxx\x1b[0m\r\n";
     const struct {
         const char *what;
         QByteArray file;
     } headers[] = {{"empty file", QByteArray()},
+                   {"binary file", QByteArray(zip, sizeof zip - 1)},
                    {"old header without callsign", "SINCALL\r\n28079\r\n\r\n"},
                    {"current header without callsign", (noCall.join("\r\n") + "\r\n").toLatin1()}};
     const auto write = [this](const QByteArray &file) {
@@ -250,6 +255,8 @@ TEST_F(LogBookWindow, HeaderWithoutStationIsRebuiltOnlyWhenTheOperatorAccepts)
             EXPECT_TRUE(no.requests[0].text.startsWith(
                 "La cabecera del log SINCALL está vacía o dañada: no tiene el indicativo de la estación."));
             EXPECT_TRUE(no.requests[0].text.contains("reconstruirla con el indicativo EA4XYZ"));
+            for (const QChar c : no.requests[0].text)
+                EXPECT_TRUE(c >= QChar(0x20) || c == QChar('\n')) << "raw byte " << int(c.unicode());
         }
         EXPECT_EQ(orvtest::ReadAll(logs("SINCALL.lbh")), h.file);
         EXPECT_TRUE(CabeceraSinEstacion(form4->Memo1));
@@ -305,13 +312,31 @@ TEST_F(LogBookWindow, RefusedOpensLeaveThePreviousLogBookUntouched)
     WriteBook("SINLOG", BookHeader("SINLOG", "EA4KO", {}), fakelbk::EmptyLog());
     ASSERT_TRUE(QFile::remove(logs("SINLOG.lbk")));
 
-    for (const QString entry : {"ROTO.lbh", "CUENTA.lbh", "SINLOG.lbh"}) {
+    // A contact file cut short: the message names the contact file, not
+    // the header the operator picked.
+    WriteBook("TRUNC", BookHeader("TRUNC", "EA4KO", {}),
+              fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "EA4OK", "14.200"}}));
+    QByteArray cut = orvtest::ReadAll(logs("TRUNC.lbk"));
+    cut.chop(20);
+    ASSERT_TRUE(orvtest::WriteAll(logs("TRUNC.lbk"), cut));
+
+    const struct {
+        const char *entry, *fault;
+    } refused[] = {
+        {"ROTO.lbh", "\nROTO.lbk: "},
+        {"CUENTA.lbh", "\nCUENTA.lbh: El número de operadores de la cabecera («uno») no es válido."},
+        {"SINLOG.lbh", "\nSINLOG.lbk: "},
+        {"TRUNC.lbh", "\nTRUNC.lbk: el fichero termina antes de la última celda"}};
+    for (const auto &r : refused) {
+        const QString entry = QString::fromUtf8(r.entry);
         SCOPED_TRACE(entry.toStdString());
         form19->setResult(0);
         orv::DialogRecorder rec(orv::BtnOk);
         EXPECT_FALSE(Open(entry));
         ASSERT_EQ(rec.requests.size(), 1);
-        EXPECT_TRUE(rec.requests[0].text.startsWith("No se puede abrir el log " + entry));
+        EXPECT_TRUE(rec.requests[0].text.startsWith("No se puede abrir el log " + entry.chopped(4) + ":" +
+                                                    QString::fromUtf8(r.fault)))
+            << rec.requests[0].text.toStdString();
         EXPECT_TRUE(form19->isVisible());
         EXPECT_EQ(host.archivo, logs("BUENO.lbk"));
         EXPECT_EQ(form4->Label6->text(), logs("BUENO.lbh"));

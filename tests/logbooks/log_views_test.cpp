@@ -191,13 +191,21 @@ TEST(CbDivisions, ThreeUnconfirmedThenOneConfirmedCountOnceEach)
     EXPECT_EQ(States(vacio), (QStringList{"1=", "14=", "9=", "30=", "123="}));
 }
 
-TEST(LogListing, PadColumnAlwaysLeavesABlankUnlessTheTextIsTooLong)
+TEST(LogListing, PadColumnAlwaysLeavesABlank)
 {
     const QString twenty(20, QLatin1Char('X'));
     EXPECT_EQ(PadColumn(twenty, 20), twenty + " ");
-    EXPECT_EQ(PadColumn(twenty + "Y", 20), twenty + "Y");
+    // Wider than the field: still one blank, so fields never run together.
+    EXPECT_EQ(PadColumn(twenty + "Y", 20), twenty + "Y ");
     EXPECT_EQ(PadColumn(QString(), 12), QString(13, QLatin1Char(' ')));
     EXPECT_EQ(PadColumn(QStringLiteral("EA1ñ"), 5), QStringLiteral("EA1ñ  "));
+
+    // A contest report wider than its field of 5 and the operator after it.
+    TStringGrid log = Log({{"EA1ZZ", "20M", "SSB", ""}});
+    log.SetCell(kColRstE, 1, "59 001");
+    log.SetCell(kColOperador, 1, "EA4TST");
+    EXPECT_TRUE(LineaContactoListado(log, 1).contains("59 001 EA4TST"))
+        << LineaContactoListado(log, 1).toStdString();
 }
 
 TEST(LogListing, LinesFollowTheGridOrderUnderTheHeading)

@@ -11,11 +11,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QValidator>
 
 #include <deque>
 
@@ -166,7 +168,13 @@ TEST_F(CreateLogBook, ChecksRunInOrderAndRefuseWithNothingWritten)
         {"contest without exchange", "LOG3", "1", "EA4ABC", {"EA4XYZ"}, true, "", orv::BtnYes, false, "No has introducido ningún Intercambio..."},
         {"DME not a number, No", "LOG4", "28O79", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnNo, false, "No has escrito un Municipio (DME) correcto."},
         {"empty DME, Yes", "LOG5", "", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, true, "No has escrito un Municipio (DME) correcto."},
-        {"no operators, No", "LOG6", "1", "EA4ABC", {}, false, "", orv::BtnNo, false, "No has añadido operadores."},
+        {"no operators, No", "LOG6", "1", "EA4ABC", {}, false, "", orv::BtnNo, false, "No has añadido operadores.\n ¿Quieres continuar guardando sin ellos?"},
+        // What Windows-1252 cannot hold is refused by field and characters
+        // before any other check; it used to be stored as "?".
+        {"name out of the code page", "łódź", "1", "EA4ABC", {"EA4XYZ"}, false, "", orv::BtnYes, false, "El campo Nombre tiene caracteres que el log no puede guardar: ł ź. Cámbialos y vuelve a crear el log; no se ha creado."},
+        {"callsign out of the code page", "LOG8", "1", "SP9ŁAB", {"EA4XYZ"}, false, "", orv::BtnYes, false, "El campo Indicativo tiene caracteres que el log no puede guardar: Ł."},
+        {"operator out of the code page", "LOG9", "1", "EA4ABC", {"ŁUKASZ"}, false, "", orv::BtnYes, false, "El campo Operadores tiene caracteres que el log no puede guardar: Ł."},
+        {"exchange out of the code page", "LOG10", "1", "EA4ABC", {"EA4XYZ"}, true, "Ж", orv::BtnYes, false, "El campo Intercambio tiene caracteres que el log no puede guardar: Ж."},
         {"contest with exchange", "LOG7", "1", "EA4ABC", {"EA4XYZ"}, true, "M", orv::BtnYes, true, ""},
     };
     // clang-format on
@@ -190,6 +198,32 @@ TEST_F(CreateLogBook, ChecksRunInOrderAndRefuseWithNothingWritten)
     }
     EXPECT_FALSE(QFile::exists(home.file("FUERA.lbh")));
     EXPECT_FALSE(QFile::exists(home.file("FUERA.lbk")));
+    // Nothing was written under the names either.
+    for (const QString &f : QDir(logs(QString())).entryList(QDir::Files))
+        EXPECT_FALSE(f.contains(QChar(u'ł')) || f.contains('?') || f.startsWith("LOG8")) << f.toStdString();
+}
+
+// "Municipio" asks for the DME number and takes digits only, up to five.
+TEST_F(CreateLogBook, MunicipioTakesTheDmeNumberInDigits)
+{
+    const QValidator *v = form4->Edit2->validator();
+    ASSERT_NE(v, nullptr);
+    const struct {
+        const char *texto;
+        QValidator::State estado;
+    } casos[] = {{"28079", QValidator::Acceptable}, {"", QValidator::Acceptable},
+                 {"28O79", QValidator::Invalid},    {"DME", QValidator::Invalid},
+                 {"-1", QValidator::Invalid},       {"2807", QValidator::Acceptable}};
+    for (const auto &c : casos) {
+        QString t = QString::fromUtf8(c.texto);
+        int pos = 0;
+        EXPECT_EQ(v->validate(t, pos), c.estado) << c.texto;
+    }
+    EXPECT_EQ(form4->Edit2->maxLength(), 5);
+    bool etiqueta = false;
+    for (const QLabel *l : form4->findChildren<QLabel *>())
+        etiqueta = etiqueta || l->text() == "Municipio (número DME)";
+    EXPECT_TRUE(etiqueta);
 }
 
 TEST_F(CreateLogBook, ExistingNameAsksAndYesReplacesBothFiles)

@@ -18,7 +18,7 @@ TEST(PlanDeBandas, EdgesAreIncludedAndTheNextKilohertzIsOutside)
         {"160M", 1800, 2000},        {"80M", 3500, 3900},           {"60M", 5200, 5500},
         {"40M", 7000, 7300},         {"30M", 10100, 10150},         {"20M", 14000, 14350},
         {"17M", 18068, 18168},       {"15M", 21000, 21450},         {"12M", 24890, 24990},
-        {"11M", 26000, 27999},       {"10M", 28000, 29700},         {"6M", 50000, 54000},
+        {"11M", 26000, 27999.999},   {"10M", 28000, 29700},         {"6M", 50000, 54000},
         {"4M", 70000, 70500},        {"2M", 144000, 148000},        {"1.25M", 220000, 225000},
         {"70CM", 420000, 450000},    {"33CM", 902000, 928000},      {"23CM", 1240000, 1300000},
         {"13CM", 2300000, 2450000},  {"9CM", 3300000, 3500000},     {"6CM", 5650000, 5925000},
@@ -33,6 +33,20 @@ TEST(PlanDeBandas, EdgesAreIncludedAndTheNextKilohertzIsOutside)
         EXPECT_NE(NombreBandaDeKhz(b.desde - 1), nombre) << b.banda;
         EXPECT_NE(NombreBandaDeKhz(b.hasta + 1), nombre) << b.banda;
     }
+}
+
+// Adjacent bands leave no gap: every frequency from the start of 11M to
+// the end of 10M is in one of them, the shared edge in the higher band.
+TEST(PlanDeBandas, AdjacentBandsLeaveNoGap)
+{
+    const struct {
+        const char *mhz, *banda;
+    } casos[] = {{"27.999", "11M"}, {"27.9995", "11M"}, {"27.99999", "11M"},
+                 {"28", "10M"},     {"28.0000", "10M"}, {"28.0001", "10M"}};
+    for (const auto &c : casos)
+        EXPECT_EQ(NombreBandaDeTextoMhz(QLatin1String(c.mhz)), QLatin1String(c.banda)) << c.mhz;
+    for (double khz = 26000; khz <= 29700; khz += 0.25)
+        EXPECT_FALSE(NombreBandaDeKhz(khz).isEmpty()) << khz;
 }
 
 TEST(PlanDeBandas, FrequencyTextsInMegahertzAndKilohertz)
@@ -64,11 +78,11 @@ TEST(PlanDeBandas, DefaultsLieInsideTheirBandAndCodesAreUnique)
             EXPECT_EQ(NombreBandaDeTextoMhz(defecto), QLatin1String(b.nombre)) << b.nombre;
         }
     }
-    // The bands never overlap, so the order of the table decides nothing.
+    // The bands never overlap; two may only meet at one edge.
     for (const TBanda &a : PlanDeBandas())
         for (const TBanda &b : PlanDeBandas())
             if (&a != &b) {
-                EXPECT_TRUE(a.hastaKhz < b.desdeKhz || b.hastaKhz < a.desdeKhz)
+                EXPECT_TRUE(a.hastaKhz <= b.desdeKhz || b.hastaKhz <= a.desdeKhz)
                     << a.nombre << " " << b.nombre;
             }
     EXPECT_EQ(FrecuenciaPorDefectoDeBanda(QStringLiteral("60M")), QStringLiteral("5.357"));

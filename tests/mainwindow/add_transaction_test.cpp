@@ -275,6 +275,62 @@ TEST_F(AltaTest, ValidationRefusesAndMarksTheField)
     }
 }
 
+// A callsign that cannot be one is refused on every road into the log,
+// with the reason: typed in the panel (the field is marked and the
+// operator told), handed over by another window, or from a peer station.
+// "|" is the station link's key separator.
+TEST_F(AltaTest, CallsignsThatCannotBeOneAreRefusedOnEveryRoad)
+{
+    const struct {
+        QString call;
+        const char *motivo;
+    } casos[] = {
+        {QStringLiteral("EA5|PIPE"),
+         "el indicativo EA5|PIPE tiene el carácter «|», que no puede ir en un indicativo"},
+        {QStringLiteral("EA5\x01"
+                        "AB"),
+         "el indicativo EA5[U+0001]AB tiene un carácter de control (U+0001), que no puede ir en un "
+         "indicativo"},
+        {QStringLiteral("EA5ABCDEFGHIJKLMNOP"),
+         "el indicativo EA5ABCDEFGHIJKLMNOP tiene 19 caracteres; un indicativo tiene como mucho 13"},
+        {QStringLiteral("EA5<AB>"),
+         "el indicativo EA5<AB> tiene el carácter «<», que no puede ir en un indicativo"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.motivo);
+        const QString motivo = QString::fromUtf8(c.motivo);
+        rec.requests.clear();
+        Anadir(c.call);
+        EXPECT_EQ(Contactos(), 0);
+        EXPECT_EQ(rec.texts(),
+                  QStringList{QStringLiteral("No se añade el QSO: ") + motivo + QLatin1Char('.')});
+        EXPECT_EQ(w->Edit1->palette().color(QPalette::Base), QColor(Qt::red));
+        EXPECT_EQ(w->Edit1->text(), c.call) << "the typed contact stays in the panel";
+        w->Edit1->setPalette(QPalette());
+
+        // Handed over: no box, the reason in the status bar and the trace.
+        rec.requests.clear();
+        reloj.Advance(2000);
+        TResultadoEntrega detalle;
+        EXPECT_FALSE(w->AltaQSODesdeFT8(c.call, "20M", "FT8", "-10", "-05", "14.074", "2024/03/05", "14:06",
+                                        "", "", &detalle));
+        EXPECT_EQ(Contactos(), 0);
+        EXPECT_TRUE(rec.requests.isEmpty());
+        EXPECT_TRUE(w->PanelTexto(4).contains(motivo)) << w->PanelTexto(4).toStdString();
+        EXPECT_TRUE(TrazaQso().trimmed().endsWith(QStringLiteral("RECHAZO: ") + motivo + "; no se inserta"));
+
+        reloj.Advance(2000);
+        DePar(c.call);
+        EXPECT_EQ(Contactos(), 0);
+    }
+    // Portable and CB callsigns are callsigns.
+    for (const QString call : {"VP2E/EA4ABC/P", "30AT123", "EA4ABC/MM"}) {
+        Anadir(call);
+        EXPECT_TRUE(rec.requests.isEmpty()) << call.toStdString() << rec.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(Contactos(), 3);
+}
+
 TEST_F(AltaTest, ConsecutiveNumbersAndACompleteRow)
 {
     for (const char *call : {"EA3AAA", "EA 3BBB", "EA3CCC"})

@@ -5,10 +5,14 @@
 
 #include "logcore/lbk_file.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/log_save.h"
+#include "mainwindow/status_bar.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/watchdog.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 
@@ -153,9 +157,15 @@ TEST_F(Rejilla, DeletingAMiddleContactSavesTombstonesAndTellsTheStations)
     serv.sincro = true;
     serv.concurso = true;
     form->StringGrid1.SetRow(2);
+    // The status bar names the last contact logged; once that contact is
+    // deleted it names it no longer. Another text stays.
+    form->EstadoPanel(4, "QSO: F5AB");
     orv::DialogRecorder rec(orv::BtnYes);
     form->ImportarCabrillo1->trigger();
-    ASSERT_EQ(rec.texts(), QStringList{"¿De verdad quieres borrar este contacto?"});
+    // The question names the contact the selection is on.
+    ASSERT_EQ(rec.texts(),
+              QStringList{"¿De verdad quieres borrar este contacto con F5AB (2024/01/05 08:00, 11M SSB)?"});
+    EXPECT_EQ(form->StatusBar1->PanelText(4), "");
     EXPECT_EQ(Llamadas(form->StringGrid1), (QStringList{"EA1ABC", "G4XYZ"}));
     EXPECT_EQ(form->StringGrid1.Row(), 2);
     EXPECT_EQ(form->Label37->text(), "2");
@@ -170,9 +180,11 @@ TEST_F(Rejilla, DeletingAMiddleContactSavesTombstonesAndTellsTheStations)
 TEST_F(Rejilla, DeletingTheLastContactsLeavesTitlesAndEntryRow)
 {
     orv::DialogRecorder rec(orv::BtnYes);
+    form->EstadoPanel(4, "QSO: F5AB");
     form->StringGrid1.SetRow(3);
     form->ImportarCabrillo1Click();
     EXPECT_EQ(Llamadas(form->StringGrid1), (QStringList{"EA1ABC", "F5AB"}));
+    EXPECT_EQ(form->StatusBar1->PanelText(4), "QSO: F5AB");
     EXPECT_EQ(form->StringGrid1.Row(), 2);
     EXPECT_TRUE(serv.cola.isEmpty()); // synchronisation off: no message
     ASSERT_EQ(serv.tumbas.size(), 1);
@@ -255,11 +267,32 @@ TEST_F(Rejilla, ReEnumerarLogRenumbersFromTheMenuUnlessStationsAreLinked)
     EXPECT_EQ(numeros(), (QStringList{"00005", "00009", "00012"}));
 
     serv.enlace = false;
+    // A save that fails: the old numbers come back, so grid and file agree,
+    // and the operator is told.
+    {
+        orv::SetAtomicWriteFaultForTests([](const QString &) { return true; });
+        SetLogSaveSleepForTests([](int) {});
+        orv::DialogRecorder rec(orv::BtnOk);
+        form->ReEnumerarlog1->trigger();
+        orv::SetAtomicWriteFaultForTests(nullptr);
+        SetLogSaveSleepForTests(nullptr);
+        ASSERT_EQ(rec.requests.size(), 1);
+        EXPECT_TRUE(rec.texts()[0].startsWith("No se pudo guardar el log prueba.lbk"));
+        EXPECT_TRUE(rec.texts()[0].endsWith("El log no se ha re-enumerado."));
+        EXPECT_EQ(numeros(), (QStringList{"00005", "00009", "00012"}));
+        EXPECT_FALSE(QFile::exists(archivo));
+    }
     orv::DialogRecorder rec(orv::BtnOk);
     form->ReEnumerarlog1->trigger();
     EXPECT_TRUE(rec.requests.isEmpty());
     EXPECT_EQ(numeros(), (QStringList{"00001", "00002", "00003"}));
     EXPECT_EQ(form->StringGrid1.Cells(kColDistintivo, 2), "F5AB");
+    // Saved at once, without waiting for any later save: a crash now
+    // keeps the new numbers.
+    TStringGrid g;
+    ASSERT_TRUE(ReadLbkFile(archivo, g).ok);
+    EXPECT_EQ(g.Cells(kColNumeral, 1), "00001");
+    EXPECT_EQ(g.Cells(kColNumeral, 3), "00003");
 }
 
 TEST_F(Rejilla, DoubleClickHandsTheRowToTheEditor)

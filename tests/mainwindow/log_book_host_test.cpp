@@ -12,6 +12,7 @@
 #include "logbooks/settings_dialog.h"
 #include "logcore/lbk_file.h"
 #include "logcore/log_columns.h"
+#include "logcore/log_grid_view.h"
 #include "logcore/log_order.h"
 #include "logcore/log_save.h"
 #include "mainwindow/main_window.h"
@@ -20,8 +21,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,7 +131,7 @@ TEST_F(RealMainWindow, CreateOpenAndRefusalsReachTheMainWindow)
     ASSERT_TRUE(Select("ROTO.lbh"));
     form19->SpeedButton1Click();
     ASSERT_EQ(rec.requests.size(), 1);
-    EXPECT_TRUE(rec.requests[0].text.startsWith("No se puede abrir el log ROTO.lbh"));
+    EXPECT_TRUE(rec.requests[0].text.startsWith("No se puede abrir el log ROTO:\nROTO.lbk: "));
     EXPECT_EQ(form1->ArchivoLogActual, logs("DX.lbk"));
     EXPECT_EQ(form1->StringGrid1.RowCount(), 4);
     EXPECT_EQ(form1->StringGrid1.Cells(1, 2), "EA1B");
@@ -409,4 +413,82 @@ TEST_F(RealMainWindow, SortSelectorsSortTheLogGrid)
     form1->ComboBox4->setCurrentIndex(byQsl);
     emit form1->ComboBox4->activated(byQsl);
     EXPECT_FALSE(form1->ComboBox5->isEnabled());
+}
+
+namespace
+{
+
+QStringList ContactoActual(const TForm1 &w)
+{
+    QStringList out;
+    for (const QLabel *l : {w.Label1, w.Label2, w.Label3, w.Label4, w.Label5, w.Label22, w.Label28, w.Label6,
+                            w.Label7, w.Label8, w.Label24, w.Label26})
+        out << l->text();
+    return out;
+}
+
+} // namespace
+
+// A callsign typed before a log book is opened keeps "Contacto Actual":
+// the open's selection of the last contact (a US station) used to leave
+// that station's entity beside the typed EA3XYZ. Opened twice, so the
+// second open selects the same row as the first.
+TEST_F(RealMainWindow, ContactoActualFollowsTheTypedCallAfterAnOpen)
+{
+    orv::DialogRecorder rec(orv::BtnYes);
+    QDir().mkpath(logs(QString()));
+    ASSERT_TRUE(EscribirCabecera(logs("USA.lbh"), BookHeader("USA", "EA4ABC", {"EA4ABC"})));
+    ASSERT_TRUE(orvtest::WriteAll(
+        logs("USA.lbk"),
+        EncodeLbk(fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB"}, {"00002", "W1AW", "20M", "SSB"}})
+                      .Snapshot())));
+    QString err;
+    ASSERT_TRUE(AbreLog("USA", &err)) << err.toStdString();
+    const QStringList fila = ContactoActual(*form1); // W1AW's row, nothing typed
+    form1->Edit1->setText("EA3XYZ");
+    const QStringList tecleado = ContactoActual(*form1);
+    ASSERT_NE(tecleado, fila);
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_TRUE(AbreLog("USA", &err)) << err.toStdString();
+        EXPECT_EQ(form1->Edit1->text(), "EA3XYZ");
+        EXPECT_EQ(ContactoActual(*form1), tecleado) << vez;
+    }
+    // With nothing typed the open shows the last contact, as always.
+    form1->Edit1->clear();
+    ASSERT_TRUE(AbreLog("USA", &err)) << err.toStdString();
+    EXPECT_EQ(ContactoActual(*form1), fila);
+    EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join('\n').toStdString();
+}
+
+// A contact file written by another program with narrow columns (40
+// pixels) shows every shown column at least as wide as its title and its
+// usual content; wider and hidden columns stay as stored.
+TEST_F(RealMainWindow, NarrowStoredColumnsAreWidenedToTheirTitleAndContent)
+{
+    orv::DialogRecorder rec(orv::BtnYes);
+    QDir().mkpath(logs(QString()));
+    TStringGrid g = fakelbk::LogWith({{"00001", "EA1ABC", "20M", "SSB"}, {"12345", "W1AW", "40M", "CW"}});
+    for (int c = 0; c < g.ColCount(); ++c)
+        g.SetColWidths(c, 40);
+    g.SetColWidths(kColNombre, 300);
+    g.SetColWidths(kColUnix, 0);
+    ASSERT_TRUE(EscribirCabecera(logs("ESTRECHO.lbh"), BookHeader("ESTRECHO", "EA4ABC", {"EA4ABC"})));
+    ASSERT_TRUE(orvtest::WriteAll(logs("ESTRECHO.lbk"), EncodeLbk(g.Snapshot())));
+    QString err;
+    ASSERT_TRUE(AbreLog("ESTRECHO", &err)) << err.toStdString();
+    const TStringGrid &log = form1->StringGrid1;
+    QFont f = QGuiApplication::font();
+    f.setPointSize(log.FontSize());
+    const QFontMetrics fm(f);
+    const struct {
+        int col;
+        const char *texto;
+    } casos[] = {{kColNumeral, "12345"},    {kColNumeral, "Numeral"}, {kColDistintivo, "Distintivo"},
+                 {kColFecha, "0000/00/00"}, {kColRstE, "RST E."},     {kColFrecuencia, "Frecuencia"}};
+    for (const auto &c : casos)
+        EXPECT_GT(log.ColWidths(c.col), fm.horizontalAdvance(QString::fromUtf8(c.texto))) << c.texto;
+    EXPECT_EQ(log.ColWidths(kColNombre), 300);
+    EXPECT_LE(log.ColWidths(kColUnix), 0);
+    EXPECT_EQ(form1->StringGrid1View->columnWidth(kColNumeral), log.ColWidths(kColNumeral));
+    EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join('\n').toStdString();
 }

@@ -90,8 +90,10 @@ void EscaparRtf(QByteArray &out, const QString &texto)
 
 QString PadColumn(const QString &texto, int ancho)
 {
+    // A text wider than its field (a contest report "59 001") still ends
+    // with a blank, so it never runs into the next field.
     if (texto.size() > ancho)
-        return texto;
+        return texto + QLatin1Char(' ');
     return texto + QString(ancho + 1 - texto.size(), QLatin1Char(' '));
 }
 

@@ -16,8 +16,8 @@ class QPrinter;
 class QTextDocument;
 
 // The text followed by blanks up to width + 1 characters; a text longer
-// than the width comes back as it is, with no blank. Lengths count UTF-16
-// code units.
+// than the width is followed by one blank, so fields never run together.
+// Lengths count UTF-16 code units.
 QString PadColumn(const QString &texto, int ancho);
 
 // The column header and one contact row of the log grid as listing lines:

@@ -1,0 +1,50 @@
+#include "logcore/callsign_check.h"
+
+namespace
+{
+
+bool EsControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+QString Codigo(char16_t c)
+{
+    return QStringLiteral("U+") + QStringLiteral("%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The callsign as it may be shown: control characters as their code.
+QString Visible(const QString &s)
+{
+    QString out;
+    for (const QChar ch : s) {
+        if (EsControl(ch.unicode()))
+            out += QLatin1Char('[') + Codigo(ch.unicode()) + QLatin1Char(']');
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
+QString MotivoIndicativoNoValido(const QString &indicativo)
+{
+    const QString call = indicativo.trimmed();
+    for (const QChar ch : call) {
+        const char16_t c = ch.unicode();
+        if (EsControl(c))
+            return QStringLiteral("el indicativo %1 tiene un carácter de control (%2), que no puede ir en "
+                                  "un indicativo")
+                .arg(Visible(call), Codigo(c));
+        if (c == u'|' || c == u'<' || c == u'>')
+            return QStringLiteral("el indicativo %1 tiene el carácter «%2», que no puede ir en un indicativo")
+                .arg(call, QString(ch));
+    }
+    if (call.size() > kMaxLongitudIndicativo)
+        return QStringLiteral("el indicativo %1 tiene %2 caracteres; un indicativo tiene como mucho %3")
+            .arg(call)
+            .arg(call.size())
+            .arg(kMaxLongitudIndicativo);
+    return {};
+}
