@@ -925,11 +925,14 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // such readings FT4 asks for 0.55, which one in seventy of those
     // codewords of no message reached (at most 0.573).
     // The best codeword within the share of a steady reading is held to
-    // the same, and in FT8 beyond the middle share to 0.56: there a station
+    // the same beyond the middle share, and in FT8 to 0.56: there a station
     // fading over two paths whose beat left a phase line trusted, clear at
     // a contrast of 12, took a codeword of another message at 0.067 whose
     // tones were the strongest in 0.517 of the symbols (the codeword sent:
-    // 0.67), where steady stations' codewords showed 0.62 and more.
+    // 0.67), where steady stations' codewords showed 0.62 and more. Within
+    // the middle share it is taken on its CRC alone: other messages'
+    // codewords lie beyond it, and a steady FT8 station at -22 dB has its
+    // own found there with its tones the strongest in under half.
     // best_share: that codeword's share (0 for the nearest of all).
     auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share) {
         float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
@@ -1003,7 +1006,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             // codeword within the share, taken from noise whose Costas
             // contrast came out at 3.8, once printed a message.
             decoded = (!faded && osd_decode(sets[closest], window, bound, bits, &share) &&
-                       osd_accepted(bits, steady, share)) ||
+                       (share <= kMiddleShare ? checked_payload(bits, ft8, message, status)
+                                              : osd_accepted(bits, steady, share))) ||
                       search_sets(window, bound, steady, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
