@@ -931,8 +931,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // tones were the strongest in 0.517 of the symbols (the codeword sent:
     // 0.67), where steady stations' codewords showed 0.62 and more. Within
     // the middle share it is taken on its CRC alone: other messages'
-    // codewords lie beyond it, and a steady FT8 station at -22 dB has its
-    // own found there with its tones the strongest in under half.
+    // codewords lie beyond it, and held to the check there, steady FT8
+    // stations at -22 dB lost one decode in sixty.
     // best_share: that codeword's share (0 for the nearest of all).
     auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share) {
         float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
