@@ -993,8 +993,11 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             const int window = pair_window(line, bound);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
-            // The reading of a steady signal that came nearest is searched
-            // for the best codeword within the share; every reading, steady
+            // The reading that came nearest of a signal whose phase line
+            // was trusted where it refined is searched for the best
+            // codeword within the share (one found only at a probed time,
+            // the best of several tries, once took another message's there
+            // from a station fading over two paths); every reading, steady
             // or fading, then for the nearest codeword only. A fading
             // signal's likelihoods put nearly all their weight on the
             // symbols out of a fade, so a codeword of another message can
@@ -1005,10 +1008,11 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             // them searched again, for the nearest codeword only: the best
             // codeword within the share, taken from noise whose Costas
             // contrast came out at 3.8, once printed a message.
-            decoded = (!faded && osd_decode(sets[closest], window, bound, bits, &share) &&
-                       (share <= kMiddleShare ? checked_payload(bits, ft8, message, status)
-                                              : osd_accepted(bits, steady, share))) ||
-                      search_sets(window, bound, steady, bits);
+            decoded =
+                (line == line_trust::refined && osd_decode(sets[closest], window, bound, bits, &share) &&
+                 (share <= kMiddleShare ? checked_payload(bits, ft8, message, status)
+                                        : osd_accepted(bits, steady, share))) ||
+                search_sets(window, bound, steady, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
                 read = 0;

@@ -455,6 +455,11 @@ TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
         // the widest share, and lost the station.
         {true, 16042312786369758734ull, "M3HT D7YO/R 73", -17.1086998f, 0.637986958f, 659.807983f,
          1.05221152f, 1.72995853f},
+        // Two paths 1.4 ms apart, a phase line found only at a probed time:
+        // both builds read "NK0AGO/R S29ZKL/R R NL88", the best codeword
+        // within the middle share.
+        {false, 3126886359095922711ull, "659T/P DK7KIH/P -25", -16.8052139f, 0.881617665f, 906.738892f,
+         0.813612223f, 1.44894207f},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
