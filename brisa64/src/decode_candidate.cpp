@@ -199,6 +199,8 @@ enum class line_trust { none, probed, refined };
 // more than the middle share. Nor is one whose phase line turned up only
 // at a probed time: the best of several tries, it is trusted less, and a
 // fading station's took a codeword of another message at 0.064.
+constexpr float kMiddleShare = 0.055f;
+
 float osd_bound(float contrast, bool clear, line_trust trust)
 {
     if (!clear)
@@ -206,7 +208,7 @@ float osd_bound(float contrast, bool clear, line_trust trust)
     if (contrast < 3.5f && trust == line_trust::none)
         return 0.0f;
     if (contrast < 5.0f || trust != line_trust::refined)
-        return 0.055f;
+        return kMiddleShare;
     return 0.07f;
 }
 
@@ -219,7 +221,7 @@ float osd_bound(float contrast, bool clear, line_trust trust)
 int pair_window(line_trust trust, float bound)
 {
     constexpr int kOsdPairWindow = 30;
-    return trust != line_trust::none && bound <= 0.055f ? FTX_LDPC_K : kOsdPairWindow;
+    return trust != line_trust::none && bound <= kMiddleShare ? FTX_LDPC_K : kOsdPairWindow;
 }
 
 using cpx = std::complex<float>;
@@ -632,6 +634,9 @@ constexpr float kAlignedSpan = 0.2f;
 constexpr float kOsdAgreementFt8 = 0.51f;
 constexpr float kOsdAgreementFt4 = 0.6f;
 constexpr float kOsdAgreementFt4Steady = 0.55f; // read with a trusted phase line
+// An FT8 codeword further than the middle share, which only a clear
+// station with a trusted phase line is granted.
+constexpr float kOsdAgreementFt8Wide = 0.56f;
 
 // Symbol values at pos with the residual frequency error (within +-span)
 // taken out, pos corrected; returns their coherence (see residual_offset).
@@ -919,8 +924,20 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // its phase line, has its codeword found with as little as 0.575: for
     // such readings FT4 asks for 0.55, which one in seventy of those
     // codewords of no message reached (at most 0.573).
-    auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady) {
-        const float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
+    // The best codeword within the share of a steady reading is held to
+    // the same beyond the middle share, and in FT8 to 0.56: there a station
+    // fading over two paths whose beat left a phase line trusted, clear at
+    // a contrast of 12, took a codeword of another message at 0.067 whose
+    // tones were the strongest in 0.517 of the symbols (the codeword sent:
+    // 0.67), where steady stations' codewords showed 0.62 and more. Within
+    // the middle share it is taken on its CRC alone: other messages'
+    // codewords lie beyond it, and held to the check there, steady FT8
+    // stations at -22 dB lost one decode in sixty.
+    // best_share: that codeword's share (0 for the nearest of all).
+    auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share) {
+        float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
+        if (ft8 && best_share > kMiddleShare)
+            least = kOsdAgreementFt8Wide;
         return checked_payload(bits, ft8, message, status) &&
                tone_agreement(values, present, ft8, *message) >= least;
     };
@@ -945,7 +962,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         float share = 0.0f;
         for (int k = 0; k < searched; ++k)
-            if (osd_decode_nearest(sets[k], window, bound, bits, &share) && osd_accepted(bits, steady))
+            if (osd_decode_nearest(sets[k], window, bound, bits, &share) && osd_accepted(bits, steady, 0.0f))
                 return true;
         return false;
     };
@@ -976,8 +993,11 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             const int window = pair_window(line, bound);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
-            // The reading of a steady signal that came nearest is searched
-            // for the best codeword within the share; every reading, steady
+            // The reading that came nearest of a signal whose phase line
+            // was trusted where it refined is searched for the best
+            // codeword within the share (one found only at a probed time,
+            // the best of several tries, once took another message's there
+            // from a station fading over two paths); every reading, steady
             // or fading, then for the nearest codeword only. A fading
             // signal's likelihoods put nearly all their weight on the
             // symbols out of a fade, so a codeword of another message can
@@ -988,16 +1008,18 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             // them searched again, for the nearest codeword only: the best
             // codeword within the share, taken from noise whose Costas
             // contrast came out at 3.8, once printed a message.
-            decoded = (!faded && osd_decode(sets[closest], window, bound, bits, &share) &&
-                       checked_payload(bits, ft8, message, status)) ||
-                      search_sets(window, bound, steady, bits);
+            decoded =
+                (line == line_trust::refined && osd_decode(sets[closest], window, bound, bits, &share) &&
+                 (share <= kMiddleShare ? checked_payload(bits, ft8, message, status)
+                                        : osd_accepted(bits, steady, share))) ||
+                search_sets(window, bound, steady, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
                 read = 0;
                 decoded =
                     try_groups(&fewest, nullptr, count) ||
                     (fewest <= FTX_LDPC_M && osd_decode_nearest(sets[closest], window, bound, bits, &share) &&
-                     osd_accepted(bits, false));
+                     osd_accepted(bits, false, 0.0f));
             }
         }
         if (!decoded)

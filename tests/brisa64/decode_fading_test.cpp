@@ -103,7 +103,7 @@ TEST(FadingSetMessages, EveryDrawPacksAndReadsBackAsItself)
     // message sent; else the bench would count its own draws as false
     // decodes.
     std::mt19937_64 rng(3);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const std::string text = ftsim::RandomAnyMessage(rng);
         SCOPED_TRACE(text);
         payload77 msg{};

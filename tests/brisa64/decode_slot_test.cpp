@@ -437,11 +437,10 @@ TEST_P(SlotTest, FadingSignalsNeverDecodeAsAnotherMessage)
 TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
 {
     // Files of the bench's fading set (Doppler spread and, where a delay
-    // is given, two paths that far apart) where both builds printed a
-    // message nobody sent: a codeword that ordered statistics took as the
-    // nearest of all tried, matching its CRC, though its tones were the
-    // strongest in few of the data symbols read. The station may be lost;
-    // nothing else may be read.
+    // is given, two paths that far apart) where a build printed a message
+    // nobody sent: a codeword that ordered statistics took, matching its
+    // CRC, though its tones were the strongest in few of the data symbols
+    // read. The station may be lost; nothing else may be read.
     const struct {
         bool ft8;
         uint64_t seed;
@@ -451,6 +450,16 @@ TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
         // Read as "GP5RKU/P DQ5VLK R DK76".
         {false, 10897848729625724272ull, "NM4NY/P A90IB/P RR73", -20.7166443f, 1.03047025f, 2283.63281f,
          1.78954077f, 0.0f},
+        // Two paths 1.7 ms apart, whose beat left a phase line trusted: the
+        // full build read "3XZ8ZDQ CQ ZT K GL24", the best codeword within
+        // the widest share, and lost the station.
+        {true, 16042312786369758734ull, "M3HT D7YO/R 73", -17.1086998f, 0.637986958f, 659.807983f,
+         1.05221152f, 1.72995853f},
+        // Two paths 1.4 ms apart, a phase line found only at a probed time:
+        // both builds read "NK0AGO/R S29ZKL/R R NL88", the best codeword
+        // within the middle share.
+        {false, 3126886359095922711ull, "659T/P DK7KIH/P -25", -16.8052139f, 0.881617665f, 906.738892f,
+         0.813612223f, 1.44894207f},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);

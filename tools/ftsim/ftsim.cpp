@@ -416,15 +416,23 @@ std::string RandomAnyMessage(std::mt19937_64 &rng)
         return "CQ " + std::string(kPrefixes[rng() % 5]) + random_call(rng);
     }
     case 6: {
-        // Free text: words of the free-text alphabet, at most 13 characters.
+        // Free text: one word or four and more of the free-text alphabet,
+        // at most 13 characters. Two or three words can read as callsigns
+        // and a third field ("9/Y8 CCIO7 NT" goes out as two hashed
+        // callsigns and a report), which the receiver prints otherwise.
         static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-./?";
-        std::string t;
-        const size_t length = 1 + rng() % 13;
-        while (t.size() < length) {
-            if (!t.empty() && t.back() != ' ' && t.size() + 2 <= length && rng() % 5 == 0)
-                t.push_back(' ');
-            t.push_back(kChars[rng() % (sizeof kChars - 1)]);
-        }
+        auto word = [&](size_t letters) {
+            std::string w;
+            for (size_t i = 0; i < letters; ++i)
+                w.push_back(kChars[rng() % (sizeof kChars - 1)]);
+            return w;
+        };
+        if (rng() % 2)
+            return word(1 + rng() % 13);
+        const size_t words = 4 + rng() % 2;
+        std::string t = word(1 + rng() % 2);
+        for (size_t i = 1; i < words; ++i)
+            t += " " + word(1);
         return t;
     }
     default: {
