@@ -2,6 +2,7 @@
 
 #include "logbooks/awards_list.h"
 #include "logcore/band_plan.h"
+#include "logcore/callsign_check.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/contact.h"
 #include "logcore/log_grid.h"
@@ -137,14 +138,12 @@ TContactoRecibido ContactoDeLog(const QString &T)
 
 QString DefectoContactoExterno(const TContactoRecibido &c)
 {
-    const QString call = RecortarBlancos(c.indicativo);
-    // Control characters (DEL among them) and the tag brackets would break
-    // the contact file's lines, the link's messages or their fields.
-    for (QChar ch : call)
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == u'|' || ch == u'<' || ch == u'>')
-            return QStringLiteral("indicativo con caracter no valido (%1)").arg(ch.unicode());
-    if (call.size() > 13)
-        return QStringLiteral("indicativo de mas de 13 caracteres (%1)").arg(call.size());
+    // The same check as every other road into the log: control characters,
+    // "|" and the tag brackets would break the contact file's lines, the
+    // link's messages or their fields.
+    const QString motivo = MotivoIndicativoNoValido(RecortarBlancos(c.indicativo));
+    if (!motivo.isEmpty())
+        return motivo;
     const QString banda = RecortarBlancos(c.banda);
     if (!banda.isEmpty() && !BandaDeNombre(banda))
         return QStringLiteral("banda fuera del plan de bandas (%1)").arg(RecortarTexto(banda, 20));

@@ -15,6 +15,8 @@
 #include "logcore/log_grid_view.h"
 #include "logcore/log_order.h"
 #include "logcore/log_save.h"
+#include "logcore/reference_tables.h"
+#include "logcore/shipped_tables.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/status_bar.h"
 #include "platform/dialogs.h"
@@ -435,6 +437,9 @@ QStringList ContactoActual(const TForm1 &w)
 // second open selects the same row as the first.
 TEST_F(RealMainWindow, ContactoActualFollowsTheTypedCallAfterAnOpen)
 {
+    // The program's reference tables, as its start installs them: without
+    // them every lookup shows "--" and the test would prove nothing.
+    InstalarTablasReferencia(CargarTablasEnviadas());
     orv::DialogRecorder rec(orv::BtnYes);
     QDir().mkpath(logs(QString()));
     ASSERT_TRUE(EscribirCabecera(logs("USA.lbh"), BookHeader("USA", "EA4ABC", {"EA4ABC"})));
