@@ -37,6 +37,7 @@ class Relleno : public callbooktest::ConServidorCallbook
     void TearDown() override { instalado_.reset(); }
     QString Celda(int col, int fila) const { return host.grid.Cells(col, fila); }
     QString Log() const { return env_->ErrorLog(); }
+    QString Trazas() const { return env_->TrazasLog(); }
 
     FakeCallbookHost host;
     std::unique_ptr<callbooktest::HostInstalado> instalado_;
@@ -81,10 +82,13 @@ TEST_F(Relleno, AutomaticDataFillOnlyEmptyCellsQRZFirst)
     EXPECT_EQ(host.locator, QStringLiteral("IN72AB"));
     EXPECT_FALSE(host.distancia.isEmpty());
     EXPECT_TRUE(Celda(kColNombre, 2).isEmpty());
-    const QString log = Log();
-    EXPECT_TRUE(log.contains("AutoDatos: inicio fila=1 id=00001"));
-    EXPECT_TRUE(log.contains("AutoDatos: QRZ aplicando id=00001 fila=1 nombreVacio=True"));
-    EXPECT_TRUE(log.contains("AutoDatos: HamQTH aplicando id=00001 fila=1 nombreVacio=False"));
+    // A lookup that went well notes its steps apart: a busy hour of them
+    // never pushes an error out of Orv_error.log.
+    const QString trazas = Trazas();
+    EXPECT_TRUE(trazas.contains("AutoDatos: inicio fila=1 id=00001"));
+    EXPECT_TRUE(trazas.contains("AutoDatos: QRZ aplicando id=00001 fila=1 nombreVacio=True"));
+    EXPECT_TRUE(trazas.contains("AutoDatos: HamQTH aplicando id=00001 fila=1 nombreVacio=False"));
+    EXPECT_FALSE(Log().contains("AutoDatos:")) << Log().toStdString();
 }
 
 TEST_F(Relleno, AutomaticDataFindsTheRowAfterASortAndNothingWhenItIsGone)
@@ -141,7 +145,7 @@ TEST_F(Relleno, AutomaticDataRenewsAnExpiredSessionOnce)
                            RutaQRZ(nueva, QStringLiteral("EA1AAA"))}));
     EXPECT_TRUE(Log().contains("AutoDatos: QRZ sesion invalida; renovando"));
     EXPECT_TRUE(
-        Log().contains("AutoDatos: HamQTH omitido cred=True keylen=13 check=False on=True fila=1 rows=4"));
+        Trazas().contains("AutoDatos: HamQTH omitido cred=True keylen=13 check=False on=True fila=1 rows=4"));
 
     // Expired again: one renewal and one more lookup, never a loop.
     fake().Reiniciar();
@@ -159,7 +163,7 @@ TEST_F(Relleno, AutomaticDataSkipsAShortSessionAndBadReplies)
     host.casillaHam = false;
     TDameDatosRemotos(1, QStringLiteral("00001")).Execute();
     EXPECT_TRUE(fake().Peticiones().isEmpty());
-    EXPECT_TRUE(Log().contains("AutoDatos: QRZ omitido cred=True keylen=5 check=True on=True fila=1 rows=4"));
+    EXPECT_TRUE(Trazas().contains("AutoDatos: QRZ omitido cred=True keylen=5 check=True on=True fila=1 rows=4"));
 
     // Time-out, HTTP error, malformed XML, error reply: no cell changes.
     SetClaveQRZ(kQ);

@@ -132,6 +132,11 @@ class EntornoCallbook
     {
         return QString::fromLatin1(orvtest::ReadAll(club_.Archivo(QStringLiteral("Orv_error.log"))));
     }
+    // The routine notes every lookup leaves, kept out of Orv_error.log.
+    QString TrazasLog() const
+    {
+        return QString::fromLatin1(orvtest::ReadAll(club_.Archivo(QStringLiteral("Orv_trazas.log"))));
+    }
     const clubtest::EntornoClub &Club() const { return club_; }
 
   private:

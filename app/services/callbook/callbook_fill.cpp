@@ -261,7 +261,7 @@ void TDameDatosRemotos::Execute()
     FHaveQRZ = FHaveHam = false;
     FAvisos.clear();
     FFallo = false;
-    TrazaError(QStringLiteral("AutoDatos: inicio fila=%1 id=%2").arg(FRow).arg(FId));
+    TrazaRutina(QStringLiteral("AutoDatos: inicio fila=%1 id=%2").arg(FRow).arg(FId));
     if (!IsInternetConnected()) {
         TrazaError(QStringLiteral("AutoDatos: sin internet; se cancela"));
         FFallo = (FCheckQRZ && FCredQRZ) || (FCheckHam && FCredHam);
@@ -285,7 +285,7 @@ void TDameDatosRemotos::Parte(bool qrz)
     const bool on = qrz ? FQRZOn : FHamOn;
     const QString clave = Sesion(qrz);
     if (!(cred && clave.size() > 5 && check && on && FRow > 0 && FRow < FRowCount)) {
-        TrazaError(p + QStringLiteral("omitido cred=%1 keylen=%2 check=%3 on=%4 fila=%5 rows=%6")
+        TrazaRutina(p + QStringLiteral("omitido cred=%1 keylen=%2 check=%3 on=%4 fila=%5 rows=%6")
                            .arg(SiNo(cred))
                            .arg(clave.size())
                            .arg(SiNo(check), SiNo(on))
@@ -295,7 +295,7 @@ void TDameDatosRemotos::Parte(bool qrz)
     }
     QString &resp = qrz ? FRespQRZ : FRespHam;
     bool &have = qrz ? FHaveQRZ : FHaveHam;
-    TrazaError(p + QStringLiteral("consulta fila=%1 call=%2").arg(FRow).arg(FCall));
+    TrazaRutina(p + QStringLiteral("consulta fila=%1 call=%2").arg(FRow).arg(FCall));
     const auto fallo = [&](const QString &motivo) {
         FFallo = true;
         FAvisos << AvisoFallo(qrz, FCall, motivo);
@@ -307,7 +307,7 @@ void TDameDatosRemotos::Parte(bool qrz)
         return;
     }
     resp = r.texto;
-    TrazaError(p + QStringLiteral("respuesta bytes=%1").arg(resp.size()));
+    TrazaRutina(p + QStringLiteral("respuesta bytes=%1").arg(resp.size()));
     const QString error = ErrorDe(qrz, resp);
     if (!error.isEmpty()) {
         if (error == Caducada(qrz)) {
@@ -340,7 +340,7 @@ void TDameDatosRemotos::Parte(bool qrz)
     have = !resp.isEmpty();
     if (!have)
         return;
-    TrazaError(p + QStringLiteral("actualizando fila"));
+    TrazaRutina(p + QStringLiteral("actualizando fila"));
     const QString id = FId, claveQSO = FClave;
     const QString texto = resp;
     QStringList omitidos;
@@ -353,7 +353,7 @@ void TDameDatosRemotos::Parte(bool qrz)
             TrazaError(p + QStringLiteral("fila no encontrada id=") + id);
             return;
         }
-        TrazaError(p + QStringLiteral("aplicando id=%1 fila=%2 nombreVacio=%3")
+        TrazaRutina(p + QStringLiteral("aplicando id=%1 fila=%2 nombreVacio=%3")
                            .arg(id)
                            .arg(fila)
                            .arg(SiNo(g->Cells(kColNombre, fila).isEmpty())));

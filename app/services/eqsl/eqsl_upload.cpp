@@ -212,7 +212,7 @@ void TEnvioGETThread::Execute(const TEnvioGET &envio, QString &LRespuesta, QStri
 {
     LRespuesta.clear();
     LError.clear();
-    TrazaEQSL(QStringLiteral("GET iniciado"));
+    TrazaEQSLRutina(QStringLiteral("GET iniciado"));
     HttpsOpciones op;
     op.timeoutMs = 15000;
     if (envio.destino == kDestinoMyeQSL)
@@ -233,7 +233,7 @@ void TEnvioGETThread::Execute(const TEnvioGET &envio, QString &LRespuesta, QStri
 
 void EnviarGetEnSegundoPlano(const TEnvioGET &envio)
 {
-    TrazaEQSL(QStringLiteral("Hilo GET creado (destino=%1, fila=%2)").arg(envio.destino).arg(envio.cual));
+    TrazaEQSLRutina(QStringLiteral("Hilo GET creado (destino=%1, fila=%2)").arg(envio.destino).arg(envio.cual));
     (new TEnvioGETThread(envio))->Start();
 }
 
@@ -246,7 +246,7 @@ std::optional<TEnvioGET> PrepararEnvioEQSL(int cual, QString comentario)
         return std::nullopt;
     const TAccesoServicio acceso = AccesoEQSL();
     const bool configurado = !acceso.usuario.trimmed().isEmpty() && !acceso.clave.trimmed().isEmpty();
-    TrazaEQSL(QStringLiteral("EnviarleeQSL1Proc fila=%1 configurado=%2")
+    TrazaEQSLRutina(QStringLiteral("EnviarleeQSL1Proc fila=%1 configurado=%2")
                   .arg(cual)
                   .arg(configurado ? QStringLiteral("True") : QStringLiteral("False")));
     if (!configurado) {
@@ -268,7 +268,7 @@ std::optional<TEnvioGET> PrepararEnvioEQSL(int cual, QString comentario)
     if (comentario.isEmpty())
         comentario = kComentarioFila;
     FilaEnvioQSL = cual;
-    TrazaEQSL(QStringLiteral("Datos: user=%1 passlen=%2 call=%3 fecha=%4 utc=%5 banda=%6 modo=%7 rst=%8")
+    TrazaEQSLRutina(QStringLiteral("Datos: user=%1 passlen=%2 call=%3 fecha=%4 utc=%5 banda=%6 modo=%7 rst=%8")
                   .arg(acceso.usuario)
                   .arg(acceso.clave.size())
                   .arg(g->Cells(kColDistintivo, cual), g->Cells(kColFecha, cual), g->Cells(kColUtc, cual),
@@ -292,7 +292,7 @@ std::optional<TEnvioGET> PrepararEnvioMyeQSL(int cual, QString comentario)
     const QString base = MyeQSLUrl();
     const TStringGrid *g = host->RejillaLog();
     if (base.isEmpty() || !g || !EsFilaContacto(*g, cual)) {
-        TrazaEQSL(QStringLiteral("MyeQSL: nada que enviar en la fila %1").arg(cual));
+        TrazaEQSLRutina(QStringLiteral("MyeQSL: nada que enviar en la fila %1").arg(cual));
         return std::nullopt;
     }
     const TAccesoServicio acceso = AccesoMyeQSL();
@@ -320,7 +320,7 @@ std::optional<TEnvioGET> PrepararEnvioMyeQSL(int cual, QString comentario)
 void EnviarleeQSL1Proc(int cual, const QString &comentario)
 {
     if (const auto envio = PrepararEnvioEQSL(cual, comentario)) {
-        TrazaEQSL(QStringLiteral("Lanzo peticion eQSL de la fila %1").arg(cual));
+        TrazaEQSLRutina(QStringLiteral("Lanzo peticion eQSL de la fila %1").arg(cual));
         EnviarGetEnSegundoPlano(*envio);
     }
 }
@@ -335,7 +335,7 @@ void EnviarLeMYEQSL(int cual, const QString &comentario)
 
 void ResultadoEnvioQSL(const TEnvioGET &envio, const QString &Respuesta, const QString &Error)
 {
-    TrazaEQSL(QStringLiteral("ResultadoEnvioQSL destino=%1 fila=%2 error=%3")
+    TrazaEQSLRutina(QStringLiteral("ResultadoEnvioQSL destino=%1 fila=%2 error=%3")
                   .arg(envio.destino)
                   .arg(envio.cual)
                   .arg(Error));
@@ -358,12 +358,12 @@ void ResultadoEnvioQSL(const TEnvioGET &envio, const QString &Respuesta, const Q
         return;
     }
     if (myeqsl) {
-        TrazaEQSL(QStringLiteral("Respuesta MyeQSL: ") + Primeros200(Respuesta));
+        TrazaEQSLRutina(QStringLiteral("Respuesta MyeQSL: ") + Primeros200(Respuesta));
         return;
     }
 
     const int n = AceptadosEQSL(Respuesta);
-    TrazaEQSL(QStringLiteral("Respuesta eQSL (%1): ").arg(n) + Primeros200(Respuesta));
+    TrazaEQSLRutina(QStringLiteral("Respuesta eQSL (%1): ").arg(n) + Primeros200(Respuesta));
     if (n > 0 || Respuesta.contains(QLatin1String("Duplicate"))) {
         TStringGrid *g = host->RejillaLog();
         const int fila = g ? FilaDeEnvio(*g, envio) : -1;
@@ -371,7 +371,7 @@ void ResultadoEnvioQSL(const TEnvioGET &envio, const QString &Respuesta, const Q
         if (fila >= 1) {
             MarcarEnviada(*host, *g, fila);
             indicativo = g->Cells(kColDistintivo, fila).trimmed();
-            TrazaEQSL(QStringLiteral("Marcada Y en la fila %1").arg(fila));
+            TrazaEQSLRutina(QStringLiteral("Marcada Y en la fila %1").arg(fila));
         } else {
             TrazaEQSL(QStringLiteral("Fila fuera de rango: %1").arg(envio.cual));
         }
