@@ -163,7 +163,8 @@ TEST_F(Relleno, AutomaticDataSkipsAShortSessionAndBadReplies)
     host.casillaHam = false;
     TDameDatosRemotos(1, QStringLiteral("00001")).Execute();
     EXPECT_TRUE(fake().Peticiones().isEmpty());
-    EXPECT_TRUE(Trazas().contains("AutoDatos: QRZ omitido cred=True keylen=5 check=True on=True fila=1 rows=4"));
+    EXPECT_TRUE(
+        Trazas().contains("AutoDatos: QRZ omitido cred=True keylen=5 check=True on=True fila=1 rows=4"));
 
     // Time-out, HTTP error, malformed XML, error reply: no cell changes.
     SetClaveQRZ(kQ);

@@ -286,11 +286,11 @@ void TDameDatosRemotos::Parte(bool qrz)
     const QString clave = Sesion(qrz);
     if (!(cred && clave.size() > 5 && check && on && FRow > 0 && FRow < FRowCount)) {
         TrazaRutina(p + QStringLiteral("omitido cred=%1 keylen=%2 check=%3 on=%4 fila=%5 rows=%6")
-                           .arg(SiNo(cred))
-                           .arg(clave.size())
-                           .arg(SiNo(check), SiNo(on))
-                           .arg(FRow)
-                           .arg(FRowCount));
+                            .arg(SiNo(cred))
+                            .arg(clave.size())
+                            .arg(SiNo(check), SiNo(on))
+                            .arg(FRow)
+                            .arg(FRowCount));
         return;
     }
     QString &resp = qrz ? FRespQRZ : FRespHam;
@@ -354,9 +354,9 @@ void TDameDatosRemotos::Parte(bool qrz)
             return;
         }
         TrazaRutina(p + QStringLiteral("aplicando id=%1 fila=%2 nombreVacio=%3")
-                           .arg(id)
-                           .arg(fila)
-                           .arg(SiNo(g->Cells(kColNombre, fila).isEmpty())));
+                            .arg(id)
+                            .arg(fila)
+                            .arg(SiNo(g->Cells(kColNombre, fila).isEmpty())));
         omitidos = Aplicar(host, *g, fila, qrz, texto);
     });
     FAvisos << omitidos;

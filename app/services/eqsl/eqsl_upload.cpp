@@ -233,7 +233,8 @@ void TEnvioGETThread::Execute(const TEnvioGET &envio, QString &LRespuesta, QStri
 
 void EnviarGetEnSegundoPlano(const TEnvioGET &envio)
 {
-    TrazaEQSLRutina(QStringLiteral("Hilo GET creado (destino=%1, fila=%2)").arg(envio.destino).arg(envio.cual));
+    TrazaEQSLRutina(
+        QStringLiteral("Hilo GET creado (destino=%1, fila=%2)").arg(envio.destino).arg(envio.cual));
     (new TEnvioGETThread(envio))->Start();
 }
 
@@ -247,8 +248,8 @@ std::optional<TEnvioGET> PrepararEnvioEQSL(int cual, QString comentario)
     const TAccesoServicio acceso = AccesoEQSL();
     const bool configurado = !acceso.usuario.trimmed().isEmpty() && !acceso.clave.trimmed().isEmpty();
     TrazaEQSLRutina(QStringLiteral("EnviarleeQSL1Proc fila=%1 configurado=%2")
-                  .arg(cual)
-                  .arg(configurado ? QStringLiteral("True") : QStringLiteral("False")));
+                        .arg(cual)
+                        .arg(configurado ? QStringLiteral("True") : QStringLiteral("False")));
     if (!configurado) {
         TrazaEQSL(QStringLiteral("Sin credenciales de eQSL configuradas"));
         host->EstadoPanel(3, QStringLiteral("eQSL: sin configurar"));
@@ -268,11 +269,12 @@ std::optional<TEnvioGET> PrepararEnvioEQSL(int cual, QString comentario)
     if (comentario.isEmpty())
         comentario = kComentarioFila;
     FilaEnvioQSL = cual;
-    TrazaEQSLRutina(QStringLiteral("Datos: user=%1 passlen=%2 call=%3 fecha=%4 utc=%5 banda=%6 modo=%7 rst=%8")
-                  .arg(acceso.usuario)
-                  .arg(acceso.clave.size())
-                  .arg(g->Cells(kColDistintivo, cual), g->Cells(kColFecha, cual), g->Cells(kColUtc, cual),
-                       g->Cells(kColBanda, cual), g->Cells(kColModo, cual), g->Cells(kColRstE, cual)));
+    TrazaEQSLRutina(
+        QStringLiteral("Datos: user=%1 passlen=%2 call=%3 fecha=%4 utc=%5 banda=%6 modo=%7 rst=%8")
+            .arg(acceso.usuario)
+            .arg(acceso.clave.size())
+            .arg(g->Cells(kColDistintivo, cual), g->Cells(kColFecha, cual), g->Cells(kColUtc, cual),
+                 g->Cells(kColBanda, cual), g->Cells(kColModo, cual), g->Cells(kColRstE, cual)));
     TEnvioGET envio = EnvioDeFila(*g, cual);
     envio.destino = kDestinoEQSL;
     envio.url = UrlSubidaEQSL(EQSLUrl(), RegistroEQSL(acceso.usuario, acceso.clave, *g, cual, comentario));
@@ -336,9 +338,9 @@ void EnviarLeMYEQSL(int cual, const QString &comentario)
 void ResultadoEnvioQSL(const TEnvioGET &envio, const QString &Respuesta, const QString &Error)
 {
     TrazaEQSLRutina(QStringLiteral("ResultadoEnvioQSL destino=%1 fila=%2 error=%3")
-                  .arg(envio.destino)
-                  .arg(envio.cual)
-                  .arg(Error));
+                        .arg(envio.destino)
+                        .arg(envio.cual)
+                        .arg(Error));
     FilaEnvioQSL = envio.cual;
     EqslHost *host = AnfitrionEqsl();
     if (!host)
