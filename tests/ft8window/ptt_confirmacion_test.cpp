@@ -32,13 +32,8 @@ class PttConfirmacionTest : public Ft8QSOTest
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
         ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
         ASSERT_TRUE(rele_.Start(rigctld_.Address()));
-        TRigConfig cfg;
-        cfg.modelo = 2;
-        cfg.puerto = rele_.Address();
-        rig_ = std::make_unique<TOmniRigX>();
-        rig_->Connect(cfg);
-        ASSERT_TRUE(WaitFor([&] { return !rig_->Connecting(); }) && rig_->Connected());
-        ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Status() == ST_ONLINE; }));
+        rig_ = ConnectedRig(rele_.Address());
+        ASSERT_TRUE(rig_);
         enlace_.rig = rig_.get();
         SetEnlaceCATPrograma(&enlace_);
         ConfigIni("[section 1]\r\nTransceiver=2\r\n");

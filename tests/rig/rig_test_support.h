@@ -163,13 +163,14 @@ struct EnlaceCATDePrueba : TEnlaceCAT {
     bool Conectado() const override { return rig && rig->Connected(); }
 };
 
-// A rig client on the started dummy radio behind `rigctld`, connected and
-// online; null, with the failure recorded, when it did not get there.
-inline std::unique_ptr<TOmniRigX> ConnectedRig(DummyRigctld &rigctld)
+// A rig client on the NET rigctl server at `address` (a started dummy
+// radio, or a relay in front of one), connected and online; null, with the
+// failure recorded, when it did not get there.
+inline std::unique_ptr<TOmniRigX> ConnectedRig(const QString &address)
 {
     TRigConfig cfg;
     cfg.modelo = 2;
-    cfg.puerto = rigctld.Address();
+    cfg.puerto = address;
     auto rig = std::make_unique<TOmniRigX>();
     rig->Connect(cfg);
     if (!WaitFor([&] { return !rig->Connecting(); }) || !rig->Connected()) {
@@ -181,6 +182,11 @@ inline std::unique_ptr<TOmniRigX> ConnectedRig(DummyRigctld &rigctld)
         return nullptr;
     }
     return rig;
+}
+
+inline std::unique_ptr<TOmniRigX> ConnectedRig(DummyRigctld &rigctld)
+{
+    return ConnectedRig(rigctld.Address());
 }
 
 // The main window as the two windows see it: entry fields, a log grid
