@@ -298,9 +298,7 @@ void TForm11_64::VigilarPTT()
     case TPTT::TAvisoPTT::sueltaSinConfirmar:
     case TPTT::TAvisoPTT::sueltaAbandonada: {
         const bool abandonada = e.aviso == TPTT::TAvisoPTT::sueltaAbandonada;
-        LogKalvi64((abandonada ? QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ")
-                               : QStringLiteral("PTT CAT: liberación sin confirmar: ")) +
-                   e.motivo);
+        LogKalvi64(TrazaSueltaSinConfirmar(e.motivo, abandonada));
         // Nothing more goes out by itself while the radio may be keyed.
         if (Macros)
             Macros->CancelaAuto();

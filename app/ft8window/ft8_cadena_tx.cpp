@@ -299,9 +299,7 @@ void TCadenaTX::VigilarPTT()
         const bool abandonada = e.aviso == TPTT::TAvisoPTT::sueltaAbandonada;
         sueltaAvisada_ = !abandonada;
         errorTX_ = TextoSueltaSinConfirmar(e.motivo, abandonada);
-        registro((abandonada ? QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ")
-                             : QStringLiteral("PTT CAT: liberación sin confirmar: ")) +
-                 e.motivo);
+        registro(TrazaSueltaSinConfirmar(e.motivo, abandonada));
         if (ev_.sueltaSinConfirmar)
             ev_.sueltaSinConfirmar(e.motivo, abandonada);
         estado(errorTX_);

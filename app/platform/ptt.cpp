@@ -472,6 +472,13 @@ QString TPTT::Descripcion() const
     return QStringLiteral("VOX");
 }
 
+QString TrazaSueltaSinConfirmar(const QString &motivo, bool abandonada)
+{
+    return (abandonada ? QStringLiteral("PTT CAT: liberación sin confirmar, no se reintenta más: ")
+                       : QStringLiteral("PTT CAT: liberación sin confirmar: ")) +
+           motivo;
+}
+
 QString TextoSueltaSinConfirmar(const QString &motivo, bool abandonada)
 {
     if (abandonada)

@@ -234,6 +234,8 @@ class TPTT
 // it may still be transmitting while the release is sent again, or, with
 // `abandonada`, no more resends will be made.
 QString TextoSueltaSinConfirmar(const QString &motivo, bool abandonada);
+// The diagnostic log's line for the same, alike in every window.
+QString TrazaSueltaSinConfirmar(const QString &motivo, bool abandonada);
 
 // A crash releases the serial lines still raised (the signal handler only
 // clears the line of each open port, which is safe there; the end of the
