@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "core/mode_names.h"
 #include "core/rx_standalone.h"
 #include "rx_aligned_cer.h"
+#include "rx_bench_common.h"
 #include "rx_signal.h"
 #include "rx_signal_qpsk.h"
 
@@ -159,6 +161,63 @@ void CerTable(const ModeRun &m, int afc)
     std::printf("(CER in percent)\n");
 }
 
+// QPSK31's character error rate against SNR pooled over eight seeded
+// recordings a point, in half decibels: another station's standard signal
+// and our modulator's, on frequency, and ours half a tone and 1000 ppm off,
+// each with the AFC on and off.
+void QpskPooledTable()
+{
+    constexpr int kSeeds = 8;
+    const double lo = -14.0, step = 0.5;
+    const int points = 13;
+    std::printf("\nQPSK31, CER against SNR in 2500 Hz, pooled over %d recordings of %zu characters a point\n",
+                kSeeds, kBpskText.size());
+    std::printf("%-40s", "SNR dB");
+    for (int p = 0; p < points; p++)
+        std::printf("%6.1f", lo + p * step);
+    std::printf("   1%% point\n");
+    struct Row {
+        const char *name;
+        bool standard; // another station's signal, else our modulator's
+        Variant v;
+    };
+    const Row rows[] = {{"standard signal, on frequency", true, kQpskVariants[0]},
+                        {"ours, on frequency", false, kQpskVariants[0]},
+                        {"ours, 15.6 Hz off", false, kQpskVariants[1]},
+                        {"ours, +1000 ppm", false, kQpskVariants[2]}};
+    for (const Row &r : rows) {
+        for (int afc : {1, 0}) {
+            std::vector<double> cer(points * kSeeds);
+            kalvibench::Parallel(points * kSeeds, 4u, [&](int i) {
+                kalvitest::SignalShape s;
+                s.carrier = 1750.0 + r.v.offset;
+                s.clockPpm = r.v.ppm;
+                s.leadSeconds = 1.0;
+                std::vector<double> audio =
+                    r.standard ? kalvitest::QpskSignal(kBpskWarmUp + kBpskText + kTrail, false, s)
+                               : kalvitest::Transmit(10, kCodedWarmUp + kBpskText + kTrail, 170.0, s);
+                const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+                const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+                kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), lo + (i / kSeeds) * step,
+                                    2000u + static_cast<unsigned>(i));
+                CRxStandalone rx;
+                rx.Open(10, 1750.0, 31.25, 170.0, afc);
+                rx.Feed(audio.data(), audio.size());
+                cer[i] = AlignedCer(kBpskText, rx.TakeText());
+            });
+            char name[64];
+            std::snprintf(name, sizeof name, "%s, AFC %s", r.name, afc ? "on" : "off");
+            std::printf("%-40s", name);
+            if (std::getenv("BENCH_VERBOSE"))
+                for (int i = 0; i < points * kSeeds; i++)
+                    std::printf("[%.1f dB seed %d: %.1f] ", lo + (i / kSeeds) * step, i % kSeeds,
+                                100.0 * cer[i]);
+            kalvibench::PrintPooledRow(cer, kSeeds, lo, step);
+        }
+    }
+    std::printf("(CER in percent)\n");
+}
+
 // Characters of a short transmission lost at its start (the receiver
 // opened half a second before it, clean signal), per mode and offset.
 void StartLoss()
@@ -191,12 +250,6 @@ void StartLoss()
 
 void OffsetTable()
 {
-    std::printf("\nCharacter error rate (percent) against the offset from the carrier, AFC on:\n");
-    const double offsets[] = {0, 2, 4, 5, 10, 15, 20, 25, -2, -4, -5, -10, -15, -20, -25};
-    std::printf("  %-10s %5s", "mode", "SNR");
-    for (double o : offsets)
-        std::printf("%6.0f", o);
-    std::printf("\n");
     struct Line {
         const char *name;
         int mode;
@@ -207,40 +260,35 @@ void OffsetTable()
                           {"QPSK31", 10, 31.25, &kBpskText},
                           {"MFSK16", 8, 15.625, &kBpskText},
                           {"RTTY", 6, 45.45, &kRttyText}};
+    std::vector<kalvibench::OffsetRow> rows;
     for (const Line &l : lines) {
         for (double snr : {99.0, 0.0}) {
-            std::vector<double> cer(std::size(offsets));
-            std::vector<std::thread> workers;
-            for (unsigned t = 0; t < 4; t++) {
-                workers.emplace_back([&, t] {
-                    for (size_t i = t; i < std::size(offsets); i += 4) {
-                        kalvitest::SignalShape s;
-                        s.carrier = 1000.0 + offsets[i];
-                        s.baud = l.speed;
-                        s.leadSeconds = 0.5;
-                        std::vector<double> audio =
-                            l.mode == 10 ? kalvitest::QpskSignal(*l.text + kTrail, false, s)
-                                         : kalvitest::Transmit(l.mode, *l.text + kTrail, 170.0, s);
-                        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
-                        if (snr < 90.0)
-                            kalvitest::AddNoise(audio,
-                                                kalvitest::MeanSquare(audio, lead, audio.size() - lead), snr,
-                                                500u + static_cast<unsigned>(i));
-                        CRxStandalone rx;
-                        rx.Open(l.mode, 1000.0, l.speed, 170.0, 1);
-                        rx.Feed(audio.data(), audio.size());
-                        cer[i] = AlignedCer(*l.text, rx.TakeText());
-                    }
-                });
-            }
-            for (std::thread &w : workers)
-                w.join();
-            std::printf("  %-10s %5s", l.name, snr > 90.0 ? "clean" : "0 dB");
-            for (double c : cer)
-                std::printf("%6.1f", 100.0 * c);
-            std::printf("\n");
+            char label[32];
+            std::snprintf(label, sizeof label, "  %-10s %5s", l.name, snr > 90.0 ? "clean" : "0 dB");
+            rows.push_back({label, [l, snr](double offset, int i) {
+                                kalvitest::SignalShape s;
+                                s.carrier = 1000.0 + offset;
+                                s.baud = l.speed;
+                                s.leadSeconds = 0.5;
+                                std::vector<double> audio =
+                                    l.mode == 10 ? kalvitest::QpskSignal(*l.text + kTrail, false, s)
+                                                 : kalvitest::Transmit(l.mode, *l.text + kTrail, 170.0, s);
+                                const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+                                if (snr < 90.0)
+                                    kalvitest::AddNoise(
+                                        audio, kalvitest::MeanSquare(audio, lead, audio.size() - lead), snr,
+                                        500u + static_cast<unsigned>(i));
+                                CRxStandalone rx;
+                                rx.Open(l.mode, 1000.0, l.speed, 170.0, 1);
+                                rx.Feed(audio.data(), audio.size());
+                                return AlignedCer(*l.text, rx.TakeText());
+                            }});
         }
     }
+    char head[32];
+    std::snprintf(head, sizeof head, "  %-10s %5s", "mode", "SNR");
+    kalvibench::OffsetTable("\nCharacter error rate (percent) against the offset from the carrier, AFC on:\n",
+                            head, {0, 2, 4, 5, 10, 15, 20, 25, -2, -4, -5, -10, -15, -20, -25}, rows, 4u, "");
 }
 
 void Throughput()
@@ -288,7 +336,12 @@ int main(int argc, char **argv)
     };
     const char *keys[] = {"bpsk", "rtty", "qpsk", "mfsk"};
     for (int i = 0; i < 4; i++) {
-        if (only.empty() || only == keys[i]) {
+        if (i == 2) {
+            // QPSK31's 1 % point moves by a decibel from one recording to
+            // the next: it is pooled over several.
+            if (only.empty() || only == keys[i])
+                QpskPooledTable();
+        } else if (only.empty() || only == keys[i]) {
             CerTable(modes[i], 1);
             CerTable(modes[i], 0);
         }

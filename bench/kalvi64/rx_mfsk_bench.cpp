@@ -29,6 +29,7 @@
 #include "core/mode_names.h"
 #include "core/rx_set.h"
 #include "core/rx_standalone.h"
+#include "rx_bench_common.h"
 #include "rx_signal.h"
 #include "rx_signal_mfsk.h"
 
@@ -88,15 +89,7 @@ std::string Receive(const std::vector<double> &audio, int mode, int afc, int squ
 // Runs f(i) for i in 0..n-1 on a few threads.
 template <typename F> void Parallel(int n, F f)
 {
-    std::vector<std::thread> workers;
-    const int threads = static_cast<int>(std::max(1u, std::min(3u, std::thread::hardware_concurrency())));
-    for (int t = 0; t < threads; t++)
-        workers.emplace_back([&, t] {
-            for (int i = t; i < n; i += threads)
-                f(i);
-        });
-    for (std::thread &w : workers)
-        w.join();
+    kalvibench::Parallel(n, 3u, f);
 }
 
 void MfskSnrTable()
@@ -127,29 +120,7 @@ void MfskSnrTable()
                 for (int i = 0; i < points * kSeeds; i++)
                     std::printf("[%.1f dB seed %d: %.1f] ", lo + (i / kSeeds) * step, i % kSeeds,
                                 100.0 * cer[i]);
-            for (int p = 0; p < points; p++) {
-                double sum = 0;
-                for (int k = 0; k < kSeeds; k++)
-                    sum += cer[p * kSeeds + k];
-                cer[p] = sum / kSeeds;
-            }
-            for (int p = 0; p < points; p++)
-                std::printf("%6.1f", 100.0 * cer[p]);
-            // The SNR from which every point is at or below 1 %, found
-            // between the last point above and the first at or below it
-            // (CER taken as linear in dB there).
-            int first = points;
-            while (first > 0 && cer[first - 1] <= 0.01)
-                first--;
-            if (first == points) {
-                std::printf("   none\n");
-            } else if (first == 0) {
-                std::printf("   below %.1f dB\n", lo);
-            } else {
-                const double a = cer[first - 1], b = cer[first];
-                const double x = lo + (first - 1) * step + step * (a - 0.01) / (a - b);
-                std::printf("   %.1f dB\n", x);
-            }
+            kalvibench::PrintPooledRow(cer, kSeeds, lo, step);
         }
     }
     std::printf("(CER in percent)\n");
@@ -157,12 +128,6 @@ void MfskSnrTable()
 
 void OffsetTable()
 {
-    const double offsets[] = {-25, -20, -15, -10, -5, -3, 0, 3, 5, 10, 15, 20, 25};
-    constexpr int n = sizeof offsets / sizeof offsets[0];
-    std::printf("\nCER against offset (Hz), AFC on, squelch open\n%-24s", "offset Hz");
-    for (double o : offsets)
-        std::printf("%6.0f", o);
-    std::printf("\n");
     struct Row {
         const char *name;
         int mode;
@@ -172,23 +137,26 @@ void OffsetTable()
     const Row rows[] = {{"MFSK16 clean", 8, false, 60},         {"MFSK16 0 dB", 8, false, 0},
                         {"RTTY mark high clean", 6, false, 60}, {"RTTY mark high 0 dB", 6, false, 0},
                         {"RTTY mark low clean", 6, true, 60},   {"RTTY mark low 0 dB", 6, true, 0}};
+    std::vector<kalvibench::OffsetRow> table;
     for (const Row &r : rows) {
-        const std::string &text = r.mode == 8 ? kText : kRttyText;
-        std::vector<double> cer(n);
-        Parallel(n, [&](int i) {
-            const Signal s{r.mode, r.lowerMark, offsets[i], r.snr, 900u + static_cast<unsigned>(i)};
-            const int mode = r.mode == 6 && r.lowerMark ? 5 : r.mode;
-            const std::string got = Receive(Make(s, text), mode, 1, 0);
-            cer[i] = kalvitest::AlignedCharErrorRate(text, got);
-            if (std::getenv("BENCH_VERBOSE"))
-                std::printf("[%s %+.0f Hz: %s]\n", r.name, offsets[i], got.c_str());
-        });
-        std::printf("%-24s", r.name);
-        for (double c : cer)
-            std::printf("%6.1f", 100.0 * c);
-        std::printf("\n");
+        char label[32];
+        std::snprintf(label, sizeof label, "%-24s", r.name);
+        table.push_back(
+            {label, [r](double offset, int i) {
+                 const std::string &text = r.mode == 8 ? kText : kRttyText;
+                 const Signal s{r.mode, r.lowerMark, offset, r.snr, 900u + static_cast<unsigned>(i)};
+                 const int mode = r.mode == 6 && r.lowerMark ? 5 : r.mode;
+                 const std::string got = Receive(Make(s, text), mode, 1, 0);
+                 if (std::getenv("BENCH_VERBOSE"))
+                     std::printf("[%s %+.0f Hz: %s]\n", r.name, offset, got.c_str());
+                 return kalvitest::AlignedCharErrorRate(text, got);
+             }});
     }
-    std::printf("(CER in percent)\n");
+    char head[32];
+    std::snprintf(head, sizeof head, "%-24s", "offset Hz");
+    kalvibench::OffsetTable("\nCER against offset (Hz), AFC on, squelch open\n", head,
+                            {-25, -20, -15, -10, -5, -3, 0, 3, 5, 10, 15, 20, 25}, table, 3u,
+                            "(CER in percent)\n");
 }
 
 // Characters of the text lost at the start of what was received, and

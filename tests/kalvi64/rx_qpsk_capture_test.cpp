@@ -100,6 +100,68 @@ TEST(RxQpskCapture, WithTheAfcOnANoisySignalOnFrequencyReadsAsWithItOff)
     EXPECT_LE(on, 0.01);
 }
 
+TEST(RxQpskCapture, NoiseBesideASignalBeingReadNeverMovesTheCarrier)
+{
+    // A two-minute over on frequency, read at -10 and -8 dB: the spectrum
+    // capture used to agree, two blocks in a row, on a stretch of noise
+    // 8-10 Hz beside the signal and throw the carrier there in the middle
+    // of the text (a burst of errors on one file in four).
+    const std::string text =
+        "vvv vvv vvv de ea4xyz\n" + kSentence + kSentence + kSentence + kSentence +
+        "Name Juan, QTH Madrid, rig 100 W into a dipole. Thanks for the QSO, 73 and good DX! ";
+    struct Case {
+        double snr;
+        unsigned seed;
+    };
+    const Case cases[] = {{-10.0, 2065u}, {-8.0, 2097u}, {-8.0, 2099u}, {-8.0, 2101u}, {-9.0, 2085u}};
+    for (const Case &c : cases) {
+        SignalShape s;
+        s.carrier = 1750.0;
+        s.leadSeconds = 1.0;
+        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+        const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), c.snr, c.seed);
+        CRxStandalone rx;
+        rx.Open(10, 1750.0, 31.25, 170.0, 1);
+        double worst = 0.0;
+        for (size_t i = 0; i < audio.size(); i += CRxStandalone::kBlockSize) {
+            rx.Feed(audio.data() + i, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - i));
+            worst = std::max(worst, std::fabs(rx.m_Rx.m_pDem->m_Carrier - 1750.0));
+        }
+        const double on = AlignedCer(text, rx.TakeText());
+        const double off = AlignedCer(text, Receive(10, 31.25, audio, 0));
+        EXPECT_LT(worst, 2.0) << c.snr << " dB, seed " << c.seed;
+        EXPECT_LE(on, off + 0.005) << c.snr << " dB, seed " << c.seed;
+    }
+}
+
+TEST(RxQpskCapture, ASignalFourToSixHzOffIsReadFromItsFirstWord)
+{
+    // Between an eighth and a sixth of the symbol rate off, the decoder's
+    // frequency measurement reads the error on the wrong side and the
+    // spectrum capture waited for more: the first words were lost.
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
+    struct Case {
+        int mode;
+        double speed, offset;
+    };
+    const Case cases[] = {{10, 31.25, 4.0},  {10, 31.25, 4.5},  {10, 31.25, 5.0},  {10, 31.25, 5.5},
+                          {10, 31.25, -4.0}, {10, 31.25, -4.5}, {10, 31.25, -5.0}, {9, 31.25, 4.5},
+                          {9, 31.25, -4.5},  {9, 31.25, 5.5}};
+    for (const Case &c : cases) {
+        for (double lead : {0.5, 0.8}) {
+            SignalShape s;
+            s.carrier = 1000.0 + c.offset;
+            s.baud = c.speed;
+            s.leadSeconds = lead;
+            const std::string got = Receive(c.mode, c.speed, kalvitest::QpskSignal(text, c.mode == 9, s), 1);
+            EXPECT_NE(got.find(text), std::string::npos)
+                << c.mode << " " << c.speed << " Bd " << c.offset << " Hz, lead " << lead << " s: " << got;
+        }
+    }
+}
+
 TEST(RxQpskCapture, NothingPrintableComesOutBeforeTheFirstCharacterSent)
 {
     // The trellis used to frame a stray word ("o", "·") out of the silence

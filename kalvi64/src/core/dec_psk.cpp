@@ -77,6 +77,7 @@ void CDecPSK::SetCarrierFreq(double hz)
         m_AfcSum = m_LockSum = CLX();
         m_AfcMag = m_LockMag = 0.0;
         m_AfcSymbols = 0;
+        RestartQuality();
     }
     m_CarrierFreq = m_AFCFreq = hz;
     m_VCO.SetFreeFreq(hz);
@@ -123,6 +124,7 @@ void CDecPSK::Reset()
     m_AfcSum = m_LockSum = CLX();
     m_AfcMag = m_LockMag = 0.0;
     m_AfcSymbols = 0;
+    RestartQuality();
     m_LevelAvg = 32768.0;
     m_ClockAvg.Reset();
     m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
@@ -244,6 +246,7 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     m_Phase = (m_Mirror ? std::atan2(p.re, p.im) : std::atan2(p.re, -p.im)) + kPi;
 
     m_Bit = m_Viterbi.Do(m_Phase, m_Cost);
+    ReadQuality();
     // A symbol that tells none of the four changes from the others (the
     // silence before a signal) decides nothing: the trellis would break its
     // ties at random and frame stray words. Its bit comes out a decision
@@ -321,6 +324,34 @@ void CDecPSK::AfcStep()
     // loop slower than the measurement, so one noisy stretch does not throw
     // it.
     m_AFCFreq = m_CarrierFreq + 0.5 * k * m_AfcAvg;
+}
+
+void CDecPSK::ReadQuality()
+{
+    // Costs are capped: a clean symbol prices its unlikely changes near
+    // -log10(1e-100), which would drown the average.
+    constexpr double kCap = 4.0;
+    const double path = m_Viterbi.m_Step;
+    if (!std::isfinite(path))
+        return;
+    double others = 0.0;
+    for (double c : m_Cost)
+        others += std::min(std::isfinite(c) ? c : kCap, kCap);
+    const double k = m_QualitySymbols < kQualitySymbols ? 1.0 / ++m_QualitySymbols : kQualityAvg;
+    m_PathCost += k * (std::min(path, kCap) - m_PathCost);
+    m_SymCost += k * (others / 3.0 - m_SymCost);
+}
+
+void CDecPSK::RestartQuality()
+{
+    m_PathCost = m_SymCost = 0.0;
+    m_QualitySymbols = 0;
+}
+
+int CDecPSK::ReadsWell() const
+{
+    return m_QualitySymbols >= kQualitySymbols && m_SymCost > 0.0 && m_PathCost < kReadsWell * m_SymCost ? 1
+                                                                                                         : 0;
 }
 
 int CDecPSK::AfcLocked() const

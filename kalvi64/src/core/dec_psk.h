@@ -35,6 +35,14 @@ class CDecPSK
     // part of the symbols' average power (noise alone about 0.05).
     static constexpr double kLockAvg = 1.0 / 256.0;
     static constexpr double kAfcCoherent = 0.12;
+    // ReadsWell: over about 64 symbols, the trellis's best path costs at
+    // most this part of what the unlikelier changes cost (a signal read at
+    // its carrier down to about -13 dB: 0.02-0.06; noise, or a signal a
+    // quarter of the symbol rate off whose phase changes all turn by a
+    // quarter: 0.08-0.14).
+    static constexpr double kQualityAvg = 1.0 / 64.0;
+    static constexpr int kQualitySymbols = 64;
+    static constexpr double kReadsWell = 0.07;
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
@@ -56,6 +64,9 @@ class CDecPSK
     // 1 while the frequency measurement has settled on a steady signal:
     // its symbols' phase changes agree, once the data is taken out.
     int AfcLocked() const;
+    // 1 while the symbols decode as a code word sequence at the carrier:
+    // the decoder reads a signal there.
+    int ReadsWell() const;
     // Level of the decimated signal against its long average: -20000..20000.
     int GetD();
 
@@ -93,8 +104,11 @@ class CDecPSK
     double m_AfcMag = 0.0; // average |phase change|, the same smoothing
     CLX m_LockSum;         // both again, slower, for AfcLocked
     double m_LockMag = 0.0;
-    int m_AfcSymbols = 0;    // symbols measured since it restarted, up to kAfcAcquire
-    double m_LevelAvg = 0.0; // GetD's level average
+    double m_PathCost = 0.0;  // average cost per symbol of the trellis's best path
+    double m_SymCost = 0.0;   // average cost of a symbol's three unlikelier changes
+    int m_QualitySymbols = 0; // symbols in both since they restarted, up to kQualitySymbols
+    int m_AfcSymbols = 0;     // symbols measured since it restarted, up to kAfcAcquire
+    double m_LevelAvg = 0.0;  // GetD's level average
     int m_ClockLocked = 0;
     int m_SymbolParity = 0;
     int m_Ring[kRingSize] = {};
@@ -114,5 +128,7 @@ class CDecPSK
     void DecideSymbol(int squelchOpen);
     void ClockTrack();
     void AfcStep();
+    void ReadQuality();
+    void RestartQuality();
     void Put(int code);
 };

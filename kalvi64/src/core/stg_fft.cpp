@@ -239,9 +239,25 @@ void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // 31.25 Bd); further off it would settle a quarter of the rate away.
     // Once it holds the signal, the spectrum of data (wider and less steady
     // than the idle's two lines) moves it only from that far.
+    // While the decoder reads the signal at its carrier the spectrum has
+    // nothing to add: in noise two blocks can agree on a stretch of noise
+    // beside the signal and throw the carrier off a signal it was reading.
     double minStep = kCaptureMinStep;
-    if (IsQPSK(rx.m_Mode))
-        minStep = rx.m_pDem->m_DecPSK.AfcLocked() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
+    if (IsQPSK(rx.m_Mode)) {
+        const CDecPSK &dec = rx.m_pDem->m_DecPSK;
+        if (dec.ReadsWell())
+            return;
+        minStep = dec.AfcLocked() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
+        // Between an eighth and a sixth of the symbol rate off, the
+        // decoder's own measurement folds over and reads the error on the
+        // wrong side: it would pull the carrier away, to a quarter of the
+        // rate off, and the first words would be lost. When it reads a
+        // clear error against the spectrum's side, the spectrum is right.
+        const double toward = est - rx.m_pDem->m_Carrier;
+        if (std::fabs(toward) >= rx.m_Speed / 10.0 && dec.m_AfcAvg * toward < 0.0 &&
+            std::fabs(dec.m_AfcAvg) >= rx.m_Speed / 16.0)
+            minStep = rx.m_Speed / 10.0;
+    }
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
     if (d < minStep || d > kCaptureHz + kCaptureAgree)
         return;

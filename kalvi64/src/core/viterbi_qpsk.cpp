@@ -12,6 +12,7 @@ void CViterbiQPSK::Reset()
         m_Metric[i] = 0.0;
         m_Path[i] = 0;
     }
+    m_Step = 0.0;
 }
 
 int CViterbiQPSK::Do(double angle, const double *costs)
@@ -36,6 +37,7 @@ int CViterbiQPSK::Do(double angle, const double *costs)
         if (i == 0 || cand[i] < best)
             best = cand[i];
     }
+    m_Step = best;
     int ones = 0;
     for (int n = 0; n < kStates; n++) {
         const int w = cand[n] < cand[n + kStates] ? n : n + kStates;

@@ -25,4 +25,5 @@ class CViterbiQPSK
     double m_Metric[kStates];
     uint32_t m_Path[kStates];
     uint32_t m_Random = 0x2545F491u; // breaks an even vote
+    double m_Step = 0.0;             // what the best path cost at the last step
 };

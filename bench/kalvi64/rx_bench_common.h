@@ -1,0 +1,51 @@
+// Pieces the receive benchmarks share: running cases on a few threads,
+// the table of character error rate against the offset from the carrier,
+// and the SNR of the 1 % point of a pooled CER row.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kalvibench
+{
+
+// Runs f(i) for i in 0..n-1 on at most `threads` threads.
+template <typename F> void Parallel(int n, unsigned threads, F f)
+{
+    const int t = static_cast<int>(std::max(1u, std::min(threads, std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (int w = 0; w < t; w++)
+        workers.emplace_back([&, w] {
+            for (int i = w; i < n; i += t)
+                f(i);
+        });
+    for (std::thread &w : workers)
+        w.join();
+}
+
+// One row of an offset table: its label (printed as it is) and the
+// character error rate (0..1) of the case at an offset (Hz) with its
+// index in the offset list.
+struct OffsetRow {
+    std::string label;
+    std::function<double(double offset, int index)> cer;
+};
+
+// Prints the title, the header label followed by the offsets (Hz), every
+// row's label followed by its CER in percent, and the footer; the cases of
+// a row run on `threads` threads.
+void OffsetTable(const std::string &title, const std::string &headLabel, const std::vector<double> &offsets,
+                 const std::vector<OffsetRow> &rows, unsigned threads, const std::string &footer);
+
+// A row of CER against SNR from per-file figures (`seeds` files a point,
+// point after point, the points `step` dB apart from `lowest`): prints each
+// point's pooled CER in percent, then the SNR from which every point is at
+// or below 1 %, found between the last point above and the first at or
+// below it with the CER taken as linear in dB there ("   x.x dB",
+// "   below x.x dB" or "   none").
+void PrintPooledRow(const std::vector<double> &perFile, int seeds, double lowest, double step);
+
+} // namespace kalvibench
