@@ -113,7 +113,8 @@ TEST(RxQpskCapture, NoiseBesideASignalBeingReadNeverMovesTheCarrier)
         double snr;
         unsigned seed;
     };
-    const Case cases[] = {{-10.0, 2065u}, {-8.0, 2097u}, {-8.0, 2099u}, {-8.0, 2101u}, {-9.0, 2085u}};
+    const Case cases[] = {{-10.0, 2065u}, {-8.0, 2097u}, {-8.0, 2099u},
+                          {-8.0, 2101u},  {-9.0, 2085u}, {-12.5, 7011u}};
     for (const Case &c : cases) {
         SignalShape s;
         s.carrier = 1750.0;

@@ -20,6 +20,7 @@ constexpr int kSettleSteps = 7;   // sync steps before the clock is tracked
 constexpr int kWarmedUp = 8;      // after the warm-up measurement
 constexpr int kClockSymbols = 64; // symbols per clock measurement
 constexpr double kSyncGain = 0.8;
+constexpr int kSyncAvgSymbols = 32; // symbols a sync bin averages
 constexpr int kMaxSymCount = 1 << 30;
 constexpr double kBlankLevel = 0.01; // symbol power against the recent peak: no signal
 
@@ -196,7 +197,11 @@ void CDecPSK::SyncStep()
     int i = static_cast<int>(m_SymPhase * 0.25) % n;
     if (i < 0)
         i += n;
-    m_SyncBins[i] = static_cast<float>(m_Decimated.Power());
+    // Each bin averages its energy over the last few dozen symbols: one
+    // symbol's energy profile in noise would steer the clock by the noise.
+    // The first symbols after the squelch opens fill the bins at once.
+    const double k = m_SymCount < kSyncAvgSymbols ? 1.0 / (m_SymCount + 1) : 1.0 / kSyncAvgSymbols;
+    m_SyncBins[i] = static_cast<float>((1.0 - k) * m_SyncBins[i] + k * m_Decimated.Power());
     double sum = 0.0, diff = 0.0;
     for (int k = 0; k < m_SyncHalf; k++) {
         sum += m_SyncBins[k] + m_SyncBins[k + m_SyncHalf];
@@ -352,6 +357,11 @@ int CDecPSK::ReadsWell() const
 {
     return m_QualitySymbols >= kQualitySymbols && m_SymCost > 0.0 && m_PathCost < kReadsWell * m_SymCost ? 1
                                                                                                          : 0;
+}
+
+int CDecPSK::ReadsBadly() const
+{
+    return m_QualitySymbols >= kQualitySymbols && m_PathCost > kReadsBadly * m_SymCost ? 1 : 0;
 }
 
 int CDecPSK::AfcLocked() const

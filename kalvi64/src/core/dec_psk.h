@@ -43,6 +43,7 @@ class CDecPSK
     static constexpr double kQualityAvg = 1.0 / 64.0;
     static constexpr int kQualitySymbols = 64;
     static constexpr double kReadsWell = 0.07;
+    static constexpr double kReadsBadly = 0.1;
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
@@ -67,6 +68,8 @@ class CDecPSK
     // 1 while the symbols decode as a code word sequence at the carrier:
     // the decoder reads a signal there.
     int ReadsWell() const;
+    // 1 while what the symbols decode to is no better than noise.
+    int ReadsBadly() const;
     // Level of the decimated signal against its long average: -20000..20000.
     int GetD();
 
@@ -107,6 +110,7 @@ class CDecPSK
     double m_PathCost = 0.0;  // average cost per symbol of the trellis's best path
     double m_SymCost = 0.0;   // average cost of a symbol's three unlikelier changes
     int m_QualitySymbols = 0; // symbols in both since they restarted, up to kQualitySymbols
+    int m_CaptureRun = 0;     // the front end's spectrum capture: agreeing block pairs in a row
     int m_AfcSymbols = 0;     // symbols measured since it restarted, up to kAfcAcquire
     double m_LevelAvg = 0.0;  // GetD's level average
     int m_ClockLocked = 0;

@@ -180,6 +180,7 @@ constexpr double kCaptureMinStep = 5.0; // Hz the loop may not pull by itself
 constexpr double kCaptureAgree = 2.0;   // Hz between two blocks' estimates
 constexpr int kCaptureLevel = 1000;     // peak over average, level units
 constexpr int kCaptureKeyedBlocks = 16; // blocks after the squelch opens that GMSK and FSK are caught in
+constexpr int kQpskLongCaptureRun = 2;  // agreeing pairs of blocks in a row that move a QPSK carrier far
 
 // The centre of a BPSK signal near f: the power centroid of the band that
 // stands out of the window f +- (capture width + the signal's half width),
@@ -223,49 +224,70 @@ double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f
     return weight > 0.0 ? moment / weight * p.fftRate / p.fftSize : 0.0;
 }
 
+// QPSK's side of the capture, once two blocks agreed on a signal at est:
+// the smallest move (Hz) it takes now, or 0 for none.
+double QpskCaptureStep(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    // While the decoder reads the signal at its carrier the spectrum has
+    // nothing to add: in noise two blocks can agree on a stretch of noise
+    // beside the signal and throw the carrier off a signal it was reading.
+    if (dec.ReadsWell()) {
+        dec.m_CaptureRun = 0;
+        return 0.0;
+    }
+    // A long move takes one agreeing block more: the first seconds of a
+    // weak signal, before the decoder has shown that it reads it, leave
+    // noise time to agree with itself that far off.
+    const double away = std::fabs(est - rx.m_pDem->m_Carrier);
+    if (++dec.m_CaptureRun < (away >= rx.m_Speed / 4.0 ? kQpskLongCaptureRun : 1))
+        return 0.0;
+    // The decoder's own tracking reaches an eighth of the symbol rate (3.9
+    // Hz at 31.25 Bd); further off it settles a quarter of the rate away,
+    // where its measurement holds steady (locked) but its symbols do not
+    // decode. Once it holds the signal, the spectrum of data (wider and less
+    // steady than the idle's two lines) moves it only from that far, unless
+    // what it reads there is no code.
+    double minStep = dec.AfcLocked() && !dec.ReadsBadly() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
+    // Between an eighth and a sixth of the symbol rate off, the decoder's
+    // measurement folds over and reads the error on the wrong side: it
+    // would pull the carrier away, to a quarter of the rate off, and the
+    // first words would be lost. When it reads a clear error against the
+    // spectrum's side, the spectrum is right.
+    const double toward = est - rx.m_pDem->m_Carrier;
+    if (std::fabs(toward) >= rx.m_Speed / 10.0 && dec.m_AfcAvg * toward < 0.0 &&
+        std::fabs(dec.m_AfcAvg) >= rx.m_Speed / 16.0)
+        minStep = rx.m_Speed / 10.0;
+    return minStep;
+}
+
 // Brings the carrier onto a BPSK signal found near it when two blocks in a
 // row agree on where it is.
 void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 {
+    const bool qpsk = IsQPSK(rx.m_Mode);
     const double c = CaptureFreq(sp, p, rx, f);
     const double previous = rx.m_CaptureFreq;
     rx.m_CaptureFreq = c;
-    if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree)
+    if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree) {
+        if (qpsk)
+            rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
         return;
+    }
     const double est = (c + previous) / 2.0;
     // A signal further off shows only its near side in the window: the
     // search by agreeing blocks brings it in.
-    // QPSK's own tracking reaches an eighth of the symbol rate (3.9 Hz at
-    // 31.25 Bd); further off it would settle a quarter of the rate away.
-    // Once it holds the signal, the spectrum of data (wider and less steady
-    // than the idle's two lines) moves it only from that far.
-    // While the decoder reads the signal at its carrier the spectrum has
-    // nothing to add: in noise two blocks can agree on a stretch of noise
-    // beside the signal and throw the carrier off a signal it was reading.
-    double minStep = kCaptureMinStep;
-    if (IsQPSK(rx.m_Mode)) {
-        const CDecPSK &dec = rx.m_pDem->m_DecPSK;
-        if (dec.ReadsWell())
-            return;
-        minStep = dec.AfcLocked() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
-        // Between an eighth and a sixth of the symbol rate off, the
-        // decoder's own measurement folds over and reads the error on the
-        // wrong side: it would pull the carrier away, to a quarter of the
-        // rate off, and the first words would be lost. When it reads a
-        // clear error against the spectrum's side, the spectrum is right.
-        const double toward = est - rx.m_pDem->m_Carrier;
-        if (std::fabs(toward) >= rx.m_Speed / 10.0 && dec.m_AfcAvg * toward < 0.0 &&
-            std::fabs(dec.m_AfcAvg) >= rx.m_Speed / 16.0)
-            minStep = rx.m_Speed / 10.0;
-    }
+    const double minStep = qpsk ? QpskCaptureStep(rx, est) : kCaptureMinStep;
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
-    if (d < minStep || d > kCaptureHz + kCaptureAgree)
+    if (minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
         return;
     rx.m_pDem->SetCarrierFreq(est);
     rx.m_FAVG.Reset(est);
     rx.m_AvgAFC = static_cast<int>(est);
     rx.m_AgreeCount = 0;
     rx.m_CaptureFreq = 0.0;
+    if (qpsk)
+        rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
 }
 
 } // namespace
