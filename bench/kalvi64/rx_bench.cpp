@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,10 +171,9 @@ void QpskPooledTable()
     const int points = 13;
     std::printf("\nQPSK31, CER against SNR in 2500 Hz, pooled over %d recordings of %zu characters a point\n",
                 kSeeds, kBpskText.size());
-    std::printf("%-40s", "SNR dB");
-    for (int p = 0; p < points; p++)
-        std::printf("%6.1f", lo + p * step);
-    std::printf("   1%% point\n");
+    char head[64];
+    std::snprintf(head, sizeof head, "%-40s", "SNR dB");
+    kalvibench::PrintPooledHeader(head, points, lo, step);
     struct Row {
         const char *name;
         bool standard; // another station's signal, else our modulator's
@@ -207,12 +205,9 @@ void QpskPooledTable()
             });
             char name[64];
             std::snprintf(name, sizeof name, "%s, AFC %s", r.name, afc ? "on" : "off");
-            std::printf("%-40s", name);
-            if (std::getenv("BENCH_VERBOSE"))
-                for (int i = 0; i < points * kSeeds; i++)
-                    std::printf("[%.1f dB seed %d: %.1f] ", lo + (i / kSeeds) * step, i % kSeeds,
-                                100.0 * cer[i]);
-            kalvibench::PrintPooledRow(cer, kSeeds, lo, step);
+            char label[64];
+            std::snprintf(label, sizeof label, "%-40s", name);
+            kalvibench::PrintPooledRow(label, cer, kSeeds, lo, step);
         }
     }
     std::printf("(CER in percent)\n");

@@ -3,6 +3,7 @@
 #include "rx_bench_common.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace kalvibench
 {
@@ -26,8 +27,22 @@ void OffsetTable(const std::string &title, const std::string &headLabel, const s
     std::printf("%s", footer.c_str());
 }
 
-void PrintPooledRow(const std::vector<double> &perFile, int seeds, double lowest, double step)
+void PrintPooledHeader(const std::string &label, int points, double lowest, double step)
 {
+    std::printf("%s", label.c_str());
+    for (int p = 0; p < points; p++)
+        std::printf("%6.1f", lowest + p * step);
+    std::printf("   1%% point\n");
+}
+
+void PrintPooledRow(const std::string &label, const std::vector<double> &perFile, int seeds, double lowest,
+                    double step)
+{
+    std::printf("%s", label.c_str());
+    if (std::getenv("BENCH_VERBOSE"))
+        for (size_t i = 0; i < perFile.size(); i++)
+            std::printf("[%.1f dB seed %zu: %.1f] ", lowest + static_cast<double>(i / seeds) * step,
+                        i % seeds, 100.0 * perFile[i]);
     const int points = static_cast<int>(perFile.size()) / seeds;
     std::vector<double> cer(points, 0.0);
     for (int p = 0; p < points; p++) {

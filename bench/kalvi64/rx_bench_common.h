@@ -40,12 +40,16 @@ struct OffsetRow {
 void OffsetTable(const std::string &title, const std::string &headLabel, const std::vector<double> &offsets,
                  const std::vector<OffsetRow> &rows, unsigned threads, const std::string &footer);
 
-// A row of CER against SNR from per-file figures (`seeds` files a point,
-// point after point, the points `step` dB apart from `lowest`): prints each
-// point's pooled CER in percent, then the SNR from which every point is at
-// or below 1 %, found between the last point above and the first at or
-// below it with the CER taken as linear in dB there ("   x.x dB",
-// "   below x.x dB" or "   none").
-void PrintPooledRow(const std::vector<double> &perFile, int seeds, double lowest, double step);
+// A table of CER against SNR pooled over several recordings a point: the
+// header (its label, then the SNR of every point, `step` dB apart from
+// `lowest`) and one row per call from per-file figures (`seeds` files a
+// point, point after point). A row prints its label, each point's pooled
+// CER in percent (every file's with BENCH_VERBOSE set), then the SNR from
+// which every point is at or below 1 %, found between the last point above
+// and the first at or below it with the CER taken as linear in dB there
+// ("   x.x dB", "   below x.x dB" or "   none").
+void PrintPooledHeader(const std::string &label, int points, double lowest, double step);
+void PrintPooledRow(const std::string &label, const std::vector<double> &perFile, int seeds, double lowest,
+                    double step);
 
 } // namespace kalvibench

@@ -100,10 +100,9 @@ void MfskSnrTable()
     std::printf("\nMFSK16 (another station's signal), CER against SNR in 2500 Hz, %d recordings of %zu "
                 "characters a point\n",
                 kSeeds, kText.size());
-    std::printf("%-22s", "SNR dB");
-    for (int p = 0; p < points; p++)
-        std::printf("%6.1f", lo + p * step);
-    std::printf("   1%% point\n");
+    char head[64];
+    std::snprintf(head, sizeof head, "%-22s", "SNR dB");
+    kalvibench::PrintPooledHeader(head, points, lo, step);
     for (int afc : {1, 0}) {
         for (double offset : {0.0, 3.0}) {
             std::vector<double> cer(points * kSeeds);
@@ -115,12 +114,9 @@ void MfskSnrTable()
             char name[64];
             std::snprintf(name, sizeof name, "%s, AFC %s", offset == 0.0 ? "on frequency" : "3 Hz off",
                           afc ? "on" : "off");
-            std::printf("%-22s", name);
-            if (std::getenv("BENCH_VERBOSE"))
-                for (int i = 0; i < points * kSeeds; i++)
-                    std::printf("[%.1f dB seed %d: %.1f] ", lo + (i / kSeeds) * step, i % kSeeds,
-                                100.0 * cer[i]);
-            kalvibench::PrintPooledRow(cer, kSeeds, lo, step);
+            char label[64];
+            std::snprintf(label, sizeof label, "%-22s", name);
+            kalvibench::PrintPooledRow(label, cer, kSeeds, lo, step);
         }
     }
     std::printf("(CER in percent)\n");

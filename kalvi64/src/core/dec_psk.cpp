@@ -200,8 +200,8 @@ void CDecPSK::SyncStep()
     // Each bin averages its energy over the last few dozen symbols: one
     // symbol's energy profile in noise would steer the clock by the noise.
     // The first symbols after the squelch opens fill the bins at once.
-    const double k = m_SymCount < kSyncAvgSymbols ? 1.0 / (m_SymCount + 1) : 1.0 / kSyncAvgSymbols;
-    m_SyncBins[i] = static_cast<float>((1.0 - k) * m_SyncBins[i] + k * m_Decimated.Power());
+    const double w = m_SymCount < kSyncAvgSymbols ? 1.0 / (m_SymCount + 1) : 1.0 / kSyncAvgSymbols;
+    m_SyncBins[i] = static_cast<float>((1.0 - w) * m_SyncBins[i] + w * m_Decimated.Power());
     double sum = 0.0, diff = 0.0;
     for (int k = 0; k < m_SyncHalf; k++) {
         sum += m_SyncBins[k] + m_SyncBins[k + m_SyncHalf];

@@ -181,6 +181,7 @@ constexpr double kCaptureAgree = 2.0;   // Hz between two blocks' estimates
 constexpr int kCaptureLevel = 1000;     // peak over average, level units
 constexpr int kCaptureKeyedBlocks = 16; // blocks after the squelch opens that GMSK and FSK are caught in
 constexpr int kQpskLongCaptureRun = 2;  // agreeing pairs of blocks in a row that move a QPSK carrier far
+constexpr int kQpskClearSN = 2000;      // level units (20 dB): a signal clear enough to move at once
 
 // The centre of a BPSK signal near f: the power centroid of the band that
 // stands out of the window f +- (capture width + the signal's half width),
@@ -236,11 +237,12 @@ double QpskCaptureStep(CRxSet &rx, double est)
         dec.m_CaptureRun = 0;
         return 0.0;
     }
-    // A long move takes one agreeing block more: the first seconds of a
-    // weak signal, before the decoder has shown that it reads it, leave
-    // noise time to agree with itself that far off.
+    // A long move on a weak signal takes one agreeing block more: its first
+    // seconds, before the decoder has shown that it reads it, leave noise
+    // time to agree with itself that far off.
     const double away = std::fabs(est - rx.m_pDem->m_Carrier);
-    if (++dec.m_CaptureRun < (away >= rx.m_Speed / 4.0 ? kQpskLongCaptureRun : 1))
+    const bool doubt = away >= rx.m_Speed / 4.0 && rx.m_SN < kQpskClearSN;
+    if (++dec.m_CaptureRun < (doubt ? kQpskLongCaptureRun : 1))
         return 0.0;
     // The decoder's own tracking reaches an eighth of the symbol rate (3.9
     // Hz at 31.25 Bd); further off it settles a quarter of the rate away,
