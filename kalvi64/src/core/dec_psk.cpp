@@ -177,6 +177,8 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
     }
 
     DecideSymbol(squelchOpen);
+    if (m_CaptureSettle > 0)
+        m_CaptureSettle--;
     if (squelchOpen && m_SymCount < kMaxSymCount)
         m_SymCount++;
     if (squelchOpen && clockTracking) {

@@ -111,6 +111,7 @@ class CDecPSK
     double m_SymCost = 0.0;   // average cost of a symbol's three unlikelier changes
     int m_QualitySymbols = 0; // symbols in both since they restarted, up to kQualitySymbols
     int m_CaptureRun = 0;     // the front end's spectrum capture: agreeing block pairs in a row
+    int m_CaptureSettle = 0;  // and symbols it lets the decoder pull in after a move
     int m_AfcSymbols = 0;     // symbols measured since it restarted, up to kAfcAcquire
     double m_LevelAvg = 0.0;  // GetD's level average
     int m_ClockLocked = 0;

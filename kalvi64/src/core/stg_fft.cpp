@@ -260,6 +260,11 @@ double QpskCaptureStep(CRxSet &rx, double est)
     if (std::fabs(toward) >= rx.m_Speed / 10.0 && dec.m_AfcAvg * toward < 0.0 &&
         std::fabs(dec.m_AfcAvg) >= rx.m_Speed / 16.0)
         minStep = rx.m_Speed / 10.0;
+    // Just after a move the signal sits within a few Hz and the decoder
+    // pulls in the rest; the spectrum's centre wanders as the idle turns
+    // into data, and only a far estimate moves it again.
+    if (dec.m_CaptureSettle > 0)
+        minStep = rx.m_Speed / 4.0;
     return minStep;
 }
 
@@ -288,8 +293,10 @@ void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     rx.m_AvgAFC = static_cast<int>(est);
     rx.m_AgreeCount = 0;
     rx.m_CaptureFreq = 0.0;
-    if (qpsk)
+    if (qpsk) {
         rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
+        rx.m_pDem->m_DecPSK.m_CaptureSettle = CDecPSK::kQualitySymbols;
+    }
 }
 
 } // namespace
