@@ -137,6 +137,36 @@ TEST(RxQpskCapture, NoiseBesideASignalBeingReadNeverMovesTheCarrier)
     }
 }
 
+TEST(RxQpskCapture, OnceCaughtASignalInNoiseStaysCaughtAsItsIdleTurnsIntoData)
+{
+    // At 0 dB the spectrum's centre wanders as the idle turns into data:
+    // it used to move a carrier just caught 20 Hz off by 5 Hz the wrong
+    // way, and the first words were lost while it came back.
+    const std::string text = kSentence + kSentence;
+    for (const auto &[offset, seed] : {std::pair{-20.0, 513u}, {20.0, 513u}, {-15.0, 77u}, {12.0, 78u}}) {
+        SignalShape s;
+        s.carrier = 1000.0 + offset;
+        s.leadSeconds = 0.5;
+        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, audio.size() - lead), 0.0, seed);
+        CRxStandalone rx;
+        rx.Open(10, 1000.0, 31.25, 170.0, 1);
+        bool caught = false;
+        double worst = 0.0;
+        for (size_t i = 0; i < audio.size(); i += CRxStandalone::kBlockSize) {
+            rx.Feed(audio.data() + i, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - i));
+            const double error = std::fabs(rx.m_Rx.m_pDem->m_Carrier - s.carrier);
+            caught = caught || error < 2.0;
+            if (caught)
+                worst = std::max(worst, error);
+        }
+        EXPECT_TRUE(caught) << offset << " Hz, seed " << seed;
+        EXPECT_LT(worst, 2.5) << offset << " Hz, seed " << seed;
+        EXPECT_LE(AlignedCer(text, rx.TakeText()), 0.01) << offset << " Hz, seed " << seed;
+    }
+}
+
 TEST(RxQpskCapture, ASignalFourToSixHzOffIsReadFromItsFirstWord)
 {
     // Between an eighth and a sixth of the symbol rate off, the decoder's
