@@ -3,16 +3,21 @@
 // 1. Character error rate against SNR in 2500 Hz (white Gaussian noise)
 //    for BPSK31 and RTTY 45.45 Bd / 170 Hz (-16 to 0 dB, each on
 //    frequency, 20 Hz off and with the sender's clock +-1000 ppm off) and
-//    for QPSK31 and MFSK16 (-20 to -4 dB, each on frequency, half a tone
-//    spacing off and with the sender's clock 1000 ppm off; for QPSK31 the
-//    tone spacing is its symbol rate): the modulator's transmission through
-//    noise into a receive channel (squelch always open, AFC on). Some text
-//    leads so that the AFC and clock can settle (a few seconds, 75 s for
-//    QPSK and MFSK, whose AFC and clock are slower); the CER
-//    counts the measured text only (at least 300 characters per point),
-//    aligned within the received text. Printed: the CER table, the lowest
-//    SNR at or below 1 % and the lowest from which every point is.
-//    Each table with the AFC on, then off.
+//    for MFSK16 (-20 to -4 dB, on frequency, half a tone spacing off and
+//    with the sender's clock 1000 ppm off): the modulator's transmission
+//    through noise into a receive channel (squelch always open, AFC on).
+//    Some text leads so that the AFC and clock can settle (a few seconds,
+//    75 s for MFSK, whose AFC and clock are slower); the CER counts the
+//    measured text only (at least 300 characters per point), aligned within
+//    the received text. Printed: the CER table, the lowest SNR at or below
+//    1 % and the lowest from which every point is. Each table with the AFC
+//    on, then off.
+// 1b. "qpsk": QPSK31's CER against SNR, -14 to -8 dB in half decibels,
+//    pooled over eight seeded recordings a point: a standard signal built
+//    from the mode's definition and the modulator's on frequency, the
+//    modulator's half a tone (its symbol rate) and 1000 ppm off, each with
+//    the AFC on and off; the 1 % point is the SNR from which every point is
+//    at or below 1 %.
 // 2. Characters lost at the start of a transmission 0, 10 and 20 Hz off
 //    ("start").
 // 2b. Character error rate against the offset of the signal from the
