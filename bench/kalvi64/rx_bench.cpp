@@ -59,10 +59,9 @@ const std::string kRttyText =
     "QRZ? DE EA4XYZ, HW CPY? BTU. SRI, QRM HERE; PSE RPT UR CALL. TNX FER CALL. SK\n";
 const std::string kBpskWarmUp = "vvv vvv vvv vvv vvv vvv vvv de ea4xyz\n";
 const std::string kTrail = " 73 73 73\n";
-// The coded modes get about 75 s: the QPSK decoder's own AFC starts after
-// 1200 symbols (38 s) and holds only within an eighth of the symbol rate,
-// so half a tone off takes the spectrum's coarse pull-in, the front end's
-// tracking and then the decoder's AFC, a minute or so.
+// The coded modes get about 75 s of lead text, so that their tables stay
+// comparable with earlier runs (their AFC and clock once took a minute or
+// so to settle half a tone off).
 const std::string kCodedWarmUp = [] {
     std::string w;
     for (int i = 0; i < 12; i++)
