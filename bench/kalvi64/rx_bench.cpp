@@ -23,9 +23,9 @@
 //    per mode (MFSK also with 8 tones).
 // 4. BPSK31 as another station sends it (a standard BPSK31 signal built
 //    from the mode's definition, 3 s of noise before it and 2 s after),
-//    on frequency and 10 Hz off, -5 to -9 dB over 66 seeds: the runs that
-//    lose the first word, the runs that print something before or after
-//    the text, and the pooled CER; then minutes of noise alone: how far
+//    on frequency and 10 Hz off, -5 to -9 dB over 66 seeds, the squelch
+//    open and at its default: the runs that lose the first word, the runs
+//    that print something before or after the text, and the pooled CER; then minutes of noise alone: how far
 //    the carrier moved ("bpsk-noise").
 // 5. BPSK31's 1 % point (the modulator's transmission) in half-decibel
 //    steps, the CER pooled over eight seeds a step and the crossing
@@ -305,40 +305,45 @@ void BpskInNoise()
     std::printf(
         "\nBPSK31 (standard signal) with 3 s of noise before it and 2 s after, %d seeds a line, AFC on:\n",
         kSeeds);
-    std::printf("  %-8s %5s %16s %14s %13s %8s\n", "offset", "SNR", "first word lost", "stray before",
-                "stray after", "CER %");
-    for (double offset : {0.0, 10.0, -10.0}) {
-        for (double snr : {-5.0, -6.0, -7.0, -8.0, -9.0}) {
-            std::vector<int> lost(kSeeds), before(kSeeds), after(kSeeds);
-            std::vector<double> cer(kSeeds);
-            OnTwoThreads(kSeeds, [&](int i) {
-                kalvitest::SignalShape s;
-                s.carrier = 1000.0 + offset;
-                s.leadSeconds = 3.0;
-                s.tailSeconds = 2.0;
-                std::vector<double> audio = kalvitest::BpskSignal(text, s);
-                const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
-                const size_t tail = static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
-                kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, audio.size() - tail), snr,
-                                    7000u + static_cast<unsigned>(i));
-                CRxStandalone rx;
-                rx.Open(3, 1000.0, 0.0, 170.0, 1);
-                rx.Feed(audio.data(), audio.size());
-                const std::string got = rx.TakeText();
-                const kalvitest::Stretch st = kalvitest::AlignedStretch(text, got);
-                lost[i] = got.find("THE QUICK") == std::string::npos;
-                before[i] = st.begin > 0;
-                after[i] = st.end < got.size();
-                cer[i] = static_cast<double>(st.distance) / text.size();
-            });
-            const auto count = [](const std::vector<int> &v) { return std::count(v.begin(), v.end(), 1); };
-            double pooled = 0.0;
-            for (double c : cer)
-                pooled += c / kSeeds;
-            std::printf("  %+6.0f Hz %5.0f %16ld %14ld %13ld %8.2f\n", offset, snr, count(lost),
-                        count(before), count(after), 100.0 * pooled);
+    std::printf("(squelch 0: open, as orvtool kalvi-rx reads; 300: the default, as the window reads)\n");
+    std::printf("  %-7s %-8s %5s %16s %14s %13s %8s\n", "squelch", "offset", "SNR", "first word lost",
+                "stray before", "stray after", "CER %");
+    for (int squelch : {0, 300})
+        for (double offset : {0.0, 10.0, -10.0}) {
+            for (double snr : {-5.0, -6.0, -7.0, -8.0, -9.0}) {
+                std::vector<int> lost(kSeeds), before(kSeeds), after(kSeeds);
+                std::vector<double> cer(kSeeds);
+                OnTwoThreads(kSeeds, [&](int i) {
+                    kalvitest::SignalShape s;
+                    s.carrier = 1000.0 + offset;
+                    s.leadSeconds = 3.0;
+                    s.tailSeconds = 2.0;
+                    std::vector<double> audio = kalvitest::BpskSignal(text, s);
+                    const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+                    const size_t tail = static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+                    kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, audio.size() - tail), snr,
+                                        7000u + static_cast<unsigned>(i));
+                    CRxStandalone rx;
+                    rx.Open(3, 1000.0, 0.0, 170.0, 1);
+                    rx.m_Rx.m_SQLevel = squelch;
+                    rx.Feed(audio.data(), audio.size());
+                    const std::string got = rx.TakeText();
+                    const kalvitest::Stretch st = kalvitest::AlignedStretch(text, got);
+                    lost[i] = got.find("THE QUICK") == std::string::npos;
+                    before[i] = st.begin > 0;
+                    after[i] = st.end < got.size();
+                    cer[i] = static_cast<double>(st.distance) / text.size();
+                });
+                const auto count = [](const std::vector<int> &v) {
+                    return std::count(v.begin(), v.end(), 1);
+                };
+                double pooled = 0.0;
+                for (double c : cer)
+                    pooled += c / kSeeds;
+                std::printf("  %7d %+6.0f Hz %5.0f %16ld %14ld %13ld %8.2f\n", squelch, offset, snr,
+                            count(lost), count(before), count(after), 100.0 * pooled);
+            }
         }
-    }
     constexpr int kMinutes = 4;
     constexpr double kSeconds = 300.0;
     std::printf("\nNoise alone, %d x %.0f s, AFC on: the farthest the carrier moved from 1000 Hz\n", kMinutes,

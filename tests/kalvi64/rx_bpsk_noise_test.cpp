@@ -1,8 +1,9 @@
 // BPSK31 as another station sends it (a standard signal built from the
 // mode's definition) with noise before and after it, read by a channel with
 // the AFC on, the squelch open (as orvtool kalvi-rx reads) and at its
-// default: the first word at -7 dB on frequency and 10 Hz off; and noise
-// alone, which must never move the carrier.
+// default: the first word at -7 dB on frequency and 10 Hz off, with nothing
+// before it at the default squelch; and noise alone, which must never move
+// the carrier.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,8 +56,14 @@ TEST(RxBpskNoise, TheFirstWordAtMinusSevenDecibelsIsRead)
     for (const Case &c : cases) {
         for (int squelch : {0, kDefaultSquelch}) {
             const std::string got = ReadInNoise(c.offset, -7.0, c.seed, squelch);
-            EXPECT_NE(got.find("THE QUICK BROWN FOX"), std::string::npos)
+            const size_t at = got.find("THE QUICK BROWN FOX");
+            EXPECT_NE(at, std::string::npos)
                 << c.offset << " Hz, seed " << c.seed << ", squelch " << squelch << ": [" << got << "]";
+            // At the default squelch nothing read from the noise or from the
+            // preamble off frequency comes before it.
+            if (squelch == kDefaultSquelch) {
+                EXPECT_EQ(at, 0u) << c.offset << " Hz, seed " << c.seed << ": [" << got << "]";
+            }
         }
     }
 }

@@ -248,8 +248,12 @@ constexpr double kBpskCaptureShare = 0.6;
 // phase-locked loop pulls in by itself. The idle's two lines place the
 // signal within a fraction of a hertz; the spread spectrum of data, whose
 // power balance noise tilts, only within several.
-constexpr double kBpskIdleMinStep = 2.0;
+constexpr double kBpskIdleMinStep = 3.0;
 constexpr double kBpskDataMinStep = 10.0;
+// Bits BPSK's decoder lets pass after the capture has moved the carrier
+// before it frames a word again: the loop's jump reads as a stray bit, in
+// noise a few bits after the move.
+constexpr int kBpskSettleBits = 8;
 // Blocks a BPSK signal off the carrier may hold the squelch closed while
 // the capture agrees on it.
 constexpr int kBpskSquelchHold = 4;
@@ -425,13 +429,15 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // 31.25 Bd); further off it would settle a quarter of the rate away.
     // Once it holds the signal, the spectrum of data (wider and less steady
     // than the idle's two lines) moves it only from that far.
-    double minStep = bpsk ? (rx.m_CaptureIdle >= 3 ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
+    double minStep = bpsk ? (rx.m_CaptureIdle >= 2 ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
     if (IsQPSK(rx.m_Mode))
         minStep = rx.m_pDem->m_DecPSK.AfcLocked() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
     if (!open || d < minStep || d > kCaptureHz + kCaptureAgree)
         return pending;
     rx.m_pDem->SetCarrierFreq(est);
+    if (bpsk)
+        rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits);
     rx.m_FAVG.Reset(est);
     rx.m_AvgAFC = static_cast<int>(est);
     rx.m_AgreeCount = 0;
