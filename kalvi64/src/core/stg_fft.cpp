@@ -238,6 +238,10 @@ constexpr int kBpskCaptureLevel = 900;
 // and this many times the noise.
 constexpr double kBpskLineShare = 0.1;
 constexpr double kBpskLineOverNoise = 4.0;
+// An idle whose weaker line stands this many times over the noise in one
+// block (17 dB) is placed well enough by that block, and one before it that
+// agrees, so a short preamble is caught before the first word.
+constexpr double kBpskStrongLine = 50.0;
 // Share of the power standing out of the noise in the window that the
 // idle's two lines (with their neighbour bins) hold.
 constexpr double kBpskIdleShare = 0.7;
@@ -267,6 +271,7 @@ double SpectrumPower(int v, int logScale)
 struct BpskEstimate {
     double hz = 0.0; // 0: none
     bool idle = false;
+    bool strong = false; // the idle's weaker line stands kBpskStrongLine over the noise
 };
 
 // Position of a spectral line whose strongest bin is i, in bins, from the
@@ -281,6 +286,54 @@ double LinePosition(const std::vector<double> &power, int i, double noise)
     const double alpha = std::min(1.0, std::max(below, above) / a0);
     const double delta = std::max(0.0, (2.0 * alpha - 1.0) / (alpha + 1.0));
     return above >= below ? i + delta : i - delta;
+}
+
+struct IdleLines {
+    bool found = false;
+    double centre = 0.0; // bins
+    double weaker = 0.0; // power of the weaker line
+};
+
+// BPSK's idle in a window of bin powers: the strongest line and a partner a
+// symbol rate ('sep' bins) away, holding nearly all the power that stands
+// out of the noise (data spreads it around them); the centre midway between
+// their measured positions, whatever noise does to their powers.
+IdleLines FindIdle(const std::vector<double> &power, double noise, double sep)
+{
+    const int count = static_cast<int>(power.size());
+    const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
+    if (strongest <= 0 || strongest >= count - 1 ||
+        power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpskCaptureLevel / 1090.0))
+        return {};
+    int partner = -1;
+    for (int side : {-1, 1}) {
+        const int mid = strongest + side * static_cast<int>(std::lround(sep));
+        for (int i = mid - 1; i <= mid + 1; i++) {
+            if (i < 1 || i > count - 2)
+                continue;
+            const double v = power[static_cast<size_t>(i)];
+            if (v < power[static_cast<size_t>(i - 1)] || v < power[static_cast<size_t>(i + 1)])
+                continue;
+            if (partner < 0 || v > power[static_cast<size_t>(partner)])
+                partner = i;
+        }
+    }
+    if (partner < 0)
+        return {};
+    const double v = power[static_cast<size_t>(partner)];
+    const double x1 = LinePosition(power, strongest, noise);
+    const double x2 = LinePosition(power, partner, noise);
+    double lines = 0.0, total = 0.0;
+    for (int i = 0; i < count; i++) {
+        const double x = std::max(0.0, power[static_cast<size_t>(i)] - noise);
+        total += x;
+        if (std::abs(i - strongest) <= 1 || std::abs(i - partner) <= 1)
+            lines += x;
+    }
+    if (v < kBpskLineShare * power[static_cast<size_t>(strongest)] || v < kBpskLineOverNoise * noise ||
+        std::fabs(std::fabs(x2 - x1) - sep) > 0.5 || lines < kBpskIdleShare * total)
+        return {};
+    return {true, (x1 + x2) / 2.0, v};
 }
 
 // The centre of a BPSK signal near f from the power spectrum averaged over
@@ -303,63 +356,40 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     // Room for the far line of a signal kCaptureHz off and its neighbours.
     const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p) - 3);
     const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 3);
-    std::vector<double> power;
+    std::vector<double> power, current;
     if (hi - lo >= 8) {
         for (int k = lo; k <= hi; k++) {
-            double sum = SpectrumPower(sp[k], p.logScale);
+            const double now = SpectrumPower(sp[k], p.logScale);
+            double sum = now;
             for (size_t b = 0; b < blocks; b++)
                 sum += SpectrumPower(past[b * n + static_cast<size_t>(k)], p.logScale);
+            current.push_back(now);
             power.push_back(sum / static_cast<double>(blocks + 1));
         }
     }
     if (blocks + 1 >= kBpskCaptureBlocks)
         past.erase(past.begin(), past.begin() + static_cast<std::ptrdiff_t>(n));
     past.insert(past.end(), sp, sp + n);
-    if (power.empty() || blocks + 1 < kBpskCaptureBlocks)
+    if (power.empty() || blocks == 0)
+        return {};
+    const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
+    const double sep = rx.m_Speed * p.fftSize / p.fftRate;
+    const auto hz = [&](double bin) { return (lo + bin) * p.fftRate / p.fftSize; };
+    // A strong idle is placed by this block alone, a block or two sooner.
+    const IdleLines now = FindIdle(current, noise, sep);
+    if (now.found && now.weaker >= kBpskStrongLine * noise)
+        return {hz(now.centre), true, true};
+    if (blocks + 1 < kBpskCaptureBlocks)
         return {};
 
-    const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
     const int count = static_cast<int>(power.size());
     const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
     if (power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpskCaptureLevel / 1090.0))
         return {};
-    const auto hz = [&](double bin) { return (lo + bin) * p.fftRate / p.fftSize; };
 
-    // The idle: the strongest line and its partner a symbol rate away.
-    const double sep = rx.m_Speed * p.fftSize / p.fftRate;
-    if (strongest > 0 && strongest < count - 1) {
-        int partner = -1;
-        for (int side : {-1, 1}) {
-            const int mid = strongest + side * static_cast<int>(std::lround(sep));
-            for (int i = mid - 1; i <= mid + 1; i++) {
-                if (i < 1 || i > count - 2)
-                    continue;
-                const double v = power[static_cast<size_t>(i)];
-                if (v < power[static_cast<size_t>(i - 1)] || v < power[static_cast<size_t>(i + 1)])
-                    continue;
-                if (partner < 0 || v > power[static_cast<size_t>(partner)])
-                    partner = i;
-            }
-        }
-        if (partner >= 0) {
-            const double v = power[static_cast<size_t>(partner)];
-            const double x1 = LinePosition(power, strongest, noise);
-            const double x2 = LinePosition(power, partner, noise);
-            // The idle puts nearly all its power into the two lines; data
-            // spreads it around them.
-            double lines = 0.0, total = 0.0;
-            for (int i = 0; i < count; i++) {
-                const double x = std::max(0.0, power[static_cast<size_t>(i)] - noise);
-                total += x;
-                if (std::abs(i - strongest) <= 1 || std::abs(i - partner) <= 1)
-                    lines += x;
-            }
-            if (v >= kBpskLineShare * power[static_cast<size_t>(strongest)] &&
-                v >= kBpskLineOverNoise * noise && std::fabs(std::fabs(x2 - x1) - sep) <= 0.5 &&
-                lines >= kBpskIdleShare * total)
-                return {hz((x1 + x2) / 2.0), true};
-        }
-    }
+    const IdleLines idle = FindIdle(power, noise, sep);
+    if (idle.found)
+        return {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise};
 
     // Data.
     const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
@@ -400,7 +430,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // Brings the carrier onto a signal found near it when blocks in a row agree
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
-// with the noise before it, disagree). True when BPSK's idle shows off the
+// with the noise before it, disagree), two when its idle stands well out of
+// the noise. True when BPSK's idle shows off the
 // carrier and the carrier has not been moved onto it yet.
 bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int open)
 {
@@ -414,11 +445,13 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     rx.m_CapturePrior = bpsk ? previous : 0.0;
     rx.m_CaptureFreq = c;
     rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
+    // A strong idle needs only the block before to agree.
+    const bool twoBlocks = e.strong;
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
     const bool pending = e.idle && off >= kBpskIdleMinStep && off <= kCaptureHz + kCaptureAgree;
     if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree)
         return pending;
-    if (bpsk &&
+    if (bpsk && !twoBlocks &&
         (prior == 0.0 || std::fabs(c - prior) > kCaptureAgree || std::fabs(previous - prior) > kCaptureAgree))
         return pending;
     // BPSK's latest estimate has read the most of the signal.
