@@ -370,7 +370,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     if (blocks + 1 >= kBpskCaptureBlocks)
         past.erase(past.begin(), past.begin() + static_cast<std::ptrdiff_t>(n));
     past.insert(past.end(), sp, sp + n);
-    if (power.empty() || blocks == 0)
+    // The first blocks of a channel have not settled its noise level yet.
+    if (power.empty() || blocks + 1 < kBpskCaptureBlocks)
         return {};
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
     const double sep = rx.m_Speed * p.fftSize / p.fftRate;
@@ -379,8 +380,6 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     const IdleLines now = FindIdle(current, noise, sep);
     if (now.found && now.weaker >= kBpskStrongLine * noise)
         return {hz(now.centre), true, true};
-    if (blocks + 1 < kBpskCaptureBlocks)
-        return {};
 
     const int count = static_cast<int>(power.size());
     const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
@@ -431,8 +430,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
 // with the noise before it, disagree), two when its idle stands well out of
-// the noise. True when BPSK's idle shows off the
-// carrier and the carrier has not been moved onto it yet.
+// the noise. True when BPSK's idle shows off the carrier and the carrier has
+// not been moved onto it yet.
 bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int open)
 {
     const bool bpsk = IsBPSK(rx.m_Mode);
