@@ -26,9 +26,20 @@
 //    definition), MFSK16 and RTTY, AFC on ("offset").
 // 3. Seconds of audio decoded per second of processor time for one channel
 //    per mode (MFSK also with 8 tones).
+// 4. BPSK31 as another station sends it (a standard BPSK31 signal built
+//    from the mode's definition, 3 s of noise before it and 2 s after),
+//    on frequency and 10 Hz off, -5 to -9 dB over 66 seeds, the squelch
+//    open and at its default: the runs that lose the first word, the runs
+//    that print something before or after the text, and the pooled CER; then minutes of noise alone: how far
+//    the carrier moved ("bpsk-noise").
+// 5. BPSK31's 1 % point (the modulator's transmission) in half-decibel
+//    steps, the CER pooled over eight seeds a step and the crossing
+//    interpolated, AFC on and off ("bpsk-1pct").
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,12 +331,137 @@ void Throughput()
     }
 }
 
+// Runs fn(i) for i in [0, n) on two threads.
+template <typename Fn> void OnTwoThreads(int n, Fn fn)
+{
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; t++) {
+        workers.emplace_back([&, t] {
+            for (int i = t; i < n; i += 2)
+                fn(i);
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+}
+
+void BpskInNoise()
+{
+    const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n";
+    constexpr int kSeeds = 66;
+    std::printf(
+        "\nBPSK31 (standard signal) with 3 s of noise before it and 2 s after, %d seeds a line, AFC on:\n",
+        kSeeds);
+    std::printf("(squelch 0: open, as orvtool kalvi-rx reads; 300: the default, as the window reads)\n");
+    std::printf("  %-7s %-8s %5s %16s %14s %13s %8s\n", "squelch", "offset", "SNR", "first word lost",
+                "stray before", "stray after", "CER %");
+    for (int squelch : {0, 300})
+        for (double offset : {0.0, 10.0, -10.0}) {
+            for (double snr : {-5.0, -6.0, -7.0, -8.0, -9.0}) {
+                std::vector<int> lost(kSeeds), before(kSeeds), after(kSeeds);
+                std::vector<double> cer(kSeeds);
+                OnTwoThreads(kSeeds, [&](int i) {
+                    kalvitest::SignalShape s;
+                    s.carrier = 1000.0 + offset;
+                    s.leadSeconds = 3.0;
+                    s.tailSeconds = 2.0;
+                    std::vector<double> audio = kalvitest::BpskSignal(text, s);
+                    const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+                    const size_t tail = static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+                    kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, audio.size() - tail), snr,
+                                        7000u + static_cast<unsigned>(i));
+                    CRxStandalone rx;
+                    rx.Open(3, 1000.0, 0.0, 170.0, 1);
+                    rx.m_Rx.m_SQLevel = squelch;
+                    rx.Feed(audio.data(), audio.size());
+                    const std::string got = rx.TakeText();
+                    const kalvitest::Stretch st = kalvitest::AlignedStretch(text, got);
+                    lost[i] = got.find("THE QUICK") == std::string::npos;
+                    before[i] = st.begin > 0;
+                    after[i] = st.end < got.size();
+                    cer[i] = static_cast<double>(st.distance) / text.size();
+                });
+                const auto count = [](const std::vector<int> &v) {
+                    return std::count(v.begin(), v.end(), 1);
+                };
+                double pooled = 0.0;
+                for (double c : cer)
+                    pooled += c / kSeeds;
+                std::printf("  %7d %+6.0f Hz %5.0f %16ld %14ld %13ld %8.2f\n", squelch, offset, snr,
+                            count(lost), count(before), count(after), 100.0 * pooled);
+            }
+        }
+    constexpr int kMinutes = 4;
+    constexpr double kSeconds = 300.0;
+    std::printf("\nNoise alone, %d x %.0f s, AFC on: the farthest the carrier moved from 1000 Hz\n", kMinutes,
+                kSeconds);
+    std::vector<double> farthest(kMinutes);
+    std::vector<int> moves(kMinutes);
+    OnTwoThreads(kMinutes, [&](int i) {
+        std::vector<double> noise(static_cast<size_t>(kSeconds * kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, 9100u + static_cast<unsigned>(i));
+        CRxStandalone rx;
+        rx.Open(3, 1000.0, 0.0, 170.0, 1);
+        double last = 1000.0;
+        for (size_t at = 0; at < noise.size(); at += CRxStandalone::kBlockSize) {
+            rx.Feed(noise.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, noise.size() - at));
+            const double c = rx.m_Rx.m_pDem->m_Carrier;
+            farthest[i] = std::max(farthest[i], std::fabs(c - 1000.0));
+            moves[i] += std::fabs(c - last) > 1.0;
+            last = c;
+        }
+    });
+    for (int i = 0; i < kMinutes; i++)
+        std::printf("  seed %d: %.1f Hz, %d moves over 1 Hz\n", i, farthest[i], moves[i]);
+}
+
+void BpskOnePercent()
+{
+    std::printf("\nBPSK31 (the modulator's transmission): CER pooled over 8 seeds against SNR, 1 %% point\n");
+    const ModeRun m{"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 1, -13, -8};
+    std::vector<double> snrs;
+    for (double snr = -13.0; snr <= -8.0; snr += 0.5)
+        snrs.push_back(snr);
+    std::printf("  %-8s", "SNR dB");
+    for (double snr : snrs)
+        std::printf("%6.1f", snr);
+    std::printf("   1%% point\n");
+    for (int afc : {1, 0}) {
+        constexpr int kSeeds = 8;
+        std::vector<double> cer(snrs.size());
+        OnTwoThreads(static_cast<int>(snrs.size()) * kSeeds, [&](int i) {
+            const double c =
+                RunPoint(m, m.variants[0], snrs[i / kSeeds], 3000u + static_cast<unsigned>(i), afc);
+            static std::mutex lock;
+            const std::lock_guard<std::mutex> hold(lock);
+            cer[i / kSeeds] += c / kSeeds;
+        });
+        std::printf("  AFC %-4s", afc ? "on" : "off");
+        for (double c : cer)
+            std::printf("%6.2f", 100.0 * c);
+        // The crossing of 1 % from above, between the last step above it and
+        // the first at or below, from which on every step is.
+        size_t from = snrs.size();
+        while (from > 0 && cer[from - 1] <= 0.01)
+            from--;
+        if (from == snrs.size())
+            std::printf("      none\n");
+        else if (from == 0)
+            std::printf("  <%6.1f dB\n", snrs[0]);
+        else {
+            const double a = cer[from - 1], b = cer[from];
+            const double x = snrs[from - 1] + (a - 0.01) / (a - b) * (snrs[from] - snrs[from - 1]);
+            std::printf("  %6.1f dB\n", x);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
-    // "start", "offset", "speed"; none runs them all.
+    // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -351,5 +487,9 @@ int main(int argc, char **argv)
         OffsetTable();
     if (only.empty() || only == "speed")
         Throughput();
+    if (only.empty() || only == "bpsk-noise")
+        BpskInNoise();
+    if (only.empty() || only == "bpsk-1pct")
+        BpskOnePercent();
     return 0;
 }

@@ -4,11 +4,21 @@
 // after the stretch (noise, a warm-up) cost nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kalvitest
 {
 
 double AlignedCer(const std::string &sent, const std::string &got);
+
+// The stretch got[begin, end) of the received text that matches the sent
+// text best, and its edit distance to it: what lies outside was printed
+// before and after the text.
+struct Stretch {
+    size_t begin = 0, end = 0;
+    size_t distance = 0;
+};
+Stretch AlignedStretch(const std::string &sent, const std::string &got);
 
 } // namespace kalvitest

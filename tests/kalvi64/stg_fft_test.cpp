@@ -124,14 +124,20 @@ TEST(StgFFT, AgreeingBlocksMoveTheCarrierThreeQuartersOfTheWay)
     EXPECT_NEAR(rx.m_pDem->m_Carrier, 1750.0 + 0.75 * (rx.m_AvgAFC - 1750), 1.0);
     EXPECT_GT(rx.m_pDem->m_Carrier, 1755.0);
 
-    // BPSK within 25 Hz: two agreeing blocks bring the carrier onto the signal.
+    // BPSK within 25 Hz: its estimate reads the spectrum of three blocks, and
+    // three agreeing estimates bring the carrier onto the signal, within a
+    // second of it.
     CRxSet near;
     Channel(near, 3);
     near.m_SQLevel = 0;
     const std::vector<int> close = Spectrum(200, 1770.0, 20000, 2);
-    CalcStgFFT(near, close.data(), p);
-    EXPECT_DOUBLE_EQ(near.m_pDem->m_Carrier, 1750.0);
-    CalcStgFFT(near, close.data(), p);
+    int nearBlocks = 0;
+    while (near.m_pDem->m_Carrier == 1750.0 && nearBlocks < 40) {
+        CalcStgFFT(near, close.data(), p);
+        nearBlocks++;
+    }
+    EXPECT_GE(nearBlocks, 3);
+    EXPECT_LE(nearBlocks, 5);
     EXPECT_NEAR(near.m_pDem->m_Carrier, 1770.0, 5.4); // one bin
     // Further off only the agreeing blocks act.
     CRxSet far;

@@ -103,6 +103,7 @@ void CDECFSK::Reset()
     m_MarkSeen = 0;
     m_Gap = 0;
     m_LastWasOne = 1;
+    m_HoldBits = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -161,6 +162,16 @@ int CDECFSK::GetSyncState() const
     if (IsRTTY(m_Type))
         return m_LastStop;
     return m_Hold != 0 && m_LockCount > 16 && std::fabs(m_PhaseErr) < 12.0 / m_Speed ? 1 : 0;
+}
+
+void CDECFSK::HoldFraming(int bits)
+{
+    m_State = 0;
+    m_BitCount = 1;
+    m_InChar = 0;
+    m_Gap = 0;
+    m_LastWasOne = 1;
+    m_HoldBits = std::max(0, bits);
 }
 
 int CDECFSK::Do(double x, int squelch, int clock)
@@ -295,7 +306,12 @@ int CDECFSK::Do(double x, int squelch, int clock)
             if (!same && !m_LastWasOne)
                 m_Gap = 1;
             m_LastWasOne = same;
-            if (same && squelch && m_Gap) {
+            if (m_HoldBits > 0) {
+                m_HoldBits--;
+                if (same)
+                    m_Gap = 0;
+            }
+            if (same && squelch && m_Gap && m_HoldBits == 0) {
                 m_Gap = 0;
                 if (!m_InChar)
                     m_Toggle = 1;

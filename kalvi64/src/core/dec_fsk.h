@@ -38,6 +38,10 @@ class CDECFSK
     // been framed; it is then in m_Out.
     int Do(double x, int squelch, int clock);
     int DoBAUDOT(int bit, int squelch);
+    // VariCode: drops the word being framed, frames nothing from the next
+    // 'bits' bits, and then a word only after a gap (the bits read around a
+    // jump of the carrier are not the sender's).
+    void HoldFraming(int bits);
 
     // The output, once: -1 after it has been taken.
     int GetData()
@@ -82,6 +86,7 @@ class CDECFSK
     int m_MarkSeen = 0;   // RTTY: mark sampled with the squelch open, a start may follow
     int m_Gap = 0;        // VariCode: the two 0 bits between words seen, a word may start
     int m_LastWasOne = 1; // VariCode: the last bit sampled while hunting was a 1
+    int m_HoldBits = 0;   // VariCode: bits still to pass before a word may start
 
     CRTTY m_Rtty;
     CFAVG m_PeriodAvg;          // RTTY character period, samples

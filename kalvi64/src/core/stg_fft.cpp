@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "core/dec_mfsk.h"
 #include "core/modes.h"
@@ -268,27 +270,251 @@ double QpskCaptureStep(CRxSet &rx, double est)
     return minStep;
 }
 
-// Brings the carrier onto a BPSK signal found near it when two blocks in a
-// row agree on where it is.
-void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+// BPSK's estimate reads the power spectrum averaged over this many blocks
+// (the last one and those before it): noise spreads less, the idle's two
+// lines stay where they are, so a weak signal is found in its preamble and
+// noise alone does not stand out of the window.
+constexpr int kBpskCaptureBlocks = 3;
+// Power of the strongest averaged bin over the channel's noise level, level
+// units: a signal at -12 dB in 2500 Hz still shows its idle lines this
+// high, noise alone practically never.
+constexpr int kBpskCaptureLevel = 900;
+// The idle's weaker line: at least this share of the stronger one's power
+// and this many times the noise.
+constexpr double kBpskLineShare = 0.1;
+constexpr double kBpskLineOverNoise = 4.0;
+// An idle whose weaker line stands this many times over the noise in one
+// block (17 dB) is placed well enough by that block, and one before it that
+// agrees, so a short preamble is caught before the first word.
+constexpr double kBpskStrongLine = 50.0;
+// Share of the power standing out of the noise in the window that the
+// idle's two lines (with their neighbour bins) hold.
+constexpr double kBpskIdleShare = 0.7;
+// Share of the power standing out of the noise that must lie within the
+// signal's width around the centre of data: one signal, not two or a wide one.
+constexpr double kBpskCaptureShare = 0.6;
+// BPSK moves the carrier only this far or further: nearer, the
+// phase-locked loop pulls in by itself. The idle's two lines place the
+// signal within a fraction of a hertz; the spread spectrum of data, whose
+// power balance noise tilts, only within several.
+constexpr double kBpskIdleMinStep = 3.0;
+constexpr double kBpskDataMinStep = 10.0;
+// Bits BPSK's decoder lets pass after the capture has moved the carrier
+// before it frames a word again: the loop's jump reads as a stray bit, in
+// noise a few bits after the move.
+constexpr int kBpskSettleBits = 8;
+// Blocks a BPSK signal off the carrier may hold the squelch closed while
+// the capture agrees on it.
+constexpr int kBpskSquelchHold = 4;
+
+// Power of a spectrum value, in units of the 0 level.
+double SpectrumPower(int v, int logScale)
 {
+    return std::pow(10.0, SpectrumLevel(v, logScale) / 1090.0);
+}
+
+struct BpskEstimate {
+    double hz = 0.0; // 0: none
+    bool idle = false;
+    bool strong = false; // the idle's weaker line stands kBpskStrongLine over the noise
+};
+
+// Position of a spectral line whose strongest bin is i, in bins, from the
+// ratio of its larger neighbour to it as the block's Hann window shapes a
+// line (noise taken off first).
+double LinePosition(const std::vector<double> &power, int i, double noise)
+{
+    const auto amp = [&](int k) { return std::sqrt(std::max(0.0, power[static_cast<size_t>(k)] - noise)); };
+    const double a0 = amp(i), below = amp(i - 1), above = amp(i + 1);
+    if (a0 <= 0.0)
+        return i;
+    const double alpha = std::min(1.0, std::max(below, above) / a0);
+    const double delta = std::max(0.0, (2.0 * alpha - 1.0) / (alpha + 1.0));
+    return above >= below ? i + delta : i - delta;
+}
+
+struct IdleLines {
+    bool found = false;
+    double centre = 0.0; // bins
+    double weaker = 0.0; // power of the weaker line
+};
+
+// BPSK's idle in a window of bin powers: the strongest line and a partner a
+// symbol rate ('sep' bins) away, holding nearly all the power that stands
+// out of the noise (data spreads it around them); the centre midway between
+// their measured positions, whatever noise does to their powers.
+IdleLines FindIdle(const std::vector<double> &power, double noise, double sep)
+{
+    const int count = static_cast<int>(power.size());
+    const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
+    if (strongest <= 0 || strongest >= count - 1 ||
+        power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpskCaptureLevel / 1090.0))
+        return {};
+    int partner = -1;
+    for (int side : {-1, 1}) {
+        const int mid = strongest + side * static_cast<int>(std::lround(sep));
+        for (int i = mid - 1; i <= mid + 1; i++) {
+            if (i < 1 || i > count - 2)
+                continue;
+            const double v = power[static_cast<size_t>(i)];
+            if (v < power[static_cast<size_t>(i - 1)] || v < power[static_cast<size_t>(i + 1)])
+                continue;
+            if (partner < 0 || v > power[static_cast<size_t>(partner)])
+                partner = i;
+        }
+    }
+    if (partner < 0)
+        return {};
+    const double v = power[static_cast<size_t>(partner)];
+    const double x1 = LinePosition(power, strongest, noise);
+    const double x2 = LinePosition(power, partner, noise);
+    double lines = 0.0, total = 0.0;
+    for (int i = 0; i < count; i++) {
+        const double x = std::max(0.0, power[static_cast<size_t>(i)] - noise);
+        total += x;
+        if (std::abs(i - strongest) <= 1 || std::abs(i - partner) <= 1)
+            lines += x;
+    }
+    if (v < kBpskLineShare * power[static_cast<size_t>(strongest)] || v < kBpskLineOverNoise * noise ||
+        std::fabs(std::fabs(x2 - x1) - sep) > 0.5 || lines < kBpskIdleShare * total)
+        return {};
+    return {true, (x1 + x2) / 2.0, v};
+}
+
+// The centre of a BPSK signal near f from the power spectrum averaged over
+// this block and the ones before it (kept in the channel for the next
+// blocks). The idle shows two lines a symbol rate apart: the centre is
+// midway between their measured positions, whatever noise does to their
+// powers. Data shows a spread lobe: the power standing out of the noise is
+// weighed within the signal's width around the strongest stretch, the
+// weighing window following the centre it finds with sub-bin resolution.
+// None when nothing stands out clearly or what does is not one signal of
+// the channel's width.
+BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    std::vector<int> &past = rx.m_CaptureSpectra;
+    const size_t n = static_cast<size_t>(p.bins);
+    if (past.size() % n != 0)
+        past.clear();
+    const size_t blocks = past.size() / n;
+    const double half = rx.m_Speed * 0.5;
+    // Room for the far line of a signal kCaptureHz off and its neighbours.
+    const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p) - 3);
+    const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 3);
+    std::vector<double> power, current;
+    if (hi - lo >= 8) {
+        for (int k = lo; k <= hi; k++) {
+            const double now = SpectrumPower(sp[k], p.logScale);
+            double sum = now;
+            for (size_t b = 0; b < blocks; b++)
+                sum += SpectrumPower(past[b * n + static_cast<size_t>(k)], p.logScale);
+            current.push_back(now);
+            power.push_back(sum / static_cast<double>(blocks + 1));
+        }
+    }
+    if (blocks + 1 >= kBpskCaptureBlocks)
+        past.erase(past.begin(), past.begin() + static_cast<std::ptrdiff_t>(n));
+    past.insert(past.end(), sp, sp + n);
+    // The first blocks of a channel have not settled its noise level yet.
+    if (power.empty() || blocks + 1 < kBpskCaptureBlocks)
+        return {};
+    const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
+    const double sep = rx.m_Speed * p.fftSize / p.fftRate;
+    const auto hz = [&](double bin) { return (lo + bin) * p.fftRate / p.fftSize; };
+    // A strong idle is placed by this block alone, a block or two sooner.
+    const IdleLines now = FindIdle(current, noise, sep);
+    if (now.found && now.weaker >= kBpskStrongLine * noise)
+        return {hz(now.centre), true, true};
+
+    const int count = static_cast<int>(power.size());
+    const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
+    if (power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpskCaptureLevel / 1090.0))
+        return {};
+
+    const IdleLines idle = FindIdle(power, noise, sep);
+    if (idle.found)
+        return {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise};
+
+    // Data.
+    const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
+    const double reach = half * p.fftSize / p.fftRate + 2.0;
+    const int r = static_cast<int>(reach);
+    double best = -1.0, centre = 0.0;
+    for (int i = 0; i < count; i++) {
+        double sum = 0.0;
+        for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
+            sum += excess(j);
+        if (sum > best) {
+            best = sum;
+            centre = i;
+        }
+    }
+    double total = 0.0;
+    for (int i = 0; i < count; i++)
+        total += excess(i);
+    double within = 0.0;
+    for (int pass = 0; pass < 4; pass++) {
+        double weight = 0.0, moment = 0.0;
+        for (int i = 0; i < count; i++) {
+            // The window's edges weigh their bins by how much of them it covers.
+            const double w = std::clamp(reach + 0.5 - std::fabs(i - centre), 0.0, 1.0) * excess(i);
+            weight += w;
+            moment += w * i;
+        }
+        if (weight <= 0.0)
+            return {};
+        centre = moment / weight;
+        within = weight;
+    }
+    if (within < kBpskCaptureShare * total)
+        return {};
+    return {hz(centre), false};
+}
+
+// Brings the carrier onto a signal found near it when blocks in a row agree
+// on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
+// estimate reads the blocks before too (the first blocks of a signal, mixed
+// with the noise before it, disagree), two when its idle stands well out of
+// the noise. True when BPSK's idle shows off the carrier and the carrier has
+// not been moved onto it yet.
+bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int open)
+{
+    const bool bpsk = IsBPSK(rx.m_Mode);
     const bool qpsk = IsQPSK(rx.m_Mode);
-    const double c = CaptureFreq(sp, p, rx, f);
+    BpskEstimate e;
+    if (bpsk)
+        e = BpskCaptureFreq(rx, sp, p, f);
+    const double c = bpsk ? e.hz : CaptureFreq(sp, p, rx, f);
     const double previous = rx.m_CaptureFreq;
+    const double prior = rx.m_CapturePrior;
+    rx.m_CapturePrior = bpsk ? previous : 0.0;
     rx.m_CaptureFreq = c;
+    rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
+    // A strong idle needs only the block before to agree.
+    const bool twoBlocks = e.strong;
+    const double off = std::fabs(c - rx.m_pDem->m_Carrier);
+    const bool pending = e.idle && off >= kBpskIdleMinStep && off <= kCaptureHz + kCaptureAgree;
     if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
-        return;
+        return pending;
     }
-    const double est = (c + previous) / 2.0;
+    if (bpsk && !twoBlocks &&
+        (prior == 0.0 || std::fabs(c - prior) > kCaptureAgree || std::fabs(previous - prior) > kCaptureAgree))
+        return pending;
+    // BPSK's latest estimate has read the most of the signal.
+    const double est = bpsk ? c : (c + previous) / 2.0;
     // A signal further off shows only its near side in the window: the
     // search by agreeing blocks brings it in.
-    const double minStep = qpsk ? QpskCaptureStep(rx, est) : kCaptureMinStep;
+    double minStep = bpsk ? (rx.m_CaptureIdle >= 2 ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
+    if (qpsk)
+        minStep = QpskCaptureStep(rx, est);
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
-    if (minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
-        return;
+    if (!open || minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
+        return pending;
     rx.m_pDem->SetCarrierFreq(est);
+    if (bpsk)
+        rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits);
     rx.m_FAVG.Reset(est);
     rx.m_AvgAFC = static_cast<int>(est);
     rx.m_AgreeCount = 0;
@@ -297,6 +523,9 @@ void CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
         rx.m_pDem->m_DecPSK.m_CaptureSettle = CDecPSK::kQualitySymbols;
     }
+    rx.m_CapturePrior = 0.0;
+    rx.m_CaptureIdle = 0;
+    return false;
 }
 
 } // namespace
@@ -519,6 +748,22 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     } else {
         open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 ? 1 : 0;
     }
+    const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
+    const bool bpskCapture = IsBPSK(rx.m_Mode) && active;
+    if (bpskCapture) {
+        // BPSK estimates while the squelch is still closed too, so that the
+        // blocks that open it already agree and the carrier moves at once;
+        // a signal that opens it off the carrier keeps it closed (a few
+        // blocks at most) until the carrier is on the signal, so nothing
+        // read off frequency is printed.
+        const bool pending = CaptureBpsk(rx, sp, p, f, open);
+        if (open && !old && pending && rx.m_CaptureHold < kBpskSquelchHold) {
+            open = 0;
+            rx.m_CaptureHold++;
+        } else if (!open) {
+            rx.m_CaptureHold = 0;
+        }
+    }
     rx.m_SQ = open;
     if (open) {
         rx.m_SQCount++;
@@ -561,15 +806,20 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
             GetSignalFreq(sp, p, rx, f, static_cast<int>(bw * 0.75), open ? 600 : p.afcLevel * 100 + 450);
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(est));
     };
-    const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
     // GMSK and FSK are caught as BPSK is, but only in the first seconds after
     // the squelch opens: their idle is two lines around the carrier, their
     // data leans to one tone for a while and would pull the estimate off.
     const bool keyed = (rx.m_Mode == 0 || rx.m_Mode == 1) && rx.m_SQCount <= kCaptureKeyedBlocks;
-    if (active && open && (IsPSK(rx.m_Mode) || keyed))
-        CaptureBpsk(rx, sp, p, f);
-    else
+    if (bpskCapture) {
+        // Above, with the squelch.
+    } else if (active && open && (IsPSK(rx.m_Mode) || keyed)) {
+        CaptureBpsk(rx, sp, p, f, open);
+    } else {
         rx.m_CaptureFreq = 0.0;
+        rx.m_CapturePrior = 0.0;
+        rx.m_CaptureIdle = 0;
+        rx.m_CaptureSpectra.clear();
+    }
     if (!active) {
         if (mfsk)
             DoAFCMFSK(rx, sp, p, f, 0);

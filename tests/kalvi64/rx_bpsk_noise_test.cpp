@@ -1,0 +1,94 @@
+// BPSK31 as another station sends it (a standard signal built from the
+// mode's definition) with noise before and after it, read by a channel with
+// the AFC on, the squelch open (as orvtool kalvi-rx reads) and at its
+// default: the first word at -7 dB on frequency and 10 Hz off, with nothing
+// before it at the default squelch; and noise alone, which must never move
+// the carrier.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/rx_standalone.h"
+#include "rx_signal.h"
+
+namespace
+{
+
+const std::string kText = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n";
+constexpr double kReceive = 1000.0; // Hz
+constexpr int kDefaultSquelch = 300;
+
+// What a channel at kReceive reads from the signal 'offset' Hz off, after
+// 3 s of noise and followed by 2 s of it, 'snr' dB in 2500 Hz.
+std::string ReadInNoise(double offset, double snr, unsigned seed, int squelch)
+{
+    kalvitest::SignalShape s;
+    s.carrier = kReceive + offset;
+    s.leadSeconds = 3.0;
+    s.tailSeconds = 2.0;
+    std::vector<double> audio = kalvitest::BpskSignal(kText, s);
+    const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+    const size_t tail = static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+    kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, audio.size() - tail), snr, seed);
+    CRxStandalone rx;
+    rx.Open(3, kReceive, 0.0, 170.0, 1);
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Feed(audio.data(), audio.size());
+    return rx.TakeText();
+}
+
+} // namespace
+
+TEST(RxBpskNoise, TheFirstWordAtMinusSevenDecibelsIsRead)
+{
+    // Noise recordings on which the first word was lost: the spectrum
+    // estimate of single blocks, a few hertz off in noise, moved the
+    // carrier during the preamble (on frequency too), or came too late.
+    struct Case {
+        double offset; // Hz
+        unsigned seed;
+    };
+    const Case cases[] = {{0.0, 7017},   {0.0, 7054},   {10.0, 7019}, {10.0, 7060},
+                          {-10.0, 7020}, {-10.0, 7028}, {-10.0, 7055}};
+    for (const Case &c : cases) {
+        for (int squelch : {0, kDefaultSquelch}) {
+            const std::string got = ReadInNoise(c.offset, -7.0, c.seed, squelch);
+            const size_t at = got.find("THE QUICK BROWN FOX");
+            EXPECT_NE(at, std::string::npos)
+                << c.offset << " Hz, seed " << c.seed << ", squelch " << squelch << ": [" << got << "]";
+            // At the default squelch nothing read from the noise or from the
+            // preamble off frequency comes before it.
+            if (squelch == kDefaultSquelch) {
+                EXPECT_EQ(at, 0u) << c.offset << " Hz, seed " << c.seed << ": [" << got << "]";
+            }
+        }
+    }
+}
+
+TEST(RxBpskNoise, NoiseAloneNeverMovesTheCarrier)
+{
+    // Three seeded minutes of noise, the squelch open and at its default: the
+    // demodulator's loop may wander a little, the capture never jumps.
+    for (unsigned seed : {9100u, 9101u, 9102u}) {
+        for (int squelch : {0, kDefaultSquelch}) {
+            std::vector<double> noise(static_cast<size_t>(60.0 * kalvitest::kRate), 0.0);
+            kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, seed);
+            CRxStandalone rx;
+            rx.Open(3, kReceive, 0.0, 170.0, 1);
+            rx.m_Rx.m_SQLevel = squelch;
+            double last = kReceive, largestStep = 0.0;
+            for (size_t at = 0; at < noise.size(); at += CRxStandalone::kBlockSize) {
+                rx.Feed(noise.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, noise.size() - at));
+                const double carrier = rx.m_Rx.m_pDem->m_Carrier;
+                largestStep = std::max(largestStep, std::fabs(carrier - last));
+                last = carrier;
+            }
+            EXPECT_LT(largestStep, 1.0) << "seed " << seed << ", squelch " << squelch;
+            EXPECT_NEAR(rx.m_Rx.m_pDem->m_Carrier, kReceive, 10.0)
+                << "seed " << seed << ", squelch " << squelch;
+        }
+    }
+}
