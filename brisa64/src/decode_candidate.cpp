@@ -1023,21 +1023,22 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // stations at -22 dB lost one decode in sixty.
     // best_share: that codeword's share (0 for the nearest of all).
     // Read without a trusted phase line (a fading signal's reading, or
-    // noise's), the nearest codeword must also pass a check of its own:
-    // with the sets of the fading set (seed 23: 2000 files of each
-    // protocol) every codeword that a search took as nearest but whose CRC
-    // failed stands for what a matching CRC lets through one time in
-    // 16384, and about 0.3 of a false decode per 2000 files and build came
-    // that way; one printed "M0B 4L3XS R EN15" for "M0B 6Y6HH R-14". In
-    // FT8 those codewords are the sent one's neighbours, equal where the
-    // reading is strong: in the half of the symbols it weighs least their
-    // tones were the strongest in 0.14 to 0.5 (that one 0.14, chance
-    // 0.125), the sent codeword's in 0.21 and more; and the sent codeword
-    // showed an agreement of 0.55 and more. In FT4 the weak half tells them
-    // apart less, but the codeword's share against chance (chance_ratio)
-    // does: the sent codeword's lay under 0.75, half of the others' above.
-    // Together these cut the codewords that could pass by a fifth in FT8
-    // and by half in FT4, and no decode of the sent message was lost.
+    // noise's), the nearest codeword must also pass a check of its own.
+    // Over the fading set (seed 23, about 800 files of each protocol read
+    // by both builds), every codeword a search took as the nearest but
+    // whose CRC failed stands for one that a matching CRC lets through one
+    // time in 16384: that gave some 0.15 false decodes per 2000 files,
+    // build and protocol, and one printed "M0B 4L3XS R EN15" for "M0B 6Y6HH
+    // R-14". In FT8 such codewords are the sent one's neighbours, equal to
+    // it where the reading is strong; in the half of the symbols the
+    // reading weighs least their tones were the strongest in 0.14 to 0.5
+    // (that one 0.14, chance 0.125), the sent codeword's in 0.21 and more,
+    // and the sent codeword's agreement over all symbols was 0.55 and more.
+    // In FT4 the weak half tells them apart less, but the share against
+    // chance (chance_ratio) does: the sent codeword's stayed under 0.75,
+    // half of the others' lay above. The checks turn away a fifth of those
+    // codewords in FT8 and half in FT4, and none of the 260 decodes of the
+    // sent message taken that way.
     auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share,
                             const float reading[FTX_LDPC_N], float share) {
         float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
