@@ -725,6 +725,12 @@ constexpr float kOsdAgreementFt8Wide = 0.56f;
 constexpr float kOsdAgreementFt8Fading = 0.54f;
 constexpr float kWeakAgreementFt8 = 0.2f;
 constexpr float kChanceRatioFt4 = 0.75f;
+// The best codeword beyond the middle share must still lie clearly nearer
+// than chance: a fading FT8 station with a trusted phase line took one of
+// another message at a share of 0.066 that was no nearer than chance
+// (1.02) though its tones were the strongest in 0.57 of the symbols; the
+// sent codewords taken there lay at 0.79 and less (FT4), 0.74 (FT8).
+constexpr float kChanceRatioWide = 0.85f;
 
 // Symbol values at pos with the residual frequency error (within +-span)
 // taken out, pos corrected; returns their coherence (see residual_offset).
@@ -1048,6 +1054,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             least = std::max(least, kOsdAgreementFt8Fading);
         if (!checked_payload(bits, ft8, message, status) ||
             tone_agreement(values, present, ft8, *message) < least)
+            return false;
+        if (best_share > kMiddleShare && chance_ratio(reading, share) > kChanceRatioWide)
             return false;
         if (steady)
             return true;

@@ -469,6 +469,11 @@ TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
         // end of the audio: "W B VUYQ7IBGX".
         {false, 3559395791740174371ull, "2H8G/R H4HPP/R -27", -17.8856144f, 1.35685885f, 959.332886f,
          1.19760609f, 0.114894725f},
+        // One path, its phase line trusted: the deep build read "MO7TJW/R
+        // 105SYC QP54", the best codeword within the widest share, though
+        // no nearer than chance.
+        {true, 5470783359935896846ull, "NA1X EA8/H8A RRR", -16.986063f, 0.965153396f, 1402.89343f,
+         1.27480447f, 0.0f},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
