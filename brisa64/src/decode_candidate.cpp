@@ -415,6 +415,16 @@ void sent_tones(bool ft8, const payload77 &message, uint8_t sent[kMaxSymbols])
         ft4_encode(message.payload, sent);
 }
 
+// The tone of a symbol's values (tones of them) with the most power.
+int strongest_tone(const cpx *x, int tones)
+{
+    int strongest = 0;
+    for (int t = 1; t < tones; ++t)
+        if (std::norm(x[t]) > std::norm(x[strongest]))
+            strongest = t;
+    return strongest;
+}
+
 // Share of the data symbols read whose strongest tone is the one the
 // codeword of message sends there (0 when none was read).
 float tone_agreement(const cpx *values, const bool *present, bool ft8, const payload77 &message)
@@ -429,12 +439,7 @@ float tone_agreement(const cpx *values, const bool *present, bool ft8, const pay
         const int s = symbol_of(i);
         if (!present[s])
             continue;
-        const cpx *x = values + s * tones;
-        int strongest = 0;
-        for (int t = 1; t < tones; ++t)
-            if (std::norm(x[t]) > std::norm(x[strongest]))
-                strongest = t;
-        agree += strongest == sent[s] ? 1 : 0;
+        agree += strongest_tone(values + s * tones, tones) == sent[s] ? 1 : 0;
         ++counted;
     }
     return counted > 0 ? static_cast<float>(agree) / static_cast<float>(counted) : 0.0f;
@@ -491,12 +496,7 @@ float weak_agreement(const cpx *values, const bool *present, bool ft8, const flo
     int agree = 0;
     for (int q = 0; q < half; ++q) {
         const int s = symbol_of(weight[q].second);
-        const cpx *x = values + s * tones;
-        int strongest = 0;
-        for (int t = 1; t < tones; ++t)
-            if (std::norm(x[t]) > std::norm(x[strongest]))
-                strongest = t;
-        agree += strongest == sent[s] ? 1 : 0;
+        agree += strongest_tone(values + s * tones, tones) == sent[s] ? 1 : 0;
     }
     return static_cast<float>(agree) / static_cast<float>(half);
 }
