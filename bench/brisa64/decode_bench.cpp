@@ -337,6 +337,26 @@ ftsim::Slot fading_file(uint64_t seed, int index, bool ft8, float from, float to
     return slot;
 }
 
+// A receiver hears each file of a set afresh. The callsign table keeps
+// what a build packed or decoded for 11 decode calls, and a callsign from
+// an earlier file whose 12-bit hash matches one sent only as a hash in
+// this file would be shown in its place (a collision of the hash, not a
+// decode of anything not sent), so files would depend on which ran
+// before them. Eleven decode calls on no audio age the table out.
+void forget_calls(Build *builds)
+{
+    std::string out(256, '\0');
+    for (int b = 0; b < 2; ++b) {
+        const ftsim::Codec &codec = builds[b].codec;
+        ft8d_decoder *h = codec.create(1);
+        if (!h)
+            continue;
+        for (int i = 0; i < 11; ++i)
+            codec.decode(h, out.data(), static_cast<int32_t>(out.size()));
+        codec.destroy(h);
+    }
+}
+
 // Messages printed from the fading set that were not sent (false decodes),
 // and how many of the sent ones each build decoded.
 int fading(int argc, char **argv, Build *builds)
@@ -363,6 +383,7 @@ int fading(int argc, char **argv, Build *builds)
                 continue;
             }
             ++rendered;
+            forget_calls(builds);
             const ftsim::Signal &s = slot.transmissions[0];
             for (int b = 0; b < 2; ++b) {
                 for (const auto &d : ftsim::ParseDecodes(ftsim::DecodeAudio(builds[b].codec, ft8, audio))) {

@@ -415,6 +415,16 @@ void sent_tones(bool ft8, const payload77 &message, uint8_t sent[kMaxSymbols])
         ft4_encode(message.payload, sent);
 }
 
+// The tone of a symbol's values (tones of them) with the most power.
+int strongest_tone(const cpx *x, int tones)
+{
+    int strongest = 0;
+    for (int t = 1; t < tones; ++t)
+        if (std::norm(x[t]) > std::norm(x[strongest]))
+            strongest = t;
+    return strongest;
+}
+
 // Share of the data symbols read whose strongest tone is the one the
 // codeword of message sends there (0 when none was read).
 float tone_agreement(const cpx *values, const bool *present, bool ft8, const payload77 &message)
@@ -429,15 +439,87 @@ float tone_agreement(const cpx *values, const bool *present, bool ft8, const pay
         const int s = symbol_of(i);
         if (!present[s])
             continue;
-        const cpx *x = values + s * tones;
-        int strongest = 0;
-        for (int t = 1; t < tones; ++t)
-            if (std::norm(x[t]) > std::norm(x[strongest]))
-                strongest = t;
-        agree += strongest == sent[s] ? 1 : 0;
+        agree += strongest_tone(values + s * tones, tones) == sent[s] ? 1 : 0;
         ++counted;
     }
     return counted > 0 ? static_cast<float>(agree) / static_cast<float>(counted) : 0.0f;
+}
+
+// Whether every data symbol of the candidate lies inside the audio. One
+// hanging over the end of the slot reads no likelihood for the symbols past
+// it: two or three bits each that no codeword has to match, so many more
+// codewords of no message sent lie near the rest. Ordered statistics took
+// one with a matching CRC from noise alone (FT4 slots whose candidates
+// refined to start nearly 3 s late, a few symbols past the end) and from a
+// position off a fading station. A station that late is not heard on the
+// air; belief propagation still reads what is there.
+bool every_data_symbol_read(const bool *present, bool ft8)
+{
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    for (int i = 0; i < num_data; ++i)
+        if (!present[symbol_of(i)])
+            return false;
+    return true;
+}
+
+// Share of the half of the data symbols that a reading weighs least (by
+// the likelihoods of their bits) whose strongest tone is the one the
+// codeword of message sends there. A reading of a fading signal puts its
+// weight on the symbols outside the fades; a codeword of another message
+// that ordered statistics find nearest to it agrees with the sent one
+// there and differs where the reading is weak, and in those symbols it is
+// no better than chance (an eighth in FT8).
+float weak_agreement(const cpx *values, const bool *present, bool ft8, const float llr[FTX_LDPC_N],
+                     const payload77 &message)
+{
+    const int tones = ft8 ? FT8_TONES : FT4_TONES;
+    const int bits = ft8 ? 3 : 2;
+    const int num_data = ft8 ? FT8_DATA_SYMBOLS : FT4_DATA_SYMBOLS;
+    const auto symbol_of = ft8 ? ft8_symbol_of : ft4_symbol_of;
+    uint8_t sent[kMaxSymbols];
+    sent_tones(ft8, message, sent);
+    std::pair<float, int> weight[FT4_DATA_SYMBOLS > FT8_DATA_SYMBOLS ? FT4_DATA_SYMBOLS : FT8_DATA_SYMBOLS];
+    int n = 0;
+    for (int i = 0; i < num_data; ++i) {
+        if (!present[symbol_of(i)])
+            continue;
+        float sum = 0.0f;
+        for (int b = 0; b < bits; ++b)
+            sum += std::fabs(llr[i * bits + b]);
+        weight[n++] = {sum, i};
+    }
+    const int half = n / 2;
+    if (half == 0)
+        return 0.0f;
+    std::partial_sort(weight, weight + half, weight + n);
+    int agree = 0;
+    for (int q = 0; q < half; ++q) {
+        const int s = symbol_of(weight[q].second);
+        agree += strongest_tone(values + s * tones, tones) == sent[s] ? 1 : 0;
+    }
+    return static_cast<float>(agree) / static_cast<float>(half);
+}
+
+// A codeword's share of a reading's weight (see osd_decode) against what
+// chance gives: ordered statistics' codewords all agree with the reading's
+// 91 most reliable independent bits, and one drawn at random would then
+// disagree with half the weight of the other 83 (taken here as the 83
+// least reliable bits). 1 is no nearer than chance.
+float chance_ratio(const float llr[FTX_LDPC_N], float share)
+{
+    float weight[FTX_LDPC_N];
+    float total = 0.0f;
+    for (int i = 0; i < FTX_LDPC_N; ++i) {
+        weight[i] = std::fabs(llr[i]);
+        total += weight[i];
+    }
+    constexpr int kRest = FTX_LDPC_N - FTX_LDPC_K;
+    std::nth_element(weight, weight + kRest, weight + FTX_LDPC_N);
+    float rest = 0.0f;
+    for (int i = 0; i < kRest; ++i)
+        rest += weight[i];
+    return rest > 0.0f ? share * total / (0.5f * rest) : 1.0f;
 }
 
 // Frequency error (Hz) left at a refined position, from the phase of its
@@ -637,6 +719,18 @@ constexpr float kOsdAgreementFt4Steady = 0.55f; // read with a trusted phase lin
 // An FT8 codeword further than the middle share, which only a clear
 // station with a trusted phase line is granted.
 constexpr float kOsdAgreementFt8Wide = 0.56f;
+// Read without a trusted phase line (see osd_accepted): FT8's agreement,
+// FT8's agreement over the half of the symbols the reading weighs least
+// (weak_agreement), and FT4's largest share against chance (chance_ratio).
+constexpr float kOsdAgreementFt8Fading = 0.54f;
+constexpr float kWeakAgreementFt8 = 0.2f;
+constexpr float kChanceRatioFt4 = 0.75f;
+// The best codeword beyond the middle share must still lie clearly nearer
+// than chance: a fading FT8 station with a trusted phase line took one of
+// another message at a share of 0.066 that was no nearer than chance
+// (1.02) though its tones were the strongest in 0.57 of the symbols; the
+// sent codewords taken there lay at 0.79 and less (FT4), 0.74 (FT8).
+constexpr float kChanceRatioWide = 0.85f;
 
 // Symbol values at pos with the residual frequency error (within +-span)
 // taken out, pos corrected; returns their coherence (see residual_offset).
@@ -934,12 +1028,39 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // codewords lie beyond it, and held to the check there, steady FT8
     // stations at -22 dB lost one decode in sixty.
     // best_share: that codeword's share (0 for the nearest of all).
-    auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share) {
+    // Read without a trusted phase line (a fading signal's reading, or
+    // noise's), the nearest codeword must also pass a check of its own.
+    // Over the fading set (seed 23, about 800 files of each protocol read
+    // by both builds), every codeword a search took as the nearest but
+    // whose CRC failed stands for one that a matching CRC lets through one
+    // time in 16384: that gave some 0.15 false decodes per 2000 files,
+    // build and protocol, and one printed "M0B 4L3XS R EN15" for "M0B 6Y6HH
+    // R-14". In FT8 such codewords are the sent one's neighbours, equal to
+    // it where the reading is strong; in the half of the symbols the
+    // reading weighs least their tones were the strongest in 0.14 to 0.5
+    // (that one 0.14, chance 0.125), the sent codeword's in 0.21 and more,
+    // and the sent codeword's agreement over all symbols was 0.55 and more.
+    // In FT4 the weak half tells them apart less, but the share against
+    // chance (chance_ratio) does: the sent codeword's stayed under 0.75,
+    // half of the others' lay above. The checks turn away a fifth of those
+    // codewords in FT8 and half in FT4, and none of the 260 decodes of the
+    // sent message taken that way.
+    auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share,
+                            const float reading[FTX_LDPC_N], float share) {
         float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
         if (ft8 && best_share > kMiddleShare)
             least = kOsdAgreementFt8Wide;
-        return checked_payload(bits, ft8, message, status) &&
-               tone_agreement(values, present, ft8, *message) >= least;
+        if (ft8 && !steady)
+            least = std::max(least, kOsdAgreementFt8Fading);
+        if (!checked_payload(bits, ft8, message, status) ||
+            tone_agreement(values, present, ft8, *message) < least)
+            return false;
+        if (best_share > kMiddleShare && chance_ratio(reading, share) > kChanceRatioWide)
+            return false;
+        if (steady)
+            return true;
+        return ft8 ? weak_agreement(values, present, ft8, reading, *message) >= kWeakAgreementFt8
+                   : chance_ratio(reading, share) <= kChanceRatioFt4;
     };
     // Ordered statistics over every set read and over their mean, taking
     // only the nearest codeword of each search. The sets weigh the symbols
@@ -962,7 +1083,8 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         }
         float share = 0.0f;
         for (int k = 0; k < searched; ++k)
-            if (osd_decode_nearest(sets[k], window, bound, bits, &share) && osd_accepted(bits, steady, 0.0f))
+            if (osd_decode_nearest(sets[k], window, bound, bits, &share) &&
+                osd_accepted(bits, steady, 0.0f, sets[k], share))
                 return true;
         return false;
     };
@@ -989,7 +1111,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // up far more often than in noise.
         const float bound = osd_bound(pos.sync, clear, line);
         if (!decoded && (!extra || steady) && bound > 0.0f && fewest <= FTX_LDPC_M &&
-            !baseband_band_heard(bb, at.freq)) {
+            every_data_symbol_read(present, ft8) && !baseband_band_heard(bb, at.freq)) {
             const int window = pair_window(line, bound);
             uint8_t bits[FTX_LDPC_N];
             float share = 0.0f;
@@ -1011,7 +1133,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
             decoded =
                 (line == line_trust::refined && osd_decode(sets[closest], window, bound, bits, &share) &&
                  (share <= kMiddleShare ? checked_payload(bits, ft8, message, status)
-                                        : osd_accepted(bits, steady, share))) ||
+                                        : osd_accepted(bits, steady, share, sets[closest], share))) ||
                 search_sets(window, bound, steady, bits);
             if (!decoded && faded) {
                 fewest = FTX_LDPC_M + 1;
@@ -1019,7 +1141,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
                 decoded =
                     try_groups(&fewest, nullptr, count) ||
                     (fewest <= FTX_LDPC_M && osd_decode_nearest(sets[closest], window, bound, bits, &share) &&
-                     osd_accepted(bits, false, 0.0f));
+                     osd_accepted(bits, false, 0.0f, sets[closest], share));
             }
         }
         if (!decoded)

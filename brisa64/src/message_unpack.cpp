@@ -110,6 +110,10 @@ int decode_nonstd(const payload77 *msg, const call_hash_hooks *hooks, char *out,
     }
     full[11] = '\0';
     trim(full);
+    // A callsign never holds a blank: the packer takes it as one word and
+    // fills the field from the front. A codeword read from noise can.
+    if (full[0] == '\0' || std::strchr(full, ' '))
+        return FTX_MESSAGE_RC_ERROR_CALLSIGN2;
     if (std::strlen(full) > 2)
         save_callsign(hooks, full);
 
@@ -257,6 +261,10 @@ bool decode_call28(const call_hash_hooks *hooks, uint32_t c28, uint8_t suffix, u
     c6[1] = charn(static_cast<int>((m / 196830) % 36), CharTable::Alphanumeric);
     c6[0] = charn(static_cast<int>((m / 7085880) % 37), CharTable::AlphanumBlank);
     c6[6] = '\0';
+    // The packer pads the letters after the digit with blanks at the end
+    // only: "DD2  L" is no callsign anyone sends, though noise can give it.
+    if ((c6[3] == ' ' && (c6[4] != ' ' || c6[5] != ' ')) || (c6[4] == ' ' && c6[5] != ' '))
+        return false;
 
     char call[FTX_CALLSIGN_SIZE];
     if (starts_with(c6, "3D0") && c6[3] != ' ')

@@ -460,6 +460,20 @@ TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
         // within the middle share.
         {false, 3126886359095922711ull, "659T/P DK7KIH/P -25", -16.8052139f, 0.881617665f, 906.738892f,
          0.813612223f, 1.44894207f},
+        // The deep build, reading the station once more where it refined,
+        // as a fading signal's: "M0B 4L3XS R EN15", the nearest codeword
+        // of one reading, at a share of 0.012.
+        {true, 206266560127465225ull, "M0B 6Y6HH R-14", -16.4382954f, 1.24458873f, 2219.78223f, 0.617581606f,
+         0.302524894f},
+        // The deep build at a position off the station's, partly past the
+        // end of the audio: "W B VUYQ7IBGX".
+        {false, 3559395791740174371ull, "2H8G/R H4HPP/R -27", -17.8856144f, 1.35685885f, 959.332886f,
+         1.19760609f, 0.114894725f},
+        // One path, its phase line trusted: the deep build read "MO7TJW/R
+        // 105SYC QP54", the best codeword within the widest share, though
+        // no nearer than chance.
+        {true, 5470783359935896846ull, "NA1X EA8/H8A RRR", -16.986063f, 0.965153396f, 1402.89343f,
+         1.27480447f, 0.0f},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
@@ -527,17 +541,27 @@ TEST_P(SlotTest, NothingBesideAWeakFt4StationDecodes)
 
 TEST_P(SlotTest, NoiseAloneDecodesNothing)
 {
-    // An FT4 slot of noise alone where a candidate without a phase line
-    // refined to a Costas contrast of 3.8 and, read by its magnitudes,
-    // took a codeword with a matching CRC within the share, though not the
-    // nearest codeword tried: a message nobody sent.
-    ftsim::Slot slot;
-    slot.ft8 = false;
-    slot.seed = 11078008812665956965ull;
-    std::vector<int16_t> audio;
-    std::string error;
-    ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
-    EXPECT_EQ(ftsim::DecodeAudio(codec, false, audio), "");
+    // FT4 slots of noise alone where a build printed a message nobody
+    // sent.
+    const uint64_t seeds[] = {
+        // A candidate without a phase line refined to a Costas contrast of
+        // 3.8 and, read by its magnitudes, took a codeword with a matching
+        // CRC within the share, though not the nearest codeword tried.
+        11078008812665956965ull,
+        // Read as "LX4IFQ/R 849LHF/R LE71" and as "DD2  L/P 4N7DIC/P MF89".
+        3804825673297734558ull,
+        10516361516780460914ull,
+    };
+    for (const uint64_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        ftsim::Slot slot;
+        slot.ft8 = false;
+        slot.seed = seed;
+        std::vector<int16_t> audio;
+        std::string error;
+        ASSERT_TRUE(ftsim::RenderSlot(slot, codec.encode, audio, &error)) << error;
+        EXPECT_EQ(ftsim::DecodeAudio(codec, false, audio), "");
+    }
 }
 
 TEST_P(SlotTest, WeakFt4StationsAreFoundByTheirDataSymbols)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "message_text.h"
+#include "payload_bits.h"
 #include "test_util.h"
 
 using namespace brisatest;
@@ -485,6 +486,76 @@ TEST(MessageDecode, RandomPayloadsGiveShortTerminatedTexts)
         if (rc != 0) {
             ASSERT_STREQ(text, "");
         }
+    }
+}
+
+TEST(MessageDecode, CallsignsWithABlankInsideAreRefused)
+{
+    // Codewords read from noise can carry callsign fields no packer
+    // fills: blanks between the letters of a standard callsign, or a
+    // nonstandard one that is blank or holds a blank. Such a message is
+    // refused, not shown with a broken callsign.
+    const uint32_t standard = 2063592u + 4194304u; // first standard callsign value
+    const int32_t dd2 = pack_basecall("DD2", 3);
+    const int32_t dd2a = pack_basecall("DD2A", 4);
+    ASSERT_GE(dd2, 0);
+    ASSERT_GE(dd2a, 0);
+    const struct {
+        uint32_t c28;
+        const char *text; // null: refused
+    } calls[] = {
+        {standard + static_cast<uint32_t>(dd2), "DD2"},
+        {standard + static_cast<uint32_t>(dd2a), "DD2A"},
+        {standard + static_cast<uint32_t>(pack_basecall("DD2AL", 5)), "DD2AL"},
+        {standard + static_cast<uint32_t>(dd2a) + 12, nullptr},     // "DD2A L"
+        {standard + static_cast<uint32_t>(dd2) + 12, nullptr},      // "DD2  L"
+        {standard + static_cast<uint32_t>(dd2) + 27 * 12, nullptr}, // "DD2 L "
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.c28);
+        char text[FTX_MESSAGE_TEXT_SIZE] = {};
+        EXPECT_EQ(decode_call28(nullptr, c.c28, 0, 1, text, sizeof text), c.text != nullptr);
+        if (c.text)
+            EXPECT_STREQ(text, c.text);
+    }
+
+    // The nonstandard form: 58 bits of 11 characters (blank, digits,
+    // letters, '/'), after a 12-bit hash; i3 = 4.
+    auto nonstd = [](const char *eleven) {
+        payload77 p{};
+        uint64_t c58 = 0;
+        for (int i = 0; i < 11; ++i) {
+            const char ch = eleven[i];
+            const int v = ch == ' '                ? 0
+                          : ch >= '0' && ch <= '9' ? 1 + ch - '0'
+                          : ch == '/'              ? 37
+                                                   : 11 + ch - 'A';
+            c58 = c58 * 38 + static_cast<uint64_t>(v);
+        }
+        BitWriter w(p.payload);
+        w.put(0, 12);
+        w.put(c58, 58);
+        w.put(0, 1); // swap
+        w.put(0, 2); // no acknowledgement
+        w.put(1, 1); // CQ
+        w.put(4, 3);
+        return p;
+    };
+    const struct {
+        const char *field, *text;
+    } forms[] = {
+        {"   PJ4/K1AB", "CQ PJ4/K1AB"},
+        {"   PJ4 K1AB", nullptr},
+        {"           ", nullptr},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.field);
+        const payload77 p = nonstd(f.field);
+        ASSERT_EQ(ftx_message_get_i3(&p), 4);
+        char text[FTX_MESSAGE_TEXT_SIZE];
+        EXPECT_EQ(ftx_message_decode(&p, nullptr, text, sizeof text) == FTX_MESSAGE_RC_OK, f.text != nullptr);
+        if (f.text)
+            EXPECT_STREQ(text, f.text);
     }
 }
 
