@@ -23,6 +23,15 @@ constexpr int kPeriodPlaces = 48;        // RTTY character periods averaged
 constexpr int kPeriodErrors = 3;         // measurement errors that restart it
 constexpr int kMeasureCap = INT_MAX / 2; // the RTTY count stops here
 constexpr int kMaxWordBits = 30;         // longer than any VariCode word
+// BPSK words whose bits are weak against the level of the bits before
+// them (below kWordLevel of it) wait kJudgeBits bits: the signal that sent
+// them is still there if those bits keep the level. Noise read in the
+// moments after a signal ends, before the squelch closes, stays well below
+// the signal's level (under half at -7 dB and cleaner); real words at the
+// mode's 1 % point rarely fall under 0.8 and are then only delayed.
+constexpr double kWordLevel = 0.8;
+constexpr int kJudgeBits = 16;
+constexpr double kLevelBits = 128.0; // bits the level is averaged over
 
 int PhaseAvgPlaces(double rate, int per11025)
 {
@@ -104,6 +113,7 @@ void CDECFSK::Reset()
     m_Gap = 0;
     m_LastWasOne = 1;
     m_HoldBits = 0;
+    m_PendingCount = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -263,6 +273,12 @@ int CDECFSK::Do(double x, int squelch, int clock)
         m_MeasBits++;
         m_Toggle = !m_Toggle;
         m_NextSample += m_T;
+        const double ax = std::fabs(x);
+        m_BitLevel += (ax - m_BitLevel) / kLevelBits;
+        m_WordLevel += ax;
+        m_WordBits++;
+        if (m_PendingCount)
+            JudgePending(ax);
         const int prev = m_LastBit;
         m_LastBit = m_Bit;
         const bool same = m_LastBit == prev;
@@ -282,12 +298,17 @@ int CDECFSK::Do(double x, int squelch, int clock)
                     m_InChar = 0;
                 }
             } else if (m_BitCount >= 3 && !(m_BitData & 2)) {
-                m_Out = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
+                const int code = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
                 m_State = 0;
                 m_InChar = 0;
                 m_Gap = 1;
                 m_LastWasOne = 0;
-                done = 1;
+                if (IsBPSK(m_Type)) {
+                    PendWord(code);
+                } else {
+                    m_Out = code;
+                    done = 1;
+                }
             }
             break;
         case 0:
@@ -318,6 +339,8 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_BitData = 1;
                 m_BitCount = 1;
                 m_State = 1;
+                m_WordLevel = 0.0;
+                m_WordBits = 0;
                 m_InChar = 1;
             } else if (m_BitCount == 0) {
                 m_InChar = 1;
@@ -339,7 +362,64 @@ int CDECFSK::Do(double x, int squelch, int clock)
         m_NextSample -= kClockWrap;
         m_ExpTrans -= kClockWrap;
     }
+    if (m_PendingCount && ReleasePending(squelch))
+        done = 1;
     return done;
+}
+
+// A BPSK word framed: given out at once if its bits stand at the signal's
+// level; a weak one waits to be judged. A strong word vindicates the weak
+// ones before it (the signal was there), and the order is kept.
+void CDECFSK::PendWord(int code)
+{
+    const double level = m_BitLevel;
+    const int good = m_WordBits > 0 && m_WordLevel / m_WordBits >= kWordLevel * level ? 1 : 0;
+    if (good) {
+        for (int i = 0; i < m_PendingCount; i++)
+            m_Pending[i].good = 1;
+    }
+    if (m_PendingCount == kPending) {
+        std::copy(m_Pending + 1, m_Pending + kPending, m_Pending);
+        m_PendingCount--;
+    }
+    m_Pending[m_PendingCount++] = {code, good, kJudgeBits, 0.0, level};
+}
+
+// One sampled bit's |x| counted for each weak word waiting: after
+// kJudgeBits bits it is given out if they kept its level, dropped if not.
+void CDECFSK::JudgePending(double ax)
+{
+    for (int i = 0; i < m_PendingCount; i++) {
+        PendingWord &w = m_Pending[i];
+        if (w.good || w.left <= 0)
+            continue;
+        w.after += ax;
+        if (--w.left == 0)
+            w.good = w.after / kJudgeBits >= kWordLevel * w.level ? 1 : -1;
+    }
+}
+
+// Gives out the next word whose turn has come; a squelch that closes drops
+// the weak words still waiting (what it closed on was the noise).
+int CDECFSK::ReleasePending(int squelch)
+{
+    if (!squelch) {
+        int n = 0;
+        for (int i = 0; i < m_PendingCount; i++)
+            if (m_Pending[i].good == 1)
+                m_Pending[n++] = m_Pending[i];
+        m_PendingCount = n;
+    }
+    while (m_PendingCount && m_Pending[0].good == -1) {
+        std::copy(m_Pending + 1, m_Pending + m_PendingCount, m_Pending);
+        m_PendingCount--;
+    }
+    if (m_PendingCount == 0 || m_Pending[0].good != 1 || m_Out != -1)
+        return 0;
+    m_Out = m_Pending[0].code;
+    std::copy(m_Pending + 1, m_Pending + m_PendingCount, m_Pending);
+    m_PendingCount--;
+    return 1;
 }
 
 void CDECFSK::MeasureError()

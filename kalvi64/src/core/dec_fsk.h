@@ -112,8 +112,27 @@ class CDECFSK
     double m_Speed = 31.25; // Bd
     double m_SampleFreq;    // Hz
 
+    // BPSK: framed words whose bits were weak against the signal's level
+    // wait until the bits after them show the signal was still there.
+    static constexpr int kPending = 16;
+    struct PendingWord {
+        int code;
+        int good;     // 1 give out, 0 still judged, -1 drop
+        int left;     // bits until it is judged
+        double after; // sum of |x| over the bits after it
+        double level; // m_BitLevel when it was framed
+    };
+    PendingWord m_Pending[kPending] = {};
+    int m_PendingCount = 0;
+    double m_WordLevel = 0.0; // sum of |x| over the word's bits
+    int m_WordBits = 0;
+    double m_BitLevel = 0.0; // |x| at the sampling instants, averaged over many bits
+
   private:
     void SetSpacings();
+    void PendWord(int code);
+    int ReleasePending(int squelch);
+    void JudgePending(double ax);
     bool Locked() const;
     void MeasureError();
 };
