@@ -23,14 +23,26 @@ constexpr int kPeriodPlaces = 48;        // RTTY character periods averaged
 constexpr int kPeriodErrors = 3;         // measurement errors that restart it
 constexpr int kMeasureCap = INT_MAX / 2; // the RTTY count stops here
 constexpr int kMaxWordBits = 30;         // longer than any VariCode word
-// BPSK words whose bits are weak against the level of the bits before
-// them (below kWordLevel of it) wait kJudgeBits bits: the signal that sent
-// them is still there if those bits keep the level. Noise read in the
-// moments after a signal ends, before the squelch closes, stays well below
-// the signal's level (under half at -7 dB and cleaner); real words at the
-// mode's 1 % point rarely fall under 0.8 and are then only delayed.
+// BPSK words are given out only once the bits after them show that the
+// signal that sent them is still there: noise framed in the moments after
+// an over ends, before the squelch closes, stands well under the signal's
+// level (under half of it at -7 dB and cleaner), the sender's bits at it.
+// A strong word (its bits, and the last kRecentMean bits, at kWordLevel of
+// the level or more, none of them erased) is confirmed when the mean of
+// the kConfirmBits bits after it keeps kKeptLevel of the level (the idle's
+// reversals read a little weaker than text), and vouches for the words
+// before it; any other word is given out if its own bits reach kOwnLevel
+// and the last kLateBits of the kJudgeBits bits after it keep kKeptLevel,
+// dropped if not. Real words at the mode's 1 % point are then delayed, not
+// lost.
 constexpr double kWordLevel = 0.8;
+constexpr double kKeptLevel = 0.6;
+constexpr double kOwnLevel = 0.5;    // a word weaker than this is noise whatever follows
+constexpr double kErasedLevel = 0.1; // a bit sampled where the signal crosses zero
+constexpr int kConfirmBits = 4;
 constexpr int kJudgeBits = 16;
+constexpr int kLateBits = 8; // the last bits of those, where a signal that ended would show
+constexpr int kRecentMean = 8;
 constexpr double kLevelBits = 128.0; // bits the level is averaged over
 
 int PhaseAvgPlaces(double rate, int per11025)
@@ -277,6 +289,8 @@ int CDECFSK::Do(double x, int squelch, int clock)
         m_BitLevel += (ax - m_BitLevel) / kLevelBits;
         m_WordLevel += ax;
         m_WordBits++;
+        m_Recent[m_RecentAt] = ax;
+        m_RecentAt = (m_RecentAt + 1) % kRecentBits;
         if (m_PendingCount)
             JudgePending(ax);
         const int prev = m_LastBit;
@@ -367,40 +381,67 @@ int CDECFSK::Do(double x, int squelch, int clock)
     return done;
 }
 
-// A BPSK word framed: given out at once if its bits stand at the signal's
-// level; a weak one waits to be judged. A strong word vindicates the weak
-// ones before it (the signal was there), and the order is kept.
+// A BPSK word framed: it waits, strong or not, for the bits after it.
 void CDECFSK::PendWord(int code)
 {
     const double level = m_BitLevel;
-    const int good = m_WordBits > 0 && m_WordLevel / m_WordBits >= kWordLevel * level ? 1 : 0;
-    if (good) {
-        for (int i = 0; i < m_PendingCount; i++)
-            m_Pending[i].good = 1;
-    }
     if (m_PendingCount == kPending) {
         std::copy(m_Pending + 1, m_Pending + kPending, m_Pending);
         m_PendingCount--;
     }
-    m_Pending[m_PendingCount++] = {code, good, kJudgeBits, 0.0, level};
+    if (level <= 0.0) {
+        // Nothing sampled yet but zeros: no level to judge against.
+        m_Pending[m_PendingCount++] = {code, 1, 1, 0, 0.0, level, 1.0};
+        return;
+    }
+    // The word's own bits and the last few bits, which hold the end of
+    // the word before it, stand at the signal's level; none of the word's
+    // bits nor the one before its first (the bit its first is compared
+    // with) was sampled where the signal crosses zero, which happens when
+    // the clock has slipped at the end of an over.
+    double recent = 0.0, least = 1e300;
+    for (int k = 1; k <= kRecentBits; k++) {
+        const double b = m_Recent[(m_RecentAt + kRecentBits - k) % kRecentBits];
+        if (k <= kRecentMean)
+            recent += b;
+        if (k <= m_WordBits + 2)
+            least = std::min(least, b);
+    }
+    const int strong = m_WordBits > 0 && m_WordLevel / m_WordBits >= kWordLevel * level &&
+                               recent / kRecentMean >= kWordLevel * level && least >= kErasedLevel * level
+                           ? 1
+                           : 0;
+    m_Pending[m_PendingCount++] = {
+        code, 0, strong, 0, 0.0, level, m_WordBits > 0 ? m_WordLevel / m_WordBits / level : 0.0};
 }
 
-// One sampled bit's |x| counted for each weak word waiting: after
-// kJudgeBits bits it is given out if they kept its level, dropped if not.
+// One sampled bit's |x| counted for each word waiting; the word's turn
+// comes once they have decided it (the order of the words is kept).
 void CDECFSK::JudgePending(double ax)
 {
     for (int i = 0; i < m_PendingCount; i++) {
         PendingWord &w = m_Pending[i];
-        if (w.good || w.left <= 0)
+        if (w.good)
             continue;
-        w.after += ax;
-        if (--w.left == 0)
-            w.good = w.after / kJudgeBits >= kWordLevel * w.level ? 1 : -1;
+        w.bits++;
+        if (w.bits <= kConfirmBits || w.bits > kJudgeBits - kLateBits)
+            w.after += ax;
+        if (w.bits == kConfirmBits) {
+            if (w.strong && w.after / kConfirmBits >= kKeptLevel * w.level) {
+                // The signal is still there: this word and the ones before
+                // it were the sender's.
+                for (int k = 0; k <= i; k++)
+                    m_Pending[k].good = 1;
+            }
+            w.after = 0.0;
+        } else if (w.bits == kJudgeBits) {
+            w.good = w.after / kLateBits >= kKeptLevel * w.level && w.own >= kOwnLevel ? 1 : -1;
+        }
     }
 }
 
 // Gives out the next word whose turn has come; a squelch that closes drops
-// the weak words still waiting (what it closed on was the noise).
+// the words not yet confirmed (what it closed on was the noise).
 int CDECFSK::ReleasePending(int squelch)
 {
     if (!squelch) {

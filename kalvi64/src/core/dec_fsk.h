@@ -112,21 +112,26 @@ class CDECFSK
     double m_Speed = 31.25; // Bd
     double m_SampleFreq;    // Hz
 
-    // BPSK: framed words whose bits were weak against the signal's level
-    // wait until the bits after them show the signal was still there.
+    // BPSK: framed words wait until the bits after them show that the
+    // signal was still there (a few bits, more for a weak word).
     static constexpr int kPending = 16;
     struct PendingWord {
         int code;
         int good;     // 1 give out, 0 still judged, -1 drop
-        int left;     // bits until it is judged
-        double after; // sum of |x| over the bits after it
+        int strong;   // its bits stood at the signal's level
+        int bits;     // bits counted after it
+        double after; // sum of |x| over them
         double level; // m_BitLevel when it was framed
+        double own;   // the mean |x| of its bits against that level
     };
     PendingWord m_Pending[kPending] = {};
     int m_PendingCount = 0;
     double m_WordLevel = 0.0; // sum of |x| over the word's bits
     int m_WordBits = 0;
     double m_BitLevel = 0.0; // |x| at the sampling instants, averaged over many bits
+    static constexpr int kRecentBits = 16;
+    double m_Recent[kRecentBits] = {}; // |x| of the last bits
+    int m_RecentAt = 0;
 
   private:
     void SetSpacings();
