@@ -33,8 +33,9 @@ constexpr int kMaxWordBits = 30;         // longer than any VariCode word
 // reversals read a little weaker than text), and vouches for the words
 // before it; any other word is given out if its own bits reach kOwnLevel
 // and the last kLateBits of the kJudgeBits bits after it keep kKeptLevel,
-// dropped if not. Real words at the mode's 1 % point are then delayed, not
-// lost.
+// dropped if not. A squelch that closes drops the words still waiting.
+// The wait is 4 bits (128 ms at 31.25 Bd) for nearly every word of a real
+// signal, and the mode's 1 % point does not move.
 constexpr double kWordLevel = 0.8;
 constexpr double kKeptLevel = 0.6;
 constexpr double kOwnLevel = 0.5;    // a word weaker than this is noise whatever follows

@@ -4,8 +4,10 @@
 // the sender's clock within a limit in parts per million, and frames
 // characters: VariCode (a 1 is a bit period without a transition, two 0 bits
 // end a word) for GMSK, FSK, FSK-W, BPSK and bpsk, Baudot with start and
-// stop bits for rtty-L and rtty-U. Times are counted in samples of the
-// demodulator rate.
+// stop bits for rtty-L and rtty-U. BPSK words are given out once the bits
+// after them show that the signal that sent them was still there, so noise
+// read as an over ends, before the squelch closes, prints nothing. Times are
+// counted in samples of the demodulator rate.
 #pragma once
 
 #include "core/avg.h"
