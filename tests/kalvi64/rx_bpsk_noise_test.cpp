@@ -92,3 +92,26 @@ TEST(RxBpskNoise, NoiseAloneNeverMovesTheCarrier)
         }
     }
 }
+
+TEST(RxBpskNoise, NothingIsPrintedBeforeOrAfterTheText)
+{
+    // After the signal ends the squelch takes a few blocks to close, and the
+    // noise framed meanwhile came out as one to three stray characters on
+    // almost every run; a clock that slips in the idle at the very end read
+    // a word of its own, and noise framed while the squelch opened on it
+    // before the signal came out first. At the default squelch the text is
+    // all that is printed, at -7 dB on and off frequency and on cleaner
+    // signals, with no character of it lost.
+    struct Case {
+        double offset; // Hz
+        double snr;    // dB
+        unsigned seed;
+    };
+    const Case cases[] = {{0.0, -7.0, 7000},   {0.0, -7.0, 7053},  {0.0, -7.0, 7013},   {0.0, -7.0, 7030},
+                          {10.0, -7.0, 7054},  {10.0, -7.0, 7005}, {-10.0, -7.0, 7040}, {-10.0, -7.0, 7049},
+                          {-10.0, -7.0, 7030}, {0.0, -3.0, 7008},  {0.0, 10.0, 7009}};
+    for (const Case &c : cases) {
+        const std::string got = ReadInNoise(c.offset, c.snr, c.seed, kDefaultSquelch);
+        EXPECT_EQ(got, kText) << c.offset << " Hz, " << c.snr << " dB, seed " << c.seed;
+    }
+}

@@ -23,6 +23,28 @@ constexpr int kPeriodPlaces = 48;        // RTTY character periods averaged
 constexpr int kPeriodErrors = 3;         // measurement errors that restart it
 constexpr int kMeasureCap = INT_MAX / 2; // the RTTY count stops here
 constexpr int kMaxWordBits = 30;         // longer than any VariCode word
+// BPSK words are given out only once the bits after them show that the
+// signal that sent them is still there: noise framed in the moments after
+// an over ends, before the squelch closes, stands well under the signal's
+// level (under half of it at -7 dB and cleaner), the sender's bits at it.
+// A strong word (its bits, and the last kRecentMean bits, at kWordLevel of
+// the level or more, none of them erased) is confirmed when the mean of
+// the kConfirmBits bits after it keeps kKeptLevel of the level (the idle's
+// reversals read a little weaker than text), and vouches for the words
+// before it; any other word is given out if its own bits reach kOwnLevel
+// and the last kLateBits of the kJudgeBits bits after it keep kKeptLevel,
+// dropped if not. A squelch that closes drops the words still waiting.
+// The wait is 4 bits (128 ms at 31.25 Bd) for nearly every word of a real
+// signal, and the mode's 1 % point does not move.
+constexpr double kWordLevel = 0.8;
+constexpr double kKeptLevel = 0.6;
+constexpr double kOwnLevel = 0.5;    // a word weaker than this is noise whatever follows
+constexpr double kErasedLevel = 0.1; // a bit sampled where the signal crosses zero
+constexpr int kConfirmBits = 4;
+constexpr int kJudgeBits = 16;
+constexpr int kLateBits = 8; // the last bits of those, where a signal that ended would show
+constexpr int kRecentMean = 8;
+constexpr double kLevelBits = 128.0; // bits the level is averaged over
 
 int PhaseAvgPlaces(double rate, int per11025)
 {
@@ -104,6 +126,7 @@ void CDECFSK::Reset()
     m_Gap = 0;
     m_LastWasOne = 1;
     m_HoldBits = 0;
+    m_PendingCount = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -263,6 +286,14 @@ int CDECFSK::Do(double x, int squelch, int clock)
         m_MeasBits++;
         m_Toggle = !m_Toggle;
         m_NextSample += m_T;
+        const double ax = std::fabs(x);
+        m_BitLevel += (ax - m_BitLevel) / kLevelBits;
+        m_WordLevel += ax;
+        m_WordBits++;
+        m_Recent[m_RecentAt] = ax;
+        m_RecentAt = (m_RecentAt + 1) % kRecentBits;
+        if (m_PendingCount)
+            JudgePending(ax);
         const int prev = m_LastBit;
         m_LastBit = m_Bit;
         const bool same = m_LastBit == prev;
@@ -282,12 +313,17 @@ int CDECFSK::Do(double x, int squelch, int clock)
                     m_InChar = 0;
                 }
             } else if (m_BitCount >= 3 && !(m_BitData & 2)) {
-                m_Out = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
+                const int code = g_VariCode.Decode(static_cast<uint32_t>(m_BitData >> 2));
                 m_State = 0;
                 m_InChar = 0;
                 m_Gap = 1;
                 m_LastWasOne = 0;
-                done = 1;
+                if (IsBPSK(m_Type)) {
+                    PendWord(code);
+                } else {
+                    m_Out = code;
+                    done = 1;
+                }
             }
             break;
         case 0:
@@ -318,6 +354,8 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_BitData = 1;
                 m_BitCount = 1;
                 m_State = 1;
+                m_WordLevel = 0.0;
+                m_WordBits = 0;
                 m_InChar = 1;
             } else if (m_BitCount == 0) {
                 m_InChar = 1;
@@ -339,7 +377,91 @@ int CDECFSK::Do(double x, int squelch, int clock)
         m_NextSample -= kClockWrap;
         m_ExpTrans -= kClockWrap;
     }
+    if (m_PendingCount && ReleasePending(squelch))
+        done = 1;
     return done;
+}
+
+// A BPSK word framed: it waits, strong or not, for the bits after it.
+void CDECFSK::PendWord(int code)
+{
+    const double level = m_BitLevel;
+    if (m_PendingCount == kPending) {
+        std::copy(m_Pending + 1, m_Pending + kPending, m_Pending);
+        m_PendingCount--;
+    }
+    if (level <= 0.0) {
+        // Nothing sampled yet but zeros: no level to judge against.
+        m_Pending[m_PendingCount++] = {code, 1, 1, 0, 0.0, level, 1.0};
+        return;
+    }
+    // The word's own bits and the last few bits, which hold the end of
+    // the word before it, stand at the signal's level; none of the word's
+    // bits nor the one before its first (the bit its first is compared
+    // with) was sampled where the signal crosses zero, which happens when
+    // the clock has slipped at the end of an over.
+    double recent = 0.0, least = 1e300;
+    for (int k = 1; k <= kRecentBits; k++) {
+        const double b = m_Recent[(m_RecentAt + kRecentBits - k) % kRecentBits];
+        if (k <= kRecentMean)
+            recent += b;
+        if (k <= m_WordBits + 2)
+            least = std::min(least, b);
+    }
+    const int strong = m_WordBits > 0 && m_WordLevel / m_WordBits >= kWordLevel * level &&
+                               recent / kRecentMean >= kWordLevel * level && least >= kErasedLevel * level
+                           ? 1
+                           : 0;
+    m_Pending[m_PendingCount++] = {
+        code, 0, strong, 0, 0.0, level, m_WordBits > 0 ? m_WordLevel / m_WordBits / level : 0.0};
+}
+
+// One sampled bit's |x| counted for each word waiting; the word's turn
+// comes once they have decided it (the order of the words is kept).
+void CDECFSK::JudgePending(double ax)
+{
+    for (int i = 0; i < m_PendingCount; i++) {
+        PendingWord &w = m_Pending[i];
+        if (w.good)
+            continue;
+        w.bits++;
+        if (w.bits <= kConfirmBits || w.bits > kJudgeBits - kLateBits)
+            w.after += ax;
+        if (w.bits == kConfirmBits) {
+            if (w.strong && w.after / kConfirmBits >= kKeptLevel * w.level) {
+                // The signal is still there: this word and the ones before
+                // it were the sender's.
+                for (int k = 0; k <= i; k++)
+                    m_Pending[k].good = 1;
+            }
+            w.after = 0.0;
+        } else if (w.bits == kJudgeBits) {
+            w.good = w.after / kLateBits >= kKeptLevel * w.level && w.own >= kOwnLevel ? 1 : -1;
+        }
+    }
+}
+
+// Gives out the next word whose turn has come; a squelch that closes drops
+// the words not yet confirmed (what it closed on was the noise).
+int CDECFSK::ReleasePending(int squelch)
+{
+    if (!squelch) {
+        int n = 0;
+        for (int i = 0; i < m_PendingCount; i++)
+            if (m_Pending[i].good == 1)
+                m_Pending[n++] = m_Pending[i];
+        m_PendingCount = n;
+    }
+    while (m_PendingCount && m_Pending[0].good == -1) {
+        std::copy(m_Pending + 1, m_Pending + m_PendingCount, m_Pending);
+        m_PendingCount--;
+    }
+    if (m_PendingCount == 0 || m_Pending[0].good != 1 || m_Out != -1)
+        return 0;
+    m_Out = m_Pending[0].code;
+    std::copy(m_Pending + 1, m_Pending + m_PendingCount, m_Pending);
+    m_PendingCount--;
+    return 1;
 }
 
 void CDECFSK::MeasureError()

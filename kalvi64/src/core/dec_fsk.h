@@ -4,8 +4,10 @@
 // the sender's clock within a limit in parts per million, and frames
 // characters: VariCode (a 1 is a bit period without a transition, two 0 bits
 // end a word) for GMSK, FSK, FSK-W, BPSK and bpsk, Baudot with start and
-// stop bits for rtty-L and rtty-U. Times are counted in samples of the
-// demodulator rate.
+// stop bits for rtty-L and rtty-U. BPSK words are given out once the bits
+// after them show that the signal that sent them was still there, so noise
+// read as an over ends, before the squelch closes, prints nothing. Times are
+// counted in samples of the demodulator rate.
 #pragma once
 
 #include "core/avg.h"
@@ -112,8 +114,32 @@ class CDECFSK
     double m_Speed = 31.25; // Bd
     double m_SampleFreq;    // Hz
 
+    // BPSK: framed words wait until the bits after them show that the
+    // signal was still there (a few bits, more for a weak word).
+    static constexpr int kPending = 16;
+    struct PendingWord {
+        int code;
+        int good;     // 1 give out, 0 still judged, -1 drop
+        int strong;   // its bits stood at the signal's level
+        int bits;     // bits counted after it
+        double after; // sum of |x| over them
+        double level; // m_BitLevel when it was framed
+        double own;   // the mean |x| of its bits against that level
+    };
+    PendingWord m_Pending[kPending] = {};
+    int m_PendingCount = 0;
+    double m_WordLevel = 0.0; // sum of |x| over the word's bits
+    int m_WordBits = 0;
+    double m_BitLevel = 0.0; // |x| at the sampling instants, averaged over many bits
+    static constexpr int kRecentBits = 16;
+    double m_Recent[kRecentBits] = {}; // |x| of the last bits
+    int m_RecentAt = 0;
+
   private:
     void SetSpacings();
+    void PendWord(int code);
+    int ReleasePending(int squelch);
+    void JudgePending(double ax);
     bool Locked() const;
     void MeasureError();
 };
