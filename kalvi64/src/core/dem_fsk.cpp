@@ -20,6 +20,19 @@ constexpr double kDiscClip = 1.5;     // discriminator limit
 constexpr double kTraceScale = 8192;  // scope trace units
 constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
 
+// BPSK's carrier loop. Wide while it pulls in (the gain the AFC is scaled
+// to), it narrows once the signal's power lies on the loop's axis rather
+// than across it: a wide loop turns the noise into phase jitter that costs
+// most of a decibel at the weakest signals read. An integrator holds the
+// frequency error that the narrow loop alone would slip on; it empties
+// again whenever the loop widens, so noise never winds it up.
+constexpr double kPskLockK = 0.001;     // lock measure average, per sample
+constexpr double kPskLockLow = 0.3;     // at or below: wide loop
+constexpr double kPskLockHigh = 0.6;    // at or above: narrow loop
+constexpr double kPskNarrowGain = 0.05; // of the wide loop's
+constexpr double kPskIntGain = 5e-5;    // per sample, narrow loop
+constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
+
 } // namespace
 
 int GetRTTYBW(int taps)
@@ -69,6 +82,7 @@ void CDEMFSK::Create()
         arm->Clear();
     }
     m_QpskPower = 0.0;
+    m_PskLockDiff = m_PskLockSum = m_PskInt = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
     if (IsFSK(m_Mode))
@@ -229,6 +243,7 @@ void CDEMFSK::SetCarrierFreq(double f)
     m_QpskTrack = m_QpskMeas = f;
     MakeBPF(m_BpfTaps);
     m_VCO.SetFreeFreq(f);
+    m_PskInt = 0.0;
 
     double scale = 0.0;
     switch (m_Mode) {
@@ -398,7 +413,7 @@ int CDEMFSK::Do(double d)
             m_Disc = QpskPhaseError(i, q);
             DoAFCQPSK(m_Disc);
         } else {
-            m_Disc = m_LPF1.Do(std::fabs(i) - std::fabs(q));
+            m_Disc = BpskLoopError(i, q);
             DoAFCPSK(m_Disc);
             y = m_LPF3.Do(i - q);
         }
@@ -408,6 +423,23 @@ int CDEMFSK::Do(double d)
         break;
     }
     return static_cast<int>(y * 32768.0);
+}
+
+double CDEMFSK::BpskLoopError(double i, double q)
+{
+    // The symbol-rate arms along the axis the loop holds the signal on
+    // (i - q) and across it (i + q): their power difference against their
+    // sum is near 1 on a held signal and near 0 on noise or a slipping loop.
+    const double along = m_LPFI.Do(i - q);
+    const double across = m_LPFQ.Do(i + q);
+    DoAvg(m_PskLockDiff, along * along - across * across, kPskLockK);
+    DoAvg(m_PskLockSum, along * along + across * across, kPskLockK);
+    const double lock = m_PskLockSum > 1e-12 ? m_PskLockDiff / m_PskLockSum : 0.0;
+    const double narrow = std::clamp((lock - kPskLockLow) / (kPskLockHigh - kPskLockLow), 0.0, 1.0);
+    const double e = m_LPF1.Do(std::fabs(i) - std::fabs(q));
+    m_PskInt += kPskIntGain * narrow * e - kPskIntLeak * (1.0 - narrow) * m_PskInt;
+    // The AFC reads the sum, the loop's whole frequency correction.
+    return (1.0 + (kPskNarrowGain - 1.0) * narrow) * e + m_PskInt;
 }
 
 double CDEMFSK::QpskPhaseError(double i, double q)

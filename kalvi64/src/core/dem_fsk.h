@@ -85,12 +85,15 @@ class CDEMFSK
 
     const CFIR2 *m_pShared = nullptr; // main channel's band-pass line, for a sub-channel
     CFIR2 m_BPF;
-    CIIR m_LPF1;              // at the speed: PSK error and first tone stage
-    CIIR m_LPF2;              // discriminator
-    CIIR m_LPF3;              // output, at half the speed
-    CIIR m_LPFI;              // QPSK: the I and Q arms at the speed, for the
-    CIIR m_LPFQ;              // fourth-power phase error
-    double m_QpskPower = 0.0; // QPSK: average power of the I/Q pair
+    CIIR m_LPF1;                // at the speed: PSK error and first tone stage
+    CIIR m_LPF2;                // discriminator
+    CIIR m_LPF3;                // output, at half the speed
+    CIIR m_LPFI;                // the I and Q arms at the speed: QPSK's fourth-power
+    CIIR m_LPFQ;                // phase error, BPSK's lock measure
+    double m_QpskPower = 0.0;   // QPSK: average power of the I/Q pair
+    double m_PskLockDiff = 0.0; // BPSK: power along the loop's axis less across it
+    double m_PskLockSum = 0.0;  // and both together
+    double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency hold)
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;
@@ -153,6 +156,7 @@ class CDEMFSK
     void RetuneLoop(double f, double scale);
     void RetuneTones();
     void SetMFSKCarrier();
+    double BpskLoopError(double i, double q);
     double QpskPhaseError(double i, double q);
     int CentreMFSK() const;
 };
