@@ -26,12 +26,13 @@ constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
 // most of a decibel at the weakest signals read. An integrator holds the
 // frequency error that the narrow loop alone would slip on; it empties
 // again whenever the loop widens, so noise never winds it up.
-constexpr double kPskLockK = 0.001;     // lock measure average, per sample
-constexpr double kPskLockLow = 0.3;     // at or below: wide loop
-constexpr double kPskLockHigh = 0.6;    // at or above: narrow loop
-constexpr double kPskNarrowGain = 0.05; // of the wide loop's
-constexpr double kPskIntGain = 5e-5;    // per sample, narrow loop
-constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
+constexpr double kPskLockK = 0.001;       // lock measure average, per sample
+constexpr double kPskLockLow = 0.3;       // at or below: wide loop
+constexpr double kPskLockHigh = 0.6;      // at or above: narrow loop
+constexpr double kPskNarrowGain = 0.05;   // of the wide loop's
+constexpr double kPskIntGain = 5e-5;      // per sample, narrow loop
+constexpr double kPskIntLeak = 0.01;      // per sample, wide loop
+constexpr double kBpskOutputWidth = 0.45; // of the symbol rate
 
 } // namespace
 
@@ -92,7 +93,10 @@ void CDEMFSK::Create()
     else
         m_Favg.Create(static_cast<int>(256000.0 / m_Speed));
 
-    m_LPF3.Create(0, m_Speed / 2.0, m_SampleFreq, 3, 0, 0.0);
+    // BPSK's output low-pass is a little narrower: its sequence decisions
+    // take the neighbouring symbols' share on each centre into account.
+    m_LPF3.Create(0, (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed, m_SampleFreq, 3, 0, 0.0);
+    m_BpskSeq.Create(m_SampleFreq, m_Speed);
 
     m_VCO.SetSampleFreq(m_SampleFreq);
     m_AFC.SetTap(static_cast<int>(16.0 * m_SampleFreq / 11025.0));
@@ -415,7 +419,7 @@ int CDEMFSK::Do(double d)
         } else {
             m_Disc = BpskLoopError(i, q);
             DoAFCPSK(m_Disc);
-            y = m_LPF3.Do(i - q);
+            y = m_BpskSeq.Do(m_LPF3.Do(i - q), m_Dec.m_State == 0);
         }
         break;
     }

@@ -3,16 +3,18 @@
 // samples around its carrier, levels them, turns them into a decision
 // signal by the detector of the channel's mode (phase-locked discriminator
 // for GMSK and FSK, two tone resonators for RTTY and wide FSK, phase-locked
-// I/Q detector for BPSK and QPSK), keeps the carrier on the signal with its
-// AFC and hands the result to the mode's decoder: CDECFSK for modes 0 to 6,
-// CDecPSK for QPSK, CDecMFSK for MFSK. It also answers the displays'
-// questions. Frequencies in Hz, samples in sample units (full scale 32768).
+// I/Q detector for BPSK and QPSK, BPSK then a symbol clock and sequence
+// decisions), keeps the carrier on the signal with its AFC and hands the
+// result to the mode's decoder: CDECFSK for modes 0 to 6, CDecPSK for
+// QPSK, CDecMFSK for MFSK. It also answers the displays' questions.
+// Frequencies in Hz, samples in sample units (full scale 32768).
 #pragma once
 
 #include <memory>
 
 #include "core/afc.h"
 #include "core/agc.h"
+#include "core/bpsk_sequence.h"
 #include "core/collect.h"
 #include "core/dec_fsk.h"
 #include "core/dec_mfsk.h"
@@ -88,6 +90,7 @@ class CDEMFSK
     CIIR m_LPF1;                // at the speed: PSK error and first tone stage
     CIIR m_LPF2;                // discriminator
     CIIR m_LPF3;                // output, at half the speed
+    CBpskSequence m_BpskSeq;    // BPSK: symbol clock and decisions
     CIIR m_LPFI;                // the I and Q arms at the speed: QPSK's fourth-power
     CIIR m_LPFQ;                // phase error, BPSK's lock measure
     double m_QpskPower = 0.0;   // QPSK: average power of the I/Q pair
