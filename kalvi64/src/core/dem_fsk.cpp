@@ -72,6 +72,8 @@ void CDEMFSK::Create()
 {
     m_Hold.Reset();
     m_HoldSquelch = 0;
+    m_SqRaw = m_SqLate = 0;
+    m_SqSince = 0.0;
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
@@ -476,7 +478,7 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
     if (!m_QPSK)
-        return m_Dec.Do(Do(d), squelch && m_Lock, clock);
+        return m_Dec.Do(Do(d), (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
     if (!r)
@@ -485,6 +487,24 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (m_AfcOn)
         DoQPSKTrack();
     return r;
+}
+
+int CDEMFSK::BpskSquelch(int squelch)
+{
+    // BPSK's decisions come out a fixed number of symbols after the samples
+    // they were read from: the squelch reaches the decoder as late, so that
+    // it opens on the signal's first symbols rather than on the noise read
+    // before them, and closes after its last.
+    const double delay = (CBpskSequence::kDepth + 1) * m_SampleFreq / m_Speed;
+    const int open = squelch ? 1 : 0;
+    if (open != m_SqRaw) {
+        m_SqRaw = open;
+        m_SqSince = 0.0;
+    }
+    m_SqSince += 1.0;
+    if (m_SqSince >= delay)
+        m_SqLate = m_SqRaw;
+    return m_SqLate;
 }
 
 int CDEMFSK::DoRTTY(double d, int squelch, int clock)

@@ -153,9 +153,14 @@ class CDEMFSK
     CRxHold m_Hold;
     int64_t m_SampleCount = 0;
     int m_HoldSquelch = 0;
+    // BPSK: the squelch as the decoder sees it, as late as the decisions.
+    int m_SqRaw = 0;
+    int m_SqLate = 0;
+    double m_SqSince = 0.0;
 
   private:
     int DoRTTY(double d, int squelch, int clock);
+    int BpskSquelch(int squelch);
     void RetuneLoop(double f, double scale);
     void RetuneTones();
     void SetMFSKCarrier();
