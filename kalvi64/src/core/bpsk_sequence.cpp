@@ -126,8 +126,10 @@ void CBpskSequence::Decide(double z)
     DoAvg(m_AmpHH, model * model, kAmpK);
 
     // Symbols read around a jump of the clock (a signal starting, or found
-    // again) may be read twice or not at all: they come out as phase
-    // reversals, the idle that frames no character.
+    // again) may be read twice or not at all. While the decoder hunts for a
+    // word they come out without a phase reversal: a run of 1 bits with no
+    // gap before it starts no word, where a stray 1 between the preamble's
+    // reversals would frame a space. Inside a word they come out as read.
     if (m_Hunting && ((m_Unsettled >> (kDepth - 1)) & 7u))
         m_Out = m_Out != 0.0 ? m_Out : kLevel;
     else
