@@ -20,6 +20,20 @@ constexpr double kDiscClip = 1.5;     // discriminator limit
 constexpr double kTraceScale = 8192;  // scope trace units
 constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
 
+// BPSK's carrier loop. Wide while it pulls in (the gain the AFC is scaled
+// to), it narrows once the signal's power lies on the loop's axis rather
+// than across it: a wide loop turns the noise into phase jitter that costs
+// most of a decibel at the weakest signals read. An integrator holds the
+// frequency error that the narrow loop alone would slip on; it empties
+// again whenever the loop widens, so noise never winds it up.
+constexpr double kPskLockK = 0.001;       // lock measure average, per sample
+constexpr double kPskLockLow = 0.3;       // at or below: wide loop
+constexpr double kPskLockHigh = 0.6;      // at or above: narrow loop
+constexpr double kPskNarrowGain = 0.05;   // of the wide loop's
+constexpr double kPskIntGain = 5e-5;      // per sample, narrow loop
+constexpr double kPskIntLeak = 0.01;      // per sample, wide loop
+constexpr double kBpskOutputWidth = 0.45; // of the symbol rate
+
 } // namespace
 
 int GetRTTYBW(int taps)
@@ -58,6 +72,8 @@ void CDEMFSK::Create()
 {
     m_Hold.Reset();
     m_HoldSquelch = 0;
+    m_SqRaw = m_SqLate = 0;
+    m_SqSince = 0.0;
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
@@ -69,6 +85,7 @@ void CDEMFSK::Create()
         arm->Clear();
     }
     m_QpskPower = 0.0;
+    m_PskLockDiff = m_PskLockSum = m_PskInt = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
     if (IsFSK(m_Mode))
@@ -78,7 +95,10 @@ void CDEMFSK::Create()
     else
         m_Favg.Create(static_cast<int>(256000.0 / m_Speed));
 
-    m_LPF3.Create(0, m_Speed / 2.0, m_SampleFreq, 3, 0, 0.0);
+    // BPSK's output low-pass is a little narrower: its sequence decisions
+    // take the neighbouring symbols' share on each centre into account.
+    m_LPF3.Create(0, (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed, m_SampleFreq, 3, 0, 0.0);
+    m_BpskSeq.Create(m_SampleFreq, m_Speed);
 
     m_VCO.SetSampleFreq(m_SampleFreq);
     m_AFC.SetTap(static_cast<int>(16.0 * m_SampleFreq / 11025.0));
@@ -229,6 +249,7 @@ void CDEMFSK::SetCarrierFreq(double f)
     m_QpskTrack = m_QpskMeas = f;
     MakeBPF(m_BpfTaps);
     m_VCO.SetFreeFreq(f);
+    m_PskInt = 0.0;
 
     double scale = 0.0;
     switch (m_Mode) {
@@ -398,9 +419,9 @@ int CDEMFSK::Do(double d)
             m_Disc = QpskPhaseError(i, q);
             DoAFCQPSK(m_Disc);
         } else {
-            m_Disc = m_LPF1.Do(std::fabs(i) - std::fabs(q));
+            m_Disc = BpskLoopError(i, q);
             DoAFCPSK(m_Disc);
-            y = m_LPF3.Do(i - q);
+            y = m_BpskSeq.Do(m_LPF3.Do(i - q), m_Dec.m_State == 0);
         }
         break;
     }
@@ -408,6 +429,23 @@ int CDEMFSK::Do(double d)
         break;
     }
     return static_cast<int>(y * 32768.0);
+}
+
+double CDEMFSK::BpskLoopError(double i, double q)
+{
+    // The symbol-rate arms along the axis the loop holds the signal on
+    // (i - q) and across it (i + q): their power difference against their
+    // sum is near 1 on a held signal and near 0 on noise or a slipping loop.
+    const double along = m_LPFI.Do(i - q);
+    const double across = m_LPFQ.Do(i + q);
+    DoAvg(m_PskLockDiff, along * along - across * across, kPskLockK);
+    DoAvg(m_PskLockSum, along * along + across * across, kPskLockK);
+    const double lock = m_PskLockSum > 1e-12 ? m_PskLockDiff / m_PskLockSum : 0.0;
+    const double narrow = std::clamp((lock - kPskLockLow) / (kPskLockHigh - kPskLockLow), 0.0, 1.0);
+    const double e = m_LPF1.Do(std::fabs(i) - std::fabs(q));
+    m_PskInt += kPskIntGain * narrow * e - kPskIntLeak * (1.0 - narrow) * m_PskInt;
+    // The AFC reads the sum, the loop's whole frequency correction.
+    return (1.0 + (kPskNarrowGain - 1.0) * narrow) * e + m_PskInt;
 }
 
 double CDEMFSK::QpskPhaseError(double i, double q)
@@ -440,7 +478,7 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
     if (!m_QPSK)
-        return m_Dec.Do(Do(d), squelch && m_Lock, clock);
+        return m_Dec.Do(Do(d), (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
     if (!r)
@@ -449,6 +487,24 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (m_AfcOn)
         DoQPSKTrack();
     return r;
+}
+
+int CDEMFSK::BpskSquelch(int squelch)
+{
+    // BPSK's decisions come out a fixed number of symbols after the samples
+    // they were read from: the squelch reaches the decoder as late, so that
+    // it opens on the signal's first symbols rather than on the noise read
+    // before them, and closes after its last.
+    const double delay = (CBpskSequence::kDepth + 1) * m_SampleFreq / m_Speed;
+    const int open = squelch ? 1 : 0;
+    if (open != m_SqRaw) {
+        m_SqRaw = open;
+        m_SqSince = 0.0;
+    }
+    m_SqSince += 1.0;
+    if (m_SqSince >= delay)
+        m_SqLate = m_SqRaw;
+    return m_SqLate;
 }
 
 int CDEMFSK::DoRTTY(double d, int squelch, int clock)

@@ -3,16 +3,18 @@
 // samples around its carrier, levels them, turns them into a decision
 // signal by the detector of the channel's mode (phase-locked discriminator
 // for GMSK and FSK, two tone resonators for RTTY and wide FSK, phase-locked
-// I/Q detector for BPSK and QPSK), keeps the carrier on the signal with its
-// AFC and hands the result to the mode's decoder: CDECFSK for modes 0 to 6,
-// CDecPSK for QPSK, CDecMFSK for MFSK. It also answers the displays'
-// questions. Frequencies in Hz, samples in sample units (full scale 32768).
+// I/Q detector for BPSK and QPSK, BPSK then a symbol clock and sequence
+// decisions), keeps the carrier on the signal with its AFC and hands the
+// result to the mode's decoder: CDECFSK for modes 0 to 6, CDecPSK for
+// QPSK, CDecMFSK for MFSK. It also answers the displays' questions.
+// Frequencies in Hz, samples in sample units (full scale 32768).
 #pragma once
 
 #include <memory>
 
 #include "core/afc.h"
 #include "core/agc.h"
+#include "core/bpsk_sequence.h"
 #include "core/collect.h"
 #include "core/dec_fsk.h"
 #include "core/dec_mfsk.h"
@@ -85,12 +87,16 @@ class CDEMFSK
 
     const CFIR2 *m_pShared = nullptr; // main channel's band-pass line, for a sub-channel
     CFIR2 m_BPF;
-    CIIR m_LPF1;              // at the speed: PSK error and first tone stage
-    CIIR m_LPF2;              // discriminator
-    CIIR m_LPF3;              // output, at half the speed
-    CIIR m_LPFI;              // QPSK: the I and Q arms at the speed, for the
-    CIIR m_LPFQ;              // fourth-power phase error
-    double m_QpskPower = 0.0; // QPSK: average power of the I/Q pair
+    CIIR m_LPF1;                // at the speed: PSK error and first tone stage
+    CIIR m_LPF2;                // discriminator
+    CIIR m_LPF3;                // output, at half the speed
+    CBpskSequence m_BpskSeq;    // BPSK: symbol clock and decisions
+    CIIR m_LPFI;                // the I and Q arms at the speed: QPSK's fourth-power
+    CIIR m_LPFQ;                // phase error, BPSK's lock measure
+    double m_QpskPower = 0.0;   // QPSK: average power of the I/Q pair
+    double m_PskLockDiff = 0.0; // BPSK: power along the loop's axis less across it
+    double m_PskLockSum = 0.0;  // and both together
+    double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency hold)
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;
@@ -147,12 +153,18 @@ class CDEMFSK
     CRxHold m_Hold;
     int64_t m_SampleCount = 0;
     int m_HoldSquelch = 0;
+    // BPSK: the squelch as the decoder sees it, as late as the decisions.
+    int m_SqRaw = 0;
+    int m_SqLate = 0;
+    double m_SqSince = 0.0;
 
   private:
     int DoRTTY(double d, int squelch, int clock);
+    int BpskSquelch(int squelch);
     void RetuneLoop(double f, double scale);
     void RetuneTones();
     void SetMFSKCarrier();
+    double BpskLoopError(double i, double q);
     double QpskPhaseError(double i, double q);
     int CentreMFSK() const;
 };

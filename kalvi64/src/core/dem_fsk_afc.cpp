@@ -18,6 +18,7 @@ constexpr int kPullInBlocks = 52; // blocks after a carrier change without avera
 void CDEMFSK::RetuneLoop(double f, double scale)
 {
     m_VCO.SetFreeFreq(f);
+    m_PskInt = 0.0;
     if (scale > 0.0) {
         m_AfcScale = scale;
         m_VCO.SetGain(m_DevFactor * scale);

@@ -514,7 +514,7 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
         return pending;
     rx.m_pDem->SetCarrierFreq(est);
     if (bpsk)
-        rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits);
+        rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits + CBpskSequence::kDepth);
     rx.m_FAVG.Reset(est);
     rx.m_AvgAFC = static_cast<int>(est);
     rx.m_AgreeCount = 0;

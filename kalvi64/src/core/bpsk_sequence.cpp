@@ -1,0 +1,137 @@
+// CBpskSequence: symbol clock and sequence decisions for BPSK (samples).
+#include "core/bpsk_sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/dsp_types.h"
+
+namespace
+{
+
+// The share of each neighbour that the detector's low-pass (three poles at
+// 0.45 of the symbol rate) leaves on a symbol's centre, as the decoder's
+// search assumes it. Measured on the weakest signals read; a value from 0.1
+// to 0.2 does about as well.
+constexpr double kNeighbour = 0.15;
+constexpr double kClockSymbols = 32.0; // energy average of the symbol clock
+constexpr double kAmpK = 0.05;         // amplitude average, per symbol
+constexpr double kOnset = 4.0;         // a symbol this many times the average energy: a signal starts
+constexpr double kSettledMove = 0.05;  // of a period: a larger move of the centre is a jump
+
+} // namespace
+
+void CBpskSequence::Create(double sampleFreq, double speed)
+{
+    *this = CBpskSequence();
+    if (sampleFreq > 0.0 && speed > 0.0)
+        m_Period = sampleFreq / speed;
+}
+
+double CBpskSequence::Do(double y, bool hunting)
+{
+    m_Hunting = hunting;
+    if (!std::isfinite(y))
+        y = 0.0;
+    const int bin = std::clamp(static_cast<int>(m_Pos / m_Period * kBins), 0, kBins - 1);
+    m_Acc[bin] += y * y;
+    m_Pos += 1.0;
+    if (m_Pos >= m_Period) {
+        // A symbol has passed: the centre is where the energy averaged over
+        // the last few dozen symbols peaks (its circular mean), which noise
+        // on any one symbol hardly moves. A symbol far stronger than the
+        // average (a signal starting out of silence or noise) counts for as
+        // much as its energy says, so the clock finds a new signal within
+        // its first few reversals.
+        m_Pos -= m_Period;
+        double now = 0.0, avg = 0.0;
+        for (int k = 0; k < kBins; k++) {
+            now += m_Acc[k];
+            avg += m_Energy[k];
+        }
+        double w = 1.0 / kClockSymbols;
+        if (m_Symbols < kClockSymbols)
+            w = std::max(w, 1.0 / ++m_Symbols);
+        const bool onset = now > kOnset * avg;
+        if (onset)
+            w = std::max(w, now / (now + kClockSymbols * avg));
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < kBins; k++) {
+            m_Energy[k] += w * (m_Acc[k] - m_Energy[k]);
+            m_Acc[k] = 0.0;
+            const double a = 2.0 * std::numbers::pi * (k + 0.5) / kBins;
+            re += m_Energy[k] * std::cos(a);
+            im += m_Energy[k] * std::sin(a);
+        }
+        double c = std::atan2(im, re) / (2.0 * std::numbers::pi);
+        if (c < 0.0)
+            c += 1.0;
+        const double moved = std::fabs(std::remainder(c * m_Period - m_Centre, m_Period));
+        if (onset && moved > kSettledMove * m_Period)
+            m_Jumped = true;
+        m_Centre = c * m_Period;
+    }
+    // One decision a symbol, each where the centre now lies: the next one
+    // a period on, moved by the distance from this sample to the centre.
+    m_ToDecision -= 1.0;
+    if (m_ToDecision <= 0.0) {
+        double off = std::remainder(m_Centre - m_Pos, m_Period);
+        off = std::clamp(off, -0.25 * m_Period, 0.25 * m_Period);
+        m_ToDecision += m_Period + off;
+        m_Unsettled = (m_Unsettled << 1) | (m_Jumped ? 1u : 0u);
+        m_Jumped = false;
+        Decide(y);
+    }
+    return m_Out;
+}
+
+void CBpskSequence::Decide(double z)
+{
+    // The centre sample is A (a_k + kNeighbour (a_k-1 + a_k+1)) plus noise;
+    // the path metric adds a_k z - A kNeighbour a_k a_k-1 a symbol.
+    const double amp = m_AmpHH > 1e-12 ? m_AmpZH / m_AmpHH : std::fabs(z);
+    double metric[2];
+    uint32_t path[2];
+    for (int s = 0; s < 2; s++) {
+        const double a = s == 0 ? 1.0 : -1.0;
+        double best = -HUGE_VAL;
+        uint32_t bestPath = 0;
+        for (int from = 0; from < 2; from++) {
+            const double b = from == 0 ? 1.0 : -1.0;
+            const double m = m_Metric[from] + a * z - kNeighbour * amp * a * b;
+            if (m > best) {
+                best = m;
+                bestPath = (m_Path[from] << 1) | static_cast<uint32_t>(s);
+            }
+        }
+        metric[s] = best;
+        path[s] = bestPath;
+    }
+    const double top = std::max(metric[0], metric[1]);
+    for (int s = 0; s < 2; s++) {
+        m_Metric[s] = metric[s] - top;
+        m_Path[s] = path[s];
+    }
+    const uint32_t survivor = metric[0] >= metric[1] ? path[0] : path[1];
+    const auto sign = [survivor](int age) { return (survivor >> age) & 1u ? -1.0 : 1.0; };
+    const double decided = sign(kDepth);
+
+    // The amplitude from the decided symbols and their neighbours.
+    m_Centres[m_RingW] = z;
+    m_RingW = (m_RingW + 1) % kRing;
+    const double zd = m_Centres[(m_RingW + kRing - 1 - kDepth) % kRing];
+    const double model = decided + kNeighbour * (sign(kDepth + 1) + sign(kDepth - 1));
+    DoAvg(m_AmpZH, zd * model, kAmpK);
+    DoAvg(m_AmpHH, model * model, kAmpK);
+
+    // Symbols read around a jump of the clock (a signal starting, or found
+    // again) may be read twice or not at all. While the decoder hunts for a
+    // word they come out without a phase reversal: a run of 1 bits with no
+    // gap before it starts no word, where a stray 1 between the preamble's
+    // reversals would frame a space. Inside a word they come out as read.
+    if (m_Hunting && ((m_Unsettled >> (kDepth - 1)) & 7u))
+        m_Out = m_Out != 0.0 ? m_Out : kLevel;
+    else
+        m_Out = decided * kLevel;
+}

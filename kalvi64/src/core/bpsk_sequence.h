@@ -1,0 +1,46 @@
+// CBpskSequence: BPSK's symbol decisions for the bit decoder behind it. It
+// takes the coherent detector's low-passed output (sample units), finds the
+// symbol centres from where that output's energy peaks, averaged over a few
+// dozen symbols, and decides the sequence of symbol signs with a two-state
+// Viterbi search that knows how much of each neighbour the low-pass leaves
+// on a symbol's centre. Out comes a clean wave, the decided sign held for a
+// symbol, a fixed depth of symbols behind the input; its sign changes are
+// the phase reversals the decoder frames VariCode from.
+#pragma once
+
+#include <cstdint>
+
+class CBpskSequence
+{
+  public:
+    void Create(double sampleFreq, double speed);
+    // One sample in, the wave out (+-kLevel). hunting: the decoder frames
+    // no word at the moment.
+    double Do(double y, bool hunting);
+
+    static constexpr double kLevel = 0.5;
+    static constexpr int kBins = 16; // positions inside a symbol
+    static constexpr int kDepth = 8; // symbols from input to decision
+    static constexpr int kRing = 16; // symbol centre samples kept, > kDepth + 1
+
+  private:
+    void Decide(double z);
+
+    double m_Period = 176.4;     // samples per symbol
+    double m_Pos = 0.0;          // samples into the current symbol
+    double m_Centre = 0.0;       // where in a symbol its centre lies, samples
+    double m_ToDecision = 0.0;   // samples to the next decision
+    double m_Acc[kBins] = {};    // energy at each position, this symbol
+    double m_Energy[kBins] = {}; // and averaged
+    int m_Symbols = 0;           // symbols averaged so far (capped)
+    double m_Metric[2] = {};     // path metrics, state 0: last symbol +1, 1: -1
+    uint32_t m_Path[2] = {};     // survivors, newest decision in bit 0 (1 = -1)
+    double m_Centres[kRing] = {};
+    int m_RingW = 0;
+    double m_AmpZH = 0.0; // amplitude by least squares: centre sample times model
+    double m_AmpHH = 0.0; // model squared
+    double m_Out = 0.0;
+    bool m_Hunting = true;
+    bool m_Jumped = false;    // the centre jumped since the last decision
+    uint32_t m_Unsettled = 0; // one bit a decision, newest in bit 0: read around a jump
+};
