@@ -182,6 +182,9 @@ std::string DecodeWav(const std::string &path, int mode, double carrier)
         return "<unreadable>";
     CRxStandalone rx;
     rx.Open(mode, carrier, 0.0, 170.0, 1);
+    // A second of silence after the file, as a receiver hears after an
+    // over, lets the decisions still under way come out.
+    audio.resize(audio.size() + 11025, 0);
     rx.Feed(audio.data(), audio.size());
     return rx.TakeText();
 }

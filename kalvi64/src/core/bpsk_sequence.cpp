@@ -130,8 +130,12 @@ void CBpskSequence::Decide(double z)
     // word they come out without a phase reversal: a run of 1 bits with no
     // gap before it starts no word, where a stray 1 between the preamble's
     // reversals would frame a space. Inside a word they come out as read.
+    // The decided sign carries the size of the symbol's own centre sample:
+    // the decoder judges a word by how its bits stand against the signal's
+    // level, and noise read after an over ends must not look like the signal.
+    const double size = std::fabs(zd);
     if (m_Hunting && ((m_Unsettled >> (kDepth - 1)) & 7u))
-        m_Out = m_Out != 0.0 ? m_Out : kLevel;
+        m_Out = (m_Out < 0.0 ? -1.0 : 1.0) * size;
     else
-        m_Out = decided * kLevel;
+        m_Out = decided * size;
 }

@@ -489,6 +489,11 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     return r;
 }
 
+namespace
+{
+constexpr double kBpskOpenSymbols = 6.0;
+}
+
 int CDEMFSK::BpskSquelch(int squelch)
 {
     // BPSK's decisions come out a fixed number of symbols after the samples
@@ -502,7 +507,10 @@ int CDEMFSK::BpskSquelch(int squelch)
         m_SqSince = 0.0;
     }
     m_SqSince += 1.0;
-    if (m_SqSince >= delay)
+    // Opening waits a few symbols more: the first symbols of a signal rising
+    // out of the noise, read while the clock finds it, would frame a word.
+    const double opening = m_SqRaw ? kBpskOpenSymbols * m_SampleFreq / m_Speed : 0.0;
+    if (m_SqSince >= delay + opening)
         m_SqLate = m_SqRaw;
     return m_SqLate;
 }
