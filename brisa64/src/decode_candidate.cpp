@@ -1060,9 +1060,12 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // apart where the codeword lies beyond the share the candidate's
     // contrast earned (beyond: taken there only as the nearest of its
     // search): the nearer to chance a sent codeword lay, the more symbols
-    // sent its strongest tone, and its share against chance never lay more
-    // than 0.045 over its agreement (none of 715 such decodes of the sent
-    // message), while a third of those of no message did (that one 0.057).
+    // sent its strongest tone: its share against chance lay more than 0.045
+    // over its agreement in none of 87 such candidates of the seeds above,
+    // though in 3 of the first 30 of seed 41 (0.066 to 0.105; over that
+    // seed the check cost 5 of 401 decodes, 4 of 439 in the deep build),
+    // while more than half of the codewords of no message did (that one
+    // 0.057).
     auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share,
                             const float reading[FTX_LDPC_N], float share, bool beyond = false) {
         float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
