@@ -731,6 +731,11 @@ constexpr float kChanceRatioFt4 = 0.75f;
 // (1.02) though its tones were the strongest in 0.57 of the symbols; the
 // sent codewords taken there lay at 0.79 and less (FT4), 0.74 (FT8).
 constexpr float kChanceRatioWide = 0.85f;
+// An FT4 codeword taken only as the nearest of a reading with a trusted
+// phase line, beyond the share the candidate's contrast earned: the most
+// its share against chance may exceed its tone agreement (see
+// osd_accepted).
+constexpr float kNearestMarginFt4 = 0.045f;
 
 // Symbol values at pos with the residual frequency error (within +-span)
 // taken out, pos corrected; returns their coherence (see residual_offset).
@@ -1045,17 +1050,37 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
     // half of the others' lay above. The checks turn away a fifth of those
     // codewords in FT8 and half in FT4, and none of the 260 decodes of the
     // sent message taken that way.
+    // A fading FT4 station whose phase line was trusted anyway is read as
+    // steady and held to none of that: counted the same way (seeds 23, 29
+    // and 31, both builds), such readings' nearest codewords gave about 0.1
+    // false decodes per 2000 files, and one printed "Z85QKK/R Y02EVQ/R R
+    // RK81" for "KH6/859JOA <F7ZO> RR73": its tones the strongest in 0.64
+    // of the symbols, at a share of 0.055 that was 0.69 of chance, each
+    // within the range of sent codewords. Taken together they tell it
+    // apart where the codeword lies beyond the share the candidate's
+    // contrast earned (beyond: taken there only as the nearest of its
+    // search): the nearer to chance a sent codeword lay, the more symbols
+    // sent its strongest tone: its share against chance lay more than 0.045
+    // over its agreement in none of 87 such candidates of the seeds above,
+    // though in 3 of the first 30 of seed 41 (0.066 to 0.105; over that
+    // seed the check cost 5 of 401 decodes, 4 of 439 in the deep build),
+    // while more than half of the codewords of no message did (that one
+    // 0.057).
     auto osd_accepted = [&](const uint8_t bits[FTX_LDPC_N], bool steady, float best_share,
-                            const float reading[FTX_LDPC_N], float share) {
+                            const float reading[FTX_LDPC_N], float share, bool beyond = false) {
         float least = ft8 ? kOsdAgreementFt8 : (steady ? kOsdAgreementFt4Steady : kOsdAgreementFt4);
         if (ft8 && best_share > kMiddleShare)
             least = kOsdAgreementFt8Wide;
         if (ft8 && !steady)
             least = std::max(least, kOsdAgreementFt8Fading);
-        if (!checked_payload(bits, ft8, message, status) ||
-            tone_agreement(values, present, ft8, *message) < least)
+        if (!checked_payload(bits, ft8, message, status))
+            return false;
+        const float agreement = tone_agreement(values, present, ft8, *message);
+        if (agreement < least)
             return false;
         if (best_share > kMiddleShare && chance_ratio(reading, share) > kChanceRatioWide)
+            return false;
+        if (!ft8 && steady && beyond && chance_ratio(reading, share) - agreement > kNearestMarginFt4)
             return false;
         if (steady)
             return true;
@@ -1070,6 +1095,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         // A codeword that is also the nearest of all tried may lie as far
         // as a clear, steady station's: noise never gave one there.
         constexpr float kNearestShare = 0.07f;
+        const float earned = bound;
         bound = std::max(bound, kNearestShare);
         int searched = read;
         if (read > 1) {
@@ -1084,7 +1110,7 @@ bool ftx_decode_candidate_at(monitor_state *mon, const sync_candidate *c, int ma
         float share = 0.0f;
         for (int k = 0; k < searched; ++k)
             if (osd_decode_nearest(sets[k], window, bound, bits, &share) &&
-                osd_accepted(bits, steady, 0.0f, sets[k], share))
+                osd_accepted(bits, steady, 0.0f, sets[k], share, share > earned))
                 return true;
         return false;
     };

@@ -474,6 +474,14 @@ TEST_P(SlotTest, FadingStationsOfEveryFormPrintNoOtherMessage)
         // no nearer than chance.
         {true, 5470783359935896846ull, "NA1X EA8/H8A RRR", -16.986063f, 0.965153396f, 1402.89343f,
          1.27480447f, 0.0f},
+        // Two paths 0.28 ms apart whose phase line was trusted where the
+        // station refined, at a contrast too low to earn more than the
+        // middle share: both builds read "Z85QKK/R Y02EVQ/R R RK81", the
+        // nearest codeword of a reading, just beyond that share, whose
+        // tones were the strongest in fewer symbols than its share against
+        // chance would need.
+        {false, 16473669212860590522ull, "KH6/859JOA <F7ZO> RR73", -16.425354f, 0.264900029f, 1231.45435f,
+         0.969057262f, 0.282948375f},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
