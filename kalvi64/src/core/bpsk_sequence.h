@@ -3,9 +3,11 @@
 // symbol centres from where that output's energy peaks, averaged over a few
 // dozen symbols, and decides the sequence of symbol signs with a two-state
 // Viterbi search that knows how much of each neighbour the low-pass leaves
-// on a symbol's centre. Out comes a clean wave, the decided sign held for a
-// symbol, a fixed depth of symbols behind the input; its sign changes are
-// the phase reversals the decoder frames VariCode from.
+// on a symbol's centre. Out comes a wave held for a symbol, a fixed depth of
+// symbols behind the input: the decided sign with the size of that symbol's
+// own centre sample. Its sign changes are the phase reversals the decoder
+// frames VariCode from; its size lets the decoder weigh each bit against
+// the signal's level.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +16,10 @@ class CBpskSequence
 {
   public:
     void Create(double sampleFreq, double speed);
-    // One sample in, the wave out (+-kLevel). hunting: the decoder frames
-    // no word at the moment.
+    // One sample in, the wave out. hunting: the decoder frames no word at
+    // the moment.
     double Do(double y, bool hunting);
 
-    static constexpr double kLevel = 0.5;
     static constexpr int kBins = 16; // positions inside a symbol
     static constexpr int kDepth = 8; // symbols from input to decision
     static constexpr int kRing = 16; // symbol centre samples kept, > kDepth + 1

@@ -33,6 +33,7 @@ constexpr double kPskNarrowGain = 0.05;   // of the wide loop's
 constexpr double kPskIntGain = 5e-5;      // per sample, narrow loop
 constexpr double kPskIntLeak = 0.01;      // per sample, wide loop
 constexpr double kBpskOutputWidth = 0.45; // of the symbol rate
+constexpr double kBpskOpenSymbols = 6.0;  // the squelch's opening waits this much more
 
 } // namespace
 
@@ -487,11 +488,6 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (m_AfcOn)
         DoQPSKTrack();
     return r;
-}
-
-namespace
-{
-constexpr double kBpskOpenSymbols = 6.0;
 }
 
 int CDEMFSK::BpskSquelch(int squelch)
