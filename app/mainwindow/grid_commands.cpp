@@ -36,14 +36,6 @@ bool EsFilaContacto(const TStringGrid &g, int fila)
 
 } // namespace
 
-QString MensajeEliminar(int fila, const QString &clave)
-{
-    return QStringLiteral("<COMMAND:8>ELIMINAR ") +
-           adif(QStringLiteral("parameters"), adif(QStringLiteral("elimina"), QString::number(fila)) +
-                                                  adif(QStringLiteral("CLAVEOLD"), clave) +
-                                                  QStringLiteral("<EOR>"));
-}
-
 QList<QStringList> QSOsConIndicativo(const TStringGrid &g, const QString &indicativo)
 {
     QList<QStringList> filas;

@@ -9,14 +9,11 @@
 #include "logbooks/contact_editor_row.h"
 #include "logcore/log_grid.h"
 #include "logcore/qso_key.h"
+#include "stationlink/link_message.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// The command that tells the other stations a contact was deleted: its row
-// in this station's grid and its key.
-QString MensajeEliminar(int fila, const QString &clave);
 
 // The contacts of one callsign (column 1 exactly equal), in log order:
 // callsign, date, time, band, mode and the log row number.

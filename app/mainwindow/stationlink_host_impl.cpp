@@ -363,12 +363,7 @@ class TEnlaceVentana : public TEnlaceSincro
         SetAnfitrionComandosPrograma(&comandos);
         SetTransporte(sockets);
         sockets->SetEventos(&roles);
-        sockets->SetFiltro([this](const QString &d) { return roles.AceptarPeer(d); },
-                           [](const QString &d) {
-                               TrazaSincro(
-                                   QStringLiteral("Conexion rechazada de ") + d +
-                                   QStringLiteral(": fuera de las redes locales y no es un nodo conocido"));
-                           });
+        sockets->SetFiltro([this](const QString &d) { return roles.AdmitirConexion(d); }, nullptr);
         FTickSincro = [this] { roles.SincroTimer(); };
         FTickPanelIP = [this] { roles.RotarPanelIP(); };
     }

@@ -359,6 +359,14 @@ QString MensajeComandoLog(const QString &nombre, const TCamposMensaje &campos)
            adif(QStringLiteral("parameters"), interior);
 }
 
+QString MensajeEliminar(int fila, const QString &clave)
+{
+    return QStringLiteral("<COMMAND:8>ELIMINAR ") +
+           adif(QStringLiteral("parameters"), adif(QStringLiteral("elimina"), QString::number(fila)) +
+                                                  adif(QStringLiteral("CLAVEOLD"), clave) +
+                                                  QStringLiteral("<EOR>"));
+}
+
 const char *const kMensajeDesconectar = "<COMMAND:11>DESCONECTAR<EOR>";
 const char *const kMensajeGuardar = "<COMMAND:27>GUARDAR<EOR>";
 const char *const kMensajeListo = "<COMMAND:28>LISTO<EOR>";

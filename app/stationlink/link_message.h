@@ -128,6 +128,10 @@ QString CampoEnlace(const QString &etiqueta, const QString &valor);
 using TCamposMensaje = QList<QPair<QString, QString>>;
 QString MensajeComandoLog(const QString &nombre, const TCamposMensaje &campos);
 
+// The command that tells the other stations a contact was deleted: its row
+// in this station's grid and its key.
+QString MensajeEliminar(int fila, const QString &clave);
+
 // The fixed texts.
 extern const char *const kMensajeDesconectar; // "<COMMAND:11>DESCONECTAR<EOR>"
 extern const char *const kMensajeGuardar;     // "<COMMAND:27>GUARDAR<EOR>"

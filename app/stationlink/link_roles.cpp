@@ -168,6 +168,39 @@ bool TRolesEnlace::AceptarPeer(const QString &direccion)
     return false;
 }
 
+bool TRolesEnlace::AdmitirConexion(const QString &direccion)
+{
+    if (!AceptarPeer(direccion)) {
+        TrazaSincro(QStringLiteral("Conexion rechazada de ") + direccion +
+                    QStringLiteral(": fuera de las redes locales y no es un nodo conocido"));
+        return false;
+    }
+    int sinIdentificar = 0;
+    for (int i = 0; i < sockets_.ConexionesServidor(); ++i) {
+        TConexionEnlace *c = sockets_.ConexionServidor(i);
+        if (!c || sockets_.DireccionRemota(c) != direccion)
+            continue;
+        const TBufferTCP *b = despacho_.Buffer(despacho_.IndiceBuffer(c));
+        if (!b || b->Nodo.isEmpty())
+            ++sinIdentificar;
+    }
+    if (sinIdentificar < kMaxSinIdentificarPorDireccion)
+        return true;
+    TRechazos &r = rechazos_[direccion];
+    ++r.cuenta;
+    const qint64 ahora = TDespachoEnlace::AhoraMs();
+    if (r.traza == 0 || ahora - r.traza >= 10000) {
+        TrazaSincro(
+            QStringLiteral("Demasiadas conexiones sin identificar (%1 desde %2); rechazo (%3 rechazos)")
+                .arg(sinIdentificar)
+                .arg(direccion)
+                .arg(r.cuenta));
+        r.cuenta = 0;
+        r.traza = ahora;
+    }
+    return false;
+}
+
 QStringList TRolesEnlace::CandidatosMaestro()
 {
     return ::CandidatosMaestro(Ajuste("MasterIP"), sockets_.DireccionCliente(), enlace_.FPeersTexto,

@@ -14,6 +14,7 @@
 #include "stationlink/link_sockets.h"
 #include "stationlink/receive_pipeline.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -123,6 +124,14 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // A connecting peer is taken when it lies in the local networks or is a
     // known node.
     bool AceptarPeer(const QString &direccion);
+    // A connection to the master's server: refused (and traced) outside
+    // the local networks and known nodes, and while its address holds as
+    // many connections that have not identified as a station (no node id
+    // in a PING yet) as one machine ever needs, so slow strangers cannot
+    // take every descriptor of the program. Repeated refusals of one
+    // address give one trace line every 10 s, with their count.
+    static constexpr int kMaxSinIdentificarPorDireccion = 4;
+    bool AdmitirConexion(const QString &direccion);
 
     // --- Role messages ---
     void EnviarMasterOff(const QString &motivo);
@@ -190,4 +199,9 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.
     QString nodoRepetido_;
+    struct TRechazos {
+        int cuenta = 0;
+        qint64 traza = 0; // monotonic ms of the last line; 0 never
+    };
+    QHash<QString, TRechazos> rechazos_;
 };

@@ -7,6 +7,7 @@
 #include "logcore/contact.h"
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
+#include "logcore/number_parse.h"
 #include "logcore/qso_key.h"
 #include "platform/clock.h"
 #include "platform/host_slot.h"
@@ -67,6 +68,31 @@ int EnteroDe(const QString &v, int defecto)
     bool ok = false;
     const int n = RecortarBlancos(v).toInt(&ok);
     return ok ? n : defecto;
+}
+
+// Another program's edit as the other stations get it: the contact's own
+// fields as they stand here after the edit (the fields its key is made of,
+// as the contact editor sends them), the other fields the program carried,
+// and the contact it changed named by its key before the change (the
+// program may have named only a row of this station's grid).
+QString EdicionParaEstaciones(const QString &T, const TStringGrid &g, int fila, const QString &claveAntes)
+{
+    TCamposMensaje campos{{QStringLiteral("CALL"), g.Cells(kColDistintivo, fila)},
+                          {QStringLiteral("BAND"), g.Cells(kColBanda, fila)},
+                          {QStringLiteral("MODE"), g.Cells(kColModo, fila)},
+                          {QStringLiteral("QSO_DATE"), QString(g.Cells(kColFecha, fila)).remove(u'/')},
+                          {QStringLiteral("TIME_ON"), QString(g.Cells(kColUtc, fila)).remove(u':')}};
+    static const char *const etiquetas[] = {"<FREQ:",     "<RST_SENT:", "<RST_RCVD:", "<GRIDSQUARE:",
+                                            "<OPERATOR:", "<EMAIL:",    "<COMMENT:",  "<UNDIPLOM:"};
+    for (const char *e : etiquetas)
+        if (Tiene(T, e)) {
+            const QString nombre = QString::fromLatin1(e + 1).chopped(1);
+            const QString valor = Campo(T, e);
+            campos.append({nombre, nombre == QLatin1String("FREQ") ? FrecuenciaRecibida(valor) : valor});
+        }
+    campos.append({QStringLiteral("ESTE"), QString::number(fila)});
+    campos.append({QStringLiteral("CLAVEOLD"), claveAntes});
+    return MensajeComandoLog(QStringLiteral("EDITAR"), campos);
 }
 
 // Column 13 of an edited contact: the moment of its date and time as they
@@ -136,7 +162,7 @@ TContactoRecibido ContactoDeLog(const QString &T)
     return c;
 }
 
-QString DefectoContactoExterno(const TContactoRecibido &c)
+QString DefectoContactoRecibido(const TContactoRecibido &c)
 {
     // The same check as every other road into the log: control characters,
     // "|" and the tag brackets would break the contact file's lines, the
@@ -147,7 +173,19 @@ QString DefectoContactoExterno(const TContactoRecibido &c)
     const QString banda = RecortarBlancos(c.banda);
     if (!banda.isEmpty() && !BandaDeNombre(banda))
         return QStringLiteral("banda fuera del plan de bandas (%1)").arg(RecortarTexto(banda, 20));
+    const QString frecuencia = RecortarBlancos(c.frecuencia);
+    if (banda.isEmpty() && !frecuencia.isEmpty() && BandaDeFrecuenciaMhz(frecuencia).isEmpty())
+        return QStringLiteral("sin banda y la frecuencia no es de ninguna banda en MHz (%1)")
+            .arg(RecortarTexto(frecuencia, 20));
     return {};
+}
+
+QString BandaDeFrecuenciaMhz(const QString &texto)
+{
+    double mhz = 0;
+    if (!StrictParseFloat(RecortarBlancos(texto), mhz) || !(mhz > 0))
+        return {};
+    return NombreBandaDeMhz(mhz);
 }
 
 // ------------------------------------------------------------------ applying
@@ -166,23 +204,28 @@ TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const Q
     case TComandoEnlace::Log:
         return Alta(id, ContactoDeLog(T), remoto);
     case TComandoEnlace::Eliminar:
-        return Eliminar(id, T);
-    case TComandoEnlace::Editar:
-        if (!remoto) {
-            // Another program's edit gets the checks of its additions.
-            TContactoRecibido c;
-            c.indicativo = Campo(T, "<CALL:");
-            c.banda = Campo(T, "<BAND:");
-            const QString defecto = DefectoContactoExterno(c);
-            if (!defecto.isEmpty()) {
-                TrazaQSO(QStringLiteral("EDITRX"), id,
-                         QStringLiteral("EDITAR externo rechazado: ") + defecto);
-                enlace_.Anfitrion().SetPanelEstado(4,
-                                                   QStringLiteral("Edición externa no válida: no aplicada"));
-                return TResultadoAplicar::Aplicado;
-            }
+        return Eliminar(id, T, remoto);
+    case TComandoEnlace::Editar: {
+        // An edit gets the checks of an addition, whoever sent it: a field
+        // it carries must be one the log can hold.
+        TContactoRecibido c;
+        c.indicativo = Campo(T, "<CALL:");
+        c.banda = Campo(T, "<BAND:");
+        QString defecto = DefectoContactoRecibido(c);
+        if (defecto.isEmpty() && Tiene(T, "<CALL:") && RecortarBlancos(c.indicativo).isEmpty())
+            defecto = QStringLiteral("indicativo vacío");
+        if (defecto.isEmpty() && Tiene(T, "<BAND:") && RecortarBlancos(c.banda).isEmpty())
+            defecto = QStringLiteral("banda vacía");
+        if (!defecto.isEmpty()) {
+            TrazaQSO(QStringLiteral("EDITRX"), id,
+                     (remoto ? QStringLiteral("EDITAR de otra estación rechazado: ")
+                             : QStringLiteral("EDITAR externo rechazado: ")) +
+                         defecto);
+            enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Edición recibida no válida: no aplicada"));
+            return TResultadoAplicar::Rechazado;
         }
-        return Editar(id, T);
+        return Editar(id, T, remoto);
+    }
     case TComandoEnlace::Diploma:
         return Diploma(T, SocketOrigen);
     case TComandoEnlace::Desconectar:
@@ -212,22 +255,33 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO recibido sin indicativo: no añadido"));
         return TResultadoAplicar::NoInsertado;
     }
-    if (!remoto) {
-        const QString defecto = DefectoContactoExterno(c);
-        if (!defecto.isEmpty()) {
-            TrazaQSO(QStringLiteral("APL"), id, QStringLiteral("contacto externo rechazado: ") + defecto);
-            enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO externo no válido: no añadido"));
-            return TResultadoAplicar::NoInsertado;
-        }
+    const QString defecto = DefectoContactoRecibido(c);
+    if (!defecto.isEmpty()) {
+        TrazaQSO(QStringLiteral("APL"), id,
+                 (remoto ? QStringLiteral("contacto de otra estación rechazado: ")
+                         : QStringLiteral("contacto externo rechazado: ")) +
+                     defecto);
+        enlace_.Anfitrion().SetPanelEstado(4, remoto ? QStringLiteral("QSO recibido no válido: no añadido")
+                                                     : QStringLiteral("QSO externo no válido: no añadido"));
+        return TResultadoAplicar::Rechazado;
     }
-    // A contact of another station that the log holds already is never
-    // added again: its message came a second time (its acknowledgement was
-    // lost with a connection, or this station restarted and forgot the
-    // messages it had taken), or the merge brought the contact in first.
+    // A contact that the open log holds now is never added again, whoever
+    // sends it: another station's message that came a second time (its
+    // acknowledgement was lost, or the merge brought the contact in first),
+    // or another program's contact sent twice, before or after a restart.
+    // One deleted meanwhile is a new contact. The key is the one the add
+    // gives the row: without a band, the band of its frequency or else the
+    // panel's.
     TStringGrid *g = h->RejillaLog();
     bool alDia = false;
-    if (remoto && g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty()) {
-        const QString clave = ClaveDeCampos(c.indicativo, c.fecha, c.hora, c.banda, c.modo);
+    QString banda = RecortarBlancos(c.banda);
+    if (banda.isEmpty())
+        banda = BandaDeFrecuenciaMhz(c.frecuencia);
+    if (banda.isEmpty())
+        banda = h->BandaPanel();
+    if (g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty() && !c.modo.trimmed().isEmpty()) {
+        const QString clave =
+            ClaveDeCampos(QString(c.indicativo).remove(QLatin1Char(' ')), c.fecha, c.hora, banda, c.modo);
         if (claves_.Contiene(*g, clave)) {
             TrazaQSO(QStringLiteral("DUP"), id, QStringLiteral("contacto ya en el log: ") + clave);
             return TResultadoAplicar::YaEstaba;
@@ -243,7 +297,13 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
     return TResultadoAplicar::Aplicado;
 }
 
-TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString &T)
+void TAplicadorComandos::Difundir(const QString &mensaje)
+{
+    if (enlace_.SincronizacionActiva())
+        enlace_.SincroEncolar(mensaje);
+}
+
+TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString &T, bool remoto)
 {
     TAnfitrionComandos *h = AnfitrionComandos();
     TStringGrid *g = h ? h->RejillaLog() : nullptr;
@@ -270,10 +330,15 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString 
         return TResultadoAplicar::Aplicado;
     }
     enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO eliminado"));
-    enlace_.AnotarTumba(ClaveQSO(*g, r));
+    const QString clave = ClaveQSO(*g, r);
+    enlace_.AnotarTumba(clave);
     DeleteRow(*g, r);
     TrazaQSO(QStringLiteral("DELRX"), id,
              QStringLiteral("ELIMINAR aplicado fila=%1 claveOld=%2").arg(r).arg(claveOld));
+    // Another program's deletion goes to the other stations by the key of
+    // the contact it deleted here, whether it named a key or a row.
+    if (!remoto)
+        Difundir(MensajeEliminar(r, clave));
     if (g->RowCount() > 2)
         g->SetRow(g->RowCount() - 2);
     h->ActualizarEstadisticas();
@@ -283,7 +348,7 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString 
     return TResultadoAplicar::Aplicado;
 }
 
-TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T)
+TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T, bool remoto)
 {
     TAnfitrionComandos *h = AnfitrionComandos();
     TStringGrid *g = h ? h->RejillaLog() : nullptr;
@@ -304,6 +369,7 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T
         return TResultadoAplicar::Aplicado;
     }
     const QString indicativoAntes = MayusculasAscii(g->Cells(kColDistintivo, r).trimmed());
+    const QString claveAntes = ClaveQSO(*g, r);
     const struct {
         const char *etiqueta;
         int columna;
@@ -352,6 +418,8 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T
                       g->Cells(kColModo, r), g->Cells(kColFrecuencia, r)));
     enlace_.SincroAnotarEdicion(claveOld, r);
     h->GuardarLogSegundoPlano();
+    if (!remoto)
+        Difundir(EdicionParaEstaciones(T, *g, r, claveAntes));
     return TResultadoAplicar::Aplicado;
 }
 

@@ -89,11 +89,17 @@ int FilaDeClave(const TStringGrid &grid, const QString &clave);
 TContactoRecibido ContactoDeLog(const QString &mayusculas);
 // The contact of a datagram (the same fields without MATRI).
 TContactoRecibido ContactoDeDatagrama(const QString &mayusculas);
-// Why another program's contact cannot be stored, or empty when it can: a
-// callsign with "|", a TAB, a line break or NUL (they cut the contact's key
-// and its tombstone line) or longer than 13 characters, or a band that is
-// not in the band plan.
-QString DefectoContactoExterno(const TContactoRecibido &c);
+// Why a received contact (from another station or another program) cannot
+// be stored, or empty when it can: a callsign with "|", a TAB, a line break
+// or NUL (they cut the contact's key and its tombstone line) or longer than
+// 13 characters, a band that is not in the band plan, or, without a band, a
+// frequency that is no frequency in MHz of a band (it would leave the
+// contact on whatever band the entry panel shows).
+QString DefectoContactoRecibido(const TContactoRecibido &c);
+// The band of a frequency written in MHz as a number alone ("14.074");
+// empty for any other text ("abc", "14.200.5", "0") and for a number that
+// lies in no band ("14074000", a frequency in Hz).
+QString BandaDeFrecuenciaMhz(const QString &texto);
 
 class TAplicadorComandos : public TAplicadorMensajes
 {
@@ -112,8 +118,12 @@ class TAplicadorComandos : public TAplicadorMensajes
 
   private:
     TResultadoAplicar Alta(const QString &id, const TContactoRecibido &c, bool remoto);
-    TResultadoAplicar Eliminar(const QString &id, const QString &T);
-    TResultadoAplicar Editar(const QString &id, const QString &T);
+    // `remoto` false: another program's change, which then goes to the other
+    // stations as the operator's own does.
+    TResultadoAplicar Eliminar(const QString &id, const QString &T, bool remoto);
+    TResultadoAplicar Editar(const QString &id, const QString &T, bool remoto);
+    // A change of this station's log queued for the other stations.
+    void Difundir(const QString &mensaje);
     TResultadoAplicar Diploma(const QString &T, TConexionEnlace *SocketOrigen);
     TResultadoAplicar Desconectar();
 

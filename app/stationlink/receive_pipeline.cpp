@@ -1,5 +1,6 @@
 #include "stationlink/receive_pipeline.h"
 
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/orv_logs.h"
@@ -7,6 +8,7 @@
 #include "stationlink/sync_link.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -374,9 +376,10 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     const TComandoEnlace control = ComandoControl(T);
     if (control != TComandoEnlace::Ninguno) {
         if (!OrigenDeComando(control, Origen)) {
-            TrazaQSO(QStringLiteral("RX"), id,
-                     QStringLiteral("control %1 ignorado: no procede de origen=%2 rol=%3")
-                         .arg(TextoControl(control), NombreOrigen(Origen) + (DesdeUDP ? "(UDP)" : ""), rol));
+            Descartar(Origen, id,
+                      QStringLiteral("control %1 ignorado: no procede de origen=%2 rol=%3")
+                          .arg(TextoControl(control), NombreOrigen(Origen) + (DesdeUDP ? "(UDP)" : ""), rol),
+                      Datos);
             return;
         }
         TManejadorControl &c = ManejadorControl();
@@ -411,6 +414,24 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         return;
     }
 
+    // A datagram is a contact without a command; over TCP a text that names
+    // no command changes nothing.
+    if (!DesdeUDP && ComandoDe(Datos) == TComandoEnlace::Ninguno) {
+        Descartar(Origen, id, QStringLiteral("texto vacío o sin comando: descartado rol=") + rol, Datos);
+        return;
+    }
+    const bool desconectar = Contiene(T, "<COMMAND:11>DESCONECTAR");
+    for (TComandoEnlace c : {TComandoEnlace::Diploma, TComandoEnlace::Desconectar}) {
+        const bool es = c == TComandoEnlace::Desconectar ? desconectar : Contiene(T, "<COMMAND:7>DIPLOMA");
+        if (es && !OrigenDeComando(c, Origen)) {
+            Descartar(Origen, id,
+                      QStringLiteral("%1 ignorado: no procede de origen=%2 rol=%3")
+                          .arg(TextoControl(c), NombreOrigen(Origen), rol),
+                      Datos);
+            return;
+        }
+    }
+
     if (Origen == omEsclavo)
         TrazaSincro(QStringLiteral("Recibido de esclavo: ") + Datos.left(40));
     TrazaQSO(QStringLiteral("RX"), id,
@@ -419,33 +440,24 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                  .arg(Datos.size())
                  .arg(RecortarTexto(Datos, 2000)));
 
-    const bool desconectar = Contiene(T, "<COMMAND:11>DESCONECTAR");
-    for (TComandoEnlace c : {TComandoEnlace::Diploma, TComandoEnlace::Desconectar}) {
-        const bool es = c == TComandoEnlace::Desconectar ? desconectar : Contiene(T, "<COMMAND:7>DIPLOMA");
-        if (es && !OrigenDeComando(c, Origen)) {
-            TrazaQSO(QStringLiteral("RX"), id,
-                     QStringLiteral("%1 ignorado: no procede de origen=%2 rol=%3")
-                         .arg(TextoControl(c), NombreOrigen(Origen), rol));
-            return;
-        }
-    }
-
-    const QString k = desconectar ? QString() : ClaveMensaje(Datos);
-    const QString m = T.contains(QLatin1String("<MSGID:"))
-                          ? QStringLiteral("M|") + ValorEtiqueta(T, QStringLiteral("<MSGID:"))
-                          : QString();
-    if ((!k.isEmpty() && MensajeYaVisto(k)) || (!m.isEmpty() && MensajeYaVisto(m))) {
+    // The one rule for "the same again": a message already taken (its
+    // MSGID) is never applied twice; a contact that the open log holds now
+    // is not added twice (the applying step sees to that); anything else
+    // is applied, such as a contact deleted and logged again.
+    const QString msgid = ValorEtiqueta(T, QStringLiteral("<MSGID:"));
+    const QString m = msgid.isEmpty() ? QString() : QStringLiteral("M|") + msgid;
+    if (!m.isEmpty() && MensajeYaVisto(m)) {
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Duplicado ignorado"));
         TrazaQSO(QStringLiteral("DUP"), id,
-                 QStringLiteral("ignorado clave=%1 rol=%2").arg(RecortarTexto(k, 120), rol));
+                 QStringLiteral("ignorado clave=%1 rol=%2").arg(RecortarTexto(m, 120), rol));
         if (Origen == omEsclavo)
             enlace_.SincroEnviarAck(socketEnCurso_, Datos);
         return;
     }
 
-    // The keys are noted only once the message has been taken: a contact
-    // that the add refused, or an apply that failed, is applied when it
-    // comes again (a slave sends it again until it is acknowledged).
+    // The id is noted only once the message has been taken: a contact that
+    // the add refused, or an apply that failed, is applied when it comes
+    // again (a slave sends it again until it is acknowledged).
     bool tomado = false, yaEstaba = false, excepcion = false, sinComando = false;
     if (aplicador_) {
         aplicador_->SetLlegadaEnCurso(llegadaEnCurso_ != 0 ? llegadaEnCurso_ : orv::TickMs());
@@ -453,7 +465,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
                                                  : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
             tomado = r == TResultadoAplicar::Aplicado;
-            yaEstaba = r == TResultadoAplicar::YaEstaba;
+            yaEstaba = r == TResultadoAplicar::YaEstaba || r == TResultadoAplicar::Rechazado;
             sinComando = r == TResultadoAplicar::SinComando;
         } catch (const std::exception &e) {
             excepcion = true;
@@ -470,10 +482,8 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                 QStringLiteral("al aplicar: error desconocido | texto=%1").arg(RecortarTexto(Datos, 1500)));
         }
     }
-    if (tomado || yaEstaba) {
-        AnotarMensajeVisto(k);
+    if (tomado || yaEstaba)
         AnotarMensajeVisto(m);
-    }
 
     if (Origen == omEsclavo) {
         TrazaSincro(QStringLiteral("Aplicado en master: ") + Datos.left(40));
@@ -496,6 +506,36 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
 }
 
+void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,
+                                const QString &Datos)
+{
+    TDescartes &d = descartes_[Origen];
+    if (d.abierto) {
+        ++d.cuenta;
+        return;
+    }
+    TrazaQSO(QStringLiteral("RX"), id, motivo + QStringLiteral(" | texto=") + RecortarTexto(Datos, 200));
+    d.abierto = true;
+    d.cuenta = 0;
+    QTimer::singleShot(10000, &contexto_, [this, Origen] { VolcarDescartes(Origen); });
+}
+
+void TDespachoEnlace::VolcarDescartes(TOrigenMensaje Origen)
+{
+    TDescartes &d = descartes_[Origen];
+    if (d.cuenta == 0) {
+        d.abierto = false;
+        return;
+    }
+    TrazaQSO(
+        QStringLiteral("RX"), QStringLiteral("-"),
+        QStringLiteral("%1 textos vacíos, sin comando o no admitidos más de origen=%2 descartados en 10 s")
+            .arg(d.cuenta)
+            .arg(NombreOrigen(Origen)));
+    d.cuenta = 0;
+    QTimer::singleShot(10000, &contexto_, [this, Origen] { VolcarDescartes(Origen); });
+}
+
 void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket)
 {
     if (Origen != omEsclavo)
@@ -516,47 +556,117 @@ void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Ori
     }
 }
 
-// --------------------------------------------------------------- seen list
+// ---------------------------------------------------------- taken messages
 
-static bool EsClaveId(const QString &clave)
+namespace
 {
-    return clave.startsWith(QLatin1String("M|"));
+
+const char *const kArchivoAplicados = "sync_aplicados.dat";
+
+bool EsClaveId(const QString &clave)
+{
+    return clave.startsWith(QLatin1String("M|")) && clave.size() > 2;
 }
+
+// An id as a station makes it (hexadecimal digits) goes into the file; any
+// other text a peer wrote there is remembered for this run only.
+bool IdGuardable(QStringView id)
+{
+    if (id.isEmpty() || id.size() > 64)
+        return false;
+    for (const QChar c : id)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return true;
+}
+
+} // namespace
 
 bool TDespachoEnlace::MensajeYaVisto(const QString &clave)
 {
-    if (EsClaveId(clave))
-        return ids_.contains(clave);
-    // Noted in time order: the expired ones are at the front.
-    const qint64 ahora = AhoraMs();
-    while (!FMensajesVistos.isEmpty() && ahora - FMensajesVistos.constFirst().Momento > kVidaVistoMs)
-        OlvidarPrimerVisto();
-    return vistosIndice_.contains(clave);
+    if (!EsClaveId(clave))
+        return false;
+    CargarIds();
+    return ids_.contains(clave);
+}
+
+int TDespachoEnlace::IdsRecordados()
+{
+    CargarIds();
+    return int(idsOrden_.size());
+}
+
+void TDespachoEnlace::RecordarId(const QString &clave)
+{
+    while (idsOrden_.size() >= kMaxIds)
+        ids_.remove(idsOrden_.takeFirst());
+    idsOrden_.append(clave);
+    ids_.insert(clave);
 }
 
 void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
 {
-    if (clave.isEmpty())
+    if (!EsClaveId(clave))
         return;
-    if (EsClaveId(clave)) {
-        if (ids_.contains(clave))
-            return;
-        while (idsOrden_.size() >= kMaxIds)
-            ids_.remove(idsOrden_.takeFirst());
-        idsOrden_.append(clave);
-        ids_.insert(clave);
+    CargarIds();
+    if (ids_.contains(clave))
+        return;
+    RecordarId(clave);
+    const QStringView id = QStringView(clave).mid(2);
+    if (!IdGuardable(id))
+        return;
+    // One line appended per message: a backlog of thousands costs no
+    // rewrite, and the file is cut back to the newest ids now and then.
+    QFile f(RutaPrograma(QLatin1String(kArchivoAplicados)));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(id.toLatin1() + '\n') < 0) {
+        TrazaError(QStringLiteral("No se pudo anotar el mensaje aplicado en %1: %2")
+                       .arg(f.fileName(), f.errorString()));
         return;
     }
-    while (FMensajesVistos.size() >= kMaxVistos)
-        OlvidarPrimerVisto();
-    FMensajesVistos.append(TMensajeVisto{clave, AhoraMs()});
-    ++vistosIndice_[clave];
+    f.close();
+    if (++lineasIds_ >= 2 * kMaxIds)
+        CompactarIds();
 }
 
-void TDespachoEnlace::OlvidarPrimerVisto()
+void TDespachoEnlace::CargarIds()
 {
-    const QString clave = FMensajesVistos.takeFirst().Texto;
-    auto it = vistosIndice_.find(clave);
-    if (it != vistosIndice_.end() && --it.value() <= 0)
-        vistosIndice_.erase(it);
+    if (idsCargados_)
+        return;
+    idsCargados_ = true;
+    QFile f(RutaPrograma(QLatin1String(kArchivoAplicados)));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lineas = f.readAll().split('\n');
+    f.close();
+    for (const QByteArray &l : lineas) {
+        const QString id = QString::fromLatin1(l.trimmed());
+        if (!IdGuardable(id))
+            continue;
+        ++lineasIds_;
+        const QString clave = QStringLiteral("M|") + id;
+        if (!ids_.contains(clave))
+            RecordarId(clave);
+    }
+    if (lineasIds_ > kMaxIds + kMaxIds / 4)
+        CompactarIds();
+}
+
+void TDespachoEnlace::CompactarIds()
+{
+    QByteArray datos;
+    datos.reserve(idsOrden_.size() * 33);
+    int n = 0;
+    for (const QString &clave : idsOrden_) {
+        const QStringView id = QStringView(clave).mid(2);
+        if (IdGuardable(id)) {
+            datos += id.toLatin1() + '\n';
+            ++n;
+        }
+    }
+    QString error;
+    if (orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoAplicados)), datos, &error))
+        lineasIds_ = n;
+    else
+        TrazaError(
+            QStringLiteral("No se pudo reescribir %1: %2").arg(QLatin1String(kArchivoAplicados), error));
 }

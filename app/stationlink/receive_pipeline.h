@@ -58,21 +58,20 @@ struct TPendiente {
     uint32_t Llegada = 0;
 };
 
-// One key of a message already taken.
-struct TMensajeVisto {
-    QString Texto;
-    qint64 Momento = 0; // monotonic ms
-};
-
 // What applying one message came to.
 enum class TResultadoAplicar {
     Aplicado,    // the command was taken (a LOG created its row)
     NoInsertado, // a LOG or contact that created no row
     SinComando,  // a text that never ended or names no command: nothing done
-    // Another station's contact that the log holds already (sent again
-    // after a lost acknowledgement, a reconnection or a restart): taken
-    // without a second row, acknowledged and not relayed.
+    // A contact that the log holds already (another station's sent again
+    // after a lost acknowledgement, a reconnection or a restart, or another
+    // program's sent twice): taken without a second row, acknowledged and
+    // not relayed.
     YaEstaba,
+    // Refused for what it carries (a callsign or band no log may hold): it
+    // would be refused every time, so its sender is acknowledged and it is
+    // not relayed.
+    Rechazado,
 };
 
 // The applying step: log commands over TCP, contacts by UDP. Exceptions
@@ -114,16 +113,13 @@ class TDespachoEnlace
   public:
     static constexpr int kMaxBuffer = 262144;
     static constexpr int kMaxPendientes = 100;
-    // Each message notes two keys (its contact and its MSGID), and a slave
-    // sends its whole outbox (up to 5000 messages) again until acknowledged:
-    // a shorter list forgets the first of a burst while its repeats still
-    // come, and they would be applied twice. Room for two full outboxes.
-    static constexpr int kMaxVistos = 20000;
-    static constexpr qint64 kVidaVistoMs = 86400LL * 1000;
-    // A taken message's MSGID ("M|" key) is kept apart, with no age limit:
-    // its sender sends it again until the acknowledgement reaches it, after
-    // any number of reconnections, however long it was away, however many
-    // other messages came between. Room for twenty full outboxes.
+    // A taken message is known by its MSGID alone ("M|" key), with no age
+    // limit and across restarts (file sync_aplicados.dat): its sender sends
+    // it again until the acknowledgement reaches it, after any number of
+    // reconnections and restarts, however long it was away. Whether a
+    // contact is already there is the log's own business, never a memory
+    // of contacts seen: a contact deleted and logged again is new. Room for
+    // twenty full outboxes.
     static constexpr int kMaxIds = 100000;
 
     // The link gives the roles, the acknowledgements, the traces' role name
@@ -169,11 +165,11 @@ class TDespachoEnlace
     void SoltarRetenidos(const std::function<bool(const QString &Datos)> &yaEsta);
     const QList<TPendiente> &Retenidos() const { return retenidos_; }
 
-    // --- Seen list ---
+    // --- Taken messages ---
+    // Only "M|" keys count; any other key is never seen and never noted.
     bool MensajeYaVisto(const QString &clave);
     void AnotarMensajeVisto(const QString &clave);
-    const QList<TMensajeVisto> &Vistos() const { return FMensajesVistos; }
-    int IdsRecordados() const { return int(idsOrden_.size()); }
+    int IdsRecordados();
 
     // --- Buffers ---
     int IndiceBuffer(TConexionEnlace *Socket) const;
@@ -199,9 +195,18 @@ class TDespachoEnlace
     void AcumularBuffer(TConexionEnlace *Socket, const QString &texto, TOrigenMensaje origen);
     // Dispatches `primero` (when given) and then every queued message.
     void Procesar(const TPendiente *primero);
-    void OlvidarPrimerVisto();
+    // The ids taken in earlier runs, read once at first need.
+    void CargarIds();
+    void RecordarId(const QString &clave);
+    void CompactarIds();
     // Holds a master's log command during a resync, else dispatches.
     void Encaminar(const TPendiente &p);
+    // A framed text that is empty, names no command, or a command its
+    // origin may not give: nothing is done with it. The first of a run is
+    // traced with its text; the rest of the run is counted and traced in one
+    // line every 10 s, so a flood of them never floods the trace log.
+    void Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo, const QString &Datos);
+    void VolcarDescartes(TOrigenMensaje Origen);
 
     TEnlaceSincro &enlace_;
     TAplicadorMensajes *aplicador_ = nullptr;
@@ -220,10 +225,15 @@ class TDespachoEnlace
     QObject contexto_; // the continuation goes with the dispatcher
     bool retener_ = false;
     QList<TPendiente> retenidos_;
-    QList<TMensajeVisto> FMensajesVistos; // oldest first
-    QHash<QString, int> vistosIndice_;    // key -> times in the list
-    QList<QString> idsOrden_;             // "M|" keys, oldest first
+    struct TDescartes {
+        bool abierto = false; // a run is being counted
+        int cuenta = 0;       // discarded since the last line
+    };
+    TDescartes descartes_[3]; // by origin
+    QList<QString> idsOrden_; // "M|" keys, oldest first
     QSet<QString> ids_;
+    bool idsCargados_ = false;
+    int lineasIds_ = 0; // lines of the file
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.
     TConexionEnlace *socketEnCurso_ = nullptr;

@@ -298,10 +298,7 @@ void EncolarTumbaPendiente(TEnlaceSincro &enlace, TIndiceBuzon &buzon, const QSt
         buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), k))
         return;
     TrazaMerge(QStringLiteral("tumba pendiente en el maestro: encolo ELIMINAR ") + k);
-    const QString msg =
-        QStringLiteral("<COMMAND:8>ELIMINAR ") +
-        adif(QStringLiteral("parameters"), adif(QStringLiteral("elimina"), QStringLiteral("0")) +
-                                               adif(QStringLiteral("CLAVEOLD"), k) + QStringLiteral("<EOR>"));
+    const QString msg = MensajeEliminar(0, k);
     if (!enlace.SincroEncolar(msg).isEmpty())
         buzon.Anotar(enlace.Cola().constLast().Texto);
 }

@@ -1,8 +1,9 @@
 // The real program taking contacts from another program on its TCP and UDP
 // ports: a callsign with DEL or tag
 // brackets never reaches the log (nor, with it, the other stations), a
-// contact without BAND lies on the band of its FREQ, and one without FREQ
-// never takes the panel's frequency of another band.
+// contact without BAND lies on the band of its FREQ (and is refused when
+// its FREQ is no frequency in MHz), and one without FREQ never takes the
+// panel's frequency of another band.
 #include "station_process.h"
 
 #include "logcore/band_plan.h"
@@ -78,6 +79,16 @@ TEST(ContactosExternos, BadCallsignsAreRefusedAndBandAndFrequencyAgree)
     Tcp(Contacto("EA1<B>", "20M", "14.200"));
     Udp(Contacto("EA1FRQ", "", otraFrecuencia));
     Tcp(Contacto("EA1BND", otraBanda, ""));
+    // Without a band, a frequency that is no frequency in MHz of a band
+    // gives the contact no band at all: it is refused.
+    const QByteArray noFrecuencias[] = {"abc", "0", "14.200.5", "14074000"};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray call = "EA1F" + QByteArray(1, char('A' + i));
+        if (i % 2 == 0)
+            Udp(Contacto(call, "", noFrecuencias[i]));
+        else
+            Tcp(Contacto(call, "", noFrecuencias[i]));
+    }
     Udp(Contacto("EA1END", bandaPanel.toLatin1(), ""));
     ASSERT_TRUE(Esperar([&] { return e.Llamadas().contains("EA1END"); }, 20000))
         << e.Llamadas().join(',').toStdString();

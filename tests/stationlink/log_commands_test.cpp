@@ -167,7 +167,7 @@ TEST(ContactoRecibido, TheLogAStationSendsReadsBackAsTheSameContact)
     EXPECT_EQ(r.comentario, "UNO [EOR> DOS") << "a comment cannot end the message";
 }
 
-TEST_F(Comandos, AnotherStationsContactThatTheLogHoldsIsNeverAddedAgain)
+TEST_F(Comandos, AContactThatTheLogHoldsIsNeverAddedAgainWhoeverSendsIt)
 {
     host.escribirFila = true;
     auto log = [](const char *call, const char *hora) {
@@ -190,8 +190,9 @@ TEST_F(Comandos, AnotherStationsContactThatTheLogHoldsIsNeverAddedAgain)
         {"the new one again (after a restart)", log("EA9Z", "1300"), true, TResultadoAplicar::YaEstaba},
         {"the same minute on another band", log("EA9Z", "1300").replace("20M", "40M"), true,
          TResultadoAplicar::Aplicado},
-        // Another program's repeats are the seen list's business.
-        {"another program's contact of row 2", log("EA2B", "1201"), false, TResultadoAplicar::Aplicado},
+        {"another program's contact of row 2", log("EA2B", "1201"), false, TResultadoAplicar::YaEstaba},
+        {"another program's new contact", log("EA8P", "1400"), false, TResultadoAplicar::Aplicado},
+        {"the same again (after a restart)", log("EA8P", "1400"), false, TResultadoAplicar::YaEstaba},
     };
     for (const auto &p : pasos) {
         const int antes = int(host.altas.size());
@@ -205,7 +206,18 @@ TEST_F(Comandos, AnotherStationsContactThatTheLogHoldsIsNeverAddedAgain)
     Tcp(MensajeComandoLog("EDITAR", {{"CALL", "EA7Q"}, {"ESTE", "3"}, {"CLAVEOLD", ClaveQSO(host.grid, 3)}}));
     EXPECT_EQ(Tcp(log("EA7Q", "1202")), TResultadoAplicar::YaEstaba);
     EXPECT_EQ(Tcp(log("EA3C", "1202")), TResultadoAplicar::Aplicado);
-    EXPECT_EQ(Trazas("DUP").size(), 3);
+    EXPECT_EQ(Trazas("DUP").size(), 5);
+
+    // A contact deleted and logged again is a new contact, from a peer or
+    // from another program.
+    const QString clave = ClaveQSO(host.grid, 1);
+    for (const bool remoto : {true, false}) {
+        Tcp(Eliminar("0", clave));
+        ASSERT_EQ(FilaDeClave(host.grid, clave), -1);
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(log("EA1A", "1200"), nullptr, remoto),
+                  TResultadoAplicar::Aplicado);
+        EXPECT_GT(FilaDeClave(host.grid, clave), 0);
+    }
 }
 
 TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
@@ -232,7 +244,7 @@ TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
     EXPECT_EQ(host.altas.size(), 2);
 }
 
-TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
+TEST_F(Comandos, AContactThatWouldBreakTheLogIsRefusedWithATraceWhoeverSendsIt)
 {
     const struct {
         const char *nombre;
@@ -261,7 +273,7 @@ TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
         TContactoRecibido c;
         c.indicativo = k.call;
         c.banda = k.banda;
-        EXPECT_EQ(DefectoContactoExterno(c).isEmpty(), k.externoEntra);
+        EXPECT_EQ(DefectoContactoRecibido(c).isEmpty(), k.externoEntra);
 
         host.altas.clear();
         const QString d = "<CALL:" + QString::number(k.call.size()) + ">" + k.call +
@@ -272,21 +284,115 @@ TEST_F(Comandos, AnotherProgramsContactThatWouldBreakTheLogIsRefusedWithATrace)
                       MensajeComandoLog("Log", {{"CALL", k.call}, {"BAND", k.banda}}), nullptr, false) ==
                       TResultadoAplicar::Aplicado,
                   k.externoEntra);
-        // Its edit of a contact is held to the same rule.
-        const QString antes = host.grid.Cells(kColDistintivo, 2);
-        aplicador.ProcesarQSODesdeCadenaTCP_External(
-            MensajeComandoLog("EDITAR", {{"CALL", k.call},
-                                         {"BAND", k.banda.isEmpty() ? QStringLiteral("40M") : k.banda},
-                                         {"ESTE", "2"},
-                                         {"CLAVEOLD", ClaveQSO(host.grid, 2)}}),
-            nullptr, false);
-        EXPECT_EQ(host.grid.Cells(kColDistintivo, 2), k.externoEntra ? k.call : antes);
+        // Another station's contact is held to the same rule.
+        EXPECT_EQ(Tcp(MensajeComandoLog("Log", {{"CALL", k.call}, {"BAND", k.banda}})),
+                  k.externoEntra ? TResultadoAplicar::Aplicado : TResultadoAplicar::Rechazado);
+        // So is an edit of a contact, from another program or station.
+        for (const bool remoto : {false, true}) {
+            const int fila = remoto ? 3 : 2;
+            const QString antes = host.grid.Cells(kColDistintivo, fila);
+            EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(
+                          MensajeComandoLog("EDITAR",
+                                            {{"CALL", k.call},
+                                             {"BAND", k.banda.isEmpty() ? QStringLiteral("40M") : k.banda},
+                                             {"ESTE", QString::number(fila)},
+                                             {"CLAVEOLD", ClaveQSO(host.grid, fila)}}),
+                          nullptr, remoto),
+                      k.externoEntra ? TResultadoAplicar::Aplicado : TResultadoAplicar::Rechazado);
+            EXPECT_EQ(host.grid.Cells(kColDistintivo, fila), k.externoEntra ? k.call : antes);
+        }
     }
     EXPECT_EQ(Trazas("APL").filter("contacto externo rechazado").size(), rechazados);
-    // Another station's contact went through its own checks there.
-    host.altas.clear();
-    EXPECT_EQ(Tcp(MensajeComandoLog("Log", {{"CALL", "EA1ABCD/P/QRPX"}, {"BAND", "20M"}})),
-              TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Trazas("APL").filter("contacto de otra estación rechazado").size(), rechazados / 2);
+    // An edit that empties the callsign or the band is refused too; a band
+    // a peer made up never reaches a row.
+    const QString antes = host.grid.Cells(kColBanda, 4);
+    for (const TCamposMensaje &campos :
+         {TCamposMensaje{{"CALL", " "}}, TCamposMensaje{{"BAND", ""}}, TCamposMensaje{{"BAND", "../X"}}})
+        EXPECT_EQ(
+            Tcp(MensajeComandoLog(
+                "EDITAR", campos + TCamposMensaje{{"ESTE", "4"}, {"CLAVEOLD", ClaveQSO(host.grid, 4)}})),
+            TResultadoAplicar::Rechazado);
+    EXPECT_EQ(host.grid.Cells(kColBanda, 4), antes);
+    EXPECT_EQ(host.grid.Cells(kColDistintivo, 4), "EA4D");
+}
+
+TEST_F(Comandos, WithoutABandAFrequencyThatIsNoFrequencyInMhzRefusesTheContact)
+{
+    const struct {
+        const char *frecuencia;
+        const char *banda; // "" none
+        bool entra;
+    } casos[] = {
+        {"abc", "", false},     {"0", "", false},     {"14.200.5", "", false}, {"14074000", "", false},
+        {"-14.074", "", false}, {"14.074", "", true}, {" 7.100", "", true},    {"", "", true},
+        {"abc", "20M", true}, // the band is the contact's own
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.frecuencia);
+        TContactoRecibido c;
+        c.indicativo = "EA1ABC";
+        c.banda = k.banda;
+        c.frecuencia = k.frecuencia;
+        EXPECT_EQ(DefectoContactoRecibido(c).isEmpty(), k.entra);
+        QString d = QStringLiteral("<CALL:6>EA1ABC <MODE:3>SSB <EOR>");
+        if (*k.frecuencia)
+            d.prepend(QStringLiteral("<FREQ:%1>%2 ").arg(qstrlen(k.frecuencia)).arg(k.frecuencia));
+        if (*k.banda)
+            d.prepend(QStringLiteral("<BAND:3>%1 ").arg(k.banda));
+        host.altas.clear();
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP(d) == TResultadoAplicar::Aplicado, k.entra);
+        EXPECT_EQ(host.altas.size(), k.entra ? 1 : 0);
+    }
+    EXPECT_EQ(BandaDeFrecuenciaMhz("14.074"), "20M");
+}
+
+TEST_F(Comandos, AnotherProgramsEditsAndDeletionsGoToTheOtherStationsByTheContactsKey)
+{
+    // The program names rows of this station's grid; the other stations get
+    // the contact's key, and the fields the program changed.
+    const QString clave2 = ClaveQSO(host.grid, 2), clave3 = ClaveQSO(host.grid, 3);
+    aplicador.ProcesarQSODesdeCadenaTCP_External(
+        MensajeComandoLog("EDITAR",
+                          {{"RST_RCVD", "55"}, {"COMMENT", "nuevo"}, {"FREQ", "14,200"}, {"ESTE", "2"}}),
+        nullptr, false);
+    aplicador.ProcesarQSODesdeCadenaTCP_External(Eliminar("3", ""), nullptr, false);
+    ASSERT_EQ(enlace->Cola().size(), 2);
+    const QString editar = MayusculasAscii(enlace->Cola()[0].Texto);
+    EXPECT_TRUE(editar.startsWith("<COMMAND:6>EDITAR ")) << editar.toStdString();
+    for (const QString &campo :
+         QStringList{"<RST_RCVD:2>55", "<COMMENT:5>NUEVO", "<FREQ:5>14200", "<ESTE:1>2",
+                     QStringLiteral("<CLAVEOLD:%1>%2").arg(clave2.size()).arg(clave2)})
+        EXPECT_TRUE(editar.contains(campo)) << campo.toStdString();
+    EXPECT_TRUE(editar.contains("<CALL:4>EA2B <BAND:3>20M <MODE:3>SSB <QSO_DATE:8>20240101 <TIME_ON:4>1201"))
+        << "the contact's own fields, as the contact editor sends them";
+    EXPECT_FALSE(editar.contains("<EMAIL:"));
+    EXPECT_TRUE(
+        enlace->Cola()[1].Texto.contains(QStringLiteral("<CLAVEOLD:%1>%2").arg(clave3.size()).arg(clave3)));
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
+
+    // The queued edit, applied at another station, gives the same row.
+    ComandosPrueba otra;
+    otra.grid = host.grid;
+    otra.grid.SetCell(kColRstR, 2, "59");
+    otra.grid.SetCell(kColComentarios, 2, "viejo");
+    SetAnfitrionComandos(&otra);
+    EXPECT_EQ(Tcp(enlace->Cola()[0].Texto), TResultadoAplicar::Aplicado);
+    SetAnfitrionComandos(&host);
+    GridRow aqui = host.grid.RowCells(2), alli = otra.grid.RowCells(2);
+    // The edit here carried no date: its moment is taken as now, as the
+    // contact editor's is not.
+    aqui[kColUnix] = alli[kColUnix] = QString();
+    EXPECT_EQ(alli, aqui);
+
+    // A peer's change, a refused one and any change while "Sincronizar" is
+    // off stay here.
+    Tcp(Eliminar("1", ""));
+    aplicador.ProcesarQSODesdeCadenaTCP_External(Eliminar("0", "NADA|20240101|1200|20M|SSB"), nullptr, false);
+    anfitrion.sincronizar = false;
+    aplicador.ProcesarQSODesdeCadenaTCP_External(Eliminar("1", ""), nullptr, false);
+    EXPECT_EQ(enlace->Cola().size(), 2);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA4D", "EA5E"}));
 }
 
 TEST_F(Comandos, DeleteFindsItsContactByKeyAndNeverFallsBackToTheSendersRow)

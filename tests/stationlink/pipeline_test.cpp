@@ -191,7 +191,7 @@ TEST_F(Pipeline, ParkedMessagesKeepTheFirstHundredInOrder)
     EXPECT_TRUE(Trazas("EXC").constFirst().contains("cola de espera llena"));
 }
 
-TEST_F(Pipeline, DuplicatesByMessageIdAndByContactKeyAreAcknowledgedNotApplied)
+TEST_F(Pipeline, ARepeatedMessageIdIsAcknowledgedNotAppliedAndAContactIsTheLogsBusiness)
 {
     const QString m = ConId(Log("EA1AA"), QString(32, 'A'));
     despacho->RecibirMensaje(m, omEsclavo, &a, false);
@@ -202,12 +202,56 @@ TEST_F(Pipeline, DuplicatesByMessageIdAndByContactKeyAreAcknowledgedNotApplied)
     EXPECT_EQ(anfitrion.paneles.value(4), "Duplicado ignorado");
     EXPECT_EQ(Trazas("DUP").size(), 1);
 
-    // The same contact from another slave, another id, a six-digit time.
+    // The same contact under another id (another slave's, or logged again
+    // after a deletion) is handed to the applying step, which alone knows
+    // whether the log holds it now; so is another program's, every time.
     QString otra = ConId(Log("EA1AA"), QString(32, 'B'));
     otra.replace("<TIME_ON:4>1200", "<TIME_ON:6>120000");
     despacho->RecibirMensaje(otra, omEsclavo, &b, false);
-    EXPECT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_EQ(aplicador.tcp.size(), 2);
     EXPECT_EQ(b.escrito.size(), 1);
+    for (int i = 0; i < 2; ++i) {
+        despacho->RecibirMensaje(Log("EA1AA"), omExterno, nullptr, false);
+        despacho->RecibirMensaje("<CALL:5>EA1AA <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>", omExterno,
+                                 nullptr, true);
+    }
+    EXPECT_EQ(aplicador.tcp.size(), 4);
+    EXPECT_EQ(aplicador.udp.size(), 2);
+    EXPECT_EQ(Trazas("DUP").size(), 1);
+}
+
+TEST_F(Pipeline, TakenIdsOutliveARestartAndTheNewestAreKept)
+{
+    const QString m = ConId(Log("EA1AA"), QString(32, 'A'));
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    // An id that is no id a station makes is remembered for this run only.
+    const QString raro = ConId(Log("EA2BB"), "A|B");
+    despacho->RecibirMensaje(raro, omEsclavo, &a, false);
+    ASSERT_EQ(aplicador.tcp.size(), 2);
+
+    // A restart: the slave sends its message again (its acknowledgement
+    // was lost); it is acknowledged, not applied.
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    despacho->SetAplicador(&aplicador);
+    despacho->RecibirMensaje(m, omEsclavo, &b, false);
+    EXPECT_EQ(aplicador.tcp.size(), 2);
+    EXPECT_TRUE(Ack(b).contains("<MSGID:32>" + QString(32, 'A')));
+    EXPECT_EQ(despacho->IdsRecordados(), 1);
+
+    // The file keeps the newest ids, as many as the list holds.
+    QByteArray ids;
+    for (int i = 0; i < TDespachoEnlace::kMaxIds * 2; ++i)
+        ids += QByteArray::number(i) + '\n';
+    ASSERT_TRUE(orvtest::WriteAll(Archivo("sync_aplicados.dat"), ids));
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    EXPECT_EQ(despacho->IdsRecordados(), TDespachoEnlace::kMaxIds);
+    EXPECT_FALSE(despacho->MensajeYaVisto("M|" + QString::number(TDespachoEnlace::kMaxIds - 1)));
+    EXPECT_TRUE(despacho->MensajeYaVisto("M|" + QString::number(TDespachoEnlace::kMaxIds)));
+    EXPECT_EQ(Leer("sync_aplicados.dat").count('\n'), TDespachoEnlace::kMaxIds) << "cut back on reading";
+    despacho->AnotarMensajeVisto("M|NUEVO");
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    EXPECT_TRUE(despacho->MensajeYaVisto("M|NUEVO"));
+    EXPECT_FALSE(despacho->MensajeYaVisto("M|" + QString::number(TDespachoEnlace::kMaxIds)));
 }
 
 TEST_F(Pipeline, ATakenMessageIsNeverTakenAgainHoweverManyCameBetweenOrHowLongItWasAway)
@@ -217,14 +261,14 @@ TEST_F(Pipeline, ATakenMessageIsNeverTakenAgainHoweverManyCameBetweenOrHowLongIt
     // between, and two days pass, before the slave sends it again.
     const QString primero = ConId(Log("EA1AA"), QString(32, 'F'));
     despacho->RecibirMensaje(primero, omEsclavo, &a, false);
-    const int otros = TDespachoEnlace::kMaxVistos / 2 + 10;
+    const int otros = 10010;
     for (int i = 0; i < otros; ++i)
         despacho->RecibirMensaje(
             ConId(Log(QStringLiteral("EB%1X").arg(i)), QStringLiteral("%1").arg(i, 32, 10, QChar('0'))),
             omEsclavo, &b, false);
     ASSERT_EQ(aplicador.tcp.size(), otros + 1);
     reloj.Advance(2LL * 86400 * 1000);
-    EXPECT_FALSE(despacho->MensajeYaVisto(ClaveMensaje(primero))) << "its contact key has expired";
+    EXPECT_FALSE(despacho->MensajeYaVisto(ClaveMensaje(primero))) << "contacts are never remembered";
     despacho->RecibirMensaje(primero, omEsclavo, &c, false);
     EXPECT_EQ(aplicador.tcp.size(), otros + 1) << "not applied a second time";
     EXPECT_TRUE(Ack(c).contains("<MSGID:32>" + QString(32, 'F'))) << "acknowledged as the duplicate it is";
@@ -293,27 +337,35 @@ TEST_F(Pipeline, ARefusedOrFailedMessageIsNeitherAcknowledgedNorRememberedSoItsR
     despacho->RecibirMensaje(m, omEsclavo, &a, false);
     EXPECT_EQ(aplicador.tcp.size(), 3);
 
-    // A datagram refused by the add counts as new when sent again.
+    // A datagram refused by the add counts as new when sent again, and so
+    // does one taken: whether the log holds its contact is the applying
+    // step's question.
     const QString d = "<CALL:5>EA4XX <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>";
     aplicador.resultados = {TResultadoAplicar::NoInsertado};
     despacho->RecibirMensaje(d, omExterno, nullptr, true);
     despacho->RecibirMensaje(d, omExterno, nullptr, true);
     despacho->RecibirMensaje(d, omExterno, nullptr, true);
-    EXPECT_EQ(aplicador.udp.size(), 2);
+    EXPECT_EQ(aplicador.udp.size(), 3);
 }
 
-TEST_F(Pipeline, SeenKeysExpireAfterADayAndTheListKeepsItsNewest)
+TEST_F(Pipeline, EmptyAndInvalidFramesAreCountedNotTracedOneByOne)
 {
-    despacho->AnotarMensajeVisto("L|X");
-    reloj.Advance(86400 * 1000);
-    EXPECT_TRUE(despacho->MensajeYaVisto("L|X"));
-    reloj.Advance(1);
-    EXPECT_FALSE(despacho->MensajeYaVisto("L|X"));
-    for (int i = 0; i <= TDespachoEnlace::kMaxVistos; ++i)
-        despacho->AnotarMensajeVisto(QString::number(i));
-    EXPECT_FALSE(despacho->MensajeYaVisto("0"));
-    EXPECT_TRUE(despacho->MensajeYaVisto("1"));
-    EXPECT_EQ(despacho->Vistos().size(), TDespachoEnlace::kMaxVistos);
+    // A stranger on the link port writes thousands of empty frames, frames
+    // without a command and control commands that are not its to give.
+    QString flujo = QString("<EOR>").repeated(3000) + QString("hola <EOR>").repeated(100) +
+                    QString("<COMMAND:26>PONG <NODE:1>N<EOR>").repeated(100);
+    despacho->TrocearRecibido(&a, flujo, omEsclavo);
+    EXPECT_TRUE(aplicador.tcp.isEmpty());
+    EXPECT_TRUE(a.escrito.isEmpty()) << "nothing is acknowledged";
+    EXPECT_EQ(Trazas("RX").size(), 1);
+    EXPECT_TRUE(Trazas("APL").isEmpty());
+    EXPECT_FALSE(Leer("Orv_sync.log").contains("Recibido de esclavo"));
+    // A real message still goes through, and so do the frames of other
+    // origins, each run traced once.
+    despacho->TrocearRecibido(&a, ConId(Log("EA1AA"), QString(32, 'A')), omEsclavo);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
+    despacho->TrocearRecibido(&b, QString("<EOR>").repeated(10), omExterno);
+    EXPECT_EQ(Trazas("RX").size(), 3);
 }
 
 TEST_F(Pipeline, ASlavesMessageGoesToTheOtherSlavesOnlyAndOnlyOnceTaken)
@@ -395,8 +447,8 @@ TEST_F(Pipeline, AClosedConnectionLosesItsBufferAndItsParkedMessagesNoLongerReac
     despacho->TrocearRecibido(&b, "<COMMAND:3>Log <parameters:5><CALL", omExterno);
     despacho->ConexionCerrada(&b);
     EXPECT_EQ(despacho->IndiceBuffer(&b), -1);
-    despacho->TrocearRecibido(&b, ":1>X <EOR>", omExterno);
-    EXPECT_EQ(aplicador.tcp, QStringList{":1>X <EOR>"}) << "no old remainder joins a later connection";
+    despacho->TrocearRecibido(&b, Log("EA2BB"), omExterno);
+    EXPECT_EQ(aplicador.tcp, QStringList{Log("EA2BB")}) << "no old remainder joins a later connection";
     aplicador.tcp.clear();
     aplicador.sockets.clear();
 
@@ -441,6 +493,8 @@ TEST_F(Pipeline, ABurstOfFiveThousandMessagesInLargeReadsIsTakenWholeAndInOrder)
         SCOPED_TRACE(k.nombre);
         aplicador.tcp.clear();
         a.escrito.clear();
+        // A station that never took them.
+        QFile::remove(Archivo("sync_aplicados.dat"));
         despacho = std::make_unique<TDespachoEnlace>(*enlace);
         despacho->SetAplicador(&aplicador);
         auto leer = [&] {

@@ -638,6 +638,25 @@ TEST_F(Roles, TheMasterTakesPeersOfItsOwnNetworksAndKnownNodesOnly)
     EXPECT_EQ(ventana.bandeja.value(0),
               "Aviso|El esclavo 192.168.1.30 se ha pasado a maestro (log CONCURSO). Revisa si ahora hay dos "
               "maestros.|2");
+
+    // Connections that have not identified as a station are bounded per
+    // address; one that sends its PING no longer counts.
+    red2.servidor = true;
+    for (int i = 0; i < TRolesEnlace::kMaxSinIdentificarPorDireccion; ++i) {
+        EXPECT_TRUE(roles.AdmitirConexion("192.168.1.77"));
+        auto *c = new ConexionPrueba;
+        red2.esclavos << c;
+        red2.direcciones[c] = "192.168.1.77";
+        roles.ServerSocket1ClientConnect(c);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(roles.AdmitirConexion("192.168.1.77"));
+    EXPECT_TRUE(roles.AdmitirConexion("192.168.1.78"));
+    EXPECT_FALSE(roles.AdmitirConexion("8.8.8.8"));
+    EXPECT_EQ(Leer("Orv_sync.log").count("Demasiadas conexiones sin identificar"), 1)
+        << "one line for the run";
+    despacho.RecibirMensaje(MensajePing("N1", "192.168.1.77"), omEsclavo, red2.esclavos.constFirst(), false);
+    EXPECT_TRUE(roles.AdmitirConexion("192.168.1.77"));
 }
 
 } // namespace
