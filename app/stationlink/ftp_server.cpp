@@ -521,6 +521,7 @@ class TNucleoFTP : public QObject
         : clave_(std::move(clave)), programa_(std::move(programa)), filtro_(std::move(filtro)),
           conocido_(std::move(conocido)), cuenta_(cuenta), plazos_(plazos), retrasos_(plazos)
     {
+        reloj_.start();
     }
 
     bool Escuchar(const QHostAddress &d, quint16 puerto, QString *error)
@@ -565,17 +566,12 @@ class TNucleoFTP : public QObject
             if (lleno || deEsa >= kMaxConexionesFTPPorDireccion) {
                 // A peer that reconnects at once is refused over and over:
                 // one line per address every 10 s, with the count.
-                TRechazos &r = rechazos_[direccion];
-                ++r.cuenta;
-                if (!r.traza.isValid() || r.traza.hasExpired(10000)) {
+                if (const int n = rechazos_.Anotar(direccion, reloj_.elapsed()))
                     TrazaSincro(
                         QStringLiteral("FTP: demasiadas conexiones (%1 desde %2); rechazo (%3 rechazos)")
                             .arg(deEsa)
                             .arg(direccion)
-                            .arg(r.cuenta));
-                    r.cuenta = 0;
-                    r.traza.start();
-                }
+                            .arg(n));
                 s->write("421 Too many connections; try again later.\r\n");
                 s->flush();
                 s->disconnectFromHost();
@@ -619,11 +615,8 @@ class TNucleoFTP : public QObject
     TPlazosFTP plazos_;
     TRetrasosLogin retrasos_;
     QTcpServer *servidor_ = nullptr;
-    struct TRechazos {
-        int cuenta = 0;
-        QElapsedTimer traza;
-    };
-    QHash<QString, TRechazos> rechazos_;
+    TRechazosPorDireccion rechazos_;
+    QElapsedTimer reloj_;
 };
 
 } // namespace

@@ -251,3 +251,16 @@ QString FirmaLog(int filas, const std::function<QString(int columna, int fila)> 
     return QString::number(filas < 0 ? 0 : filas) + QLatin1Char('-') +
            QStringLiteral("%1").arg(h, 8, 16, QLatin1Char('0')).toUpper();
 }
+
+int TRechazosPorDireccion::Anotar(const QString &direccion, qint64 ahoraMs)
+{
+    TCuenta &r = porDireccion_[direccion];
+    ++r.cuenta;
+    if (r.trazada && ahoraMs - r.traza < 10000)
+        return 0;
+    const int n = r.cuenta;
+    r.cuenta = 0;
+    r.trazada = true;
+    r.traza = ahoraMs;
+    return n;
+}

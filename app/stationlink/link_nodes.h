@@ -6,6 +6,7 @@
 // addresses of the interfaces, the settings and the monotonic tick.
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
@@ -107,3 +108,22 @@ class TReintentoEnlace
 // (a-z only), as 8 upper-case hexadecimal digits. `celda`(columna, fila)
 // gives the cells of rows 1..filas.
 QString FirmaLog(int filas, const std::function<QString(int columna, int fila)> &celda);
+
+// Refused connections counted per address, so that a peer refused over and
+// over gives one trace line every 10 s with the count.
+class TRechazosPorDireccion
+{
+  public:
+    // One more refusal of `direccion` at the monotonic `ahoraMs`: the
+    // refusals a trace line reports now (this one included), or 0 while the
+    // address's next line is not due.
+    int Anotar(const QString &direccion, qint64 ahoraMs);
+
+  private:
+    struct TCuenta {
+        int cuenta = 0;
+        bool trazada = false;
+        qint64 traza = 0; // when the last line was written
+    };
+    QHash<QString, TCuenta> porDireccion_;
+};

@@ -186,18 +186,12 @@ bool TRolesEnlace::AdmitirConexion(const QString &direccion)
     }
     if (sinIdentificar < kMaxSinIdentificarPorDireccion)
         return true;
-    TRechazos &r = rechazos_[direccion];
-    ++r.cuenta;
-    const qint64 ahora = TDespachoEnlace::AhoraMs();
-    if (r.traza == 0 || ahora - r.traza >= 10000) {
+    if (const int n = rechazos_.Anotar(direccion, TDespachoEnlace::AhoraMs()))
         TrazaSincro(
             QStringLiteral("Demasiadas conexiones sin identificar (%1 desde %2); rechazo (%3 rechazos)")
                 .arg(sinIdentificar)
                 .arg(direccion)
-                .arg(r.cuenta));
-        r.cuenta = 0;
-        r.traza = ahora;
-    }
+                .arg(n));
     return false;
 }
 

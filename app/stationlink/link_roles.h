@@ -14,7 +14,6 @@
 #include "stationlink/link_sockets.h"
 #include "stationlink/receive_pipeline.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -199,9 +198,5 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.
     QString nodoRepetido_;
-    struct TRechazos {
-        int cuenta = 0;
-        qint64 traza = 0; // monotonic ms of the last line; 0 never
-    };
-    QHash<QString, TRechazos> rechazos_;
+    TRechazosPorDireccion rechazos_;
 };
