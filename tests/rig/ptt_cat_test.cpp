@@ -318,7 +318,7 @@ TEST_F(PttReleTest, AReleaseFollowsAHungKeyingAtOnce)
     QString error, registro;
     ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
     ASSERT_TRUE(WaitFor([&] { return rele_.RetenidasPTT().contains("T 1"); }));
-    Pump(500);
+    Pump(400);
     ptt_.Desactivar();
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -326,6 +326,10 @@ TEST_F(PttReleTest, AReleaseFollowsAHungKeyingAtOnce)
         },
         4000))
         << rele_.RetenidasPTT().join(",").toStdString();
+    // Out while the keying call still waits for its answer, not after it
+    // gave up.
+    Pump(50);
+    EXPECT_EQ(std::max(rig_->Rig1->TxConfirmado(), rig_->Rig1->TxFallido()), 0u);
     rele_.Despertar();
     EXPECT_TRUE(WaitFor([&] { return ptt_.Vigilar().aviso == TPTT::TAvisoPTT::sueltaConfirmada; }))
         << rele_.OrdenesPTT().join(",").toStdString();
