@@ -30,11 +30,7 @@ class PttConfirmacionTest : public Ft8QSOTest
         FijarFabricaSalidaAudio(nullptr);
         if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-        ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
-        ASSERT_TRUE(rele_.Start(rigctld_.Address()));
-        rig_ = ConnectedRig(rele_.Address());
-        ASSERT_TRUE(rig_);
-        enlace_.rig = rig_.get();
+        ASSERT_NO_FATAL_FAILURE(ArrancarTrasRele(rigctld_, rele_, rig_, enlace_));
         SetEnlaceCATPrograma(&enlace_);
         ConfigIni("[section 1]\r\nTransceiver=2\r\n");
     }

@@ -282,11 +282,7 @@ class PttReleTest : public ::testing::Test
     {
         if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-        ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
-        ASSERT_TRUE(rele_.Start(rigctld_.Address()));
-        rig_ = ConnectedRig(rele_.Address());
-        ASSERT_TRUE(rig_);
-        enlace_.rig = rig_.get();
+        ASSERT_NO_FATAL_FAILURE(ArrancarTrasRele(rigctld_, rele_, rig_, enlace_));
         EnlaceCATSlot().Set(&enlace_);
         ptt_.Configurar({pttCat, 0, 0});
     }

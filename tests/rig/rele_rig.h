@@ -7,6 +7,8 @@
 // directly all along (rigctl to the rigctld itself).
 #pragma once
 
+#include "rig_test_support.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMutex>
@@ -271,5 +273,17 @@ class ReleRig
     QStringList ordenes_;
     QStringList retenidas_;
 };
+
+// Hamlib's dummy radio, a relay in front of it, and a rig client linked
+// through the relay and online: what every relay test starts from.
+inline void ArrancarTrasRele(DummyRigctld &rigctld, ReleRig &rele, std::unique_ptr<TOmniRigX> &rig,
+                             EnlaceCATDePrueba &enlace)
+{
+    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    rig = ConnectedRig(rele.Address());
+    ASSERT_TRUE(rig);
+    enlace.rig = rig.get();
+}
 
 } // namespace rigtest
