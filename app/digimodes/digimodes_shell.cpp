@@ -560,7 +560,7 @@ void TForm11_64::FormClose()
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
-    SoltarPTT();
+    SoltarPTTAlCerrar();
     ReporterUninitialize();
     grabakeys({{QStringLiteral("mirvmap"),
                 CheckBox1->isChecked() ? QStringLiteral("true") : QStringLiteral("false")},
@@ -577,7 +577,7 @@ void TForm11_64::FormDestroy()
 {
     grabakeys({{QStringLiteral("DigiAFC"), btnAFC->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
                {QStringLiteral("DigiAFCLevel"), QString::number(TrackBar4->value())}});
-    SoltarPTT();
+    SoltarPTTAlCerrar();
 }
 
 void TForm11_64::SoltarPTT()

@@ -270,6 +270,25 @@ void TForm11_64::VigilarPTT()
     const TPTT::TEventoPTT e = FPTT->Vigilar();
     if (!FPTT->EsperaConfirmacion() && !FPTT->SueltaPendiente())
         TimerPTT->stop();
+    AtenderPTT(e);
+}
+
+void TForm11_64::SoltarPTTAlCerrar()
+{
+    SoltarPTT();
+    if (!FPTT || (!FPTT->EsperaConfirmacion() && !FPTT->SueltaPendiente()))
+        return;
+    FPTT->Cerrar(FPTT->PlazoCierreMs(), [this](TPTT::TEventoPTT e) {
+        // Nothing more is resent from a window that goes: the last word.
+        if (e.aviso == TPTT::TAvisoPTT::sueltaSinConfirmar)
+            e.aviso = TPTT::TAvisoPTT::sueltaAbandonada;
+        AtenderPTT(e);
+    });
+    TimerPTT->stop();
+}
+
+void TForm11_64::AtenderPTT(const TPTT::TEventoPTT &e)
+{
     switch (e.aviso) {
     case TPTT::TAvisoPTT::nada:
         return;

@@ -9,6 +9,7 @@
 #include "digimodes/kalvi64_ctl.h"
 #include "digimodes/klv_views.h"
 #include "digimodes/macro_colors.h"
+#include "platform/ptt.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,7 +27,6 @@ class QPlainTextEdit;
 class QToolButton;
 class TForm14;
 class TForm39;
-class TPTT;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -306,6 +306,11 @@ class TForm11_64 : public QDialog
     void VigilarPTT();
     // Releases the transmitter whatever keyed it; a failure is traced.
     void SoltarPTT();
+    // On closing: the PTT released and a CAT release waited for a bounded
+    // time; the operator is told when the radio did not confirm it.
+    void SoltarPTTAlCerrar();
+    // What the radio said about the keying or the release.
+    void AtenderPTT(const TPTT::TEventoPTT &e);
     void IniciarInformes();
     void ColoresEdit2();
     void ColorearIndicativo();

@@ -251,7 +251,24 @@ void TCadenaTX::Cerrar(bool forzado, bool avisar)
 
 void TCadenaTX::VigilarPTT()
 {
-    const TPTT::TEventoPTT e = ptt_.Vigilar();
+    Atender(ptt_.Vigilar());
+}
+
+bool TCadenaTX::CerrarPTT()
+{
+    Soltar();
+    if (!ptt_.EsperaConfirmacion() && !ptt_.SueltaPendiente())
+        return true;
+    return ptt_.Cerrar(ptt_.PlazoCierreMs(), [this](TPTT::TEventoPTT e) {
+        // Nothing more is resent from a window that goes: the last word.
+        if (e.aviso == TPTT::TAvisoPTT::sueltaSinConfirmar)
+            e.aviso = TPTT::TAvisoPTT::sueltaAbandonada;
+        Atender(e);
+    });
+}
+
+void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
+{
     auto registro = [this](const QString &l) {
         if (ev_.registro)
             ev_.registro(l);

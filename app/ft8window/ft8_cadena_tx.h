@@ -120,10 +120,15 @@ class TCadenaTX
     // does not confirm is told as a transmitter that may still be keyed
     // while the release is sent again.
     void VigilarPTT();
+    // At a close: releases what is keyed and waits a bounded time for a
+    // CAT release to be confirmed, reporting it as every other one; false
+    // when it was not (ErrorTX says so: the radio may still be keyed).
+    bool CerrarPTT();
     // The running transmission's keying is confirmed.
     bool EnAire() const { return enAire_; }
 
   private:
+    void Atender(const TPTT::TEventoPTT &e);
     void Cerrar(bool forzado, bool avisar);
     // Releases the PTT and tells how it had been keyed.
     void Soltar();

@@ -319,7 +319,8 @@ void TForm59::IniciarDecodeProfundo(const QDateTime &InicioUTC)
     try {
         const std::vector<int16_t> copia(FSlotAudio.begin(), FSlotAudio.begin() + FSlotAudioLen);
         hilo = new TExtraDecodeThread(copia, InicioUTC, FGenCaptura, FResetExtra, FProcesarExtra,
-                                      FDecodificarExtra, FDecoderExtra, FDLLExtra, FEsperaProfunda, this);
+                                      FDecodificarExtra, FDecoderExtra, FDLLExtra, FEsperaProfunda, this,
+                                      FCodificarExtra, EditMiCall->text());
         FExtraThread = hilo;
         hilo->start(QThread::LowestPriority);
     } catch (const std::exception &e) {

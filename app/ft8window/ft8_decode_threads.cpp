@@ -1,5 +1,7 @@
 #include "ft8window/ft8_decode_threads.h"
 
+#include "ft8window/ft8_tx.h"
+
 #include "ft8window/ft8_window.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
@@ -119,11 +121,15 @@ TExtraDecodeThread::TExtraDecodeThread(const std::vector<int16_t> &Muestras, con
                                        int Gen, Tft8dReset Reset, Tft8dProcess Procesar,
                                        Tft8dDecode Decodificar, void *Decoder,
                                        std::shared_ptr<TBibliotecaCodec> Biblioteca,
-                                       std::shared_ptr<TEsperaHilo> Espera, TForm59 *Ventana)
+                                       std::shared_ptr<TEsperaHilo> Espera, TForm59 *Ventana,
+                                       Tft8dEncode Codificar, const QString &MiCall)
     : FInicioUTC(InicioUTC), FSamples(Muestras), FGen(Gen), FReset(Reset), FProcesar(Procesar),
       FDecodificar(Decodificar), FDecoder(Decoder), FBiblioteca(std::move(Biblioteca)),
-      FEspera(std::move(Espera)), FVentana(Ventana)
+      FEspera(std::move(Espera)), FVentana(Ventana), FCodificar(Codificar)
 {
+    const QString propio = MiCall.trimmed().toUpper();
+    if (!propio.isEmpty())
+        FCQPropio = QStringLiteral("CQ ").append(propio).toLatin1();
 }
 
 void TExtraDecodeThread::Devolver(const QString &texto, const QDateTime &inicio, uint32_t ms)
@@ -147,6 +153,11 @@ void TExtraDecodeThread::run()
     std::vector<char> buffer(kTamanoTextoDecode, '\0');
     const uint32_t t0 = orv::TickMs();
     int lineas = 0;
+    if (FCodificar && !FCQPropio.isEmpty()) {
+        // Here, on the one thread the deep library is used from.
+        std::vector<int16_t> descarte(kMaxMuestrasTX);
+        FCodificar(FCQPropio.constData(), 1, descarte.data(), int32_t(descarte.size()), 1000);
+    }
     if (FReset)
         FReset(FDecoder);
     if (FProcesar)

@@ -84,7 +84,7 @@ class TExtraDecodeThread final : public QThread
     TExtraDecodeThread(const std::vector<int16_t> &Muestras, const QDateTime &InicioUTC, int Gen,
                        Tft8dReset Reset, Tft8dProcess Procesar, Tft8dDecode Decodificar, void *Decoder,
                        std::shared_ptr<TBibliotecaCodec> Biblioteca, std::shared_ptr<TEsperaHilo> Espera,
-                       TForm59 *Ventana);
+                       TForm59 *Ventana, Tft8dEncode Codificar = nullptr, const QString &MiCall = QString());
 
   protected:
     void run() override;
@@ -102,4 +102,10 @@ class TExtraDecodeThread final : public QThread
     std::shared_ptr<TBibliotecaCodec> FBiblioteca;
     std::shared_ptr<TEsperaHilo> FEspera;
     QPointer<TForm59> FVentana;
+    // The deep library's encoder and the station's call: a CQ of ours
+    // encoded there first puts our call in that library's own callsign
+    // table, so a message that names us by our hash shows our call, as the
+    // first pass (whose library encodes what we send) shows it.
+    Tft8dEncode FCodificar;
+    QByteArray FCQPropio;
 };

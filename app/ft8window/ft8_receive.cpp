@@ -93,6 +93,7 @@ void TForm59::CargarDLLProfunda()
                        QStringLiteral(" no exporta las funciones necesarias"));
         return;
     }
+    FCodificarExtra = lib->Funcion<Tft8dEncode>("ft8d_encode");
     FDLLExtra = std::move(lib);
     AnotarRegistro(QStringLiteral("Motor de recepción profundo cargado (") + archivo + QStringLiteral(")"));
 }

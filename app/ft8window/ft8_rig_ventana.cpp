@@ -91,8 +91,10 @@ void TForm59::ActualizarEstadoCAT()
                 if (f >= 1)
                     texto = QStringLiteral("CAT OK   Dial: ") + MHzLocal(f, 6) +
                             QStringLiteral(" MHz   Modo: ") + NombreModoRig(rig->Mode());
-            } catch (const std::exception &) {
-                texto = QStringLiteral("CAT OK");
+            } catch (const std::exception &e) {
+                // Linked but silent: the link is not OK, and the dial last
+                // read may no longer be the radio's.
+                texto = QStringLiteral("CAT sin respuesta: ") + QString::fromStdString(e.what());
             }
         }
         LabelFreqInfo->setText(texto);

@@ -8,6 +8,7 @@
 #include "ft8window/ft8_window.h"
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,6 +232,14 @@ void TForm59::AnotarEnAire()
     PintarSecuencia();
     AnotarTXEnQSO(QStringLiteral("TX < ") + FTextoTX, FInicioRanura);
     emit TransmisionEmpezada(FInicioRanura, FTextoTX);
+}
+
+void TForm59::SoltarPTTAlCerrar()
+{
+    if (!FCadenaTX || FCadenaTX->CerrarPTT())
+        return;
+    // The window goes: its label and pane are no longer seen.
+    orv::ShowError(FCadenaTX->ErrorTX(), this);
 }
 
 void TForm59::FinalizarTX(bool forzado)

@@ -330,6 +330,7 @@ void TForm59::FormHide()
         FEstadoTX = txLibre;
         ActualizarEstadoTX();
     }
+    SoltarPTTAlCerrar();
     GuardarAjustes();
     PararCaptura();
     Timer1->stop();
@@ -358,6 +359,7 @@ void TForm59::FormDestroy()
     if (FTuneActivo || FEstadoTX == txTransmitiendo)
         FinalizarTX(true);
     // Whatever is still keyed is released here, while the window is whole.
+    SoltarPTTAlCerrar();
     FCadenaTX.reset();
 
     GuardarAjustes();

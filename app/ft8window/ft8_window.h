@@ -187,6 +187,10 @@ class TForm59 : public QWidget
     // Starts the armed transmission (its start time has come).
     void IniciarTX();
     void FinalizarTX(bool forzado);
+    // On hiding or destroying the window: the PTT released and a CAT
+    // release waited for a bounded time; the operator is told when the
+    // radio did not confirm it.
+    void SoltarPTTAlCerrar();
     void AvisarFrecuenciaTX();
     void ActualizarFrecuenciaTX();
     // The typed TX frequency committed (leaving the box or Enter).
@@ -406,6 +410,7 @@ class TForm59 : public QWidget
     Tft8dReset FResetExtra = nullptr;
     Tft8dProcess FProcesarExtra = nullptr;
     Tft8dDecode FDecodificarExtra = nullptr;
+    Tft8dEncode FCodificarExtra = nullptr; // optional
     // The running capture source; null while capture is closed.
     std::unique_ptr<TEntradaAudio> FEntrada;
     std::vector<int16_t> FCopiaAudio;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ void TForm59::ConstruirPanelInferior()
     estado->addWidget(LabelIntentos);
 
     GroupSincro = Grupo("GroupSincro", QStringLiteral("Sincro"));
-    LabelUTC = Crear<QLabel>("LabelUTC", QStringLiteral("UTC --:--:--"), GroupSincro);
+    LabelUTC = Crear<TEtiquetaEstado>("LabelUTC", QStringLiteral("UTC --:--:--"), GroupSincro);
     LabelUTC->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ProgressBarRanura = Crear<QProgressBar>("ProgressBarRanura", GroupSincro);
     ProgressBarRanura->setTextVisible(false);
@@ -614,6 +615,24 @@ void TForm59::RepartirPanelIzquierdo()
     RepartirPanelInferior();
 }
 
+namespace
+{
+
+// The Sincro line at its longest is read whole: a font too wide for the
+// label (another system's metrics) steps down until that line fits; the
+// label's ellipsis is the last resort.
+void AjustarLetraSincro(QLabel *l)
+{
+    static const QString kMasLarga = QStringLiteral("UTC 00:00:00 | 15 s | TX 15/45 I");
+    QFont f = l->font();
+    while (QFontMetrics(f).horizontalAdvance(kMasLarga) > l->contentsRect().width() && f.pointSizeF() > 6.0)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    if (f != l->font())
+        l->setFont(f);
+}
+
+} // namespace
+
 void TForm59::RepartirPanelInferior()
 {
     if (!PanelInferior || !GroupAudio || !GroupEstado || !GroupSincro)
@@ -630,6 +649,7 @@ void TForm59::RepartirPanelInferior()
     if (!r->controles)
         return;
     LabelUTC->setGeometry(r->labelUTC);
+    AjustarLetraSincro(LabelUTC);
     ProgressBarRanura->setGeometry(r->barraRanura);
     ButtonIniciar->move(r->botonIniciar);
     ButtonParar->move(r->botonParar);

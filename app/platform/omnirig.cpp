@@ -12,12 +12,28 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <mutex>
+
+#include <sys/socket.h>
 
 namespace
 {
 
 constexpr int kPollMs = 100;
+// A call to the radio taking longer than this is hung: a release requested
+// meanwhile is written behind it at once.
+constexpr qint64 kColgadaMs = 300;
+// A radio that has not answered one call for this long is said not to
+// answer, before the call's own time-out.
+constexpr qint64 kSinRespuestaMs = 3000;
+
+qint64 AhoraMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::atomic<int> g_liveWorkers{0};
 
@@ -48,6 +64,18 @@ class HamlibBackend final : public TRigBackend
     explicit HamlibBackend(TRigConfig cfg) : cfg_(std::move(cfg)) {}
     ~HamlibBackend() override { Close(); }
 
+    bool EscribirSueltaDetras() override
+    {
+        QMutexLocker l(&detras_);
+        if (fdRed_ < 0)
+            return false;
+        // The network model's own command, as a rigctld expects it.
+        const QByteArray orden =
+            vfoOpt_ ? QByteArray("T ") + rig_strvfo(RIG_VFO_CURR) + " 0\n" : QByteArray("T 0\n");
+        return ::send(fdRed_, orden.constData(), size_t(orden.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+               orden.size();
+    }
+
     bool Open(QString *error) override
     {
         QuietHamlib();
@@ -72,6 +100,11 @@ class HamlibBackend final : public TRigBackend
         // Every poll asks the radio itself: a cached answer would hide a
         // radio that stopped answering.
         rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_ALL, 0);
+        if (rig_->state.rigport.type.rig == RIG_PORT_NETWORK && cfg_.modelo == RIG_MODEL_NETRIGCTL) {
+            QMutexLocker l(&detras_);
+            fdRed_ = rig_->state.rigport.fd;
+            vfoOpt_ = rig_->state.vfo_opt != 0;
+        }
         return true;
     }
 
@@ -79,6 +112,10 @@ class HamlibBackend final : public TRigBackend
     {
         if (!rig_)
             return;
+        {
+            QMutexLocker l(&detras_);
+            fdRed_ = -1;
+        }
         rig_close(rig_);
         rig_cleanup(rig_);
         rig_ = nullptr;
@@ -149,14 +186,25 @@ class HamlibBackend final : public TRigBackend
         const int rc = rig_set_ptt(rig_, RIG_VFO_CURR, tx ? RIG_PTT_ON : RIG_PTT_OFF);
         if (rc != RIG_OK) {
             *error = HamlibError("PTT", rc);
+            // An answer that says no, as against silence or a broken line.
+            const int codigo = rc < 0 ? -rc : rc;
+            rechazado_ = codigo == RIG_EINVAL || codigo == RIG_ENIMPL || codigo == RIG_ERJCTED ||
+                         codigo == RIG_ENAVAIL || codigo == RIG_ENTARGET;
             return false;
         }
         return true;
     }
+    bool PttRechazado() const override { return rechazado_; }
 
   private:
     TRigConfig cfg_;
     RIG *rig_ = nullptr;
+    // The network connection's socket while open, for a release written
+    // from another thread behind a hung call.
+    QMutex detras_;
+    int fdRed_ = -1;
+    bool vfoOpt_ = false;
+    bool rechazado_ = false;
 };
 
 int ModelCallback(const rig_caps *caps, rig_ptr_t data)
@@ -194,9 +242,9 @@ void GrabaConfigRig(const TRigConfig &cfg)
     grabakey(QString(), QStringLiteral("HamlibVelocidad"), QString::number(cfg.velocidad));
 }
 
-std::unique_ptr<TRigBackend> CreateHamlibBackend(const TRigConfig &cfg)
+std::shared_ptr<TRigBackend> CreateHamlibBackend(const TRigConfig &cfg)
 {
-    return std::make_unique<HamlibBackend>(cfg);
+    return std::make_shared<HamlibBackend>(cfg);
 }
 
 void SetRigBackendFactoryForTests(RigBackendFactory factory)
@@ -254,6 +302,19 @@ QList<QPair<int, QString>> ModelosHamlib()
 struct TRigLink {
     QMutex mutex;
     TOmniRigX *client = nullptr;
+    // The radio, for a release written behind a hung call (under mutex).
+    std::shared_ptr<TRigBackend> backend;
+    // When the worker entered the call under way (AhoraMs), 0 between
+    // calls.
+    std::atomic<qint64> llamadaDesde{0};
+    // The number of the last release requested: a keying numbered below
+    // it is not sent any more.
+    std::atomic<quint64> ultimaSuelta{0};
+    // A release was written behind a call: the connection is opened again
+    // before its next call.
+    std::atomic<bool> reabrir{false};
+    // The number of the last release written so.
+    std::atomic<quint64> sueltaDetras{0};
 };
 
 class TRigWorker : public QObject
@@ -273,14 +334,18 @@ class TRigWorker : public QObject
         timer_ = new QTimer(this);
         timer_->setSingleShot(true);
         QObject::connect(timer_, &QTimer::timeout, this, [this] { Poll(); });
-        backend_ = Factory() ? Factory()(cfg) : CreateHamlibBackend(cfg);
+        backend_ = Factory() ? std::shared_ptr<TRigBackend>(Factory()(cfg)) : CreateHamlibBackend(cfg);
         QString error;
-        const bool ok = backend_ && backend_->Open(&error);
+        const bool ok = backend_ && Llamar([&] { return backend_->Open(&error); });
         if (!backend_)
             error = QStringLiteral("No hay transceptor configurado");
         if (stopped_) // abandoned while the radio was opening
             return;
         opened_ = ok;
+        if (ok) {
+            QMutexLocker lock(&link_->mutex);
+            link_->backend = backend_;
+        }
         Post([ok, error](TOmniRigX &c) { c.OnOpened(ok, error); });
         if (ok)
             Poll();
@@ -294,7 +359,9 @@ class TRigWorker : public QObject
         int pm = 0;
         QString error;
         const quint64 escritas = escritas_;
-        const bool ok = backend_->ReadFreq(&hz, &error) && backend_->ReadMode(&pm, &error);
+        const bool ok = Reabrir(&error) && Llamar([&] {
+                            return backend_->ReadFreq(&hz, &error) && backend_->ReadMode(&pm, &error);
+                        });
         Post([ok, hz, pm, error, escritas](TOmniRigX &c) { c.OnPolled(ok, hz, pm, error, escritas); });
         if (!stopped_)
             timer_->start(kPollMs);
@@ -307,7 +374,7 @@ class TRigWorker : public QObject
         if (!opened_ || stopped_)
             return;
         QString error;
-        const bool ok = op(*backend_, &error);
+        const bool ok = Reabrir(&error) && Llamar([&] { return op(*backend_, &error); });
         escritas_ = std::max(escritas_, numero);
         if (!ok)
             Post([error](TOmniRigX &c) { c.OnWriteFailed(error); });
@@ -316,13 +383,23 @@ class TRigWorker : public QObject
     }
 
     // A transmit change, confirmed to the client whether it took or not.
+    // A release is still carried out after the client went: the radio
+    // may be transmitting. A keying a later release overtook is dropped.
     void WriteTx(quint64 numero, bool tx)
     {
-        if (!opened_ || stopped_)
+        if (!opened_ || (stopped_ && tx) || (tx && numero < link_->ultimaSuelta))
+            return;
+        // Written behind a call after the client went: already on its way.
+        if (stopped_ && !tx && numero <= link_->sueltaDetras)
             return;
         QString error;
-        const bool ok = backend_->SetPtt(tx, &error);
-        Post([numero, ok, error](TOmniRigX &c) { c.OnTxDone(numero, ok, error); });
+        bool llamado = false;
+        const bool ok = Reabrir(&error) && Llamar([&] {
+                            llamado = true;
+                            return backend_->SetPtt(tx, &error);
+                        });
+        const bool rechazo = !ok && llamado && backend_->PttRechazado();
+        Post([numero, ok, error, rechazo](TOmniRigX &c) { c.OnTxDone(numero, ok, error, rechazo); });
         timer_->stop();
         Poll();
     }
@@ -332,6 +409,10 @@ class TRigWorker : public QObject
         stopped_ = true;
         if (timer_)
             timer_->stop();
+        {
+            QMutexLocker lock(&link_->mutex);
+            link_->backend.reset();
+        }
         if (backend_)
             backend_->Close();
         backend_.reset();
@@ -342,6 +423,27 @@ class TRigWorker : public QObject
     std::atomic<bool> stopped_{false};
 
   private:
+    // One call to the radio, timed for the client's watch.
+    template <typename Fn> bool Llamar(Fn fn)
+    {
+        link_->llamadaDesde = AhoraMs();
+        const bool ok = fn();
+        link_->llamadaDesde = 0;
+        return ok;
+    }
+    // After a release written behind a call, the answers on the old
+    // connection are out of step with the calls: a fresh one is opened.
+    bool Reabrir(QString *error)
+    {
+        if (!link_->reabrir)
+            return true;
+        backend_->Close();
+        if (!Llamar([&] { return backend_->Open(error); }))
+            return false;
+        link_->reabrir = false;
+        return true;
+    }
+
     void Post(std::function<void(TOmniRigX &)> fn)
     {
         QMutexLocker lock(&link_->mutex);
@@ -354,7 +456,7 @@ class TRigWorker : public QObject
 
     std::shared_ptr<TRigLink> link_;
     QThread *thread_;
-    std::unique_ptr<TRigBackend> backend_;
+    std::shared_ptr<TRigBackend> backend_;
     QTimer *timer_ = nullptr;
     bool opened_ = false;
     // The client's writes carried out so far (see TRigX::LecturaAlDia).
@@ -422,7 +524,11 @@ void TRigX::SetTx(int pm)
     tx_ = pm;
     const bool tx = pm == PM_TX;
     const quint64 numero = ++txPedido_;
+    if (!tx)
+        owner_->link_->ultimaSuelta = numero;
     owner_->Queue([tx, numero](TRigWorker &w) { w.WriteTx(numero, tx); });
+    if (!tx)
+        owner_->VigilarLlamada();
 }
 
 void TRigX::SetSimplexMode(qint64 hz)
@@ -444,6 +550,22 @@ TOmniRigX::~TOmniRigX()
 {
     if (!worker_)
         return;
+    // Going with the radio keyed, or with a transmit change it has not
+    // confirmed: a release goes out before the client does, behind any
+    // call still hanging, so that a radio that wakes up later ends
+    // released. The worker carries out a release still queued even so.
+    const quint64 pedido = rig1_.txPedido_;
+    const bool sinConfirmar = pedido > std::max(rig1_.txConfirmado_, rig1_.txFallido_);
+    if (connected_ && (rig1_.tx_ == PM_TX || sinConfirmar)) {
+        if (rig1_.tx_ == PM_TX) {
+            rig1_.tx_ = PM_RX;
+            const quint64 numero = ++rig1_.txPedido_;
+            link_->ultimaSuelta = numero;
+            Queue([numero](TRigWorker &w) { w.WriteTx(numero, false); });
+        }
+        if (link_->llamadaDesde != 0)
+            SoltarDetras();
+    }
     {
         QMutexLocker lock(&link_->mutex);
         link_->client = nullptr;
@@ -472,6 +594,10 @@ void TOmniRigX::Connect(const TRigConfig &cfg)
     QObject::connect(thread, &QThread::finished, worker_, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connecting_ = true;
+    vigia_ = new QTimer(this);
+    vigia_->setInterval(100);
+    QObject::connect(vigia_, &QTimer::timeout, this, [this] { VigilarLlamada(); });
+    vigia_->start();
     thread->start();
     TRigWorker *w = worker_;
     QMetaObject::invokeMethod(
@@ -528,7 +654,7 @@ void TOmniRigX::OnWriteFailed(const QString &error)
     TrazaError(QStringLiteral("CAT: ") + error);
 }
 
-void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error)
+void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo)
 {
     if (ok) {
         rig1_.txConfirmado_ = std::max(rig1_.txConfirmado_, numero);
@@ -536,7 +662,48 @@ void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error)
     }
     rig1_.txFallido_ = std::max(rig1_.txFallido_, numero);
     rig1_.txError_ = error;
+    rig1_.txRechazado_ = rechazo;
     OnWriteFailed(error);
+}
+
+void TOmniRigX::VigilarLlamada()
+{
+    if (!link_ || !connected_)
+        return;
+    const qint64 desde = link_->llamadaDesde;
+    if (desde == 0)
+        return;
+    const qint64 dura = AhoraMs() - desde;
+    if (dura > kSinRespuestaMs && rig1_.status_ == ST_ONLINE)
+        SetStatus(ST_NOTRESPONDING,
+                  QStringLiteral("El transceptor no responde desde hace %1 s").arg(dura / 1000));
+    const quint64 suelta = link_->ultimaSuelta;
+    if (dura > kColgadaMs && suelta > sueltaDetras_ && suelta > rig1_.txConfirmado_)
+        SoltarDetras();
+}
+
+void TOmniRigX::SoltarDetras()
+{
+    const quint64 suelta = link_->ultimaSuelta;
+    if (suelta <= sueltaDetras_)
+        return;
+    std::shared_ptr<TRigBackend> b;
+    {
+        QMutexLocker lock(&link_->mutex);
+        b = link_->backend;
+    }
+    if (!b)
+        return;
+    // Set first: the hung call may end any moment, and its next call must
+    // not read the release's answer as its own.
+    const bool yaPendiente = link_->reabrir.exchange(true);
+    if (!b->EscribirSueltaDetras()) {
+        if (!yaPendiente)
+            link_->reabrir = false;
+        return;
+    }
+    sueltaDetras_ = suelta;
+    link_->sueltaDetras = suelta;
 }
 
 void TOmniRigX::SetStatus(int st, const QString &error)

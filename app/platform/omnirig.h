@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -77,10 +78,21 @@ class TRigBackend
     virtual bool SetSimplex(qint64 hz, QString *error) = 0;
     virtual bool SetMode(int pm, QString *error) = 0;
     virtual bool SetPtt(bool tx, QString *error) = 0;
+    // The last failed SetPtt was refused by a radio that answered (no PTT
+    // by CAT, say), not lost to one that did not answer at all.
+    virtual bool PttRechazado() const { return false; }
+    // Writes a release onto the radio's own connection behind whatever
+    // call is under way, without waiting for any answer; called from
+    // another thread while the worker may be blocked in a call, so a
+    // radio that wakes up carries out what was sent before and then the
+    // release. False where the connection cannot take it (the release
+    // then waits its turn). The connection must be opened again before
+    // its next call: an answer nobody reads may stand in its way.
+    virtual bool EscribirSueltaDetras() { return false; }
 };
 
 // The Hamlib radio of a configuration.
-std::unique_ptr<TRigBackend> CreateHamlibBackend(const TRigConfig &cfg);
+std::shared_ptr<TRigBackend> CreateHamlibBackend(const TRigConfig &cfg);
 // Tests put a radio of their own behind the client (nullptr: Hamlib again).
 using RigBackendFactory = std::function<std::unique_ptr<TRigBackend>(const TRigConfig &)>;
 void SetRigBackendFactoryForTests(RigBackendFactory factory);
@@ -120,6 +132,9 @@ class TRigX
     quint64 TxConfirmado() const { return txConfirmado_; }
     quint64 TxFallido() const { return txFallido_; }
     QString TxError() const { return txError_; }
+    // The last failed change was refused by a radio that answered (it did
+    // not carry it out), not lost to a radio that did not answer.
+    bool TxRechazado() const { return txRechazado_; }
     // Whether the dial and mode last read were read after every tuning
     // and mode write made so far was carried out (or refused): a reading
     // taken before our own tuning says nothing about the dial moving.
@@ -127,6 +142,11 @@ class TRigX
     // Queued writes. A release (SetTx(PM_RX)) is queued even while the
     // radio does not answer: it goes out behind whatever is still waiting,
     // so a radio that wakes up carries out the keying and then the release.
+    // While a call to the radio hangs, the release is also written at once
+    // behind it on the radio's connection (a keying still queued is then
+    // dropped), instead of waiting for the hung call's time-out; and when
+    // the client goes with a transmit change unconfirmed, the release is
+    // written so before it goes.
     void SetMode(int pm);
     void SetTx(int pm);
     void SetSimplexMode(qint64 hz);
@@ -146,6 +166,7 @@ class TRigX
     quint64 txPedido_ = 0;
     quint64 txConfirmado_ = 0;
     quint64 txFallido_ = 0;
+    bool txRechazado_ = false;
     quint64 escriturasPedidas_ = 0;
     quint64 leidoTrasEscritura_ = 0;
     QString txError_;
@@ -186,12 +207,20 @@ class TOmniRigX : public QObject
     void OnOpened(bool ok, const QString &error);
     void OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint64 escritas);
     void OnWriteFailed(const QString &error);
-    void OnTxDone(quint64 numero, bool ok, const QString &error);
+    void OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo);
     void SetStatus(int st, const QString &error);
+    // Watches the worker while it is in a call: a radio silent past
+    // kSinRespuestaMs is said not to answer, and a release requested
+    // meanwhile is written behind the hung call.
+    void VigilarLlamada();
+    // Writes the release behind the call under way, once per release.
+    void SoltarDetras();
 
     TRigX rig1_{this};
     std::shared_ptr<TRigLink> link_;
     TRigWorker *worker_ = nullptr;
+    QTimer *vigia_ = nullptr;
+    quint64 sueltaDetras_ = 0; // the release last written behind
     bool connecting_ = false;
     bool connected_ = false;
 };

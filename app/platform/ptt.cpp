@@ -2,8 +2,10 @@
 
 #include "platform/settings_store.h"
 
+#include <QCoreApplication>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -381,6 +383,7 @@ TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
     if (r->TxFallido() >= numero_) {
         esperando_ = false;
         *error = r->TxError();
+        rechazada_ = r->TxRechazado();
         return TConfirmacion::fallida;
     }
     if (r->TxConfirmado() >= numero_) {
@@ -402,11 +405,18 @@ TPTT::TEventoPTT TPTT::Vigilar()
     TEventoPTT ev;
     if (esperando_) {
         const bool llave = esperaLlave_;
+        rechazada_ = false;
         const TConfirmacion c = Confirmacion(&ev.motivo);
         if (c == TConfirmacion::pendiente)
             return ev;
         if (llave) {
             ev.aviso = c == TConfirmacion::confirmada ? TAvisoPTT::llaveConfirmada : TAvisoPTT::llaveFallida;
+            // Refused by a radio that answered: it never keyed, so there
+            // is nothing to release (nor to fear).
+            if (c == TConfirmacion::fallida && rechazada_ && activo_ && keyed_.modo == pttCat) {
+                activo_ = false;
+                rig_.clear();
+            }
             return ev;
         }
         if (c == TConfirmacion::confirmada) {
@@ -455,6 +465,39 @@ TPTT::TEventoPTT TPTT::Vigilar()
         desdeFallo_.start();
     }
     return ev;
+}
+
+bool TPTT::Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &aviso)
+{
+    if (activo_)
+        Desactivar();
+    QElapsedTimer reloj;
+    reloj.start();
+    while (esperando_ || sueltaPendiente_) {
+        // Only the radio's own answers are delivered: the closing window
+        // sees no other event.
+        if (TOmniRigX *rig = rigEspera_)
+            QCoreApplication::sendPostedEvents(rig, QEvent::MetaCall);
+        TEventoPTT e = Vigilar();
+        const bool sinConfirmar =
+            e.aviso == TAvisoPTT::sueltaSinConfirmar || e.aviso == TAvisoPTT::sueltaAbandonada;
+        if (!sinConfirmar && reloj.elapsed() > plazoMs) {
+            e.aviso = TAvisoPTT::sueltaSinConfirmar;
+            e.motivo = QStringLiteral("el transceptor no confirmó la recepción en %1 s")
+                           .arg(QString::number(plazoMs / 1000.0, 'g', 3));
+        }
+        if (e.aviso != TAvisoPTT::nada && aviso)
+            aviso(e);
+        if (e.aviso == TAvisoPTT::sueltaSinConfirmar || e.aviso == TAvisoPTT::sueltaAbandonada) {
+            // The operator has been told: nothing more is followed from
+            // here (the release stays queued on the radio's link).
+            esperando_ = false;
+            sueltaPendiente_ = false;
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 QString TPTT::Descripcion() const

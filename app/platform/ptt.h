@@ -188,7 +188,21 @@ class TPTT
         TAvisoPTT aviso = TAvisoPTT::nada;
         QString motivo;
     };
+    // A keying the radio refused (it answered no: no PTT by CAT, say)
+    // leaves nothing keyed: Activo() is false and no release follows.
     TEventoPTT Vigilar();
+    // At a close (of a window, of the program): releases a keying still
+    // standing and waits up to plazoMs for the radio to confirm the
+    // release, this one or an earlier one still unconfirmed, delivering
+    // the radio's answers meanwhile. Every outcome on the way goes to
+    // `aviso` as Vigilar tells it; one that does not come in time is told
+    // as sueltaSinConfirmar. True when nothing is left unconfirmed;
+    // otherwise the radio may still be transmitting and the caller tells
+    // the operator (the release is out all the same: a radio that wakes
+    // up later carries it out).
+    bool Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &aviso);
+    // How long a close waits for a CAT release at most.
+    int PlazoCierreMs() const { return plazoConfirmacionMs + 1000; }
     // A confirmation is awaited, and whether for a keying (true) or a
     // release.
     bool EsperaConfirmacion() const { return esperando_; }
@@ -228,6 +242,9 @@ class TPTT
     QElapsedTimer desde_;
     bool esperando_ = false;
     bool esperaLlave_ = false;
+    // The change awaited was refused by a radio that answered (not lost
+    // to one that did not).
+    bool rechazada_ = false;
 };
 
 // What the operator is told when the radio does not confirm a release:

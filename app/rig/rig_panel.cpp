@@ -449,6 +449,7 @@ void TForm13::Timer1Timer()
         const qint64 f = OmniRig->Rig1->Freq();
         const int modo = OmniRig->Rig1->Mode();
         sondeoFallando_ = false;
+        Panel1->setToolTip(QString());
         frecuencia = f;
         if (ultimaFrecuencia_ != 0 && ultimaFrecuencia_ != f)
             emit FrecuenciaCambiada(ultimaFrecuencia_, f);
@@ -473,6 +474,10 @@ void TForm13::Timer1Timer()
             }
         }
     } catch (const std::exception &e) {
+        // The last frequency is no longer the radio's: the display says the
+        // radio is silent until it answers again.
+        Panel1->setText(QStringLiteral("----"));
+        Panel1->setToolTip(QString::fromStdString(e.what()));
         // A radio switched off fails every 100 ms: one line per streak.
         if (!sondeoFallando_) {
             sondeoFallando_ = true;

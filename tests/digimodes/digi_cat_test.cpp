@@ -139,9 +139,16 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
         if (c.radio == RadioRele::congelaTrasLlave)
             rele.Congelar();
         Cb().ptt(Cb().ctx, 0);
-        if (c.radio == RadioRele::responde || c.radio == RadioRele::rechaza) {
+        if (c.radio == RadioRele::responde) {
             EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }))
                 << nuevas().toStdString();
+            EXPECT_EQ(Read("t"), QLatin1String("0"));
+        } else if (rigtest::LlaveRechazada(c.radio)) {
+            // Refused, never keyed: the PTT error alone, no alarm.
+            rigtest::Pump(1500);
+            EXPECT_FALSE(messages.join("|").contains("puede seguir transmitiendo"))
+                << messages.join("|").toStdString();
+            EXPECT_FALSE(nuevas().contains("liberación sin confirmar")) << nuevas().toStdString();
             EXPECT_EQ(Read("t"), QLatin1String("0"));
         } else {
             // The release is not confirmed: the operator is told the radio
@@ -162,6 +169,53 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
         w->VARI->SetbTX(false);
         rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() == ST_ONLINE; });
     }
+}
+
+// The window closed during a transmission reports its last release, as
+// every other, once the radio confirms it.
+TEST_F(DigiCatRele, TheLastReleaseIsReportedWhenTheWindowCloses)
+{
+    Create();
+    Connect();
+    w->show();
+    const int lineasLog = Log().count(QLatin1Char('\n'));
+    Cb().ptt(Cb().ctx, 1);
+    w->VARI->SetbTX(true);
+    ASSERT_TRUE(rigtest::WaitFor([&] { return Log().contains("PTT ON (CAT)"); }));
+    w->close();
+    const QString nuevas = Log().split(QLatin1Char('\n')).mid(lineasLog).join(QLatin1Char('\n'));
+    EXPECT_TRUE(nuevas.contains("PTT OFF (CAT)")) << nuevas.toStdString();
+    EXPECT_EQ(Read("t"), QLatin1String("0"));
+}
+
+// The window closed a second after a keying the radio, frozen before it,
+// never answered: the release goes out behind the keying at once, the
+// close tells the operator the radio may still be keyed; the program ends
+// too, and the radio, once awake, carries out the keying and the release.
+TEST_F(DigiCatRele, ClosingWhileTheKeyingHangsLeavesTheRadioReleased)
+{
+    Create();
+    Connect();
+    w->show();
+    rele.Preparar(rigtest::RadioRele::congelaAntesDeLlave);
+    Cb().ptt(Cb().ctx, 1);
+    w->VARI->SetbTX(true);
+    ASSERT_TRUE(rigtest::WaitFor([&] { return rele.RetenidasPTT().contains("T 1"); }));
+    rigtest::Pump(1000);
+    messages.clear();
+    w->close();
+    EXPECT_TRUE(messages.join("|").contains("compruebe que no sigue transmitiendo"))
+        << messages.join("|").toStdString();
+    EXPECT_EQ(rele.RetenidasPTT(), QStringList({"T 1", "T 0"}));
+
+    w.reset();
+    panel->conecta->setChecked(false);
+    panel->conectaClick();
+    rele.Despertar();
+    EXPECT_TRUE(rigtest::WaitFor([&] {
+        return rele.OrdenesPTT().contains("T 1") && Read("t") == QLatin1String("0");
+    })) << rele.OrdenesPTT().join(",").toStdString();
+    EXPECT_EQ(rele.OrdenesPTT().last(), "T 0");
 }
 
 } // namespace

@@ -239,4 +239,18 @@ TEST_F(Ft8Test, StatusTextsAreReadWholeAtTheDefaultSize)
             EXPECT_TRUE(etiqueta->toolTip().isEmpty());
         }
     }
+    // The Sincro line at its longest is read whole, also where the font is
+    // wider than here (another system's metrics).
+    const QString sincro = QStringLiteral("UTC 11:49:09 | 15 s | TX 15/45 I");
+    for (const qreal puntos : {8.0, 11.0}) {
+        QFont f = w.LabelUTC->font();
+        f.setPointSizeF(puntos);
+        w.LabelUTC->setFont(f);
+        w.RepartirPanelInferior();
+        w.LabelUTC->setText(sincro);
+        QCoreApplication::processEvents();
+        w.grab();
+        EXPECT_LE(w.LabelUTC->fontMetrics().horizontalAdvance(sincro), w.LabelUTC->contentsRect().width())
+            << puntos;
+    }
 }

@@ -30,11 +30,7 @@ class PttConfirmacionTest : public Ft8QSOTest
         FijarFabricaSalidaAudio(nullptr);
         if (!DummyRigctld::WithRigctl())
             GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-        ASSERT_TRUE(rigctld_.Start()) << "rigctld no arrancó";
-        ASSERT_TRUE(rele_.Start(rigctld_.Address()));
-        rig_ = ConnectedRig(rele_.Address());
-        ASSERT_TRUE(rig_);
-        enlace_.rig = rig_.get();
+        ASSERT_NO_FATAL_FAILURE(ArrancarTrasRele(rigctld_, rele_, rig_, enlace_));
         SetEnlaceCATPrograma(&enlace_);
         ConfigIni("[section 1]\r\nTransceiver=2\r\n");
     }
@@ -128,8 +124,16 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
             rele_.Congelar();
         Pasar(w, 13500); // past the slot end: the release goes out
 
-        if (c.radio == RadioRele::responde || c.radio == RadioRele::rechaza) {
+        if (c.radio == RadioRele::responde) {
             EXPECT_TRUE(EsperarReal(w, [&] { return ptt.contains("OFF CAT"); }));
+            EXPECT_EQ(PttRadio(), "0");
+        } else if (LlaveRechazada(c.radio)) {
+            // Refused, never keyed: the PTT error alone, no alarm and no
+            // release to follow.
+            EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("PTT CAT: "))
+                << w.LabelEstadoTX->text().toStdString();
+            EXPECT_FALSE(Panel(w).join("\n").contains("puede seguir transmitiendo"));
+            EXPECT_FALSE(Registro().mid(registroAntes.size()).contains("liberación sin confirmar"));
             EXPECT_EQ(PttRadio(), "0");
         } else {
             // The radio is silent: it may still be transmitting, and the
@@ -160,6 +164,72 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
         rele_.RechazarLlave(false);
         reloj.Advance(60000);
     }
+}
+
+// The window goes a second after a keying the radio, frozen before it,
+// never answered: the release goes out behind the keying at once, the close
+// waits a bounded time and tells the operator the radio may still be keyed;
+// the program ends too, and the radio, once awake, carries out the keying
+// and then the release.
+TEST_F(PttConfirmacionTest, AWindowClosedWhileTheKeyingHangsLeavesTheRadioReleased)
+{
+    rele_.Preparar(RadioRele::congelaAntesDeLlave);
+    VentanaPrueba &w = Ventana();
+    w.FCadenaTX->PTT().plazoConfirmacionMs = 3000; // as on the air: the close comes first
+    w.MarcarEnableTX(true);
+    Pasar(w, 1500);
+    ASSERT_TRUE(WaitFor([&] { return rele_.RetenidasPTT().contains("T 1"); }));
+    Pump(1000);
+    const int avisos = int(rec.requests.size());
+    w.hide();
+    ASSERT_GT(rec.requests.size(), avisos);
+    EXPECT_TRUE(rec.requests.last().text.contains("compruebe que no sigue transmitiendo"))
+        << rec.requests.last().text.toStdString();
+    EXPECT_EQ(rele_.RetenidasPTT(), QStringList({"T 1", "T 0"}));
+    EXPECT_FALSE(ptt.contains("OFF CAT"));
+
+    estaciones.clear();
+    SetEnlaceCATPrograma(nullptr);
+    rig_.reset();
+    rele_.Despertar();
+    EXPECT_TRUE(WaitFor([&] { return rele_.OrdenesPTT().contains("T 1") && PttRadio() == "0"; }))
+        << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_EQ(rele_.OrdenesPTT().last(), "T 0");
+}
+
+// A window hidden during a transmission reports its last release, as every
+// other, once the radio confirms it: the output never ends on "ON".
+TEST_F(PttConfirmacionTest, TheLastReleaseIsReportedWhenTheWindowGoes)
+{
+    VentanaPrueba &w = Ventana();
+    w.MarcarEnableTX(true);
+    Pasar(w, 1500);
+    ASSERT_TRUE(EsperarReal(w, [&] { return ptt.contains("ON CAT"); }));
+    w.hide();
+    EXPECT_EQ(ptt, QStringList({"ON CAT", "OFF CAT"}));
+    EXPECT_EQ(PttRadio(), "0");
+}
+
+// The band line says when the linked radio stops answering, and "CAT OK"
+// again once it answers.
+TEST_F(PttConfirmacionTest, TheBandLineSaysWhenTheRadioStopsAnswering)
+{
+    VentanaPrueba &w = Ventana();
+    w.ActualizarEstadoCAT();
+    EXPECT_TRUE(w.LabelFreqInfo->text().startsWith("CAT OK")) << w.LabelFreqInfo->text().toStdString();
+    rele_.Congelar();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            w.ActualizarEstadoCAT();
+            return w.LabelFreqInfo->text().startsWith("CAT sin respuesta");
+        },
+        9000))
+        << w.LabelFreqInfo->text().toStdString();
+    rele_.Despertar();
+    EXPECT_TRUE(WaitFor([&] {
+        w.ActualizarEstadoCAT();
+        return w.LabelFreqInfo->text().startsWith("CAT OK");
+    })) << w.LabelFreqInfo->text().toStdString();
 }
 
 } // namespace

@@ -153,6 +153,24 @@ TEST_F(EstacionFT8Test, EveryPassPrintsOneLinePerMessageWithDtFromTheSlotStart)
               "RX\t12:00:00\t-20\t1.10\t  700\tDL1ABC EA4ABC RR73\t281\tSpain\tEU\t0x0");
 }
 
+// With a compound own call a message to us names us by our hash: the deep
+// pass resolves it as the first pass does, so the signal gives one row.
+TEST_F(EstacionFT8Test, AMessageToACompoundOwnCallGivesOneRow)
+{
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA8/DL1ABC\r\nLocator=IL18\r\n");
+    QDir().mkpath(home.file("GrupoRadioMirtel"));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("GrupoRadioMirtel/Varnel.conf"), "[General]\nFT8DeepEngine=1\n"));
+    const QString a = Ranura("a.wav", {{"EA8/DL1ABC EA1ABC -08", -6, 0.5f, 1200}});
+    // Our CQ, armed at the start, is what tells the codec our call.
+    const Salida s =
+        Ejecutar({"--cq", "--paridad", "impar", "--inicio", "2024-03-09T12:00:00Z", "--cola", "0", a});
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    const QStringList filas = Lineas(s.out, {"RX"}).filter("EA1ABC -08");
+    ASSERT_EQ(filas.size(), 1) << s.out.toStdString();
+    EXPECT_TRUE(filas[0].contains("EA8/DL1ABC")) << filas[0].toStdString();
+    EXPECT_FALSE(s.out.contains("<...>")) << s.out.toStdString();
+}
+
 TEST_F(EstacionFT8Test, FT4SlotsAreHeardToo)
 {
     const QString a = Ranura("a.wav", {{"CQ EA4ABC IN80", -5, 0.2f, 1000}}, false);

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/ptt.h"
 #include "platform/settings_store.h"
+#include "rele_rig.h"
 #include "rig/rig_panel.h"
 #include "rig/rig_ptt_link.h"
 #include "rig_test_support.h"
@@ -267,4 +268,69 @@ TEST_F(PttSueltaTest, AReleaseLeftWithTheLinkGoneIsGivenUpWithTheReason)
     rig_.reset();
     ASSERT_TRUE(Hasta(TPTT::TAvisoPTT::sueltaAbandonada, 2000));
     EXPECT_EQ(avisos_.last().motivo, QStringLiteral("El transceptor no está conectado"));
+}
+
+namespace
+{
+
+// The push-to-talk layer on Hamlib's dummy radio behind a relay that can
+// freeze, as RF in the CAT line does.
+class PttReleTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!DummyRigctld::WithRigctl())
+            GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+        ASSERT_NO_FATAL_FAILURE(ArrancarTrasRele(rigctld_, rele_, rig_, enlace_));
+        EnlaceCATSlot().Set(&enlace_);
+        ptt_.Configurar({pttCat, 0, 0});
+    }
+    void TearDown() override
+    {
+        EnlaceCATSlot().Set(nullptr);
+        rig_.reset();
+        rigctld_.Stop();
+        WaitFor([] { return TOmniRigX::LiveWorkers() == 0; }, 15000);
+    }
+
+    orvtest::TempHome home_;
+    DummyRigctld rigctld_;
+    ReleRig rele_;
+    std::unique_ptr<TOmniRigX> rig_;
+    EnlaceCATDePrueba enlace_;
+    TPTT ptt_;
+};
+
+} // namespace
+
+// A keying the frozen radio never answered, then its release: the release
+// is on the radio's line behind the keying at once, not after the keying
+// call's time-out (10 s in Hamlib), and the radio, awake again, carries out
+// both in order and the release is confirmed.
+TEST_F(PttReleTest, AReleaseFollowsAHungKeyingAtOnce)
+{
+    rele_.CongelarEnLlave();
+    QString error, registro;
+    ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return rele_.RetenidasPTT().contains("T 1"); }));
+    Pump(400);
+    ptt_.Desactivar();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return rele_.RetenidasPTT() == QStringList({"T 1", "T 0"});
+        },
+        4000))
+        << rele_.RetenidasPTT().join(",").toStdString();
+    // Out while the keying call still waits for its answer, not after it
+    // gave up.
+    Pump(50);
+    EXPECT_EQ(std::max(rig_->Rig1->TxConfirmado(), rig_->Rig1->TxFallido()), 0u);
+    rele_.Despertar();
+    EXPECT_TRUE(WaitFor([&] { return ptt_.Vigilar().aviso == TPTT::TAvisoPTT::sueltaConfirmada; }))
+        << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_EQ(rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(rele_.OrdenesPTT().mid(0, 2), QStringList({"T 1", "T 0"}));
+    // The link reads the radio again on a connection in step.
+    EXPECT_TRUE(WaitFor([&] { return rig_->Rig1->Status() == ST_ONLINE; }));
 }

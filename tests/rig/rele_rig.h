@@ -7,6 +7,8 @@
 // directly all along (rigctl to the rigctld itself).
 #pragma once
 
+#include "rig_test_support.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMutex>
@@ -23,20 +25,28 @@
 namespace rigtest
 {
 
-// The four radios the push-to-talk tests meet, as the relay plays them.
-enum class RadioRele { responde, rechaza, congelaTrasLlave, congelaAntesDeLlave };
+// The radios the push-to-talk tests meet, as the relay plays them: one
+// that refuses keyings, and one with no PTT by CAT at all, which refuses
+// every PTT command as Hamlib's "Invalid parameter".
+enum class RadioRele { responde, rechaza, sinPTT, congelaTrasLlave, congelaAntesDeLlave };
 struct CasoRele {
     RadioRele radio;
     const char *nombre;
 };
 inline constexpr CasoRele kCasosRele[] = {{RadioRele::responde, "responde"},
                                           {RadioRele::rechaza, "rechaza"},
+                                          {RadioRele::sinPTT, "sin PTT por CAT"},
                                           {RadioRele::congelaTrasLlave, "se congela tras la llave"},
                                           {RadioRele::congelaAntesDeLlave, "se congela antes de la llave"}};
 // The radio confirms the keying (a freeze after it comes later).
 inline bool LlaveConfirmada(RadioRele r)
 {
     return r == RadioRele::responde || r == RadioRele::congelaTrasLlave;
+}
+// The radio answers the keying with a refusal: it never keyed.
+inline bool LlaveRechazada(RadioRele r)
+{
+    return r == RadioRele::rechaza || r == RadioRele::sinPTT;
 }
 
 class ReleRig
@@ -71,6 +81,10 @@ class ReleRig
     void Preparar(RadioRele r)
     {
         RechazarLlave(r == RadioRele::rechaza);
+        {
+            QMutexLocker l(&m_);
+            sinPTT_ = r == RadioRele::sinPTT;
+        }
         if (r == RadioRele::congelaAntesDeLlave)
             CongelarEnLlave();
     }
@@ -79,6 +93,8 @@ class ReleRig
     {
         QMutexLocker l(&m_);
         rechazarLlave_ = si;
+        if (!si)
+            sinPTT_ = false;
     }
     // Holds everything from now on.
     void Congelar()
@@ -113,6 +129,12 @@ class ReleRig
     {
         QMutexLocker l(&m_);
         return ordenes_;
+    }
+    // The PTT commands held, unanswered, while frozen, in the order sent.
+    QStringList RetenidasPTT()
+    {
+        QMutexLocker l(&m_);
+        return retenidas_;
     }
 
   private:
@@ -153,6 +175,10 @@ class ReleRig
         }
         void Soltar()
         {
+            {
+                QMutexLocker l(&r_->m_);
+                r_->retenidas_.clear();
+            }
             for (auto &c : conexiones_)
                 Pasar(*c);
         }
@@ -209,6 +235,13 @@ class ReleRig
                 }
                 if (r_->congelada_) {
                     c.retenido += linea;
+                    if (ptt)
+                        r_->retenidas_ << QStringLiteral("T ") + QString::fromLatin1(valor);
+                    continue;
+                }
+                if (ptt && r_->sinPTT_) {
+                    if (c.cliente)
+                        c.cliente->write("RPRT -1\n");
                     continue;
                 }
                 if (ptt && valor == "1" && r_->rechazarLlave_) {
@@ -236,7 +269,21 @@ class ReleRig
     bool rechazarLlave_ = false;
     bool congelada_ = false;
     bool congelarEnLlave_ = false;
+    bool sinPTT_ = false;
     QStringList ordenes_;
+    QStringList retenidas_;
 };
+
+// Hamlib's dummy radio, a relay in front of it, and a rig client linked
+// through the relay and online: what every relay test starts from.
+inline void ArrancarTrasRele(DummyRigctld &rigctld, ReleRig &rele, std::unique_ptr<TOmniRigX> &rig,
+                             EnlaceCATDePrueba &enlace)
+{
+    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    rig = ConnectedRig(rele.Address());
+    ASSERT_TRUE(rig);
+    enlace.rig = rig.get();
+}
 
 } // namespace rigtest

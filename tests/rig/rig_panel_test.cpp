@@ -124,6 +124,8 @@ TEST_F(RigPanelTest, RigThatStopsAnsweringWritesOneLinePerStreak)
     Pump(600); // six polls and more
     EXPECT_EQ(ErrorLines(ctx), 1);
     EXPECT_TRUE(panel.conectado); // the poll keeps trying
+    // The last frequency is not shown as the radio's while it is silent.
+    EXPECT_EQ(panel.Panel1->text(), QStringLiteral("----"));
 
     radio().SetFailing(false);
     radio().Set(7074000, PM_DIG_U);
