@@ -136,7 +136,9 @@ TEST(RxBpskNoise, TheFirstCharacterIsReadAFewHertzOffAndAfterOurShortPreamble)
                           {false, -3.0, -7.0, 0, 9},
                           {true, 0.0, -7.0, kDefaultSquelch, 2},
                           {true, 0.0, -7.0, kDefaultSquelch, 3},
-                          {true, 0.0, -6.0, kDefaultSquelch, 4}};
+                          {true, 0.0, -6.0, kDefaultSquelch, 4},
+                          {true, 3.0, -7.0, kDefaultSquelch, 1},
+                          {true, -3.0, -7.0, kDefaultSquelch, 1}};
     for (const Case &c : cases) {
         const std::string text = c.ours ? "cq cq de ea4xyz pse k\n" : kText;
         kalvitest::SignalShape s;

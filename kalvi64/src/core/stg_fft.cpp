@@ -521,7 +521,9 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // A strong idle needs only the block before to agree.
     const bool twoBlocks = e.strong;
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
-    const bool pending = e.idle && off >= kBpskIdleMinStep && off <= kCaptureHz + kCaptureAgree;
+    // A signal near enough for the carrier to slide onto it is read while
+    // it does: holding the squelch would lose a short preamble's first word.
+    const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;
     if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
