@@ -43,6 +43,8 @@ constexpr int kRatioSymbols = 24;
 constexpr double kToneOverNoise = 1.48;
 constexpr double kPresentShare = 0.4;
 constexpr double kNoNoise = 1e6; // a tone over no noise at all
+// Symbols a character comes out sooner than the decoder's whole depth (its
+// last bits are decided before the trellis has run through all of it).
 constexpr int kDecodeLagMargin = 12;
 
 // log I0(x) without overflow.
