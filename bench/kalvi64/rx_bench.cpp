@@ -13,7 +13,7 @@
 //    1 % and the lowest from which every point is. Each table with the AFC
 //    on, then off.
 // 1b. "qpsk": QPSK31's CER against SNR, -14 to -8 dB in half decibels,
-//    pooled over eight seeded recordings a point: a standard signal built
+//    pooled over 24 seeded recordings a point: a standard signal built
 //    from the mode's definition and the modulator's on frequency, the
 //    modulator's half a tone (its symbol rate) and 1000 ppm off, each with
 //    the AFC on and off; the 1 % point is the SNR from which every point is
@@ -184,13 +184,15 @@ void CerTable(const ModeRun &m, int afc)
     std::printf("(CER in percent)\n");
 }
 
-// QPSK31's character error rate against SNR pooled over eight seeded
+// QPSK31's character error rate against SNR pooled over 24 seeded
 // recordings a point, in half decibels: another station's standard signal
 // and our modulator's, on frequency, and ours half a tone and 1000 ppm off,
 // each with the AFC on and off.
 void QpskPooledTable()
 {
-    constexpr int kSeeds = 8;
+    // Enough recordings a point that a burst of errors on one file in
+    // several (a carrier thrown off the signal for a while) shows.
+    constexpr int kSeeds = 24;
     const double lo = -14.0, step = 0.5;
     const int points = 13;
     std::printf("\nQPSK31, CER against SNR in 2500 Hz, pooled over %d recordings of %zu characters a point\n",
@@ -221,7 +223,7 @@ void QpskPooledTable()
                 const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
                 const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
                 kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), lo + (i / kSeeds) * step,
-                                    2000u + static_cast<unsigned>(i));
+                                    12000u + static_cast<unsigned>(i));
                 CRxStandalone rx;
                 rx.Open(10, 1750.0, 31.25, 170.0, afc);
                 rx.Feed(audio.data(), audio.size());
