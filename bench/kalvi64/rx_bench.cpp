@@ -13,7 +13,7 @@
 //    1 % and the lowest from which every point is. Each table with the AFC
 //    on, then off.
 // 1b. "qpsk": QPSK31's CER against SNR, -14 to -8 dB in half decibels,
-//    pooled over eight seeded recordings a point: a standard signal built
+//    pooled over 24 seeded recordings a point: a standard signal built
 //    from the mode's definition and the modulator's on frequency, the
 //    modulator's half a tone (its symbol rate) and 1000 ppm off, each with
 //    the AFC on and off; the 1 % point is the SNR from which every point is
@@ -35,6 +35,15 @@
 // 5. BPSK31's 1 % point (the modulator's transmission) in half-decibel
 //    steps, the CER pooled over eight seeds a step and the crossing
 //    interpolated, AFC on and off ("bpsk-1pct").
+// 6. QPSK31 (a standard signal) clicked off frequency at -10 and -5 dB: CER
+//    at 0, +-10 and +-25 Hz over six recordings each, as orvtool kalvi-rx
+//    reads (squelch open) and as the window reads (squelch at its default)
+//    ("qpsk-off"); and QPSK125 clean up to 20 Hz off: whether the call is
+//    read whole ("qpsk125").
+// 7. BPSK31's first word from the start of the signal (2 s of noise before
+//    it), another station's signal and our modulator's, 0 and +-3 Hz off,
+//    -4 to -9 dB, 24 recordings a line, as kalvi-rx and as the window read
+//    ("bpsk-first").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -175,13 +184,15 @@ void CerTable(const ModeRun &m, int afc)
     std::printf("(CER in percent)\n");
 }
 
-// QPSK31's character error rate against SNR pooled over eight seeded
+// QPSK31's character error rate against SNR pooled over 24 seeded
 // recordings a point, in half decibels: another station's standard signal
 // and our modulator's, on frequency, and ours half a tone and 1000 ppm off,
 // each with the AFC on and off.
 void QpskPooledTable()
 {
-    constexpr int kSeeds = 8;
+    // Enough recordings a point that a burst of errors on one file in
+    // several (a carrier thrown off the signal for a while) shows.
+    constexpr int kSeeds = 24;
     const double lo = -14.0, step = 0.5;
     const int points = 13;
     std::printf("\nQPSK31, CER against SNR in 2500 Hz, pooled over %d recordings of %zu characters a point\n",
@@ -212,7 +223,7 @@ void QpskPooledTable()
                 const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
                 const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
                 kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), lo + (i / kSeeds) * step,
-                                    2000u + static_cast<unsigned>(i));
+                                    12000u + static_cast<unsigned>(i));
                 CRxStandalone rx;
                 rx.Open(10, 1750.0, 31.25, 170.0, afc);
                 rx.Feed(audio.data(), audio.size());
@@ -415,6 +426,126 @@ void BpskInNoise()
         std::printf("  seed %d: %.1f Hz, %d moves over 1 Hz\n", i, farthest[i], moves[i]);
 }
 
+// The receive channel as orvtool kalvi-rx reads (squelch 0: open) or as
+// the window does (its default squelch), AFC on, with two seconds of
+// silence after the recording.
+std::string ReadAs(int mode, double speed, int squelch, const std::vector<double> &audio, double carrier)
+{
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(mode, carrier, speed, 170.0, 1);
+    rx.Feed(audio.data(), audio.size());
+    const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    return rx.TakeText();
+}
+
+// Another station's signal after 'lead' seconds of noise, noise over all of
+// it at snr (dB in 2500 Hz, against the signal's own power).
+std::vector<double> AfterNoise(std::vector<double> signal, double lead, double snr, unsigned seed)
+{
+    const double power = kalvitest::MeanSquare(signal, 0, signal.size());
+    signal.insert(signal.begin(), static_cast<size_t>(lead * kalvitest::kRate), 0.0);
+    signal.insert(signal.end(), static_cast<size_t>(1.0 * kalvitest::kRate), 0.0);
+    kalvitest::AddNoise(signal, power, snr, seed);
+    return signal;
+}
+
+void QpskOffFrequency()
+{
+    constexpr int kSeeds = 6;
+    const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n";
+    const std::string over = text + text + text;
+    const double offsets[] = {0.0, 10.0, -10.0, 25.0, -25.0};
+    std::printf("\nQPSK31 (standard signal) clicked off frequency, 1 s of noise before it, CER %% over %d "
+                "recordings (mean, worst):\n",
+                kSeeds);
+    std::printf("  %-7s %5s", "squelch", "SNR");
+    for (double o : offsets)
+        std::printf("  %+5.0f Hz     ", o);
+    std::printf("\n");
+    for (int squelch : {0, 300}) {
+        for (double snr : {-10.0, -5.0}) {
+            std::vector<double> cer(std::size(offsets) * kSeeds);
+            kalvibench::Parallel(static_cast<int>(cer.size()), 4u, [&](int i) {
+                kalvitest::SignalShape s;
+                s.carrier = 1000.0 + offsets[i / kSeeds];
+                s.leadSeconds = s.tailSeconds = 0.0;
+                const std::vector<double> audio = AfterNoise(kalvitest::QpskSignal(over, false, s), 1.0, snr,
+                                                             6100u + static_cast<unsigned>(i % kSeeds));
+                cer[i] = AlignedCer(over, ReadAs(10, 31.25, squelch, audio, 1000.0));
+            });
+            std::printf("  %7d %5.0f", squelch, snr);
+            for (size_t o = 0; o < std::size(offsets); o++) {
+                double mean = 0.0, worst = 0.0;
+                for (int k = 0; k < kSeeds; k++) {
+                    mean += cer[o * kSeeds + k] / kSeeds;
+                    worst = std::max(worst, cer[o * kSeeds + k]);
+                }
+                std::printf("  %5.1f %5.1f  ", 100.0 * mean, 100.0 * worst);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+void Qpsk125Offsets()
+{
+    const std::string text = "CQ CQ DE EA0ABC EA0ABC EA0ABC PSE K\n";
+    std::printf("\nQPSK125 (standard signal, clean, 0.5 s before it): the call read whole, by offset\n  ");
+    const double offsets[] = {0, 5, -5, 10, -10, 12, -12, 15, -15, 20, -20};
+    for (double o : offsets)
+        std::printf("%+5.0f", o);
+    std::printf("\n  ");
+    for (double o : offsets) {
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0 + o;
+        s.baud = 125.0;
+        s.leadSeconds = 0.5;
+        const std::string got = ReadAs(10, 125.0, 0, kalvitest::QpskSignal(text, false, s), 1000.0);
+        std::printf("%5s", got.find("DE EA0ABC EA0ABC") != std::string::npos ? "yes" : "NO");
+    }
+    std::printf("\n");
+}
+
+void BpskFirstWord()
+{
+    constexpr int kSeeds = 24;
+    std::printf("\nBPSK31's first word from the start of the signal (2 s of noise before it): recordings of "
+                "%d that lose or garble it\n",
+                kSeeds);
+    std::printf("  %-10s %-7s %7s", "signal", "squelch", "offset");
+    const double snrs[] = {-4.0, -5.0, -6.0, -7.0, -8.0, -9.0};
+    for (double snr : snrs)
+        std::printf("%6.0f dB", snr);
+    std::printf("\n");
+    for (int ours : {0, 1}) {
+        const std::string text =
+            ours ? "cq cq de ea4xyz pse k\n" : "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\n";
+        for (int squelch : {0, 300}) {
+            for (double offset : {0.0, 3.0, -3.0}) {
+                std::printf("  %-10s %7d %+5.0f Hz", ours ? "ours" : "standard", squelch, offset);
+                for (double snr : snrs) {
+                    std::vector<int> lost(kSeeds);
+                    kalvibench::Parallel(kSeeds, 4u, [&](int i) {
+                        kalvitest::SignalShape s;
+                        s.carrier = 1000.0 + offset;
+                        s.leadSeconds = s.tailSeconds = 0.0;
+                        const std::vector<double> signal =
+                            ours ? kalvitest::Transmit(3, text, 170.0, s) : kalvitest::BpskSignal(text, s);
+                        const std::string got =
+                            ReadAs(3, 0.0, squelch,
+                                   AfterNoise(signal, 2.0, snr, 6300u + static_cast<unsigned>(i)), 1000.0);
+                        lost[i] = got.find(text.substr(0, 8)) == std::string::npos;
+                    });
+                    std::printf("%9ld", std::count(lost.begin(), lost.end(), 1));
+                }
+                std::printf("\n");
+            }
+        }
+    }
+}
+
 void BpskOnePercent()
 {
     std::printf("\nBPSK31 (the modulator's transmission): CER pooled over 8 seeds against SNR, 1 %% point\n");
@@ -461,7 +592,8 @@ void BpskOnePercent()
 int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
-    // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct"; none runs them all.
+    // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
+    // "qpsk125", "bpsk-first"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -491,5 +623,11 @@ int main(int argc, char **argv)
         BpskInNoise();
     if (only.empty() || only == "bpsk-1pct")
         BpskOnePercent();
+    if (only.empty() || only == "qpsk-off")
+        QpskOffFrequency();
+    if (only.empty() || only == "qpsk125")
+        Qpsk125Offsets();
+    if (only.empty() || only == "bpsk-first")
+        BpskFirstWord();
     return 0;
 }

@@ -1,5 +1,5 @@
 // MFSK16, RTTY, GMSK and FSK receive figures, run by hand:
-// build/bin/bench_kalvi64_rx_mfsk [mfsk|offset|rtty|start|fsk]
+// build/bin/bench_kalvi64_rx_mfsk [mfsk|offset|rtty|start|fsk|window]
 //
 // The MFSK16 and RTTY signals are another station's, from the tests'
 // independent generator (continuous-phase MFSK16 from its published
@@ -19,6 +19,10 @@
 //    squelch.
 // 5. "fsk": GMSK and FSK characters lost at the start 0, 10, 15 and 20 Hz
 //    off, clean, at 10 dB and at 0 dB.
+// 6. "window": weak MFSK16 (-13 and -10 dB, on frequency and 10 Hz below)
+//    with noise before and after the over, read with the squelch open (as
+//    kalvi-rx reads) and at its default (as the window reads): the CER over
+//    eight recordings and the recordings that print anything after the over.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,7 @@
 #include "core/mode_names.h"
 #include "core/rx_set.h"
 #include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
 #include "rx_bench_common.h"
 #include "rx_signal.h"
 #include "rx_signal_mfsk.h"
@@ -267,6 +272,50 @@ void FskStart()
     }
 }
 
+void WindowAndLibrary()
+{
+    constexpr int kSeeds = 8;
+    const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
+    std::printf(
+        "\nMFSK16, noise 1 s before and 3 s after the over, %d recordings a line: CER %% (mean, worst) "
+        "and recordings that print after the over\n",
+        kSeeds);
+    std::printf("  %-7s %6s %5s %14s %8s\n", "squelch", "offset", "SNR", "CER", "after");
+    for (int squelch : {0, kDefaultSquelch}) {
+        for (double offset : {0.0, -10.0}) {
+            for (double snr : {-13.0, -10.0}) {
+                std::vector<double> cer(kSeeds);
+                std::vector<int> after(kSeeds);
+                kalvibench::Parallel(kSeeds, 4u, [&](int i) {
+                    kalvitest::SignalShape s;
+                    s.carrier = 1000.0 + offset;
+                    s.leadSeconds = s.tailSeconds = 0.0;
+                    s.postambleBits = 120;
+                    std::vector<double> audio = kalvitest::Mfsk16Signal(over, s);
+                    const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+                    audio.insert(audio.begin(), static_cast<size_t>(kRate), 0.0);
+                    audio.insert(audio.end(), static_cast<size_t>(3.0 * kRate), 0.0);
+                    kalvitest::AddNoise(audio, power, snr, 6500u + static_cast<unsigned>(i));
+                    // Then silence while the decoder lets go of what it holds.
+                    audio.insert(audio.end(), static_cast<size_t>(4.0 * kRate), 0.0);
+                    const std::string got = Receive(audio, 8, 1, squelch);
+                    const kalvitest::Stretch st = kalvitest::AlignedStretch(over, got);
+                    cer[i] = static_cast<double>(st.distance) / over.size();
+                    after[i] =
+                        got.find_first_not_of(" \n", std::min(got.size(), st.end)) != std::string::npos;
+                });
+                double mean = 0.0, worst = 0.0;
+                for (double c : cer) {
+                    mean += c / kSeeds;
+                    worst = std::max(worst, c);
+                }
+                std::printf("  %7d %+4.0f Hz %5.0f %7.1f %6.1f %8ld\n", squelch, offset, snr, 100.0 * mean,
+                            100.0 * worst, std::count(after.begin(), after.end(), 1));
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -282,5 +331,7 @@ int main(int argc, char **argv)
         StartTable();
     if (only.empty() || only == "fsk")
         FskStart();
+    if (only.empty() || only == "window")
+        WindowAndLibrary();
     return 0;
 }

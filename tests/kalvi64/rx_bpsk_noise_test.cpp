@@ -115,3 +115,48 @@ TEST(RxBpskNoise, NothingIsPrintedBeforeOrAfterTheText)
         EXPECT_EQ(got, kText) << c.offset << " Hz, " << c.snr << " dB, seed " << c.seed;
     }
 }
+
+TEST(RxBpskNoise, TheFirstCharacterIsReadAFewHertzOffAndAfterOurShortPreamble)
+{
+    // Another station's signal 3 Hz off at -7 dB lost or misread its first
+    // character ("CHE QUICK", "HE QUICK"); our own transmission, whose
+    // preamble is shorter, lost the start of its first character at the
+    // default squelch ("nq" for "cq"): the squelch reached the decoder
+    // after the preamble was over.
+    struct Case {
+        bool ours;
+        double offset; // Hz
+        double snr;
+        int squelch;
+        unsigned seed;
+    };
+    const Case cases[] = {{false, 3.0, -7.0, 0, 5},
+                          {false, 3.0, -7.0, 0, 8},
+                          {false, 3.0, -7.0, kDefaultSquelch, 5},
+                          {false, -3.0, -7.0, 0, 9},
+                          {true, 0.0, -7.0, kDefaultSquelch, 2},
+                          {true, 0.0, -7.0, kDefaultSquelch, 3},
+                          {true, 0.0, -6.0, kDefaultSquelch, 4},
+                          {true, 3.0, -7.0, kDefaultSquelch, 1},
+                          {true, -3.0, -7.0, kDefaultSquelch, 1}};
+    for (const Case &c : cases) {
+        const std::string text = c.ours ? "cq cq de ea4xyz pse k\n" : kText;
+        kalvitest::SignalShape s;
+        s.carrier = kReceive + c.offset;
+        s.leadSeconds = s.tailSeconds = 0.0;
+        std::vector<double> audio =
+            c.ours ? kalvitest::Transmit(3, text, 170.0, s) : kalvitest::BpskSignal(text, s);
+        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+        audio.insert(audio.begin(), static_cast<size_t>(2.0 * kalvitest::kRate), 0.0);
+        audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(audio, power, c.snr, c.seed);
+        CRxStandalone rx;
+        rx.Open(3, kReceive, 0.0, 170.0, 1);
+        rx.m_Rx.m_SQLevel = c.squelch;
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        EXPECT_NE(got.find(text.substr(0, 12)), std::string::npos)
+            << (c.ours ? "ours" : "standard") << ", " << c.offset << " Hz, " << c.snr << " dB, squelch "
+            << c.squelch << ", seed " << c.seed << ": [" << got << "]";
+    }
+}

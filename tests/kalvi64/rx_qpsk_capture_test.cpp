@@ -220,3 +220,36 @@ TEST(RxQpskCapture, NothingPrintableComesOutBeforeTheFirstCharacterSent)
         }
     }
 }
+
+TEST(RxQpskCapture, AWeakSignalClickedOffFrequencyReadsAsOnFrequencyOncePulledIn)
+{
+    // At -10 dB a signal 10 Hz off settled a quarter of the symbol rate
+    // from the carrier, where the decoder's frequency measurement folds
+    // over, and was read as garbage for its first two sentences or more.
+    const std::string sentence = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n";
+    const std::string over = sentence + sentence + sentence;
+    struct Case {
+        double offset; // Hz
+        unsigned seed;
+    };
+    const Case cases[] = {{-10.0, 41}, {-10.0, 42}, {10.0, 43}, {10.0, 44}, {-25.0, 45}, {25.0, 46}};
+    for (const Case &c : cases) {
+        for (int squelch : {0, 300}) {
+            SignalShape s;
+            s.carrier = 1000.0 + c.offset;
+            s.leadSeconds = s.tailSeconds = 0.0;
+            std::vector<double> audio = kalvitest::QpskSignal(over, false, s);
+            const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+            audio.insert(audio.begin(), static_cast<size_t>(kalvitest::kRate), 0.0);
+            audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
+            kalvitest::AddNoise(audio, power, -10.0, c.seed);
+            CRxStandalone rx;
+            rx.m_Rx.m_SQLevel = squelch;
+            rx.Open(10, 1000.0, 31.25, 170.0, 1);
+            rx.Feed(audio.data(), audio.size());
+            const std::string got = rx.TakeText();
+            EXPECT_LE(AlignedCer(sentence + sentence, got), 0.03)
+                << c.offset << " Hz, seed " << c.seed << ", squelch " << squelch << ": " << got;
+        }
+    }
+}

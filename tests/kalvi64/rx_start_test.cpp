@@ -12,6 +12,7 @@
 #include "engine_harness.h"
 #include "kalvi64.h"
 #include "kalvi_test_support.h"
+#include "rx_aligned_cer.h"
 #include "rx_signal_mfsk.h"
 
 using kalvitest::EngineHost;
@@ -22,8 +23,10 @@ namespace
 const std::string kOver = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
 
 // What channel 0 of an engine reads from the recording with the squelch
-// left at its default, as the window leaves it.
-std::string EngineReads(const std::vector<double> &audio, int mode, double speed, int carrier)
+// left at its default, as the window leaves it (or at 'squelch', 0 open as
+// orvtool kalvi-rx reads).
+std::string EngineReads(const std::vector<double> &audio, int mode, double speed, int carrier,
+                        int squelch = -1)
 {
     kalvitest::TempDir dir;
     kalvitest::ScopedEnv home("ORV_HOME", dir.path().c_str());
@@ -35,6 +38,8 @@ std::string EngineReads(const std::vector<double> &audio, int mode, double speed
     Kalvi64_SetSpeed(rx.p, 0, speed);
     Kalvi64_SetRxCarrier(rx.p, 0, carrier);
     Kalvi64_SetAFC(rx.p, 0, 1);
+    if (squelch >= 0)
+        Kalvi64_SetSQLevel(rx.p, 0, squelch);
     Kalvi64_SetActive(rx.p, 1);
     const size_t blocks = audio.size() / 2048 + 8;
     for (size_t i = 0; i < blocks; i++)
@@ -127,5 +132,44 @@ TEST(RxStart, GmskAndFskTenToTwentyHertzOffReadFromTheFirstWord)
         rx.Feed(audio.data(), audio.size());
         const std::string got = rx.TakeText();
         EXPECT_NE(got.find(kOver), std::string::npos) << c.mode << ", " << c.offset << " Hz: [" << got << "]";
+    }
+}
+
+TEST(RxStart, WeakMfsk16ReadsInTheWindowAsInTheLibraryWithNothingAfterTheOver)
+{
+    // At the default squelch a weak over opened and closed it: each close
+    // restarted the decoder's clock and frequency measurement and dropped
+    // what it read meanwhile (0.21 CER where the open squelch read it
+    // whole), and after the over the trellis went on turning the noise
+    // into characters ("...lazy dog 73 tRona,,xM").
+    const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
+    struct Case {
+        double offset; // Hz
+        double snr;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {0.0, -13.0, 2}, {0.0, -13.0, 12}, {-10.0, -13.0, 21}, {0.0, -10.0, 1}, {-10.0, -10.0, 3}};
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s = Shape(1000.0 + c.offset);
+        s.postambleBits = 120;
+        std::vector<double> signal = kalvitest::Mfsk16Signal(over, s);
+        const double power = kalvitest::MeanSquare(signal, 0, signal.size());
+        // Noise before the over and three seconds of it after.
+        signal.insert(signal.begin(), static_cast<size_t>(1.0 * 11025), 0.0);
+        signal.insert(signal.end(), static_cast<size_t>(3.0 * 11025), 0.0);
+        kalvitest::AddNoise(signal, power, c.snr, c.seed);
+        signal.insert(signal.end(), static_cast<size_t>(4.0 * 11025), 0.0);
+        const std::string window = EngineReads(signal, 8, 15.625, 1000);
+        const std::string library = EngineReads(signal, 8, 15.625, 1000, 0);
+        const std::string where = std::to_string(c.offset) + " Hz, " + std::to_string(c.snr) + " dB, seed " +
+                                  std::to_string(c.seed) + ": window [" + window + "], library [" + library +
+                                  "]";
+        EXPECT_LE(kalvitest::AlignedCer(over, window), kalvitest::AlignedCer(over, library) + 0.03) << where;
+        for (const std::string &got : {window, library}) {
+            const kalvitest::Stretch st = kalvitest::AlignedStretch(over, got);
+            const std::string after = got.substr(std::min(got.size(), st.end));
+            EXPECT_EQ(after.find_first_not_of(" \n"), std::string::npos) << where;
+        }
     }
 }

@@ -14,6 +14,14 @@
 namespace
 {
 
+double HarmonicNumber(int n)
+{
+    double h = 0.0;
+    for (int i = 1; i <= n; i++)
+        h += 1.0 / i;
+    return h;
+}
+
 constexpr double kSyncGain = 0.125;
 constexpr double kLockWindow = 0.05; // of a period
 constexpr int kMaxCount = 1 << 30;
@@ -27,6 +35,17 @@ constexpr double kSoftScale = 8.0; // soft-bit steps per unit of log-likelihood 
 // Metric average below which characters are not shown: noise alone stays
 // near 5, a stream read with about 1 % of characters wrong is near 50.
 constexpr double kDeliverMetric = 20.0;
+// A signal is on the tones while at least kPresentShare of the symbols hold
+// their strongest tone kToneOverNoise times the harmonic number of the tone
+// count over the mean of the others (noise alone: about one symbol in five
+// of 16 tones; MFSK16 at -13 dB in 2500 Hz two in three).
+constexpr int kRatioSymbols = 24;
+constexpr double kToneOverNoise = 1.48;
+constexpr double kPresentShare = 0.4;
+constexpr double kNoNoise = 1e6; // a tone over no noise at all
+// Symbols a character comes out sooner than the decoder's whole depth (its
+// last bits are decided before the trellis has run through all of it).
+constexpr int kDecodeLagMargin = 12;
 
 // log I0(x) without overflow.
 double LogI0(double x)
@@ -108,6 +127,40 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_ClkSamples = 0;
     m_NoiseLevel = m_PeakLevel = 0.0;
     m_LevelCount = 0;
+    std::fill(std::begin(m_Ratio), std::end(m_Ratio), 0.0);
+    m_RatioW = m_RatioCount = 0;
+}
+
+int CDecMFSK::RatioOver(int newest, int oldest) const
+{
+    // Enough of the symbols 'newest' to 'oldest' symbols back hold a tone
+    // well over the others: their share, not their mean, so that a strong
+    // signal's last symbols do not outweigh the noise after them.
+    oldest = std::min(oldest, m_RatioCount - 1);
+    if (oldest - newest < kRatioSymbols / 2)
+        return 0;
+    const double over = kToneOverNoise * HarmonicNumber(m_Tones);
+    int count = 0;
+    for (int a = newest; a <= oldest; a++)
+        count += m_Ratio[(m_RatioW - 1 - a + 2 * kRatioRing) % kRatioRing] > over ? 1 : 0;
+    return count >= kPresentShare * (oldest - newest + 1) ? 1 : 0;
+}
+
+int CDecMFSK::SignalDecoded() const
+{
+    // A character comes out of the decoder some symbols after its last bit
+    // was sent: the trellis's decision depth in code bits, and the
+    // de-interleaver's ten stages, over which the code bits of each of its
+    // bits were spread. Those symbols must have carried the signal.
+    const int spread = 10 * (m_Bits - 1);
+    const int oldest =
+        std::min(kRatioRing - 1, spread + (2 * m_ViterbiA.m_TraceBack) / m_Bits - kDecodeLagMargin);
+    return RatioOver(std::max(0, oldest - spread - 2), oldest);
+}
+
+int CDecMFSK::SignalHeard() const
+{
+    return RatioOver(0, kRatioSymbols - 1);
 }
 
 void CDecMFSK::SetCarrierFreq(double hz)
@@ -158,8 +211,12 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
     m_SymPhase -= m_Period;
     m_SymbolParity = !m_SymbolParity;
 
-    if (squelchOpen)
-        DoMeas();
+    // The squelch only gates what is shown: the clock and the frequency
+    // measurement run on, as they do with the squelch open, so a squelch
+    // that closes for a moment in a weak over does not restart them (noise
+    // alone leaves the clock at its nominal period, and the engine takes the
+    // frequency measurement only while the squelch is open).
+    DoMeas();
 
     if (squelchOpen == m_LastSQ) {
         if (m_TailCount > 0 && --m_TailCount == 0)
@@ -168,16 +225,11 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
         m_LastSQ = squelchOpen;
         if (!(m_pEngine && m_pEngine->MetricSqMFSK()))
             m_TailCount = kTail;
-        m_ClockAvg.Reset();
-        m_ClkSymbols = m_SyncEvents = 0;
-        m_ClkSamples = 0;
-        m_Period = m_Nominal;
     }
 
     RecSym(row, squelchOpen || m_OutputEnable);
     SyncSym();
-    if (squelchOpen)
-        DoAFC(tones);
+    DoAFC(tones);
 
     m_PrevAmp = tones[strongest];
     m_ToneRec[0] = m_ToneRec[1];
@@ -196,6 +248,12 @@ void CDecMFSK::RecSym(const double *energies, int deliver)
         strongest = std::max(strongest, energies[i]);
     }
     const double noise = m_Tones > 1 ? (total - strongest) / (m_Tones - 1) : total;
+    // Against the noise of the last symbols too: as a signal fades into
+    // silence the tones ring down, one slower than the others.
+    const double floor = std::max(noise, m_NoiseLevel);
+    m_Ratio[m_RatioW] = floor > 0.0 ? strongest / floor : (strongest > 0.0 ? kNoNoise : 0.0);
+    m_RatioW = (m_RatioW + 1) % kRatioRing;
+    m_RatioCount = std::min(m_RatioCount + 1, kRatioRing);
     if (m_LevelCount < kLevelSymbols)
         m_LevelCount++;
     const double k = 1.0 / m_LevelCount;
@@ -220,9 +278,7 @@ void CDecMFSK::ToneSoftBits(const double *energies, unsigned char *soft) const
     // number of the tone count: 3.38 s2 of 16 tones), so noise alone gives
     // doubtful bits and the stream's metric stays low.
     const double s2 = std::max(m_NoiseLevel, 1e-30);
-    double noiseMax = 0.0;
-    for (int i = 1; i <= m_Tones; i++)
-        noiseMax += 1.0 / i;
+    const double noiseMax = HarmonicNumber(m_Tones);
     const double excess = m_PeakLevel - noiseMax * s2;
     const double a = excess > 0.0 ? std::sqrt(excess) : 0.0;
     double ll[kHistoryTones];
@@ -298,7 +354,9 @@ void CDecMFSK::StreamSym(unsigned char soft, int deliver)
     // are the noise before the signal or a signal the AFC is still pulling
     // in (a strong one a tone or so off decodes into confident nonsense):
     // nothing is shown before the first character sent.
-    if (c >= 0 && deliver && m_UsedMetric >= kDeliverMetric)
+    // Nor is anything once the signal has gone: the trellis goes on turning
+    // the noise after an over into confident characters for a while.
+    if (c >= 0 && deliver && m_UsedMetric >= kDeliverMetric && SignalDecoded())
         Put(c);
     m_BitReg = 1;
 }

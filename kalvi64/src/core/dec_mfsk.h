@@ -113,12 +113,25 @@ class CDecMFSK
     double m_NoiseLevel = 0.0;
     double m_PeakLevel = 0.0;
     int m_LevelCount = 0;
+    // The strongest tone's energy against the mean of the others, symbol
+    // by symbol, the newest at m_RatioW - 1.
+    static constexpr int kRatioRing = 64;
+    double m_Ratio[kRatioRing] = {};
+    int m_RatioW = 0;
+    int m_RatioCount = 0;
+
+    // 1 while the symbols that the characters now coming out of the
+    // decoder were sent in carried a signal rather than noise alone.
+    int SignalDecoded() const;
+    // 1 while the newest symbols carry a signal.
+    int SignalHeard() const;
 
     // The soft bits (0 a sure 0, 255 a sure 1, in Gray-code order, before
     // the de-interleaver) of one symbol's tone energies.
     void ToneSoftBits(const double *energies, unsigned char *soft) const;
 
   private:
+    int RatioOver(int newest, int oldest) const;
     void RecSym(const double *energies, int deliver);
     void StreamSym(unsigned char soft, int deliver);
     void SyncSym();

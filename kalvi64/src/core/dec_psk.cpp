@@ -253,6 +253,8 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     m_Phase = (m_Mirror ? std::atan2(p.re, p.im) : std::atan2(p.re, -p.im)) + kPi;
 
     m_Bit = m_Viterbi.Do(m_Phase, m_Cost);
+    const double turned[4] = {m_Cost[1], m_Cost[2], m_Cost[3], m_Cost[0]};
+    m_TurnViterbi.Do(m_Phase, turned);
     ReadQuality();
     // A symbol that tells none of the four changes from the others (the
     // silence before a signal) decides nothing: the trellis would break its
@@ -347,12 +349,34 @@ void CDecPSK::ReadQuality()
     const double k = m_QualitySymbols < kQualitySymbols ? 1.0 / ++m_QualitySymbols : kQualityAvg;
     m_PathCost += k * (std::min(path, kCap) - m_PathCost);
     m_SymCost += k * (others / 3.0 - m_SymCost);
+    const double turned = m_TurnViterbi.m_Step;
+    const double f = m_QualitySymbols < kTurnSymbols ? k : 1.0 / kTurnSymbols;
+    if (std::isfinite(turned))
+        m_TurnPathCost += f * (std::min(turned, kCap) - m_TurnPathCost);
+    m_FastPathCost += f * (std::min(path, kCap) - m_FastPathCost);
+    m_FastSymCost += f * (others / 3.0 - m_FastSymCost);
+}
+
+int CDecPSK::TurnWanted() const
+{
+    return m_QualitySymbols >= kTurnSymbols && m_FastPathCost > kReadsWell * m_FastSymCost &&
+                   m_TurnPathCost < kReadsWell * m_FastSymCost &&
+                   m_TurnPathCost < kTurnBetter * m_FastPathCost
+               ? 1
+               : 0;
+}
+
+void CDecPSK::TakeTurn()
+{
+    m_Viterbi = m_TurnViterbi;
 }
 
 void CDecPSK::RestartQuality()
 {
     m_PathCost = m_SymCost = 0.0;
     m_QualitySymbols = 0;
+    m_TurnViterbi = m_Viterbi;
+    m_TurnPathCost = m_FastPathCost = m_FastSymCost = 0.0;
 }
 
 int CDecPSK::ReadsWell() const

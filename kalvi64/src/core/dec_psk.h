@@ -44,6 +44,18 @@ class CDecPSK
     static constexpr int kQualitySymbols = 64;
     static constexpr double kReadsWell = 0.07;
     static constexpr double kReadsBadly = 0.1;
+    // The frequency measurement cannot tell the carrier from one a quarter
+    // of the symbol rate away (each symbol's phase change then turns by a
+    // quarter), and may settle there. The trellis runs on the phase changes
+    // turned by a quarter too (the code reads a quarter either way alike,
+    // and a half turn as none); when that reads well where the carrier's
+    // own reading does not, a quarter turn is wanted, and the spectrum
+    // tells which way.
+    // What the turned reading's path must cost at most against the
+    // carrier's own.
+    static constexpr double kTurnBetter = 0.6;
+    // Symbols those averages take, and at least read before a turn.
+    static constexpr int kTurnSymbols = 24;
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
@@ -70,6 +82,12 @@ class CDecPSK
     int ReadsWell() const;
     // 1 while what the symbols decode to is no better than noise.
     int ReadsBadly() const;
+    // 1 while the symbols read well with the carrier a quarter of the
+    // symbol rate away, and not at the carrier.
+    int TurnWanted() const;
+    // The carrier is about to move a quarter of the symbol rate: the
+    // turned reading carries on.
+    void TakeTurn();
     // Level of the decimated signal against its long average: -20000..20000.
     int GetD();
 
@@ -81,6 +99,13 @@ class CDecPSK
     CFIR2 m_BPF;     // analytic band-pass (Hilbert pair)
     CLX m_Sym[4];    // decimated samples at the last four symbol instants, [0] newest
     CViterbiQPSK m_Viterbi;
+    CViterbiQPSK m_TurnViterbi; // the same on phase changes turned by a quarter
+    // The best paths' costs of both readings and the unlikelier changes'
+    // cost, averaged over fewer symbols than the quality: a signal that
+    // starts after noise shows sooner.
+    double m_TurnPathCost = 0.0;
+    double m_FastPathCost = 0.0;
+    double m_FastSymCost = 0.0;
     double m_Cost[4] = {};    // costs of the phase changes 0, +1/4, 1/2, -1/4 cycle
     double m_Phase = 0.0;     // phase-change angle of the last symbol, (0, 2pi]
     int m_Bit = 0;            // last decoded bit

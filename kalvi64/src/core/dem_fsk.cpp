@@ -33,7 +33,7 @@ constexpr double kPskNarrowGain = 0.05;   // of the wide loop's
 constexpr double kPskIntGain = 5e-5;      // per sample, narrow loop
 constexpr double kPskIntLeak = 0.01;      // per sample, wide loop
 constexpr double kBpskOutputWidth = 0.45; // of the symbol rate
-constexpr double kBpskOpenSymbols = 6.0;  // the squelch's opening waits this much more
+constexpr double kBpskOpenSymbols = 3.0;  // the squelch's opening waits this much more
 
 } // namespace
 
@@ -447,6 +447,17 @@ double CDEMFSK::BpskLoopError(double i, double q)
     m_PskInt += kPskIntGain * narrow * e - kPskIntLeak * (1.0 - narrow) * m_PskInt;
     // The AFC reads the sum, the loop's whole frequency correction.
     return (1.0 + (kPskNarrowGain - 1.0) * narrow) * e + m_PskInt;
+}
+
+void CDEMFSK::SlideBpskCarrier(double f)
+{
+    const double gain = m_DevFactor * m_AfcScale;
+    if (gain > 0.0)
+        m_PskInt -= (f - m_Carrier) / gain;
+    m_Carrier = m_MeasFreq = f;
+    m_VCO.SetFreeFreq(f);
+    m_AFC.SetTone(f);
+    m_BlockCount = 0;
 }
 
 double CDEMFSK::QpskPhaseError(double i, double q)

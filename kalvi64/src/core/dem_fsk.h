@@ -48,6 +48,10 @@ class CDEMFSK
     // rate and MFSK parameters.
     void Create();
     void SetCarrierFreq(double f);
+    // BPSK: the carrier moved to f without a jump of the loop's frequency:
+    // its integrator gives up what the carrier takes over and lets go of
+    // the rest as the loop pulls in.
+    void SlideBpskCarrier(double f);
     void MakeBPF(int taps);
     // Once per input block: re-designs the band-pass when the carrier has
     // drifted from where it was designed.

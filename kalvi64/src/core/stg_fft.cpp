@@ -270,6 +270,29 @@ double QpskCaptureStep(CRxSet &rx, double est)
     return minStep;
 }
 
+// A QPSK decoder that reads the signal with its carrier a quarter of the
+// symbol rate away and not at it has settled where its frequency
+// measurement folds over: the carrier moves that quarter towards the side
+// where the spectrum shows the signal (a weak signal's spectrum places it
+// within a few hertz at best, but on the right side of a quarter away).
+bool QpskTurn(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    const double toward = est - rx.m_pDem->m_Carrier;
+    if (!dec.TurnWanted() || std::fabs(toward) < rx.m_Speed / 8.0)
+        return false;
+    dec.TakeTurn();
+    const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
+    rx.m_pDem->SetCarrierFreq(f);
+    rx.m_FAVG.Reset(f);
+    rx.m_AvgAFC = static_cast<int>(f);
+    rx.m_AgreeCount = 0;
+    rx.m_CaptureFreq = rx.m_CapturePrior = 0.0;
+    dec.m_CaptureRun = 0;
+    dec.m_CaptureSettle = CDecPSK::kQualitySymbols;
+    return true;
+}
+
 // BPSK's estimate reads the power spectrum averaged over this many blocks
 // (the last one and those before it): noise spreads less, the idle's two
 // lines stay where they are, so a weak signal is found in its preamble and
@@ -294,15 +317,18 @@ constexpr double kBpskIdleShare = 0.7;
 // signal's width around the centre of data: one signal, not two or a wide one.
 constexpr double kBpskCaptureShare = 0.6;
 // BPSK moves the carrier only this far or further: nearer, the
-// phase-locked loop pulls in by itself. The idle's two lines place the
-// signal within a fraction of a hertz; the spread spectrum of data, whose
-// power balance noise tilts, only within several.
-constexpr double kBpskIdleMinStep = 3.0;
+// phase-locked loop pulls in by itself (a signal 3 Hz off at -7 dB it
+// holds too loosely to read the first word well). The idle's two lines
+// place the signal within a fraction of a hertz; the spread spectrum of
+// data, whose power balance noise tilts, only within several.
+constexpr double kBpskIdleMinStep = 2.5;
 constexpr double kBpskDataMinStep = 10.0;
 // Bits BPSK's decoder lets pass after the capture has moved the carrier
 // before it frames a word again: the loop's jump reads as a stray bit, in
 // noise a few bits after the move.
 constexpr int kBpskSettleBits = 8;
+// BPSK moves up to this far slide the carrier under the loop.
+constexpr double kBpskSlideHz = 6.0;
 // Blocks a BPSK signal off the carrier may hold the squelch closed while
 // the capture agrees on it.
 constexpr int kBpskSquelchHold = 4;
@@ -485,6 +511,8 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     if (bpsk)
         e = BpskCaptureFreq(rx, sp, p, f);
     const double c = bpsk ? e.hz : CaptureFreq(sp, p, rx, f);
+    if (qpsk && open && c != 0.0 && QpskTurn(rx, c))
+        return false;
     const double previous = rx.m_CaptureFreq;
     const double prior = rx.m_CapturePrior;
     rx.m_CapturePrior = bpsk ? previous : 0.0;
@@ -493,7 +521,9 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // A strong idle needs only the block before to agree.
     const bool twoBlocks = e.strong;
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
-    const bool pending = e.idle && off >= kBpskIdleMinStep && off <= kCaptureHz + kCaptureAgree;
+    // A signal near enough for the carrier to slide onto it is read while
+    // it does: holding the squelch would lose a short preamble's first word.
+    const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;
     if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
@@ -512,9 +542,16 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
     if (!open || minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
         return pending;
-    rx.m_pDem->SetCarrierFreq(est);
-    if (bpsk)
-        rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits + CBpskSequence::kDepth);
+    // A move the carrier loop could pull in by itself is made without a
+    // jump of the loop's frequency: a jump breaks the word under way, and
+    // with a short preamble that is the first word.
+    if (bpsk && d <= kBpskSlideHz) {
+        rx.m_pDem->SlideBpskCarrier(est);
+    } else {
+        rx.m_pDem->SetCarrierFreq(est);
+        if (bpsk)
+            rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits + CBpskSequence::kDepth);
+    }
     rx.m_FAVG.Reset(est);
     rx.m_AvgAFC = static_cast<int>(est);
     rx.m_AgreeCount = 0;
@@ -746,7 +783,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         open = 1;
         forced = q < rx.m_SQLevel;
     } else {
-        open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 ? 1 : 0;
+        // An MFSK signal that its tones show clearly over the noise opens it
+        // too: MFSK reads far deeper than its spectrum shows a level, and a
+        // squelch that closes in the middle of an over restarts the
+        // decoder's clock and frequency measurement and drops characters.
+        open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 || (decoder && decoder->SignalHeard()) ? 1 : 0;
     }
     const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
     const bool bpskCapture = IsBPSK(rx.m_Mode) && active;
