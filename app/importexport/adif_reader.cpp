@@ -472,7 +472,7 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
             else if (s.kind == Kind::Time)
                 *reason = TimeFault(v);
             else if (s.tag == TCall)
-                *reason = MotivoIndicativoNoValido(v);
+                *reason = MotivoIndicativoParaAnotar(v);
             if (!reason->isEmpty()) {
                 *failedTag = TagName(s.tag);
                 return false;

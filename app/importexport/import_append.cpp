@@ -88,14 +88,18 @@ std::vector<TLogRow> SelectedCabrilloRows(const std::vector<QStringList> &review
     return Selected(review, LogRowFromCabrilloReview);
 }
 
-QString ImportSummary(const TAppendResult &r, int refused)
+QString ImportSummary(const TAppendResult &r, int refused, int unmarked)
 {
     const auto cuenta = [](int n, const char *uno, const char *varios) {
         return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? uno : varios);
     };
-    return cuenta(r.appended, "contacto importado", "contactos importados") + QStringLiteral(", ") +
-           cuenta(r.duplicates, "duplicado omitido", "duplicados omitidos") + QStringLiteral(", ") +
-           cuenta(refused, "con error", "con errores");
+    QString s = cuenta(r.appended, "contacto importado", "contactos importados") + QStringLiteral(", ") +
+                cuenta(r.duplicates, "duplicado omitido", "duplicados omitidos") + QStringLiteral(", ") +
+                cuenta(refused, "con error", "con errores");
+    if (unmarked > 0)
+        s += QStringLiteral(", ") +
+             cuenta(unmarked, "sin marcar (no importado)", "sin marcar (no importados)");
+    return s;
 }
 
 QString NumeralText(int n)

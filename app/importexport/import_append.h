@@ -90,8 +90,10 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
                              const std::function<void(int done, int total)> &progress = {});
 
 // What an import did, as one line: "N contactos importados, M duplicados
-// omitidos, K con errores" (K: records the reader refused).
-QString ImportSummary(const TAppendResult &r, int refused);
+// omitidos, K con errores" (K: records the reader refused), and, when the
+// operator left U rows of the review unmarked, ", U sin marcar (no
+// importados)".
+QString ImportSummary(const TAppendResult &r, int refused, int unmarked = 0);
 
 // Contact number text: five digits with leading zeros, longer unchanged.
 QString NumeralText(int n);

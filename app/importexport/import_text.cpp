@@ -71,7 +71,7 @@ QStringList LostCharacterNotes(const std::vector<QStringList> &rows, const QStri
         for (qsizetype col = 1; col < row.size(); ++col) {
             const QStringList lost = Cp1252Unencodable(row[col]);
             if (!lost.isEmpty())
-                fields << titles.value(col) + QStringLiteral(": ") + lost.join(QLatin1Char(' '));
+                fields << titles.value(col) + QStringLiteral(": ") + CharacterNames(lost);
         }
         if (!fields.isEmpty())
             notes << row.value(1) + QStringLiteral(" (") + fields.join(QStringLiteral("; ")) +

@@ -325,10 +325,12 @@ void TImportReviewWindow::SpeedButton2Click()
     QString error;
     bool saved = false;
     TAppendResult result;
+    int unmarked = 0;
     {
         const Running running(this);
         // The marks are taken once, before anything can change them.
         const std::vector<TLogRow> rows = MarkedLogRows();
+        unmarked = std::max(0, int(Model->Rows().size()) - int(rows.size()));
         progress->ProgressBar1->setRange(0, std::max<int>(1, int(rows.size())));
         progress->ProgressBar1->setValue(0);
         ShowAppendStart(int(rows.size()));
@@ -346,8 +348,8 @@ void TImportReviewWindow::SpeedButton2Click()
     progress->close();
     // The operator hears what happened even when nothing was added (a
     // re-import of contacts the log already holds).
-    const QString summary =
-        QStringLiteral("Importación terminada: ") + ImportSummary(result, refused_) + QLatin1Char('.');
+    const QString summary = QStringLiteral("Importación terminada: ") +
+                            ImportSummary(result, refused_, unmarked) + QLatin1Char('.');
     if (!saved)
         orv::ShowWarning(error + QLatin1Char('\n') + summary, this);
     else

@@ -4,6 +4,7 @@
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
+#include "logcore/book_lock.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 
@@ -188,6 +189,11 @@ void TForm19::SpeedButton2Click()
                        (host && MismoFichero(contacts, host->ArchivoLogActual()));
     if (enUso) {
         orv::ShowMessage(QStringLiteral("No puedes eliminar el log porque lo estas utilizando..."), this);
+        return;
+    }
+    // Nor while another program of this folder has it open.
+    if (QString retenido; LibroRetenidoPorOtro(contacts, &retenido)) {
+        orv::ShowMessage(retenido, this);
         return;
     }
     if (!orv::AskYesNo(QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."),

@@ -1,6 +1,8 @@
 #include "logbooks/open_log_book.h"
 
 #include "logcore/band_plan.h"
+#include "logcore/book_lock.h"
+#include "logcore/callsign_check.h"
 #include "logcore/log_grid.h"
 
 #include "logbooks/log_book_host.h"
@@ -59,7 +61,7 @@ bool OfrecerReconstruccion(const QString &rutaCabecera, const QStringList &leida
                            QString *error)
 {
     const QString nombre = QFileInfo(rutaCabecera).completeBaseName();
-    const QString indicativo = leekey(QString(), QStringLiteral("Callsign")).trimmed().toUpper();
+    const QString indicativo = IndicativoEstacion().toUpper();
     TrazaError(QStringLiteral("Abrir log: la cabecera de %1 no tiene indicativo de estación").arg(nombre));
     const QString aviso =
         QStringLiteral("La cabecera del log %1 está vacía o dañada: no tiene el indicativo de la estación.")
@@ -166,6 +168,22 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     if (!InterpretarCabecera(lines, cuenta, &a, &err))
         return Falla(error, ficheroCabecera + QStringLiteral(": ") + err);
     const QString rutaLbk = BuscarEnLogs(QFileInfo(RutaContactosDe(rutaCabecera)).fileName());
+    // A book another program holds is neither read nor written here: this
+    // program's saves would erase what the other one adds. The hold taken
+    // now is given back when the open is refused further on.
+    struct Retencion {
+        QString ruta;
+        bool devolver;
+        ~Retencion()
+        {
+            if (devolver)
+                SoltarLibro(ruta);
+        }
+    } retencion{rutaLbk, !LibroRetenidoAqui(rutaLbk)};
+    if (!RetenerLibro(rutaLbk, &err)) {
+        retencion.devolver = false;
+        return Falla(error, err);
+    }
     if (!host.LeerContactos(rutaLbk, &err))
         return Falla(error, QFileInfo(rutaLbk).fileName() + QStringLiteral(": ") + err);
     // The log-book window, the one reader that upgrades old headers, also
@@ -211,6 +229,9 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
 
     // The path and the grid change together, with nothing run in between,
     // so no save can write one log book's contacts into the other's file.
+    // The hold follows the open book.
+    retencion.devolver = false;
+    CambiarLibroRetenido(host.ArchivoLogActual(), rutaLbk);
     host.SetArchivoLogActual(rutaLbk);
     host.BorraLog();
     host.InstalarContactos();

@@ -1,5 +1,8 @@
 #include "logcore/callsign_check.h"
 
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
+
 namespace
 {
 
@@ -40,6 +43,10 @@ QString MotivoIndicativoNoValido(const QString &indicativo)
         if (c == u'|' || c == u'<' || c == u'>')
             return QStringLiteral("el indicativo %1 tiene el carácter «%2», que no puede ir en un indicativo")
                 .arg(call, QString(ch));
+        if (ch.isSpace())
+            return QStringLiteral(
+                       "el indicativo %1 tiene un espacio en medio, que no puede ir en un indicativo")
+                .arg(call);
     }
     if (call.size() > kMaxLongitudIndicativo)
         return QStringLiteral("el indicativo %1 tiene %2 caracteres; un indicativo tiene como mucho %3")
@@ -47,4 +54,31 @@ QString MotivoIndicativoNoValido(const QString &indicativo)
             .arg(call.size())
             .arg(kMaxLongitudIndicativo);
     return {};
+}
+
+QString MotivoIndicativoParaAnotar(const QString &indicativo)
+{
+    if (indicativo.trimmed().isEmpty())
+        return QStringLiteral("el indicativo está vacío");
+    return MotivoIndicativoNoValido(indicativo);
+}
+
+QString SinCaracteresDeControl(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar ch : texto)
+        if (!EsControl(ch.unicode()))
+            out += ch;
+    return out;
+}
+
+QString IndicativoEstacion()
+{
+    const QString call = SinCaracteresDeControl(leekey(QString(), QStringLiteral("Callsign"))).trimmed();
+    if (const QString motivo = MotivoIndicativoNoValido(call); !motivo.isEmpty()) {
+        TrazaError(QStringLiteral("Información de la estación: ") + motivo + QStringLiteral("; no se usa"));
+        return {};
+    }
+    return call;
 }

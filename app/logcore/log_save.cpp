@@ -1,5 +1,6 @@
 #include "logcore/log_save.h"
 
+#include "logcore/book_lock.h"
 #include "logcore/lbk_file.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -250,6 +251,11 @@ class BackgroundSaver
                     QStringLiteral("Tguardando: descartado, el fichero ya tiene una copia mas reciente"));
                 return;
             }
+            const EscrituraDeLibro escritura(job.path);
+            if (!escritura.Permitida()) {
+                ReportBackgroundFailure(job.path, QStringLiteral("(%1)").arg(escritura.Mensaje()));
+                return;
+            }
             if (WriteWithTries(job.path, job.grid, QStringLiteral("Tguardando"), &error)) {
                 NoteWritten(job.key, job.serial);
                 return;
@@ -335,6 +341,11 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
     const uint64_t serial = ++g_serial;
     const GridSnapshot grid = StringGrid.Snapshot();
     std::lock_guard<std::mutex> lock(LogFileWriteLock());
+    // Another program that holds the book would lose what it added since.
+    const EscrituraDeLibro escritura(FileName);
+    if (!escritura.Permitida())
+        throw LogFileError(
+            QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), escritura.Mensaje()));
     QString error;
     if (!WriteWithTries(FileName, grid, QStringLiteral("Guardar log"), &error))
         throw LogFileError(

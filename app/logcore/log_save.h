@@ -6,6 +6,9 @@
 // - Both writers go through WriteFileAtomic (FileName + ".tmp", fsync,
 //   rename) under LogFileWriteLock(), and try five times with pauses of 80,
 //   160, 240 and 320 ms, tracing every failed try to Orv_error.log.
+// - Neither writes a book that another program holds (book_lock.h): the
+//   save is refused at once with the Spanish reason, so a second program
+//   on the same folder never erases what the first one added.
 // - Tguardando copies the grid at once on the calling (UI) thread, which
 //   costs a reference count, and one worker thread writes it. A newer copy
 //   for the same file replaces an older one still waiting, and a copy older

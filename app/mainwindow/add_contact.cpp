@@ -213,7 +213,7 @@ bool RechazoPorCaracteres(TForm1 *w, const GridRow &fila)
         if (perdidos.isEmpty())
             continue;
         const QString campo = TitulosLog().value(col);
-        const QString caracteres = perdidos.join(QLatin1Char(' '));
+        const QString caracteres = orv::CharacterNames(perdidos);
         if (w->FAltaRemota) {
             TrazaAlta(QStringLiteral("AVISO: caracteres no guardables en %1 (%2); se guardan como ?")
                           .arg(campo, caracteres));
@@ -399,9 +399,26 @@ bool TForm1::ValidarPanelAlta()
             return false;
         }
     }
-    if (!FechaHoraPanel(MaskEdit2->text(), MaskEdit1->text())) {
+    const QString fecha = MaskEdit2->text(), hora = MaskEdit1->text();
+    if (!FechaHoraPanel(fecha, hora)) {
+        // Each field is checked against a moment that is surely valid, so
+        // the one at fault (or both) is named and marked.
+        const bool fechaMal = !FechaHoraPanel(fecha, QStringLiteral("00:00"));
+        const bool horaMal = !FechaHoraPanel(QStringLiteral("2000/01/01"), hora);
+        QStringList motivos;
+        if (horaMal)
+            MarcarCampo(MaskEdit1);
+        if (fechaMal) {
+            MarcarCampo(MaskEdit2);
+            motivos << QStringLiteral("la fecha %1 no es una fecha válida (aaaa/mm/dd)").arg(fecha);
+        }
+        if (horaMal)
+            motivos << QStringLiteral("la hora %1 no es una hora válida (hh:mm, de 00:00 a 23:59)").arg(hora);
         TrazaAlta(QStringLiteral("RECHAZO: fecha u hora no válida (fecha=\"%1\", hora=\"%2\"); no se inserta")
-                      .arg(MaskEdit2->text(), MaskEdit1->text()));
+                      .arg(fecha, hora));
+        orv::ShowWarning(QStringLiteral("No se añade el QSO: ") + motivos.join(QStringLiteral(" y ")) +
+                             QLatin1Char('.'),
+                         this);
         return false;
     }
     return true;
@@ -586,7 +603,7 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
             return;
         QString propio = ComboBox3->currentText();
         if (propio.isEmpty())
-            propio = leekey(RutaConfig(), QStringLiteral("Callsign"));
+            propio = IndicativoEstacion();
         if (!serv.ReporteRecepcionActivado())
             return;
         const TReporteAlta rep =

@@ -1,5 +1,6 @@
 #include "mainwindow/log_book_host_impl.h"
 
+#include "logcore/book_lock.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
@@ -314,8 +315,11 @@ QString MainWindowHost::ArchivoLogActual() const
 
 void MainWindowHost::SetArchivoLogActual(const QString &ruta)
 {
-    if (Form1)
-        Form1->ArchivoLogActual = ruta;
+    if (!Form1)
+        return;
+    // The program holds the open book, and only that one.
+    CambiarLibroRetenido(Form1->ArchivoLogActual, ruta);
+    Form1->ArchivoLogActual = ruta;
 }
 
 void MainWindowHost::MarcarLogCargado()

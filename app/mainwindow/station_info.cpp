@@ -1,5 +1,6 @@
 #include "mainwindow/station_info.h"
 
+#include "logcore/callsign_check.h"
 #include "logcore/geodesy.h"
 #include "logcore/number_parse.h"
 #include "mainwindow/main_window.h"
@@ -128,6 +129,9 @@ void TForm3::BitBtn2Click()
                            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
     for (int i = 0; i < 15; ++i)
         campos[i]->setText(leekey(ini, QLatin1String(kClaves[i])));
+    // A control character in the stored callsign (a damaged file's NUL
+    // byte) is never shown nor saved again.
+    Edit2->setText(SinCaracteresDeControl(Edit2->text()));
     CheckBox1->setChecked(leekey(ini, QStringLiteral("Mantener")) == QLatin1String("1"));
 
     bool abrir = false;
@@ -203,6 +207,14 @@ void TForm3::BitBtn1Click()
     }
     if (falta)
         return;
+    // The station's callsign goes into every header and contact of its
+    // books: it gets the check of every callsign.
+    if (const QString motivo = MotivoIndicativoNoValido(Edit2->text()); !motivo.isEmpty()) {
+        Resaltar(Edit2);
+        orv::ShowWarning(
+            QStringLiteral("No se guarda la información de la estación: ") + motivo + QLatin1Char('.'), this);
+        return;
+    }
 
     // The position is taken from the locator before the keys are written,
     // so the stored latitude and longitude always belong to the stored

@@ -11,6 +11,7 @@
 #include "logbooks/log_header.h"
 #include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
+#include "logcore/book_lock.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/geodesy.h"
 #include "logcore/log_columns.h"
@@ -458,6 +459,7 @@ class TPasosVentana : public TPasosResyncFTP
         }
         if (!cargado)
             VaciarRejillaLog(w_.StringGrid1, ColumnasMarcadas());
+        CambiarLibroRetenido(w_.ArchivoLogActual, ruta);
         w_.ArchivoLogActual = ruta;
     }
     QString DireccionMaestro() override

@@ -1,9 +1,14 @@
 #include "platform/modal.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QUrl>
 
 namespace
@@ -12,6 +17,46 @@ namespace
 ModalHook g_modalHook;
 OpenUrlHook g_openUrlHook;
 FileDialogHook g_fileHook;
+
+// Qt's file dialog names kinds and dates by itself: the kind of a folder
+// comes from a context that Qt's Spanish translations do not cover (so it
+// said "Folder"), and the date from the system's locale, which on a machine
+// set to English or to "C" gives English month names ("15 Dec"). The
+// dialog shows the kind through the same words of the file dialog's own
+// translations and the date in the system's order with Spanish names.
+class VistaArchivosEspanol : public QIdentityProxyModel
+{
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QVariant v = QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole)
+            return v;
+        if (index.column() == 2) {
+            const QString tipo = v.toString();
+            const QString traducido = QCoreApplication::translate("QFileDialog", tipo.toUtf8().constData());
+            return traducido.isEmpty() ? v : QVariant(traducido);
+        }
+        if (index.column() == 3) {
+            const auto *fs = qobject_cast<const QFileSystemModel *>(sourceModel());
+            if (!fs)
+                return v;
+            const QDateTime cuando = fs->lastModified(mapToSource(index));
+            if (!cuando.isValid())
+                return v;
+            return QLocale(QLocale::Spanish, QLocale::Spain)
+                .toString(cuando, QLocale::system().dateTimeFormat(QLocale::ShortFormat));
+        }
+        return v;
+    }
+};
+
+void PrepararDialogoArchivo(QFileDialog &dlg)
+{
+    dlg.setProxyModel(new VistaArchivosEspanol(&dlg));
+}
 
 } // namespace
 
@@ -65,7 +110,13 @@ QString ElegirArchivoAbrir(QWidget *padre, const QString &titulo, const QString 
 {
     if (g_fileHook)
         return g_fileHook(titulo, filtro, false);
-    return QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
+    QFileDialog dlg(padre, titulo, QString(), filtro);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    PrepararDialogoArchivo(dlg);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
 }
 
 QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QString &filtro,
@@ -79,6 +130,7 @@ QString ElegirArchivoGuardar(QWidget *padre, const QString &titulo, const QStrin
     if (!propuesto.isEmpty())
         dlg.selectFile(propuesto);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmarSobrescribir);
+    PrepararDialogoArchivo(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();

@@ -14,7 +14,7 @@ QString CaracteresNoGuardables(const QString &campo, const QString &texto, const
     if (perdidos.isEmpty())
         return {};
     return QStringLiteral("El campo %1 tiene caracteres que %2 no puede guardar: %3")
-        .arg(campo, destino, perdidos.join(QLatin1Char(' ')));
+        .arg(campo, destino, CharacterNames(perdidos));
 }
 
 bool CamposGuardablesEnConfig(const QList<CampoConfig> &campos, QWidget *ventana)

@@ -86,6 +86,25 @@ QStringList Cp1252Unencodable(const QString &text)
     return out;
 }
 
+QString CharacterName(const QString &character)
+{
+    const QList<uint> codes = character.toUcs4();
+    if (codes.size() != 1)
+        return character;
+    const uint c = codes[0];
+    if (QChar::isPrint(c) && !QChar::isSpace(c))
+        return character;
+    return QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString CharacterNames(const QStringList &characters)
+{
+    QStringList names;
+    for (const QString &c : characters)
+        names << CharacterName(c);
+    return names.join(QLatin1Char(' '));
+}
+
 QString PlainLettersForCp1252(const QString &text)
 {
     // Letters whose plain form no Unicode decomposition gives.

@@ -25,6 +25,12 @@ bool FitsCp1252(const QString &text);
 // written as '?'), each once, in the order in which they first appear; a
 // character beyond 16 bits is one entry. Empty when all fit.
 QStringList Cp1252Unencodable(const QString &text);
+// How a character is named to the operator: itself when it shows as a
+// glyph, else its code ("U+0085"), since a control, format or blank
+// character would show as nothing.
+QString CharacterName(const QString &character);
+// Those names joined by blanks.
+QString CharacterNames(const QStringList &characters);
 // The text with every letter that Windows-1252 cannot hold written in
 // plain letters: its base letter without accents or other marks ("ł" and
 // "Ł" give "l" and "L", "č" "c", "ő" "o", a ligature its letters).

@@ -1,5 +1,6 @@
 #include "qslprint/card_view.h"
 
+#include "logcore/callsign_check.h"
 #include "logcore/log_grid.h"
 #include "platform/settings_store.h"
 
@@ -56,7 +57,7 @@ TDatosContacto DatosDeFila(const TStringGrid *rejilla, int fila, const QString &
     TDatosContacto c;
     c.propio = propio;
     if (c.propio.isEmpty())
-        c.propio = leekey(RutaConfig(), QStringLiteral("Callsign"));
+        c.propio = IndicativoEstacion();
     if (!rejilla || fila < 0 || fila >= rejilla->RowCount())
         return c;
     auto celda = [&](int col) { return rejilla->Cells(col, fila); };

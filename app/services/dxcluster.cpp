@@ -1,5 +1,6 @@
 #include "services/dxcluster.h"
 
+#include "logcore/callsign_check.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/number_parse.h"
 #include "logcore/reference_tables.h"
@@ -336,7 +337,7 @@ void TForm33::FormCreate()
     orv::MigrarSecretoDeConfig(QStringLiteral("DXClusterPass"));
     Edit1->setText(orv::LeeSecreto(QStringLiteral("DXClusterPass")));
     if (Edit2->text().isEmpty())
-        Edit2->setText(leekey(QString(), QStringLiteral("Callsign")).trimmed());
+        Edit2->setText(IndicativoEstacion());
     // The node list is ready before the window is first shown.
     cargalistadx();
 }

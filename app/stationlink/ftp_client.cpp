@@ -1,5 +1,6 @@
 #include "stationlink/ftp_client.h"
 
+#include "logcore/book_lock.h"
 #include "platform/dialogs.h"
 #include "platform/error_texts.h"
 #include "platform/program_folder.h"
@@ -233,6 +234,14 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
 
     QString error;
     bool ok = false;
+    // A book another program of this folder holds is not replaced under it.
+    if (LibroRetenidoPorOtro(logs + lbk, &error)) {
+        h.SetHostFTP(QString());
+        h.LimpiarLogDialogo();
+        h.CursorNormal();
+        orv::ShowMessage(QStringLiteral("Error descargando log por FTP: ") + error);
+        return false;
+    }
     SinCongelar([&] {
         TClienteFTP c(o);
         ok = c.Conectar(&error) && c.Descargar(remoto + QStringLiteral(".lbk"), tmpLbk, &error) &&

@@ -2,6 +2,7 @@
 
 #include "logbooks/contest_scoring.h"
 #include "logcore/adif_format.h"
+#include "logcore/book_lock.h"
 #include "logcore/log_order.h"
 #include "logcore/qso_key.h"
 #include "platform/orv_logs.h"
@@ -554,6 +555,13 @@ TFinResync SincroResincronizar(TPasosResync &p)
     if (!p.LogValido()) {
         TrazaSync(QStringLiteral("resync cancelado: el maestro no tiene validado el log pedido (") + L +
                   QStringLiteral(")"));
+        return TFinResync::Cancelado;
+    }
+    // Another program of this folder that holds the book would lose what
+    // it adds if the merged copy replaced it here.
+    if (QString retenido; LibroRetenidoPorOtro(RutaEnLogs(L + QStringLiteral(".lbk")), &retenido)) {
+        p.Panel(QStringLiteral("Error sincronizando: ") + retenido);
+        TrazaSync(QStringLiteral("resync cancelado: ") + retenido);
         return TFinResync::Cancelado;
     }
 

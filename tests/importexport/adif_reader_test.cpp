@@ -231,6 +231,9 @@ TEST(AdifReader, ImpossibleCallsignsDatesAndTimesAreRefusedWithTheReason)
          "indicativo"},
         {"<CALL:6>EA5<AB <QSO_DATE:8>20240501 ", "CALL",
          "el indicativo EA5<AB tiene el carácter «<», que no puede ir en un indicativo"},
+        {"<CALL:0> <QSO_DATE:8>20240501 ", "CALL", "el indicativo está vacío"},
+        {"<CALL:9>EA5 SPACE <QSO_DATE:8>20240501 ", "CALL",
+         "el indicativo EA5 SPACE tiene un espacio en medio, que no puede ir en un indicativo"},
         {"<CALL:19>EA5ABCDEFGHIJKLMNOP <QSO_DATE:8>20240501 ", "CALL",
          "el indicativo EA5ABCDEFGHIJKLMNOP tiene 19 caracteres; un indicativo tiene como mucho 13"},
         {"<CALL:5>EA1AB <QSO_DATE:8>20241399 ", "QSO_DATE",
@@ -457,6 +460,19 @@ TEST(AdifReader, RecordsWithCharactersTheLogCannotKeepAreReported)
                      "importan, salvo que los marques; marcados, esos caracteres se guardarán como \"?\":",
                      "SP5ABC (Nombre: Ł; Comentarios: П Р И В Е Т)", "... y 1 contactos más."}));
     EXPECT_TRUE(LostCharacterReport({}).isEmpty());
+}
+
+// A lost character that shows as nothing (U+0085, a control character that
+// Latin-1 files carry for "next line") is named by its code, as the
+// callsign messages name theirs; one that shows is named as it is.
+TEST(AdifReader, LostCharacterWithoutAGlyphIsNamedByItsCode)
+{
+    const TAdifReadResult r =
+        ReadAdifText(Adif({QStringLiteral("<CALL:6>EA7NEL <MODE:2>CW <QSO_DATE:8>20240501 "
+                                          "<BAND:3>20M <NAME:6>AB") +
+                           QChar(0x85) + QStringLiteral("CDŁ ")}));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.lostCharacters, QStringList{"EA7NEL (Nombre: U+0085 Ł)"});
 }
 
 TEST(AdifReader, UnreadableFileIsReported)

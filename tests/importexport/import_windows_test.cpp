@@ -125,7 +125,8 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     // The operator is told what the import did.
     ASSERT_EQ(rec.requests.size(), 3);
     EXPECT_EQ(rec.requests[2].text, QStringLiteral("Importación terminada: 1 contacto importado, "
-                                                   "1 duplicado omitido, 1 con error."));
+                                                   "1 duplicado omitido, 1 con error, 1 sin marcar (no "
+                                                   "importado)."));
 }
 
 // A re-import of contacts the log already holds says so instead of just
@@ -325,5 +326,6 @@ TEST(ImportWindows, CabrilloReadReviewAndAppend)
     EXPECT_EQ(host.saves, 1);
     EXPECT_FALSE(w.f10->isVisible());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 1 contacto importado, "
-                                                      "0 duplicados omitidos, 1 con error.")});
+                                                      "0 duplicados omitidos, 1 con error, 1 sin marcar (no "
+                                                      "importado).")});
 }

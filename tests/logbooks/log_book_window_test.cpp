@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -288,6 +290,93 @@ TEST_F(LogBookWindow, HeaderWithoutStationIsRebuiltOnlyWhenTheOperatorAccepts)
     ASSERT_EQ(rec.requests.size(), 1);
     EXPECT_TRUE(rec.requests[0].text.contains("Escribe tu indicativo en «Información de la Estación»"));
     EXPECT_TRUE(orvtest::ReadAll(logs("SINCALL.lbh")).isEmpty());
+}
+
+// A control character in the stored callsign (a damaged config.ini) never
+// reaches a rebuilt header, as its station or its operator; what is left
+// when it is dropped must still be a callsign.
+TEST_F(LogBookWindow, RebuiltHeaderNeverTakesAControlCharacterOfTheStoredCallsign)
+{
+    const struct {
+        QString stored;
+        const char *rebuilt; // empty: nothing to rebuild from
+    } casos[] = {
+        {QStringLiteral("ea4xyz") + QChar(0), "EA4XYZ"},
+        {QStringLiteral("EA4") + QChar(0x1B) + QStringLiteral("XYZ"), "EA4XYZ"},
+        {QStringLiteral("EA4|XYZ") + QChar(0), ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.rebuilt);
+        grabakey(RutaConfig(), "Callsign", c.stored);
+        WriteBook("SINCALL", {}, fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "", "14.200"}}));
+        ASSERT_TRUE(orvtest::WriteAll(logs("SINCALL.lbh"), QByteArray()));
+        form19->setResult(0);
+        orv::DialogRecorder yes(orv::BtnYes);
+        ASSERT_TRUE(Open("SINCALL.lbh"));
+        ASSERT_EQ(yes.requests.size(), 1);
+        const QString rebuilt = QString::fromUtf8(c.rebuilt);
+        if (rebuilt.isEmpty()) {
+            EXPECT_TRUE(
+                yes.requests[0].text.contains("Escribe tu indicativo en «Información de la Estación»"));
+            EXPECT_TRUE(orvtest::ReadAll(logs("SINCALL.lbh")).isEmpty());
+            continue;
+        }
+        QStringList onDisk;
+        ASSERT_TRUE(LeerCabecera(logs("SINCALL.lbh"), &onDisk));
+        ASSERT_GT(onDisk.size(), 4);
+        EXPECT_EQ(onDisk[2], rebuilt);
+        EXPECT_EQ(onDisk[4], rebuilt);
+        EXPECT_FALSE(CabeceraDanada(onDisk));
+        EXPECT_EQ(host.operadores, QStringList{rebuilt});
+    }
+}
+
+// Another program of the folder holds the book (its lock beside the
+// contact file, as a running program keeps it): the open is refused naming
+// the book, nothing is read, written or deleted, and once that program has
+// ended, however it ended, the book opens here.
+TEST_F(LogBookWindow, ABookAnotherProgramHoldsIsNeitherOpenedNorWrittenAndTheOperatorIsTold)
+{
+    WriteBook("BUENO", BookHeader("BUENO", "EA4OK", {"EA4OK"}),
+              fakelbk::LogWith({{"00001", "EA1A", "20M", "SSB", "EA4OK", "14.200"}}));
+    ASSERT_TRUE(Open("BUENO.lbh"));
+    WriteBook("DIARIO", BookHeader("DIARIO", "EA4KO", {"EA4KO"}),
+              fakelbk::LogWith({{"00001", "EA2B", "40M", "CW", "EA4KO", "7.020"}}));
+    const QByteArray lbk = orvtest::ReadAll(logs("DIARIO.lbk"));
+    const int otro = ::open(QFile::encodeName(logs(".DIARIO.lbk.lock")).constData(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(otro, 0);
+    ASSERT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);
+    const QString dicho = "El log DIARIO está abierto en otro OrvDesktop que usa esta misma carpeta.";
+    {
+        form19->setResult(0);
+        orv::DialogRecorder rec(orv::BtnYes);
+        EXPECT_FALSE(Open("DIARIO.lbh"));
+        ASSERT_EQ(rec.requests.size(), 1);
+        EXPECT_TRUE(rec.requests[0].text.startsWith("No se puede abrir el log DIARIO:\n" + dicho))
+            << rec.requests[0].text.toStdString();
+        EXPECT_EQ(host.archivo, logs("BUENO.lbk"));
+        EXPECT_EQ(host.etqIndicativo, "EA4OK");
+        // Nor is it written or deleted from here.
+        try {
+            SaveStringGrid(host.grid, logs("DIARIO.lbk"));
+            ADD_FAILURE() << "saved over the other program's book";
+        } catch (const LogFileError &e) {
+            EXPECT_TRUE(e.message().contains(dicho)) << e.message().toStdString();
+        }
+        rec.requests.clear();
+        ASSERT_TRUE(Select("DIARIO.lbh"));
+        form19->SpeedButton2Click();
+        ASSERT_EQ(rec.requests.size(), 1);
+        EXPECT_TRUE(rec.requests[0].text.startsWith(dicho));
+        EXPECT_EQ(orvtest::ReadAll(logs("DIARIO.lbk")), lbk);
+        EXPECT_TRUE(QFile::exists(logs("DIARIO.lbh")));
+    }
+    ::close(otro); // the other program ends
+    form19->setResult(0);
+    orv::DialogRecorder rec(orv::BtnOk);
+    ASSERT_TRUE(Open("DIARIO.lbh"));
+    EXPECT_EQ(host.archivo, logs("DIARIO.lbk"));
+    EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(LogBookWindow, RefusedOpensLeaveThePreviousLogBookUntouched)

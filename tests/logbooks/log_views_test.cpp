@@ -235,6 +235,25 @@ TEST(LogListing, LinesFollowTheGridOrderUnderTheHeading)
     EXPECT_EQ(LineasListado(Log({}), "", "", "x").size(), 6);
 }
 
+// The moment of "Exportado : " keeps the system's order of day, month and
+// year, and names months in Spanish as the rest of the listing speaks
+// (a system set to English or to "C" gave "15 Dec 2026").
+TEST(LogListing, ExportMomentNamesTheMonthInSpanish)
+{
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    for (int mes = 1; mes <= 12; ++mes) {
+        const QDateTime cuando(QDate(2026, mes, 15), QTime(14, 7, 5));
+        const QString m = MomentoListado(cuando);
+        SCOPED_TRACE(m.toStdString());
+        EXPECT_TRUE(
+            m.startsWith(es.toString(cuando.date(), QLocale::system().dateFormat(QLocale::ShortFormat))));
+        EXPECT_TRUE(m.contains("14") && m.contains("07") && m.contains("05"));
+        for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat})
+            if (QLocale::c().monthName(mes, f) != es.monthName(mes, f))
+                EXPECT_FALSE(m.contains(QLocale::c().monthName(mes, f)));
+    }
+}
+
 TEST(LogListing, RichTextKeepsColoursSizesAndEscapes)
 {
     const QByteArray rtf = RtfListado(

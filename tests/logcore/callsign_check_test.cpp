@@ -31,6 +31,8 @@ TEST(MotivoIndicativoNoValido, RefusesWhatSplitsKeysFieldsOrLinesAndOverlongText
         {QString::fromUtf16(u"EA5\u0085AB"), false},
         {QStringLiteral("EA5AB\r\n"), true}, // the line end around is trimmed
         {QStringLiteral("EA5\nAB"), false},
+        {QStringLiteral("EA5 SPACE"), false}, // two words
+        {QStringLiteral("EA5\u00A0AB"), false},
     };
     for (const auto &c : casos)
         EXPECT_EQ(MotivoIndicativoNoValido(c.call).isEmpty(), c.valido) << c.call.toStdString();

@@ -331,6 +331,41 @@ TEST_F(AltaTest, CallsignsThatCannotBeOneAreRefusedOnEveryRoad)
     EXPECT_EQ(Contactos(), 3);
 }
 
+// With "En Tiempo Real" unticked the operator types the moment: one that
+// cannot be is refused in words that name what was typed, and the field at
+// fault is marked, as an impossible callsign is.
+TEST_F(AltaTest, ImpossibleTypedDateOrTimeIsRefusedInWordsWithItsFieldMarked)
+{
+    const QString hora = QStringLiteral("hh:mm, de 00:00 a 23:59"), fecha = QStringLiteral("aaaa/mm/dd");
+    const struct {
+        const char *fecha, *hora;
+        QString motivo;
+        bool fechaMal, horaMal;
+    } casos[] = {
+        {"2024/03/05", "25:99", "la hora 25:99 no es una hora válida (" + hora + ")", false, true},
+        {"2024/02/30", "14:07", "la fecha 2024/02/30 no es una fecha válida (" + fecha + ")", true, false},
+        {"2024/13/05", "24:00",
+         "la fecha 2024/13/05 no es una fecha válida (" + fecha +
+             ") y la hora 24:00 no es una hora válida (" + hora + ")",
+         true, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.motivo.toStdString());
+        w->MaskEdit2->setText(QLatin1String(c.fecha));
+        w->MaskEdit1->setText(QLatin1String(c.hora));
+        rec.requests.clear();
+        Anadir(QStringLiteral("EA3XYZ"));
+        EXPECT_EQ(Contactos(), 0);
+        EXPECT_EQ(rec.texts(),
+                  QStringList{QStringLiteral("No se añade el QSO: ") + c.motivo + QLatin1Char('.')});
+        EXPECT_EQ(w->MaskEdit2->palette().color(QPalette::Base) == QColor(Qt::red), c.fechaMal);
+        EXPECT_EQ(w->MaskEdit1->palette().color(QPalette::Base) == QColor(Qt::red), c.horaMal);
+        EXPECT_EQ(w->Edit1->text(), "EA3XYZ") << "the typed contact stays in the panel";
+        w->MaskEdit1->setPalette(QPalette());
+        w->MaskEdit2->setPalette(QPalette());
+    }
+}
+
 TEST_F(AltaTest, ConsecutiveNumbersAndACompleteRow)
 {
     for (const char *call : {"EA3AAA", "EA 3BBB", "EA3CCC"})

@@ -10,6 +10,7 @@
 #include "mainwindow/splash.h"
 #include "mainwindow/station_info.h"
 #include "platform/credentials.h"
+#include "platform/modal.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_host.h"
 
@@ -17,12 +18,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 TEST_F(ProgramaTest, CreatesEveryWindowOnceInTheStartUpOrder)
 {
@@ -398,6 +404,63 @@ TEST(TraduccionesQt, StandardButtonsInSpanishAndEnglishWithoutTheFile)
     EXPECT_EQ(textos(), (QStringList{"&Yes", "&No", "OK", "Cancel"}));
 
     EXPECT_TRUE(InstalarTraduccionesQt());
+}
+
+// The program's file dialog names a folder and the dates in Spanish, in
+// the system's order, whatever language the system's dates are set to.
+TEST(TraduccionesQt, FileDialogNamesFoldersAndMonthsInSpanish)
+{
+    ASSERT_TRUE(InstalarTraduccionesQt());
+    orvtest::TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkdir("sub"));
+    // December, whose English and Spanish short names differ.
+    const QDateTime cuando(QDate(2026, 12, 15), QTime(10, 30));
+    const QString carpeta = home.file("sub");
+    timespec t[2] = {{cuando.toSecsSinceEpoch(), 0}, {cuando.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(carpeta).constData(), t, 0), 0);
+    // An earlier test of the program's end called QCoreApplication::exit()
+    // with no loop running, which makes every later modal loop return at
+    // once; a run of the application's loop clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QString tipo, fecha;
+    // The dialog is looked at once it shows; a dialog closed early by an
+    // event left over from another test is simply opened again.
+    for (int intento = 0; intento < 5 && (tipo.isEmpty() || fecha.isEmpty()); ++intento) {
+        QTimer sondeo;
+        sondeo.setInterval(20);
+        QObject::connect(&sondeo, &QTimer::timeout, [&] {
+            QFileDialog *dlg = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    dlg = d;
+            if (!dlg)
+                return;
+            sondeo.stop();
+            dlg->setDirectory(home.path());
+            auto *vista = dlg->findChild<QTreeView *>("treeView");
+            if (vista)
+                orvtest::Esperar(
+                    [&] {
+                        const QAbstractItemModel *m = vista->model();
+                        for (int r = 0; r < m->rowCount(vista->rootIndex()); ++r)
+                            if (m->index(r, 0, vista->rootIndex()).data().toString() == "sub") {
+                                tipo = m->index(r, 2, vista->rootIndex()).data().toString();
+                                fecha = m->index(r, 3, vista->rootIndex()).data().toString();
+                            }
+                        return !tipo.isEmpty() && !fecha.isEmpty();
+                    },
+                    20000);
+            dlg->reject();
+        });
+        sondeo.start();
+        EXPECT_TRUE(ElegirArchivoAbrir(nullptr, "Abrir", "Todos (*)").isEmpty());
+    }
+    EXPECT_EQ(tipo, "Carpeta");
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    EXPECT_EQ(fecha, es.toString(QFileInfo(carpeta).lastModified(),
+                                 QLocale::system().dateTimeFormat(QLocale::ShortFormat)));
+    EXPECT_FALSE(fecha.contains("Dec")) << fecha.toStdString();
 }
 
 // At the window's first size every control of the add row keeps the room

@@ -80,6 +80,47 @@ TEST_F(EstacionTest, CharactersConfigCannotHoldAreRefusedByField)
     EXPECT_EQ(Clave("Name"), QString::fromUtf8("José Núñez"));
 }
 
+// The station's callsign goes into every header and contact: a control
+// character of a damaged config.ini is never shown nor saved again, and a
+// typed callsign gets the check of every callsign.
+TEST_F(EstacionTest, StoredCallsignLosesControlCharactersAndATypedOneIsChecked)
+{
+    grabakey(RutaConfig(), "Callsign", QStringLiteral("EA1ABC") + QChar(0));
+    Form3->BitBtn2Click();
+    EXPECT_EQ(Form3->Edit2->text(), "EA1ABC");
+    Form3->Edit1->setText("Ana");
+    Form3->Edit7->setText("IN73");
+    const struct {
+        QString call;
+        const char *motivo;
+    } casos[] = {
+        {QStringLiteral("EA1\x01"
+                        "ABC"),
+         "el indicativo EA1[U+0001]ABC tiene un carácter de control (U+0001), que no puede ir en un "
+         "indicativo"},
+        {QStringLiteral("EA1 ABC"),
+         "el indicativo EA1 ABC tiene un espacio en medio, que no puede ir en un indicativo"},
+        {QStringLiteral("EA1|ABC"),
+         "el indicativo EA1|ABC tiene el carácter «|», que no puede ir en un indicativo"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.motivo);
+        const QByteArray antes = orvtest::ReadAll(RutaConfig());
+        rec.requests.clear();
+        Form3->Edit2->setText(c.call);
+        Form3->BitBtn1->click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("No se guarda la información de la estación: ") +
+                                           QString::fromUtf8(c.motivo) + QLatin1Char('.')});
+        EXPECT_TRUE(Rojo(Form3->Edit2));
+        EXPECT_TRUE(Form3->isVisible());
+        EXPECT_EQ(orvtest::ReadAll(RutaConfig()), antes);
+    }
+    Form3->Edit2->setText("EA1ABC");
+    Form3->BitBtn1->click();
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(Clave("Callsign"), "EA1ABC");
+}
+
 TEST_F(EstacionTest, FiveCharacterLocatorIsStoredButTheWindowStays)
 {
     Form3->Edit7->setText("IN73D");

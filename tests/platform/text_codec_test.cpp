@@ -44,6 +44,21 @@ TEST(TextCodec, CharactersWindows1252CannotHold)
     }
 }
 
+TEST(TextCodec, CharactersWithoutAGlyphAreNamedByTheirCode)
+{
+    const struct {
+        QString caracter;
+        const char *nombre;
+    } casos[] = {
+        {QStringLiteral("Ł"), "Ł"},         {QString(QChar(0x85)), "U+0085"},
+        {QString(QChar(0x01)), "U+0001"},   {QString(QChar(0xA0)), "U+00A0"},
+        {QString(QChar(0x200B)), "U+200B"}, {QString::fromUcs4(U"\U0001F600"), "\xF0\x9F\x98\x80"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(orv::CharacterName(c.caracter), QString::fromUtf8(c.nombre)) << c.nombre;
+    EXPECT_EQ(orv::CharacterNames({QStringLiteral("П"), QString(QChar(0x85))}), "П U+0085");
+}
+
 TEST(TextCodec, PlainLettersForWhatWindows1252CannotHold)
 {
     const struct {

@@ -339,6 +339,31 @@ TEST_F(CopiaDisco, RestoreOverTheOpenBookReadsItAgain)
               QStringLiteral("Recuperados todos los libros de guardia de la Copia de Seguridad"));
 }
 
+// A restore that left something out says how many books came back, and
+// which entry was left out and why (it used to say "all" and call a
+// damaged book "not a log book").
+TEST_F(CopiaDisco, RestoreThatLeavesABookOutSaysHowManyCameBackAndWhy)
+{
+    if (!HayPython())
+        GTEST_SKIP() << "no python3";
+    host_.archivoAbrir =
+        ZipCrafted(home_.file(QStringLiteral("mezcla.bkz")),
+                   QJsonObject{{QStringLiteral("uno.lbk"), QStringLiteral("SECOND")},
+                               {QStringLiteral("uno.lbh"), QStringLiteral("su cabecera\r\n")},
+                               {QStringLiteral("dos.lbk"), QString::fromLatin1(Lbk("dos"))},
+                               {QStringLiteral("dos.lbh"), QStringLiteral("cab\r\n")},
+                               {QStringLiteral("notas.txt"), QStringLiteral("x")}});
+    orv::DialogRecorder rec(orv::BtnYes);
+    RecuperarCopiadeSeguridad1Click(host_);
+    EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("dos.lbk"))), Lbk("dos"));
+    EXPECT_EQ(
+        rec.texts().last(),
+        QStringLiteral("Recuperado 1 libro de guardia de la Copia de Seguridad.\n\nNo se ha recuperado:\n"
+                       "- notas.txt: no es un fichero de un libro de guardia (.lbk o .lbh)\n"
+                       "- uno.lbh: el otro fichero de su libro (uno.lbk) está dañado en la copia\n"
+                       "- uno.lbk: está dañado en la copia"));
+}
+
 TEST_F(CopiaDisco, CreateFailureIsReportedAndKeepsTheOldArchive)
 {
     Escribir(QStringLiteral("a.lbk"), "mio");

@@ -37,6 +37,7 @@ int Import(const QStringList &args, bool adif)
     QStringList messages;
     QStringList lost; // records with characters the contact file cannot keep
     QString error;
+    int unmarked = 0; // records the reader left unmarked (characters the log cannot keep)
     if (adif) {
         TAdifReadResult read;
         if (!ReadAdifFile(args.at(0), &read, &error)) {
@@ -48,6 +49,7 @@ int Import(const QStringList &args, bool adif)
             return 1;
         }
         rows = SelectedAdifRows(read.rows);
+        unmarked = int(read.rows.size() - rows.size());
         messages = read.messages;
         lost = read.lostCharacters;
     } else {
@@ -57,6 +59,7 @@ int Import(const QStringList &args, bool adif)
             return 1;
         }
         rows = SelectedCabrilloRows(read.rows);
+        unmarked = int(read.rows.size() - rows.size());
         messages = read.messages;
         lost = read.lostCharacters;
     }
@@ -77,7 +80,7 @@ int Import(const QStringList &args, bool adif)
         std::printf("%s\n", m.toUtf8().constData());
     for (const QString &m : LostCharacterReport(lost, int(lost.size())))
         std::printf("%s\n", m.toUtf8().constData());
-    std::printf("%s\n", ImportSummary(r, int(messages.size())).toUtf8().constData());
+    std::printf("%s\n", ImportSummary(r, int(messages.size()), unmarked).toUtf8().constData());
     return 0;
 }
 

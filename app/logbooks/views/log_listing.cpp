@@ -121,8 +121,11 @@ QString MomentoListado(const QDateTime &momento)
     // clock time only.
     hora.remove(QLatin1Char('t'));
     hora = hora.trimmed();
-    return loc.toString(momento.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           loc.toString(momento.time(), hora);
+    // The system's order and separators, with the month's name (and the
+    // a. m. / p. m. marks) in Spanish, as the rest of the listing.
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    return es.toString(momento.date(), loc.dateFormat(QLocale::ShortFormat)) + QLatin1Char(' ') +
+           es.toString(momento.time(), hora);
 }
 
 QStringList LineasListado(const TStringGrid &log, const QString &indicativo, const QString &nombre,

@@ -27,7 +27,7 @@ QString CabeceraColumnasListado();
 QString LineaContactoListado(const TStringGrid &log, int fila);
 
 // The date and time of the heading: the system's short date and long time
-// (without a time zone), joined by a blank.
+// (without a time zone), joined by a blank, with Spanish month names.
 QString MomentoListado(const QDateTime &momento);
 
 // Every line of the listing: "Libro de Guardia de " + callsign, "Referencia: "

@@ -1,5 +1,6 @@
 #include "services/backup/disk_backup.h"
 
+#include "logcore/book_lock.h"
 #include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 #include "platform/atomic_file.h"
@@ -309,6 +310,7 @@ bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TR
         const QString nombre = n ? QString::fromUtf8(n) : QString();
         if (!n || !EntradaDeCopiaValida(nombre) || EsEnlace(za, idx)) {
             resultado.rechazados << nombre;
+            resultado.motivos << QStringLiteral("no es un fichero de un libro de guardia (.lbk o .lbh)");
             continue;
         }
         zip_stat_t st;
@@ -339,17 +341,24 @@ bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TR
 
     // An entry that is not what its name says is refused, and with it the
     // other file of its book, so that a book never mixes two states.
-    QSet<QString> librosMalos;
+    QMap<QString, QString> librosMalos; // book -> its damaged entry
     for (const Entrada &e : entradas)
         if (!ContenidoDeCopiaValido(e.nombre, e.datos))
-            librosMalos.insert(LibroDe(e.nombre));
+            librosMalos.insert(LibroDe(e.nombre), e.nombre);
     if (!librosMalos.isEmpty()) {
         std::vector<Entrada> buenas;
         for (Entrada &e : entradas) {
-            if (librosMalos.contains(LibroDe(e.nombre)))
-                resultado.rechazados << e.nombre;
-            else
+            const auto malo = librosMalos.constFind(LibroDe(e.nombre));
+            if (malo == librosMalos.constEnd()) {
                 buenas.push_back(std::move(e));
+                continue;
+            }
+            resultado.rechazados << e.nombre;
+            resultado.motivos << (malo.value() == e.nombre
+                                      ? QStringLiteral("está dañado en la copia")
+                                      : QStringLiteral(
+                                            "el otro fichero de su libro (%1) está dañado en la copia")
+                                            .arg(malo.value()));
         }
         entradas = std::move(buenas);
     }
@@ -366,6 +375,23 @@ bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TR
                     return QDir(carpetaLogs).filePath(e);
         return QDir(carpetaLogs).filePath(nombre);
     };
+
+    // A book that another program of this folder has open stays as it is:
+    // that program would write its own copy over it, or lose its additions.
+    {
+        std::vector<Entrada> libres;
+        for (Entrada &e : entradas) {
+            QString retenido;
+            if (LibroRetenidoPorOtro(destino(e.nombre.left(e.nombre.size() - 4) + QStringLiteral(".lbk")),
+                                     &retenido)) {
+                resultado.rechazados << e.nombre;
+                resultado.motivos << retenido;
+            } else {
+                libres.push_back(std::move(e));
+            }
+        }
+        entradas = std::move(libres);
+    }
 
     EsperarGuardadosPendientes(kEsperaGuardados);
     std::lock_guard<std::mutex> lock(LogFileWriteLock());
@@ -437,9 +463,22 @@ void RecuperarCopiadeSeguridad1Click(CopiasHost &host)
         return;
     }
     host.ActivarMaster();
-    QString texto = QStringLiteral("Recuperados todos los libros de guardia de la Copia de Seguridad");
-    if (!r.rechazados.isEmpty())
-        texto += QStringLiteral("\n\nEntradas de la copia no recuperadas (no son libros de guardia): ") +
-                 r.rechazados.join(QStringLiteral(", "));
-    orv::ShowMessage(texto);
+    orv::ShowMessage(TextoRestauracion(r));
+}
+
+QString TextoRestauracion(const TRestauracion &r)
+{
+    if (r.rechazados.isEmpty())
+        return QStringLiteral("Recuperados todos los libros de guardia de la Copia de Seguridad");
+    QSet<QString> libros;
+    for (const QString &ruta : r.restaurados)
+        libros.insert(LibroDe(QFileInfo(ruta).fileName()));
+    QString texto =
+        libros.size() == 1
+            ? QStringLiteral("Recuperado 1 libro de guardia de la Copia de Seguridad.")
+            : QStringLiteral("Recuperados %1 libros de guardia de la Copia de Seguridad.").arg(libros.size());
+    texto += QStringLiteral("\n\nNo se ha recuperado:");
+    for (int i = 0; i < r.rechazados.size(); ++i)
+        texto += QStringLiteral("\n- %1: %2").arg(r.rechazados[i], r.motivos.value(i));
+    return texto;
 }

@@ -41,7 +41,12 @@ bool ContenidoDeCopiaValido(const QString &nombre, const QByteArray &datos);
 struct TRestauracion {
     QStringList restaurados; // full paths written, in archive order
     QStringList rechazados;  // entry names refused, in archive order
+    QStringList motivos;     // why each of rechazados was refused (Spanish), same order
 };
+
+// What the restore tells the operator once it is done: how many books came
+// back and, for every entry left out, its name and why.
+QString TextoRestauracion(const TRestauracion &r);
 
 // Restores the archive into the folder. An archive that cannot be read
 // whole changes nothing. A file of the folder whose name differs from an

@@ -1,5 +1,6 @@
 #include "services/callbook/session_upkeep.h"
 
+#include "logcore/callsign_check.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/orv_logs.h"
@@ -239,7 +240,7 @@ void TMantenimientoSesiones::Timer5Timer()
         }
         const QString usuario = LeeUsuarioOrv();
         const QString clave = LeeClaveOrv();
-        QString operador = leekey(RutaConfig(), QStringLiteral("Callsign")).trimmed();
+        QString operador = IndicativoEstacion();
         if (operador.isEmpty())
             operador = IndicativoValidacionHamQTH();
 
