@@ -248,9 +248,11 @@ TEST(LogListing, ExportMomentNamesTheMonthInSpanish)
         EXPECT_TRUE(
             m.startsWith(es.toString(cuando.date(), QLocale::system().dateFormat(QLocale::ShortFormat))));
         EXPECT_TRUE(m.contains("14") && m.contains("07") && m.contains("05"));
-        for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat})
-            if (QLocale::c().monthName(mes, f) != es.monthName(mes, f))
+        for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            if (QLocale::c().monthName(mes, f) != es.monthName(mes, f)) {
                 EXPECT_FALSE(m.contains(QLocale::c().monthName(mes, f)));
+            }
+        }
     }
 }
 
