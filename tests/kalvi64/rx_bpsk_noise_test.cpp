@@ -138,7 +138,21 @@ TEST(RxBpskNoise, TheFirstCharacterIsReadAFewHertzOffAndAfterOurShortPreamble)
                           {true, 0.0, -7.0, kDefaultSquelch, 3},
                           {true, 0.0, -6.0, kDefaultSquelch, 4},
                           {true, 3.0, -7.0, kDefaultSquelch, 1},
-                          {true, -3.0, -7.0, kDefaultSquelch, 1}};
+                          {true, -3.0, -7.0, kDefaultSquelch, 1},
+                          // The first run of steady symbols after the
+                          // preamble read as a new signal starting: the
+                          // symbol clock jumped and "THE" came out "CHE",
+                          // "cq" came out "nq".
+                          {false, 3.0, -7.0, kDefaultSquelch, 802},
+                          {false, 3.0, -7.0, kDefaultSquelch, 804},
+                          {false, 3.0, -7.0, kDefaultSquelch, 807},
+                          {false, -3.0, -7.0, kDefaultSquelch, 800},
+                          {false, -3.0, -7.0, kDefaultSquelch, 805},
+                          {false, -3.0, -7.0, kDefaultSquelch, 809},
+                          {true, 0.0, -7.0, kDefaultSquelch, 6301},
+                          {true, 0.0, -7.0, kDefaultSquelch, 6313},
+                          {true, 0.0, -4.0, kDefaultSquelch, 6312},
+                          {true, 0.0, -4.0, kDefaultSquelch, 6318}};
     for (const Case &c : cases) {
         const std::string text = c.ours ? "cq cq de ea4xyz pse k\n" : kText;
         kalvitest::SignalShape s;

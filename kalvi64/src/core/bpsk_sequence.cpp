@@ -19,6 +19,25 @@ constexpr double kClockSymbols = 32.0; // energy average of the symbol clock
 constexpr double kAmpK = 0.05;         // amplitude average, per symbol
 constexpr double kOnset = 4.0;         // a symbol this many times the average energy: a signal starts
 constexpr double kSettledMove = 0.05;  // of a period: a larger move of the centre is a jump
+// The averaged energy's swing over a symbol (its circular mean against its
+// total) above which the clock already holds a signal: a strong symbol then
+// starts none. Noise spreads the energy evenly over the symbol; a signal's
+// reversals swing it by half its total. The first run of steady symbols
+// after the preamble carries several times the energy of its reversals,
+// and read as a new signal it moved the clock and garbled the first
+// character.
+constexpr double kHeldSwing = 0.15;
+
+// The energy's circular sum over the positions inside a symbol.
+void CircularSum(const double *energy, int bins, double &re, double &im)
+{
+    re = im = 0.0;
+    for (int k = 0; k < bins; k++) {
+        const double a = 2.0 * std::numbers::pi * (k + 0.5) / bins;
+        re += energy[k] * std::cos(a);
+        im += energy[k] * std::sin(a);
+    }
+}
 
 } // namespace
 
@@ -45,25 +64,26 @@ double CBpskSequence::Do(double y, bool hunting)
         // much as its energy says, so the clock finds a new signal within
         // its first few reversals.
         m_Pos -= m_Period;
-        double now = 0.0, avg = 0.0;
+        double now = 0.0, avg = 0.0, re = 0.0, im = 0.0;
         for (int k = 0; k < kBins; k++) {
             now += m_Acc[k];
             avg += m_Energy[k];
         }
+        CircularSum(m_Energy, kBins, re, im);
+        // A clock that already holds a signal takes no strong symbol for a
+        // new one.
+        const bool held = std::hypot(re, im) > kHeldSwing * avg;
         double w = 1.0 / kClockSymbols;
         if (m_Symbols < kClockSymbols)
             w = std::max(w, 1.0 / ++m_Symbols);
-        const bool onset = now > kOnset * avg;
+        const bool onset = now > kOnset * avg && !held;
         if (onset)
             w = std::max(w, now / (now + kClockSymbols * avg));
-        double re = 0.0, im = 0.0;
         for (int k = 0; k < kBins; k++) {
             m_Energy[k] += w * (m_Acc[k] - m_Energy[k]);
             m_Acc[k] = 0.0;
-            const double a = 2.0 * std::numbers::pi * (k + 0.5) / kBins;
-            re += m_Energy[k] * std::cos(a);
-            im += m_Energy[k] * std::sin(a);
         }
+        CircularSum(m_Energy, kBins, re, im);
         double c = std::atan2(im, re) / (2.0 * std::numbers::pi);
         if (c < 0.0)
             c += 1.0;
