@@ -253,3 +253,39 @@ TEST(RxQpskCapture, AWeakSignalClickedOffFrequencyReadsAsOnFrequencyOncePulledIn
         }
     }
 }
+
+TEST(RxQpskCapture, AWeakSignalOnFrequencyReadsWithTheAfcOnAsWithItOff)
+{
+    // Files where the AFC on read worse than off: a burst of wrong
+    // characters at -10 dB, and several per cent more at -14 dB, where the
+    // carrier followed the noisy measurement of a settled weak signal as
+    // fast as a clear one's and wandered off its phase.
+    const std::string text =
+        "vvv vvv vvv vvv vvv vvv vvv de ea4xyz\n"
+        "The quick brown fox jumps over the lazy dog 0123456789. CQ CQ DE EA4XYZ EA4XYZ PSE K. "
+        "Name Juan, QTH Madrid, rig 100 W into a dipole. Thanks for the QSO, 73 and good DX! "
+        "RST 599 599. The quick brown fox jumps over the lazy dog again, 9876543210. "
+        "QRZ? de EA4XYZ, hw cpy? BTU. Sri, QRM here; pse rpt ur call. Tnx fer call. SK\n 73 73 73\n";
+    struct Case {
+        double snr;
+        unsigned seed;
+    };
+    const Case cases[] = {{-10.0, 30008u}, {-14.0, 30006u}, {-14.0, 30000u}};
+    for (const Case &c : cases) {
+        SignalShape s;
+        s.carrier = 1750.0;
+        s.leadSeconds = 1.0;
+        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+        const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), c.snr, c.seed);
+        CRxStandalone on, off;
+        on.Open(10, 1750.0, 31.25, 170.0, 1);
+        off.Open(10, 1750.0, 31.25, 170.0, 0);
+        on.Feed(audio.data(), audio.size());
+        off.Feed(audio.data(), audio.size());
+        const std::string onText = on.TakeText();
+        EXPECT_LE(AlignedCer(text, onText), AlignedCer(text, off.TakeText()) + 0.01)
+            << c.snr << " dB, seed " << c.seed << ": " << onText;
+    }
+}

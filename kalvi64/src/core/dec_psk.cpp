@@ -316,8 +316,15 @@ void CDecPSK::AfcStep()
         return;
     const CLX u(d.re / mag, d.im / mag);
     const CLX u2 = u * u;
-    const double k = m_AfcSymbols < kAfcAcquire ? kAfcFast : kAfcSlow;
-    if (m_AfcSymbols < kAfcAcquire)
+    // A weak signal's measurement is noisy symbol to symbol: once the
+    // carrier has settled a loop that follows it as fast as a clear
+    // signal's would wander the carrier off the signal's phase and cost
+    // characters the AFC off reads; a clear signal keeps the faster loop.
+    const bool clear = m_LockSum.Abs() > kAfcClear * m_LockMag;
+    const bool settling = m_AfcSymbols < kAfcAcquire + kAfcSettle || clear;
+    const double k = m_AfcSymbols < kAfcAcquire ? kAfcFast : settling ? kAfcSlow : kAfcNarrow;
+    const double gain = settling ? 0.5 : kAfcNarrowGain;
+    if (m_AfcSymbols < kAfcAcquire + kAfcSettle)
         m_AfcSymbols++;
     m_AfcSum = m_AfcSum * (1.0 - k) + u2 * u2 * (k * mag);
     m_AfcMag = m_AfcMag * (1.0 - k) + k * mag;
@@ -332,7 +339,7 @@ void CDecPSK::AfcStep()
     // The carrier moves by a part of the measured error per symbol: a
     // loop slower than the measurement, so one noisy stretch does not throw
     // it.
-    m_AFCFreq = m_CarrierFreq + 0.5 * k * m_AfcAvg;
+    m_AFCFreq = m_CarrierFreq + gain * k * m_AfcAvg;
 }
 
 void CDecPSK::ReadQuality()

@@ -31,6 +31,14 @@ class CDecPSK
     static constexpr int kAfcAcquire = 48;
     static constexpr double kAfcFast = 1.0 / 12.0;
     static constexpr double kAfcSlow = 1.0 / 64.0;
+    // After that many more symbols a weak signal's carrier follows the
+    // measurement smoothed this much, by this part of it a symbol; the
+    // measurement holds more than this part of the symbols' average power
+    // on a clear signal, which keeps the faster loop.
+    static constexpr int kAfcSettle = 64;
+    static constexpr double kAfcNarrow = 1.0 / 128.0;
+    static constexpr double kAfcNarrowGain = 0.125;
+    static constexpr double kAfcClear = 0.5;
     // AfcLocked: the same measurement over about 256 symbols holds this
     // part of the symbols' average power (noise alone about 0.05).
     static constexpr double kLockAvg = 1.0 / 256.0;
@@ -137,7 +145,7 @@ class CDecPSK
     int m_QualitySymbols = 0; // symbols in both since they restarted, up to kQualitySymbols
     int m_CaptureRun = 0;     // the front end's spectrum capture: agreeing block pairs in a row
     int m_CaptureSettle = 0;  // and symbols it lets the decoder pull in after a move
-    int m_AfcSymbols = 0;     // symbols measured since it restarted, up to kAfcAcquire
+    int m_AfcSymbols = 0;     // symbols measured since it restarted, up to kAfcAcquire + kAfcSettle
     double m_LevelAvg = 0.0;  // GetD's level average
     int m_ClockLocked = 0;
     int m_SymbolParity = 0;
