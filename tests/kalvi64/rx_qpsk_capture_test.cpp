@@ -259,7 +259,9 @@ TEST(RxQpskCapture, AWeakSignalOnFrequencyReadsWithTheAfcOnAsWithItOff)
     // Files where the AFC on read worse than off: a burst of wrong
     // characters at -10 dB, and several per cent more at -14 dB, where the
     // carrier followed the noisy measurement of a settled weak signal as
-    // fast as a clear one's and wandered off its phase.
+    // fast as a clear one's and wandered off its phase; and one at -14 dB
+    // lost for the rest of the over when two blocks of noise agreed on a
+    // signal six hertz beside it and the capture moved the carrier there.
     const std::string text =
         "vvv vvv vvv vvv vvv vvv vvv de ea4xyz\n"
         "The quick brown fox jumps over the lazy dog 0123456789. CQ CQ DE EA4XYZ EA4XYZ PSE K. "
@@ -270,7 +272,7 @@ TEST(RxQpskCapture, AWeakSignalOnFrequencyReadsWithTheAfcOnAsWithItOff)
         double snr;
         unsigned seed;
     };
-    const Case cases[] = {{-10.0, 30008u}, {-14.0, 30006u}, {-14.0, 30000u}};
+    const Case cases[] = {{-10.0, 30008u}, {-14.0, 30006u}, {-14.0, 30000u}, {-14.0, 12018u}};
     for (const Case &c : cases) {
         SignalShape s;
         s.carrier = 1750.0;

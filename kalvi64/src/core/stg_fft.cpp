@@ -239,11 +239,13 @@ double QpskCaptureStep(CRxSet &rx, double est)
         dec.m_CaptureRun = 0;
         return 0.0;
     }
-    // A long move on a weak signal takes one agreeing block more: its first
-    // seconds, before the decoder has shown that it reads it, leave noise
-    // time to agree with itself that far off.
+    // A move on a weak signal beyond what the decoder's own tracking pulls
+    // in takes one agreeing block more: before the decoder has shown that
+    // it reads it, noise has time to agree with itself that far off (at
+    // -14 dB six hertz beside a signal on frequency, where the carrier
+    // then lost it for the rest of the over).
     const double away = std::fabs(est - rx.m_pDem->m_Carrier);
-    const bool doubt = away >= rx.m_Speed / 4.0 && rx.m_SN < kQpskClearSN;
+    const bool doubt = away >= rx.m_Speed / 6.0 && rx.m_SN < kQpskClearSN;
     if (++dec.m_CaptureRun < (doubt ? kQpskLongCaptureRun : 1))
         return 0.0;
     // The decoder's own tracking reaches an eighth of the symbol rate (3.9
