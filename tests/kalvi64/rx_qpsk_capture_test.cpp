@@ -39,6 +39,20 @@ std::string Receive(int mode, double speed, const std::vector<double> &audio, in
     return rx.TakeText();
 }
 
+// Another station's over on 1750 Hz after a second of noise, noise over
+// all of it at snr (dB in 2500 Hz, against the over's own power).
+std::vector<double> NoisyOver(const std::string &text, double snr, unsigned seed)
+{
+    SignalShape s;
+    s.carrier = 1750.0;
+    s.leadSeconds = 1.0;
+    std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+    const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+    const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+    kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), snr, seed);
+    return audio;
+}
+
 } // namespace
 
 TEST(RxQpskCapture, ASignalUpTo25HzOffIsCapturedAndReadToTheEnd)
@@ -116,13 +130,7 @@ TEST(RxQpskCapture, NoiseBesideASignalBeingReadNeverMovesTheCarrier)
     const Case cases[] = {{-10.0, 2065u}, {-8.0, 2097u}, {-8.0, 2099u},
                           {-8.0, 2101u},  {-9.0, 2085u}, {-12.5, 7011u}};
     for (const Case &c : cases) {
-        SignalShape s;
-        s.carrier = 1750.0;
-        s.leadSeconds = 1.0;
-        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
-        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
-        const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
-        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), c.snr, c.seed);
+        const std::vector<double> audio = NoisyOver(text, c.snr, c.seed);
         CRxStandalone rx;
         rx.Open(10, 1750.0, 31.25, 170.0, 1);
         double worst = 0.0;
@@ -274,13 +282,7 @@ TEST(RxQpskCapture, AWeakSignalOnFrequencyReadsWithTheAfcOnAsWithItOff)
     };
     const Case cases[] = {{-10.0, 30008u}, {-14.0, 30006u}, {-14.0, 30000u}, {-14.0, 12018u}};
     for (const Case &c : cases) {
-        SignalShape s;
-        s.carrier = 1750.0;
-        s.leadSeconds = 1.0;
-        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
-        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
-        const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
-        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), c.snr, c.seed);
+        const std::vector<double> audio = NoisyOver(text, c.snr, c.seed);
         CRxStandalone on, off;
         on.Open(10, 1750.0, 31.25, 170.0, 1);
         off.Open(10, 1750.0, 31.25, 170.0, 0);
