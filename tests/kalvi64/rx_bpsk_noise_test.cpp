@@ -152,7 +152,19 @@ TEST(RxBpskNoise, TheFirstCharacterIsReadAFewHertzOffAndAfterOurShortPreamble)
                           {true, 0.0, -7.0, kDefaultSquelch, 6301},
                           {true, 0.0, -7.0, kDefaultSquelch, 6313},
                           {true, 0.0, -4.0, kDefaultSquelch, 6312},
-                          {true, 0.0, -4.0, kDefaultSquelch, 6318}};
+                          {true, 0.0, -4.0, kDefaultSquelch, 6318},
+                          // Our preamble 3 Hz off was over before the
+                          // spectrum capture moved the carrier onto its two
+                          // lines, and the loop, still pulling in, misread
+                          // the first character ("Rq", "Sq", "nq" for "cq").
+                          {true, 3.0, -7.0, kDefaultSquelch, 13},
+                          {true, 3.0, -7.0, kDefaultSquelch, 17},
+                          {true, 3.0, -6.0, kDefaultSquelch, 20},
+                          {true, 3.0, -5.0, kDefaultSquelch, 15},
+                          {true, -3.0, -7.0, kDefaultSquelch, 14},
+                          {true, -3.0, -7.0, kDefaultSquelch, 23},
+                          {true, -3.0, -6.0, kDefaultSquelch, 35},
+                          {true, -3.0, -5.0, kDefaultSquelch, 13}};
     for (const Case &c : cases) {
         const std::string text = c.ours ? "cq cq de ea4xyz pse k\n" : kText;
         kalvitest::SignalShape s;

@@ -323,7 +323,7 @@ constexpr double kBpskCaptureShare = 0.6;
 // holds too loosely to read the first word well). The idle's two lines
 // place the signal within a fraction of a hertz; the spread spectrum of
 // data, whose power balance noise tilts, only within several.
-constexpr double kBpskIdleMinStep = 2.5;
+constexpr double kBpskIdleMinStep = 2.0;
 constexpr double kBpskDataMinStep = 10.0;
 // Bits BPSK's decoder lets pass after the capture has moved the carrier
 // before it frames a word again: the loop's jump reads as a stray bit, in
@@ -503,8 +503,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
 // with the noise before it, disagree), two when its idle stands well out of
-// the noise. True when BPSK's idle shows off the carrier and the carrier has
-// not been moved onto it yet.
+// the noise or both blocks showed the idle's two lines a few hertz off. True when BPSK's idle shows off the
+// carrier and the carrier has not been moved onto it yet.
 bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int open)
 {
     const bool bpsk = IsBPSK(rx.m_Mode);
@@ -520,9 +520,11 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     rx.m_CapturePrior = bpsk ? previous : 0.0;
     rx.m_CaptureFreq = c;
     rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
-    // A strong idle needs only the block before to agree.
-    const bool twoBlocks = e.strong;
+    // A strong idle needs only the block before to agree, and so does an idle
+    // both blocks showed near enough to slide onto: its two lines place it
+    // well enough, and a short preamble is over before a third block reads it.
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
+    const bool twoBlocks = e.strong || (e.idle && rx.m_CaptureIdle >= 2 && off <= kBpskSlideHz);
     // A signal near enough for the carrier to slide onto it is read while
     // it does: holding the squelch would lose a short preamble's first word.
     const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;
