@@ -503,8 +503,9 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
 // with the noise before it, disagree), two when its idle stands well out of
-// the noise or both blocks showed the idle's two lines a few hertz off. True when BPSK's idle shows off the
-// carrier and the carrier has not been moved onto it yet.
+// the noise or both blocks showed the idle's two lines a few hertz off.
+// True when BPSK's idle shows off the carrier and the carrier has not been
+// moved onto it yet.
 bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int open)
 {
     const bool bpsk = IsBPSK(rx.m_Mode);
