@@ -278,12 +278,7 @@ void TForm11_64::SoltarPTTAlCerrar()
     SoltarPTT();
     if (!FPTT || (!FPTT->EsperaConfirmacion() && !FPTT->SueltaPendiente()))
         return;
-    FPTT->Cerrar(FPTT->PlazoCierreMs(), [this](TPTT::TEventoPTT e) {
-        // Nothing more is resent from a window that goes: the last word.
-        if (e.aviso == TPTT::TAvisoPTT::sueltaSinConfirmar)
-            e.aviso = TPTT::TAvisoPTT::sueltaAbandonada;
-        AtenderPTT(e);
-    });
+    FPTT->Cerrar(FPTT->PlazoCierreMs(), [this](const TPTT::TEventoPTT &e) { AtenderPTT(e); });
     TimerPTT->stop();
 }
 

@@ -259,12 +259,7 @@ bool TCadenaTX::CerrarPTT()
     Soltar();
     if (!ptt_.EsperaConfirmacion() && !ptt_.SueltaPendiente())
         return true;
-    return ptt_.Cerrar(ptt_.PlazoCierreMs(), [this](TPTT::TEventoPTT e) {
-        // Nothing more is resent from a window that goes: the last word.
-        if (e.aviso == TPTT::TAvisoPTT::sueltaSinConfirmar)
-            e.aviso = TPTT::TAvisoPTT::sueltaAbandonada;
-        Atender(e);
-    });
+    return ptt_.Cerrar(ptt_.PlazoCierreMs(), [this](const TPTT::TEventoPTT &e) { Atender(e); });
 }
 
 void TCadenaTX::Atender(const TPTT::TEventoPTT &e)

@@ -486,11 +486,15 @@ bool TPTT::Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &av
             e.motivo = QStringLiteral("el transceptor no confirmó la recepción en %1 s")
                            .arg(QString::number(plazoMs / 1000.0, 'g', 3));
         }
+        const bool ultimo =
+            e.aviso == TAvisoPTT::sueltaSinConfirmar || e.aviso == TAvisoPTT::sueltaAbandonada;
+        // Nothing more is resent from here: an unconfirmed release is the
+        // last word (the release stays queued on the radio's link).
+        if (ultimo)
+            e.aviso = TAvisoPTT::sueltaAbandonada;
         if (e.aviso != TAvisoPTT::nada && aviso)
             aviso(e);
-        if (e.aviso == TAvisoPTT::sueltaSinConfirmar || e.aviso == TAvisoPTT::sueltaAbandonada) {
-            // The operator has been told: nothing more is followed from
-            // here (the release stays queued on the radio's link).
+        if (ultimo) {
             esperando_ = false;
             sueltaPendiente_ = false;
             return false;

@@ -195,8 +195,9 @@ class TPTT
     // standing and waits up to plazoMs for the radio to confirm the
     // release, this one or an earlier one still unconfirmed, delivering
     // the radio's answers meanwhile. Every outcome on the way goes to
-    // `aviso` as Vigilar tells it; one that does not come in time is told
-    // as sueltaSinConfirmar. True when nothing is left unconfirmed;
+    // `aviso` as Vigilar tells it, but an unconfirmed release, or one that
+    // does not come in time, is told as sueltaAbandonada: nothing is
+    // followed after the close. True when nothing is left unconfirmed;
     // otherwise the radio may still be transmitting and the caller tells
     // the operator (the release is out all the same: a radio that wakes
     // up later carries it out).
