@@ -164,7 +164,21 @@ TEST(RxBpskNoise, TheFirstCharacterIsReadAFewHertzOffAndAfterOurShortPreamble)
                           {true, -3.0, -7.0, kDefaultSquelch, 14},
                           {true, -3.0, -7.0, kDefaultSquelch, 23},
                           {true, -3.0, -6.0, kDefaultSquelch, 35},
-                          {true, -3.0, -5.0, kDefaultSquelch, 13}};
+                          {true, -3.0, -5.0, kDefaultSquelch, 13},
+                          // A weak signal opened the squelch only on the
+                          // preamble's last block, and the capture waited
+                          // for it and for a second block: the carrier moved
+                          // onto the signal as the first character began.
+                          {true, 3.0, -7.0, kDefaultSquelch, 7035},
+                          {true, 3.0, -7.0, kDefaultSquelch, 7057},
+                          {true, 3.0, -7.0, kDefaultSquelch, 7071},
+                          {true, -3.0, -7.0, kDefaultSquelch, 7001},
+                          {true, -3.0, -7.0, kDefaultSquelch, 7028},
+                          {true, -3.0, -7.0, kDefaultSquelch, 7080},
+                          {true, 3.0, -8.0, kDefaultSquelch, 7004},
+                          {true, 3.0, -8.0, kDefaultSquelch, 7018},
+                          {true, -3.0, -8.0, kDefaultSquelch, 7040},
+                          {true, -3.0, -8.0, kDefaultSquelch, 7053}};
     for (const Case &c : cases) {
         const std::string text = c.ours ? "cq cq de ea4xyz pse k\n" : kText;
         kalvitest::SignalShape s;

@@ -331,6 +331,13 @@ constexpr double kBpskDataMinStep = 10.0;
 constexpr int kBpskSettleBits = 8;
 // BPSK moves up to this far slide the carrier under the loop.
 constexpr double kBpskSlideHz = 6.0;
+// An idle the averaged spectrum shows and this block alone shows within
+// this many hertz of it is placed well enough to slide onto at once: noise
+// practically never puts two lines a symbol rate apart into the average,
+// and the block's own lines agreeing says it is no leftover of blocks past.
+// Our own preamble is over in three blocks and a half; a slide a block
+// later leaves the loop pulling in during the first character.
+constexpr double kBpskConfirmHz = 1.0;
 // Blocks a BPSK signal off the carrier may hold the squelch closed while
 // the capture agrees on it.
 constexpr int kBpskSquelchHold = 4;
@@ -345,6 +352,7 @@ struct BpskEstimate {
     double hz = 0.0; // 0: none
     bool idle = false;
     bool strong = false; // the idle's weaker line stands kBpskStrongLine over the noise
+    bool confirmed = false; // this block alone shows the idle where the average does
 };
 
 // Position of a spectral line whose strongest bin is i, in bins, from the
@@ -461,7 +469,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 
     const IdleLines idle = FindIdle(power, noise, sep);
     if (idle.found)
-        return {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise};
+        return {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise,
+                now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <= kBpskConfirmHz};
 
     // Data.
     const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
@@ -503,7 +512,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
 // with the noise before it, disagree), two when its idle stands well out of
-// the noise or both blocks showed the idle's two lines a few hertz off.
+// the noise or both blocks showed the idle's two lines a few hertz off, one
+// when the idle a few hertz off shows in this block as in the average.
 // True when BPSK's idle shows off the carrier and the carrier has not been
 // moved onto it yet.
 bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int open)
@@ -524,12 +534,14 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // A strong idle needs only the block before to agree, and so does an idle
     // both blocks showed near enough to slide onto: its two lines place it
     // well enough, and a short preamble is over before a third block reads it.
+    // An idle near enough that this block confirms needs no other.
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
-    const bool twoBlocks = e.strong || (e.idle && rx.m_CaptureIdle >= 2 && off <= kBpskSlideHz);
+    const bool oneBlock = e.confirmed && off <= kBpskSlideHz;
+    const bool twoBlocks = e.strong || oneBlock || (e.idle && rx.m_CaptureIdle >= 2 && off <= kBpskSlideHz);
     // A signal near enough for the carrier to slide onto it is read while
     // it does: holding the squelch would lose a short preamble's first word.
     const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;
-    if (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree) {
+    if (!oneBlock && (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree)) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
         return pending;
@@ -541,11 +553,15 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     const double est = bpsk ? c : (c + previous) / 2.0;
     // A signal further off shows only its near side in the window: the
     // search by agreeing blocks brings it in.
-    double minStep = bpsk ? (rx.m_CaptureIdle >= 2 ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
+    double minStep =
+        bpsk ? (rx.m_CaptureIdle >= 2 || oneBlock ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
     if (qpsk)
         minStep = QpskCaptureStep(rx, est);
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
-    if (!open || minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
+    // A confirmed idle near enough to slide onto is slid onto while the
+    // squelch is still closed: a weak signal opens it late in a short
+    // preamble, and the loop would still be pulling in at the first word.
+    if ((!open && !oneBlock) || minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
         return pending;
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
