@@ -351,7 +351,7 @@ double SpectrumPower(int v, int logScale)
 struct BpskEstimate {
     double hz = 0.0; // 0: none
     bool idle = false;
-    bool strong = false; // the idle's weaker line stands kBpskStrongLine over the noise
+    bool strong = false;    // the idle's weaker line stands kBpskStrongLine over the noise
     bool confirmed = false; // this block alone shows the idle where the average does
 };
 
