@@ -178,7 +178,19 @@ TEST(RxBpskNoise, TheFirstCharacterIsReadAFewHertzOffAndAfterOurShortPreamble)
                           {true, 3.0, -8.0, kDefaultSquelch, 7004},
                           {true, 3.0, -8.0, kDefaultSquelch, 7018},
                           {true, -3.0, -8.0, kDefaultSquelch, 7040},
-                          {true, -3.0, -8.0, kDefaultSquelch, 7053}};
+                          {true, -3.0, -8.0, kDefaultSquelch, 7053},
+                          // The symbol clock read the energy along the
+                          // carrier loop's axis alone: with the loop still
+                          // pulling in, the signal turned between the arms
+                          // and the clock set the centres off, and the
+                          // preamble's last reversals or the first character
+                          // were misread.
+                          {true, 3.0, -9.0, kDefaultSquelch, 7155},
+                          {true, 3.0, -9.0, kDefaultSquelch, 7161},
+                          {true, -3.0, -8.0, kDefaultSquelch, 7166},
+                          {true, -3.0, -8.0, kDefaultSquelch, 7171},
+                          {true, -3.0, -9.0, 0, 7133},
+                          {true, -3.0, -9.0, 0, 7135}};
     for (const Case &c : cases) {
         const std::string text = c.ours ? "cq cq de ea4xyz pse k\n" : kText;
         kalvitest::SignalShape s;

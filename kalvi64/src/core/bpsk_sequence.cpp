@@ -48,13 +48,19 @@ void CBpskSequence::Create(double sampleFreq, double speed)
         m_Period = sampleFreq / speed;
 }
 
-double CBpskSequence::Do(double y, bool hunting)
+double CBpskSequence::Do(double y, double across, bool hunting)
 {
     m_Hunting = hunting;
     if (!std::isfinite(y))
         y = 0.0;
     const int bin = std::clamp(static_cast<int>(m_Pos / m_Period * kBins), 0, kBins - 1);
-    m_Acc[bin] += y * y;
+    if (!std::isfinite(across))
+        across = 0.0;
+    // The energy of both arms is the signal's envelope whatever the carrier
+    // loop's phase: a signal a few hertz off, read while the loop pulls in,
+    // turns between the arms, and the arm along the loop's axis alone showed
+    // its centres up to a seventh of a symbol off and the first word misread.
+    m_Acc[bin] += y * y + across * across;
     m_Pos += 1.0;
     if (m_Pos >= m_Period) {
         // A symbol has passed: the centre is where the energy averaged over

@@ -1,9 +1,10 @@
 // CBpskSequence: BPSK's symbol decisions for the bit decoder behind it. It
-// takes the coherent detector's low-passed output (sample units), finds the
-// symbol centres from where that output's energy peaks, averaged over a few
-// dozen symbols, and decides the sequence of symbol signs with a two-state
-// Viterbi search that knows how much of each neighbour the low-pass leaves
-// on a symbol's centre. Out comes a wave held for a symbol, a fixed depth of
+// takes the coherent detector's low-passed output (sample units) along the
+// carrier loop's axis and across it, finds the symbol centres from where
+// the energy of the two peaks, averaged over a few dozen symbols, and
+// decides the sequence of signs along the axis with a two-state Viterbi
+// search that knows how much of each neighbour the low-pass leaves on a
+// symbol's centre. Out comes a wave held for a symbol, a fixed depth of
 // symbols behind the input: the decided sign with the size of that symbol's
 // own centre sample. Its sign changes are the phase reversals the decoder
 // frames VariCode from; its size lets the decoder weigh each bit against
@@ -16,9 +17,9 @@ class CBpskSequence
 {
   public:
     void Create(double sampleFreq, double speed);
-    // One sample in, the wave out. hunting: the decoder frames no word at
-    // the moment.
-    double Do(double y, bool hunting);
+    // One sample of each arm in, the wave out. hunting: the decoder frames
+    // no word at the moment.
+    double Do(double y, double across, bool hunting);
 
     static constexpr int kBins = 16; // positions inside a symbol
     static constexpr int kDepth = 8; // symbols from input to decision

@@ -99,6 +99,7 @@ void CDEMFSK::Create()
     // BPSK's output low-pass is a little narrower: its sequence decisions
     // take the neighbouring symbols' share on each centre into account.
     m_LPF3.Create(0, (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed, m_SampleFreq, 3, 0, 0.0);
+    m_LPF3Q.Create(0, (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed, m_SampleFreq, 3, 0, 0.0);
     m_BpskSeq.Create(m_SampleFreq, m_Speed);
 
     m_VCO.SetSampleFreq(m_SampleFreq);
@@ -422,7 +423,7 @@ int CDEMFSK::Do(double d)
         } else {
             m_Disc = BpskLoopError(i, q);
             DoAFCPSK(m_Disc);
-            y = m_BpskSeq.Do(m_LPF3.Do(i - q), m_Dec.m_State == 0);
+            y = m_BpskSeq.Do(m_LPF3.Do(i - q), m_LPF3Q.Do(i + q), m_Dec.m_State == 0);
         }
         break;
     }

@@ -94,6 +94,7 @@ class CDEMFSK
     CIIR m_LPF1;                // at the speed: PSK error and first tone stage
     CIIR m_LPF2;                // discriminator
     CIIR m_LPF3;                // output, at half the speed
+    CIIR m_LPF3Q;               // BPSK: the same across the loop's axis, for the symbol clock
     CBpskSequence m_BpskSeq;    // BPSK: symbol clock and decisions
     CIIR m_LPFI;                // the I and Q arms at the speed: QPSK's fourth-power
     CIIR m_LPFQ;                // phase error, BPSK's lock measure
