@@ -22,7 +22,7 @@
 // 6. "window": weak MFSK16 (-13 and -10 dB, on frequency and 10 Hz below)
 //    with noise before and after the over, read with the squelch open (as
 //    kalvi-rx reads) and at its default (as the window reads): the CER over
-//    eight recordings and the recordings that print anything after the over.
+//    48 recordings and the recordings that print anything after the over.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -274,7 +274,7 @@ void FskStart()
 
 void WindowAndLibrary()
 {
-    constexpr int kSeeds = 8;
+    constexpr int kSeeds = 48;
     const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
     std::printf(
         "\nMFSK16, noise 1 s before and 3 s after the over, %d recordings a line: CER %% (mean, worst) "
