@@ -814,8 +814,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     const bool bpskCapture = IsBPSK(rx.m_Mode) && active;
     if (bpskCapture) {
         // BPSK estimates while the squelch is still closed too, so that the
-        // blocks that open it already agree and the carrier moves at once;
-        // a signal that opens it off the carrier keeps it closed (a few
+        // blocks that open it already agree and the carrier moves at once
+        // (onto an idle this block confirms a few hertz off, it slides
+        // before the squelch opens); a signal that opens it off the
+        // carrier keeps it closed (a few
         // blocks at most) until the carrier is on the signal, so nothing
         // read off frequency is printed.
         const bool pending = CaptureBpsk(rx, sp, p, f, open);
