@@ -98,8 +98,9 @@ void CDEMFSK::Create()
 
     // BPSK's output low-pass is a little narrower: its sequence decisions
     // take the neighbouring symbols' share on each centre into account.
-    m_LPF3.Create(0, (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed, m_SampleFreq, 3, 0, 0.0);
-    m_LPF3Q.Create(0, (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed, m_SampleFreq, 3, 0, 0.0);
+    const double outputWidth = (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed;
+    m_LPF3.Create(0, outputWidth, m_SampleFreq, 3, 0, 0.0);
+    m_LPF3Q.Create(0, outputWidth, m_SampleFreq, 3, 0, 0.0);
     m_BpskSeq.Create(m_SampleFreq, m_Speed);
 
     m_VCO.SetSampleFreq(m_SampleFreq);

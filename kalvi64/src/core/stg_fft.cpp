@@ -272,6 +272,21 @@ double QpskCaptureStep(CRxSet &rx, double est)
     return minStep;
 }
 
+// The carrier has been moved to f: the frequency control and the capture
+// start again from there, and a QPSK decoder gets its symbols to pull in.
+void CarrierMoved(CRxSet &rx, double f)
+{
+    rx.m_FAVG.Reset(f);
+    rx.m_AvgAFC = static_cast<int>(f);
+    rx.m_AgreeCount = 0;
+    rx.m_CaptureFreq = rx.m_CapturePrior = 0.0;
+    rx.m_CaptureIdle = 0;
+    if (IsQPSK(rx.m_Mode)) {
+        rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
+        rx.m_pDem->m_DecPSK.m_CaptureSettle = CDecPSK::kQualitySymbols;
+    }
+}
+
 // A QPSK decoder that reads the signal with its carrier a quarter of the
 // symbol rate away and not at it has settled where its frequency
 // measurement folds over: the carrier moves that quarter towards the side
@@ -286,12 +301,7 @@ bool QpskTurn(CRxSet &rx, double est)
     dec.TakeTurn();
     const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
     rx.m_pDem->SetCarrierFreq(f);
-    rx.m_FAVG.Reset(f);
-    rx.m_AvgAFC = static_cast<int>(f);
-    rx.m_AgreeCount = 0;
-    rx.m_CaptureFreq = rx.m_CapturePrior = 0.0;
-    dec.m_CaptureRun = 0;
-    dec.m_CaptureSettle = CDecPSK::kQualitySymbols;
+    CarrierMoved(rx, f);
     return true;
 }
 
@@ -573,16 +583,7 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
         if (bpsk)
             rx.m_pDem->m_Dec.HoldFraming(kBpskSettleBits + CBpskSequence::kDepth);
     }
-    rx.m_FAVG.Reset(est);
-    rx.m_AvgAFC = static_cast<int>(est);
-    rx.m_AgreeCount = 0;
-    rx.m_CaptureFreq = 0.0;
-    if (qpsk) {
-        rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
-        rx.m_pDem->m_DecPSK.m_CaptureSettle = CDecPSK::kQualitySymbols;
-    }
-    rx.m_CapturePrior = 0.0;
-    rx.m_CaptureIdle = 0;
+    CarrierMoved(rx, est);
     return false;
 }
 
@@ -806,8 +807,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     } else {
         // An MFSK signal that its tones show clearly over the noise opens it
         // too: MFSK reads far deeper than its spectrum shows a level, and a
-        // squelch that closes in the middle of an over restarts the
-        // decoder's clock and frequency measurement and drops characters.
+        // squelch that closes in the middle of an over drops characters.
         open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 || (decoder && decoder->SignalHeard()) ? 1 : 0;
     }
     const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
@@ -816,10 +816,9 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // BPSK estimates while the squelch is still closed too, so that the
         // blocks that open it already agree and the carrier moves at once
         // (onto an idle this block confirms a few hertz off, it slides
-        // before the squelch opens); a signal that opens it off the
-        // carrier keeps it closed (a few
-        // blocks at most) until the carrier is on the signal, so nothing
-        // read off frequency is printed.
+        // before the squelch opens); a signal that opens it off the carrier
+        // keeps it closed (a few blocks at most) until the carrier is on the
+        // signal, so nothing read off frequency is printed.
         const bool pending = CaptureBpsk(rx, sp, p, f, open);
         if (open && !old && pending && rx.m_CaptureHold < kBpskSquelchHold) {
             open = 0;
