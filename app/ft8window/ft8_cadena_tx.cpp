@@ -257,8 +257,6 @@ void TCadenaTX::VigilarPTT()
 bool TCadenaTX::CerrarPTT()
 {
     Soltar();
-    if (!ptt_.EsperaConfirmacion() && !ptt_.SueltaPendiente())
-        return true;
     return ptt_.Cerrar(ptt_.PlazoCierreMs(), [this](const TPTT::TEventoPTT &e) { Atender(e); });
 }
 

@@ -96,6 +96,8 @@ class LogBookHost
     virtual void SetCeldaLog(int col, int row, const QString &texto) = 0;
     virtual void SeleccionarFila(int row) = 0;
     virtual QString ArchivoLogActual() const = 0;
+    // The open book's contact file; the program's hold on a book (see
+    // book_lock.h) moves with it.
     virtual void SetArchivoLogActual(const QString &ruta) = 0;
     virtual void MarcarLogCargado() = 0;
     // The statistics labels (the hidden Button1) and the confirmation counts.

@@ -229,9 +229,8 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
 
     // The path and the grid change together, with nothing run in between,
     // so no save can write one log book's contacts into the other's file.
-    // The hold follows the open book.
+    // The hold follows the open book: the host moves it with the path.
     retencion.devolver = false;
-    CambiarLibroRetenido(host.ArchivoLogActual(), rutaLbk);
     host.SetArchivoLogActual(rutaLbk);
     host.BorraLog();
     host.InstalarContactos();

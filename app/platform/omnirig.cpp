@@ -313,7 +313,7 @@ struct TRigLink {
     // A release was written behind a call: the connection is opened again
     // before its next call.
     std::atomic<bool> reabrir{false};
-    // The number of the last release written so.
+    // The number of the last release written so (by the client only).
     std::atomic<quint64> sueltaDetras{0};
 };
 
@@ -678,14 +678,14 @@ void TOmniRigX::VigilarLlamada()
         SetStatus(ST_NOTRESPONDING,
                   QStringLiteral("El transceptor no responde desde hace %1 s").arg(dura / 1000));
     const quint64 suelta = link_->ultimaSuelta;
-    if (dura > kColgadaMs && suelta > sueltaDetras_ && suelta > rig1_.txConfirmado_)
+    if (dura > kColgadaMs && suelta > link_->sueltaDetras && suelta > rig1_.txConfirmado_)
         SoltarDetras();
 }
 
 void TOmniRigX::SoltarDetras()
 {
     const quint64 suelta = link_->ultimaSuelta;
-    if (suelta <= sueltaDetras_)
+    if (suelta <= link_->sueltaDetras)
         return;
     std::shared_ptr<TRigBackend> b;
     {
@@ -702,7 +702,6 @@ void TOmniRigX::SoltarDetras()
             link_->reabrir = false;
         return;
     }
-    sueltaDetras_ = suelta;
     link_->sueltaDetras = suelta;
 }
 

@@ -220,7 +220,6 @@ class TOmniRigX : public QObject
     std::shared_ptr<TRigLink> link_;
     TRigWorker *worker_ = nullptr;
     QTimer *vigia_ = nullptr;
-    quint64 sueltaDetras_ = 0; // the release last written behind
     bool connecting_ = false;
     bool connected_ = false;
 };
