@@ -3,13 +3,16 @@
 // command on, or refuses keyings in the radio's name ("RPRT -9"), or
 // freezes (RF in the CAT line): what the client sends from then on is held,
 // unanswered, and reaches the radio in order when the relay wakes up, as a
-// radio that stops reading its port does. The radio behind it can be read
-// directly all along (rigctl to the rigctld itself).
+// radio that stops reading its port does. It can also hold every answer
+// for a while before it passes it on, as a slow link to a far rigctld
+// does. The radio behind it can be read directly all along (rigctl to the
+// rigctld itself).
 #pragma once
 
 #include "rig_test_support.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
@@ -19,7 +22,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <deque>
 #include <memory>
 
 namespace rigtest
@@ -108,6 +113,12 @@ class ReleRig
         QMutexLocker l(&m_);
         congelarEnLlave_ = true;
     }
+    // Holds everything from the next frequency read on, the read included.
+    void CongelarEnLectura()
+    {
+        QMutexLocker l(&m_);
+        congelarEnLectura_ = true;
+    }
     // Passes on what was held, in order, and everything after it.
     void Despertar()
     {
@@ -115,6 +126,7 @@ class ReleRig
             QMutexLocker l(&m_);
             congelada_ = false;
             congelarEnLlave_ = false;
+            congelarEnLectura_ = false;
         }
         QMetaObject::invokeMethod(
             obra_.get(), [this] { obra_->Soltar(); }, Qt::BlockingQueuedConnection);
@@ -135,6 +147,19 @@ class ReleRig
     {
         QMutexLocker l(&m_);
         return retenidas_;
+    }
+    // Every answer from now on reaches the client `ms` after the radio gave
+    // it, in order.
+    void Retrasar(int ms)
+    {
+        QMutexLocker l(&m_);
+        retraso_ = ms;
+    }
+    // The connections clients opened so far.
+    int Conexiones()
+    {
+        QMutexLocker l(&m_);
+        return conexiones_;
     }
 
   private:
@@ -168,6 +193,7 @@ class ReleRig
             for (auto &c : conexiones_) {
                 delete c->cliente;
                 delete c->radio;
+                delete c->salida;
             }
             conexiones_.clear();
             delete servidor_;
@@ -188,6 +214,9 @@ class ReleRig
             QPointer<QTcpSocket> cliente, radio;
             QByteArray entrada;  // from the client, not yet split
             QByteArray retenido; // held while frozen
+            // Answers on their way back, each with when it may go.
+            std::deque<std::pair<qint64, QByteArray>> respuestas;
+            QTimer *salida = nullptr;
         };
 
         void Aceptar()
@@ -197,17 +226,52 @@ class ReleRig
                 c->cliente = s;
                 c->radio = new QTcpSocket(this);
                 c->radio->connectToHost(QHostAddress::LocalHost, destino_);
-                c->radio->waitForConnected(3000);
+                if (!c->radio->waitForConnected(3000)) {
+                    // No server behind: the client is turned away at once.
+                    delete c->radio;
+                    s->abort();
+                    s->deleteLater();
+                    continue;
+                }
                 QObject::connect(s, &QTcpSocket::readyRead, this, [this, c] {
                     c->entrada += c->cliente->readAll();
                     Pasar(*c);
                 });
-                QObject::connect(c->radio, &QTcpSocket::readyRead, this, [c] {
+                // A server that goes away takes its client's connection with
+                // it, as it would without the relay.
+                QObject::connect(c->radio, &QTcpSocket::disconnected, this, [c] {
                     if (c->cliente)
-                        c->cliente->write(c->radio->readAll());
+                        c->cliente->disconnectFromHost();
+                });
+                c->salida = new QTimer(this);
+                c->salida->setSingleShot(true);
+                QObject::connect(c->salida, &QTimer::timeout, this, [this, c] { Devolver(*c); });
+                QObject::connect(c->radio, &QTcpSocket::readyRead, this, [this, c] {
+                    int retraso = 0;
+                    {
+                        QMutexLocker l(&r_->m_);
+                        retraso = r_->retraso_;
+                    }
+                    c->respuestas.emplace_back(reloj_.elapsed() + retraso, c->radio->readAll());
+                    Devolver(*c);
                 });
                 conexiones_.push_back(c);
+                QMutexLocker l(&r_->m_);
+                ++r_->conexiones_;
             }
+        }
+
+        // Passes on the answers whose time has come; the timer waits for
+        // the next one.
+        void Devolver(Conexion &c)
+        {
+            while (!c.respuestas.empty() && c.respuestas.front().first <= reloj_.elapsed()) {
+                if (c.cliente)
+                    c.cliente->write(c.respuestas.front().second);
+                c.respuestas.pop_front();
+            }
+            if (!c.respuestas.empty() && !c.salida->isActive())
+                c.salida->start(int(std::max<qint64>(0, c.respuestas.front().first - reloj_.elapsed())));
         }
 
         // Splits what the client sent into lines and deals with each.
@@ -231,6 +295,10 @@ class ReleRig
                 QMutexLocker l(&r_->m_);
                 if (ptt && valor == "1" && r_->congelarEnLlave_) {
                     r_->congelarEnLlave_ = false;
+                    r_->congelada_ = true;
+                }
+                if (r_->congelarEnLectura_ && (linea == "f\n" || linea.startsWith("\\get_freq"))) {
+                    r_->congelarEnLectura_ = false;
                     r_->congelada_ = true;
                 }
                 if (r_->congelada_) {
@@ -258,6 +326,11 @@ class ReleRig
 
         ReleRig *r_;
         quint16 destino_;
+        QElapsedTimer reloj_ = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
         QTcpServer *servidor_ = nullptr;
         std::vector<std::shared_ptr<Conexion>> conexiones_;
     };
@@ -269,7 +342,10 @@ class ReleRig
     bool rechazarLlave_ = false;
     bool congelada_ = false;
     bool congelarEnLlave_ = false;
+    bool congelarEnLectura_ = false;
     bool sinPTT_ = false;
+    int retraso_ = 0;
+    int conexiones_ = 0;
     QStringList ordenes_;
     QStringList retenidas_;
 };

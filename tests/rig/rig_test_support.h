@@ -72,39 +72,28 @@ class DummyRigctld
     // Starts it and waits until it listens; false when it would not.
     bool Start()
     {
-        const QString exe = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
-        if (exe.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("rigctld")).isEmpty())
             return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = FreePort();
             if (port_ == 0)
                 return false;
-            // -P RIG: the dummy radio keys by command, like a CAT radio.
-            QStringList args{QStringLiteral("-m"),  QStringLiteral("1"),   QStringLiteral("-P"),
-                             QStringLiteral("RIG"), QStringLiteral("-T"),  QStringLiteral("127.0.0.1"),
-                             QStringLiteral("-t"),  QString::number(port_)};
-            if (traza)
-                args << QStringLiteral("-vvvvv");
-            process_.start(exe, args);
-            if (!process_.waitForStarted(5000))
-                return false;
-            const bool listening = WaitFor(
-                [&] {
-                    if (process_.state() != QProcess::Running)
-                        return true;
-                    QTcpSocket probe;
-                    probe.connectToHost(QHostAddress::LocalHost, port_);
-                    return probe.waitForConnected(100);
-                },
-                5000);
-            // A rigctld that lost the port to another test's listener still
-            // runs for a moment before it gives up, and the probe above meets
-            // the other listener: only one still running a little later owns
-            // the port.
-            if (listening && process_.state() == QProcess::Running && !process_.waitForFinished(300))
+            if (Launch())
                 return true;
-            Stop();
         }
+        return false;
+    }
+
+    // Starts it again on the port it had, as an operator restarts a
+    // rigctld that died; false when it would not listen there.
+    bool Restart()
+    {
+        Stop();
+        // The port is free at once (rigctld reuses the address), but a
+        // busy machine may still be tearing the old process down.
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (Launch())
+                return true;
         return false;
     }
 
@@ -141,6 +130,38 @@ class DummyRigctld
     }
 
   private:
+    // Starts it on port_ and waits until it listens there.
+    bool Launch()
+    {
+        const QString exe = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
+        // -P RIG: the dummy radio keys by command, like a CAT radio.
+        QStringList args{QStringLiteral("-m"),  QStringLiteral("1"),   QStringLiteral("-P"),
+                         QStringLiteral("RIG"), QStringLiteral("-T"),  QStringLiteral("127.0.0.1"),
+                         QStringLiteral("-t"),  QString::number(port_)};
+        if (traza)
+            args << QStringLiteral("-vvvvv");
+        process_.start(exe, args);
+        if (!process_.waitForStarted(5000))
+            return false;
+        const bool listening = WaitFor(
+            [&] {
+                if (process_.state() != QProcess::Running)
+                    return true;
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port_);
+                return probe.waitForConnected(100);
+            },
+            5000);
+        // A rigctld that lost the port to another test's listener still
+        // runs for a moment before it gives up, and the probe above meets
+        // the other listener: only one still running a little later owns
+        // the port.
+        if (listening && process_.state() == QProcess::Running && !process_.waitForFinished(300))
+            return true;
+        Stop();
+        return false;
+    }
+
     // A free loopback port: bound, read and released.
     static quint16 FreePort()
     {
