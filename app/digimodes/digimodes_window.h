@@ -330,6 +330,8 @@ class TForm11_64 : public QDialog
   public:
     // Runs VigilarPTT while a CAT confirmation is awaited.
     QTimer *TimerPTT = nullptr;
+    // The window's push-to-talk (tests shorten its waits).
+    TPTT &PTT() { return *FPTT; }
 
   private:
     bool FCerrando = false;

@@ -12,21 +12,36 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace
 {
 
 constexpr int kPollMs = 100;
-// A call to the radio taking longer than this is hung: a release requested
-// meanwhile is written behind it at once.
-constexpr qint64 kColgadaMs = 300;
-// A radio that has not answered one call for this long is said not to
-// answer, before the call's own time-out.
+// A radio may answer slowly (a rigctld far away over a slow link) and still
+// work: a call is hung only when it has had no answer for kVecesRespuesta
+// times the radio's usual time per answer, and never before kColgadaMs. A
+// release requested meanwhile is then written behind it.
+constexpr qint64 kColgadaMs = 1000;
+constexpr qint64 kVecesRespuesta = 5;
+// A radio that has not answered one call for this long (or for the same
+// multiple of its usual time, when longer) is said not to answer, before
+// the call's own time-out.
 constexpr qint64 kSinRespuestaMs = 3000;
+// How long an answer of a rigctld is awaited before the call fails.
+constexpr int kEsperaRedMs = 10000;
+// A lost connection is opened again at once, then after pauses that double
+// from the first up to the last.
+constexpr qint64 kPrimeraReconexionMs = 500;
+constexpr qint64 kMaxReconexionMs = 8000;
 
 qint64 AhoraMs()
 {
@@ -36,6 +51,17 @@ qint64 AhoraMs()
 }
 
 std::atomic<int> g_liveWorkers{0};
+
+// What the client says while the connection is being opened again; `intento`
+// is the last attempt that failed, 0 before the first.
+QString TextoReconexion(int intento, const QString &error)
+{
+    if (intento <= 0)
+        return QStringLiteral("Reconectando con el transceptor");
+    return QStringLiteral("Reconectando con el transceptor (intento %1 sin éxito: %2)")
+        .arg(intento)
+        .arg(error);
+}
 
 RigBackendFactory &Factory()
 {
@@ -64,20 +90,38 @@ class HamlibBackend final : public TRigBackend
     explicit HamlibBackend(TRigConfig cfg) : cfg_(std::move(cfg)) {}
     ~HamlibBackend() override { Close(); }
 
-    bool EscribirSueltaDetras() override
+    bool EscribirSueltaDetras(quint64 numero) override
     {
         QMutexLocker l(&detras_);
-        if (fdRed_ < 0)
+        // Only behind a call of one command whose command is out: the
+        // rigctld answers in order, so its answer comes first and the
+        // release's right after it, where Una reads it. Behind a call of
+        // several commands the release's answer would be read as the
+        // answer to the next one.
+        if (fdRed_ < 0 || !enUna_)
             return false;
         // The network model's own command, as a rigctld expects it.
         const QByteArray orden =
             vfoOpt_ ? QByteArray("T ") + rig_strvfo(RIG_VFO_CURR) + " 0\n" : QByteArray("T 0\n");
-        return ::send(fdRed_, orden.constData(), size_t(orden.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
-               orden.size();
+        if (::send(fdRed_, orden.constData(), size_t(orden.size()), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+            orden.size())
+            return false;
+        ++detrasSinLeer_;
+        numeroDetras_ = std::max(numeroDetras_, numero);
+        return true;
     }
+
+    quint64 SueltaDetrasConfirmada() override
+    {
+        QMutexLocker l(&detras_);
+        return std::exchange(detrasConfirmada_, 0);
+    }
+
+    bool HayQueReabrir() const override { return reabrir_; }
 
     bool Open(QString *error) override
     {
+        Close();
         QuietHamlib();
         rig_ = rig_init(rig_model_t(cfg_.modelo));
         if (!rig_) {
@@ -90,6 +134,15 @@ class HamlibBackend final : public TRigBackend
         if (cfg_.velocidad > 0 && rig_->caps->port_type == RIG_PORT_SERIAL)
             rig_set_conf(rig_, rig_token_lookup(rig_, "serial_speed"),
                          QByteArray::number(cfg_.velocidad).constData());
+        // A rigctld far away may answer slowly and still work: its answers
+        // are awaited for kEsperaRedMs. Hamlib's network model would take
+        // for every later connection the time-out the first rigctld gave
+        // for its radio (half a second more than the radio's own), and a
+        // slow link would then lose every answer after the first
+        // connection.
+        if (cfg_.modelo == RIG_MODEL_NETRIGCTL)
+            rig_set_conf(rig_, rig_token_lookup(rig_, "timeout"),
+                         QByteArray::number(kEsperaRedMs).constData());
         const int rc = rig_open(rig_);
         if (rc != RIG_OK) {
             *error = HamlibError("abrir", rc);
@@ -100,10 +153,13 @@ class HamlibBackend final : public TRigBackend
         // Every poll asks the radio itself: a cached answer would hide a
         // radio that stopped answering.
         rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_ALL, 0);
-        if (rig_->state.rigport.type.rig == RIG_PORT_NETWORK && cfg_.modelo == RIG_MODEL_NETRIGCTL) {
+        red_ = rig_->state.rigport.type.rig == RIG_PORT_NETWORK && cfg_.modelo == RIG_MODEL_NETRIGCTL;
+        reabrir_ = false;
+        if (red_) {
             QMutexLocker l(&detras_);
             fdRed_ = rig_->state.rigport.fd;
             vfoOpt_ = rig_->state.vfo_opt != 0;
+            esperaMs_ = std::max(1000, rig_->state.rigport.timeout);
         }
         return true;
     }
@@ -115,6 +171,7 @@ class HamlibBackend final : public TRigBackend
         {
             QMutexLocker l(&detras_);
             fdRed_ = -1;
+            detrasSinLeer_ = 0;
         }
         rig_close(rig_);
         rig_cleanup(rig_);
@@ -124,7 +181,7 @@ class HamlibBackend final : public TRigBackend
     bool ReadFreq(qint64 *hz, QString *error) override
     {
         freq_t f = 0;
-        const int rc = rig_get_freq(rig_, RIG_VFO_CURR, &f);
+        const int rc = Una(true, [&] { return rig_get_freq(rig_, RIG_VFO_CURR, &f); });
         if (rc != RIG_OK) {
             *error = HamlibError("leer frecuencia", rc);
             return false;
@@ -137,7 +194,7 @@ class HamlibBackend final : public TRigBackend
     {
         rmode_t m = RIG_MODE_NONE;
         pbwidth_t w = 0;
-        const int rc = rig_get_mode(rig_, RIG_VFO_CURR, &m, &w);
+        const int rc = Una(true, [&] { return rig_get_mode(rig_, RIG_VFO_CURR, &m, &w); });
         if (rc != RIG_OK) {
             *error = HamlibError("leer modo", rc);
             return false;
@@ -148,7 +205,7 @@ class HamlibBackend final : public TRigBackend
 
     bool SetSimplex(qint64 hz, QString *error) override
     {
-        const int rc = rig_set_freq(rig_, RIG_VFO_CURR, freq_t(hz));
+        const int rc = Una(true, [&] { return rig_set_freq(rig_, RIG_VFO_CURR, freq_t(hz)); });
         if (rc != RIG_OK) {
             *error = HamlibError("fijar frecuencia", rc);
             return false;
@@ -157,8 +214,9 @@ class HamlibBackend final : public TRigBackend
         // The radio's own command is sent every time: Hamlib's front call
         // drops a split change its cache already believes in, and another
         // program or the front panel may have put the radio in split since.
-        if (rig_->caps->set_split_vfo)
-            rig_->caps->set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_OFF, RIG_VFO_CURR);
+        if (rig_->caps->set_split_vfo && !reabrir_)
+            Una(true,
+                [&] { return rig_->caps->set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_OFF, RIG_VFO_CURR); });
         return true;
     }
 
@@ -172,8 +230,9 @@ class HamlibBackend final : public TRigBackend
         }
         // The normal passband of the mode: with "no change" Hamlib drops a
         // mode its cache already holds, and the radio would keep whatever
-        // it was really set to.
-        const int rc = rig_set_mode(rig_, RIG_VFO_CURR, m, RIG_PASSBAND_NORMAL);
+        // it was really set to. The network model asks the lock state
+        // first: two commands, nothing may be written behind them.
+        const int rc = Una(false, [&] { return rig_set_mode(rig_, RIG_VFO_CURR, m, RIG_PASSBAND_NORMAL); });
         if (rc != RIG_OK) {
             *error = HamlibError("fijar modo", rc);
             return false;
@@ -183,7 +242,8 @@ class HamlibBackend final : public TRigBackend
 
     bool SetPtt(bool tx, QString *error) override
     {
-        const int rc = rig_set_ptt(rig_, RIG_VFO_CURR, tx ? RIG_PTT_ON : RIG_PTT_OFF);
+        const int rc =
+            Una(true, [&] { return rig_set_ptt(rig_, RIG_VFO_CURR, tx ? RIG_PTT_ON : RIG_PTT_OFF); });
         if (rc != RIG_OK) {
             *error = HamlibError("PTT", rc);
             // An answer that says no, as against silence or a broken line.
@@ -197,13 +257,107 @@ class HamlibBackend final : public TRigBackend
     bool PttRechazado() const override { return rechazado_; }
 
   private:
+    // One Hamlib call. `detras`: it sends one command, behind which a
+    // release may be written (EscribirSueltaDetras). After the call the
+    // answers to releases written behind it are read here, in their turn,
+    // so the next call reads its own; a connection whose answers can no
+    // longer be told apart (a call that got no answer in time, a broken
+    // or garbled one) is opened again before the next call.
+    template <typename Fn> int Una(bool detras, Fn fn)
+    {
+        if (!rig_)
+            return -RIG_EIO;
+        {
+            QMutexLocker l(&detras_);
+            enUna_ = detras;
+        }
+        const int rc = fn();
+        int sinLeer = 0;
+        {
+            QMutexLocker l(&detras_);
+            enUna_ = false;
+            sinLeer = std::exchange(detrasSinLeer_, 0);
+        }
+        if (!red_)
+            return rc;
+        const int codigo = rc < 0 ? -rc : rc;
+        if (codigo == RIG_ETIMEOUT || codigo == RIG_EIO || codigo == RIG_EPROTO)
+            reabrir_ = true;
+        else if (sinLeer > 0)
+            LeerRespuestasDetras(sinLeer);
+        return rc;
+    }
+
+    // Reads the answers of `n` releases written behind the last call.
+    void LeerRespuestasDetras(int n)
+    {
+        int fd = -1, esperaMs = 0;
+        quint64 numero = 0;
+        {
+            QMutexLocker l(&detras_);
+            fd = fdRed_;
+            esperaMs = esperaMs_;
+            numero = numeroDetras_;
+        }
+        bool todas = true;
+        for (int i = 0; i < n && !reabrir_; ++i) {
+            const QByteArray linea = LeerLinea(fd, esperaMs);
+            if (!linea.startsWith("RPRT ")) {
+                reabrir_ = true;
+                break;
+            }
+            todas = todas && linea.trimmed() == "RPRT 0";
+        }
+        if (!reabrir_ && todas) {
+            QMutexLocker l(&detras_);
+            detrasConfirmada_ = std::max(detrasConfirmada_, numero);
+        }
+    }
+
+    // One line of the connection, byte by byte (nothing beyond it is
+    // taken from the socket); empty when none came within esperaMs.
+    static QByteArray LeerLinea(int fd, int esperaMs)
+    {
+        QByteArray linea;
+        const qint64 hasta = AhoraMs() + esperaMs;
+        while (fd >= 0 && linea.size() < 256) {
+            const qint64 queda = hasta - AhoraMs();
+            if (queda <= 0)
+                return {};
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, int(queda));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return {};
+            char c = 0;
+            const ssize_t leido = ::recv(fd, &c, 1, MSG_DONTWAIT);
+            if (leido < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (leido <= 0)
+                return {};
+            linea += c;
+            if (c == '\n')
+                return linea;
+        }
+        return {};
+    }
+
     TRigConfig cfg_;
     RIG *rig_ = nullptr;
+    // The network model: its connection is watched as Una says.
+    bool red_ = false;
+    bool reabrir_ = false;
     // The network connection's socket while open, for a release written
-    // from another thread behind a hung call.
+    // from another thread behind a hung call, and what was written so.
     QMutex detras_;
     int fdRed_ = -1;
     bool vfoOpt_ = false;
+    int esperaMs_ = 10000;
+    bool enUna_ = false;
+    int detrasSinLeer_ = 0;
+    quint64 numeroDetras_ = 0;
+    quint64 detrasConfirmada_ = 0;
     bool rechazado_ = false;
 };
 
@@ -305,15 +459,18 @@ struct TRigLink {
     // The radio, for a release written behind a hung call (under mutex).
     std::shared_ptr<TRigBackend> backend;
     // When the worker entered the call under way (AhoraMs), 0 between
-    // calls.
+    // calls, and how many answers of the radio that call waits for.
     std::atomic<qint64> llamadaDesde{0};
+    std::atomic<int> llamadaRespuestas{1};
+    // The radio's usual time for one answer as measured, 0 until then.
+    std::atomic<qint64> respuestaMs{0};
+    // The client said the radio does not answer (a call hung).
+    std::atomic<bool> sinRespuesta{false};
     // The number of the last release requested: a keying numbered below
     // it is not sent any more.
     std::atomic<quint64> ultimaSuelta{0};
-    // A release was written behind a call: the connection is opened again
-    // before its next call.
-    std::atomic<bool> reabrir{false};
-    // The number of the last release written so (by the client only).
+    // The number of the last release written behind a call (by the
+    // client only).
     std::atomic<quint64> sueltaDetras{0};
 };
 
@@ -334,9 +491,12 @@ class TRigWorker : public QObject
         timer_ = new QTimer(this);
         timer_->setSingleShot(true);
         QObject::connect(timer_, &QTimer::timeout, this, [this] { Poll(); });
+        reconexion_ = new QTimer(this);
+        reconexion_->setSingleShot(true);
+        QObject::connect(reconexion_, &QTimer::timeout, this, [this] { Reconectar(); });
         backend_ = Factory() ? std::shared_ptr<TRigBackend>(Factory()(cfg)) : CreateHamlibBackend(cfg);
         QString error;
-        const bool ok = backend_ && Llamar([&] { return backend_->Open(&error); });
+        const bool ok = backend_ && Llamar(0, [&] { return backend_->Open(&error); });
         if (!backend_)
             error = QStringLiteral("No hay transceptor configurado");
         if (stopped_) // abandoned while the radio was opening
@@ -353,33 +513,37 @@ class TRigWorker : public QObject
 
     void Poll()
     {
-        if (!opened_ || stopped_)
+        sondeoPedido_ = false;
+        if (!opened_ || stopped_ || reconectando_)
             return;
+        timer_->stop();
         qint64 hz = 0;
         int pm = 0;
         QString error;
         const quint64 escritas = escritas_;
-        const bool ok = Reabrir(&error) && Llamar([&] {
-                            return backend_->ReadFreq(&hz, &error) && backend_->ReadMode(&pm, &error);
-                        });
+        const bool ok = Llamar(1, [&] { return backend_->ReadFreq(&hz, &error); }) &&
+                        Llamar(1, [&] { return backend_->ReadMode(&pm, &error); });
+        // A connection being opened again says so itself.
+        if (reconectando_)
+            return;
         Post([ok, hz, pm, error, escritas](TOmniRigX &c) { c.OnPolled(ok, hz, pm, error, escritas); });
         if (!stopped_)
             timer_->start(kPollMs);
     }
 
-    // A write, followed by a fresh poll so the client sees its effect.
-    // `numero` counts the client's tuning and mode writes.
-    void Write(quint64 numero, const std::function<bool(TRigBackend &, QString *)> &op)
+    // A write of `respuestas` answers, followed by a fresh poll so the
+    // client sees its effect. `numero` counts the client's tuning and mode
+    // writes.
+    void Write(quint64 numero, int respuestas, const std::function<bool(TRigBackend &, QString *)> &op)
     {
         if (!opened_ || stopped_)
             return;
         QString error;
-        const bool ok = Reabrir(&error) && Llamar([&] { return op(*backend_, &error); });
+        const bool ok = Disponible(&error) && Llamar(respuestas, [&] { return op(*backend_, &error); });
         escritas_ = std::max(escritas_, numero);
         if (!ok)
             Post([error](TOmniRigX &c) { c.OnWriteFailed(error); });
-        timer_->stop();
-        Poll();
+        PedirSondeo();
     }
 
     // A transmit change, confirmed to the client whether it took or not.
@@ -394,14 +558,13 @@ class TRigWorker : public QObject
             return;
         QString error;
         bool llamado = false;
-        const bool ok = Reabrir(&error) && Llamar([&] {
+        const bool ok = Disponible(&error) && Llamar(1, [&] {
                             llamado = true;
                             return backend_->SetPtt(tx, &error);
                         });
         const bool rechazo = !ok && llamado && backend_->PttRechazado();
-        Post([numero, ok, error, rechazo](TOmniRigX &c) { c.OnTxDone(numero, ok, error, rechazo); });
-        timer_->stop();
-        Poll();
+        Post([numero, ok, error, rechazo, tx](TOmniRigX &c) { c.OnTxDone(numero, ok, error, rechazo, tx); });
+        PedirSondeo();
     }
 
     void Stop()
@@ -409,6 +572,8 @@ class TRigWorker : public QObject
         stopped_ = true;
         if (timer_)
             timer_->stop();
+        if (reconexion_)
+            reconexion_->stop();
         {
             QMutexLocker lock(&link_->mutex);
             link_->backend.reset();
@@ -423,25 +588,95 @@ class TRigWorker : public QObject
     std::atomic<bool> stopped_{false};
 
   private:
-    // One call to the radio, timed for the client's watch.
-    template <typename Fn> bool Llamar(Fn fn)
+    // One call to the radio that waits for `respuestas` answers (0: an
+    // open, whose count the model decides), timed for the client's watch
+    // and for the radio's usual answer time. A release written behind it
+    // and answered is confirmed; a connection the call left lost or out of
+    // step is opened again before anything else goes to the radio.
+    template <typename Fn> bool Llamar(int respuestas, Fn fn)
     {
-        link_->llamadaDesde = AhoraMs();
+        link_->llamadaRespuestas = std::max(1, respuestas);
+        const qint64 desde = AhoraMs();
+        link_->llamadaDesde = desde;
         const bool ok = fn();
         link_->llamadaDesde = 0;
+        if (ok && respuestas > 0)
+            Medir((AhoraMs() - desde) / respuestas);
+        // A radio said not to answer answered: online again before
+        // anything it confirmed is told.
+        if (ok && link_->sinRespuesta.exchange(false))
+            Post([](TOmniRigX &c) { c.OnRespondio(); });
+        if (const quint64 n = backend_->SueltaDetrasConfirmada())
+            Post([n](TOmniRigX &c) { c.OnTxDone(n, true, QString(), false, false); });
+        if (opened_ && !reconectando_ && backend_->HayQueReabrir())
+            EmpezarReconexion();
         return ok;
     }
-    // After a release written behind a call, the answers on the old
-    // connection are out of step with the calls: a fresh one is opened.
-    bool Reabrir(QString *error)
+
+    // The usual answer time: the median of the last few answers, so one
+    // slow answer does not move it and a radio that became slow moves it
+    // within a poll or two.
+    void Medir(qint64 ms)
     {
-        if (!link_->reabrir)
+        muestras_[size_t(nMuestras_ % kMuestras)] = ms;
+        ++nMuestras_;
+        const int n = std::min(nMuestras_, kMuestras);
+        std::array<qint64, kMuestras> orden = muestras_;
+        std::sort(orden.begin(), orden.begin() + n);
+        link_->respuestaMs = orden[size_t(n / 2)];
+    }
+
+    // Nothing goes to the radio while its connection is being opened again.
+    bool Disponible(QString *error)
+    {
+        if (!reconectando_)
             return true;
+        *error = motivoReconexion_;
+        return false;
+    }
+
+    // The poll after writes comes behind every job already queued, once.
+    void PedirSondeo()
+    {
+        timer_->stop();
+        if (sondeoPedido_ || stopped_)
+            return;
+        sondeoPedido_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Poll(); }, Qt::QueuedConnection);
+    }
+
+    // The connection is lost (a rigctld that went away) or its answers out
+    // of step with the calls: it is opened again at once, then after
+    // pauses that double up to a bound, until the radio answers.
+    void EmpezarReconexion()
+    {
+        reconectando_ = true;
+        intentos_ = 0;
+        timer_->stop();
         backend_->Close();
-        if (!Llamar([&] { return backend_->Open(error); }))
-            return false;
-        link_->reabrir = false;
-        return true;
+        motivoReconexion_ = TextoReconexion(0, QString());
+        Post([](TOmniRigX &c) { c.OnReconectando(0, QString()); });
+        reconexion_->start(0);
+    }
+
+    void Reconectar()
+    {
+        if (stopped_ || !reconectando_)
+            return;
+        ++intentos_;
+        QString error;
+        if (Llamar(0, [&] { return backend_->Open(&error); })) {
+            reconectando_ = false;
+            Post([](TOmniRigX &c) { c.OnReconectado(); });
+            Poll();
+            return;
+        }
+        const int n = intentos_;
+        motivoReconexion_ = TextoReconexion(n, error);
+        Post([n, error](TOmniRigX &c) { c.OnReconectando(n, error); });
+        reconexion_->start(
+            int(std::min<qint64>(kPrimeraReconexionMs << std::min(n - 1, 16), kMaxReconexionMs)));
     }
 
     void Post(std::function<void(TOmniRigX &)> fn)
@@ -454,11 +689,20 @@ class TRigWorker : public QObject
             c, [c, fn = std::move(fn)] { fn(*c); }, Qt::QueuedConnection);
     }
 
+    static constexpr int kMuestras = 5;
+
     std::shared_ptr<TRigLink> link_;
     QThread *thread_;
     std::shared_ptr<TRigBackend> backend_;
     QTimer *timer_ = nullptr;
+    QTimer *reconexion_ = nullptr;
     bool opened_ = false;
+    bool sondeoPedido_ = false;
+    bool reconectando_ = false;
+    int intentos_ = 0;
+    QString motivoReconexion_;
+    std::array<qint64, kMuestras> muestras_{};
+    int nMuestras_ = 0;
     // The client's writes carried out so far (see TRigX::LecturaAlDia).
     quint64 escritas_ = 0;
 };
@@ -490,6 +734,11 @@ void TRigX::CheckOnline() const
         throw ERigError(lastError_.isEmpty() ? StatusStr() : lastError_);
 }
 
+qint64 TRigX::RespuestaMs() const
+{
+    return owner_->link_ ? qint64(owner_->link_->respuestaMs) : 0;
+}
+
 qint64 TRigX::Freq() const
 {
     CheckOnline();
@@ -507,7 +756,7 @@ void TRigX::SetMode(int pm)
     CheckOnline();
     const quint64 numero = ++escriturasPedidas_;
     owner_->Queue([pm, numero](TRigWorker &w) {
-        w.Write(numero, [pm](TRigBackend &b, QString *e) { return b.SetMode(pm, e); });
+        w.Write(numero, 2, [pm](TRigBackend &b, QString *e) { return b.SetMode(pm, e); });
     });
 }
 
@@ -538,7 +787,7 @@ void TRigX::SetSimplexMode(qint64 hz)
     CheckOnline();
     const quint64 numero = ++escriturasPedidas_;
     owner_->Queue([hz, numero](TRigWorker &w) {
-        w.Write(numero, [hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); });
+        w.Write(numero, 2, [hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); });
     });
 }
 
@@ -650,14 +899,18 @@ void TOmniRigX::OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint
 
 void TOmniRigX::OnWriteFailed(const QString &error)
 {
-    rig1_.lastError_ = error;
+    // While the connection is opened again, the radio's state says so.
+    if (!reconectando_)
+        rig1_.lastError_ = error;
     TrazaError(QStringLiteral("CAT: ") + error);
 }
 
-void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo)
+void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo, bool tx)
 {
     if (ok) {
         rig1_.txConfirmado_ = std::max(rig1_.txConfirmado_, numero);
+        if (!tx)
+            rig1_.rxConfirmado_ = std::max(rig1_.rxConfirmado_, numero);
         return;
     }
     rig1_.txFallido_ = std::max(rig1_.txFallido_, numero);
@@ -674,11 +927,15 @@ void TOmniRigX::VigilarLlamada()
     if (desde == 0)
         return;
     const qint64 dura = AhoraMs() - desde;
-    if (dura > kSinRespuestaMs && rig1_.status_ == ST_ONLINE)
+    // The call's usual time: its answers at the radio's usual pace.
+    const qint64 usual = kVecesRespuesta * link_->respuestaMs * link_->llamadaRespuestas;
+    if (dura > std::max(kSinRespuestaMs, usual) && rig1_.status_ == ST_ONLINE) {
+        link_->sinRespuesta = true;
         SetStatus(ST_NOTRESPONDING,
                   QStringLiteral("El transceptor no responde desde hace %1 s").arg(dura / 1000));
+    }
     const quint64 suelta = link_->ultimaSuelta;
-    if (dura > kColgadaMs && suelta > link_->sueltaDetras && suelta > rig1_.txConfirmado_)
+    if (dura > std::max(kColgadaMs, usual) && suelta > link_->sueltaDetras && suelta > rig1_.txConfirmado_)
         SoltarDetras();
 }
 
@@ -692,17 +949,30 @@ void TOmniRigX::SoltarDetras()
         QMutexLocker lock(&link_->mutex);
         b = link_->backend;
     }
-    if (!b)
+    if (!b || !b->EscribirSueltaDetras(suelta))
         return;
-    // Set first: the hung call may end any moment, and its next call must
-    // not read the release's answer as its own.
-    const bool yaPendiente = link_->reabrir.exchange(true);
-    if (!b->EscribirSueltaDetras()) {
-        if (!yaPendiente)
-            link_->reabrir = false;
-        return;
-    }
     link_->sueltaDetras = suelta;
+}
+
+void TOmniRigX::OnReconectando(int intento, const QString &error)
+{
+    if (!reconectando_)
+        TrazaError(
+            QStringLiteral("CAT: conexión con el transceptor perdida o fuera de paso; se abre de nuevo"));
+    reconectando_ = true;
+    SetStatus(ST_NOTRESPONDING, TextoReconexion(intento, error));
+}
+
+void TOmniRigX::OnRespondio()
+{
+    if (!reconectando_ && rig1_.status_ == ST_NOTRESPONDING)
+        SetStatus(ST_ONLINE, QString());
+}
+
+void TOmniRigX::OnReconectado()
+{
+    reconectando_ = false;
+    TrazaError(QStringLiteral("CAT: conexión con el transceptor abierta de nuevo"));
 }
 
 void TOmniRigX::SetStatus(int st, const QString &error)

@@ -9,6 +9,10 @@
 // mode every 100 ms and carries out the writes in the order they were made.
 // Reads return what the last poll saw; writes are queued and return at
 // once. A read, or a write, while the radio is not online raises ERigError.
+// A rigctld connection that is lost (the server went away) or whose
+// answers are out of step is opened again, at once and then after pauses
+// that double up to 8 s, until the server answers again; the radio is not
+// online meanwhile and its error says so.
 //
 // The radio is chosen in config.ini (HamlibModelo, HamlibPuerto,
 // HamlibVelocidad), edited in the rig setup dialog. Model 2 is Hamlib's
@@ -81,14 +85,25 @@ class TRigBackend
     // The last failed SetPtt was refused by a radio that answered (no PTT
     // by CAT, say), not lost to one that did not answer at all.
     virtual bool PttRechazado() const { return false; }
-    // Writes a release onto the radio's own connection behind whatever
-    // call is under way, without waiting for any answer; called from
-    // another thread while the worker may be blocked in a call, so a
-    // radio that wakes up carries out what was sent before and then the
-    // release. False where the connection cannot take it (the release
-    // then waits its turn). The connection must be opened again before
-    // its next call: an answer nobody reads may stand in its way.
-    virtual bool EscribirSueltaDetras() { return false; }
+    // Writes release `numero` onto the radio's own connection behind the
+    // call under way, without waiting for any answer; called from another
+    // thread while the worker may be blocked in a call, so a radio that
+    // wakes up carries out what was sent before and then the release.
+    // False where the call under way cannot take it (the release then
+    // waits its turn). The backend reads the release's answer itself once
+    // the call is over, so every call reads its own answer.
+    virtual bool EscribirSueltaDetras(quint64 numero)
+    {
+        (void)numero;
+        return false;
+    }
+    // The number of the last release written behind a call that the radio
+    // has since confirmed, once; 0 for none.
+    virtual quint64 SueltaDetrasConfirmada() { return 0; }
+    // The connection is lost (its server went away) or out of step with
+    // the calls (one got no answer in time): it must be opened again
+    // before anything else is sent.
+    virtual bool HayQueReabrir() const { return false; }
 };
 
 // The Hamlib radio of a configuration.
@@ -130,6 +145,11 @@ class TRigX
     // waited.
     quint64 TxPedido() const { return txPedido_; }
     quint64 TxConfirmado() const { return txConfirmado_; }
+    // The number of the last release (SetTx(PM_RX)) the radio carried out.
+    quint64 RxConfirmado() const { return rxConfirmado_; }
+    // The radio's usual time for one answer as measured on the link (ms),
+    // 0 before the first: a slow radio is given time in proportion.
+    qint64 RespuestaMs() const;
     quint64 TxFallido() const { return txFallido_; }
     QString TxError() const { return txError_; }
     // The last failed change was refused by a radio that answered (it did
@@ -142,11 +162,13 @@ class TRigX
     // Queued writes. A release (SetTx(PM_RX)) is queued even while the
     // radio does not answer: it goes out behind whatever is still waiting,
     // so a radio that wakes up carries out the keying and then the release.
-    // While a call to the radio hangs, the release is also written at once
-    // behind it on the radio's connection (a keying still queued is then
-    // dropped), instead of waiting for the hung call's time-out; and when
-    // the client goes with a transmit change unconfirmed, the release is
-    // written so before it goes.
+    // While a call to the radio hangs (no answer for far longer than the
+    // radio's usual time), the release is also written at once behind it on
+    // the radio's connection (a keying still queued is then dropped),
+    // instead of waiting for the hung call's time-out; and when the client
+    // goes with a transmit change unconfirmed, the release is written so
+    // before it goes. A radio that answers, however slowly, carries out
+    // its changes in their turn on its connection.
     void SetMode(int pm);
     void SetTx(int pm);
     void SetSimplexMode(qint64 hz);
@@ -165,6 +187,7 @@ class TRigX
     int tx_ = PM_RX;
     quint64 txPedido_ = 0;
     quint64 txConfirmado_ = 0;
+    quint64 rxConfirmado_ = 0;
     quint64 txFallido_ = 0;
     bool txRechazado_ = false;
     quint64 escriturasPedidas_ = 0;
@@ -207,11 +230,17 @@ class TOmniRigX : public QObject
     void OnOpened(bool ok, const QString &error);
     void OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint64 escritas);
     void OnWriteFailed(const QString &error);
-    void OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo);
+    void OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo, bool tx);
+    // The connection is being opened again (`intento` failed attempts so
+    // far), or is open again.
+    void OnReconectando(int intento, const QString &error);
+    // A call the radio was said not to answer got its answer.
+    void OnRespondio();
+    void OnReconectado();
     void SetStatus(int st, const QString &error);
-    // Watches the worker while it is in a call: a radio silent past
-    // kSinRespuestaMs is said not to answer, and a release requested
-    // meanwhile is written behind the hung call.
+    // Watches the worker while it is in a call: a radio silent far longer
+    // than usual is said not to answer, and a release requested meanwhile
+    // is written behind the hung call.
     void VigilarLlamada();
     // Writes the release behind the call under way, once per release.
     void SoltarDetras();
@@ -222,4 +251,5 @@ class TOmniRigX : public QObject
     QTimer *vigia_ = nullptr;
     bool connecting_ = false;
     bool connected_ = false;
+    bool reconectando_ = false;
 };

@@ -327,6 +327,7 @@ void TPTT::Desactivar()
         // may still be transmitting (Vigilar follows it).
         esperando_ = false;
         sueltaPendiente_ = true;
+        primeraSuelta_ = 0;
         reenvios_ = 0;
         radioCallada_ = false;
         motivoSuelta_.clear();
@@ -357,7 +358,27 @@ bool TPTT::EnviarSuelta(TOmniRigX *rig, QString *error)
         return false;
     }
     Esperar(rig, false);
+    if (primeraSuelta_ == 0)
+        primeraSuelta_ = numero_;
     return true;
+}
+
+int TPTT::PlazoConfirmacion() const
+{
+    const TOmniRigX *rig = rigEspera_;
+    const qint64 respuesta = rig ? rig->Rig1->RespuestaMs() : 0;
+    return int(std::min<qint64>(std::max(0, plazoConfirmacionMs) + kVecesRespuesta * respuesta, 600000));
+}
+
+int TPTT::PlazoCierreMs() const
+{
+    return PlazoConfirmacion() + 1000;
+}
+
+bool TPTT::SueltaYaConfirmada() const
+{
+    const TOmniRigX *rig = rigEspera_;
+    return rig && primeraSuelta_ > 0 && rig->Rig1->RxConfirmado() >= primeraSuelta_;
 }
 
 void TPTT::Esperar(TOmniRigX *rig, bool llave)
@@ -380,21 +401,24 @@ TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
         return TConfirmacion::fallida;
     }
     const TRigX *r = rig->Rig1;
+    // A release is done once the radio carried out any of the releases
+    // sent since the keying, this one or an earlier one answered late.
+    if (esperaLlave_ ? r->TxConfirmado() >= numero_ : SueltaYaConfirmada()) {
+        esperando_ = false;
+        return TConfirmacion::confirmada;
+    }
     if (r->TxFallido() >= numero_) {
         esperando_ = false;
         *error = r->TxError();
         rechazada_ = r->TxRechazado();
         return TConfirmacion::fallida;
     }
-    if (r->TxConfirmado() >= numero_) {
-        esperando_ = false;
-        return TConfirmacion::confirmada;
-    }
-    if (desde_.elapsed() > std::max(0, plazoConfirmacionMs)) {
+    const int plazo = PlazoConfirmacion();
+    if (desde_.elapsed() > plazo) {
         esperando_ = false;
         *error = QStringLiteral("el transceptor no confirmó %1 en %2 s")
                      .arg(esperaLlave_ ? QStringLiteral("la transmisión") : QStringLiteral("la recepción"))
-                     .arg(QString::number(plazoConfirmacionMs / 1000.0, 'g', 3));
+                     .arg(QString::number(plazo / 1000.0, 'g', 3));
         return TConfirmacion::fallida;
     }
     return TConfirmacion::pendiente;
@@ -437,6 +461,14 @@ TPTT::TEventoPTT TPTT::Vigilar()
     }
     if (!sueltaPendiente_)
         return ev;
+    // A release the radio carried out after it was told unconfirmed (it
+    // answered late, or woke up) is told as soon as it is known, not at
+    // the next resend.
+    if (SueltaYaConfirmada()) {
+        sueltaPendiente_ = false;
+        ev.aviso = TAvisoPTT::sueltaConfirmada;
+        return ev;
+    }
     TOmniRigX *rig = rigEspera_;
     if (!rig || !rig->Connected()) {
         sueltaPendiente_ = false;

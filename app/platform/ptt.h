@@ -167,8 +167,8 @@ class TPTT
     // the last look, each outcome once:
     // - llaveConfirmada: the running keying took;
     // - llaveFallida: the radio refused it, went away, or did not confirm
-    //   within plazoConfirmacionMs (the caller stops the transmission,
-    //   whose release then follows);
+    //   within PlazoConfirmacion (the caller stops the transmission, whose
+    //   release then follows);
     // - sueltaConfirmada: the radio confirmed the release;
     // - sueltaSinConfirmar: the radio did not confirm the release: it may
     //   still be transmitting. The release is sent again, backing off from
@@ -202,8 +202,13 @@ class TPTT
     // the operator (the release is out all the same: a radio that wakes
     // up later carries it out).
     bool Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &aviso);
+    // How long a keying or release is awaited: plazoConfirmacionMs and, for
+    // a radio that answers slowly, kVecesRespuesta times its usual answer
+    // time on top (a change may wait behind a poll and a tuning).
+    int PlazoConfirmacion() const;
+    static constexpr int kVecesRespuesta = 6;
     // How long a close waits for a CAT release at most.
-    int PlazoCierreMs() const { return plazoConfirmacionMs + 1000; }
+    int PlazoCierreMs() const;
     // A confirmation is awaited, and whether for a keying (true) or a
     // release.
     bool EsperaConfirmacion() const { return esperando_; }
@@ -231,6 +236,9 @@ class TPTT
     // Sends the release to the radio last keyed by CAT.
     bool EnviarSuelta(TOmniRigX *rig, QString *error);
     bool sueltaPendiente_ = false;
+    // The number of the first release sent since the keying (0: none yet).
+    quint64 primeraSuelta_ = 0;
+    bool SueltaYaConfirmada() const;
     int reenvios_ = 0;
     int proximoReenvioMs_ = 0;
     QElapsedTimer desdeFallo_;

@@ -9,6 +9,7 @@
 #include "rig/rig_ptt_link.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -216,6 +217,49 @@ TEST_F(DigiCatRele, ClosingWhileTheKeyingHangsLeavesTheRadioReleased)
         return rele.OrdenesPTT().contains("T 1") && Read("t") == QLatin1String("0");
     })) << rele.OrdenesPTT().join(",").toStdString();
     EXPECT_EQ(rele.OrdenesPTT().last(), "T 0");
+}
+
+// The radio stops answering after a keying it confirmed; its release is not
+// confirmed in time and the window says the radio may still be
+// transmitting. The radio then carries the release out: "PTT OFF" is said
+// at once, not at the next resend; and the next keying is confirmed as the
+// radio carries it out.
+TEST_F(DigiCatRele, AfterAHangTheWindowSaysWhatTheRadioConfirmsWhenItConfirmsIt)
+{
+    Create();
+    Connect();
+    w->show();
+    // A short wait for the confirmation and a resend far away, so the
+    // radio's late answer is the only thing that can end the wait.
+    w->PTT().plazoConfirmacionMs = 800;
+    w->PTT().primerReenvioMs = 60000;
+    Cb().ptt(Cb().ctx, 1);
+    w->VARI->SetbTX(true);
+    ASSERT_TRUE(rigtest::WaitFor([&] { return Log().contains("PTT ON (CAT)"); }));
+    rele.Congelar();
+    Cb().ptt(Cb().ctx, 0);
+    ASSERT_TRUE(
+        rigtest::WaitFor([&] { return messages.join("|").contains("puede seguir transmitiendo"); }, 30000))
+        << messages.join("|").toStdString();
+    EXPECT_FALSE(Log().contains("PTT OFF (CAT)"));
+    QElapsedTimer desde;
+    desde.start();
+    rele.Despertar();
+    ASSERT_TRUE(rigtest::WaitFor([&] { return Log().contains("PTT OFF (CAT)"); }, 10000));
+    EXPECT_LT(desde.elapsed(), 3000);
+    EXPECT_EQ(Read("t"), QLatin1String("0"));
+
+    w->VARI->SetbTX(false);
+    messages.clear();
+    const int lineasLog = Log().count(QLatin1Char('\n'));
+    const auto nuevas = [&] { return Log().split(QLatin1Char('\n')).mid(lineasLog).join(QLatin1Char('\n')); };
+    Cb().ptt(Cb().ctx, 1);
+    w->VARI->SetbTX(true);
+    EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT ON (CAT)") || !messages.isEmpty(); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(Read("t"), QLatin1String("1"));
+    Cb().ptt(Cb().ctx, 0);
+    EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }));
 }
 
 } // namespace

@@ -232,4 +232,28 @@ TEST_F(PttConfirmacionTest, TheBandLineSaysWhenTheRadioStopsAnswering)
     })) << w.LabelFreqInfo->text().toStdString();
 }
 
+// The rigctld dies and is started again on its port: the band line says the
+// link is being opened again, then "CAT OK" once the rigctld answers, and
+// the window keys the radio again.
+TEST_F(PttConfirmacionTest, ARigctldStartedAgainIsLinkedAndKeyedAgain)
+{
+    VentanaPrueba &w = Ventana();
+    const auto linea = [&] {
+        w.ActualizarEstadoCAT();
+        return w.LabelFreqInfo->text();
+    };
+    EXPECT_TRUE(linea().startsWith("CAT OK")) << linea().toStdString();
+    rigctld_.Stop();
+    EXPECT_TRUE(WaitFor([&] {
+        return linea().startsWith("CAT sin respuesta: Reconectando con el transceptor");
+    })) << linea().toStdString();
+    ASSERT_TRUE(rigctld_.Restart());
+    EXPECT_TRUE(WaitFor([&] { return linea().startsWith("CAT OK"); })) << linea().toStdString();
+    w.MarcarEnableTX(true);
+    Pasar(w, 1500);
+    EXPECT_TRUE(EsperarReal(w, [&] { return ptt.contains("ON CAT"); }))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_EQ(PttRadio(), "1");
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // simulated clock, and the inputs it refuses before the run starts.
 #include "ft8_fixture.h"
 
+#include "../rig/rele_rig.h"
 #include "../rig/rig_test_support.h"
 #include "ftsim.h"
 #include "logcore/log_grid.h"
@@ -427,5 +428,71 @@ TEST_F(EstacionFT8Test, EncodeToolTakesEveryMessageTheSequencerSendsAndTellsWhat
         }
     }
 }
+
+// The station answers EA1ABC's CQ through a rig that answers every command
+// slowly (a rigctld far away over a slow link, here a relay holding each
+// answer): each keying and release is confirmed in its turn, and the QSO
+// runs to its end and lands in the book.
+class EstacionFT8RigLentoTest : public EstacionFT8Test, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
+{
+    using rigtest::DummyRigctld;
+    if (!DummyRigctld::WithRigctl())
+        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+    DummyRigctld rigctld;
+    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    rigtest::ReleRig rele;
+    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    rele.Retrasar(GetParam());
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
+                                               "Transceiver=2\r\nHamlibModelo=2\r\nHamlibPuerto=" +
+                                                   rele.Address().toUtf8() + "\r\n");
+    TStringGrid log(30, 2);
+    log.SetFixedRows(1);
+    log.SetCell(1, 0, "Distintivo");
+    const QString lbk = home.file("contactos.lbk");
+    SaveStringGrid(log, lbk);
+    // EA1ABC in the even slots; ours, the odd ones, carry nothing heard.
+    const char *const oidos[] = {"CQ EA1ABC IN80",    nullptr, "EA1AB EA1ABC -05", nullptr,
+                                 "EA1AB EA1ABC RR73", nullptr};
+    QStringList ranuras;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<ftsim::Signal> senales;
+        if (oidos[i])
+            senales.push_back({oidos[i], -6, 0.3f, 1500});
+        ranuras << Ranura(QStringLiteral("l%1.wav").arg(i), senales, true, uint64_t(i + 11));
+    }
+    const Salida s = Ejecutar(QStringList{"--lbk", lbk, "--responder", "EA1ABC", "--cola", "1", "--inicio",
+                                          "2024-03-09T12:00:00Z"} +
+                              ranuras);
+    ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+    const QString registro = QString::fromUtf8(orvtest::ReadAll(home.file("Orv_ft8.log")));
+    EXPECT_FALSE(registro.contains("sin confirmar")) << registro.toStdString();
+    EXPECT_FALSE(registro.contains("PTT CAT error")) << registro.toStdString();
+    const QStringList tx = Lineas(s.out, {"TX"});
+    EXPECT_EQ(tx, (QStringList{"TX\t12:00:15\tEA1ABC EA1AB IN73", "TX\t12:00:45\tEA1ABC EA1AB R-06",
+                               "TX\t12:01:15\tEA1ABC EA1AB 73"}))
+        << s.out.toStdString();
+    const QStringList ptt = Lineas(s.out, {"PTT"});
+    ASSERT_EQ(ptt.size(), 6) << s.out.toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(ptt[i].endsWith(i % 2 ? "\tOFF\tCAT" : "\tON\tCAT")) << ptt[i].toStdString();
+    const QStringList qso = Lineas(s.out, {"QSO"});
+    ASSERT_EQ(qso.size(), 1) << s.out.toStdString();
+    EXPECT_TRUE(qso[0].startsWith("QSO\tguardado\tEA1ABC|20M|FT8|")) << qso[0].toStdString();
+    TStringGrid leido(0, 0);
+    LoadStringGrid(leido, lbk, false);
+    ASSERT_EQ(leido.RowCount(), 3);
+    EXPECT_EQ(leido.Cells(1, 1), "EA1ABC");
+    EXPECT_EQ(rele.OrdenesPTT(), (QStringList{"T 1", "T 0", "T 1", "T 0", "T 1", "T 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest, ::testing::Values(400, 1000),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::to_string(i.param) + "ms";
+                         });
 
 } // namespace

@@ -334,3 +334,83 @@ TEST_F(PttReleTest, AReleaseFollowsAHungKeyingAtOnce)
     // The link reads the radio again on a connection in step.
     EXPECT_TRUE(WaitFor([&] { return rig_->Rig1->Status() == ST_ONLINE; }));
 }
+
+namespace
+{
+
+// The same layer, the rig behind the relay answering every command slowly,
+// as a rigctld far away over a slow link does.
+class PttLentoTest : public PttReleTest, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+// A rig that answers, however slowly, is a working rig: the link learns its
+// pace, its keying and release are confirmed in their turn on its own
+// connection (nothing written behind a call, no new connection) and the
+// rig stays online all along.
+TEST_P(PttLentoTest, KeyingAndReleaseAreConfirmedInTheirTurn)
+{
+    const int retraso = GetParam();
+    QStringList estados;
+    QObject::connect(rig_.get(), &TOmniRigX::StatusChange, [&] {
+        estados << QStringLiteral("%1 %2").arg(rig_->Rig1->Status()).arg(rig_->Rig1->LastError());
+    });
+    rele_.Retrasar(retraso);
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->RespuestaMs() >= retraso * 9 / 10; }));
+    QList<TPTT::TAvisoPTT> avisos;
+    const auto hasta = [&](TPTT::TAvisoPTT aviso) {
+        return WaitFor([&] {
+            const TPTT::TEventoPTT e = ptt_.Vigilar();
+            if (e.aviso != TPTT::TAvisoPTT::nada)
+                avisos << e.aviso;
+            return e.aviso == aviso;
+        });
+    };
+    QString error, registro;
+    ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
+    EXPECT_TRUE(hasta(TPTT::TAvisoPTT::llaveConfirmada));
+    EXPECT_EQ(rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(), QStringLiteral("1"));
+    ptt_.Desactivar();
+    EXPECT_TRUE(hasta(TPTT::TAvisoPTT::sueltaConfirmada));
+    EXPECT_EQ(avisos,
+              (QList<TPTT::TAvisoPTT>{TPTT::TAvisoPTT::llaveConfirmada, TPTT::TAvisoPTT::sueltaConfirmada}));
+    EXPECT_EQ(rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(rele_.OrdenesPTT(), QStringList({"T 1", "T 0"}));
+    EXPECT_EQ(rele_.Conexiones(), 1);
+    EXPECT_TRUE(estados.isEmpty()) << estados.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RespuestaEn, PttLentoTest, ::testing::Values(400, 1000),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::to_string(i.param) + "ms";
+                         });
+
+// A release written behind a frequency read the rig did not answer for a
+// while: the rig, awake again, answers the read, then the release, and the
+// poll's mode read that follows reads its own answer. The link stays in
+// step on its connection, the rig online, the release confirmed.
+TEST_F(PttReleTest, EveryAnswerIsReadByItsOwnCall)
+{
+    QString error, registro;
+    ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return ptt_.Vigilar().aviso == TPTT::TAvisoPTT::llaveConfirmada; }));
+    QStringList estados;
+    QObject::connect(rig_.get(), &TOmniRigX::StatusChange, [&] {
+        estados << QStringLiteral("%1 %2").arg(rig_->Rig1->Status()).arg(rig_->Rig1->LastError());
+    });
+    // The release's answer comes a little behind the read's.
+    rele_.Retrasar(100);
+    rele_.CongelarEnLectura();
+    ASSERT_TRUE(WaitFor([&] { return rele_.Congelada(); }));
+    ptt_.Desactivar();
+    ASSERT_TRUE(WaitFor([&] { return rele_.RetenidasPTT() == QStringList({"T 0"}); }, 5000))
+        << rele_.RetenidasPTT().join(",").toStdString();
+    rele_.Despertar();
+    EXPECT_TRUE(WaitFor([&] { return ptt_.Vigilar().aviso == TPTT::TAvisoPTT::sueltaConfirmada; }));
+    Pump(1000); // the polls go on
+    EXPECT_TRUE(estados.isEmpty()) << estados.join(" | ").toStdString();
+    EXPECT_EQ(rele_.Conexiones(), 1);
+    EXPECT_EQ(rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(), QStringLiteral("0"));
+}
