@@ -13,6 +13,27 @@
 
 using namespace orv::ie;
 
+namespace
+{
+
+// orvtool run as the developer runs it: exit code, output, error output.
+struct Salida {
+    int code;
+    QString out, err;
+};
+Salida RunOrvtool(const QStringList &args)
+{
+    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
+    EXPECT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
+    QProcess p;
+    p.start(orvtool, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return Salida{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                  QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
 TEST(GridImportLog, AppendsBeforeTheEntryRowAndExportsTheContacts)
 {
     TStringGrid grid;
@@ -90,19 +111,7 @@ TEST(GridImportLog, OrvtoolImportsAndExports)
 TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
 {
     orvtest::TempHome home;
-    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
-    ASSERT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
-    struct Run {
-        int code;
-        QString out, err;
-    };
-    auto run = [&](const QStringList &args) {
-        QProcess p;
-        p.start(orvtool, args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                   QString::fromUtf8(p.readAllStandardError())};
-    };
+    const auto run = RunOrvtool;
     auto write = [&](const QString &name, const QByteArray &bytes) {
         QFile f(home.file(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -119,7 +128,7 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
               "<CALL:6>EA2XYZ <QSO_DATE:8>20240501 <MODE:3>SSB <EOR>\n"
               "<CALL:6>EA3XYZ <QSO_DATE:8>20240501 <BAND:3>40M <MO");
     const QString lbk = home.file(QStringLiteral("cb.lbk"));
-    const Run imported = run({QStringLiteral("import-adif"), adi, lbk});
+    const Salida imported = run({QStringLiteral("import-adif"), adi, lbk});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out,
               QStringLiteral("Hay un error en el QSO 4 campo BAND (el registro no tiene banda ni una "
@@ -157,8 +166,8 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251 + 1);
     noise[0] = 'x';
-    const Run refused = run({QStringLiteral("import-adif"), write(QStringLiteral("ruido.adi"), noise),
-                             home.file(QStringLiteral("ruido.lbk"))});
+    const Salida refused = run({QStringLiteral("import-adif"), write(QStringLiteral("ruido.adi"), noise),
+                                home.file(QStringLiteral("ruido.lbk"))});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)\n"));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("ruido.lbk"))));
@@ -170,19 +179,7 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
 TEST(GridImportLog, OrvtoolAppendsToABookThatExists)
 {
     orvtest::TempHome home;
-    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
-    ASSERT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
-    struct Run {
-        int code;
-        QString out, err;
-    };
-    auto run = [&](const QStringList &args) {
-        QProcess p;
-        p.start(orvtool, args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                   QString::fromUtf8(p.readAllStandardError())};
-    };
+    const auto run = RunOrvtool;
     const QString fixture = ietest::DataFile(QStringLiteral("fixture.adi"));
     const QString lbk = home.file(QStringLiteral("prueba.lbk"));
     ASSERT_EQ(run({QStringLiteral("import-adif"), fixture, lbk}).code, 0);
@@ -201,7 +198,7 @@ TEST(GridImportLog, OrvtoolAppendsToABookThatExists)
         SCOPED_TRACE(c.dicho);
         const QString adi = home.file(QStringLiteral("nuevo.adi"));
         ASSERT_TRUE(orvtest::WriteAll(adi, c.adif));
-        const Run r = run({QStringLiteral("import-adif"), adi, lbk});
+        const Salida r = run({QStringLiteral("import-adif"), adi, lbk});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QString::fromUtf8(c.dicho));
         TStringGrid grid;
@@ -218,7 +215,7 @@ TEST(GridImportLog, OrvtoolAppendsToABookThatExists)
 
     const QString roto = home.file(QStringLiteral("roto.lbk"));
     ASSERT_TRUE(orvtest::WriteAll(roto, "esto no es un log"));
-    const Run r = run({QStringLiteral("import-adif"), fixture, roto});
+    const Salida r = run({QStringLiteral("import-adif"), fixture, roto});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.endsWith(QStringLiteral("; no se ha cambiado.\n"))) << r.err.toStdString();
     EXPECT_EQ(orvtest::ReadAll(roto), QByteArray("esto no es un log"));

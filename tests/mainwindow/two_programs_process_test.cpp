@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -83,6 +84,24 @@ struct Segundo {
     }
 };
 
+// With `a` holding NODO, a second program started on the folder neither
+// opens nor saves it and says so; `a` logs a contact (`despues` runs then)
+// and both end, the first one first, so the second would save over the
+// first's additions if it had the book: the book holds them all.
+void SegundoFueraSinPerdidas(Estacion &a, Segundo &b, const std::function<void()> &despues = {})
+{
+    ASSERT_TRUE(b.Arrancar(a));
+    EXPECT_TRUE(b.Dice("no se pudo abrir el log \"NODO\": El log NODO está abierto en otro OrvDesktop"))
+        << b.err.toStdString();
+    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
+    if (despues)
+        despues();
+    a.Parar();
+    ::kill(pid_t(b.p.processId()), SIGTERM);
+    ASSERT_TRUE(b.p.waitForFinished(30000));
+    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+}
+
 TEST(DosProgramas, TheSecondOnTheSameFolderNeitherOpensNorSavesTheBookAndSaysSo)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
@@ -91,17 +110,7 @@ TEST(DosProgramas, TheSecondOnTheSameFolderNeitherOpensNorSavesTheBookAndSaysSo)
     ASSERT_TRUE(AbreNodo(a));
 
     Segundo b;
-    ASSERT_TRUE(b.Arrancar(a));
-    EXPECT_TRUE(b.Dice("no se pudo abrir el log \"NODO\": El log NODO está abierto en otro OrvDesktop"))
-        << b.err.toStdString();
-
-    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
-    // The first closes, then the second: the second has nothing of the
-    // book's to save over the first's additions.
-    a.Parar();
-    ::kill(pid_t(b.p.processId()), SIGTERM);
-    ASSERT_TRUE(b.p.waitForFinished(30000));
-    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+    SegundoFueraSinPerdidas(a, b);
 }
 
 TEST(DosProgramas, AProgramKilledOutrightLeavesTheBookToTheNextStart)
@@ -206,15 +215,7 @@ TEST(DosProgramas, ALockFileTheUserCannotWriteStillKeepsTheSecondProgramOut)
     ASSERT_TRUE(AbreNodo(a));
     EXPECT_EQ(UidDe(a.p), u->uid);
 
-    ASSERT_TRUE(b.Arrancar(a));
-    EXPECT_TRUE(b.Dice("no se pudo abrir el log \"NODO\": El log NODO está abierto en otro OrvDesktop"))
-        << b.err.toStdString();
-
-    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
-    a.Parar();
-    ::kill(pid_t(b.p.processId()), SIGTERM);
-    ASSERT_TRUE(b.p.waitForFinished(30000));
-    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+    SegundoFueraSinPerdidas(a, b);
     EXPECT_FALSE(orvtest::ReadAll(a.home.file("Orv_error.log")).contains("Permission denied"));
 }
 
@@ -231,16 +232,7 @@ TEST(DosProgramas, DeletingTheLockFileWhileTheBookIsOpenLetsNoSecondProgramIn)
     ASSERT_TRUE(QFile::remove(candado));
 
     Segundo b;
-    ASSERT_TRUE(b.Arrancar(a));
-    EXPECT_TRUE(b.Dice("no se pudo abrir el log \"NODO\": El log NODO está abierto en otro OrvDesktop"))
-        << b.err.toStdString();
-
-    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
-    EXPECT_TRUE(TieneCandado(a.p, candado));
-    a.Parar();
-    ::kill(pid_t(b.p.processId()), SIGTERM);
-    ASSERT_TRUE(b.p.waitForFinished(30000));
-    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+    SegundoFueraSinPerdidas(a, b, [&] { EXPECT_TRUE(TieneCandado(a.p, candado)); });
 }
 
 struct Salida {
