@@ -171,6 +171,7 @@ class TComandosVentana : public TAnfitrionComandos
     }
     void RecalcularConcursoDesdeLog() override { Servicios().RecalcularConcursoDesdeLog(); }
     QString BandaPanel() override { return w_.ComboBox1->currentText(); }
+    QString ModoPanel() override { return w_.ComboBox2->currentText(); }
     bool DatosAutomaticosMarcados() override
     {
         return w_.DatosdeQRZcom1->isChecked() || w_.DatosdeQRZcom2->isChecked();

@@ -359,7 +359,7 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
     // or another program's contact sent twice, before or after a restart.
     // One deleted meanwhile is a new contact. The key is the one the add
     // gives the row: without a band, the band of its frequency or else the
-    // panel's.
+    // panel's; without a mode, the panel's.
     TStringGrid *g = h->RejillaLog();
     bool alDia = false;
     QString banda = RecortarBlancos(c.banda);
@@ -367,9 +367,10 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
         banda = BandaDeFrecuenciaMhz(c.frecuencia);
     if (banda.isEmpty())
         banda = h->BandaPanel();
-    if (g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty() && !c.modo.trimmed().isEmpty()) {
+    const QString modo = c.modo.isEmpty() ? h->ModoPanel() : c.modo;
+    if (g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty() && !modo.trimmed().isEmpty()) {
         const QString clave =
-            ClaveDeCampos(QString(c.indicativo).remove(QLatin1Char(' ')), c.fecha, c.hora, banda, c.modo);
+            ClaveDeCampos(QString(c.indicativo).remove(QLatin1Char(' ')), c.fecha, c.hora, banda, modo);
         if (claves_.Contiene(*g, clave)) {
             TrazaQSO(QStringLiteral("DUP"), id, QStringLiteral("contacto ya en el log: ") + clave);
             return TResultadoAplicar::YaEstaba;

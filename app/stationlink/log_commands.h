@@ -66,6 +66,8 @@ class TAnfitrionComandos
     // Band shown in the entry panel, the automatic callbook options, and the
     // background fill of a row's empty name and address cells.
     virtual QString BandaPanel() = 0;
+    // Mode shown in the entry panel: the one a contact without its own gets.
+    virtual QString ModoPanel() = 0;
     virtual bool DatosAutomaticosMarcados() = 0;
     virtual void DameDatosRemotos(int fila, const QString &id) = 0;
     // The contact editor's references list gets one more reference; its

@@ -37,7 +37,7 @@ struct ComandosPrueba : TAnfitrionComandos {
             grid.SetCell(kColFecha, r, c.fecha);
             grid.SetCell(kColUtc, r, c.hora);
             grid.SetCell(kColBanda, r, c.banda);
-            grid.SetCell(kColModo, r, c.modo);
+            grid.SetCell(kColModo, r, c.modo.isEmpty() ? ModoPanel() : c.modo);
             grid.SetRowCount(grid.RowCount() + 1);
         }
         return crearFila ? TResultadoAplicar::Aplicado : TResultadoAplicar::NoInsertado;
@@ -48,6 +48,7 @@ struct ComandosPrueba : TAnfitrionComandos {
     void RecontarConcursoTrasBorrar() override { ++recuentosBorrado; }
     void RecalcularConcursoDesdeLog() override { ++recuentos; }
     QString BandaPanel() override { return "20M"; }
+    QString ModoPanel() override { return "SSB"; }
     bool DatosAutomaticosMarcados() override { return datosAuto; }
     void DameDatosRemotos(int fila, const QString &id) override
     {
@@ -202,12 +203,20 @@ TEST_F(Comandos, AContactThatTheLogHoldsIsNeverAddedAgainWhoeverSendsIt)
         EXPECT_EQ(host.altas.size() - antes, p.esperado == TResultadoAplicar::YaEstaba ? 0 : 1) << p.nombre;
     }
 
+    // Without a mode the contact gets the panel's, and is the same contact
+    // again under it.
+    const QString sinModo = MensajeComandoLog(
+        "Log", {{"BAND", "20M"}, {"CALL", "EA8M"}, {"QSO_DATE", "20240101"}, {"TIME_ON", "1500"}});
+    for (const TResultadoAplicar esperado :
+         {TResultadoAplicar::Aplicado, TResultadoAplicar::YaEstaba, TResultadoAplicar::YaEstaba})
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(sinModo, nullptr, false), esperado);
+
     // An edit moves row 3 to another call: its old contact is new again and
     // the edited one is there.
     Tcp(MensajeComandoLog("EDITAR", {{"CALL", "EA7Q"}, {"ESTE", "3"}, {"CLAVEOLD", ClaveQSO(host.grid, 3)}}));
     EXPECT_EQ(Tcp(log("EA7Q", "1202")), TResultadoAplicar::YaEstaba);
     EXPECT_EQ(Tcp(log("EA3C", "1202")), TResultadoAplicar::Aplicado);
-    EXPECT_EQ(Trazas("DUP").size(), 5);
+    EXPECT_EQ(Trazas("DUP").size(), 7);
 
     // A contact deleted and logged again is a new contact, from a peer or
     // from another program.
