@@ -103,7 +103,7 @@ class TComandosVentana : public TAnfitrionComandos
     explicit TComandosVentana(TForm1 &w) : w_(w) {}
 
     TStringGrid *RejillaLog() override { return &w_.StringGrid1; }
-    bool AltaRecibida(const TContactoRecibido &c, bool remoto) override
+    TResultadoAplicar AltaRecibida(const TContactoRecibido &c, bool remoto) override
     {
         if (!remoto)
             EsperaDePrueba();
@@ -137,8 +137,10 @@ class TComandosVentana : public TAnfitrionComandos
         e.conIntercambio = !c.sinIntercambio && !c.intercambio.isEmpty();
         e.llegada = c.llegada;
         const int antes = w_.StringGrid1.RowCount();
-        w_.AltaContactoEntregado(e);
-        return w_.StringGrid1.RowCount() > antes;
+        const TResultadoEntrega r = w_.AltaContactoEntregado(e);
+        if (w_.StringGrid1.RowCount() > antes)
+            return TResultadoAplicar::Aplicado;
+        return r.porContenido ? TResultadoAplicar::Rechazado : TResultadoAplicar::NoInsertado;
     }
     void ActualizarEstadisticas() override
     {
@@ -169,6 +171,7 @@ class TComandosVentana : public TAnfitrionComandos
     }
     void RecalcularConcursoDesdeLog() override { Servicios().RecalcularConcursoDesdeLog(); }
     QString BandaPanel() override { return w_.ComboBox1->currentText(); }
+    QString ModoPanel() override { return w_.ComboBox2->currentText(); }
     bool DatosAutomaticosMarcados() override
     {
         return w_.DatosdeQRZcom1->isChecked() || w_.DatosdeQRZcom2->isChecked();

@@ -226,6 +226,41 @@ QString ValorEtiqueta(const QString &texto, const QString &etiqueta)
     return RecortarBlancos(CampoEtiqueta(texto, etiqueta));
 }
 
+TCamposLeidos::TCamposLeidos(const QString &t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (t[i] != u'<') {
+            ++i;
+            continue;
+        }
+        if (QStringView(t).mid(i, 5) == u"<EOR>")
+            return;
+        // "<" tag ":" digits ">"; anything else is text between fields.
+        qsizetype j = i + 1;
+        while (j < n && EsCaracterEtiqueta(t[j]))
+            ++j;
+        qsizetype k = j + 1;
+        while (k < n && EsDigito(t[k]))
+            ++k;
+        int largo = 0;
+        if (j == i + 1 || j >= n || t[j] != u':' || k == j + 1 || k >= n || t[k] != u'>' ||
+            !NumeroEntero(QStringView(t).mid(j + 1, k - j - 1), &largo)) {
+            ++i;
+            continue;
+        }
+        const QString etiqueta = t.mid(i + 1, j - i - 1);
+        i = k + 1;
+        if (etiqueta == QLatin1String("PARAMETERS"))
+            continue;
+        const QString valor = t.mid(i, largo);
+        i += valor.size();
+        if (etiqueta != QLatin1String("COMMAND") && !valores_.contains(etiqueta))
+            valores_.insert(etiqueta, valor);
+    }
+}
+
 QString MsgIdDe(const QString &texto)
 {
     const QString id = ValorEtiqueta(MayusculasAscii(texto), QStringLiteral("<MSGID:"));

@@ -19,12 +19,12 @@ namespace
 using nodetest::Esperar;
 using nodetest::Estacion;
 
-QString Log(const QString &call, const QString &banda, char id)
+QString Log(const QString &call, const QString &banda, char id, const QString &fecha = "20240306")
 {
     const QString m = MensajeComandoLog("Log", {{"BAND", banda},
                                                 {"CALL", call},
                                                 {"MODE", "SSB"},
-                                                {"QSO_DATE", "20240306"},
+                                                {"QSO_DATE", fecha},
                                                 {"TIME_ON", "1300"},
                                                 {"RST_SENT", "59"},
                                                 {"RST_RCVD", "59"}});
@@ -40,6 +40,18 @@ std::unique_ptr<QTcpSocket> Conectar(const QString &desde, const QString &a)
     if (!s->waitForConnected(3000))
         return nullptr;
     return s;
+}
+
+// Waits until the master has written `texto` on the connection.
+bool Leido(QTcpSocket &s, QByteArray &recibido, const QByteArray &texto)
+{
+    return Esperar(
+        [&] {
+            s.waitForReadyRead(50);
+            recibido += s.readAll();
+            return recibido.contains(texto);
+        },
+        20000);
 }
 
 void Escribir(QTcpSocket &s, const QByteArray &datos)
@@ -76,6 +88,13 @@ TEST(ExtranoEnElEnlace, ItsEditsAreCheckedItsFloodIsCountedAndItsIdleConnections
     Escribir(*s, (editar + Log("EA9BAD", "../X", 'B') + Log("EA9OK", "20M", 'C')).toLatin1());
     ASSERT_TRUE(Esperar([&] { return maestro.Llamadas().contains("EA9OK"); }, 20000)) << informe();
     EXPECT_EQ(maestro.Llamadas(), (QStringList{"EA1REAL", "EA9OK"})) << informe();
+
+    // A contact whose date no typed contact could have is refused for good:
+    // its sender is acknowledged, so it does not send it for ever.
+    QByteArray recibido;
+    Escribir(*s, Log("EA9FECHA", "20M", 'F', "2025|2<X").toLatin1());
+    EXPECT_TRUE(Leido(*s, recibido, MensajeAck(QString(32, QLatin1Char('F'))).toLatin1())) << informe();
+    EXPECT_FALSE(maestro.Llamadas().contains("EA9FECHA"));
 
     // Half a megabyte of empty frames, then a contact.
     Escribir(*s, QByteArray("<EOR>").repeated(100000) + Log("EA9END", "20M", 'D').toLatin1());
