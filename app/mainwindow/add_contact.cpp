@@ -584,10 +584,10 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
         };
         serv.EnviarQSONimbalog(e);
     });
-    Paso("tumba", [&] {
-        if (!FProcesandoRemoto)
-            serv.QuitarTumbaFila(r);
-    });
+    // A contact logged again is no longer deleted wherever it is added,
+    // from another station too: a tombstone left behind would have the
+    // next merge delete it again.
+    Paso("tumba", [&] { serv.QuitarTumbaFila(r); });
     Paso("estadisticas", [&] { ActualizarEstadisticas(); });
     Paso("guardado", [&] { Libro.GuardarEnSegundoPlano(); });
     Paso("eQSL", [&] {

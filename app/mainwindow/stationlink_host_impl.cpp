@@ -311,6 +311,11 @@ class TRolesVentana : public TAnfitrionRoles
         hostFTP = *direccion;
         return true;
     }
+    void SalidaError(const QString &texto) override
+    {
+        std::fprintf(stderr, "OrvDesktop: %s\n", qUtf8Printable(texto));
+        std::fflush(stderr);
+    }
     QString ArchivoLogActual() const override { return w_.ArchivoLogActual; }
     QString FirmaLocal() override
     {
@@ -838,7 +843,10 @@ void AplicarOpcionesEnlace(TForm1 &ventana)
                 w->Master1->trigger();
                 orv::SetDialogHook(nullptr);
             } else if (e && rol == QLatin1String("esclavo") && !w->Esclavo1->isChecked()) {
+                // A club's PCs after a power cut: a slave may start before
+                // its master and waits for it.
                 e->rolesUi.dialogoDesdeAjustes = true;
+                e->roles.EsclavoPorOpcion();
                 w->Esclavo1->trigger();
                 e->rolesUi.dialogoDesdeAjustes = false;
             }

@@ -241,9 +241,14 @@ void TRolesEnlace::RotarPanelIP()
 
 // ------------------------------------------------------------- reconnection
 
+bool TRolesEnlace::Reintentable() const
+{
+    return M(TMarcaRol::Esclavo) && (enlace_.FSincroConectado || esclavoPorOpcion_);
+}
+
 void TRolesEnlace::ArmarReintento()
 {
-    if (!M(TMarcaRol::Esclavo) || !enlace_.FSincroConectado || enlace_.FReintento.Armado())
+    if (!Reintentable() || enlace_.FReintento.Armado())
         return;
     enlace_.FReintento.Armar(orv::TickMs());
     TrazaSincro(QStringLiteral("Armo reintento de conexion"));
@@ -287,6 +292,8 @@ void TRolesEnlace::CerrarCliente()
 
 void TRolesEnlace::Esclavo1Click()
 {
+    esclavoPorOpcion_ = std::exchange(pedidoPorOpcion_, false);
+    avisadoPorOpcion_ = false;
     if (!M(TMarcaRol::Esclavo)) {
         // The click took the mark away: off, without MASTER_OFF.
         Poner(TMarcaRol::Master, false);
@@ -871,7 +878,7 @@ void TRolesEnlace::ClientSocket1Disconnect()
     vida.FSincroLogValido = false;
     PublicarVida();
     TrazaSincro(QStringLiteral("Desconectado del master"));
-    if (M(TMarcaRol::Esclavo) && enlace_.FSincroConectado) {
+    if (Reintentable()) {
         TrazaSincro(QStringLiteral("Programo reconexion automatica"));
         ArmarReintento();
         ui_.Panel(4, QStringLiteral("Master perdido. Reconectando..."));
@@ -902,8 +909,22 @@ void TRolesEnlace::ClientSocket1Error(const QString &codigo)
     enlace_.FSincroConectando = false;
     TrazaSincro(QStringLiteral("Error de socket ") + codigo);
     CerrarCliente();
-    if (M(TMarcaRol::Esclavo) && enlace_.FSincroConectado) {
-        ui_.Panel(4, QStringLiteral("Conexion perdida. Reconectando..."));
+    if (Reintentable()) {
+        if (!enlace_.FSincroConectado) {
+            // Started as a slave before its master: it goes on as one.
+            const QString dir = sockets_.DireccionCliente().trimmed();
+            ui_.Panel(4, QStringLiteral("Master no responde. Reintentando ") + dir);
+            if (!avisadoPorOpcion_) {
+                avisadoPorOpcion_ = true;
+                const QString texto = QStringLiteral("el maestro ") + dir + QStringLiteral(" no responde (") +
+                                      codigo +
+                                      QStringLiteral("); sigue como esclavo y reintenta la conexion");
+                Rol(texto);
+                ui_.SalidaError(texto);
+            }
+        } else {
+            ui_.Panel(4, QStringLiteral("Conexion perdida. Reconectando..."));
+        }
         ArmarReintento();
         return;
     }

@@ -54,6 +54,9 @@ class TAnfitrionRoles
     // when confirmed, with the address and log name typed (the settings
     // are written by the dialog).
     virtual bool PedirMaestro(QString *direccion, QString *log) = 0;
+    // One line on the program's error output: a role given on the command
+    // line has no operator to show a box to.
+    virtual void SalidaError(const QString & /*texto*/) {}
 
     // --- The log book ---
     virtual QString ArchivoLogActual() const = 0;
@@ -95,6 +98,12 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // --- Menu handlers, after the click toggled the item's mark ---
     void Master1Click();
     void Esclavo1Click();
+    // The slave role given on the command line: the next Esclavo1Click
+    // keeps the role when the master cannot be reached at start, says so
+    // once on the error output and retries as for a master that was lost
+    // (an operator's click instead goes back to "Desactivado" with the
+    // cannot-reach message).
+    void EsclavoPorOpcion() { pedidoPorOpcion_ = true; }
     void Desactivado1Click();
     // Another log book is being opened: a master first sends DESCONECTAR
     // on every slave connection, then the link goes off ("Desactivado").
@@ -197,6 +206,14 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     bool redesPuestas_ = false;
     // The client connection the dispatcher keeps a buffer for.
     TConexionEnlace *conexionCliente_ = nullptr;
+    // The slave role came from the command line (see EsclavoPorOpcion), and
+    // whether its first failed connection was reported.
+    bool pedidoPorOpcion_ = false;
+    bool esclavoPorOpcion_ = false;
+    bool avisadoPorOpcion_ = false;
+    // A lost master is retried; so is a first connection of a slave role
+    // given on the command line.
+    bool Reintentable() const;
     // The PING just noted came from a second station with another's node
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.

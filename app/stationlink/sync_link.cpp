@@ -413,21 +413,37 @@ qint64 TEnlaceSincro::MomentoLocal()
 
 void TEnlaceSincro::CargarTumbas()
 {
-    FTumbas.Vaciar();
-    const QString ruta = RutaTumbas();
-    if (!QFile::exists(ruta))
-        return;
-    QByteArray datos;
+    const struct {
+        TListaTumbas &lista;
+        QString ruta, error;
+    } ficheros[] = {{FTumbas, RutaTumbas(), QStringLiteral("error al cargar: ")},
+                    {FRealtas, RutaRealtas(), QStringLiteral("error al cargar sync_realtas.dat: ")}};
+    for (const auto &f : ficheros) {
+        f.lista.Vaciar();
+        if (!QFile::exists(f.ruta))
+            continue;
+        QByteArray datos;
+        QString error;
+        if (!LeerArchivo(f.ruta, &datos, &error)) {
+            TrazaTumba(f.error + error);
+            continue;
+        }
+        for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
+            TTumbaSincro t;
+            if (LeerLineaTumba(linea, &t))
+                f.lista.Anadir(t);
+        }
+    }
+}
+
+bool TEnlaceSincro::GuardarRealtas()
+{
     QString error;
-    if (!LeerArchivo(ruta, &datos, &error)) {
-        TrazaTumba(QStringLiteral("error al cargar: ") + error);
-        return;
+    if (!orv::WriteFileAtomic(RutaRealtas(), ContenidoTumbas(FRealtas.Entradas()), &error)) {
+        TrazaTumba(QStringLiteral("error al guardar sync_realtas.dat: ") + error);
+        return false;
     }
-    for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
-        TTumbaSincro t;
-        if (LeerLineaTumba(linea, &t))
-            FTumbas.Anadir(t);
-    }
+    return true;
 }
 
 bool TEnlaceSincro::GuardarTumbas()
@@ -456,12 +472,37 @@ void TEnlaceSincro::QuitarTumba(const QString &Clave)
 {
     if (RecortarBlancos(Clave).isEmpty())
         return;
-    const int i = FTumbas.Buscar(NombreLogActual(), Clave);
+    const QString log = NombreLogActual();
+    const int i = FTumbas.Buscar(log, Clave);
     if (i < 0)
         return;
     FTumbas.Quitar(i);
     TrazaTumba(QStringLiteral("quitada ") + Clave);
     GuardarTumbas();
+    if (FRealtas.Buscar(log, Clave) < 0) {
+        FRealtas.Anadir({log, Clave, MomentoLocal(), FSincroNodo});
+        GuardarRealtas();
+    }
+}
+
+bool TEnlaceSincro::HayRealta(const QString &Clave) const
+{
+    return FRealtas.Buscar(NombreLogActual(), Clave) >= 0;
+}
+
+void TEnlaceSincro::ImportarRealtas(const QList<TTumbaSincro> &entradas)
+{
+    const QString log = NombreLogActual();
+    bool nuevas = false;
+    for (TTumbaSincro t : entradas) {
+        if (FRealtas.Buscar(log, t.Clave) >= 0)
+            continue;
+        t.Log = log;
+        FRealtas.Anadir(t);
+        nuevas = true;
+    }
+    if (nuevas)
+        GuardarRealtas();
 }
 
 bool TEnlaceSincro::HayTumba(const QString &Clave) const
@@ -475,27 +516,21 @@ bool TEnlaceSincro::TumbaPropia(const QString &Clave) const
     return i >= 0 && FTumbas.Entradas().at(i).Nodo == FSincroNodo;
 }
 
-void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFiltro)
+void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFiltro,
+                                   const std::function<bool(const QString &Clave)> &omitir)
 {
     if (!QFile::exists(Fichero))
         return;
-    QByteArray datos;
+    QList<TTumbaSincro> entradas;
     QString error;
-    if (LeerArchivo(Fichero, &datos, &error)) {
-        const QString log = NombreLogActual();
-        for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
-            TTumbaSincro t;
-            if (!LeerLineaTumba(linea, &t) || RecortarBlancos(t.Clave).isEmpty())
-                continue;
-            if (!LogFiltro.isEmpty() && !IgualSinCasoAscii(t.Log, LogFiltro))
-                continue;
-            if (FTumbas.Buscar(log, t.Clave) >= 0)
-                continue;
-            t.Log = log;
-            FTumbas.Anadir(t);
-        }
-    } else {
+    if (!LeerFicheroTumbas(Fichero, LogFiltro, &entradas, &error))
         TrazaTumba(QStringLiteral("error al importar: ") + error);
+    const QString log = NombreLogActual();
+    for (TTumbaSincro t : entradas) {
+        if (FTumbas.Buscar(log, t.Clave) >= 0 || (omitir && omitir(t.Clave)))
+            continue;
+        t.Log = log;
+        FTumbas.Anadir(t);
     }
     GuardarTumbas();
 }

@@ -2,7 +2,8 @@
 // id, the outbox of messages still to be delivered, the tombstones of
 // deleted contacts, the link's timers and the run-time flags of the roles.
 // Everything survives a restart that must: the node id (sync_node.dat), the
-// outbox (sync_cola.dat) and the tombstones (logs/sync_tumbas.dat), each
+// outbox (sync_cola.dat), the tombstones (logs/sync_tumbas.dat) and the
+// contacts logged again after their deletion (logs/sync_realtas.dat), each
 // written whole through a temporary file and a rename.
 //
 // A slave writes every queued message to its master on every pass until
@@ -105,11 +106,31 @@ class TEnlaceSincro : public QObject
     QString NombreLogRemoto() const;
     void CargarTumbas();
     bool GuardarTumbas();
+    // A contact deleted: its key gets a tombstone.
     void AnotarTumba(const QString &Clave);
+    // A contact logged again (or an edit that gave a contact this key): the
+    // tombstone goes, and the key is noted as logged again.
     void QuitarTumba(const QString &Clave);
     bool HayTumba(const QString &Clave) const;
     bool TumbaPropia(const QString &Clave) const;
-    void ImportarTumbas(const QString &Fichero, const QString &LogFiltro);
+    // The lines of another station's tombstone file for the log book
+    // LogFiltro (any when empty) whose key has none here, except those
+    // `omitir` turns away.
+    void ImportarTumbas(const QString &Fichero, const QString &LogFiltro,
+                        const std::function<bool(const QString &Clave)> &omitir = nullptr);
+
+    // --- Contacts logged again ---
+    // The keys of contacts logged again after their deletion, one list for
+    // every log book (logs/sync_realtas.dat, in the tombstones' format). A
+    // later deletion leaves the entry in place: beside the tombstones it
+    // tells a merge whether the master saw a contact logged again after a
+    // deletion, so a stale tombstone never deletes it.
+    QString RutaRealtas() const { return RutaEnLogs(QStringLiteral("sync_realtas.dat")); }
+    bool HayRealta(const QString &Clave) const;
+    // Another station's entries (the tombstones' file format) for the log
+    // book LogFiltro, each key once.
+    void ImportarRealtas(const QList<TTumbaSincro> &entradas);
+    const TListaTumbas &Realtas() const { return FRealtas; }
     // After the contact of row Fila was rewritten: the old key gets a
     // tombstone when the key changed; the new key loses any.
     void SincroAnotarEdicion(const QString &ClaveVieja, int Fila);
@@ -157,12 +178,13 @@ class TEnlaceSincro : public QObject
   private:
     void QuitarEnIndice(int i);
     void CargarNodo();
+    bool GuardarRealtas();
     static qint64 MomentoLocal();
 
     TAnfitrionEnlace &anfitrion_;
     TTransporteEnlace *transporte_ = nullptr;
     QList<TSincroEntrada> FSincroCola;
-    TListaTumbas FTumbas;
+    TListaTumbas FTumbas, FRealtas;
     // The outbox in memory differs from its file (changed, or a save
     // failed).
     bool colaSucia_ = false;
