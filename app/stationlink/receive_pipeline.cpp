@@ -654,13 +654,19 @@ void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
         return;
     // One line appended per message: a backlog of thousands costs no
     // rewrite, and the file is cut back to the newest ids now and then.
+    QByteArray linea = id.toLatin1() + '\n';
+    if (!idsFinDeLinea_)
+        linea.prepend('\n');
     QFile f(RutaPrograma(QLatin1String(kArchivoAplicados)));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(id.toLatin1() + '\n') < 0) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(linea) != linea.size() || !f.flush()) {
+        // Part of it may have reached the file.
+        idsFinDeLinea_ = false;
         TrazaError(QStringLiteral("No se pudo anotar el mensaje aplicado en %1: %2")
                        .arg(f.fileName(), f.errorString()));
         return;
     }
     f.close();
+    idsFinDeLinea_ = true;
     if (++lineasIds_ >= 2 * kMaxIds)
         CompactarIds();
 }
@@ -673,8 +679,11 @@ void TDespachoEnlace::CargarIds()
     QFile f(RutaPrograma(QLatin1String(kArchivoAplicados)));
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QList<QByteArray> lineas = f.readAll().split('\n');
+    const QByteArray datos = f.readAll();
     f.close();
+    idsFinDeLinea_ = datos.isEmpty() || datos.endsWith('\n');
+    // A damaged line (a torn id, NUL bytes) is no id and is skipped.
+    const QList<QByteArray> lineas = datos.split('\n');
     for (const QByteArray &l : lineas) {
         const QString id = QString::fromLatin1(l.trimmed());
         if (!IdGuardable(id))
@@ -701,9 +710,10 @@ void TDespachoEnlace::CompactarIds()
         }
     }
     QString error;
-    if (orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoAplicados)), datos, &error))
+    if (orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoAplicados)), datos, &error)) {
         lineasIds_ = n;
-    else
+        idsFinDeLinea_ = true;
+    } else
         TrazaError(
             QStringLiteral("No se pudo reescribir %1: %2").arg(QLatin1String(kArchivoAplicados), error));
 }

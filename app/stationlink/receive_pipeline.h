@@ -243,6 +243,10 @@ class TDespachoEnlace
     // the only ones whose commands are taken.
     QSet<TConexionEnlace *> identificados_;
     int lineasIds_ = 0; // lines of the file
+    // The file ends at the end of a line. A full disk can leave a torn id
+    // without its line end, or NUL bytes, at the end: the next id then
+    // starts a line of its own instead of being glued onto them.
+    bool idsFinDeLinea_ = true;
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.
     TConexionEnlace *socketEnCurso_ = nullptr;

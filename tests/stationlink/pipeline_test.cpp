@@ -268,6 +268,38 @@ TEST_F(Pipeline, TakenIdsOutliveARestartAndTheNewestAreKept)
     EXPECT_FALSE(despacho->MensajeYaVisto("M|" + QString::number(TDespachoEnlace::kMaxIds)));
 }
 
+TEST_F(Pipeline, ADamagedLastLineOfTheTakenIdsNeverSwallowsTheNextId)
+{
+    const QString viejo(32, 'A'), nuevo(32, 'C');
+    const struct {
+        const char *nombre;
+        QByteArray cola;
+    } casos[] = {
+        {"an id torn by a full disk", QByteArray(16, 'B')},
+        {"NUL bytes", QByteArray(64, '\0')},
+        {"NUL bytes after a torn id", QByteArray(10, 'B') + QByteArray(8, '\0')},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        ASSERT_TRUE(orvtest::WriteAll(Archivo("sync_aplicados.dat"), viejo.toLatin1() + '\n' + k.cola));
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        despacho->SetAplicador(&aplicador);
+        Identificar();
+        aplicador.tcp.clear();
+        const QString m = ConId(Log("EA1AA"), nuevo);
+        despacho->RecibirMensaje(m, omEsclavo, &a, false);
+        ASSERT_EQ(aplicador.tcp.size(), 1);
+        // After a restart the slave sends it again: taken already.
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        despacho->SetAplicador(&aplicador);
+        Identificar();
+        EXPECT_TRUE(despacho->MensajeYaVisto("M|" + viejo));
+        EXPECT_TRUE(despacho->MensajeYaVisto("M|" + nuevo));
+        despacho->RecibirMensaje(m, omEsclavo, &a, false);
+        EXPECT_EQ(aplicador.tcp.size(), 1) << "not applied a second time";
+    }
+}
+
 TEST_F(Pipeline, ATakenMessageIsNeverTakenAgainHoweverManyCameBetweenOrHowLongItWasAway)
 {
     // A slave's first message is taken; its acknowledgement is lost with the
