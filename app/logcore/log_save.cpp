@@ -385,6 +385,11 @@ void Tguardando(const TStringGrid &AGrid, const QString &AFileName)
     BackgroundSaver::Instance().Enqueue(std::move(job));
 }
 
+uint64_t GuardadosPedidos()
+{
+    return g_serial.load();
+}
+
 bool EsperarGuardadosPendientes(int timeoutMs)
 {
     return BackgroundSaver::Instance().WaitIdle(timeoutMs);

@@ -84,6 +84,10 @@ void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool Proce
 // (UI thread: it copies the grid). All callers pass the log grid.
 void Tguardando(const TStringGrid &AGrid, const QString &AFileName);
 
+// How many saves (of any contact file, by either writer) have been asked
+// for so far: it grows with every change of the log, as each is saved.
+uint64_t GuardadosPedidos();
+
 // Waits until every background save started so far has been written or
 // dropped; false on time-out (timeoutMs < 0 waits for ever). The shutdown
 // path and tests use it.

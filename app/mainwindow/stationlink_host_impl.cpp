@@ -341,6 +341,7 @@ class TRolesVentana : public TAnfitrionRoles
             return false;
         }
     }
+    uint64_t CambiosLog() override { return GuardadosPedidos(); }
     QString Operador() override { return w_.ComboBox3 ? w_.ComboBox3->currentText() : QString(); }
     QStringList DireccionesLocales() override { return LocalIPAddresses(); }
     QString LocalIPAddress() override { return ::LocalIPAddress(); }

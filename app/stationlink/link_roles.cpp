@@ -651,26 +651,41 @@ void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
     Socket->Escribir(TextoACable(pong), &error);
 }
 
-void TRolesEnlace::SincroResponderListo(TConexionEnlace *Socket)
+bool TRolesEnlace::SincroResponderListo(TConexionEnlace *Socket)
 {
+    if (!Socket)
+        return true;
+    QString error;
+    // The book on disk is already sorted and saved as this GUARDAR asks
+    // when nothing changed since the last one's save: a burst of them costs
+    // one save, not one rewrite of the whole book each.
+    const QString libro = ui_.ArchivoLogActual().trimmed();
+    if (guardadoListo_ && libro == libroListo_ && ui_.CambiosLog() == cambiosListo_) {
+        Socket->Escribir(TextoACable(QString::fromLatin1(kMensajeListo)), &error);
+        return false;
+    }
     TrazaSincro(QStringLiteral("GUARDAR recibido: guardo y respondo LISTO"));
     TrazaQSO(QStringLiteral("SYNC"), QStringLiteral("-"),
              QStringLiteral("GUARDAR recibido; guardo y respondo LISTO | rol=") + NombreRol());
-    if (!Socket)
-        return;
-    if (!ui_.EditorOcupado() && !ui_.AltaEnCurso()) {
+    guardadoListo_ = false;
+    const bool ordenar = !ui_.EditorOcupado() && !ui_.AltaEnCurso();
+    if (ordenar) {
         try {
             ui_.OrdenarYReenumerar();
         } catch (...) {
         }
     }
-    if (!ui_.ArchivoLogActual().trimmed().isEmpty() && !ui_.AltaEnCurso()) {
-        QString error;
-        if (!ui_.GuardarLog(&error))
+    if (!libro.isEmpty() && !ui_.AltaEnCurso()) {
+        if (ui_.GuardarLog(&error)) {
+            guardadoListo_ = ordenar;
+            libroListo_ = libro;
+            cambiosListo_ = ui_.CambiosLog();
+        } else {
             TrazaError(QStringLiteral("SincroResponderListo  ") + error);
+        }
     }
-    QString error;
     Socket->Escribir(TextoACable(QString::fromLatin1(kMensajeListo)), &error);
+    return true;
 }
 
 void TRolesEnlace::Resincronizar()

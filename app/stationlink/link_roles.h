@@ -68,6 +68,9 @@ class TAnfitrionRoles
     virtual void OrdenarYReenumerar() = 0;
     // Saves the contact file now; false with the reason.
     virtual bool GuardarLog(QString *error) = 0;
+    // A number that grows with every change of the log asked to be saved:
+    // equal before and after means nothing changed.
+    virtual uint64_t CambiosLog() = 0;
     // The operator box of the entry panel.
     virtual QString Operador() = 0;
 
@@ -155,7 +158,7 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     void ProcesarPong(const QString &Datos) override;
     void AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos) override;
     void ResponderPong(TConexionEnlace *Socket) override;
-    void SincroResponderListo(TConexionEnlace *Socket) override;
+    bool SincroResponderListo(TConexionEnlace *Socket) override;
     void ProcesarListo() override;
     void RecibirMasterOff(const QString &Datos) override;
     void RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen) override;
@@ -215,5 +218,9 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.
     QString nodoRepetido_;
+    // The last GUARDAR sorted and saved this book at this count of changes.
+    bool guardadoListo_ = false;
+    QString libroListo_;
+    uint64_t cambiosListo_ = 0;
     TRechazosPorDireccion rechazos_;
 };

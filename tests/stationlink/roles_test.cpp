@@ -183,8 +183,11 @@ struct VentanaPrueba : TAnfitrionRoles {
     bool GuardarLog(QString *) override
     {
         ++guardados;
+        ++cambios;
         return true;
     }
+    uint64_t cambios = 0;
+    uint64_t CambiosLog() override { return cambios; }
     QString Operador() override { return QStringLiteral("EA4ZZ"); }
     QStringList DireccionesLocales() override { return {"127.0.0.1", "192.168.1.5"}; }
     QString LocalIPAddress() override { return QStringLiteral("192.168.1.5"); }
@@ -563,7 +566,14 @@ TEST_F(Roles, MasterAnswersPingWithPongAndGuardarWithListo)
     EXPECT_EQ(ventana.ordenados, 1);
     EXPECT_EQ(ventana.guardados, 1);
     EXPECT_EQ(CableATexto(b->escrito.last()), "<COMMAND:28>LISTO<EOR>");
+    // A burst of them: the book has not changed, it is not saved again.
+    for (int i = 0; i < 50; ++i)
+        roles.ServerSocket1ClientRead(b, "<COMMAND:27>GUARDAR<EOR>");
+    EXPECT_EQ(ventana.guardados, 1);
+    EXPECT_EQ(CableATexto(b->escrito.last()), "<COMMAND:28>LISTO<EOR>");
+    EXPECT_EQ(Trazas("SYNC").size(), 1) << "the repeats are counted, not traced one by one";
     // With the contact editor open the log is saved but not reordered.
+    ++ventana.cambios;
     ventana.editor = true;
     roles.ServerSocket1ClientRead(b, "<COMMAND:27>GUARDAR<EOR>");
     EXPECT_EQ(ventana.ordenados, 1);
