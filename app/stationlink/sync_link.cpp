@@ -40,6 +40,18 @@ void TrazaTumba(const QString &texto)
     TrazaQSO(QStringLiteral("TUMBA"), QStringLiteral("-"), texto);
 }
 
+// A list in the tombstones' file format, written whole; a failure is
+// traced after `traza`.
+bool GuardarLista(const QString &ruta, const TListaTumbas &lista, const QString &traza)
+{
+    QString error;
+    if (!orv::WriteFileAtomic(ruta, ContenidoTumbas(lista.Entradas()), &error)) {
+        TrazaTumba(traza + error);
+        return false;
+    }
+    return true;
+}
+
 bool LeerArchivo(const QString &ruta, QByteArray *datos, QString *error)
 {
     QFile f(ruta);
@@ -483,22 +495,12 @@ void TEnlaceSincro::CargarTumbas()
 
 bool TEnlaceSincro::GuardarRealtas()
 {
-    QString error;
-    if (!orv::WriteFileAtomic(RutaRealtas(), ContenidoTumbas(FRealtas.Entradas()), &error)) {
-        TrazaTumba(QStringLiteral("error al guardar sync_realtas.dat: ") + error);
-        return false;
-    }
-    return true;
+    return GuardarLista(RutaRealtas(), FRealtas, QStringLiteral("error al guardar sync_realtas.dat: "));
 }
 
 bool TEnlaceSincro::GuardarTumbas()
 {
-    QString error;
-    if (!orv::WriteFileAtomic(RutaTumbas(), ContenidoTumbas(FTumbas.Entradas()), &error)) {
-        TrazaTumba(QStringLiteral("error al guardar: ") + error);
-        return false;
-    }
-    return true;
+    return GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "));
 }
 
 void TEnlaceSincro::AnotarTumba(const QString &Clave)

@@ -53,13 +53,7 @@ class EdicionesCruzadas : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(QFile::exists(nodetest::Programa()));
-        ASSERT_TRUE(nodetest::PrepararTres(nodetest::RedPropia(), a, b, c));
-        ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro));
-        ASSERT_TRUE(a.Escucha(52008, 30000));
-        for (Estacion *e : {&b, &c}) {
-            ASSERT_TRUE(e->Arrancar(nodetest::kArgsEsclavo));
-            ASSERT_TRUE(e->Escucha(52001, 30000));
-        }
+        ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
         for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5UNO", "EA5DOS"})
             ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
         for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5UNO", "EA5DOS"})

@@ -31,13 +31,7 @@ class RegistradoDeNuevo : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(QFile::exists(nodetest::Programa()));
-        ASSERT_TRUE(nodetest::PrepararTres(nodetest::RedPropia(), a, b, c));
-        ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro));
-        ASSERT_TRUE(a.Escucha(52008, 30000));
-        for (Estacion *e : {&b, &c}) {
-            ASSERT_TRUE(e->Arrancar(nodetest::kArgsEsclavo));
-            ASSERT_TRUE(e->Escucha(52001, 30000));
-        }
+        ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
     }
     // Another program logs `call` at `en` and the contact reaches every
     // station running; then the same for its deletion, from `borra`.

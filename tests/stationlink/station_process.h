@@ -253,5 +253,16 @@ inline bool PrepararTres(const QString &red, Estacion &a, Estacion &b, Estacion 
         return false;
     return b.Preparar(red + "3", HaciaMaestro(a)) && c.Preparar(red + "4", HaciaMaestro(a));
 }
+// The three of PrepararTres running: the first as master, the others as
+// its slaves, each with its port for other programs open.
+inline bool ArrancarTres(Estacion &a, Estacion &b, Estacion &c)
+{
+    if (!PrepararTres(RedPropia(), a, b, c) || !a.Arrancar(kArgsMaestro) || !a.Escucha(52008, 30000))
+        return false;
+    for (Estacion *e : {&b, &c})
+        if (!e->Arrancar(kArgsEsclavo) || !e->Escucha(52001, 30000))
+            return false;
+    return true;
+}
 
 } // namespace nodetest
