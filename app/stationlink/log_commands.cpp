@@ -393,6 +393,22 @@ void TAplicadorComandos::Difundir(const QString &mensaje)
         enlace_.SincroEncolar(mensaje);
 }
 
+int TAplicadorComandos::FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto,
+                                     const QString &id)
+{
+    const int fila = FilaDeClave(g, clave);
+    if (fila > 0 || !remoto || enlace_.Anfitrion().MasterMarcado())
+        return fila;
+    for (const QString &k : enlace_.ClavesTrasEdicionesPropias(clave))
+        if (const int r = FilaDeClave(g, k); r > 0) {
+            TrazaQSO(
+                QStringLiteral("EDITRX"), id,
+                QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2").arg(clave, k));
+            return r;
+        }
+    return -1;
+}
+
 TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const TCamposLeidos &f, bool remoto)
 {
     TAnfitrionComandos *h = AnfitrionComandos();
@@ -408,7 +424,7 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const TCamposL
     if (!claveOld.isEmpty()) {
         // The key names the contact; a row number of the sender's grid
         // would name another contact on a differently sorted log.
-        const int f = FilaDeClave(*g, claveOld);
+        const int f = FilaNombrada(*g, claveOld, remoto, id);
         r = f > 0 ? f : 0;
     }
     if (r < 1 || r >= g->RowCount() - 1) {
@@ -447,7 +463,7 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
     int r = EnteroDe(Campo(f, "ESTE"), 0);
     const QString claveOld = RecortarBlancos(Campo(f, "CLAVEOLD"));
     if (!claveOld.isEmpty()) {
-        const int f = FilaDeClave(*g, claveOld);
+        const int f = FilaNombrada(*g, claveOld, remoto, id);
         r = f > 0 ? f : 0;
     }
     if (!Tiene(f, "ESTE") || r < 1 || r >= g->RowCount() - 1) {
@@ -460,6 +476,26 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
     }
     const QString indicativoAntes = MayusculasAscii(g->Cells(kColDistintivo, r).trimmed());
     const QString claveAntes = ClaveQSO(*g, r);
+    // Two rows of one key would be one contact twice for every station and
+    // every merge: an edit that gives the contact another one's key is
+    // refused.
+    const QString claveNueva =
+        ClaveDeCampos(Tiene(f, "CALL") ? Campo(f, "CALL") : g->Cells(kColDistintivo, r),
+                      Tiene(f, "QSO_DATE") ? FechaLog(Campo(f, "QSO_DATE")) : g->Cells(kColFecha, r),
+                      Tiene(f, "TIME_ON") ? HoraLog(Campo(f, "TIME_ON")) : g->Cells(kColUtc, r),
+                      Tiene(f, "BAND") ? Campo(f, "BAND") : g->Cells(kColBanda, r),
+                      ModoRecibido(f).isEmpty() ? g->Cells(kColModo, r) : ModoRecibido(f));
+    if (const int otra = FilaDeClave(*g, claveNueva); otra > 0 && otra != r) {
+        TrazaQSO(
+            QStringLiteral("EDITRX"), id,
+            QStringLiteral("EDITAR rechazado: la clave nueva %1 es la del QSO de la fila %2 | claveOld=%3")
+                .arg(claveNueva)
+                .arg(otra)
+                .arg(claveAntes));
+        enlace_.Anfitrion().SetPanelEstado(4,
+                                           QStringLiteral("Edición recibida rechazada: ese QSO ya existe"));
+        return TResultadoAplicar::Rechazado;
+    }
     const struct {
         const char *etiqueta;
         int columna;
@@ -505,7 +541,7 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
              QStringLiteral("EDITAR aplicado fila=%1 call=%2 band=%3 mode=%4 freq=%5")
                  .arg(QString::number(r), g->Cells(kColDistintivo, r), g->Cells(kColBanda, r),
                       g->Cells(kColModo, r), g->Cells(kColFrecuencia, r)));
-    enlace_.SincroAnotarEdicion(claveOld, r);
+    enlace_.SincroAnotarEdicion(claveOld.isEmpty() ? claveOld : claveAntes, r);
     h->GuardarLogSegundoPlano();
     if (!remoto)
         Difundir(EdicionParaEstaciones(f, *g, r, claveAntes));

@@ -548,9 +548,12 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         }
     }
     // Only what this station took goes on to the other slaves; a message
-    // refused here comes again from its slave and is relayed then.
+    // refused here comes again from its slave and is relayed then. An edit
+    // goes back to the slave that sent it as well: edits that cross end in
+    // the order the master applied them, on every station.
     if (tomado)
-        ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
+        ReenviarAEsclavos(Datos, Origen,
+                          ComandoDe(Datos) == TComandoEnlace::Editar ? nullptr : socketEnCurso_);
 }
 
 void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,

@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
 #include "stationlink/link_message.h"
+#include "stationlink/sync_merge.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,9 @@ const char *const kArchivoCola = "sync_cola.dat";
 constexpr int kIntervaloSincroMs = 3000;
 constexpr int kIntervaloPanelIPMs = 5000;
 constexpr uint32_t kPausaSinEnlaceMs = 60000;
+// Renames kept for an edit of the master behind them: far more than a
+// station edits between two merges.
+constexpr int kMaxRenombres = 1000;
 
 QString SiNo(bool v)
 {
@@ -210,6 +214,7 @@ QString TEnlaceSincro::SincroEncolar(const QString &Texto)
     e.Texto = InsertarMsgId(texto, id);
     FSincroCola.append(e);
     colaSucia_ = true;
+    AnotarEdicionPropia(e.Texto);
 
     const QString n = QString::number(FSincroCola.size());
     TrazaSincro(QStringLiteral("Encolo (") + n + QStringLiteral(" en buzón)"));
@@ -349,7 +354,47 @@ bool TEnlaceSincro::SincroCargarCola()
         return false;
     }
     FSincroCola = LeerContenidoCola(datos);
+    for (const TSincroEntrada &e : FSincroCola)
+        AnotarEdicionPropia(e.Texto);
     return true;
+}
+
+void TEnlaceSincro::AnotarEdicionPropia(const QString &texto)
+{
+    if (ComandoDe(texto) != TComandoEnlace::Editar)
+        return;
+    const QString vieja =
+        MayusculasAscii(ValorEtiqueta(MayusculasAscii(texto), QStringLiteral("<CLAVEOLD:")));
+    const QString nueva = MayusculasAscii(ClaveContactoDeMensaje(texto));
+    // An edit that does not carry the whole key names no new one.
+    if (vieja.isEmpty() || vieja == nueva || nueva.split(QLatin1Char('|')).contains(QString()))
+        return;
+    FRenombres.append({vieja, nueva});
+    while (FRenombres.size() > kMaxRenombres)
+        FRenombres.removeFirst();
+}
+
+QStringList TEnlaceSincro::ClavesTrasEdicionesPropias(const QString &clave) const
+{
+    QStringList r;
+    QString actual = MayusculasAscii(clave);
+    for (;;) {
+        QString siguiente;
+        for (const auto &p : FRenombres)
+            if (p.first == actual)
+                siguiente = p.second; // the latest rename of that key
+        if (siguiente.isEmpty() || siguiente == MayusculasAscii(clave) || r.contains(siguiente))
+            return r;
+        r << siguiente;
+        actual = siguiente;
+    }
+}
+
+void TEnlaceSincro::OlvidarEdicionesOrdenadas()
+{
+    FRenombres.clear();
+    for (const TSincroEntrada &e : FSincroCola)
+        AnotarEdicionPropia(e.Texto);
 }
 
 bool TEnlaceSincro::SincroGuardarCola()

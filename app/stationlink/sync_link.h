@@ -139,6 +139,17 @@ class TEnlaceSincro : public QObject
     void QuitarTumbaFila(int Fila) { QuitarTumba(anfitrion_.ClaveQSOFila(Fila)); }
     const TListaTumbas &Tumbas() const { return FTumbas; }
 
+    // --- This station's own renames ---
+    // The keys this station's own edits changed, old key to new, while the
+    // master may not have ordered them yet: the master applies edits in the
+    // order they reach it, so an edit or deletion it sends that names the
+    // old key came before this station's edit, and concerns the contact
+    // under its new key. Noted from every EDITAR queued here (and from the
+    // outbox read at start); after a merge only those still queued stay.
+    // The keys that `clave` became here, one rename after another.
+    QStringList ClavesTrasEdicionesPropias(const QString &clave) const;
+    void OlvidarEdicionesOrdenadas();
+
     // --- Timers ---
     // Every 3 s: the roles' tick when they are installed, else the send
     // pass alone.
@@ -179,12 +190,15 @@ class TEnlaceSincro : public QObject
     void QuitarEnIndice(int i);
     void CargarNodo();
     bool GuardarRealtas();
+    void AnotarEdicionPropia(const QString &texto);
     static qint64 MomentoLocal();
 
     TAnfitrionEnlace &anfitrion_;
     TTransporteEnlace *transporte_ = nullptr;
     QList<TSincroEntrada> FSincroCola;
     TListaTumbas FTumbas, FRealtas;
+    // Old key -> new key, both with A-Z in capitals, oldest first.
+    QList<QPair<QString, QString>> FRenombres;
     // The outbox in memory differs from its file (changed, or a save
     // failed).
     bool colaSucia_ = false;

@@ -476,6 +476,8 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
                 .arg(reBorrar.size()));
     }
     res.fusionado = true;
+    // The log holds the master's order now.
+    enlace.OlvidarEdicionesOrdenadas();
 
     auto Ordenar = [&] {
         OrdenarLogPorFecha(grid);

@@ -592,6 +592,46 @@ TEST_F(Comandos, EditRewritesTheKeyedContactAndKeepsNameAndAddressUnlessTheCallC
     EXPECT_EQ(Trazas("EDITRX").filter("rechazado").size(), 2);
 }
 
+TEST_F(Comandos, EditsThatCrossFollowTheMastersOrder)
+{
+    TStringGrid &g = host.grid;
+    const QString clave1 = ClaveQSO(g, 1), clave3 = ClaveQSO(g, 3);
+    auto editar = [](const QString &clave, TCamposMensaje campos) {
+        campos << qMakePair(QStringLiteral("ESTE"), QStringLiteral("0"))
+               << qMakePair(QStringLiteral("CLAVEOLD"), clave);
+        return MensajeComandoLog("EDITAR", campos);
+    };
+    // An edit that would give EA1A the key of EA2B is refused, from another
+    // station or another program, and goes nowhere.
+    for (const bool remoto : {true, false})
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(
+                      editar(clave1, {{"CALL", "EA2B"}, {"TIME_ON", "1201"}}), nullptr, remoto),
+                  TResultadoAplicar::Rechazado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA3C", "EA4D", "EA5E"}));
+    EXPECT_TRUE(enlace->Cola().isEmpty());
+    EXPECT_EQ(Trazas("EDITRX").filter("es la del QSO de la fila 2").size(), 2);
+
+    // A slave renamed EA3C to EA3X; the master's edit and deletion that
+    // name EA3C were ordered before that rename, so they reach EA3X.
+    anfitrion.esclavo = true;
+    aplicador.ProcesarQSODesdeCadenaTCP_External(editar(clave3, {{"CALL", "EA3X"}}), nullptr, false);
+    ASSERT_EQ(enlace->Cola().size(), 1);
+    EXPECT_EQ(Tcp(editar(clave3, {{"COMMENT", "del maestro"}})), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(g.Cells(kColDistintivo, 3), "EA3X");
+    EXPECT_EQ(g.Cells(kColComentarios, 3), "DEL MAESTRO");
+    EXPECT_EQ(Tcp(Eliminar("0", clave3)), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
+
+    // A master follows no rename of its own: what names a contact it does
+    // not hold changes nothing.
+    anfitrion.esclavo = false;
+    anfitrion.master = true;
+    const QString clave4 = ClaveQSO(g, 3);
+    aplicador.ProcesarQSODesdeCadenaTCP_External(editar(clave4, {{"CALL", "EA4X"}}), nullptr, false);
+    Tcp(editar(clave4, {{"COMMENT", "de un esclavo"}}));
+    EXPECT_EQ(g.Cells(kColComentarios, 3), "");
+}
+
 TEST_F(Comandos, AnAwardsListReplacesTheBoxAndFileAndAMasterPassesItOn)
 {
     anfitrion.master = true;

@@ -481,6 +481,16 @@ TEST_F(Pipeline, ASlavesMessageGoesToTheOtherSlavesOnlyAndOnlyOnceTaken)
     despacho->RecibirMensaje("<COMMAND:7>DIPLOMA <parameters:15><DIPLOMAS:1>X <EOR> <EOR>", omEsclavo, &a,
                              false);
     EXPECT_EQ(b.escrito.size(), 1);
+
+    // An edit goes back to its sender too, behind its acknowledgement, so
+    // edits that cross end in the master's order everywhere.
+    const QString e = ConId(MensajeComandoLog("EDITAR", {{"COMMENT", "X"}, {"ESTE", "1"}}), QString(32, 'E'));
+    despacho->RecibirMensaje(e, omEsclavo, &a, false);
+    ASSERT_EQ(a.escrito.size(), 3);
+    EXPECT_TRUE(CableATexto(a.escrito[1]).startsWith("<COMMAND:21>ACK"));
+    EXPECT_EQ(a.escrito[2], TextoACable(e));
+    for (ConexionPrueba *o : {&b, &c})
+        EXPECT_EQ(o->escrito.constLast(), TextoACable(e));
 }
 
 TEST_F(Pipeline, TheLinkPortTakesNothingFromAConnectionThatHasNotNamedItsStation)
