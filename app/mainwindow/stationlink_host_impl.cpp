@@ -89,6 +89,8 @@ class TAnfitrionVentana : public TAnfitrionEnlace
     {
         ShowTrayBalloon(w_.MensajeBarraTareas, titulo, texto, tipo, 10000);
     }
+    uint64_t GuardadoPedido() const override { return ::GuardadoPedido(w_.ArchivoLogActual); }
+    uint64_t GuardadoEnDisco() const override { return ::GuardadoEnDisco(w_.ArchivoLogActual); }
 
   private:
     TForm1 &w_;

@@ -253,6 +253,9 @@ void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
         for (TPendiente &p : *l)
             if (p.Socket == Socket)
                 p.Socket = nullptr;
+    for (TAckDisco &a : acksDisco_)
+        if (a.Socket == Socket)
+            a.Socket = nullptr;
     if (socketEnCurso_ == Socket)
         socketEnCurso_ = nullptr;
 }
@@ -486,8 +489,16 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Duplicado ignorado"));
         TrazaQSO(QStringLiteral("DUP"), id,
                  QStringLiteral("ignorado clave=%1 rol=%2").arg(RecortarTexto(m, 120), rol));
-        if (Origen == omEsclavo)
-            enlace_.SincroEnviarAck(socketEnCurso_, Datos);
+        if (Origen != omEsclavo)
+            return;
+        // Taken, but not on disk yet: the acknowledgement goes, on this
+        // connection, once it is.
+        for (TAckDisco &a : acksDisco_)
+            if (a.m == m) {
+                a.Socket = socketEnCurso_;
+                return;
+            }
+        enlace_.SincroEnviarAck(socketEnCurso_, Datos);
         return;
     }
 
@@ -518,7 +529,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                 QStringLiteral("al aplicar: error desconocido | texto=%1").arg(RecortarTexto(Datos, 1500)));
         }
     }
-    if (tomado || yaEstaba)
+    if ((tomado || yaEstaba) && Origen != omEsclavo)
         AnotarMensajeVisto(m);
 
     if (Origen == omEsclavo) {
@@ -533,7 +544,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             TrazaQSO(QStringLiteral("APL"), id,
                      QStringLiteral("NO insertado (fila no creada); no se confirma | rol=") + rol);
         } else {
-            enlace_.SincroEnviarAck(socketEnCurso_, Datos);
+            Confirmar(socketEnCurso_, Datos, m);
         }
     }
     // Only what this station took goes on to the other slaves; a message
@@ -644,6 +655,39 @@ void TDespachoEnlace::RecordarId(const QString &clave)
     ids_.insert(clave);
 }
 
+void TDespachoEnlace::Confirmar(TConexionEnlace *Socket, const QString &Datos, const QString &m)
+{
+    const TAnfitrionEnlace &a = enlace_.Anfitrion();
+    const uint64_t pedido = a.GuardadoPedido();
+    if (m.isEmpty() || a.GuardadoEnDisco() >= pedido) {
+        AnotarMensajeVisto(m);
+        enlace_.SincroEnviarAck(Socket, Datos);
+        return;
+    }
+    CargarIds();
+    if (!ids_.contains(m))
+        RecordarId(m);
+    acksDisco_.append({Socket, Datos, m, pedido});
+    TrazaQSO(QStringLiteral("ACK"), MsgIdDe(Datos),
+             QStringLiteral("en espera: el cambio aún no está en el disco | rol=") +
+                 enlace_.NombreRolSincro());
+}
+
+void TDespachoEnlace::LibroGuardado()
+{
+    const uint64_t enDisco = enlace_.Anfitrion().GuardadoEnDisco();
+    for (qsizetype i = 0; i < acksDisco_.size();) {
+        if (acksDisco_.at(i).guardado > enDisco) {
+            ++i;
+            continue;
+        }
+        const TAckDisco a = acksDisco_.takeAt(i);
+        EscribirId(a.m);
+        if (a.Socket)
+            enlace_.SincroEnviarAck(a.Socket, a.Datos);
+    }
+}
+
 void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
 {
     if (!EsClaveId(clave))
@@ -652,6 +696,13 @@ void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
     if (ids_.contains(clave))
         return;
     RecordarId(clave);
+    EscribirId(clave);
+}
+
+void TDespachoEnlace::EscribirId(const QString &clave)
+{
+    if (!EsClaveId(clave))
+        return;
     const QStringView id = QStringView(clave).mid(2);
     if (!IdGuardable(id))
         return;

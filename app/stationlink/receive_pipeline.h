@@ -176,6 +176,16 @@ class TDespachoEnlace
     void AnotarMensajeVisto(const QString &clave);
     int IdsRecordados();
 
+    // --- Acknowledgements that wait for the disk ---
+    // A slave's message is acknowledged only once what it changed is in the
+    // book on disk (a full disk must not make the slave drop a contact
+    // the master could not keep); until then its id is known for this run
+    // only, and a copy the slave sends again is neither applied nor
+    // acknowledged. The open book reached the disk: those whose change it
+    // holds are acknowledged and their ids written down.
+    void LibroGuardado();
+    int AcksEnEspera() const { return int(acksDisco_.size()); }
+
     // --- Buffers ---
     int IndiceBuffer(TConexionEnlace *Socket) const;
     void ReiniciarBuffer(TConexionEnlace *Socket);
@@ -203,6 +213,10 @@ class TDespachoEnlace
     // The ids taken in earlier runs, read once at first need.
     void CargarIds();
     void RecordarId(const QString &clave);
+    // Appends a taken id to the file.
+    void EscribirId(const QString &clave);
+    // Acknowledges a slave's taken message now, or once the book is on disk.
+    void Confirmar(TConexionEnlace *Socket, const QString &Datos, const QString &m);
     void CompactarIds();
     // Holds a master's log command during a resync, else dispatches.
     void Encaminar(const TPendiente &p);
@@ -236,6 +250,12 @@ class TDespachoEnlace
         int cuenta = 0;       // discarded since the last line
     };
     TDescartes descartes_[3]; // by origin
+    struct TAckDisco {
+        TConexionEnlace *Socket = nullptr; // null once it closed
+        QString Datos, m;
+        uint64_t guardado = 0; // the book's save that holds the change
+    };
+    QList<TAckDisco> acksDisco_;
     QList<QString> idsOrden_; // "M|" keys, oldest first
     QSet<QString> ids_;
     bool idsCargados_ = false;

@@ -268,6 +268,49 @@ TEST_F(Pipeline, TakenIdsOutliveARestartAndTheNewestAreKept)
     EXPECT_FALSE(despacho->MensajeYaVisto("M|" + QString::number(TDespachoEnlace::kMaxIds)));
 }
 
+TEST_F(Pipeline, ASlavesMessageIsAcknowledgedOnlyOnceItsChangeIsOnDisk)
+{
+    // The master's disk is full: the book's save asked for by the apply
+    // does not reach it.
+    const QString id(32, 'D');
+    const QString m = ConId(Log("EA1AA"), id);
+    anfitrion.pedido = 1;
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    ASSERT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_TRUE(a.escrito.isEmpty()) << "not acknowledged while not on disk";
+    EXPECT_FALSE(Leer("sync_aplicados.dat").contains(id.toLatin1()));
+    // The slave sends it again, on a new connection after the old one
+    // closed: taken already, still not acknowledged.
+    despacho->ConexionCerrada(&a);
+    despacho->RecibirMensaje(m, omEsclavo, &b, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_TRUE(b.escrito.isEmpty());
+    // A save that is not yet the one holding it changes nothing.
+    anfitrion.pedido = 2;
+    despacho->LibroGuardado();
+    EXPECT_TRUE(b.escrito.isEmpty());
+    // The space is back and the book reaches the disk.
+    anfitrion.enDisco = 2;
+    despacho->LibroGuardado();
+    ASSERT_EQ(b.escrito.size(), 1);
+    EXPECT_TRUE(Ack(b).contains("<MSGID:32>" + id));
+    EXPECT_TRUE(a.escrito.isEmpty()) << "the closed connection is left alone";
+    EXPECT_TRUE(Leer("sync_aplicados.dat").contains(id.toLatin1()));
+    EXPECT_EQ(despacho->AcksEnEspera(), 0);
+
+    // A restart before the book reached the disk forgets the id: the
+    // message the slave sends again is applied again.
+    anfitrion.pedido = 3;
+    const QString otro = ConId(Log("EA2BB"), QString(32, 'E'));
+    despacho->RecibirMensaje(otro, omEsclavo, &b, false);
+    ASSERT_EQ(aplicador.tcp.size(), 2);
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    despacho->SetAplicador(&aplicador);
+    Identificar();
+    despacho->RecibirMensaje(otro, omEsclavo, &b, false);
+    EXPECT_EQ(aplicador.tcp.size(), 3);
+}
+
 TEST_F(Pipeline, ADamagedLastLineOfTheTakenIdsNeverSwallowsTheNextId)
 {
     const QString viejo(32, 'A'), nuevo(32, 'C');
