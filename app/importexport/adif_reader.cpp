@@ -403,6 +403,23 @@ QString TimeFault(const QString &v)
     return QStringLiteral("la hora %1 no existe (se espera HHMM o HHMMSS)").arg(v.left(20));
 }
 
+// Why a record without a field the log needs is refused.
+QString AbsentFault(Tag t)
+{
+    switch (t) {
+    case TCall:
+        return QStringLiteral("el registro no tiene indicativo");
+    case TMode:
+        return QStringLiteral("el registro no tiene modo");
+    case TQsoDate:
+        return QStringLiteral("el registro no tiene fecha");
+    case TBand:
+        return QStringLiteral("el registro no tiene banda ni una frecuencia dentro de una banda");
+    default:
+        return {};
+    }
+}
+
 QString TagName(Tag t)
 {
     return QString::fromLatin1(kTagNames[size_t(t)].data(), qsizetype(kTagNames[size_t(t)].size()));
@@ -450,6 +467,7 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
         if (!x.present) {
             if (s.kind == Kind::Required || s.kind == Kind::Mode || s.kind == Kind::Date) {
                 *failedTag = TagName(s.tag);
+                *reason = AbsentFault(s.tag);
                 return false;
             }
             v = s.absent[0] == 'N' ? kAbsentN : s.absent[0] ? kAbsentTime : QString();
@@ -477,6 +495,12 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
                 *failedTag = TagName(s.tag);
                 return false;
             }
+            // Blanks around a callsign (a no-break space included) are
+            // dropped, as the entry panel drops them: kept, the contact
+            // would be no duplicate of its own callsign, find no entity
+            // and go out again with the blank.
+            if (s.tag == TCall)
+                v = v.trimmed();
         }
         switch (s.kind) {
         case Kind::Date:

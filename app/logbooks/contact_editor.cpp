@@ -397,6 +397,9 @@ void TForm5::Conectar()
     });
     connect(Edit2, &QLineEdit::textChanged, this, &TForm5::Edit2Change);
     connect(Edit3, &QLineEdit::textChanged, this, &TForm5::Edit3Change);
+    // A time or date marked by a refused save loses its mark once it changes.
+    for (QLineEdit *e : {MaskEdit1, MaskEdit2})
+        connect(e, &QLineEdit::textChanged, this, [e] { ColorNormal(e); });
     // Only the operator's change of the band empties the frequency: a
     // choice from the list or typing, never the program setting the box.
     connect(ComboBox1, &QComboBox::activated, this, &TForm5::ComboBox1Change);
@@ -479,8 +482,7 @@ void TForm5::Cargar(const TDatosEditor &d, int fila)
     ListBox1->clear();
     ListBox1->addItems(d.Diplomas);
     Edit13->clear();
-    for (QWidget *w :
-         {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3)})
+    for (QLineEdit *w : {Edit1, Edit2, Edit3, MaskEdit1, MaskEdit2})
         ColorNormal(w);
     ClaveOriginal = d.ClaveOriginal;
     FilaEditada = fila;
@@ -678,7 +680,14 @@ void TForm5::SpeedButton2Click()
     TDatosEditor d = Valores();
     const std::optional<QDateTime> momento = FechaHoraEditor(d.Fecha, d.Hora);
     if (!momento) {
-        Rechazar(QStringLiteral("La fecha o la hora no son válidas."), true);
+        // The field at fault is named with what it holds, and marked.
+        const TFalloFechaHora f = FalloFechaHora(d.Fecha, d.Hora, FechaHoraEditor);
+        if (f.fecha)
+            falla(MaskEdit2, f.motivo);
+        if (f.hora)
+            falla(MaskEdit1, f.motivo);
+        Traza(QStringLiteral("RECHAZO fila=") + fila + QStringLiteral(": ") + f.motivo);
+        Rechazar(QStringLiteral("No se ha guardado: ") + f.motivo + QLatin1Char('.'), true);
         return;
     }
     d.Fecha = momento->toString(QStringLiteral("yyyy/MM/dd"));

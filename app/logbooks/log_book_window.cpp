@@ -163,11 +163,7 @@ void TForm19::SpeedButton1Click()
                         &err);
     }
     if (!ok) {
-        // The log book by its name; the reason names the file at fault
-        // (its header or its contact file).
-        orv::ShowWarning(
-            QStringLiteral("No se puede abrir el log %1:\n%2").arg(QFileInfo(entry).completeBaseName(), err),
-            this);
+        orv::ShowWarning(TextoLibroNoAbierto(QFileInfo(entry).completeBaseName(), err), this);
         return;
     }
     accept();

@@ -1,6 +1,8 @@
 #include "logbooks/log_header.h"
 
 #include "logbooks/log_header_station.h"
+#include "logbooks/log_paths.h"
+#include "logcore/book_lock.h"
 #include "platform/atomic_file.h"
 #include "platform/text_codec.h"
 
@@ -59,6 +61,14 @@ bool LeerCabecera(const QString &path, QStringList *lines, QString *error)
 
 bool EscribirCabecera(const QString &path, const QStringList &lines, QString *error)
 {
+    // The header is half of its book: another program that holds the book
+    // keeps its own header in memory and would go on under the wrong one.
+    const EscrituraDeLibro escritura(RutaContactosDe(path));
+    if (!escritura.Permitida()) {
+        if (error)
+            *error = escritura.Mensaje();
+        return false;
+    }
     return orv::WriteFileAtomic(path, orv::ToCp1252(orv::JoinLinesCrLf(lines)), error);
 }
 

@@ -68,6 +68,8 @@ bool LeerCabecera(const QString &path, QStringList *lines, QString *error = null
 // Writes the lines, CR LF after each, in Windows-1252, replacing the file
 // in one step (temporary file and rename), so a crash never leaves half a
 // header. False with *error set on failure; the old file is then intact.
+// A header whose book another program holds is not written (*error says
+// so, naming the book).
 bool EscribirCabecera(const QString &path, const QStringList &lines, QString *error = nullptr);
 
 // Brings an old header (fewer than 92 lines) up to date in memory: keeps

@@ -169,21 +169,12 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
         return Falla(error, ficheroCabecera + QStringLiteral(": ") + err);
     const QString rutaLbk = BuscarEnLogs(QFileInfo(RutaContactosDe(rutaCabecera)).fileName());
     // A book another program holds is neither read nor written here: this
-    // program's saves would erase what the other one adds. The hold taken
-    // now is given back when the open is refused further on.
-    struct Retencion {
-        QString ruta;
-        bool devolver;
-        ~Retencion()
-        {
-            if (devolver)
-                SoltarLibro(ruta);
-        }
-    } retencion{rutaLbk, !LibroRetenidoAqui(rutaLbk)};
-    if (!RetenerLibro(rutaLbk, &err)) {
-        retencion.devolver = false;
+    // program's saves would erase what the other one adds. Nor is one that
+    // no lock can guard. The hold taken now is given back when the open is
+    // refused further on.
+    RetencionProvisional retencion(rutaLbk);
+    if (!retencion.Tomar(&err))
         return Falla(error, err);
-    }
     if (!host.LeerContactos(rutaLbk, &err))
         return Falla(error, QFileInfo(rutaLbk).fileName() + QStringLiteral(": ") + err);
     // The log-book window, the one reader that upgrades old headers, also
@@ -230,7 +221,7 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     // The path and the grid change together, with nothing run in between,
     // so no save can write one log book's contacts into the other's file.
     // The hold follows the open book: the host moves it with the path.
-    retencion.devolver = false;
+    retencion.Conservar();
     host.SetArchivoLogActual(rutaLbk);
     host.BorraLog();
     host.InstalarContactos();
@@ -311,6 +302,11 @@ void RefrescarTrasApertura(LogBookHost &host, const QStringList &cabecera, bool 
     // callsign the operator had typed keeps the panel.
     host.ContactoActualDelIndicativo();
     host.EnfocarIndicativo();
+}
+
+QString TextoLibroNoAbierto(const QString &nombre, const QString &motivo)
+{
+    return QStringLiteral("No se puede abrir el log %1:\n%2").arg(nombre, motivo);
 }
 
 bool AbreLog(const QString &log, QString *error)

@@ -46,6 +46,11 @@ struct OpcionesApertura {
 bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesApertura &opciones,
                 QString *error = nullptr);
 
+// What the operator is shown when a log book could not be opened, by the
+// log-book window's "&Abrir Log" and by the start with --abrir alike: the
+// book by its name, then the reason (which names the file at fault).
+QString TextoLibroNoAbierto(const QString &nombre, const QString &motivo);
+
 // The main window's open of a log book by name (no folder, no extension),
 // used by the station link's resynchronisation and master download. An
 // empty name only refreshes the entry panel from the grid as it is. A name

@@ -4,6 +4,7 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
+#include "logcore/book_lock.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "platform/orv_logs.h"
@@ -534,6 +535,13 @@ bool TForm4::ComprobarAntesDeCrear()
         return false;
     const QString nombre = Edit1->text();
     const QString fichero = nombre + QStringLiteral(".lbh");
+    // A book of that name that another program holds is not replaced: it
+    // would go on with its own header in memory under ours.
+    if (QString retenido;
+        NombreLogValido(nombre) && LibroRetenidoPorOtro(RutaContactosDe(RutaCabeceraDe(nombre)), &retenido)) {
+        orv::ShowWarning(QStringLiteral("No se ha podido crear el log: ") + retenido, this);
+        return false;
+    }
     for (const QString &entry : ListarCabeceras())
         if (entry == fichero &&
             !orv::AskYesNo(
@@ -634,6 +642,13 @@ void TForm4::SpeedButton1Click()
     // the open log book, its grid and its paths exactly as they were.
     const QString ruta = RutaCabeceraDe(d.nombre);
     const QString rutaLbk = RutaContactosDe(ruta);
+    // The new book is held before either file is written, and stays held
+    // as the open book.
+    RetencionProvisional retencion(rutaLbk);
+    if (!retencion.Tomar(&err)) {
+        fail(err);
+        return;
+    }
     const bool existia = QFile::exists(ruta);
     if (!EscribirCabecera(ruta, lines, &err)) {
         fail(err);
@@ -645,6 +660,7 @@ void TForm4::SpeedButton1Click()
         fail(err);
         return;
     }
+    retencion.Conservar();
     AplicarCreacion(d, lines, ruta);
 }
 

@@ -1,5 +1,6 @@
 #include "logcore/book_lock.h"
 
+#include "platform/error_texts.h"
 #include "platform/orv_logs.h"
 
 #include <QDir>
@@ -8,19 +9,31 @@
 #include <QHash>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-struct Retencion {
+// One lock: the descriptor that holds it and the file it was taken on.
+struct Ancla {
     int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+struct Retencion {
+    Ancla candado;        // the lock file
+    Ancla contactos;      // the contact file
     bool abierto = false; // held by RetenerLibro
     int escrituras = 0;   // EscrituraDeLibro scopes that rely on it
+    // Another program took the book while it was open here: this program's
+    // grid no longer is the book, so nothing of it is written until the
+    // book is opened again.
+    bool perdido = false;
 };
 
 std::mutex &Candado()
@@ -36,64 +49,188 @@ QHash<QString, Retencion> &Retenciones()
     return r;
 }
 
+std::mutex g_falloMutex;
+std::function<int(const QString &)> g_fallo;
+
+int FalloSimulado(const QString &ruta)
+{
+    std::lock_guard<std::mutex> lock(g_falloMutex);
+    return g_fallo ? g_fallo(ruta) : 0;
+}
+
 QString Clave(const QString &rutaLbk)
 {
     return QDir::cleanPath(QFileInfo(rutaLbk).absoluteFilePath());
 }
 
-enum class Toma { Tomada, Ajena, SinCandado };
-
-// Opens and locks the lock file without waiting. A file that cannot be made
-// (a read-only folder) guards nothing: the write itself will tell. Without
-// `crear`, a missing lock file means that no program holds the book, and
-// none is made: a single write leaves nothing behind.
-Toma Tomar(const QString &clave, int *fd, bool crear)
+QString Nombre(const QString &rutaLbk)
 {
-    const QString ruta = RutaCandadoLibro(clave);
-    const int f =
-        ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CLOEXEC | (crear ? O_CREAT : 0), 0644);
-    if (f < 0 && !crear && errno == ENOENT)
-        return Toma::SinCandado;
-    if (f < 0) {
-        TrazaError(QStringLiteral("Candado del log: no se puede abrir %1: %2")
-                       .arg(ruta, QString::fromLocal8Bit(std::strerror(errno))));
-        return Toma::SinCandado;
+    return QFileInfo(rutaLbk).completeBaseName();
+}
+
+void Cerrar(Ancla &a)
+{
+    if (a.fd >= 0)
+        ::close(a.fd);
+    a = Ancla();
+}
+
+void CerrarAnclas(Retencion &r)
+{
+    Cerrar(r.candado);
+    Cerrar(r.contactos);
+}
+
+// True while the locked file is still the one on the path: a file deleted,
+// or replaced by a save's rename, leaves the lock on a file no one finds.
+bool Vigente(const Ancla &a, const QString &ruta)
+{
+    struct stat st {
+    };
+    return a.fd >= 0 && ::stat(QFile::encodeName(ruta).constData(), &st) == 0 && st.st_dev == a.dev &&
+           st.st_ino == a.ino;
+}
+
+enum class Toma { Tomada, Ajena, Ausente, Imposible };
+
+// Opens a file and locks it without waiting. The lock file is made when
+// `crear`; one this user may not write (left by a run under sudo) is opened
+// for reading, which is all a lock needs. The contact file is only ever
+// opened for reading. *motivo (Spanish) says why a lock could not be had.
+Toma Tomar(const QString &ruta, bool esCandado, bool crear, Ancla *a, QString *motivo)
+{
+    const QByteArray r = QFile::encodeName(ruta);
+    const QString nombre = QFileInfo(ruta).fileName();
+    int f = -1;
+    if (esCandado) {
+        f = ::open(r.constData(), O_RDWR | O_CLOEXEC | (crear ? O_CREAT : 0), 0644);
+        if (f < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            f = ::open(r.constData(), O_RDONLY | O_CLOEXEC);
+    } else {
+        f = ::open(r.constData(), O_RDONLY | O_CLOEXEC);
     }
-    int r;
-    do
-        r = ::flock(f, LOCK_EX | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r == 0) {
-        *fd = f;
+    if (f < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            return Toma::Ausente;
+        *motivo = QStringLiteral("no se puede abrir %1: %2").arg(nombre, orv::TextoErrno(e));
+        TrazaError(QStringLiteral("Candado del log: ") + *motivo);
+        return Toma::Imposible;
+    }
+    int e = FalloSimulado(ruta);
+    if (e == 0) {
+        int hecho;
+        do
+            hecho = ::flock(f, LOCK_EX | LOCK_NB);
+        while (hecho != 0 && errno == EINTR);
+        e = hecho == 0 ? 0 : errno;
+    }
+    struct stat st {
+    };
+    if (e == 0 && ::fstat(f, &st) != 0)
+        e = errno;
+    if (e == 0) {
+        a->fd = f;
+        a->dev = st.st_dev;
+        a->ino = st.st_ino;
         return Toma::Tomada;
     }
-    const int e = errno;
     ::close(f);
     if (e == EWOULDBLOCK)
         return Toma::Ajena;
-    TrazaError(QStringLiteral("Candado del log: no se puede bloquear %1: %2")
-                   .arg(ruta, QString::fromLocal8Bit(std::strerror(e))));
-    return Toma::SinCandado;
+    *motivo = QStringLiteral("no se puede bloquear %1: %2").arg(nombre, orv::TextoErrno(e));
+    TrazaError(QStringLiteral("Candado del log: ") + *motivo);
+    return Toma::Imposible;
 }
 
-// Closing the descriptor drops the lock.
+enum class Estado {
+    Retenido,     // this program holds the book
+    Ajeno,        // another program holds it
+    Libre,        // there is nothing to lock (no lock file to make, no contact file)
+    SinRetencion, // no lock could be had, for the reason given
+};
+
+// A hold this program does not have yet: the lock file (made when `crear`),
+// then the contact file. Another program's lock on either keeps it out.
+Estado TomarNueva(const QString &clave, bool crear, Retencion *r, QString *motivo)
+{
+    QString motivoCandado, motivoContactos;
+    const Toma candado = Tomar(RutaCandadoLibro(clave), true, crear, &r->candado, &motivoCandado);
+    if (candado == Toma::Ajena)
+        return Estado::Ajeno;
+    const Toma contactos = Tomar(clave, false, false, &r->contactos, &motivoContactos);
+    if (contactos == Toma::Ajena) {
+        CerrarAnclas(*r);
+        return Estado::Ajeno;
+    }
+    if (candado == Toma::Tomada || contactos == Toma::Tomada)
+        return Estado::Retenido;
+    *motivo = motivoCandado.isEmpty() ? motivoContactos : motivoCandado;
+    return motivo->isEmpty() ? Estado::Libre : Estado::SinRetencion;
+}
+
+// The holder's check before a write: each lock whose file is no longer the
+// one on the path is taken again (the lock file made again while the book
+// is open here). Another program's lock on the contact file means it took
+// the book; one on a new lock file alone is a program on its way in, which
+// the lock on the contact file turns away.
+Estado Asegurar(const QString &clave, Retencion &r)
+{
+    QString motivo;
+    bool contactosAjenos = false, candadoAjeno = false;
+    if (!Vigente(r.contactos, clave)) {
+        Cerrar(r.contactos);
+        contactosAjenos = Tomar(clave, false, false, &r.contactos, &motivo) == Toma::Ajena;
+    }
+    const QString rutaCandado = RutaCandadoLibro(clave);
+    if (!Vigente(r.candado, rutaCandado)) {
+        Cerrar(r.candado);
+        candadoAjeno = Tomar(rutaCandado, true, r.abierto, &r.candado, &motivo) == Toma::Ajena;
+    }
+    if (contactosAjenos || (candadoAjeno && r.contactos.fd < 0)) {
+        CerrarAnclas(r);
+        return Estado::Ajeno;
+    }
+    return r.candado.fd >= 0 || r.contactos.fd >= 0 ? Estado::Retenido : Estado::Libre;
+}
+
+// Closing the descriptors drops the locks.
 void SoltarSiLibre(const QString &clave)
 {
     auto it = Retenciones().find(clave);
     if (it == Retenciones().end() || it->abierto || it->escrituras > 0)
         return;
-    if (it->fd >= 0)
-        ::close(it->fd);
+    CerrarAnclas(*it);
     Retenciones().erase(it);
 }
 
-bool Ajeno(const QString &rutaLbk, QString *mensaje)
+QString Ajeno(const QString &rutaLbk)
 {
-    if (mensaje)
-        *mensaje = MensajeLibroRetenido(rutaLbk);
     TrazaError(QStringLiteral("Candado del log: %1 está abierto en otro programa")
                    .arg(QFileInfo(rutaLbk).fileName()));
-    return false;
+    return MensajeLibroRetenido(rutaLbk);
+}
+
+QString Perdido(const QString &rutaLbk)
+{
+    TrazaError(QStringLiteral("Candado del log: otro programa ha tomado %1 mientras estaba abierto aquí; no "
+                              "se escribe")
+                   .arg(QFileInfo(rutaLbk).fileName()));
+    return QStringLiteral(
+               "El log %1 lo ha abierto otro OrvDesktop de esta misma carpeta mientras seguía "
+               "abierto aquí (alguien borró o cambió sus ficheros). Este programa ya no lo guarda, "
+               "para no borrar lo que se añade allí; lo anotado aquí desde entonces no está en el "
+               "fichero.")
+        .arg(Nombre(rutaLbk));
+}
+
+QString SinRetencion(const QString &rutaLbk, const QString &motivo)
+{
+    return QStringLiteral("No se puede reservar el log %1 para este programa (%2): otro OrvDesktop de esta "
+                          "misma carpeta podría abrirlo a la vez, y cada uno borraría los contactos que "
+                          "añade el otro, así que aquí no se abre ni se crea. Revisa los permisos de la "
+                          "carpeta logs y de sus ficheros.")
+        .arg(Nombre(rutaLbk), motivo);
 }
 
 } // namespace
@@ -110,29 +247,47 @@ QString MensajeLibroRetenido(const QString &rutaLbk)
                           "siga abierto allí, este programa no lo abre ni lo guarda, para no borrar los "
                           "contactos que se añaden en el otro. Ciérralo allí (o cierra ese programa) y "
                           "vuelve a abrirlo aquí.")
-        .arg(QFileInfo(rutaLbk).completeBaseName());
+        .arg(Nombre(rutaLbk));
 }
 
 bool RetenerLibro(const QString &rutaLbk, QString *mensaje)
 {
     const QString clave = Clave(rutaLbk);
     std::lock_guard<std::mutex> lock(Candado());
+    QString texto;
     auto it = Retenciones().find(clave);
     if (it != Retenciones().end()) {
-        it->abierto = true;
-        return true;
+        // An open reads the book again after this: a book lost to another
+        // program is this program's again once that program let it go.
+        if (Asegurar(clave, *it) == Estado::Ajeno) {
+            it->perdido = true;
+            texto = Ajeno(rutaLbk);
+        } else {
+            it->perdido = false;
+            it->abierto = true;
+            return true;
+        }
+    } else {
+        Retencion r;
+        QString motivo;
+        switch (TomarNueva(clave, true, &r, &motivo)) {
+        case Estado::Retenido:
+            r.abierto = true;
+            Retenciones().insert(clave, r);
+            return true;
+        case Estado::Libre:
+            return true;
+        case Estado::Ajeno:
+            texto = Ajeno(rutaLbk);
+            break;
+        case Estado::SinRetencion:
+            texto = SinRetencion(rutaLbk, motivo);
+            break;
+        }
     }
-    int fd = -1;
-    switch (Tomar(clave, &fd, true)) {
-    case Toma::Tomada:
-        Retenciones().insert(clave, Retencion{fd, true, 0});
-        return true;
-    case Toma::Ajena:
-        return Ajeno(rutaLbk, mensaje);
-    case Toma::SinCandado:
-        return true;
-    }
-    return true;
+    if (mensaje)
+        *mensaje = texto;
+    return false;
 }
 
 void SoltarLibro(const QString &rutaLbk)
@@ -158,7 +313,7 @@ bool LibroRetenidoAqui(const QString &rutaLbk)
 {
     std::lock_guard<std::mutex> lock(Candado());
     const auto it = Retenciones().constFind(Clave(rutaLbk));
-    return it != Retenciones().constEnd() && it->abierto;
+    return it != Retenciones().constEnd() && it->abierto && !it->perdido;
 }
 
 bool LibroRetenidoPorOtro(const QString &rutaLbk, QString *mensaje)
@@ -176,20 +331,31 @@ EscrituraDeLibro::EscrituraDeLibro(const QString &rutaLbk) : clave_(Clave(rutaLb
     std::lock_guard<std::mutex> lock(Candado());
     auto it = Retenciones().find(clave_);
     if (it != Retenciones().end()) {
+        if (!it->perdido && Asegurar(clave_, *it) == Estado::Ajeno)
+            it->perdido = true;
+        if (it->perdido) {
+            mensaje_ = Perdido(rutaLbk);
+            return;
+        }
         ++it->escrituras;
         tomada_ = permitida_ = true;
         return;
     }
-    int fd = -1;
-    switch (Tomar(clave_, &fd, false)) {
-    case Toma::Tomada:
-        Retenciones().insert(clave_, Retencion{fd, false, 1});
+    Retencion r;
+    QString motivo;
+    switch (TomarNueva(clave_, false, &r, &motivo)) {
+    case Estado::Retenido:
+        r.escrituras = 1;
+        Retenciones().insert(clave_, r);
         tomada_ = permitida_ = true;
         break;
-    case Toma::Ajena:
-        Ajeno(rutaLbk, &mensaje_);
+    case Estado::Ajeno:
+        mensaje_ = Ajeno(rutaLbk);
         break;
-    case Toma::SinCandado:
+    case Estado::Libre:
+    case Estado::SinRetencion:
+        // A single write where nothing can be locked (a new book, or a
+        // folder without locks) is left to the write itself.
         permitida_ = true;
         break;
     }
@@ -204,5 +370,41 @@ EscrituraDeLibro::~EscrituraDeLibro()
     if (it == Retenciones().end())
         return;
     --it->escrituras;
-    SoltarSiLibre(clave_);
+    if (!it->abierto && it->escrituras == 0) {
+        SoltarSiLibre(clave_);
+        return;
+    }
+    // The write put a new contact file on the path: it is locked at once,
+    // so the book stays held even while its lock file is missing.
+    if (!it->perdido && !Vigente(it->contactos, clave_)) {
+        Cerrar(it->contactos);
+        QString motivo;
+        if (Tomar(clave_, false, false, &it->contactos, &motivo) == Toma::Ajena) {
+            it->perdido = true;
+            CerrarAnclas(*it);
+        }
+    }
+}
+
+RetencionProvisional::RetencionProvisional(const QString &rutaLbk) : ruta_(rutaLbk) {}
+
+RetencionProvisional::~RetencionProvisional()
+{
+    if (devolver_)
+        SoltarLibro(ruta_);
+}
+
+bool RetencionProvisional::Tomar(QString *mensaje)
+{
+    const bool ya = LibroRetenidoAqui(ruta_);
+    if (!RetenerLibro(ruta_, mensaje))
+        return false;
+    devolver_ = !ya;
+    return true;
+}
+
+void SetFalloBloqueoForTests(std::function<int(const QString &ruta)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_falloMutex);
+    g_fallo = std::move(hook);
 }

@@ -3,16 +3,33 @@
 // and so erase each other's: the program that opens a book holds it, and
 // every other program finds it held and neither opens nor writes it.
 //
-// The hold is an advisory lock (flock) on a hidden file beside the contact
-// file ("logs/.NAME.lbk.lock"). The system drops it with the process, so a
-// program that was killed or lost its power never blocks the book: the
-// next start takes it over. The lock file itself stays; it holds nothing.
+// The hold is two advisory locks (flock), taken in this order: one on a
+// hidden file beside the contact file ("logs/.NAME.lbk.lock"), and one on
+// the contact file itself. A program holds the book when it has both (or
+// the one that can be had); another program's lock on either of them keeps
+// every other out. The system drops the locks with the process, so a
+// program that was killed or lost its power never blocks the book: the next
+// start takes it over. The lock file itself stays; it holds nothing.
+//
+// Why two: a clean-up or sync tool may delete the hidden file while the
+// book is open, and another program would then make a new one and take it;
+// the lock on the contact file still keeps that program out. Every save
+// replaces the contact file (a new file renamed over the old one), so the
+// holder checks both locks before each write of the book, takes again the
+// ones whose file is no longer the one on the path, and locks the new
+// contact file right after the write.
+//
+// A lock needs no more than a descriptor open for reading, so a lock file
+// this user may not write (one left by a run under sudo) still holds the
+// book. A book for which no lock at all can be had is not opened.
 //
 // Within one process the holds are counted by file, so the open book's
 // hold and a save's short hold of the same file never meet each other.
 #pragma once
 
 #include <QString>
+
+#include <functional>
 
 // The lock file of the book whose contact file is rutaLbk.
 QString RutaCandadoLibro(const QString &rutaLbk);
@@ -22,9 +39,9 @@ QString RutaCandadoLibro(const QString &rutaLbk);
 QString MensajeLibroRetenido(const QString &rutaLbk);
 
 // Takes this program's hold on the book and keeps it until SoltarLibro. True
-// when this program holds it now (it did already, it took it, or the folder
-// allows no lock file, which leaves nothing to guard); false when another
-// running program holds it, with *mensaje set (MensajeLibroRetenido).
+// when this program holds it now (it did already, or it took it); false
+// with *mensaje set (Spanish, naming the book) when another running program
+// holds it (MensajeLibroRetenido), or when no lock at all can be had for it.
 bool RetenerLibro(const QString &rutaLbk, QString *mensaje = nullptr);
 
 // Gives back the hold RetenerLibro took (nothing when there is none).
@@ -41,10 +58,12 @@ bool LibroRetenidoAqui(const QString &rutaLbk);
 // Takes no hold.
 bool LibroRetenidoPorOtro(const QString &rutaLbk, QString *mensaje = nullptr);
 
-// A hold for one write: taken unless this program holds the book already,
-// given back at the end of the scope. Permitida() is false when another
-// program holds the book; Mensaje() says so. A book without a lock file is
-// held by no one and gets none.
+// A hold for one write (or one command that reads, changes and writes a
+// book): taken unless this program holds the book already, given back at
+// the end of the scope. Permitida() is false when another program holds the
+// book, or took it while it was open here; Mensaje() says so. A book
+// without a lock file and without a contact file (a new one) is held by no
+// one and gets none.
 class EscrituraDeLibro
 {
   public:
@@ -62,3 +81,28 @@ class EscrituraDeLibro
     bool tomada_ = false;
     QString mensaje_;
 };
+
+// A hold taken for an open or a creation that may still be refused after
+// it: given back at the end of the scope unless Conservar() was called (the
+// book became the open one) or this program held the book already.
+class RetencionProvisional
+{
+  public:
+    explicit RetencionProvisional(const QString &rutaLbk);
+    ~RetencionProvisional();
+    RetencionProvisional(const RetencionProvisional &) = delete;
+    RetencionProvisional &operator=(const RetencionProvisional &) = delete;
+
+    // RetenerLibro; false with *mensaje when the book cannot be held.
+    bool Tomar(QString *mensaje);
+    void Conservar() { devolver_ = false; }
+
+  private:
+    QString ruta_;
+    bool devolver_ = false;
+};
+
+// Tests make chosen locks fail: while a hook is set it is asked before every
+// lock with the file's path, and a number other than 0 fails the lock with
+// that system error. Pass nullptr to remove it.
+void SetFalloBloqueoForTests(std::function<int(const QString &ruta)> hook);

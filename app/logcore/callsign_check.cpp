@@ -2,6 +2,7 @@
 
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "platform/text_codec.h"
 
 namespace
 {
@@ -29,6 +30,17 @@ QString Visible(const QString &s)
     return out;
 }
 
+// The text without its control characters (a damaged file's NUL bytes).
+QString SinCaracteresDeControl(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar ch : texto)
+        if (!EsControl(ch.unicode()))
+            out += ch;
+    return out;
+}
+
 } // namespace
 
 QString MotivoIndicativoNoValido(const QString &indicativo)
@@ -47,6 +59,11 @@ QString MotivoIndicativoNoValido(const QString &indicativo)
             return QStringLiteral(
                        "el indicativo %1 tiene un espacio en medio, que no puede ir en un indicativo")
                 .arg(call);
+        // Beyond ASCII only letters and digits: a stray byte of a damaged
+        // file reads as "…" or "€" in Windows-1252.
+        if (c >= 0x80 && !ch.isLetterOrNumber())
+            return QStringLiteral("el indicativo %1 tiene el carácter «%2», que no puede ir en un indicativo")
+                .arg(call, orv::CharacterName(QString(ch)));
     }
     if (call.size() > kMaxLongitudIndicativo)
         return QStringLiteral("el indicativo %1 tiene %2 caracteres; un indicativo tiene como mucho %3")
@@ -61,16 +78,6 @@ QString MotivoIndicativoParaAnotar(const QString &indicativo)
     if (indicativo.trimmed().isEmpty())
         return QStringLiteral("el indicativo está vacío");
     return MotivoIndicativoNoValido(indicativo);
-}
-
-QString SinCaracteresDeControl(const QString &texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    for (const QChar ch : texto)
-        if (!EsControl(ch.unicode()))
-            out += ch;
-    return out;
 }
 
 QString IndicativoEstacion()

@@ -17,16 +17,14 @@ constexpr int kMaxLongitudIndicativo = 13;
 // no puede ir en un indicativo". An empty callsign is the caller's own
 // case and gives no reason here. Control characters are shown by their
 // code ("U+0001"), never raw.
-// A blank inside ("EA5 SPACE") makes two words of one callsign.
+// A blank inside ("EA5 SPACE") makes two words of one callsign. Beyond
+// ASCII only letters and digits are taken ("EA4ÑAB", never "EA4…TST").
 QString MotivoIndicativoNoValido(const QString &indicativo);
 
 // The same for a record that brings its own callsign and has no field of
 // the operator's to fall back on (the imports): an empty callsign is
 // refused too, with the reason "el indicativo está vacío".
 QString MotivoIndicativoParaAnotar(const QString &indicativo);
-
-// The text without its control characters (a damaged file's NUL bytes).
-QString SinCaracteresDeControl(const QString &texto);
 
 // The station's own callsign as the station information stores it (the
 // key "Callsign" of config.ini): control characters dropped, blanks around

@@ -62,6 +62,33 @@ uint32_t UnixDe(const QDateTime &utc)
     return uint32_t(utc.toSecsSinceEpoch());
 }
 
+TFalloFechaHora FalloFechaHora(const QString &fecha, const QString &hora, LectorFechaHora leer)
+{
+    TFalloFechaHora f;
+    if (leer(fecha, hora))
+        return f;
+    f.fecha = !leer(fecha, QStringLiteral("00:00"));
+    f.hora = !leer(QStringLiteral("2000/01/01"), hora);
+    // A masked field that was never filled holds only its separators.
+    const auto vacio = [](QString t) {
+        for (const QChar c : {u'/', u':', u'_'})
+            t.remove(c);
+        return t.trimmed().isEmpty();
+    };
+    QStringList motivos;
+    if (f.fecha)
+        motivos
+            << (vacio(fecha)
+                    ? QStringLiteral("la fecha está vacía")
+                    : QStringLiteral("la fecha %1 no es una fecha válida (aaaa/mm/dd)").arg(fecha.trimmed()));
+    if (f.hora)
+        motivos << (vacio(hora) ? QStringLiteral("la hora está vacía")
+                                : QStringLiteral("la hora %1 no es una hora válida (hh:mm, de 00:00 a 23:59)")
+                                      .arg(hora.trimmed()));
+    f.motivo = motivos.join(QStringLiteral(" y "));
+    return f;
+}
+
 GridRow FilaDeContacto(GridRow entrada, const TContacto &c, const QString &numero, uint32_t unixRespaldo)
 {
     while (entrada.size() < kLogColumns)

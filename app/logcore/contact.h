@@ -64,3 +64,17 @@ QString CaracteresNoGuardablesDeFila(const GridRow &fila);
 std::optional<QDateTime> FechaHoraPanel(const QString &fecha, const QString &hora);
 // Whole seconds since 1970-01-01 UTC, as an unsigned 32-bit number.
 uint32_t UnixDe(const QDateTime &utc);
+
+// Why a typed date and time make no moment, as the entry panel and the
+// contact editor tell the operator. `leer` is the window's own reading;
+// each field is checked against a moment that is surely valid, so the one
+// at fault (or both) is named with what it holds: "la fecha 2024/02/30 no
+// es una fecha válida (aaaa/mm/dd)", "la hora 25:99 no es una hora válida
+// (hh:mm, de 00:00 a 23:59)", or "la hora está vacía" for a field holding
+// only its separators; two faults are joined by " y ".
+struct TFalloFechaHora {
+    bool fecha = false, hora = false; // the fields at fault
+    QString motivo;                   // empty when the two make a moment
+};
+using LectorFechaHora = std::optional<QDateTime> (*)(const QString &fecha, const QString &hora);
+TFalloFechaHora FalloFechaHora(const QString &fecha, const QString &hora, LectorFechaHora leer);

@@ -407,25 +407,14 @@ bool TForm1::ValidarPanelAlta()
         }
     }
     const QString fecha = MaskEdit2->text(), hora = MaskEdit1->text();
-    if (!FechaHoraPanel(fecha, hora)) {
-        // Each field is checked against a moment that is surely valid, so
-        // the one at fault (or both) is named and marked.
-        const bool fechaMal = !FechaHoraPanel(fecha, QStringLiteral("00:00"));
-        const bool horaMal = !FechaHoraPanel(QStringLiteral("2000/01/01"), hora);
-        QStringList motivos;
-        if (horaMal)
+    if (const TFalloFechaHora f = FalloFechaHora(fecha, hora, FechaHoraPanel); !f.motivo.isEmpty()) {
+        if (f.hora)
             MarcarCampo(MaskEdit1);
-        if (fechaMal) {
+        if (f.fecha)
             MarcarCampo(MaskEdit2);
-            motivos << QStringLiteral("la fecha %1 no es una fecha válida (aaaa/mm/dd)").arg(fecha);
-        }
-        if (horaMal)
-            motivos << QStringLiteral("la hora %1 no es una hora válida (hh:mm, de 00:00 a 23:59)").arg(hora);
         TrazaAlta(QStringLiteral("RECHAZO: fecha u hora no válida (fecha=\"%1\", hora=\"%2\"); no se inserta")
                       .arg(fecha, hora));
-        orv::ShowWarning(QStringLiteral("No se añade el QSO: ") + motivos.join(QStringLiteral(" y ")) +
-                             QLatin1Char('.'),
-                         this);
+        orv::ShowWarning(QStringLiteral("No se añade el QSO: ") + f.motivo + QLatin1Char('.'), this);
         return false;
     }
     return true;
@@ -636,6 +625,9 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
             Edit1->clear();
             Edit1->setFocus();
         }
+        // A time or date marked by an earlier refusal made this contact.
+        ColorNormalCampo(MaskEdit1);
+        ColorNormalCampo(MaskEdit2);
         Label39->setText(QString::fromUtf8(kTextoQsoAnadido));
         QPalette p = Label39->palette();
         p.setColor(QPalette::WindowText, QColor(128, 255, 128));

@@ -327,6 +327,10 @@ void TForm1::ConectarPanelEntrada()
     connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
     connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+    // A time or date marked by a refused add loses its mark once it
+    // changes: typed again, or following the clock again.
+    for (QLineEdit *e : {MaskEdit1, MaskEdit2})
+        connect(e, &QLineEdit::textChanged, this, [e] { ColorNormalCampo(e); });
 
     // The operator's choices run the change handlers; a band or mode set by
     // code (the frequency, the rig, a parked panel put back) only brings the

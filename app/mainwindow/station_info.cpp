@@ -129,9 +129,11 @@ void TForm3::BitBtn2Click()
                            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15};
     for (int i = 0; i < 15; ++i)
         campos[i]->setText(leekey(ini, QLatin1String(kClaves[i])));
-    // A control character in the stored callsign (a damaged file's NUL
-    // byte) is never shown nor saved again.
-    Edit2->setText(SinCaracteresDeControl(Edit2->text()));
+    // The stored callsign is taken only as the callsign check takes it: a
+    // damaged file's control character is dropped, and a callsign that
+    // still cannot be one (a stray byte read as "…") is not shown, so the
+    // window asks for it again and it never reaches a header or contact.
+    Edit2->setText(IndicativoEstacion());
     CheckBox1->setChecked(leekey(ini, QStringLiteral("Mantener")) == QLatin1String("1"));
 
     bool abrir = false;

@@ -856,6 +856,9 @@ void AplicarOpcionesEnlace(TForm1 &ventana)
         }
         std::fprintf(stderr, "OrvDesktop: no se pudo abrir el log \"%s\": %s\n", qUtf8Printable(nombre),
                      qUtf8Printable(error));
+        // Started from a launcher, nobody reads the error output: the
+        // operator gets the box the log-book window shows.
+        orv::ShowWarning(TextoLibroNoAbierto(nombre, error), w);
     });
 }
 

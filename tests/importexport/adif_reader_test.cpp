@@ -173,29 +173,33 @@ TEST(AdifReader, DateCellIsBuiltFromTheValue)
                                                       QStringLiteral("la fecha está vacía"))});
 }
 
+// A record that lacks a field the log needs says which and why; a length
+// that cannot be right names the field alone.
 TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
 {
+    const char *sinBanda = "el registro no tiene banda ni una frecuencia dentro de una banda";
     struct Case {
         const char *record;
         const char *tag; // in the message
+        const char *reason;
     } cases[] = {
-        {"<MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
-        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE"},
-        {"<CALL:5>EA1AB <MODE:3>SSB <BAND:3>40M ", "QSO_DATE"},
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 ", "BAND"},
+        {"<MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL", "el registro no tiene indicativo"},
+        {"<CALL:5>EA1AB <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE", "el registro no tiene modo"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <BAND:3>40M ", "QSO_DATE", "el registro no tiene fecha"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 ", "BAND", sinBanda},
         // No BAND and a FREQ that names none.
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <FREQ:5>7.500 ", "BAND"},
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <FREQ:1>0 ", "BAND"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <FREQ:5>7.500 ", "BAND", sinBanda},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <FREQ:1>0 ", "BAND", sinBanda},
         // Missing CALL and BAND: the first in reading order is named.
-        {"<MODE:3>SSB <QSO_DATE:8>20240501 ", "CALL"},
+        {"<MODE:3>SSB <QSO_DATE:8>20240501 ", "CALL", "el registro no tiene indicativo"},
         // A length that is no number.
-        {"<CALL:x>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL"},
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <FREQ:7.0>7.042 ", "FREQ"},
+        {"<CALL:x>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M ", "CALL", ""},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <FREQ:7.0>7.042 ", "FREQ", ""},
         // A length that runs over the next field cannot be right.
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <RST_RCVD:9>59 <BAND:3>40M ", "RST_RCVD"},
-        {"<CALL:5>EA1AB <SUBMODE:9>FT4 <MODE:4>MFSK <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <RST_RCVD:9>59 <BAND:3>40M ", "RST_RCVD", ""},
+        {"<CALL:5>EA1AB <SUBMODE:9>FT4 <MODE:4>MFSK <QSO_DATE:8>20240501 <BAND:3>40M ", "MODE", ""},
         // Nor one that runs over the record's end into the next record.
-        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <COMMENT:12>hola ", "COMMENT"},
+        {"<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:8>20240501 <BAND:3>40M <COMMENT:12>hola ", "COMMENT", ""},
     };
     for (const Case &c : cases) {
         // Good, bad, good: the bad one is the second record of the file.
@@ -205,9 +209,34 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
         ASSERT_EQ(r.rows.size(), 2u) << c.record;
         EXPECT_EQ(r.rows[1][14], QStringLiteral("EVA"));
         ASSERT_EQ(r.messages.size(), 1) << c.record;
+        const QString reason = QString::fromUtf8(c.reason);
         EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") +
                                      QString::fromLatin1(c.tag) +
+                                     (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + ')') +
                                      QStringLiteral(", este contacto no se procesa."));
+    }
+}
+
+// Blanks around a callsign (a no-break space too) are dropped as the entry
+// panel drops them: kept, the contact would find no entity, be no duplicate
+// of its own callsign and go out again with the blank.
+TEST(AdifReader, BlanksAroundACallsignAreDropped)
+{
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        QString field;
+        const char *call;
+    } cases[] = {
+        {QStringLiteral("<CALL:8> EA5LEAD "), "EA5LEAD"},
+        {QStringLiteral("<CALL:9>EA5TRAIL  "), "EA5TRAIL"},
+        {QStringLiteral("<CALL:8>") + nbsp + QStringLiteral("EA5NBSP "), "EA5NBSP"},
+        {QStringLiteral("<CALL:10>\tEA5TAB\r\n "), "EA5TAB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        const QStringList row = OnlyRow(
+            ReadAdifText(Adif({c.field + QStringLiteral("<MODE:2>CW <QSO_DATE:8>20240501 <BAND:3>20M ")})));
+        EXPECT_EQ(row.value(1), QLatin1String(c.call));
     }
 }
 

@@ -13,6 +13,27 @@
 
 using namespace orv::ie;
 
+namespace
+{
+
+// orvtool run as the developer runs it: exit code, output, error output.
+struct Salida {
+    int code;
+    QString out, err;
+};
+Salida RunOrvtool(const QStringList &args)
+{
+    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
+    EXPECT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
+    QProcess p;
+    p.start(orvtool, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return Salida{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                  QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
 TEST(GridImportLog, AppendsBeforeTheEntryRowAndExportsTheContacts)
 {
     TStringGrid grid;
@@ -90,19 +111,7 @@ TEST(GridImportLog, OrvtoolImportsAndExports)
 TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
 {
     orvtest::TempHome home;
-    const QString orvtool = orvtest::BinDir() + QStringLiteral("/orvtool");
-    ASSERT_TRUE(QFileInfo::exists(orvtool)) << "orvtool not built at " << orvtool.toStdString();
-    struct Run {
-        int code;
-        QString out, err;
-    };
-    auto run = [&](const QStringList &args) {
-        QProcess p;
-        p.start(orvtool, args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                   QString::fromUtf8(p.readAllStandardError())};
-    };
+    const auto run = RunOrvtool;
     auto write = [&](const QString &name, const QByteArray &bytes) {
         QFile f(home.file(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -119,10 +128,11 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
               "<CALL:6>EA2XYZ <QSO_DATE:8>20240501 <MODE:3>SSB <EOR>\n"
               "<CALL:6>EA3XYZ <QSO_DATE:8>20240501 <BAND:3>40M <MO");
     const QString lbk = home.file(QStringLiteral("cb.lbk"));
-    const Run imported = run({QStringLiteral("import-adif"), adi, lbk});
+    const Salida imported = run({QStringLiteral("import-adif"), adi, lbk});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out,
-              QStringLiteral("Hay un error en el QSO 4 campo BAND, este contacto no se procesa.\n"
+              QStringLiteral("Hay un error en el QSO 4 campo BAND (el registro no tiene banda ni una "
+                             "frecuencia dentro de una banda), este contacto no se procesa.\n"
                              "El QSO 5 está cortado por el final del fichero (le falta <EOR>), este "
                              "contacto no se procesa.\n"
                              "2 contactos importados, 1 duplicado omitido, 2 con errores\n"));
@@ -156,9 +166,57 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251 + 1);
     noise[0] = 'x';
-    const Run refused = run({QStringLiteral("import-adif"), write(QStringLiteral("ruido.adi"), noise),
-                             home.file(QStringLiteral("ruido.lbk"))});
+    const Salida refused = run({QStringLiteral("import-adif"), write(QStringLiteral("ruido.adi"), noise),
+                                home.file(QStringLiteral("ruido.lbk"))});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)\n"));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("ruido.lbk"))));
+}
+
+// Into a book that exists the import appends, as the import window does,
+// and never replaces its contacts (5 contacts used to become the imported
+// ones without a word); a file that is no contact file is left as it is.
+TEST(GridImportLog, OrvtoolAppendsToABookThatExists)
+{
+    orvtest::TempHome home;
+    const auto run = RunOrvtool;
+    const QString fixture = ietest::DataFile(QStringLiteral("fixture.adi"));
+    const QString lbk = home.file(QStringLiteral("prueba.lbk"));
+    ASSERT_EQ(run({QStringLiteral("import-adif"), fixture, lbk}).code, 0);
+    const QByteArray cinco = orvtest::ReadAll(lbk);
+
+    const struct {
+        QByteArray adif;
+        const char *dicho;
+        int contactos;
+    } casos[] = {
+        {orvtest::ReadAll(fixture), "0 contactos importados, 5 duplicados omitidos, 0 con errores\n", 5},
+        {"<EOH>\n<CALL:6>EA9NEW <QSO_DATE:8>20240601 <TIME_ON:4>0900 <BAND:3>20M <MODE:2>CW <EOR>\n",
+         "1 contacto importado, 0 duplicados omitidos, 0 con errores\n", 6},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.dicho);
+        const QString adi = home.file(QStringLiteral("nuevo.adi"));
+        ASSERT_TRUE(orvtest::WriteAll(adi, c.adif));
+        const Salida r = run({QStringLiteral("import-adif"), adi, lbk});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.dicho));
+        TStringGrid grid;
+        ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
+        EXPECT_EQ(grid.RowCount() - 2, c.contactos);
+    }
+    TStringGrid grid, antes;
+    ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
+    ASSERT_TRUE(DecodeLbk(cinco, antes).ok);
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(grid.RowCells(r), antes.RowCells(r)) << "row " << r;
+    EXPECT_EQ(grid.Cells(kColDistintivo, 6), QStringLiteral("EA9NEW"));
+    EXPECT_EQ(grid.Cells(kColNumeral, 6), QStringLiteral("00006"));
+
+    const QString roto = home.file(QStringLiteral("roto.lbk"));
+    ASSERT_TRUE(orvtest::WriteAll(roto, "esto no es un log"));
+    const Salida r = run({QStringLiteral("import-adif"), fixture, roto});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("; no se ha cambiado.\n"))) << r.err.toStdString();
+    EXPECT_EQ(orvtest::ReadAll(roto), QByteArray("esto no es un log"));
 }

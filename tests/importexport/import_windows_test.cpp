@@ -88,7 +88,8 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_FALSE(w.f38->isVisible());
     ASSERT_TRUE(w.f6->isVisible());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral(
-                               "Hay un error en el QSO 2 campo MODE, este contacto no se procesa.")});
+                               "Hay un error en el QSO 2 campo MODE (el registro no tiene modo), este "
+                               "contacto no se procesa.")});
     EXPECT_EQ(w.f38->Label2->text(), QStringLiteral("Se han encontrado 4 contactos..."));
     ASSERT_EQ(w.f6->Model->rowCount(), 3);
     EXPECT_EQ(w.f6->Label2->text(), QStringLiteral("Se han encontrado 3 QSOs."));

@@ -110,7 +110,8 @@ TEST_F(EditarContactoOrvtool, RefusalsLeaveTheFileUntouched)
         {{"1", "Edit1=EA", "Edit3=5"},
          {QString::fromUtf8("El distintivo debe tener más de 2 caracteres."),
           QString::fromUtf8("El RST enviado debe tener más de 1 carácter.")}},
-        {{"1", "MaskEdit2=2023/02/30"}, {QString::fromUtf8("La fecha o la hora no son válidas.")}},
+        {{"1", "MaskEdit2=2023/02/30"},
+         {QString::fromUtf8("No se ha guardado: la fecha 2023/02/30 no es una fecha válida (aaaa/mm/dd).")}},
         {{"3"}, {"La fila 3 no es un contacto del log."}},
     };
     for (const auto &c : casos) {

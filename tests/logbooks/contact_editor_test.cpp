@@ -238,19 +238,36 @@ TEST_F(EditorTest, ShortTimeCellIsStoredInFull)
     EXPECT_EQ(host.grid.Cells(kColUtc, 1), "07:09");
 }
 
-// 30 February writes nothing and the editor stays open.
-TEST_F(EditorTest, InvalidDateWritesNothing)
+// An impossible or blank date or time writes nothing, is named with what
+// it holds and marked, and the editor stays open (it used to say only "La
+// fecha o la hora no son válidas.").
+TEST_F(EditorTest, ImpossibleDateOrTimeIsNamedAndWritesNothing)
 {
-    orv::DialogRecorder mensajes;
+    const struct {
+        const char *campo, *valor, *motivo;
+    } casos[] = {
+        {"MaskEdit2", "2023/02/30", "la fecha 2023/02/30 no es una fecha válida (aaaa/mm/dd)"},
+        {"MaskEdit1", "25:99", "la hora 25:99 no es una hora válida (hh:mm, de 00:00 a 23:59)"},
+        {"MaskEdit1", "", "la hora está vacía"},
+    };
     const QList<GridRow> antes = Fichero();
-    Abrir(1);
-    form->MaskEdit2->setText("2023/02/30");
-    Guardar();
-    EXPECT_EQ(mensajes.texts(), QStringList{QString::fromUtf8("La fecha o la hora no son válidas.")});
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(Fichero(), antes);
-    EXPECT_EQ(host.grid.Cells(kColFecha, 1), "2024/05/03");
-    EXPECT_EQ(EstadoEditor(), 0);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.motivo);
+        orv::DialogRecorder mensajes;
+        Abrir(1);
+        auto *campo = form->findChild<QLineEdit *>(QLatin1String(c.campo));
+        campo->setText(QLatin1String(c.valor));
+        Guardar();
+        EXPECT_EQ(mensajes.texts(),
+                  QStringList{QStringLiteral("No se ha guardado: ") + QString::fromUtf8(c.motivo) + '.'});
+        EXPECT_TRUE(Rojo(campo));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Fichero(), antes);
+        EXPECT_EQ(host.grid.Cells(kColFecha, 1), "2024/05/03");
+        EXPECT_EQ(EstadoEditor(), 0);
+        campo->setText("00:00");
+        EXPECT_FALSE(Rojo(campo));
+    }
 }
 
 // A contact deleted above the edited one by another station while the

@@ -1,6 +1,7 @@
 // Creating a log book in the settings dialog, started from the log-book
 // window's "C&rear nuevo log", and the dialog's own controls.
 #include "fake_host.h"
+#include "other_program_hold.h"
 
 #include "mainwindow/status_bar.h"
 
@@ -19,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QValidator>
 
+#include <cerrno>
 #include <deque>
 
 namespace
@@ -242,6 +244,47 @@ TEST_F(CreateLogBook, ExistingNameAsksAndYesReplacesBothFiles)
     form4->SpeedButton1Click();
     EXPECT_EQ(HeaderOnDisk("VIEJO")[2], "EA4ABC");
     EXPECT_EQ(fakelbk::Decode(logs("VIEJO.lbk")).size(), 2);
+}
+
+// A book another program of the folder holds is not replaced, and no book
+// is created that no lock can guard: the creation is refused before
+// anything is asked or written (it used to rewrite the held book's header,
+// station and operators, and only then say it could not create it).
+TEST_F(CreateLogBook, ABookThatCannotBeHeldHereIsNotCreated)
+{
+    WriteBook("DIARIO", BookHeader("DIARIO", "EA4KO", {"EA4KO"}),
+              fakelbk::LogWith({{"00001", "EA2B", "40M", "CW", "EA4KO", "7.020"}}));
+    const QByteArray lbh = orvtest::ReadAll(logs("DIARIO.lbh")), lbk = orvtest::ReadAll(logs("DIARIO.lbk"));
+    const struct {
+        const char *nombre, *dicho;
+        bool sinCandados;
+    } casos[] = {
+        {"DIARIO", "El log DIARIO está abierto en otro OrvDesktop que usa esta misma carpeta.", false},
+        {"NUEVO", "No se puede reservar el log NUEVO para este programa", true},
+    };
+    orvtest::OtroProgramaConElLibro otro(logs("DIARIO.lbk"));
+    ASSERT_TRUE(otro.Tiene());
+    host.archivo = "previous.lbk";
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        StartNew(QLatin1String(c.nombre), "1", "EA4ABC", {"EA4XYZ"});
+        if (c.sinCandados)
+            SetFalloBloqueoForTests([](const QString &) { return ENOLCK; });
+        orv::DialogRecorder rec(orv::BtnYes);
+        form4->SpeedButton1Click();
+        SetFalloBloqueoForTests(nullptr);
+        ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(rec.requests[0].text.startsWith(QStringLiteral("No se ha podido crear el log: ") +
+                                                    QString::fromUtf8(c.dicho)))
+            << rec.requests[0].text.toStdString();
+        EXPECT_TRUE(form4->isVisible());
+        EXPECT_EQ(host.archivo, "previous.lbk");
+        form4->reject();
+    }
+    EXPECT_EQ(orvtest::ReadAll(logs("DIARIO.lbh")), lbh);
+    EXPECT_EQ(orvtest::ReadAll(logs("DIARIO.lbk")), lbk);
+    EXPECT_FALSE(QFile::exists(logs("NUEVO.lbh")));
+    EXPECT_FALSE(QFile::exists(logs("NUEVO.lbk")));
 }
 
 TEST_F(CreateLogBook, ContestWithSerialNumbersAndSwitchedBackValues)

@@ -33,6 +33,12 @@ TEST(MotivoIndicativoNoValido, RefusesWhatSplitsKeysFieldsOrLinesAndOverlongText
         {QStringLiteral("EA5\nAB"), false},
         {QStringLiteral("EA5 SPACE"), false}, // two words
         {QStringLiteral("EA5\u00A0AB"), false},
+        // Beyond ASCII, letters and digits only: a stray byte 0x85 of a
+        // Windows-1252 file reads as "…".
+        {QStringLiteral("EA4ØAB"), true},
+        {QStringLiteral("EA4…TST"), false},
+        {QStringLiteral("EA4€TST"), false},
+        {QStringLiteral("EA4\u200BTST"), false},
     };
     for (const auto &c : casos)
         EXPECT_EQ(MotivoIndicativoNoValido(c.call).isEmpty(), c.valido) << c.call.toStdString();
@@ -44,6 +50,12 @@ TEST(MotivoIndicativoNoValido, TheReasonNeverHoldsTheRawControlCharacter)
                                                               "AB"));
     EXPECT_EQ(m, QStringLiteral("el indicativo EA5[U+0001]AB tiene un carácter de control (U+0001), que no "
                                 "puede ir en un indicativo"));
+    EXPECT_EQ(
+        MotivoIndicativoNoValido(QStringLiteral("EA4…TST")),
+        QStringLiteral("el indicativo EA4…TST tiene el carácter «…», que no puede ir en un indicativo"));
+    EXPECT_EQ(MotivoIndicativoNoValido(QStringLiteral("EA4\u200BTST")),
+              QStringLiteral("el indicativo EA4\u200BTST tiene el carácter «U+200B», que no puede ir en un "
+                             "indicativo"));
     EXPECT_EQ(
         MotivoIndicativoNoValido(QStringLiteral("EA5ABCDEFGHIJKLMNOP")),
         QStringLiteral("el indicativo EA5ABCDEFGHIJKLMNOP tiene 19 caracteres; un indicativo tiene como "

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -348,6 +349,9 @@ TEST_F(AltaTest, ImpossibleTypedDateOrTimeIsRefusedInWordsWithItsFieldMarked)
          "la fecha 2024/13/05 no es una fecha válida (" + fecha +
              ") y la hora 24:00 no es una hora válida (" + hora + ")",
          true, true},
+        // A field left blank holds only its separators.
+        {"2024/03/05", "", "la hora está vacía", false, true},
+        {"", "14:07", "la fecha está vacía", true, false},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.motivo.toStdString());
@@ -361,8 +365,38 @@ TEST_F(AltaTest, ImpossibleTypedDateOrTimeIsRefusedInWordsWithItsFieldMarked)
         EXPECT_EQ(w->MaskEdit2->palette().color(QPalette::Base) == QColor(Qt::red), c.fechaMal);
         EXPECT_EQ(w->MaskEdit1->palette().color(QPalette::Base) == QColor(Qt::red), c.horaMal);
         EXPECT_EQ(w->Edit1->text(), "EA3XYZ") << "the typed contact stays in the panel";
-        w->MaskEdit1->setPalette(QPalette());
-        w->MaskEdit2->setPalette(QPalette());
+    }
+}
+
+// The mark of a refused time or date goes once the field is corrected, by
+// typing or by the clock of "En Tiempo Real", and the contact then goes in.
+TEST_F(AltaTest, TheMarksOfTimeAndDateGoOnceCorrected)
+{
+    const auto rojo = [](const QLineEdit *e) {
+        return e->palette().color(QPalette::Base) == QColor(Qt::red);
+    };
+    for (const bool reloj : {false, true}) {
+        SCOPED_TRACE(reloj ? "clock" : "typed");
+        w->MaskEdit2->setText("2024/13/05");
+        w->MaskEdit1->setText("25:99");
+        Anadir(QStringLiteral("EA3XYZ"));
+        ASSERT_TRUE(rojo(w->MaskEdit1));
+        ASSERT_TRUE(rojo(w->MaskEdit2));
+        if (reloj) {
+            w->CheckBox1->setChecked(true);
+            w->MostrarHoraUTC();
+        } else {
+            w->MaskEdit1->setText("14:07");
+            EXPECT_FALSE(rojo(w->MaskEdit1));
+            EXPECT_TRUE(rojo(w->MaskEdit2));
+            w->MaskEdit2->setText("2024/03/05");
+        }
+        EXPECT_FALSE(rojo(w->MaskEdit1));
+        EXPECT_FALSE(rojo(w->MaskEdit2));
+        const int antes = Contactos();
+        Anadir(QStringLiteral("EA3XYZ"));
+        EXPECT_EQ(Contactos(), antes + 1);
+        w->CheckBox1->setChecked(false);
     }
 }
 

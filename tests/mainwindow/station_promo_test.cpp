@@ -1,6 +1,7 @@
 // The station information window and the promotion display.
 #include "shell_fixture.h"
 
+#include "logcore/callsign_check.h"
 #include "mainwindow/placeholders.h"
 #include "mainwindow/promo_display.h"
 #include "mainwindow/station_info.h"
@@ -119,6 +120,22 @@ TEST_F(EstacionTest, StoredCallsignLosesControlCharactersAndATypedOneIsChecked)
     Form3->BitBtn1->click();
     EXPECT_FALSE(Form3->isVisible());
     EXPECT_EQ(Clave("Callsign"), "EA1ABC");
+}
+
+// A stray byte in the stored callsign that Windows-1252 reads as a
+// character the callsign check refuses (0x85 is "…") leaves no callsign:
+// the window asks for it again, and no header or contact is made with
+// "EA4…TST".
+TEST_F(EstacionTest, AStoredCallsignTheCheckRefusesIsNotTaken)
+{
+    QByteArray ini = orvtest::ReadAll(RutaConfig());
+    ASSERT_TRUE(ini.contains("Callsign=EA1ABC"));
+    ASSERT_TRUE(orvtest::WriteAll(RutaConfig(), ini.replace("Callsign=EA1ABC", "Callsign=EA4\x85TST")));
+    Form3->hide();
+    Form3->BitBtn2Click();
+    EXPECT_TRUE(Form3->Edit2->text().isEmpty()) << Form3->Edit2->text().toStdString();
+    EXPECT_TRUE(Form3->isVisible());
+    EXPECT_TRUE(IndicativoEstacion().isEmpty());
 }
 
 TEST_F(EstacionTest, FiveCharacterLocatorIsStoredButTheWindowStays)

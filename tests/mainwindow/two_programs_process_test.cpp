@@ -1,9 +1,26 @@
-// Two real programs on one program folder (a launcher clicked twice): the
-// first holds the log book, the second neither opens nor saves it and says
-// so, and a program killed outright leaves the book free for the next.
+// Two real programs on one program folder (a launcher clicked twice, a
+// tool run beside the program): the first holds the log book, the second
+// neither opens nor writes it and says so, whatever became of the lock
+// file, and a program killed outright leaves the book free for the next.
+#include "../services/club_test_support.h"
 #include "../stationlink/station_process.h"
+#include "shell_fixture.h"
+
+#include "logcore/book_lock.h"
+#include "services/backup/disk_backup.h"
+#include "services/club/club_session.h"
+
+#include <QDirIterator>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -49,7 +66,10 @@ struct Segundo {
     }
     bool Arrancar(const Estacion &e)
     {
-        p.setProcessEnvironment(orvtest::EntornoPrograma(e.home.path()));
+        QProcessEnvironment env = orvtest::EntornoPrograma(e.home.path());
+        for (const auto &v : e.entorno)
+            env.insert(v.first, v.second);
+        p.setProcessEnvironment(env);
         p.start(nodetest::Programa(), {"--abrir", "NODO"});
         return p.waitForStarted(10000);
     }
@@ -64,6 +84,24 @@ struct Segundo {
     }
 };
 
+// With `a` holding NODO, a second program started on the folder neither
+// opens nor saves it and says so; `a` logs a contact (`despues` runs then)
+// and both end, the first one first, so the second would save over the
+// first's additions if it had the book: the book holds them all.
+void SegundoFueraSinPerdidas(Estacion &a, Segundo &b, const std::function<void()> &despues = {})
+{
+    ASSERT_TRUE(b.Arrancar(a));
+    EXPECT_TRUE(b.Dice("no se pudo abrir el log \"NODO\": El log NODO está abierto en otro OrvDesktop"))
+        << b.err.toStdString();
+    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
+    if (despues)
+        despues();
+    a.Parar();
+    ::kill(pid_t(b.p.processId()), SIGTERM);
+    ASSERT_TRUE(b.p.waitForFinished(30000));
+    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+}
+
 TEST(DosProgramas, TheSecondOnTheSameFolderNeitherOpensNorSavesTheBookAndSaysSo)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
@@ -72,17 +110,7 @@ TEST(DosProgramas, TheSecondOnTheSameFolderNeitherOpensNorSavesTheBookAndSaysSo)
     ASSERT_TRUE(AbreNodo(a));
 
     Segundo b;
-    ASSERT_TRUE(b.Arrancar(a));
-    EXPECT_TRUE(b.Dice("no se pudo abrir el log \"NODO\": El log NODO está abierto en otro OrvDesktop"))
-        << b.err.toStdString();
-
-    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
-    // The first closes, then the second: the second has nothing of the
-    // book's to save over the first's additions.
-    a.Parar();
-    ::kill(pid_t(b.p.processId()), SIGTERM);
-    ASSERT_TRUE(b.p.waitForFinished(30000));
-    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+    SegundoFueraSinPerdidas(a, b);
 }
 
 TEST(DosProgramas, AProgramKilledOutrightLeavesTheBookToTheNextStart)
@@ -100,6 +128,238 @@ TEST(DosProgramas, AProgramKilledOutrightLeavesTheBookToTheNextStart)
     a.Parar();
     EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB", "EA3CCC"}));
     EXPECT_FALSE(a.p.readAllStandardError().contains("no se pudo abrir"));
+}
+
+// True once the process holds a lock on the file (as /proc/locks tells,
+// without taking one, which could turn the process away).
+bool TieneCandado(const QProcess &p, const QString &ruta)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0)
+        return false;
+    const QByteArray inodo = ":" + QByteArray::number(qulonglong(st.st_ino)) + " ";
+    const QByteArray pid = " " + QByteArray::number(p.processId()) + " ";
+    for (const QByteArray &linea : orvtest::ReadAll(QStringLiteral("/proc/locks")).split('\n'))
+        if (linea.contains("FLOCK") && linea.contains(pid) && linea.contains(inodo))
+            return true;
+    return false;
+}
+
+// A user the programs can run as whom the permission bits bind: root
+// ignores them, so a test run as root starts the programs as "nobody".
+struct Usuario {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<Usuario> UsuarioComun()
+{
+    if (::geteuid() != 0)
+        return Usuario{::geteuid(), ::getegid()};
+    if (const passwd *pw = ::getpwnam("nobody"))
+        return Usuario{pw->pw_uid, pw->pw_gid};
+    return std::nullopt;
+}
+
+// The program folder given to the user, and the program started as that
+// user (with a home of its own: root's is not for it).
+bool ComoUsuario(Estacion &e, QProcess &p, const Usuario &u)
+{
+    if (::geteuid() == 0) {
+        for (QDirIterator it(e.home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            if (::lchown(QFile::encodeName(it.next()).constData(), u.uid, u.gid) != 0)
+                return false;
+        if (::chown(QFile::encodeName(e.home.path()).constData(), u.uid, u.gid) != 0)
+            return false;
+        p.setChildProcessModifier([u] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(u.gid) != 0 || ::setuid(u.uid) != 0)
+                ::_exit(127);
+        });
+    }
+    e.entorno = {{"HOME", e.home.path()}, {"XDG_RUNTIME_DIR", e.home.path()}, {"ORV_SECRETS", "file"}};
+    return true;
+}
+
+// The user a running program runs as.
+uid_t UidDe(const QProcess &p)
+{
+    const QByteArray status = orvtest::ReadAll(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    const qsizetype i = status.indexOf("\nUid:");
+    return i < 0 ? uid_t(-1) : uid_t(status.mid(i + 5).trimmed().split('\t').value(0).toUInt());
+}
+
+// A run of the program under sudo left its lock file beside the book:
+// owned by root, mode 0644, so the user's programs cannot open it for
+// writing. A lock needs only reading: the first program holds the book all
+// the same, and the second one is kept out and says so.
+TEST(DosProgramas, ALockFileTheUserCannotWriteStillKeepsTheSecondProgramOut)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const std::optional<Usuario> u = UsuarioComun();
+    if (!u)
+        GTEST_SKIP() << "no hay un usuario sin privilegios con el que arrancar los programas";
+    Estacion a;
+    Segundo b;
+    ASSERT_TRUE(PrepararConUnContacto(a));
+    ASSERT_TRUE(ComoUsuario(a, a.p, *u));
+    ASSERT_TRUE(ComoUsuario(a, b.p, *u));
+    // Made after the folder was given away: root's own file (an ordinary
+    // user running the test makes it a file its owner may not write).
+    const QString candado = a.home.file("logs/.NODO.lbk.lock");
+    ASSERT_TRUE(orvtest::WriteAll(candado, {}));
+    ASSERT_TRUE(QFile::setPermissions(
+        candado, ::geteuid() == 0 ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
+                                  : QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(AbreNodo(a));
+    EXPECT_EQ(UidDe(a.p), u->uid);
+
+    SegundoFueraSinPerdidas(a, b);
+    EXPECT_FALSE(orvtest::ReadAll(a.home.file("Orv_error.log")).contains("Permission denied"));
+}
+
+// A clean-up or sync tool deletes the hidden lock file while the book is
+// open: the book stays held, a second program is kept out, and the
+// holder's next save takes the lock file again.
+TEST(DosProgramas, DeletingTheLockFileWhileTheBookIsOpenLetsNoSecondProgramIn)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    Estacion a;
+    ASSERT_TRUE(PrepararConUnContacto(a));
+    ASSERT_TRUE(AbreNodo(a));
+    const QString candado = a.home.file("logs/.NODO.lbk.lock");
+    ASSERT_TRUE(QFile::remove(candado));
+
+    Segundo b;
+    SegundoFueraSinPerdidas(a, b, [&] { EXPECT_TRUE(TieneCandado(a.p, candado)); });
+}
+
+struct Salida {
+    int rc = -1;
+    QString err;
+};
+
+Salida Orvtool(const QStringList &args, const QProcessEnvironment &env)
+{
+    Salida s;
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(orvtest::BinDir() + QStringLiteral("/orvtool"), args);
+    if (p.waitForFinished(60000)) {
+        s.rc = p.exitCode();
+        s.err = QString::fromUtf8(p.readAllStandardError());
+    }
+    return s;
+}
+
+// Every developer command that writes a book's contacts or header refuses
+// the book the program holds before writing anything, naming it, with a
+// non-zero exit; the program's contacts and header stay its own.
+TEST(DosProgramas, EveryToolThatWritesABookLeavesTheOneAProgramHoldsAlone)
+{
+    ASSERT_TRUE(QFile::exists(orvtest::BinDir() + QStringLiteral("/orvtool")));
+    Estacion a;
+    ASSERT_TRUE(PrepararConUnContacto(a));
+    const QString logs = a.home.file("logs");
+    const QString copia = a.home.file("copia.bkz");
+    ASSERT_EQ(CrearCopiaLibros(logs, copia, nullptr), 2);
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("otro.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("uno.adi"), "<EOH>\n<CALL:6>EA9ZZZ <QSO_DATE:8>20240306 "
+                                                          "<TIME_ON:4>1200 <BAND:3>20M <MODE:3>SSB <EOR>\n"));
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("uno.log"),
+                                  "START-OF-LOG: 3.0\nQSO: 14025 CW 2024-03-02 1200 EA4TST 599 14 DL1ABC "
+                                  "599 14\nEND-OF-LOG:\n"));
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("c.cso"), "CONCURSO\n20M,40M\nSSB,CW\n1\n2\n1\n0\n0\n0\n"));
+    // The club's stand-in, for the cloud download (left out where python3
+    // or openssl is missing).
+    clubtest::FakeClub club;
+    orvtest::ScopedEnv ca("ORV_CA_FILE", clubtest::Certificado::Uno().cert.toLocal8Bit()),
+        secretos("ORV_SECRETS", QByteArray("file")), proxy("https_proxy", std::nullopt),
+        sinProxy("no_proxy", QByteArray("127.0.0.1,localhost"));
+    if (club.Ok()) {
+        grabakey(RutaConfig(), QStringLiteral("OrvApiURL"), club.Url());
+        GrabaUsuarioOrv(QStringLiteral("EA4NOD"));
+        ASSERT_TRUE(GrabaClaveOrv(QStringLiteral("clave")));
+        club.Ruta(QStringLiteral("POST /api_login.php"), 200, R"({"ok":true,"token":"TK"})");
+        club.Ruta(QStringLiteral("POST /api_logout.php"), 200, "");
+        club.Ruta(QStringLiteral("GET /api_backups.php?action=list"), 200,
+                  R"({"ok":true,"backups":[{"id":"7","nombre":"NODO","fecha":"f","tamano":1}]})");
+        club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=7&file=lbk"), 200,
+                  clubtest::Lbk("EA7NUBE"));
+        club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=7&file=lbh"), 200,
+                  clubtest::Lbh("NUBE"));
+    }
+    ASSERT_TRUE(AbreNodo(a));
+    const QByteArray lbk = orvtest::ReadAll(a.home.file("logs/NODO.lbk"));
+    const QByteArray lbh = orvtest::ReadAll(a.home.file("logs/NODO.lbh"));
+
+    const QString retenido = QStringLiteral("El log NODO está abierto en otro OrvDesktop");
+    const struct {
+        QStringList args;
+        QString dice;
+    } casos[] = {
+        {{"cso-importar", a.home.file("c.cso"), a.home.file("logs/NODO.lbh"), "EA9ZZZ"}, retenido},
+        {{"import-adif", a.home.file("uno.adi"), a.home.file("logs/NODO.lbk")}, retenido},
+        {{"import-cabrillo", a.home.file("uno.log"), a.home.file("logs/NODO.lbk")}, retenido},
+        {{"lbk-roundtrip", a.home.file("otro.lbk"), a.home.file("logs/NODO.lbk")}, retenido},
+        {{"editar-contacto", a.home.file("logs/NODO.lbk"), "1", "Edit1=EA9ZZZ"}, retenido},
+        {{"backup-restore", copia}, "NODO no se recupera: está abierto en otro OrvDesktop"},
+        {{"club-download", "7"}, retenido},
+    };
+    for (const auto &c : casos) {
+        if (c.args[0] == QLatin1String("club-download") && !club.Ok())
+            continue;
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Salida s = Orvtool(c.args, QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(s.rc, 1);
+        EXPECT_TRUE(s.err.contains(c.dice)) << s.err.toStdString();
+        EXPECT_EQ(orvtest::ReadAll(a.home.file("logs/NODO.lbk")), lbk);
+        EXPECT_EQ(orvtest::ReadAll(a.home.file("logs/NODO.lbh")), lbh);
+    }
+    if (club.Ok()) {
+        EXPECT_TRUE(club.Rutas().filter(QStringLiteral("download")).isEmpty())
+            << club.Rutas().join(' ').toStdString();
+    }
+
+    ASSERT_TRUE(Anota(a, QStringLiteral("EA2BBB")));
+    a.Parar();
+    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
+    EXPECT_EQ(orvtest::ReadAll(a.home.file("logs/NODO.lbh")), lbh);
+}
+
+// A second program started from a launcher with --abrir on a book another
+// program holds: the operator gets the box the log-book window shows, not
+// only a line on an error output nobody reads.
+TEST_F(ProgramaTest, StartedWithAbrirOnABookAnotherProgramHoldsTheOperatorGetsTheBox)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    ConfigCompleta();
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("logs/NODO.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
+    QProcess otro;
+    otro.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+    otro.start(nodetest::Programa(), {"--abrir", "NODO"});
+    ASSERT_TRUE(otro.waitForStarted(10000));
+    const bool retiene =
+        orvtest::Esperar([&] { return TieneCandado(otro, home.file("logs/.NODO.lbk.lock")); }, 30000);
+    if (retiene) {
+        SetArgumentosPrograma({"--abrir", "NODO"});
+        ASSERT_TRUE(Arrancar());
+        EXPECT_TRUE(orvtest::Esperar([&] { return !rec.requests.isEmpty(); }, 10000));
+        SetArgumentosPrograma({});
+        ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.requests[0].kind, orv::DialogKind::Warning);
+        EXPECT_TRUE(rec.requests[0].text.startsWith(
+            "No se puede abrir el log NODO:\nEl log NODO está abierto en otro OrvDesktop que usa esta misma "
+            "carpeta."))
+            << rec.requests[0].text.toStdString();
+        EXPECT_TRUE(Form1->ArchivoLogActual.isEmpty());
+    }
+    ::kill(pid_t(otro.processId()), SIGTERM);
+    otro.waitForFinished(30000);
+    ASSERT_TRUE(retiene) << otro.readAllStandardError().toStdString();
 }
 
 } // namespace

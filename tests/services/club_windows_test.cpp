@@ -1,10 +1,12 @@
 // The club's login dialog, backups window and menu commands, against the
 // local TLS stand-in of the service, with a fake main window (host).
 #include "club_test_support.h"
+#include "other_program_hold.h"
 
 #include "mainwindow/main_window_services.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
+#include "services/club/club_api.h"
 #include "services/club/club_backups_window.h"
 #include "services/club/club_commands.h"
 #include "services/club/club_login_window.h"
@@ -260,6 +262,46 @@ TEST_F(ClubVentanas, DownloadBlankNameUnderItsIdAndOverTheOpenBook)
     EXPECT_EQ(orvtest::ReadAll(host_.lbk), clubtest::Lbk("K7"));
     EXPECT_EQ(orvtest::ReadAll(host_.lbh), clubtest::Lbh("h7"));
     EXPECT_EQ(host_.reaperturas, 1);
+}
+
+// Another program of the folder holds the book: the download is refused
+// before anything is asked, fetched or written, naming the book (it used to
+// overwrite the book and say "Archivo descargado correctamente..."; the
+// holder then saved its own contacts over the downloaded ones).
+TEST_F(ClubVentanas, DownloadLeavesABookAnotherProgramHoldsAndSaysSo)
+{
+    Conectado();
+    Lista(R"([{"id":"5","nombre":"Libro","fecha":"f"}])");
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=5&file=lbk"), 200,
+                clubtest::Lbk("NUBE"));
+    club().Ruta(QStringLiteral("GET /api_backups.php?action=download&id=5&file=lbh"), 200,
+                clubtest::Lbh("nube"));
+    const QString lbk = env_->Logs(QStringLiteral("Libro.lbk")),
+                  lbh = env_->Logs(QStringLiteral("Libro.lbh"));
+    ASSERT_TRUE(orvtest::WriteAll(lbk, clubtest::Lbk("MIO")));
+    orvtest::OtroProgramaConElLibro otro(lbk);
+    ASSERT_TRUE(otro.Tiene());
+    TForm22 w;
+    w.Refrescar();
+    w.ListBox1->setCurrentRow(0);
+    {
+        orv::DialogRecorder rec(orv::BtnYes);
+        w.ListBox1DblClick();
+        ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.requests[0].kind, orv::DialogKind::Warning);
+        EXPECT_TRUE(rec.texts()[0].startsWith(
+            QStringLiteral("El log Libro está abierto en otro OrvDesktop que usa esta misma carpeta.")))
+            << rec.texts()[0].toStdString();
+    }
+    // The download itself holds the book before it fetches anything.
+    QString error;
+    EXPECT_FALSE(ClubDownloadBackup(QStringLiteral("TK"), QStringLiteral("5"), lbk, lbh, error));
+    EXPECT_EQ(TextoErrorClub(error),
+              QStringLiteral("El libro de guardia está abierto en otro OrvDesktop que "
+                             "usa esta misma carpeta; no se ha cambiado ningún fichero."));
+    EXPECT_TRUE(club().Rutas().filter(QStringLiteral("download")).isEmpty());
+    EXPECT_EQ(orvtest::ReadAll(lbk), clubtest::Lbk("MIO"));
+    EXPECT_FALSE(QFileInfo::exists(lbh));
 }
 
 TEST_F(ClubVentanas, HalfDownloadChangesNothing)

@@ -2,6 +2,7 @@
 // zipfile, crafted archives that try to write outside "logs", and the two
 // commands with a fake main window.
 #include "club_test_support.h"
+#include "other_program_hold.h"
 
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -366,6 +367,46 @@ TEST_F(CopiaDisco, RestoreThatLeavesABookOutSaysHowManyCameBackAndWhy)
                        "- notas.txt: no es un fichero de un libro de guardia (.lbk o .lbh)\n"
                        "- uno.lbh: el otro fichero de su libro (uno.lbk) está dañado en la copia\n"
                        "- uno.lbk: está dañado en la copia"));
+}
+
+// A book another program of the folder holds is left as it is, and said
+// once by its name, whether or not other books came back (it used to say
+// the archive held nothing to restore, or to give the reason twice, once
+// per file of the book).
+TEST_F(CopiaDisco, RestoreLeavesABookAnotherProgramHoldsAndSaysSoOnce)
+{
+    const QString retenido =
+        QStringLiteral("DIARIO no se recupera: está abierto en otro OrvDesktop que usa esta misma carpeta. "
+                       "Ciérralo allí y vuelve a recuperar la copia para traerlo.");
+    const struct {
+        bool otro; // the archive holds a second book
+        QString texto;
+    } casos[] = {
+        {false, QStringLiteral("No se ha recuperado ningún libro de guardia de la Copia de Seguridad.\n\n") +
+                    retenido},
+        {true, QStringLiteral("Recuperado 1 libro de guardia de la Copia de Seguridad.\n\n") + retenido},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.otro);
+        for (const QString &f : QDir(logs_).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(Log(f));
+        Escribir(QStringLiteral("DIARIO.lbk"), Lbk("copia"));
+        Escribir(QStringLiteral("DIARIO.lbh"), "cab\r\n");
+        if (c.otro) {
+            Escribir(QStringLiteral("OTRO.lbk"), Lbk("otro"));
+            Escribir(QStringLiteral("OTRO.lbh"), "cab\r\n");
+        }
+        const QString archivo = home_.file(QStringLiteral("c.bkz"));
+        ASSERT_GE(CrearCopiaLibros(logs_, archivo, nullptr), 2);
+        Escribir(QStringLiteral("DIARIO.lbk"), Lbk("suyo"));
+        orvtest::OtroProgramaConElLibro otro(Log(QStringLiteral("DIARIO.lbk")));
+        ASSERT_TRUE(otro.Tiene());
+        host_.archivoAbrir = archivo;
+        orv::DialogRecorder rec(orv::BtnYes);
+        RecuperarCopiadeSeguridad1Click(host_);
+        EXPECT_EQ(rec.texts().last(), c.texto);
+        EXPECT_EQ(orvtest::ReadAll(Log(QStringLiteral("DIARIO.lbk"))), Lbk("suyo"));
+    }
 }
 
 TEST_F(CopiaDisco, CreateFailureIsReportedAndKeepsTheOldArchive)

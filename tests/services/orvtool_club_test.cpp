@@ -142,8 +142,10 @@ TEST(OrvtoolClub, BackupCreateAndRestore)
                                        "z.writestr('b.lbk', open(sys.argv[2], 'rb').read())\n"
                                        "z.close()\n"),
                         {archivo, logs + QStringLiteral("/a.lbk")});
+    // What was left out is said with its reason, and the exit tells it.
     s = Orvtool({QStringLiteral("backup-restore"), archivo});
-    EXPECT_EQ(s.rc, 0) << s.err.toStdString();
+    EXPECT_EQ(s.rc, 1);
     EXPECT_EQ(s.out, QStringLiteral("b.lbk\nrechazada: ../x.lbk\n"));
+    EXPECT_EQ(s.err, QStringLiteral("../x.lbk: no es un fichero de un libro de guardia (.lbk o .lbh)\n"));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("x.lbk"))));
 }

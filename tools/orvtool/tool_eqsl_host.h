@@ -4,6 +4,7 @@
 // the printed lines and the blocking downloads of the card panels.
 #pragma once
 
+#include "logcore/book_lock.h"
 #include "logcore/log_order.h"
 #include "logcore/log_save.h"
 #include "services/eqsl/eqsl_access.h"
@@ -17,6 +18,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace eqslverb
 {
@@ -52,9 +54,16 @@ class ToolEqslHost : public EqslHost
     ToolEqslHost(const ToolEqslHost &) = delete;
     ToolEqslHost &operator=(const ToolEqslHost &) = delete;
 
-    // Loads the contact file; false with the reason.
+    // Holds the book for the verb's run and loads its contact file; false
+    // with the reason (another program holds the book, or it cannot be
+    // read).
     bool Cargar(const QString &ruta, QString *error)
     {
+        retencion_ = std::make_unique<EscrituraDeLibro>(ruta);
+        if (!retencion_->Permitida()) {
+            *error = retencion_->Mensaje();
+            return false;
+        }
         try {
             LoadStringGrid(grid, ruta, false);
         } catch (const LogFileError &e) {
@@ -99,6 +108,9 @@ class ToolEqslHost : public EqslHost
             paneles[panel] = texto;
     }
     void AvisoMyeQSLEnviada() override { myeqslEnviada = true; }
+
+  private:
+    std::unique_ptr<EscrituraDeLibro> retencion_;
 };
 
 // A date "yyyy-mm-dd"; invalid when it is not one.

@@ -1,7 +1,9 @@
 // orvtool backup-create ARCHIVO.bkz | backup-restore ARCHIVO.bkz: the disk
 // backup of every log book of the folder "logs". The creation prints the
 // number of files archived; the restore prints each file restored and
-// "rechazada: NOMBRE" for each entry it refused.
+// "rechazada: NOMBRE" for each entry it refused, says why on the error
+// output (once for a book another program holds: "DIARIO no se recupera:
+// está abierto en otro OrvDesktop...") and then exits 1.
 #include "verbs.h"
 
 #include "logbooks/log_paths.h"
@@ -43,15 +45,18 @@ static int Restaurar(const QStringList &args)
         out << QFileInfo(ruta).fileName() << "\n";
     for (const QString &nombre : r.rechazados)
         out << "rechazada: " << nombre << "\n";
+    out.flush();
+    for (const QString &motivo : MotivosRestauracion(r))
+        err << motivo << "\n";
     if (!ok) {
         err << error << "\n";
         return 1;
     }
-    if (r.restaurados.isEmpty()) {
+    if (r.restaurados.isEmpty() && r.retenidos.isEmpty()) {
         err << "La copia de seguridad no contiene libros de guardia que se puedan recuperar.\n";
         return 1;
     }
-    return 0;
+    return r.rechazados.isEmpty() ? 0 : 1;
 }
 
 static const OrvVerb regCrear("backup-create", "ARCHIVO.bkz", Crear);

@@ -18,6 +18,7 @@
 // when its switch is "TRUE"), writes it back and prints
 // "filas=N qrz=A hamqth=B": contact rows, and rows that received a QRZ or a
 // HamQTH reply carrying a station's data.
+#include "tool_book_hold.h"
 #include "verbs.h"
 
 #include "logbooks/log_paths.h"
@@ -175,6 +176,9 @@ int Fill(const QStringList &args)
         return 2;
     }
     const QString ruta = RutaLibro(args.at(0));
+    const auto retencion = RetenerLibroParaVerbo(ruta);
+    if (!retencion)
+        return 1;
     HostHerramienta host;
     if (!Cargar(ruta, host.grid, err))
         return 1;
@@ -214,6 +218,9 @@ int Bulk(const QStringList &args)
         return 1;
     }
     const QString ruta = RutaLibro(args.at(0));
+    const auto retencion = RetenerLibroParaVerbo(ruta);
+    if (!retencion)
+        return 1;
     HostHerramienta host;
     if (!Cargar(ruta, host.grid, err))
         return 1;

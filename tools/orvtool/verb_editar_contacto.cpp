@@ -10,6 +10,7 @@
 // frequency), Memo3 ("\n" stands for a line break), ListBox1 (references
 // joined by "|"), CheckBox1-CheckBox4 ("1" or "0"). The reference tables
 // are the program's (program folder first); no link, callbook or contest is reached.
+#include "tool_book_hold.h"
 #include "verbs.h"
 
 #include "logcore/shipped_tables.h"
@@ -120,6 +121,9 @@ int run(const QStringList &args)
     InstalarTablasReferencia(CargarTablasEnviadas());
     TAnfitrionHerramienta host;
     host.archivo = QFileInfo(args.at(0)).absoluteFilePath();
+    const auto retencion = RetenerLibroParaVerbo(host.archivo);
+    if (!retencion)
+        return 1;
     try {
         LoadStringGrid(host.grid, host.archivo, false);
     } catch (const LogFileError &e) {

@@ -61,6 +61,7 @@
 #include "ft8window/ft8_slot_clock.h"
 #include "ft8window/ft8_wav_source.h"
 #include "ft8window/ft8_window.h"
+#include "logcore/book_lock.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
@@ -271,7 +272,12 @@ int run(const QStringList &args)
     }
 
     TLibroAbierto libro;
+    // The book is the station's open one: held for the whole run.
+    std::unique_ptr<EscrituraDeLibro> retencion;
     if (!lbk.isEmpty()) {
+        retencion = std::make_unique<EscrituraDeLibro>(lbk);
+        if (!retencion->Permitida())
+            return Rechazo(retencion->Mensaje());
         try {
             LoadStringGrid(libro.rejilla, lbk, false);
             libro.ruta = lbk;

@@ -1,14 +1,18 @@
 // orvtool import-adif IN.adi OUT.lbk
 // orvtool import-cabrillo IN.log OUT.lbk
 // Imports every contact the reader accepts (all marked "SI" in the review,
-// duplicates left out as with "No Importar" ticked) into a new log book's
-// contact file, with the entity data of the program's reference tables
-// (program folder first, then beside orvtool), and prints the reader's
-// messages (one per refused record, with its reason), the contacts whose
-// characters the contact file cannot keep, and a last line with the
-// records imported, the duplicates left out and the records refused. A
-// file that holds no ADIF at all is said so on stderr (exit 1, no book
-// written).
+// duplicates left out as with "No Importar" ticked) into the contact file
+// OUT.lbk, with the entity data of the program's reference tables (program
+// folder first, then beside orvtool), and prints the reader's messages (one
+// per refused record, with its reason), the contacts whose characters the
+// contact file cannot keep, and a last line with the records imported, the
+// duplicates left out and the records refused. An OUT.lbk that exists
+// keeps its contacts: the import appends to them, as the program's import
+// window does (a contact already there is a duplicate). An OUT.lbk that
+// cannot be read as a contact file, or that another program holds, is
+// left as it is (exit 1, reason on stderr). A file that holds no ADIF at
+// all is said so on stderr (exit 1, no book written).
+#include "tool_book_hold.h"
 #include "verbs.h"
 
 #include "logcore/shipped_tables.h"
@@ -18,6 +22,8 @@
 #include "importexport/grid_import_log.h"
 #include "importexport/import_text.h"
 #include "logcore/log_save.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -65,13 +71,25 @@ int Import(const QStringList &args, bool adif)
     }
     InstalarTablasReferencia(CargarTablasEnviadas());
 
+    const QString salida = args.at(1);
+    const auto retencion = RetenerLibroParaVerbo(salida);
+    if (!retencion)
+        return 1;
     TStringGrid grid;
     PrepararRejillaLog(grid);
+    if (QFileInfo::exists(salida)) {
+        try {
+            LoadStringGrid(grid, salida, false);
+        } catch (const LogFileError &e) {
+            std::fprintf(stderr, "%s; no se ha cambiado.\n", e.message().toUtf8().constData());
+            return 1;
+        }
+    }
     int progresivo = 1;
     TGridImportLog log(grid, progresivo);
     const TAppendResult r = AppendImported(log, rows, true, ImportEntityCells);
     try {
-        SaveStringGrid(grid, args.at(1));
+        SaveStringGrid(grid, salida);
     } catch (const LogFileError &e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

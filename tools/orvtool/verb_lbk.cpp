@@ -1,6 +1,7 @@
 // orvtool lbk-roundtrip IN.lbk OUT.lbk: reads a contact file with the
 // program's loader and writes it back with its writer, so a book from any
 // station can be checked for a byte-exact round trip (cmp IN OUT) and timed.
+#include "tool_book_hold.h"
 #include "verbs.h"
 
 #include "logcore/log_save.h"
@@ -15,6 +16,9 @@ static int run(const QStringList &args)
         std::fprintf(stderr, "uso: orvtool lbk-roundtrip ENTRADA.lbk SALIDA.lbk\n");
         return 2;
     }
+    const auto retencion = RetenerLibroParaVerbo(args.at(1));
+    if (!retencion)
+        return 1;
     TStringGrid grid(0, 0);
     QElapsedTimer timer;
     try {

@@ -5,6 +5,7 @@
 // sent by e-mail and saves the contact file. Prints "Enviado a " and the
 // address, or the Spanish error with exit status 1.
 #include "qsl_verb_support.h"
+#include "tool_book_hold.h"
 #include "verbs.h"
 
 #include "logcore/log_save.h"
@@ -59,6 +60,9 @@ int run(const QStringList &args)
     if (!leido && (args.size() == 3 || !error.falta))
         return Falla(error.texto);
 
+    const auto retencion = RetenerLibroParaVerbo(args.at(0));
+    if (!retencion)
+        return 1;
     TStringGrid rejilla(0, 0);
     QString errorLibro;
     if (!qslverb::CargarContacto(rejilla, args.at(0), fila, &errorLibro))

@@ -382,14 +382,27 @@ bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TR
 
     // A book that another program of this folder has open stays as it is:
     // that program would write its own copy over it, or lose its additions.
+    // Every other book is held from here until its files are written.
+    std::vector<std::unique_ptr<EscrituraDeLibro>> retenciones;
     {
+        QSet<QString> vistos, ajenos;
         std::vector<Entrada> libres;
         for (Entrada &e : entradas) {
-            QString retenido;
-            if (LibroRetenidoPorOtro(destino(e.nombre.left(e.nombre.size() - 4) + QStringLiteral(".lbk")),
-                                     &retenido)) {
+            const QString libro = LibroDe(e.nombre);
+            if (!vistos.contains(libro)) {
+                vistos.insert(libro);
+                auto escritura = std::make_unique<EscrituraDeLibro>(
+                    destino(e.nombre.left(e.nombre.size() - 4) + QStringLiteral(".lbk")));
+                if (escritura->Permitida()) {
+                    retenciones.push_back(std::move(escritura));
+                } else {
+                    ajenos.insert(libro);
+                    resultado.retenidos << e.nombre.left(e.nombre.size() - 4);
+                }
+            }
+            if (ajenos.contains(libro)) {
                 resultado.rechazados << e.nombre;
-                resultado.motivos << retenido;
+                resultado.motivos << QStringLiteral("está abierto en otro OrvDesktop");
             } else {
                 libres.push_back(std::move(e));
             }
@@ -462,12 +475,30 @@ void RecuperarCopiadeSeguridad1Click(CopiasHost &host)
         return;
     }
     if (r.restaurados.isEmpty()) {
-        orv::ShowWarning(QStringLiteral("La copia de seguridad no contiene libros de guardia que se puedan "
-                                        "recuperar; no se ha cambiado nada."));
+        orv::ShowWarning(r.retenidos.isEmpty()
+                             ? QStringLiteral("La copia de seguridad no contiene libros de guardia que se "
+                                              "puedan recuperar; no se ha cambiado nada.")
+                             : TextoRestauracion(r));
         return;
     }
     host.ActivarMaster();
     orv::ShowMessage(TextoRestauracion(r));
+}
+
+QStringList MotivosRestauracion(const TRestauracion &r)
+{
+    QStringList lineas;
+    QSet<QString> retenidos;
+    for (const QString &libro : r.retenidos) {
+        retenidos.insert(libro.toLower());
+        lineas << QStringLiteral("%1 no se recupera: está abierto en otro OrvDesktop que usa esta misma "
+                                 "carpeta. Ciérralo allí y vuelve a recuperar la copia para traerlo.")
+                      .arg(libro);
+    }
+    for (int i = 0; i < r.rechazados.size(); ++i)
+        if (!retenidos.contains(LibroDe(r.rechazados[i])))
+            lineas << QStringLiteral("%1: %2").arg(r.rechazados[i], r.motivos.value(i));
+    return lineas;
 }
 
 QString TextoRestauracion(const TRestauracion &r)
@@ -477,12 +508,20 @@ QString TextoRestauracion(const TRestauracion &r)
     QSet<QString> libros;
     for (const QString &ruta : r.restaurados)
         libros.insert(LibroDe(QFileInfo(ruta).fileName()));
-    QString texto =
-        libros.size() == 1
-            ? QStringLiteral("Recuperado 1 libro de guardia de la Copia de Seguridad.")
-            : QStringLiteral("Recuperados %1 libros de guardia de la Copia de Seguridad.").arg(libros.size());
-    texto += QStringLiteral("\n\nNo se ha recuperado:");
-    for (int i = 0; i < r.rechazados.size(); ++i)
-        texto += QStringLiteral("\n- %1: %2").arg(r.rechazados[i], r.motivos.value(i));
+    QString texto;
+    if (libros.isEmpty())
+        texto = QStringLiteral("No se ha recuperado ningún libro de guardia de la Copia de Seguridad.");
+    else if (libros.size() == 1)
+        texto = QStringLiteral("Recuperado 1 libro de guardia de la Copia de Seguridad.");
+    else
+        texto =
+            QStringLiteral("Recuperados %1 libros de guardia de la Copia de Seguridad.").arg(libros.size());
+    const QStringList motivos = MotivosRestauracion(r);
+    const qsizetype retenidos = r.retenidos.size();
+    if (retenidos > 0)
+        texto += QStringLiteral("\n\n") + motivos.mid(0, retenidos).join(QLatin1Char('\n'));
+    if (motivos.size() > retenidos)
+        texto += QStringLiteral("\n\nNo se ha recuperado:\n- ") +
+                 motivos.mid(retenidos).join(QStringLiteral("\n- "));
     return texto;
 }

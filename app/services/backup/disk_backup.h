@@ -7,7 +7,9 @@
 // takes only plain "*.lbk"/"*.lbh" names (no folder, no "..", no absolute
 // path, no link) whose content is what the name says, and writes each file
 // through the atomic writer; every other entry is refused and reported (a
-// refused file takes the other file of its book with it).
+// refused file takes the other file of its book with it). A book another
+// program holds is left alone; every other book is held while its files
+// are written.
 #pragma once
 
 #include <QDateTime>
@@ -42,10 +44,18 @@ struct TRestauracion {
     QStringList restaurados; // full paths written, in archive order
     QStringList rechazados;  // entry names refused, in archive order
     QStringList motivos;     // why each of rechazados was refused (Spanish), same order
+    // Books left as they are because another program of the folder has
+    // them open (their entries are among rechazados too), each once, named
+    // as in the archive.
+    QStringList retenidos;
 };
 
+// Why the restore left things out, one line each: a sentence for each book
+// another program holds ("DIARIO no se recupera: está abierto en otro
+// OrvDesktop..."), then "NAME: reason" for every other entry refused.
+QStringList MotivosRestauracion(const TRestauracion &r);
 // What the restore tells the operator once it is done: how many books came
-// back and, for every entry left out, its name and why.
+// back and, for what was left out, the lines of MotivosRestauracion.
 QString TextoRestauracion(const TRestauracion &r);
 
 // Restores the archive into the folder. An archive that cannot be read

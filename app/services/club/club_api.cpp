@@ -1,5 +1,6 @@
 #include "services/club/club_api.h"
 
+#include "logcore/book_lock.h"
 #include "logcore/log_save.h"
 #include "platform/atomic_file.h"
 #include "platform/orv_logs.h"
@@ -420,6 +421,12 @@ bool ClubDownloadBackup(const QString &token, const QString &id, const QString &
         return Fallo(error, QStringLiteral("unauthorized"));
     if (!ClubApiConfigurado())
         return Fallo(error, QStringLiteral("not_configured"));
+    // A book another program holds is not replaced: that program would
+    // save its own contacts over the downloaded ones and keep the cloud's
+    // header. Held from here, no program opens it halfway through.
+    const EscrituraDeLibro escritura(rutaLbk);
+    if (!escritura.Permitida())
+        return Fallo(error, QStringLiteral("book_held"));
     QByteArray lbk, lbh;
     if (!Descargar(token, id, "lbk", lbk, error) || !Descargar(token, id, "lbh", lbh, error))
         return false;

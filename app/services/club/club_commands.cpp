@@ -1,5 +1,6 @@
 #include "services/club/club_commands.h"
 
+#include "logcore/book_lock.h"
 #include "logcore/log_save.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
@@ -63,6 +64,10 @@ QString TextoErrorClub(const QString &error)
         return QStringLiteral("No se pudo leer el fichero de configuración del libro.");
     if (error == QLatin1String("write_error"))
         return QStringLiteral("No se pudieron escribir los ficheros descargados.");
+    if (error == QLatin1String("book_held"))
+        return QStringLiteral(
+            "El libro de guardia está abierto en otro OrvDesktop que usa esta misma carpeta; "
+            "no se ha cambiado ningún fichero.");
     return QStringLiteral("El servidor del Orv respondió: ") + error;
 }
 
@@ -126,7 +131,10 @@ bool RutasDescargaCopia(const CopiasHost &host, const QString &id, const QString
         return false;
     }
     const QDir logs(host.CarpetaLogs());
-    lbk = logs.filePath(base + QStringLiteral(".lbk"));
+    const QString contactos = logs.filePath(base + QStringLiteral(".lbk"));
+    if (LibroRetenidoPorOtro(contactos, mensaje))
+        return false;
+    lbk = contactos;
     lbh = logs.filePath(base + QStringLiteral(".lbh"));
     return true;
 }

@@ -28,7 +28,8 @@ void SoltarSesionClub(ClubHost &host);
 
 // Where a downloaded backup goes: "logs/" + its name trimmed (its id when
 // the name is blank) + ".lbk" and ".lbh". False with *mensaje (Spanish)
-// when that name is not a valid log-book name; nothing may be written then.
+// when that name is not a valid log-book name, or when another program
+// holds that book (named); nothing may be written then.
 bool RutasDescargaCopia(const CopiasHost &host, const QString &id, const QString &nombre, QString &lbk,
                         QString &lbh, QString *mensaje);
 // Downloads the backup into the two targets (both or neither replaced),
