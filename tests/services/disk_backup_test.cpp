@@ -229,7 +229,7 @@ TEST_F(CopiaDisco, EntriesThatAreNotWhatTheirNameSaysAreRefused)
     };
     for (const auto &c : casos)
         EXPECT_EQ(ContenidoDeCopiaValido(QLatin1String(c.nombre), c.datos), c.valido)
-            << c.nombre << " " << c.datos.toStdString();
+            << c.nombre << " " << c.datos.left(80).toStdString();
 
     if (!HayPython())
         GTEST_SKIP() << "no python3";
