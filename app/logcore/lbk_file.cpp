@@ -378,7 +378,11 @@ template <typename Lines> LbkReadResult ParseLbk(Lines &in, TStringGrid &out)
 LbkReadResult DecodeLbk(const QByteArray &bytes, TStringGrid &out)
 {
     LineReader in(bytes.constData(), bytes.constData() + bytes.size());
-    return ParseLbk(in, out);
+    LbkReadResult r = ParseLbk(in, out);
+    if (r.ok)
+        for (std::string_view line; !r.restoAjeno && in.Next(&line);)
+            r.restoAjeno = !line.empty();
+    return r;
 }
 
 LbkReadResult ReadLbkFile(const QString &path, TStringGrid &out)

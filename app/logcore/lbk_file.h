@@ -39,6 +39,9 @@ struct LbkReadResult {
     bool ok = false;
     QString error;             // Spanish text when !ok
     bool fixedRefused = false; // fewer than 2 columns or rows: no fixed row/column
+    // DecodeLbk: more than line ends after the last cell, which no writer of
+    // a contact file leaves (a file padded with zeros, two files joined).
+    bool restoAjeno = false;
 };
 
 // Parses a contact file into `out` (sizes, widths, cells; one fixed row and

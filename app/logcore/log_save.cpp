@@ -31,6 +31,12 @@ std::atomic<uint64_t> g_serial{0};
 std::mutex g_hookMutex;
 std::function<void()> g_loadedHook;
 std::function<void(const QString &)> g_failureHandler;
+std::function<void(const QString &)> g_doneHandler;
+
+// Serials asked and written per file, readable from the UI thread without
+// waiting for a writer that holds the write lock.
+std::mutex g_serialsMutex;
+QHash<QString, uint64_t> g_asked, g_written;
 std::function<void(int)> g_sleeper;
 std::function<void(const QString &)> g_beforeLockHook;
 
@@ -95,11 +101,34 @@ bool OlderThanFile(const QString &key, uint64_t serial)
     return it != WrittenSerials().constEnd() && it.value() > serial;
 }
 
+void NoteAsked(const QString &key, uint64_t serial)
+{
+    std::lock_guard<std::mutex> lock(g_serialsMutex);
+    uint64_t &stored = g_asked[key];
+    if (serial > stored)
+        stored = serial;
+}
+
+// The file holds the copy `serial` now: whoever waits for a change to be on
+// disk hears it on the UI thread.
 void NoteWritten(const QString &key, uint64_t serial)
 {
     uint64_t &stored = WrittenSerials()[key];
     if (serial > stored)
         stored = serial;
+    {
+        std::lock_guard<std::mutex> lock(g_serialsMutex);
+        g_written[key] = stored;
+    }
+    orv::RunOnUiThread([key] {
+        std::function<void(const QString &)> handler;
+        {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            handler = g_doneHandler;
+        }
+        if (handler)
+            handler(key);
+    });
 }
 
 // `what` says why, e.g. "tras 5 intentos: <system text>".
@@ -339,6 +368,7 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
         return;
     }
     const uint64_t serial = ++g_serial;
+    NoteAsked(FileKey(FileName), serial);
     const GridSnapshot grid = StringGrid.Snapshot();
     std::lock_guard<std::mutex> lock(LogFileWriteLock());
     // Another program that holds the book would lose what it added since.
@@ -382,7 +412,31 @@ void Tguardando(const TStringGrid &AGrid, const QString &AFileName)
     job.grid = AGrid.Snapshot();
     job.generation = GridGeneration();
     job.serial = ++g_serial;
+    NoteAsked(job.key, job.serial);
     BackgroundSaver::Instance().Enqueue(std::move(job));
+}
+
+uint64_t GuardadosPedidos()
+{
+    return g_serial.load();
+}
+
+uint64_t GuardadoPedido(const QString &FileName)
+{
+    std::lock_guard<std::mutex> lock(g_serialsMutex);
+    return g_asked.value(FileKey(FileName));
+}
+
+uint64_t GuardadoEnDisco(const QString &FileName)
+{
+    std::lock_guard<std::mutex> lock(g_serialsMutex);
+    return g_written.value(FileKey(FileName));
+}
+
+void SetAvisoGuardadoHecho(std::function<void(const QString &)> handler)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_doneHandler = std::move(handler);
 }
 
 bool EsperarGuardadosPendientes(int timeoutMs)

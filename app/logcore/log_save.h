@@ -84,6 +84,18 @@ void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool Proce
 // (UI thread: it copies the grid). All callers pass the log grid.
 void Tguardando(const TStringGrid &AGrid, const QString &AFileName);
 
+// How many saves (of any contact file, by either writer) have been asked
+// for so far: it grows with every change of the log, as each is saved.
+uint64_t GuardadosPedidos();
+// The number of the newest copy of the grid asked to be written into the
+// contact file FileName, and of the copy the file holds now (by either
+// writer); 0 for none. Both grow; the file is up to date when they match.
+uint64_t GuardadoPedido(const QString &FileName);
+uint64_t GuardadoEnDisco(const QString &FileName);
+// Runs on the UI thread each time a copy has reached a contact file (the
+// file's path). Pass nullptr to remove it.
+void SetAvisoGuardadoHecho(std::function<void(const QString &fileName)> handler);
+
 // Waits until every background save started so far has been written or
 // dropped; false on time-out (timeoutMs < 0 waits for ever). The shutdown
 // path and tests use it.

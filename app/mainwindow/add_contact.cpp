@@ -183,14 +183,19 @@ QString SiNo(bool b)
     return b ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// While a handed-over add runs, its refusal line is kept for the caller.
-static QString *g_rechazoAlta = nullptr;
+// While a handed-over add runs, its refusal line is kept for the caller,
+// and whether the contact itself was at fault.
+struct TRechazoAlta {
+    QString texto;
+    bool porContenido = false;
+};
+static TRechazoAlta *g_rechazoAlta = nullptr;
 
 void TrazaAlta(const QString &texto)
 {
     if (g_rechazoAlta &&
         (texto.startsWith(QLatin1String("RECHAZO: ")) || texto.startsWith(QLatin1String("alta ignorada: "))))
-        *g_rechazoAlta = texto;
+        g_rechazoAlta->texto = texto;
     TrazaQSO(QStringLiteral("ALT"), QStringLiteral("-"), texto);
 }
 
@@ -254,10 +259,10 @@ TResultadoEntrega TForm1::AltaContactoEntregado(const TEntregaAlta &entrega)
     if (entrega.indicativo.trimmed().isEmpty())
         return {false, false, QStringLiteral("indicativo vacío")};
     FAltaRemota = true;
-    QString rechazo;
+    TRechazoAlta rechazo;
     struct Vuelta {
         TForm1 *w;
-        QString *antes;
+        TRechazoAlta *antes;
         ~Vuelta()
         {
             w->FAltaRemota = false;
@@ -266,8 +271,10 @@ TResultadoEntrega TForm1::AltaContactoEntregado(const TEntregaAlta &entrega)
     } vuelta{this, g_rechazoAlta};
     g_rechazoAlta = &rechazo;
     TResultadoEntrega r = Alta(&entrega);
-    if (!r.anadido)
-        r.motivo = rechazo;
+    if (!r.anadido) {
+        r.motivo = rechazo.texto;
+        r.porContenido = rechazo.porContenido;
+    }
     return r;
 }
 
@@ -452,6 +459,8 @@ static bool ValidarEntrega(TForm1 *w, const TContacto &c)
         motivo = QStringLiteral("fecha u hora no válida (fecha=\"%1\", hora=\"%2\")").arg(c.fecha, c.hora);
     if (motivo.isEmpty())
         return true;
+    if (g_rechazoAlta)
+        g_rechazoAlta->porContenido = !SinEstacion(w, c.operador);
     TrazaAlta(QStringLiteral("RECHAZO: %1; no se inserta").arg(motivo));
     w->EstadoPanel(4, QStringLiteral("QSO de %1 no añadido: %2").arg(c.indicativo, motivo));
     return false;
@@ -564,10 +573,10 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
         };
         serv.EnviarQSONimbalog(e);
     });
-    Paso("tumba", [&] {
-        if (!FProcesandoRemoto)
-            serv.QuitarTumbaFila(r);
-    });
+    // A contact logged again is no longer deleted wherever it is added,
+    // from another station too: a tombstone left behind would have the
+    // next merge delete it again.
+    Paso("tumba", [&] { serv.QuitarTumbaFila(r); });
     Paso("estadisticas", [&] { ActualizarEstadisticas(); });
     Paso("guardado", [&] { Libro.GuardarEnSegundoPlano(); });
     Paso("eQSL", [&] {

@@ -71,6 +71,9 @@ struct TResultadoEntrega {
     bool anadido = false;
     bool dobleClic = false;
     QString motivo;
+    // Refused for what the contact carries (callsign, reports, date, time),
+    // not for a guard or the station's state: it would be refused again.
+    bool porContenido = false;
 };
 
 // --- Guards --------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "logcore/log_grid_view.h"
 #include "logcore/log_order.h"
 #include "mainwindow/entry_panel.h"
+#include "mainwindow/log_save_watch.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/status_bar.h"
 #include "platform/diagnostics.h"
@@ -280,6 +281,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         ActualizarBotonesLog();
         AbrirFT8SiSePidio();
     });
+    VigilarGuardadosLog(*this);
     SetEntryContextProvider([this] {
         return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(),
                                Edit4->text()};

@@ -89,6 +89,8 @@ class TAnfitrionVentana : public TAnfitrionEnlace
     {
         ShowTrayBalloon(w_.MensajeBarraTareas, titulo, texto, tipo, 10000);
     }
+    uint64_t GuardadoPedido() const override { return ::GuardadoPedido(w_.ArchivoLogActual); }
+    uint64_t GuardadoEnDisco() const override { return ::GuardadoEnDisco(w_.ArchivoLogActual); }
 
   private:
     TForm1 &w_;
@@ -103,7 +105,7 @@ class TComandosVentana : public TAnfitrionComandos
     explicit TComandosVentana(TForm1 &w) : w_(w) {}
 
     TStringGrid *RejillaLog() override { return &w_.StringGrid1; }
-    bool AltaRecibida(const TContactoRecibido &c, bool remoto) override
+    TResultadoAplicar AltaRecibida(const TContactoRecibido &c, bool remoto) override
     {
         if (!remoto)
             EsperaDePrueba();
@@ -137,8 +139,10 @@ class TComandosVentana : public TAnfitrionComandos
         e.conIntercambio = !c.sinIntercambio && !c.intercambio.isEmpty();
         e.llegada = c.llegada;
         const int antes = w_.StringGrid1.RowCount();
-        w_.AltaContactoEntregado(e);
-        return w_.StringGrid1.RowCount() > antes;
+        const TResultadoEntrega r = w_.AltaContactoEntregado(e);
+        if (w_.StringGrid1.RowCount() > antes)
+            return TResultadoAplicar::Aplicado;
+        return r.porContenido ? TResultadoAplicar::Rechazado : TResultadoAplicar::NoInsertado;
     }
     void ActualizarEstadisticas() override
     {
@@ -169,6 +173,7 @@ class TComandosVentana : public TAnfitrionComandos
     }
     void RecalcularConcursoDesdeLog() override { Servicios().RecalcularConcursoDesdeLog(); }
     QString BandaPanel() override { return w_.ComboBox1->currentText(); }
+    QString ModoPanel() override { return w_.ComboBox2->currentText(); }
     bool DatosAutomaticosMarcados() override
     {
         return w_.DatosdeQRZcom1->isChecked() || w_.DatosdeQRZcom2->isChecked();
@@ -308,6 +313,11 @@ class TRolesVentana : public TAnfitrionRoles
         hostFTP = *direccion;
         return true;
     }
+    void SalidaError(const QString &texto) override
+    {
+        std::fprintf(stderr, "OrvDesktop: %s\n", qUtf8Printable(texto));
+        std::fflush(stderr);
+    }
     QString ArchivoLogActual() const override { return w_.ArchivoLogActual; }
     QString FirmaLocal() override
     {
@@ -333,6 +343,7 @@ class TRolesVentana : public TAnfitrionRoles
             return false;
         }
     }
+    uint64_t CambiosLog() override { return GuardadosPedidos(); }
     QString Operador() override { return w_.ComboBox3 ? w_.ComboBox3->currentText() : QString(); }
     QStringList DireccionesLocales() override { return LocalIPAddresses(); }
     QString LocalIPAddress() override { return ::LocalIPAddress(); }
@@ -834,7 +845,10 @@ void AplicarOpcionesEnlace(TForm1 &ventana)
                 w->Master1->trigger();
                 orv::SetDialogHook(nullptr);
             } else if (e && rol == QLatin1String("esclavo") && !w->Esclavo1->isChecked()) {
+                // A club's PCs after a power cut: a slave may start before
+                // its master and waits for it.
                 e->rolesUi.dialogoDesdeAjustes = true;
+                e->roles.EsclavoPorOpcion();
                 w->Esclavo1->trigger();
                 e->rolesUi.dialogoDesdeAjustes = false;
             }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class TAnfitrionEnlace
 {
   public:
@@ -30,6 +32,12 @@ class TAnfitrionEnlace
     // A balloon of the link's tray icon for 10 s; tipo 1 information,
     // 2 warning, 3 error.
     virtual void AvisoBandeja(const QString &titulo, const QString &texto, int tipo) = 0;
+
+    // The open book's saves: the newest asked for and the one on disk, as
+    // numbers that grow with each copy. A change is on disk once the second
+    // has reached the first. Without a book both stay 0.
+    virtual uint64_t GuardadoPedido() const { return 0; }
+    virtual uint64_t GuardadoEnDisco() const { return 0; }
 };
 
 // A host without a window: no log book open, no role, nothing shown.

@@ -91,6 +91,33 @@ QString SinSaltos(QStringView texto)
     return r;
 }
 
+// The opening "<" tag ":" length ">" of a field at position i: the tag,
+// the length and where the value starts; an empty tag when none stands
+// there.
+struct TCabecera {
+    QStringView etiqueta;
+    int largo = 0;
+    qsizetype inicio = 0;
+};
+
+TCabecera LeerCabecera(QStringView t, qsizetype i)
+{
+    const qsizetype n = t.size();
+    qsizetype j = i + 1;
+    while (j < n && EsCaracterEtiqueta(t[j]))
+        ++j;
+    qsizetype k = j + 1;
+    while (k < n && EsDigito(t[k]))
+        ++k;
+    TCabecera c;
+    if (j == i + 1 || j >= n || t[j] != u':' || k == j + 1 || k >= n || t[k] != u'>' ||
+        !NumeroEntero(t.mid(j + 1, k - j - 1), &c.largo))
+        return {};
+    c.etiqueta = t.mid(i + 1, j - i - 1);
+    c.inicio = k + 1;
+    return c;
+}
+
 // One pass over a run of fields (the whole message, or the value of its
 // "parameters" field); see PrepararMensajeCola.
 QString ReescribirCampos(QStringView t)
@@ -117,21 +144,15 @@ QString ReescribirCampos(QStringView t)
             continue;
         }
         // "<" tag ":" digits ">"; anything else is plain text.
-        qsizetype j = i + 1;
-        while (j < n && EsCaracterEtiqueta(t[j]))
-            ++j;
-        qsizetype k = j + 1;
-        while (k < n && EsDigito(t[k]))
-            ++k;
-        int largo = 0;
-        if (j == i + 1 || j >= n || t[j] != u':' || k == j + 1 || k >= n || t[k] != u'>' ||
-            !NumeroEntero(t.mid(j + 1, k - j - 1), &largo)) {
+        const TCabecera cab = LeerCabecera(t, i);
+        if (cab.etiqueta.isEmpty()) {
             out += c;
             ++i;
             continue;
         }
-        const QStringView etiqueta = t.mid(i + 1, j - i - 1);
-        const qsizetype inicio = k + 1;
+        const QStringView etiqueta = cab.etiqueta;
+        const int largo = cab.largo;
+        const qsizetype inicio = cab.inicio;
         if (IgualSinCaso(etiqueta, u"COMMAND")) {
             // The command name follows as plain text.
             out += t.mid(i, inicio - i);
@@ -146,7 +167,7 @@ QString ReescribirCampos(QStringView t)
         out += etiqueta;
         out += u':';
         if (nuevo.size() == largo)
-            out += t.mid(j + 1, k - j - 1);
+            out += t.mid(i + etiqueta.size() + 2, inicio - i - etiqueta.size() - 3);
         else
             out += QString::number(nuevo.size());
         out += u'>';
@@ -224,6 +245,34 @@ QString CampoEtiqueta(const QString &texto, const QString &etiqueta)
 QString ValorEtiqueta(const QString &texto, const QString &etiqueta)
 {
     return RecortarBlancos(CampoEtiqueta(texto, etiqueta));
+}
+
+TCamposLeidos::TCamposLeidos(const QString &t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (t[i] != u'<') {
+            ++i;
+            continue;
+        }
+        if (QStringView(t).mid(i, 5) == u"<EOR>")
+            return;
+        // "<" tag ":" digits ">"; anything else is text between fields.
+        const TCabecera cab = LeerCabecera(t, i);
+        if (cab.etiqueta.isEmpty()) {
+            ++i;
+            continue;
+        }
+        const QString etiqueta = cab.etiqueta.toString();
+        i = cab.inicio;
+        if (etiqueta == QLatin1String("PARAMETERS"))
+            continue;
+        const QString valor = t.mid(i, cab.largo);
+        i += valor.size();
+        if (etiqueta != QLatin1String("COMMAND") && !valores_.contains(etiqueta))
+            valores_.insert(etiqueta, valor);
+    }
 }
 
 QString MsgIdDe(const QString &texto)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -52,6 +53,26 @@ QString CampoEtiqueta(const QString &texto, const QString &etiqueta);
 // CampoEtiqueta trimmed of leading and trailing blanks and control
 // characters: the value as the link reads it.
 QString ValorEtiqueta(const QString &texto, const QString &etiqueta);
+
+// The fields of a message read one after the other, each value taken by
+// its length and never searched for tags, so a value that holds a tag
+// ("<MODE:1>X" as a frequency) is only a value. Walking stops at the first
+// "<EOR>"; the "parameters" wrapper is stepped into (its length is never
+// used, as the MSGID put in by the outbox lies beyond it) and the name of
+// COMMAND is stepped over. Text between fields is skipped. Read from the
+// upper-cased text: tags are keys in upper case, and only the first field
+// of a tag counts.
+class TCamposLeidos
+{
+  public:
+    explicit TCamposLeidos(const QString &mayusculas);
+    bool Tiene(const QString &etiqueta) const { return valores_.contains(etiqueta); }
+    // The value as it came, untrimmed; empty when the field is missing.
+    QString Valor(const QString &etiqueta) const { return valores_.value(etiqueta); }
+
+  private:
+    QHash<QString, QString> valores_;
+};
 
 // The message id a trace line is written under: the MSGID of the
 // upper-cased text, or "-" when it has none.

@@ -241,9 +241,14 @@ void TRolesEnlace::RotarPanelIP()
 
 // ------------------------------------------------------------- reconnection
 
+bool TRolesEnlace::Reintentable() const
+{
+    return M(TMarcaRol::Esclavo) && (enlace_.FSincroConectado || esclavoPorOpcion_);
+}
+
 void TRolesEnlace::ArmarReintento()
 {
-    if (!M(TMarcaRol::Esclavo) || !enlace_.FSincroConectado || enlace_.FReintento.Armado())
+    if (!Reintentable() || enlace_.FReintento.Armado())
         return;
     enlace_.FReintento.Armar(orv::TickMs());
     TrazaSincro(QStringLiteral("Armo reintento de conexion"));
@@ -287,6 +292,8 @@ void TRolesEnlace::CerrarCliente()
 
 void TRolesEnlace::Esclavo1Click()
 {
+    esclavoPorOpcion_ = std::exchange(pedidoPorOpcion_, false);
+    avisadoPorOpcion_ = false;
     if (!M(TMarcaRol::Esclavo)) {
         // The click took the mark away: off, without MASTER_OFF.
         Poner(TMarcaRol::Master, false);
@@ -644,26 +651,41 @@ void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
     Socket->Escribir(TextoACable(pong), &error);
 }
 
-void TRolesEnlace::SincroResponderListo(TConexionEnlace *Socket)
+bool TRolesEnlace::SincroResponderListo(TConexionEnlace *Socket)
 {
+    if (!Socket)
+        return true;
+    QString error;
+    // The book on disk is already sorted and saved as this GUARDAR asks
+    // when nothing changed since the last one's save: a burst of them costs
+    // one save, not one rewrite of the whole book each.
+    const QString libro = ui_.ArchivoLogActual().trimmed();
+    if (guardadoListo_ && libro == libroListo_ && ui_.CambiosLog() == cambiosListo_) {
+        Socket->Escribir(TextoACable(QString::fromLatin1(kMensajeListo)), &error);
+        return false;
+    }
     TrazaSincro(QStringLiteral("GUARDAR recibido: guardo y respondo LISTO"));
     TrazaQSO(QStringLiteral("SYNC"), QStringLiteral("-"),
              QStringLiteral("GUARDAR recibido; guardo y respondo LISTO | rol=") + NombreRol());
-    if (!Socket)
-        return;
-    if (!ui_.EditorOcupado() && !ui_.AltaEnCurso()) {
+    guardadoListo_ = false;
+    const bool ordenar = !ui_.EditorOcupado() && !ui_.AltaEnCurso();
+    if (ordenar) {
         try {
             ui_.OrdenarYReenumerar();
         } catch (...) {
         }
     }
-    if (!ui_.ArchivoLogActual().trimmed().isEmpty() && !ui_.AltaEnCurso()) {
-        QString error;
-        if (!ui_.GuardarLog(&error))
+    if (!libro.isEmpty() && !ui_.AltaEnCurso()) {
+        if (ui_.GuardarLog(&error)) {
+            guardadoListo_ = ordenar;
+            libroListo_ = libro;
+            cambiosListo_ = ui_.CambiosLog();
+        } else {
             TrazaError(QStringLiteral("SincroResponderListo  ") + error);
+        }
     }
-    QString error;
     Socket->Escribir(TextoACable(QString::fromLatin1(kMensajeListo)), &error);
+    return true;
 }
 
 void TRolesEnlace::Resincronizar()
@@ -856,7 +878,7 @@ void TRolesEnlace::ClientSocket1Disconnect()
     vida.FSincroLogValido = false;
     PublicarVida();
     TrazaSincro(QStringLiteral("Desconectado del master"));
-    if (M(TMarcaRol::Esclavo) && enlace_.FSincroConectado) {
+    if (Reintentable()) {
         TrazaSincro(QStringLiteral("Programo reconexion automatica"));
         ArmarReintento();
         ui_.Panel(4, QStringLiteral("Master perdido. Reconectando..."));
@@ -887,8 +909,22 @@ void TRolesEnlace::ClientSocket1Error(const QString &codigo)
     enlace_.FSincroConectando = false;
     TrazaSincro(QStringLiteral("Error de socket ") + codigo);
     CerrarCliente();
-    if (M(TMarcaRol::Esclavo) && enlace_.FSincroConectado) {
-        ui_.Panel(4, QStringLiteral("Conexion perdida. Reconectando..."));
+    if (Reintentable()) {
+        if (!enlace_.FSincroConectado) {
+            // Started as a slave before its master: it goes on as one.
+            const QString dir = sockets_.DireccionCliente().trimmed();
+            ui_.Panel(4, QStringLiteral("Master no responde. Reintentando ") + dir);
+            if (!avisadoPorOpcion_) {
+                avisadoPorOpcion_ = true;
+                const QString texto = QStringLiteral("el maestro ") + dir + QStringLiteral(" no responde (") +
+                                      codigo +
+                                      QStringLiteral("); sigue como esclavo y reintenta la conexion");
+                Rol(texto);
+                ui_.SalidaError(texto);
+            }
+        } else {
+            ui_.Panel(4, QStringLiteral("Conexion perdida. Reconectando..."));
+        }
         ArmarReintento();
         return;
     }

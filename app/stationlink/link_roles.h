@@ -54,6 +54,9 @@ class TAnfitrionRoles
     // when confirmed, with the address and log name typed (the settings
     // are written by the dialog).
     virtual bool PedirMaestro(QString *direccion, QString *log) = 0;
+    // One line on the program's error output: a role given on the command
+    // line has no operator to show a box to.
+    virtual void SalidaError(const QString & /*texto*/) {}
 
     // --- The log book ---
     virtual QString ArchivoLogActual() const = 0;
@@ -65,6 +68,9 @@ class TAnfitrionRoles
     virtual void OrdenarYReenumerar() = 0;
     // Saves the contact file now; false with the reason.
     virtual bool GuardarLog(QString *error) = 0;
+    // A number that grows with every change of the log asked to be saved:
+    // equal before and after means nothing changed.
+    virtual uint64_t CambiosLog() = 0;
     // The operator box of the entry panel.
     virtual QString Operador() = 0;
 
@@ -92,6 +98,12 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // --- Menu handlers, after the click toggled the item's mark ---
     void Master1Click();
     void Esclavo1Click();
+    // The slave role given on the command line: the next Esclavo1Click
+    // keeps the role when the master cannot be reached at start, says so
+    // once on the error output and retries as for a master that was lost
+    // (an operator's click instead goes back to "Desactivado" with the
+    // cannot-reach message).
+    void EsclavoPorOpcion() { pedidoPorOpcion_ = true; }
     void Desactivado1Click();
     // Another log book is being opened: a master first sends DESCONECTAR
     // on every slave connection, then the link goes off ("Desactivado").
@@ -146,7 +158,7 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     void ProcesarPong(const QString &Datos) override;
     void AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos) override;
     void ResponderPong(TConexionEnlace *Socket) override;
-    void SincroResponderListo(TConexionEnlace *Socket) override;
+    bool SincroResponderListo(TConexionEnlace *Socket) override;
     void ProcesarListo() override;
     void RecibirMasterOff(const QString &Datos) override;
     void RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen) override;
@@ -194,9 +206,21 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     bool redesPuestas_ = false;
     // The client connection the dispatcher keeps a buffer for.
     TConexionEnlace *conexionCliente_ = nullptr;
+    // The slave role came from the command line (see EsclavoPorOpcion), and
+    // whether its first failed connection was reported.
+    bool pedidoPorOpcion_ = false;
+    bool esclavoPorOpcion_ = false;
+    bool avisadoPorOpcion_ = false;
+    // A lost master is retried; so is a first connection of a slave role
+    // given on the command line.
+    bool Reintentable() const;
     // The PING just noted came from a second station with another's node
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.
     QString nodoRepetido_;
+    // The last GUARDAR sorted and saved this book at this count of changes.
+    bool guardadoListo_ = false;
+    QString libroListo_;
+    uint64_t cambiosListo_ = 0;
     TRechazosPorDireccion rechazos_;
 };

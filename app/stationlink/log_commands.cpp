@@ -20,14 +20,14 @@ namespace
 
 orv::THostSlot<TAnfitrionComandos> g_anfitrion;
 
-bool Tiene(const QString &T, const char *etiqueta)
+bool Tiene(const TCamposLeidos &f, const char *etiqueta)
 {
-    return T.contains(QLatin1String(etiqueta));
+    return f.Tiene(QLatin1String(etiqueta));
 }
 
-QString Campo(const QString &T, const char *etiqueta)
+QString Campo(const TCamposLeidos &f, const char *etiqueta)
 {
-    return CampoEtiqueta(T, QLatin1String(etiqueta));
+    return f.Valor(QLatin1String(etiqueta));
 }
 
 // "yyyymmdd" as "yyyy/mm/dd" and "hhnn[ss]" as "hh:nn"; empty when the
@@ -46,16 +46,67 @@ QString HoraLog(const QString &v)
     return v.mid(0, 2) + QLatin1Char(':') + v.mid(2, 2);
 }
 
+// The frequency as the log keeps it: without blanks around or inside it,
+// without ","; at most 9 characters. A text that is no number stays as it
+// came, for the check to name it.
 QString FrecuenciaRecibida(const QString &v)
 {
-    return QString(v).remove(QLatin1Char(',')).left(9);
+    const QString sinComas = RecortarBlancos(v).remove(QLatin1Char(','));
+    const QString limpia = CleanDecimalText(sinComas);
+    return (limpia.isEmpty() ? sinComas : limpia).left(9);
 }
 
 // SUBMODE, or MODE when SUBMODE is missing or empty.
-QString ModoRecibido(const QString &T)
+QString ModoRecibido(const TCamposLeidos &f)
 {
-    const QString sub = Campo(T, "<SUBMODE:");
-    return sub.isEmpty() ? Campo(T, "<MODE:") : sub;
+    const QString sub = Campo(f, "SUBMODE");
+    return sub.isEmpty() ? Campo(f, "MODE") : sub;
+}
+
+bool SoloDigitosAscii(const QString &v, std::initializer_list<qsizetype> largos)
+{
+    if (std::find(largos.begin(), largos.end(), v.size()) == largos.end())
+        return false;
+    for (const QChar c : v)
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    return true;
+}
+
+// A frequency must be a number (in MHz), as the entry panel's field takes.
+QString MotivoFrecuencia(const QString &v)
+{
+    if (!v.isEmpty() && !IsDecimalText(v))
+        return QStringLiteral("la frecuencia %1 no es un número en MHz").arg(RecortarTexto(v, 20));
+    return {};
+}
+
+// Why a present field of a received contact or edit cannot be stored, or
+// empty: the checks of a contact typed in the entry panel, where the date
+// and time are masked fields, the mode comes from a list and the frequency
+// is a number. A "|" or a tag in them would cut the contact's key or its
+// line of the contact file.
+QString DefectoCampos(const TCamposLeidos &f)
+{
+    if (Tiene(f, "QSO_DATE")) {
+        const QString v = RecortarBlancos(Campo(f, "QSO_DATE"));
+        if (!v.isEmpty() && !(SoloDigitosAscii(v, {8}) &&
+                              QDate(v.left(4).toInt(), v.mid(4, 2).toInt(), v.mid(6, 2).toInt()).isValid()))
+            return QStringLiteral("la fecha %1 no es una fecha válida (aaaammdd)").arg(RecortarTexto(v, 20));
+    }
+    if (Tiene(f, "TIME_ON")) {
+        const QString v = RecortarBlancos(Campo(f, "TIME_ON"));
+        if (!v.isEmpty() && !(SoloDigitosAscii(v, {4, 6}) && v.left(2).toInt() <= 23 &&
+                              v.mid(2, 2).toInt() <= 59 && (v.size() == 4 || v.mid(4, 2).toInt() <= 59)))
+            return QStringLiteral("la hora %1 no es una hora válida (hhmm o hhmmss)")
+                .arg(RecortarTexto(v, 20));
+    }
+    const QString modo = RecortarBlancos(ModoRecibido(f));
+    if (const QString m = MotivoModoNoValido(modo); !m.isEmpty())
+        return m;
+    if (Tiene(f, "FREQ"))
+        return MotivoFrecuencia(FrecuenciaRecibida(Campo(f, "FREQ")));
+    return {};
 }
 
 bool SinIntercambio(const QString &modo)
@@ -75,19 +126,20 @@ int EnteroDe(const QString &v, int defecto)
 // as the contact editor sends them), the other fields the program carried,
 // and the contact it changed named by its key before the change (the
 // program may have named only a row of this station's grid).
-QString EdicionParaEstaciones(const QString &T, const TStringGrid &g, int fila, const QString &claveAntes)
+QString EdicionParaEstaciones(const TCamposLeidos &f, const TStringGrid &g, int fila,
+                              const QString &claveAntes)
 {
     TCamposMensaje campos{{QStringLiteral("CALL"), g.Cells(kColDistintivo, fila)},
                           {QStringLiteral("BAND"), g.Cells(kColBanda, fila)},
                           {QStringLiteral("MODE"), g.Cells(kColModo, fila)},
                           {QStringLiteral("QSO_DATE"), QString(g.Cells(kColFecha, fila)).remove(u'/')},
                           {QStringLiteral("TIME_ON"), QString(g.Cells(kColUtc, fila)).remove(u':')}};
-    static const char *const etiquetas[] = {"<FREQ:",     "<RST_SENT:", "<RST_RCVD:", "<GRIDSQUARE:",
-                                            "<OPERATOR:", "<EMAIL:",    "<COMMENT:",  "<UNDIPLOM:"};
+    static const char *const etiquetas[] = {"FREQ",     "RST_SENT", "RST_RCVD", "GRIDSQUARE",
+                                            "OPERATOR", "EMAIL",    "COMMENT",  "UNDIPLOM"};
     for (const char *e : etiquetas)
-        if (Tiene(T, e)) {
-            const QString nombre = QString::fromLatin1(e + 1).chopped(1);
-            const QString valor = Campo(T, e);
+        if (Tiene(f, e)) {
+            const QString nombre = QString::fromLatin1(e);
+            const QString valor = Campo(f, e);
             campos.append({nombre, nombre == QLatin1String("FREQ") ? FrecuenciaRecibida(valor) : valor});
         }
     campos.append({QStringLiteral("ESTE"), QString::number(fila)});
@@ -136,34 +188,63 @@ int FilaDeClave(const TStringGrid &grid, const QString &clave)
     return -1;
 }
 
-TContactoRecibido ContactoDeDatagrama(const QString &T)
+TContactoRecibido ContactoDeCampos(const TCamposLeidos &f)
 {
     TContactoRecibido c;
-    c.indicativo = Campo(T, "<CALL:");
-    c.banda = Campo(T, "<BAND:");
-    if (Tiene(T, "<FREQ:"))
-        c.frecuencia = FrecuenciaRecibida(Campo(T, "<FREQ:"));
-    c.modo = ModoRecibido(T);
-    c.fecha = FechaLog(Campo(T, "<QSO_DATE:"));
-    c.hora = HoraLog(Campo(T, "<TIME_ON:"));
-    c.rstEnviado = RecortarBlancos(Campo(T, "<RST_SENT:"));
-    c.rstRecibido = RecortarBlancos(Campo(T, "<RST_RCVD:"));
-    c.locator = Campo(T, "<GRIDSQUARE:");
-    c.operador = Campo(T, "<OPERATOR:");
-    c.comentario = Campo(T, "<COMMENT:");
+    c.indicativo = Campo(f, "CALL");
+    c.banda = Campo(f, "BAND");
+    if (Tiene(f, "FREQ"))
+        c.frecuencia = FrecuenciaRecibida(Campo(f, "FREQ"));
+    c.modo = ModoRecibido(f);
+    c.fecha = FechaLog(Campo(f, "QSO_DATE"));
+    c.hora = HoraLog(Campo(f, "TIME_ON"));
+    c.rstEnviado = RecortarBlancos(Campo(f, "RST_SENT"));
+    c.rstRecibido = RecortarBlancos(Campo(f, "RST_RCVD"));
+    c.locator = Campo(f, "GRIDSQUARE");
+    c.operador = Campo(f, "OPERATOR");
+    c.comentario = Campo(f, "COMMENT");
     c.sinIntercambio = SinIntercambio(c.modo);
+    c.defecto = DefectoCampos(f);
     return c;
+}
+
+TContactoRecibido ContactoDeDatagrama(const QString &T)
+{
+    return ContactoDeCampos(TCamposLeidos(T));
 }
 
 TContactoRecibido ContactoDeLog(const QString &T)
 {
-    TContactoRecibido c = ContactoDeDatagrama(T);
-    c.intercambio = Campo(T, "<MATRI:");
+    const TCamposLeidos f(T);
+    TContactoRecibido c = ContactoDeCampos(f);
+    c.intercambio = Campo(f, "MATRI");
     return c;
+}
+
+QString MotivoModoNoValido(const QString &modo)
+{
+    const QString m = RecortarBlancos(modo);
+    constexpr int kMaxModo = 20;
+    if (m.size() > kMaxModo)
+        return QStringLiteral("el modo %1 tiene %2 caracteres; un modo tiene como mucho %3")
+            .arg(RecortarTexto(m, 24))
+            .arg(m.size())
+            .arg(kMaxModo);
+    for (const QChar ch : m) {
+        const char16_t c = ch.unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'/' || c == u'.' ||
+              c == u' '))
+            return QStringLiteral("el modo %1 tiene el carácter «%2», que no puede ir en un modo")
+                .arg(m, c < 0x20 || c == 0x7F ? QStringLiteral("U+%1").arg(int(c), 4, 16, QLatin1Char('0'))
+                                              : QString(ch));
+    }
+    return {};
 }
 
 QString DefectoContactoRecibido(const TContactoRecibido &c)
 {
+    if (!c.defecto.isEmpty())
+        return c.defecto;
     // The same check as every other road into the log: control characters,
     // "|" and the tag brackets would break the contact file's lines, the
     // link's messages or their fields.
@@ -174,6 +255,8 @@ QString DefectoContactoRecibido(const TContactoRecibido &c)
     if (!banda.isEmpty() && !BandaDeNombre(banda))
         return QStringLiteral("banda fuera del plan de bandas (%1)").arg(RecortarTexto(banda, 20));
     const QString frecuencia = RecortarBlancos(c.frecuencia);
+    if (const QString m = MotivoFrecuencia(frecuencia); !m.isEmpty())
+        return m;
     if (banda.isEmpty() && !frecuencia.isEmpty() && BandaDeFrecuenciaMhz(frecuencia).isEmpty())
         return QStringLiteral("sin banda y la frecuencia no es de ninguna banda en MHz (%1)")
             .arg(RecortarTexto(frecuencia, 20));
@@ -200,22 +283,27 @@ TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const Q
     // not taken either, so its MSGID is never acknowledged.
     if (FinDeMensaje(T) < 0)
         return TResultadoAplicar::SinComando;
+    const TCamposLeidos f(T);
     switch (ComandoDe(Datos)) {
     case TComandoEnlace::Log:
         return Alta(id, ContactoDeLog(T), remoto);
     case TComandoEnlace::Eliminar:
-        return Eliminar(id, T, remoto);
+        return Eliminar(id, f, remoto);
     case TComandoEnlace::Editar: {
         // An edit gets the checks of an addition, whoever sent it: a field
-        // it carries must be one the log can hold.
-        TContactoRecibido c;
-        c.indicativo = Campo(T, "<CALL:");
-        c.banda = Campo(T, "<BAND:");
+        // it carries must be one the log can hold. Its frequency needs no
+        // band of its own: the contact keeps the band it has.
+        TContactoRecibido c = ContactoDeCampos(f);
+        c.frecuencia.clear();
         QString defecto = DefectoContactoRecibido(c);
-        if (defecto.isEmpty() && Tiene(T, "<CALL:") && RecortarBlancos(c.indicativo).isEmpty())
+        if (defecto.isEmpty() && Tiene(f, "CALL") && RecortarBlancos(c.indicativo).isEmpty())
             defecto = QStringLiteral("indicativo vacío");
-        if (defecto.isEmpty() && Tiene(T, "<BAND:") && RecortarBlancos(c.banda).isEmpty())
+        if (defecto.isEmpty() && Tiene(f, "BAND") && RecortarBlancos(c.banda).isEmpty())
             defecto = QStringLiteral("banda vacía");
+        if (defecto.isEmpty() && Tiene(f, "QSO_DATE") && c.fecha.isEmpty())
+            defecto = QStringLiteral("fecha vacía");
+        if (defecto.isEmpty() && Tiene(f, "TIME_ON") && c.hora.isEmpty())
+            defecto = QStringLiteral("hora vacía");
         if (!defecto.isEmpty()) {
             TrazaQSO(QStringLiteral("EDITRX"), id,
                      (remoto ? QStringLiteral("EDITAR de otra estación rechazado: ")
@@ -224,10 +312,10 @@ TResultadoAplicar TAplicadorComandos::ProcesarQSODesdeCadenaTCP_External(const Q
             enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Edición recibida no válida: no aplicada"));
             return TResultadoAplicar::Rechazado;
         }
-        return Editar(id, T, remoto);
+        return Editar(id, f, remoto);
     }
     case TComandoEnlace::Diploma:
-        return Diploma(T, SocketOrigen);
+        return Diploma(f, SocketOrigen);
     case TComandoEnlace::Desconectar:
         return Desconectar();
     default:
@@ -253,7 +341,7 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
     if (RecortarBlancos(c.indicativo).isEmpty()) {
         TrazaQSO(QStringLiteral("APL"), id, QStringLiteral("contacto sin CALL: rechazado"));
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO recibido sin indicativo: no añadido"));
-        return TResultadoAplicar::NoInsertado;
+        return TResultadoAplicar::Rechazado;
     }
     const QString defecto = DefectoContactoRecibido(c);
     if (!defecto.isEmpty()) {
@@ -271,7 +359,7 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
     // or another program's contact sent twice, before or after a restart.
     // One deleted meanwhile is a new contact. The key is the one the add
     // gives the row: without a band, the band of its frequency or else the
-    // panel's.
+    // panel's; without a mode, the panel's.
     TStringGrid *g = h->RejillaLog();
     bool alDia = false;
     QString banda = RecortarBlancos(c.banda);
@@ -279,9 +367,10 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
         banda = BandaDeFrecuenciaMhz(c.frecuencia);
     if (banda.isEmpty())
         banda = h->BandaPanel();
-    if (g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty() && !c.modo.trimmed().isEmpty()) {
+    const QString modo = c.modo.isEmpty() ? h->ModoPanel() : c.modo;
+    if (g && !c.fecha.trimmed().isEmpty() && !c.hora.trimmed().isEmpty() && !modo.trimmed().isEmpty()) {
         const QString clave =
-            ClaveDeCampos(QString(c.indicativo).remove(QLatin1Char(' ')), c.fecha, c.hora, banda, c.modo);
+            ClaveDeCampos(QString(c.indicativo).remove(QLatin1Char(' ')), c.fecha, c.hora, banda, modo);
         if (claves_.Contiene(*g, clave)) {
             TrazaQSO(QStringLiteral("DUP"), id, QStringLiteral("contacto ya en el log: ") + clave);
             return TResultadoAplicar::YaEstaba;
@@ -290,8 +379,9 @@ TResultadoAplicar TAplicadorComandos::Alta(const QString &id, const TContactoRec
     }
     TContactoRecibido conLlegada = c;
     conLlegada.llegada = LlegadaEnCurso();
-    if (!h->AltaRecibida(conLlegada, remoto))
-        return TResultadoAplicar::NoInsertado;
+    const TResultadoAplicar r = h->AltaRecibida(conLlegada, remoto);
+    if (r != TResultadoAplicar::Aplicado)
+        return r;
     if (g)
         claves_.Anadida(*g, g->RowCount() - 2, alDia);
     return TResultadoAplicar::Aplicado;
@@ -303,22 +393,38 @@ void TAplicadorComandos::Difundir(const QString &mensaje)
         enlace_.SincroEncolar(mensaje);
 }
 
-TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString &T, bool remoto)
+int TAplicadorComandos::FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto,
+                                     const QString &id)
+{
+    const int fila = FilaDeClave(g, clave);
+    if (fila > 0 || !remoto || enlace_.Anfitrion().MasterMarcado())
+        return fila;
+    for (const QString &k : enlace_.ClavesTrasEdicionesPropias(clave))
+        if (const int r = FilaDeClave(g, k); r > 0) {
+            TrazaQSO(
+                QStringLiteral("EDITRX"), id,
+                QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2").arg(clave, k));
+            return r;
+        }
+    return -1;
+}
+
+TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const TCamposLeidos &f, bool remoto)
 {
     TAnfitrionComandos *h = AnfitrionComandos();
     TStringGrid *g = h ? h->RejillaLog() : nullptr;
     if (!g)
         return TResultadoAplicar::Aplicado;
-    if (!Tiene(T, "<ELIMINA:")) {
+    if (!Tiene(f, "ELIMINA")) {
         h->GuardarLogSegundoPlano();
         return TResultadoAplicar::Aplicado;
     }
-    int r = EnteroDe(Campo(T, "<ELIMINA:"), 0);
-    const QString claveOld = ValorEtiqueta(T, QStringLiteral("<CLAVEOLD:"));
+    int r = EnteroDe(Campo(f, "ELIMINA"), 0);
+    const QString claveOld = RecortarBlancos(Campo(f, "CLAVEOLD"));
     if (!claveOld.isEmpty()) {
         // The key names the contact; a row number of the sender's grid
         // would name another contact on a differently sorted log.
-        const int f = FilaDeClave(*g, claveOld);
+        const int f = FilaNombrada(*g, claveOld, remoto, id);
         r = f > 0 ? f : 0;
     }
     if (r < 1 || r >= g->RowCount() - 1) {
@@ -348,19 +454,19 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const QString 
     return TResultadoAplicar::Aplicado;
 }
 
-TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T, bool remoto)
+TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLeidos &f, bool remoto)
 {
     TAnfitrionComandos *h = AnfitrionComandos();
     TStringGrid *g = h ? h->RejillaLog() : nullptr;
     if (!g)
         return TResultadoAplicar::Aplicado;
-    int r = EnteroDe(Campo(T, "<ESTE:"), 0);
-    const QString claveOld = ValorEtiqueta(T, QStringLiteral("<CLAVEOLD:"));
+    int r = EnteroDe(Campo(f, "ESTE"), 0);
+    const QString claveOld = RecortarBlancos(Campo(f, "CLAVEOLD"));
     if (!claveOld.isEmpty()) {
-        const int f = FilaDeClave(*g, claveOld);
+        const int f = FilaNombrada(*g, claveOld, remoto, id);
         r = f > 0 ? f : 0;
     }
-    if (!Tiene(T, "<ESTE:") || r < 1 || r >= g->RowCount() - 1) {
+    if (!Tiene(f, "ESTE") || r < 1 || r >= g->RowCount() - 1) {
         TrazaQSO(QStringLiteral("EDITRX"), id,
                  QStringLiteral("EDITAR rechazado: fila %1 fuera de rango | claveOld=%2 | filas=%3")
                      .arg(r)
@@ -370,33 +476,52 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T
     }
     const QString indicativoAntes = MayusculasAscii(g->Cells(kColDistintivo, r).trimmed());
     const QString claveAntes = ClaveQSO(*g, r);
+    // Two rows of one key would be one contact twice for every station and
+    // every merge: an edit that gives the contact another one's key is
+    // refused.
+    const QString claveNueva =
+        ClaveDeCampos(Tiene(f, "CALL") ? Campo(f, "CALL") : g->Cells(kColDistintivo, r),
+                      Tiene(f, "QSO_DATE") ? FechaLog(Campo(f, "QSO_DATE")) : g->Cells(kColFecha, r),
+                      Tiene(f, "TIME_ON") ? HoraLog(Campo(f, "TIME_ON")) : g->Cells(kColUtc, r),
+                      Tiene(f, "BAND") ? Campo(f, "BAND") : g->Cells(kColBanda, r),
+                      ModoRecibido(f).isEmpty() ? g->Cells(kColModo, r) : ModoRecibido(f));
+    if (const int otra = FilaDeClave(*g, claveNueva); otra > 0 && otra != r) {
+        TrazaQSO(
+            QStringLiteral("EDITRX"), id,
+            QStringLiteral("EDITAR rechazado: la clave nueva %1 es la del QSO de la fila %2 | claveOld=%3")
+                .arg(claveNueva)
+                .arg(otra)
+                .arg(claveAntes));
+        enlace_.Anfitrion().SetPanelEstado(4,
+                                           QStringLiteral("Edición recibida rechazada: ese QSO ya existe"));
+        return TResultadoAplicar::Rechazado;
+    }
     const struct {
         const char *etiqueta;
         int columna;
-    } directos[] = {
-        {"<CALL:", kColDistintivo},     {"<BAND:", kColBanda},        {"<RST_SENT:", kColRstE},
-        {"<RST_RCVD:", kColRstR},       {"<EMAIL:", kColEmail},       {"<GRIDSQUARE:", kColLocator},
-        {"<COMMENT:", kColComentarios}, {"<UNDIPLOM:", kColDiplomas}, {"<OPERATOR:", kColOperador}};
+    } directos[] = {{"CALL", kColDistintivo},     {"BAND", kColBanda},        {"RST_SENT", kColRstE},
+                    {"RST_RCVD", kColRstR},       {"EMAIL", kColEmail},       {"GRIDSQUARE", kColLocator},
+                    {"COMMENT", kColComentarios}, {"UNDIPLOM", kColDiplomas}, {"OPERATOR", kColOperador}};
     for (const auto &d : directos)
-        if (Tiene(T, d.etiqueta))
-            g->SetCell(d.columna, r, Campo(T, d.etiqueta));
-    if (Tiene(T, "<FREQ:")) {
-        const QString mhz = FrecuenciaRecibida(Campo(T, "<FREQ:"));
+        if (Tiene(f, d.etiqueta))
+            g->SetCell(d.columna, r, Campo(f, d.etiqueta));
+    if (Tiene(f, "FREQ")) {
+        const QString mhz = FrecuenciaRecibida(Campo(f, "FREQ"));
         g->SetCell(kColFrecuencia, r, mhz);
     }
-    if (Tiene(T, "<GRIDSQUARE:"))
-        h->PonerDistanciaLocator(Campo(T, "<GRIDSQUARE:"));
-    const QString modo = ModoRecibido(T);
+    if (Tiene(f, "GRIDSQUARE"))
+        h->PonerDistanciaLocator(Campo(f, "GRIDSQUARE"));
+    const QString modo = ModoRecibido(f);
     if (!modo.isEmpty())
         g->SetCell(kColModo, r, modo);
-    const QString fecha = Campo(T, "<QSO_DATE:"), hora = Campo(T, "<TIME_ON:");
-    if (Tiene(T, "<QSO_DATE:"))
+    const QString fecha = Campo(f, "QSO_DATE"), hora = Campo(f, "TIME_ON");
+    if (Tiene(f, "QSO_DATE"))
         g->SetCell(kColFecha, r, FechaLog(fecha).isEmpty() ? fecha : FechaLog(fecha));
-    if (Tiene(T, "<TIME_ON:"))
+    if (Tiene(f, "TIME_ON"))
         g->SetCell(kColUtc, r, HoraLog(hora).isEmpty() ? hora : HoraLog(hora));
     g->SetCell(kColUnix, r, UnixEditado(fecha, hora));
-    if (Tiene(T, "<UNDIPLOM:"))
-        h->AnadirReferenciaEditor(Campo(T, "<UNDIPLOM:"));
+    if (Tiene(f, "UNDIPLOM"))
+        h->AnadirReferenciaEditor(Campo(f, "UNDIPLOM"));
     // Name and address belong to the station called: they go only when the
     // edit changed the callsign.
     if (MayusculasAscii(g->Cells(kColDistintivo, r).trimmed()) != indicativoAntes)
@@ -416,17 +541,17 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const QString &T
              QStringLiteral("EDITAR aplicado fila=%1 call=%2 band=%3 mode=%4 freq=%5")
                  .arg(QString::number(r), g->Cells(kColDistintivo, r), g->Cells(kColBanda, r),
                       g->Cells(kColModo, r), g->Cells(kColFrecuencia, r)));
-    enlace_.SincroAnotarEdicion(claveOld, r);
+    enlace_.SincroAnotarEdicion(claveOld.isEmpty() ? claveOld : claveAntes, r);
     h->GuardarLogSegundoPlano();
     if (!remoto)
-        Difundir(EdicionParaEstaciones(T, *g, r, claveAntes));
+        Difundir(EdicionParaEstaciones(f, *g, r, claveAntes));
     return TResultadoAplicar::Aplicado;
 }
 
-TResultadoAplicar TAplicadorComandos::Diploma(const QString &T, TConexionEnlace *SocketOrigen)
+TResultadoAplicar TAplicadorComandos::Diploma(const TCamposLeidos &f, TConexionEnlace *SocketOrigen)
 {
     TAnfitrionComandos *h = AnfitrionComandos();
-    const QString valor = Campo(T, "<DIPLOMAS:");
+    const QString valor = Campo(f, "DIPLOMAS");
     if (!valor.isEmpty()) {
         QStringList nombres;
         for (const QString &p : valor.split(QLatin1Char('|'))) {

@@ -13,6 +13,7 @@
 // upper case.
 #pragma once
 
+#include "stationlink/link_message.h"
 #include "stationlink/log_key_index.h"
 #include "stationlink/receive_pipeline.h"
 
@@ -34,6 +35,9 @@ struct TContactoRecibido {
     bool sinIntercambio = false;
     // Tick (ms) at which its message was read; 0 = now.
     uint32_t llegada = 0;
+    // Why a field it carries cannot be stored (a date, time, mode or
+    // frequency no typed contact could have); empty when none.
+    QString defecto;
 };
 
 // What applying needs of the main window.
@@ -46,8 +50,10 @@ class TAnfitrionComandos
     virtual TStringGrid *RejillaLog() = 0;
     // The add transaction for a received contact, the entry panel parked
     // before and put back after; `remoto`: it came from another station.
-    // True when it created the row.
-    virtual bool AltaRecibida(const TContactoRecibido &c, bool remoto) = 0;
+    // Aplicado when it created the row, Rechazado when the add refused the
+    // contact for what it carries (it would refuse it every time), else
+    // NoInsertado (a guard of the add, or a station without an open book).
+    virtual TResultadoAplicar AltaRecibida(const TContactoRecibido &c, bool remoto) = 0;
     // Statistics labels and confirmation counts.
     virtual void ActualizarEstadisticas() = 0;
     virtual void GuardarLogSegundoPlano() = 0;
@@ -60,6 +66,8 @@ class TAnfitrionComandos
     // Band shown in the entry panel, the automatic callbook options, and the
     // background fill of a row's empty name and address cells.
     virtual QString BandaPanel() = 0;
+    // Mode shown in the entry panel: the one a contact without its own gets.
+    virtual QString ModoPanel() = 0;
     virtual bool DatosAutomaticosMarcados() = 0;
     virtual void DameDatosRemotos(int fila, const QString &id) = 0;
     // The contact editor's references list gets one more reference; its
@@ -85,12 +93,20 @@ void SetAnfitrionComandos(TAnfitrionComandos *host);
 // for an empty or blank key.
 int FilaDeClave(const TStringGrid &grid, const QString &clave);
 
+// The contact of the fields of a LOG, datagram or EDITAR, with the reason
+// a field cannot be stored.
+TContactoRecibido ContactoDeCampos(const TCamposLeidos &campos);
 // The contact of a LOG read from the upper-cased message.
 TContactoRecibido ContactoDeLog(const QString &mayusculas);
 // The contact of a datagram (the same fields without MATRI).
 TContactoRecibido ContactoDeDatagrama(const QString &mayusculas);
+// Why a mode (blanks around it ignored) cannot be a mode of the log, or
+// empty when it may be one (or is empty): letters, digits, "-", "/", "."
+// and blanks, at most 20 characters, as the log's and ADIF's mode names.
+QString MotivoModoNoValido(const QString &modo);
 // Why a received contact (from another station or another program) cannot
-// be stored, or empty when it can: a callsign with "|", a TAB, a line break
+// be stored, or empty when it can: a field that is no date, time, mode or
+// frequency (`defecto`), a callsign with "|", a TAB, a line break
 // or NUL (they cut the contact's key and its tombstone line) or longer than
 // 13 characters, a band that is not in the band plan, or, without a band, a
 // frequency that is no frequency in MHz of a band (it would leave the
@@ -120,11 +136,15 @@ class TAplicadorComandos : public TAplicadorMensajes
     TResultadoAplicar Alta(const QString &id, const TContactoRecibido &c, bool remoto);
     // `remoto` false: another program's change, which then goes to the other
     // stations as the operator's own does.
-    TResultadoAplicar Eliminar(const QString &id, const QString &T, bool remoto);
-    TResultadoAplicar Editar(const QString &id, const QString &T, bool remoto);
+    TResultadoAplicar Eliminar(const QString &id, const TCamposLeidos &f, bool remoto);
+    TResultadoAplicar Editar(const QString &id, const TCamposLeidos &f, bool remoto);
+    // The row of the contact a deletion or an edit names by its key, or -1.
+    // On a slave, the master's message may name a contact by the key this
+    // station's own edit, sent after it, has since changed: the renamed one.
+    int FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto, const QString &id);
     // A change of this station's log queued for the other stations.
     void Difundir(const QString &mensaje);
-    TResultadoAplicar Diploma(const QString &T, TConexionEnlace *SocketOrigen);
+    TResultadoAplicar Diploma(const TCamposLeidos &f, TConexionEnlace *SocketOrigen);
     TResultadoAplicar Desconectar();
 
     TEnlaceSincro &enlace_;

@@ -197,6 +197,7 @@ void TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &tex
         if (fin < 0)
             break;
         TPendiente p{datos.mid(inicio, largo), origen, Socket, false, llegada};
+        p.DeEstacion = DeEstacion(Socket, origen, p.Datos);
         (Urgente(p.Datos) ? FUrgentes : FEntrantes).append(std::move(p));
         inicio = fin;
     }
@@ -206,6 +207,19 @@ void TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &tex
                  QStringLiteral("buffer lleno: %1 caracteres sin <EOR> descartados").arg(descartados));
 }
 
+bool TDespachoEnlace::DeEstacion(TConexionEnlace *Socket, TOrigenMensaje origen, const QString &Datos)
+{
+    if (origen != omEsclavo || !Socket)
+        return false;
+    if (!identificados_.contains(Socket)) {
+        const QString T = MayusculasAscii(Datos);
+        if (ComandoControl(T) == TComandoEnlace::Ping &&
+            !ValorEtiqueta(T, QStringLiteral("<NODE:")).isEmpty())
+            identificados_.insert(Socket);
+    }
+    return identificados_.contains(Socket);
+}
+
 void TDespachoEnlace::ReiniciarBuffer(TConexionEnlace *Socket)
 {
     if (!Socket)
@@ -213,6 +227,7 @@ void TDespachoEnlace::ReiniciarBuffer(TConexionEnlace *Socket)
     const int i = IndiceBuffer(Socket);
     if (i >= 0)
         FBuffers.removeAt(i);
+    identificados_.remove(Socket);
     TBufferTCP b;
     b.Socket = Socket;
     b.Ultimo = AhoraMs();
@@ -221,6 +236,7 @@ void TDespachoEnlace::ReiniciarBuffer(TConexionEnlace *Socket)
 
 void TDespachoEnlace::QuitarBuffer(TConexionEnlace *Socket)
 {
+    identificados_.remove(Socket);
     const int i = IndiceBuffer(Socket);
     if (i < 0)
         return;
@@ -237,6 +253,9 @@ void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
         for (TPendiente &p : *l)
             if (p.Socket == Socket)
                 p.Socket = nullptr;
+    for (TAckDisco &a : acksDisco_)
+        if (a.Socket == Socket)
+            a.Socket = nullptr;
     if (socketEnCurso_ == Socket)
         socketEnCurso_ = nullptr;
 }
@@ -279,7 +298,8 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
         return;
     if (FProcesandoMensaje) {
         if (FPendientes.size() < kMaxPendientes) {
-            FPendientes.append(TPendiente{Datos, Origen, Socket, DesdeUDP, orv::TickMs()});
+            FPendientes.append(TPendiente{Datos, Origen, Socket, DesdeUDP, orv::TickMs(),
+                                          !DesdeUDP && DeEstacion(Socket, Origen, Datos)});
         } else {
             TrazaQSO(QStringLiteral("EXC"), MsgIdDe(Datos),
                      QStringLiteral("cola de espera llena (%1): mensaje descartado origen=%2 texto=%3")
@@ -288,7 +308,8 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
         }
         return;
     }
-    const TPendiente p{Datos, Origen, Socket, DesdeUDP, orv::TickMs()};
+    const TPendiente p{Datos,    Origen,        Socket,
+                       DesdeUDP, orv::TickMs(), !DesdeUDP && DeEstacion(Socket, Origen, Datos)};
     Procesar(&p);
 }
 
@@ -343,8 +364,10 @@ void TDespachoEnlace::Encaminar(const TPendiente &p)
         }
     }
     llegadaEnCurso_ = p.Llegada;
+    deEstacionEnCurso_ = p.DeEstacion;
     DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
     llegadaEnCurso_ = 0;
+    deEstacionEnCurso_ = false;
 }
 
 void TDespachoEnlace::SoltarRetenidos(const std::function<bool(const QString &Datos)> &yaEsta)
@@ -374,6 +397,20 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     const QString rol = enlace_.NombreRolSincro();
 
     const TComandoEnlace control = ComandoControl(T);
+    // The link port takes commands only from a station of the link: a
+    // connection whose peer has not named its station in a PING changes
+    // nothing, saves nothing and is never relayed.
+    if (Origen == omEsclavo && !DesdeUDP && control != TComandoEnlace::Ping && !deEstacionEnCurso_) {
+        Descartar(
+            Origen, id,
+            QStringLiteral("%1 ignorado: la conexión no se ha identificado como estación (PING con NODE) "
+                           "rol=%2")
+                .arg(control != TComandoEnlace::Ninguno ? TextoControl(control)
+                                                        : RecortarTexto(NombreComando(T), 20),
+                     rol),
+            Datos);
+        return;
+    }
     if (control != TComandoEnlace::Ninguno) {
         if (!OrigenDeComando(control, Origen)) {
             Descartar(Origen, id,
@@ -396,7 +433,9 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                 c.ResponderPong(socketEnCurso_);
             break;
         case TComandoEnlace::Guardar:
-            c.SincroResponderListo(Socket);
+            if (!c.SincroResponderListo(Socket))
+                Descartar(Origen, id, QStringLiteral("GUARDAR repetido sin cambios en el log: solo LISTO"),
+                          Datos);
             break;
         case TComandoEnlace::Listo:
             c.ProcesarListo();
@@ -450,8 +489,16 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("Duplicado ignorado"));
         TrazaQSO(QStringLiteral("DUP"), id,
                  QStringLiteral("ignorado clave=%1 rol=%2").arg(RecortarTexto(m, 120), rol));
-        if (Origen == omEsclavo)
-            enlace_.SincroEnviarAck(socketEnCurso_, Datos);
+        if (Origen != omEsclavo)
+            return;
+        // Taken, but not on disk yet: the acknowledgement goes, on this
+        // connection, once it is.
+        for (TAckDisco &a : acksDisco_)
+            if (a.m == m) {
+                a.Socket = socketEnCurso_;
+                return;
+            }
+        enlace_.SincroEnviarAck(socketEnCurso_, Datos);
         return;
     }
 
@@ -482,7 +529,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                 QStringLiteral("al aplicar: error desconocido | texto=%1").arg(RecortarTexto(Datos, 1500)));
         }
     }
-    if (tomado || yaEstaba)
+    if ((tomado || yaEstaba) && Origen != omEsclavo)
         AnotarMensajeVisto(m);
 
     if (Origen == omEsclavo) {
@@ -497,13 +544,16 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             TrazaQSO(QStringLiteral("APL"), id,
                      QStringLiteral("NO insertado (fila no creada); no se confirma | rol=") + rol);
         } else {
-            enlace_.SincroEnviarAck(socketEnCurso_, Datos);
+            Confirmar(socketEnCurso_, Datos, m);
         }
     }
     // Only what this station took goes on to the other slaves; a message
-    // refused here comes again from its slave and is relayed then.
+    // refused here comes again from its slave and is relayed then. An edit
+    // goes back to the slave that sent it as well: edits that cross end in
+    // the order the master applied them, on every station.
     if (tomado)
-        ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
+        ReenviarAEsclavos(Datos, Origen,
+                          ComandoDe(Datos) == TComandoEnlace::Editar ? nullptr : socketEnCurso_);
 }
 
 void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,
@@ -529,7 +579,8 @@ void TDespachoEnlace::VolcarDescartes(TOrigenMensaje Origen)
     }
     TrazaQSO(
         QStringLiteral("RX"), QStringLiteral("-"),
-        QStringLiteral("%1 textos vacíos, sin comando o no admitidos más de origen=%2 descartados en 10 s")
+        QStringLiteral("%1 textos vacíos, sin comando, no admitidos o repetidos más de origen=%2 descartados "
+                       "en 10 s")
             .arg(d.cuenta)
             .arg(NombreOrigen(Origen)));
     d.cuenta = 0;
@@ -604,6 +655,39 @@ void TDespachoEnlace::RecordarId(const QString &clave)
     ids_.insert(clave);
 }
 
+void TDespachoEnlace::Confirmar(TConexionEnlace *Socket, const QString &Datos, const QString &m)
+{
+    const TAnfitrionEnlace &a = enlace_.Anfitrion();
+    const uint64_t pedido = a.GuardadoPedido();
+    if (m.isEmpty() || a.GuardadoEnDisco() >= pedido) {
+        AnotarMensajeVisto(m);
+        enlace_.SincroEnviarAck(Socket, Datos);
+        return;
+    }
+    CargarIds();
+    if (!ids_.contains(m))
+        RecordarId(m);
+    acksDisco_.append({Socket, Datos, m, pedido});
+    TrazaQSO(QStringLiteral("ACK"), MsgIdDe(Datos),
+             QStringLiteral("en espera: el cambio aún no está en el disco | rol=") +
+                 enlace_.NombreRolSincro());
+}
+
+void TDespachoEnlace::LibroGuardado()
+{
+    const uint64_t enDisco = enlace_.Anfitrion().GuardadoEnDisco();
+    for (qsizetype i = 0; i < acksDisco_.size();) {
+        if (acksDisco_.at(i).guardado > enDisco) {
+            ++i;
+            continue;
+        }
+        const TAckDisco a = acksDisco_.takeAt(i);
+        EscribirId(a.m);
+        if (a.Socket)
+            enlace_.SincroEnviarAck(a.Socket, a.Datos);
+    }
+}
+
 void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
 {
     if (!EsClaveId(clave))
@@ -612,18 +696,31 @@ void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)
     if (ids_.contains(clave))
         return;
     RecordarId(clave);
+    EscribirId(clave);
+}
+
+void TDespachoEnlace::EscribirId(const QString &clave)
+{
+    if (!EsClaveId(clave))
+        return;
     const QStringView id = QStringView(clave).mid(2);
     if (!IdGuardable(id))
         return;
     // One line appended per message: a backlog of thousands costs no
     // rewrite, and the file is cut back to the newest ids now and then.
+    QByteArray linea = id.toLatin1() + '\n';
+    if (!idsFinDeLinea_)
+        linea.prepend('\n');
     QFile f(RutaPrograma(QLatin1String(kArchivoAplicados)));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(id.toLatin1() + '\n') < 0) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(linea) != linea.size() || !f.flush()) {
+        // Part of it may have reached the file.
+        idsFinDeLinea_ = false;
         TrazaError(QStringLiteral("No se pudo anotar el mensaje aplicado en %1: %2")
                        .arg(f.fileName(), f.errorString()));
         return;
     }
     f.close();
+    idsFinDeLinea_ = true;
     if (++lineasIds_ >= 2 * kMaxIds)
         CompactarIds();
 }
@@ -636,8 +733,11 @@ void TDespachoEnlace::CargarIds()
     QFile f(RutaPrograma(QLatin1String(kArchivoAplicados)));
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QList<QByteArray> lineas = f.readAll().split('\n');
+    const QByteArray datos = f.readAll();
     f.close();
+    idsFinDeLinea_ = datos.isEmpty() || datos.endsWith('\n');
+    // A damaged line (a torn id, NUL bytes) is no id and is skipped.
+    const QList<QByteArray> lineas = datos.split('\n');
     for (const QByteArray &l : lineas) {
         const QString id = QString::fromLatin1(l.trimmed());
         if (!IdGuardable(id))
@@ -664,9 +764,10 @@ void TDespachoEnlace::CompactarIds()
         }
     }
     QString error;
-    if (orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoAplicados)), datos, &error))
+    if (orv::WriteFileAtomic(RutaPrograma(QLatin1String(kArchivoAplicados)), datos, &error)) {
         lineasIds_ = n;
-    else
+        idsFinDeLinea_ = true;
+    } else
         TrazaError(
             QStringLiteral("No se pudo reescribir %1: %2").arg(QLatin1String(kArchivoAplicados), error));
 }

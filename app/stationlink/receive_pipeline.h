@@ -56,6 +56,9 @@ struct TPendiente {
     bool DesdeUDP = false;
     // Tick (ms) at which it was read; 0 = when it is dispatched.
     uint32_t Llegada = 0;
+    // It came on a connection of the link port whose peer had named its
+    // station before sending it.
+    bool DeEstacion = false;
 };
 
 // What applying one message came to.
@@ -102,7 +105,9 @@ class TManejadorControl
     virtual void ProcesarPong(const QString & /*Datos*/) {}
     virtual void AnotarPingEsclavo(TConexionEnlace * /*Socket*/, const QString & /*Datos*/) {}
     virtual void ResponderPong(TConexionEnlace * /*Socket*/) {}
-    virtual void SincroResponderListo(TConexionEnlace * /*Socket*/) {}
+    // False when it only answered LISTO: nothing changed in the log since
+    // the last GUARDAR's save, so the book was not sorted and saved again.
+    virtual bool SincroResponderListo(TConexionEnlace * /*Socket*/) { return true; }
     virtual void ProcesarListo() {}
     virtual void RecibirMasterOff(const QString & /*Datos*/) {}
     virtual void RecibirNuevoMaster(const QString & /*Datos*/, TOrigenMensaje /*Origen*/) {}
@@ -171,6 +176,16 @@ class TDespachoEnlace
     void AnotarMensajeVisto(const QString &clave);
     int IdsRecordados();
 
+    // --- Acknowledgements that wait for the disk ---
+    // A slave's message is acknowledged only once what it changed is in the
+    // book on disk (a full disk must not make the slave drop a contact
+    // the master could not keep); until then its id is known for this run
+    // only, and a copy the slave sends again is neither applied nor
+    // acknowledged. The open book reached the disk: those whose change it
+    // holds are acknowledged and their ids written down.
+    void LibroGuardado();
+    int AcksEnEspera() const { return int(acksDisco_.size()); }
+
     // --- Buffers ---
     int IndiceBuffer(TConexionEnlace *Socket) const;
     void ReiniciarBuffer(TConexionEnlace *Socket);
@@ -198,11 +213,16 @@ class TDespachoEnlace
     // The ids taken in earlier runs, read once at first need.
     void CargarIds();
     void RecordarId(const QString &clave);
+    // Appends a taken id to the file.
+    void EscribirId(const QString &clave);
+    // Acknowledges a slave's taken message now, or once the book is on disk.
+    void Confirmar(TConexionEnlace *Socket, const QString &Datos, const QString &m);
     void CompactarIds();
     // Holds a master's log command during a resync, else dispatches.
     void Encaminar(const TPendiente &p);
-    // A framed text that is empty, names no command, or a command its
-    // origin may not give: nothing is done with it. The first of a run is
+    // A framed text that is empty, names no command, a command its origin
+    // may not give, or a GUARDAR repeated with nothing to save: nothing
+    // (more) is done with it. The first of a run is
     // traced with its text; the rest of the run is counted and traced in one
     // line every 10 s, so a flood of them never floods the trace log.
     void Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo, const QString &Datos);
@@ -230,13 +250,32 @@ class TDespachoEnlace
         int cuenta = 0;       // discarded since the last line
     };
     TDescartes descartes_[3]; // by origin
+    struct TAckDisco {
+        TConexionEnlace *Socket = nullptr; // null once it closed
+        QString Datos, m;
+        uint64_t guardado = 0; // the book's save that holds the change
+    };
+    QList<TAckDisco> acksDisco_;
     QList<QString> idsOrden_; // "M|" keys, oldest first
     QSet<QString> ids_;
     bool idsCargados_ = false;
+    // Connections of the link port whose peer named its station in a PING:
+    // the only ones whose commands are taken.
+    QSet<TConexionEnlace *> identificados_;
     int lineasIds_ = 0; // lines of the file
+    // The file ends at the end of a line. A full disk can leave a torn id
+    // without its line end, or NUL bytes, at the end: the next id then
+    // starts a line of its own instead of being glued onto them.
+    bool idsFinDeLinea_ = true;
     bool FProcesandoMensaje = false;
     // The connection of the message being applied; nulled when it closes.
     TConexionEnlace *socketEnCurso_ = nullptr;
     // When the message being dispatched was read (0: now).
     uint32_t llegadaEnCurso_ = 0;
+    // The message being dispatched came from a named station.
+    bool deEstacionEnCurso_ = false;
+    // Whether a message arriving now on the connection comes from a named
+    // station: a PING naming it counts for what follows it on the
+    // connection, not for what came before (that PING is answered first).
+    bool DeEstacion(TConexionEnlace *Socket, TOrigenMensaje origen, const QString &Datos);
 };

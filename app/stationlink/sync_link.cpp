@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
 #include "stationlink/link_message.h"
+#include "stationlink/sync_merge.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,9 @@ const char *const kArchivoCola = "sync_cola.dat";
 constexpr int kIntervaloSincroMs = 3000;
 constexpr int kIntervaloPanelIPMs = 5000;
 constexpr uint32_t kPausaSinEnlaceMs = 60000;
+// Renames kept for an edit of the master behind them: far more than a
+// station edits between two merges.
+constexpr int kMaxRenombres = 1000;
 
 QString SiNo(bool v)
 {
@@ -34,6 +38,18 @@ QString SiNo(bool v)
 void TrazaTumba(const QString &texto)
 {
     TrazaQSO(QStringLiteral("TUMBA"), QStringLiteral("-"), texto);
+}
+
+// A list in the tombstones' file format, written whole; a failure is
+// traced after `traza`.
+bool GuardarLista(const QString &ruta, const TListaTumbas &lista, const QString &traza)
+{
+    QString error;
+    if (!orv::WriteFileAtomic(ruta, ContenidoTumbas(lista.Entradas()), &error)) {
+        TrazaTumba(traza + error);
+        return false;
+    }
+    return true;
 }
 
 bool LeerArchivo(const QString &ruta, QByteArray *datos, QString *error)
@@ -210,6 +226,7 @@ QString TEnlaceSincro::SincroEncolar(const QString &Texto)
     e.Texto = InsertarMsgId(texto, id);
     FSincroCola.append(e);
     colaSucia_ = true;
+    AnotarEdicionPropia(e.Texto);
 
     const QString n = QString::number(FSincroCola.size());
     TrazaSincro(QStringLiteral("Encolo (") + n + QStringLiteral(" en buzón)"));
@@ -349,7 +366,47 @@ bool TEnlaceSincro::SincroCargarCola()
         return false;
     }
     FSincroCola = LeerContenidoCola(datos);
+    for (const TSincroEntrada &e : FSincroCola)
+        AnotarEdicionPropia(e.Texto);
     return true;
+}
+
+void TEnlaceSincro::AnotarEdicionPropia(const QString &texto)
+{
+    if (ComandoDe(texto) != TComandoEnlace::Editar)
+        return;
+    const QString vieja =
+        MayusculasAscii(ValorEtiqueta(MayusculasAscii(texto), QStringLiteral("<CLAVEOLD:")));
+    const QString nueva = MayusculasAscii(ClaveContactoDeMensaje(texto));
+    // An edit that does not carry the whole key names no new one.
+    if (vieja.isEmpty() || vieja == nueva || nueva.split(QLatin1Char('|')).contains(QString()))
+        return;
+    FRenombres.append({vieja, nueva});
+    while (FRenombres.size() > kMaxRenombres)
+        FRenombres.removeFirst();
+}
+
+QStringList TEnlaceSincro::ClavesTrasEdicionesPropias(const QString &clave) const
+{
+    QStringList r;
+    QString actual = MayusculasAscii(clave);
+    for (;;) {
+        QString siguiente;
+        for (const auto &p : FRenombres)
+            if (p.first == actual)
+                siguiente = p.second; // the latest rename of that key
+        if (siguiente.isEmpty() || siguiente == MayusculasAscii(clave) || r.contains(siguiente))
+            return r;
+        r << siguiente;
+        actual = siguiente;
+    }
+}
+
+void TEnlaceSincro::OlvidarEdicionesOrdenadas()
+{
+    FRenombres.clear();
+    for (const TSincroEntrada &e : FSincroCola)
+        AnotarEdicionPropia(e.Texto);
 }
 
 bool TEnlaceSincro::SincroGuardarCola()
@@ -413,31 +470,37 @@ qint64 TEnlaceSincro::MomentoLocal()
 
 void TEnlaceSincro::CargarTumbas()
 {
-    FTumbas.Vaciar();
-    const QString ruta = RutaTumbas();
-    if (!QFile::exists(ruta))
-        return;
-    QByteArray datos;
-    QString error;
-    if (!LeerArchivo(ruta, &datos, &error)) {
-        TrazaTumba(QStringLiteral("error al cargar: ") + error);
-        return;
+    const struct {
+        TListaTumbas &lista;
+        QString ruta, error;
+    } ficheros[] = {{FTumbas, RutaTumbas(), QStringLiteral("error al cargar: ")},
+                    {FRealtas, RutaRealtas(), QStringLiteral("error al cargar sync_realtas.dat: ")}};
+    for (const auto &f : ficheros) {
+        f.lista.Vaciar();
+        if (!QFile::exists(f.ruta))
+            continue;
+        QByteArray datos;
+        QString error;
+        if (!LeerArchivo(f.ruta, &datos, &error)) {
+            TrazaTumba(f.error + error);
+            continue;
+        }
+        for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
+            TTumbaSincro t;
+            if (LeerLineaTumba(linea, &t))
+                f.lista.Anadir(t);
+        }
     }
-    for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
-        TTumbaSincro t;
-        if (LeerLineaTumba(linea, &t))
-            FTumbas.Anadir(t);
-    }
+}
+
+bool TEnlaceSincro::GuardarRealtas()
+{
+    return GuardarLista(RutaRealtas(), FRealtas, QStringLiteral("error al guardar sync_realtas.dat: "));
 }
 
 bool TEnlaceSincro::GuardarTumbas()
 {
-    QString error;
-    if (!orv::WriteFileAtomic(RutaTumbas(), ContenidoTumbas(FTumbas.Entradas()), &error)) {
-        TrazaTumba(QStringLiteral("error al guardar: ") + error);
-        return false;
-    }
-    return true;
+    return GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "));
 }
 
 void TEnlaceSincro::AnotarTumba(const QString &Clave)
@@ -456,12 +519,37 @@ void TEnlaceSincro::QuitarTumba(const QString &Clave)
 {
     if (RecortarBlancos(Clave).isEmpty())
         return;
-    const int i = FTumbas.Buscar(NombreLogActual(), Clave);
+    const QString log = NombreLogActual();
+    const int i = FTumbas.Buscar(log, Clave);
     if (i < 0)
         return;
     FTumbas.Quitar(i);
     TrazaTumba(QStringLiteral("quitada ") + Clave);
     GuardarTumbas();
+    if (FRealtas.Buscar(log, Clave) < 0) {
+        FRealtas.Anadir({log, Clave, MomentoLocal(), FSincroNodo});
+        GuardarRealtas();
+    }
+}
+
+bool TEnlaceSincro::HayRealta(const QString &Clave) const
+{
+    return FRealtas.Buscar(NombreLogActual(), Clave) >= 0;
+}
+
+void TEnlaceSincro::ImportarRealtas(const QList<TTumbaSincro> &entradas)
+{
+    const QString log = NombreLogActual();
+    bool nuevas = false;
+    for (TTumbaSincro t : entradas) {
+        if (FRealtas.Buscar(log, t.Clave) >= 0)
+            continue;
+        t.Log = log;
+        FRealtas.Anadir(t);
+        nuevas = true;
+    }
+    if (nuevas)
+        GuardarRealtas();
 }
 
 bool TEnlaceSincro::HayTumba(const QString &Clave) const
@@ -475,27 +563,21 @@ bool TEnlaceSincro::TumbaPropia(const QString &Clave) const
     return i >= 0 && FTumbas.Entradas().at(i).Nodo == FSincroNodo;
 }
 
-void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFiltro)
+void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFiltro,
+                                   const std::function<bool(const QString &Clave)> &omitir)
 {
     if (!QFile::exists(Fichero))
         return;
-    QByteArray datos;
+    QList<TTumbaSincro> entradas;
     QString error;
-    if (LeerArchivo(Fichero, &datos, &error)) {
-        const QString log = NombreLogActual();
-        for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
-            TTumbaSincro t;
-            if (!LeerLineaTumba(linea, &t) || RecortarBlancos(t.Clave).isEmpty())
-                continue;
-            if (!LogFiltro.isEmpty() && !IgualSinCasoAscii(t.Log, LogFiltro))
-                continue;
-            if (FTumbas.Buscar(log, t.Clave) >= 0)
-                continue;
-            t.Log = log;
-            FTumbas.Anadir(t);
-        }
-    } else {
+    if (!LeerFicheroTumbas(Fichero, LogFiltro, &entradas, &error))
         TrazaTumba(QStringLiteral("error al importar: ") + error);
+    const QString log = NombreLogActual();
+    for (TTumbaSincro t : entradas) {
+        if (FTumbas.Buscar(log, t.Clave) >= 0 || (omitir && omitir(t.Clave)))
+            continue;
+        t.Log = log;
+        FTumbas.Anadir(t);
     }
     GuardarTumbas();
 }

@@ -2,7 +2,8 @@
 // id, the outbox of messages still to be delivered, the tombstones of
 // deleted contacts, the link's timers and the run-time flags of the roles.
 // Everything survives a restart that must: the node id (sync_node.dat), the
-// outbox (sync_cola.dat) and the tombstones (logs/sync_tumbas.dat), each
+// outbox (sync_cola.dat), the tombstones (logs/sync_tumbas.dat) and the
+// contacts logged again after their deletion (logs/sync_realtas.dat), each
 // written whole through a temporary file and a rename.
 //
 // A slave writes every queued message to its master on every pass until
@@ -105,11 +106,31 @@ class TEnlaceSincro : public QObject
     QString NombreLogRemoto() const;
     void CargarTumbas();
     bool GuardarTumbas();
+    // A contact deleted: its key gets a tombstone.
     void AnotarTumba(const QString &Clave);
+    // A contact logged again (or an edit that gave a contact this key): the
+    // tombstone goes, and the key is noted as logged again.
     void QuitarTumba(const QString &Clave);
     bool HayTumba(const QString &Clave) const;
     bool TumbaPropia(const QString &Clave) const;
-    void ImportarTumbas(const QString &Fichero, const QString &LogFiltro);
+    // The lines of another station's tombstone file for the log book
+    // LogFiltro (any when empty) whose key has none here, except those
+    // `omitir` turns away.
+    void ImportarTumbas(const QString &Fichero, const QString &LogFiltro,
+                        const std::function<bool(const QString &Clave)> &omitir = nullptr);
+
+    // --- Contacts logged again ---
+    // The keys of contacts logged again after their deletion, one list for
+    // every log book (logs/sync_realtas.dat, in the tombstones' format). A
+    // later deletion leaves the entry in place: beside the tombstones it
+    // tells a merge whether the master saw a contact logged again after a
+    // deletion, so a stale tombstone never deletes it.
+    QString RutaRealtas() const { return RutaEnLogs(QStringLiteral("sync_realtas.dat")); }
+    bool HayRealta(const QString &Clave) const;
+    // Another station's entries (the tombstones' file format) for the log
+    // book LogFiltro, each key once.
+    void ImportarRealtas(const QList<TTumbaSincro> &entradas);
+    const TListaTumbas &Realtas() const { return FRealtas; }
     // After the contact of row Fila was rewritten: the old key gets a
     // tombstone when the key changed; the new key loses any.
     void SincroAnotarEdicion(const QString &ClaveVieja, int Fila);
@@ -117,6 +138,17 @@ class TEnlaceSincro : public QObject
     // its key loses any tombstone.
     void QuitarTumbaFila(int Fila) { QuitarTumba(anfitrion_.ClaveQSOFila(Fila)); }
     const TListaTumbas &Tumbas() const { return FTumbas; }
+
+    // --- This station's own renames ---
+    // The keys this station's own edits changed, old key to new, while the
+    // master may not have ordered them yet: the master applies edits in the
+    // order they reach it, so an edit or deletion it sends that names the
+    // old key came before this station's edit, and concerns the contact
+    // under its new key. Noted from every EDITAR queued here (and from the
+    // outbox read at start); after a merge only those still queued stay.
+    // The keys that `clave` became here, one rename after another.
+    QStringList ClavesTrasEdicionesPropias(const QString &clave) const;
+    void OlvidarEdicionesOrdenadas();
 
     // --- Timers ---
     // Every 3 s: the roles' tick when they are installed, else the send
@@ -157,12 +189,16 @@ class TEnlaceSincro : public QObject
   private:
     void QuitarEnIndice(int i);
     void CargarNodo();
+    bool GuardarRealtas();
+    void AnotarEdicionPropia(const QString &texto);
     static qint64 MomentoLocal();
 
     TAnfitrionEnlace &anfitrion_;
     TTransporteEnlace *transporte_ = nullptr;
     QList<TSincroEntrada> FSincroCola;
-    TListaTumbas FTumbas;
+    TListaTumbas FTumbas, FRealtas;
+    // Old key -> new key, both with A-Z in capitals, oldest first.
+    QList<QPair<QString, QString>> FRenombres;
     // The outbox in memory differs from its file (changed, or a save
     // failed).
     bool colaSucia_ = false;

@@ -306,9 +306,52 @@ void EncolarTumbaPendiente(TEnlaceSincro &enlace, TIndiceBuzon &buzon, const QSt
 
 // ------------------------------------------------------------------ merge
 
+namespace
+{
+
+// Step 3: the master's tombstones count like local ones from here on, and
+// its contacts logged again like the ones this station logged again.
+void ImportarDelMaestro(TEnlaceSincro &enlace, const QString &tumbas, const QString &realtas,
+                        const QString &NombreLog)
+{
+    QList<TTumbaSincro> otras, deNuevo;
+    QString error;
+    if (!tumbas.isEmpty() && !LeerFicheroTumbas(tumbas, NombreLog, &otras, &error))
+        TrazaMerge(QStringLiteral("tumbas del maestro: ") + error);
+    if (!realtas.isEmpty() && !LeerFicheroTumbas(realtas, NombreLog, &deNuevo, &error))
+        TrazaMerge(QStringLiteral("altas de nuevo del maestro: ") + error);
+    QSet<QString> tumbasMaestro, deNuevoMaestro;
+    for (const TTumbaSincro &t : otras)
+        tumbasMaestro.insert(MayusculasAscii(t.Clave));
+    for (const TTumbaSincro &t : deNuevo)
+        deNuevoMaestro.insert(MayusculasAscii(t.Clave));
+    // Logged again on the master after a deletion this station holds: the
+    // master has the contact now, and this tombstone must not delete it.
+    for (const TTumbaSincro &t : deNuevo)
+        if (!tumbasMaestro.contains(MayusculasAscii(t.Clave)) && enlace.HayTumba(t.Clave)) {
+            TrazaMerge(QStringLiteral("registrado de nuevo en el maestro tras su borrado: quito la tumba ") +
+                       t.Clave);
+            enlace.QuitarTumba(t.Clave);
+        }
+    // Logged again here after a deletion the master never saw undone: its
+    // tombstone is older than this contact.
+    if (!tumbas.isEmpty() && QFile::exists(tumbas))
+        enlace.ImportarTumbas(tumbas, NombreLog, [&](const QString &k) {
+            if (!enlace.HayRealta(k) || deNuevoMaestro.contains(MayusculasAscii(k)))
+                return false;
+            TrazaMerge(
+                QStringLiteral("registrado de nuevo aqui tras su borrado: no tomo la tumba del maestro ") +
+                k);
+            return true;
+        });
+    enlace.ImportarRealtas(deNuevo);
+}
+
+} // namespace
+
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
                                 const QString &ArchivoTumbasRemoto, const QString &NombreLog,
-                                const std::function<void()> &tras)
+                                const std::function<void()> &tras, const QString &ArchivoRealtasRemoto)
 {
     TResultadoFusion res;
     TGridDatos R;
@@ -322,8 +365,7 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         TrazaMerge(res.error);
         return res;
     }
-    if (!ArchivoTumbasRemoto.isEmpty() && QFile::exists(ArchivoTumbasRemoto))
-        enlace.ImportarTumbas(ArchivoTumbasRemoto, NombreLog);
+    ImportarDelMaestro(enlace, ArchivoTumbasRemoto, ArchivoRealtasRemoto, NombreLog);
 
     TContadoresFusion &n = res.n;
     const int filasLocales = grid.RowCount() - 2;
@@ -434,6 +476,8 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
                 .arg(reBorrar.size()));
     }
     res.fusionado = true;
+    // The log holds the master's order now.
+    enlace.OlvidarEdicionesOrdenadas();
 
     auto Ordenar = [&] {
         OrdenarLogPorFecha(grid);
@@ -589,6 +633,7 @@ TFinResync SincroResincronizar(TPasosResync &p)
     const QString logs = QFileInfo(RutaEnLogs(L + QStringLiteral(".remoto.lbk"))).absolutePath() + u'/';
     const QString remoto = logs + L + QStringLiteral(".remoto.lbk");
     const QString tumbas = logs + QStringLiteral("sync_tumbas_remoto.dat");
+    const QString realtas = logs + QStringLiteral("sync_realtas_remoto.dat");
     QString error;
     try {
         if (!p.Conectar(master, 10000, &error))
@@ -597,8 +642,11 @@ TFinResync SincroResincronizar(TPasosResync &p)
         const bool bajado = p.Descargar(L + QStringLiteral(".lbk"), remoto, &error);
         if (bajado) {
             QString ignorado;
+            // An old copy must not stand in for a file the master lacks.
             if (!p.Descargar(QStringLiteral("sync_tumbas.dat"), tumbas, &ignorado))
-                QFile::remove(tumbas); // an old copy must not stand in for it
+                QFile::remove(tumbas);
+            if (!p.Descargar(QStringLiteral("sync_realtas.dat"), realtas, &ignorado))
+                QFile::remove(realtas);
             if (p.Descargar(L + QStringLiteral(".lbh"), logs + L + QStringLiteral(".lbh"), &ignorado) &&
                 mismo)
                 p.TomarCabecera(logs + L + QStringLiteral(".lbh"));
@@ -608,9 +656,10 @@ TFinResync SincroResincronizar(TPasosResync &p)
         p.Desconectar();
         if (!bajado)
             throw std::runtime_error(error.toStdString());
-        const TResultadoFusion f = p.Fusionar(remoto, tumbas, L);
+        const TResultadoFusion f = p.Fusionar(remoto, tumbas, realtas, L);
         QFile::remove(remoto);
         QFile::remove(tumbas);
+        QFile::remove(realtas);
         if (!f.fusionado)
             throw std::runtime_error(f.error.toStdString());
         if (f.otraSincro)
@@ -697,9 +746,11 @@ void TPasosResyncFTP::Dormir(int ms)
     QThread::msleep(ulong(ms));
 }
 
-TResultadoFusion TPasosResyncFTP::Fusionar(const QString &remoto, const QString &tumbas, const QString &L)
+TResultadoFusion TPasosResyncFTP::Fusionar(const QString &remoto, const QString &tumbas,
+                                           const QString &realtas, const QString &L)
 {
-    return SincroFusionar(enlace_, grid_, remoto, tumbas, L, [this] { TrasFusion(); });
+    return SincroFusionar(
+        enlace_, grid_, remoto, tumbas, L, [this] { TrasFusion(); }, realtas);
 }
 
 int TPasosResyncFTP::Pendientes()

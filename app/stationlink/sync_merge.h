@@ -6,7 +6,7 @@
 // master wins, unless an edit of it is still waiting in the slave's outbox.
 // The merged log is sorted by date, renumbered and saved.
 //
-// The resync around it (connect, the four downloads, the merge, opening an
+// The resync around it (connect, the downloads, the merge, opening an
 // adopted log book) runs over injected steps, so the roles can call it and
 // tests can drive every failure without sockets.
 //
@@ -126,11 +126,19 @@ struct TResultadoFusion {
 
 // The merge. `tras` runs once the grid holds the merged, sorted and
 // renumbered rows: the contest recount, the statistics and the save of the
-// contact file; whatever it raises reaches the caller. `encolar` queues a
-// message for the master (the outbox); by default the link's own.
+// contact file; whatever it raises reaches the caller.
+//
+// ArchivoRealtasRemoto is the master's list of contacts logged again after
+// their deletion (may be ""). A contact logged again wins over a tombstone
+// the other side has not seen it beat: the master logged it again after
+// the deletion this station still holds a tombstone for (the tombstone
+// goes and the master's row is taken, never deleted on the master), or this
+// station logged it again after a deletion the master holds and never saw
+// undone (that tombstone is not imported, and the contact goes to the
+// master).
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
                                 const QString &ArchivoTumbasRemoto, const QString &NombreLog,
-                                const std::function<void()> &tras);
+                                const std::function<void()> &tras, const QString &ArchivoRealtasRemoto = {});
 
 // EncolarSoloLocal and EncolarTumbaPendiente over an index of the outbox.
 void EncolarSoloLocal(TEnlaceSincro &enlace, TIndiceBuzon &buzon, const TStringGrid &grid, int m);
@@ -167,7 +175,8 @@ class TPasosResync
     virtual bool Descargar(const QString &remoto, const QString &local, QString *error) = 0;
     virtual void Desconectar() = 0;
     // The merge itself (SincroFusionar with the log grid).
-    virtual TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &L) = 0;
+    virtual TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &realtas,
+                                      const QString &L) = 0;
     // A merge that left the signatures apart with nothing sent to the
     // master: the pair the next PONGs will show until a log changes.
     virtual void FirmasSinArreglo(const QString & /*maestro*/, const QString & /*propia*/) {}
@@ -208,7 +217,8 @@ class TPasosResyncFTP : public TPasosResync
     bool Descargar(const QString &remoto, const QString &local, QString *error) override;
     void Desconectar() override;
     void Dormir(int ms) override;
-    TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &L) override;
+    TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &realtas,
+                              const QString &L) override;
     int FilasLog() override { return grid_.RowCount() - 2; }
     int Pendientes() override;
     bool &Resincronizando() override { return resincronizando_; }

@@ -2,6 +2,9 @@
 
 #include "platform/text_codec.h"
 #include "stationlink/link_message.h"
+#include "stationlink/link_nodes.h"
+
+#include <QFile>
 
 namespace
 {
@@ -52,6 +55,33 @@ QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas)
         out += "\r\n";
     }
     return out;
+}
+
+bool LeerFicheroTumbas(const QString &ruta, const QString &logFiltro, QList<TTumbaSincro> *entradas,
+                       QString *error)
+{
+    entradas->clear();
+    QFile f(ruta);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    const QByteArray datos = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return false;
+    }
+    for (const QString &linea : orv::SplitLines(orv::DecodeText(datos))) {
+        TTumbaSincro t;
+        if (!LeerLineaTumba(linea, &t) || RecortarBlancos(t.Clave).isEmpty())
+            continue;
+        if (!logFiltro.isEmpty() && !IgualSinCasoAscii(t.Log, logFiltro))
+            continue;
+        entradas->append(t);
+    }
+    return true;
 }
 
 TListaTumbas::Par TListaTumbas::ClaveIndice(const QString &log, const QString &clave)

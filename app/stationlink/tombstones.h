@@ -35,6 +35,12 @@ QString LineaTumba(const TTumbaSincro &t);
 bool LeerLineaTumba(const QString &linea, TTumbaSincro *t);
 
 QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas);
+// The entries of a file in that format, for the log book `logFiltro` (any
+// when empty; compared ignoring the case of A-Z), without those of a blank
+// key. False (with the reason) when the file cannot be read; a missing file
+// reads as empty.
+bool LeerFicheroTumbas(const QString &ruta, const QString &logFiltro, QList<TTumbaSincro> *entradas,
+                       QString *error);
 
 class TListaTumbas
 {

@@ -497,12 +497,13 @@ TEST_F(AltaTest, SyncMessageOfATypedAdd)
                                                    "mode=SSB freq=7.042 (combos: 40M/SSB/7,042)")));
     EXPECT_EQ(serv.Con("QuitarTumba"), QStringList{"QuitarTumba:1"});
 
-    // A peer's contact is not sent back, nor its tombstone touched.
+    // A peer's contact is not sent back, but it lifts its tombstone here too: a contact
+    // deleted and logged again elsewhere must not be erased by this station's next merge.
     reloj.Advance(2000);
     DePar(QStringLiteral("EA3PEE"));
     EXPECT_EQ(Contactos(), 2);
     EXPECT_EQ(serv.sincro.size(), 1);
-    EXPECT_EQ(serv.Con("QuitarTumba").size(), 1);
+    EXPECT_EQ(serv.Con("QuitarTumba"), (QStringList{"QuitarTumba:1", "QuitarTumba:2"}));
 
     Sincronizar(false);
     Anadir(QStringLiteral("EA3OFF"));

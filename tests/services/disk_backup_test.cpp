@@ -217,7 +217,11 @@ TEST_F(CopiaDisco, EntriesThatAreNotWhatTheirNameSaysAreRefused)
         {"a.lbk", Lbk("EA1ABC"), true},
         {"a.lbk", "SECOND", false},
         {"a.lbk", "", false},
-        {"a.lbk", "1\r\n1\r\n0\r\n64\r\nX\r\n", false}, // one row only: no log grid
+        {"a.lbk", "1\r\n1\r\n0\r\n64\r\nX\r\n", false},              // one row only: no log grid
+        {"a.lbk", Lbk("EA1ABC") + "\r\n\r\n", true},                 // blank lines after it
+        {"a.lbk", Lbk("EA1ABC") + QByteArray(1 << 20, '\0'), false}, // padded with zeros
+        {"a.lbk", Lbk("EA1ABC") + Lbk("EA2XYZ"), false},             // two books joined
+        {"a.lbk", Lbk("EA1ABC").replace("EA1ABC", QByteArray("EA1\0BC", 6)), false},
         {"a.lbh", "Diario\r\n0\r\n", true},
         {"a.lbh", "SECOND", false},
         {"a.lbh", QByteArray("PK\x03\x04\0\0\r\n", 8), false},
@@ -225,7 +229,7 @@ TEST_F(CopiaDisco, EntriesThatAreNotWhatTheirNameSaysAreRefused)
     };
     for (const auto &c : casos)
         EXPECT_EQ(ContenidoDeCopiaValido(QLatin1String(c.nombre), c.datos), c.valido)
-            << c.nombre << " " << c.datos.toStdString();
+            << c.nombre << " " << c.datos.left(80).toStdString();
 
     if (!HayPython())
         GTEST_SKIP() << "no python3";

@@ -64,17 +64,21 @@ TEST(OrvtoolClub, VerbsLogInWorkAndLogOut)
     EXPECT_EQ(s.rc, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("id=31\n"));
 
-    // A backup whose contact file is junk replaces nothing, and says so.
-    club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbk"), 200,
-              QByteArray("\x01\x02junk junk junk!!!\xff"));
+    // A backup whose contact file is junk, or a book padded with zeros that
+    // the program could not have written, replaces nothing, and says so.
     club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbh"), 200,
               clubtest::Lbh("cab servidor"));
-    s = Orvtool({QStringLiteral("club-download"), QStringLiteral("1")});
-    EXPECT_EQ(s.rc, 1);
-    EXPECT_EQ(s.err, QStringLiteral("Lo descargado no es un libro de guardia que se pueda abrir; no se ha "
-                                    "cambiado ningún fichero.\n"));
-    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbk"))), QByteArray("contactos"));
-    EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbh"))), QByteArray("cabecera"));
+    for (const QByteArray &malo :
+         {QByteArray("\x01\x02junk junk junk!!!\xff"), clubtest::Lbk("EA1PAD") + QByteArray(8 << 20, '\0')}) {
+        club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbk"), 200, malo);
+        s = Orvtool({QStringLiteral("club-download"), QStringLiteral("1")});
+        EXPECT_EQ(s.rc, 1);
+        EXPECT_EQ(s.err,
+                  QStringLiteral("Lo descargado no es un libro de guardia que se pueda abrir; no se ha "
+                                 "cambiado ningún fichero.\n"));
+        EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbk"))), QByteArray("contactos"));
+        EXPECT_EQ(orvtest::ReadAll(env.Logs(QStringLiteral("Diario.lbh"))), QByteArray("cabecera"));
+    }
 
     club.Ruta(QStringLiteral("GET /api_backups.php?action=download&id=1&file=lbk"), 200,
               clubtest::Lbk("EA1SERV"));

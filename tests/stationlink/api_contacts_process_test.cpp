@@ -2,8 +2,9 @@
 // ports: a callsign with DEL or tag
 // brackets never reaches the log (nor, with it, the other stations), a
 // contact without BAND lies on the band of its FREQ (and is refused when
-// its FREQ is no frequency in MHz), and one without FREQ never takes the
-// panel's frequency of another band.
+// its FREQ is no frequency in MHz), one without FREQ never takes the
+// panel's frequency of another band, and one without MODE sent again is the
+// same contact under the panel's mode.
 #include "station_process.h"
 
 #include "logcore/band_plan.h"
@@ -24,15 +25,18 @@ QByteArray Campo(const char *etiqueta, const QByteArray &valor)
     return "<" + QByteArray(etiqueta) + ":" + QByteArray::number(valor.size()) + ">" + valor + " ";
 }
 
-QByteArray Contacto(const QByteArray &call, const QByteArray &banda, const QByteArray &frecuencia)
+QByteArray Contacto(const QByteArray &call, const QByteArray &banda, const QByteArray &frecuencia,
+                    const QByteArray &modo = "SSB")
 {
     QByteArray d = Campo("CALL", call);
     if (!banda.isEmpty())
         d += Campo("BAND", banda);
     if (!frecuencia.isEmpty())
         d += Campo("FREQ", frecuencia);
-    return d + Campo("MODE", "SSB") + Campo("QSO_DATE", "20240306") + Campo("TIME_ON", "1200") +
-           Campo("RST_SENT", "59") + Campo("RST_RCVD", "59") + "<EOR> ";
+    if (!modo.isEmpty())
+        d += Campo("MODE", modo);
+    return d + Campo("QSO_DATE", "20240306") + Campo("TIME_ON", "1200") + Campo("RST_SENT", "59") +
+           Campo("RST_RCVD", "59") + "<EOR> ";
 }
 
 TEST(ContactosExternos, BadCallsignsAreRefusedAndBandAndFrequencyAgree)
@@ -89,6 +93,10 @@ TEST(ContactosExternos, BadCallsignsAreRefusedAndBandAndFrequencyAgree)
         else
             Tcp(Contacto(call, "", noFrecuencias[i]));
     }
+    // The same contact without a mode, sent again and again: it takes the
+    // panel's mode, and is that contact each time.
+    for (int i = 0; i < 3; ++i)
+        Tcp(Contacto("EA1MOD", "20M", "14.200", ""));
     Udp(Contacto("EA1END", bandaPanel.toLatin1(), ""));
     ASSERT_TRUE(Esperar([&] { return e.Llamadas().contains("EA1END"); }, 20000))
         << e.Llamadas().join(',').toStdString();
@@ -97,7 +105,7 @@ TEST(ContactosExternos, BadCallsignsAreRefusedAndBandAndFrequencyAgree)
     for (const GridRow &f : fakelbk::Decode(e.home.file("logs/NODO.lbk")))
         if (f.size() > kColFrecuencia)
             filas[f[kColDistintivo]] = {f[kColBanda], f[kColFrecuencia]};
-    EXPECT_EQ(e.Llamadas(), (QStringList{"EA1FRQ", "EA1BND", "EA1END"}));
+    EXPECT_EQ(e.Llamadas(), (QStringList{"EA1FRQ", "EA1BND", "EA1MOD", "EA1END"}));
     EXPECT_EQ(filas.value("EA1FRQ"), qMakePair(QString(otraBanda), QString(otraFrecuencia)));
     EXPECT_EQ(filas.value("EA1BND"), qMakePair(QString(otraBanda), QString()));
     EXPECT_EQ(filas.value("EA1END"), qMakePair(bandaPanel, frecuenciaPanel));

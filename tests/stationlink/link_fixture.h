@@ -23,6 +23,10 @@ struct AnfitrionPrueba : TAnfitrionEnlace {
     bool sincronizar = true, master = false, esclavo = false;
     QHash<int, QString> paneles;
     QStringList avisos;
+    // The book's saves asked for and on disk.
+    uint64_t pedido = 0, enDisco = 0;
+    uint64_t GuardadoPedido() const override { return pedido; }
+    uint64_t GuardadoEnDisco() const override { return enDisco; }
 
     QString ArchivoLogActual() const override { return archivo; }
     QString ClaveQSOFila(int fila) const override { return claves.value(fila); }

@@ -5,6 +5,7 @@
 #include "link_fixture.h"
 
 #include "logbooks/awards_list.h"
+#include "logcore/adif_format.h"
 #include "logcore/log_grid.h"
 #include "logcore/qso_key.h"
 #include "stationlink/contact_message.h"
@@ -27,7 +28,7 @@ struct ComandosPrueba : TAnfitrionComandos {
     TStringGrid *RejillaLog() override { return &grid; }
     // The add writes the contact's row, as the window's does.
     bool escribirFila = false;
-    bool AltaRecibida(const TContactoRecibido &c, bool) override
+    TResultadoAplicar AltaRecibida(const TContactoRecibido &c, bool) override
     {
         altas << c;
         if (crearFila && escribirFila) {
@@ -36,10 +37,10 @@ struct ComandosPrueba : TAnfitrionComandos {
             grid.SetCell(kColFecha, r, c.fecha);
             grid.SetCell(kColUtc, r, c.hora);
             grid.SetCell(kColBanda, r, c.banda);
-            grid.SetCell(kColModo, r, c.modo);
+            grid.SetCell(kColModo, r, c.modo.isEmpty() ? ModoPanel() : c.modo);
             grid.SetRowCount(grid.RowCount() + 1);
         }
-        return crearFila;
+        return crearFila ? TResultadoAplicar::Aplicado : TResultadoAplicar::NoInsertado;
     }
     void ActualizarEstadisticas() override { ++estadisticas; }
     void GuardarLogSegundoPlano() override { ++guardados; }
@@ -47,6 +48,7 @@ struct ComandosPrueba : TAnfitrionComandos {
     void RecontarConcursoTrasBorrar() override { ++recuentosBorrado; }
     void RecalcularConcursoDesdeLog() override { ++recuentos; }
     QString BandaPanel() override { return "20M"; }
+    QString ModoPanel() override { return "SSB"; }
     bool DatosAutomaticosMarcados() override { return datosAuto; }
     void DameDatosRemotos(int fila, const QString &id) override
     {
@@ -201,12 +203,20 @@ TEST_F(Comandos, AContactThatTheLogHoldsIsNeverAddedAgainWhoeverSendsIt)
         EXPECT_EQ(host.altas.size() - antes, p.esperado == TResultadoAplicar::YaEstaba ? 0 : 1) << p.nombre;
     }
 
+    // Without a mode the contact gets the panel's, and is the same contact
+    // again under it.
+    const QString sinModo = MensajeComandoLog(
+        "Log", {{"BAND", "20M"}, {"CALL", "EA8M"}, {"QSO_DATE", "20240101"}, {"TIME_ON", "1500"}});
+    for (const TResultadoAplicar esperado :
+         {TResultadoAplicar::Aplicado, TResultadoAplicar::YaEstaba, TResultadoAplicar::YaEstaba})
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(sinModo, nullptr, false), esperado);
+
     // An edit moves row 3 to another call: its old contact is new again and
     // the edited one is there.
     Tcp(MensajeComandoLog("EDITAR", {{"CALL", "EA7Q"}, {"ESTE", "3"}, {"CLAVEOLD", ClaveQSO(host.grid, 3)}}));
     EXPECT_EQ(Tcp(log("EA7Q", "1202")), TResultadoAplicar::YaEstaba);
     EXPECT_EQ(Tcp(log("EA3C", "1202")), TResultadoAplicar::Aplicado);
-    EXPECT_EQ(Trazas("DUP").size(), 5);
+    EXPECT_EQ(Trazas("DUP").size(), 7);
 
     // A contact deleted and logged again is a new contact, from a peer or
     // from another program.
@@ -222,9 +232,10 @@ TEST_F(Comandos, AContactThatTheLogHoldsIsNeverAddedAgainWhoeverSendsIt)
 
 TEST_F(Comandos, AContactWithoutCallIsRefusedNeverTheOperatorsTypedCall)
 {
-    EXPECT_EQ(Tcp("<COMMAND:3>Log <parameters:0><BAND:3>20M <EOR>"), TResultadoAplicar::NoInsertado);
+    // Refused for good: a slave's copy is acknowledged, not sent for ever.
+    EXPECT_EQ(Tcp("<COMMAND:3>Log <parameters:0><BAND:3>20M <EOR>"), TResultadoAplicar::Rechazado);
     EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP("<STATION_CALLSIGN:4>EA1A <BAND:3>20M <EOR>"),
-              TResultadoAplicar::NoInsertado);
+              TResultadoAplicar::Rechazado);
     EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaUDP("<BAND:3>20M <EOR>"), TResultadoAplicar::NoInsertado);
     EXPECT_TRUE(host.altas.isEmpty());
     EXPECT_EQ(Trazas("APL").size(), 2);
@@ -308,13 +319,114 @@ TEST_F(Comandos, AContactThatWouldBreakTheLogIsRefusedWithATraceWhoeverSendsIt)
     // a peer made up never reaches a row.
     const QString antes = host.grid.Cells(kColBanda, 4);
     for (const TCamposMensaje &campos :
-         {TCamposMensaje{{"CALL", " "}}, TCamposMensaje{{"BAND", ""}}, TCamposMensaje{{"BAND", "../X"}}})
+         {TCamposMensaje{{"CALL", " "}}, TCamposMensaje{{"BAND", ""}}, TCamposMensaje{{"BAND", "../X"}},
+          TCamposMensaje{{"QSO_DATE", " "}}, TCamposMensaje{{"TIME_ON", ""}}})
         EXPECT_EQ(
             Tcp(MensajeComandoLog(
                 "EDITAR", campos + TCamposMensaje{{"ESTE", "4"}, {"CLAVEOLD", ClaveQSO(host.grid, 4)}})),
             TResultadoAplicar::Rechazado);
     EXPECT_EQ(host.grid.Cells(kColBanda, 4), antes);
     EXPECT_EQ(host.grid.Cells(kColDistintivo, 4), "EA4D");
+}
+
+// A command as a peer or another program may write it: the values exactly
+// as given, tags in them included (our own senders defuse those).
+QString Crudo(const QString &nombre, const TCamposMensaje &campos)
+{
+    QString interior;
+    for (const auto &[etiqueta, valor] : campos)
+        interior += adif(etiqueta, valor);
+    return "<COMMAND:" + QString::number(nombre.size()) + ">" + nombre + " " +
+           adif("parameters", interior + "<EOR>");
+}
+
+TEST_F(Comandos, EveryFieldIsTakenByItsLengthAndMustBeOneATypedContactCouldHave)
+{
+    host.escribirFila = true;
+    const TCamposMensaje base{{"BAND", "20M"},          {"CALL", "EA9Q"},    {"MODE", "SSB"},
+                              {"QSO_DATE", "20240101"}, {"TIME_ON", "1300"}, {"RST_SENT", "59"},
+                              {"RST_RCVD", "59"}};
+    const auto con = [&](const char *etiqueta, const QString &valor) {
+        TCamposMensaje c = base;
+        for (auto &[e, v] : c)
+            if (e == QLatin1String(etiqueta))
+                v = valor;
+        if (std::none_of(c.begin(), c.end(),
+                         [&](const auto &p) { return p.first == QLatin1String(etiqueta); }))
+            c.prepend({QString::fromLatin1(etiqueta), valor});
+        return c;
+    };
+    const struct {
+        const char *etiqueta;
+        QString valor;
+        bool entra;
+    } casos[] = {
+        {"QSO_DATE", "2025|X<Y", false},
+        {"QSO_DATE", "0|<X", false},
+        {"QSO_DATE", "20240230", false},
+        {"QSO_DATE", "2024013", false},
+        {"QSO_DATE", "20240229", true},
+        {"TIME_ON", "9<Z|", false},
+        {"TIME_ON", "2|<X", false},
+        {"TIME_ON", "2400", false},
+        {"TIME_ON", "1260", false},
+        {"TIME_ON", "235959", true},
+        {"TIME_ON", "0000", true},
+        {"MODE", "S|B", false},
+        {"MODE", "SS|B", false},
+        {"MODE", "<CALL:1>X", false},
+        {"MODE", "OLIVIA 8/250", true},
+        {"FREQ", "<MODE:1>X", false},
+        {"FREQ", "7.0 74", true},
+        {"FREQ", "14.074", true},
+        {"CALL", "", false},
+    };
+    int fila = 1;
+    for (const auto &k : casos) {
+        SCOPED_TRACE((QString::fromLatin1(k.etiqueta) + "=" + k.valor).toStdString());
+        const int altas = int(host.altas.size());
+        // A contact from another station is refused for good, so its slave is
+        // acknowledged and stops sending it; so is another program's.
+        EXPECT_EQ(Tcp(Crudo("Log", con(k.etiqueta, k.valor))),
+                  k.entra ? TResultadoAplicar::Aplicado : TResultadoAplicar::Rechazado);
+        EXPECT_EQ(host.altas.size() - altas, k.entra ? 1 : 0);
+        if (k.entra)
+            Tcp(Eliminar("0", ClaveQSO(host.grid, host.grid.RowCount() - 2)));
+        // An edit carrying the field changes nothing when it is refused.
+        fila = fila % 5 + 1;
+        const GridRow antes = host.grid.RowCells(fila);
+        TCamposMensaje edicion = con(k.etiqueta, k.valor);
+        edicion.removeIf([](const auto &p) { return p.first == QLatin1String("CALL"); });
+        if (QLatin1String(k.etiqueta) == QLatin1String("CALL"))
+            continue;
+        edicion << TCamposMensaje{{"ESTE", QString::number(fila)}, {"CLAVEOLD", ClaveQSO(host.grid, fila)}};
+        for (const bool remoto : {true, false}) {
+            EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(Crudo("EDITAR", edicion), nullptr, remoto),
+                      k.entra ? TResultadoAplicar::Aplicado : TResultadoAplicar::Rechazado);
+            if (!k.entra) {
+                EXPECT_EQ(host.grid.RowCells(fila), antes);
+            }
+        }
+    }
+
+    // A tag inside a value is part of the value: the comment does not set
+    // the mode, and a comment holding CLAVEOLD does not pick the row.
+    Tcp(Crudo("Log", con("COMMENT", "<MODE:2>CW <FREQ:3>1.8")));
+    ASSERT_FALSE(host.altas.isEmpty());
+    EXPECT_EQ(host.altas.last().modo, "SSB");
+    EXPECT_EQ(host.altas.last().frecuencia, "");
+    EXPECT_EQ(host.altas.last().comentario, "<MODE:2>CW <FREQ:3>1.8");
+    const QString clave2 = ClaveQSO(host.grid, 2), clave4 = ClaveQSO(host.grid, 4);
+    EXPECT_EQ(Tcp(Crudo("EDITAR", {{"COMMENT", "<CLAVEOLD:" + QString::number(clave2.size()) + ">" + clave2},
+                                   {"MODE", "CW"},
+                                   {"ESTE", "4"},
+                                   {"CLAVEOLD", clave4}})),
+              TResultadoAplicar::Aplicado);
+    EXPECT_EQ(host.grid.Cells(kColModo, 4), "CW");
+    EXPECT_EQ(host.grid.Cells(kColModo, 2), "SSB");
+    // A frequency is kept without the blanks around or inside it.
+    Tcp(Crudo("EDITAR", {{"FREQ", " 7.074 "}, {"ESTE", "4"}, {"CLAVEOLD", ClaveQSO(host.grid, 4)}}));
+    EXPECT_EQ(host.grid.Cells(kColFrecuencia, 4), "7.074");
 }
 
 TEST_F(Comandos, WithoutABandAFrequencyThatIsNoFrequencyInMhzRefusesTheContact)
@@ -326,7 +438,7 @@ TEST_F(Comandos, WithoutABandAFrequencyThatIsNoFrequencyInMhzRefusesTheContact)
     } casos[] = {
         {"abc", "", false},     {"0", "", false},     {"14.200.5", "", false}, {"14074000", "", false},
         {"-14.074", "", false}, {"14.074", "", true}, {" 7.100", "", true},    {"", "", true},
-        {"abc", "20M", true}, // the band is the contact's own
+        {"abc", "20M", false}, // no number, whatever the band
     };
     for (const auto &k : casos) {
         SCOPED_TRACE(k.frecuencia);
@@ -478,6 +590,46 @@ TEST_F(Comandos, EditRewritesTheKeyedContactAndKeepsNameAndAddressUnlessTheCallC
     Tcp(MensajeComandoLog("EDITAR", {{"CALL", "EA9Z"}}));
     EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA7Q", "EA3C", "EA4D", "EA5E"}));
     EXPECT_EQ(Trazas("EDITRX").filter("rechazado").size(), 2);
+}
+
+TEST_F(Comandos, EditsThatCrossFollowTheMastersOrder)
+{
+    TStringGrid &g = host.grid;
+    const QString clave1 = ClaveQSO(g, 1), clave3 = ClaveQSO(g, 3);
+    auto editar = [](const QString &clave, TCamposMensaje campos) {
+        campos << qMakePair(QStringLiteral("ESTE"), QStringLiteral("0"))
+               << qMakePair(QStringLiteral("CLAVEOLD"), clave);
+        return MensajeComandoLog("EDITAR", campos);
+    };
+    // An edit that would give EA1A the key of EA2B is refused, from another
+    // station or another program, and goes nowhere.
+    for (const bool remoto : {true, false})
+        EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(
+                      editar(clave1, {{"CALL", "EA2B"}, {"TIME_ON", "1201"}}), nullptr, remoto),
+                  TResultadoAplicar::Rechazado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA3C", "EA4D", "EA5E"}));
+    EXPECT_TRUE(enlace->Cola().isEmpty());
+    EXPECT_EQ(Trazas("EDITRX").filter("es la del QSO de la fila 2").size(), 2);
+
+    // A slave renamed EA3C to EA3X; the master's edit and deletion that
+    // name EA3C were ordered before that rename, so they reach EA3X.
+    anfitrion.esclavo = true;
+    aplicador.ProcesarQSODesdeCadenaTCP_External(editar(clave3, {{"CALL", "EA3X"}}), nullptr, false);
+    ASSERT_EQ(enlace->Cola().size(), 1);
+    EXPECT_EQ(Tcp(editar(clave3, {{"COMMENT", "del maestro"}})), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(g.Cells(kColDistintivo, 3), "EA3X");
+    EXPECT_EQ(g.Cells(kColComentarios, 3), "DEL MAESTRO");
+    EXPECT_EQ(Tcp(Eliminar("0", clave3)), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
+
+    // A master follows no rename of its own: what names a contact it does
+    // not hold changes nothing.
+    anfitrion.esclavo = false;
+    anfitrion.master = true;
+    const QString clave4 = ClaveQSO(g, 3);
+    aplicador.ProcesarQSODesdeCadenaTCP_External(editar(clave4, {{"CALL", "EA4X"}}), nullptr, false);
+    Tcp(editar(clave4, {{"COMMENT", "de un esclavo"}}));
+    EXPECT_EQ(g.Cells(kColComentarios, 3), "");
 }
 
 TEST_F(Comandos, AnAwardsListReplacesTheBoxAndFileAndAMasterPassesItOn)

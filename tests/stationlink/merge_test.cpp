@@ -303,6 +303,91 @@ TEST_F(Fusion, OwnDeletionIsSentAgainOnceWhileAForeignOneIsOnlyObeyed)
     EXPECT_TRUE(r2.otraSincro);
 }
 
+TEST_F(Fusion, AContactLoggedAgainWinsOverATombstoneThatDidNotSeeIt)
+{
+    const Fila x{QStringLiteral("EA3XYZ")};
+    const QString k = Clave(x.call);
+    const QByteArray linea = ("COMUN\t" + k + "\t1714550400\tNOTRO\r\n").toLatin1();
+    const struct {
+        const char *nombre;
+        bool tumbaAqui, deNuevoAqui, filaAqui;
+        bool filaMaestro, tumbaMaestro, deNuevoMaestro;
+        QStringList final;
+        bool tumbaAlFinal;
+        const char *encolado; // the command queued for the master, or null
+    } casos[] = {
+        {"logged again on the master after the deletion held here",
+         true,
+         false,
+         false,
+         true,
+         false,
+         true,
+         {"EA3XYZ:"},
+         false,
+         nullptr},
+        {"deleted there again after that", true, false, false, false, true, true, {}, true, nullptr},
+        {"logged again here; the master never saw it undone",
+         false,
+         true,
+         true,
+         false,
+         true,
+         false,
+         {"EA3XYZ:"},
+         false,
+         "<COMMAND:3>Log"},
+        {"logged again here; the master deleted it after seeing that",
+         false,
+         true,
+         true,
+         false,
+         true,
+         true,
+         {},
+         true,
+         nullptr},
+        {"deleted here, never logged again: sent to the master again",
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
+         {},
+         true,
+         "<COMMAND:8>ELIMINAR"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char *f : {"sync_cola.dat", "logs/sync_tumbas.dat", "logs/sync_realtas.dat"})
+            QFile::remove(Archivo(QString::fromLatin1(f)));
+        Reiniciar();
+        if (c.tumbaAqui || c.deNuevoAqui)
+            enlace->AnotarTumba(k);
+        if (c.deNuevoAqui)
+            enlace->QuitarTumba(k);
+        TStringGrid g = Log(c.filaAqui ? QList<Fila>{x} : QList<Fila>{});
+        const QString tumbas = Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"));
+        const QString deNuevo = Archivo(QStringLiteral("logs/sync_realtas_remoto.dat"));
+        ASSERT_TRUE(orvtest::WriteAll(tumbas, c.tumbaMaestro ? linea : QByteArray()));
+        ASSERT_TRUE(orvtest::WriteAll(deNuevo, c.deNuevoMaestro ? linea : QByteArray()));
+        const TResultadoFusion r = SincroFusionar(
+            *enlace, g, Maestro(Log(c.filaMaestro ? QList<Fila>{x} : QList<Fila>{})), tumbas,
+            QStringLiteral("COMUN"), [] {}, deNuevo);
+        ASSERT_TRUE(r.fusionado);
+        EXPECT_EQ(Filas(g), c.final);
+        EXPECT_EQ(enlace->HayTumba(k), c.tumbaAlFinal);
+        EXPECT_EQ(enlace->HayRealta(k), c.deNuevoAqui || c.deNuevoMaestro);
+        if (c.encolado) {
+            ASSERT_EQ(enlace->Cola().size(), 1);
+            EXPECT_TRUE(enlace->Cola().front().Texto.startsWith(QString::fromLatin1(c.encolado)));
+        } else {
+            EXPECT_TRUE(enlace->Cola().isEmpty());
+        }
+    }
+}
+
 TEST_F(Fusion, APendingEditKeepsItsRowAndItsNewKeyIsNotSentAsALog)
 {
     // EA4OLD was renamed EA4NEW here; the EDITAR has not reached the master.
@@ -516,7 +601,8 @@ struct PasosPrueba : TPasosResync {
         return orvtest::WriteAll(local, archivos.value(remoto, "x"));
     }
     void Desconectar() override { hechos << QStringLiteral("desconecta"); }
-    TResultadoFusion Fusionar(const QString &remoto, const QString &, const QString &) override
+    TResultadoFusion Fusionar(const QString &remoto, const QString &, const QString &,
+                              const QString &) override
     {
         hechos << QStringLiteral("fusiona ") + QFileInfo(remoto).fileName();
         return fusion;
@@ -613,15 +699,15 @@ TEST_F(Fusion, TheResyncHandsOnOnlyASignaturePairThatNoFurtherResyncCanChange)
     }
 }
 
-TEST_F(Fusion, TheResyncFetchesTheFourFilesAndAdoptsTheSharedLogBook)
+TEST_F(Fusion, TheResyncFetchesTheMastersFilesAndAdoptsTheSharedLogBook)
 {
     PasosPrueba p;
     p.fusion.fusionado = true;
     // Same log book open: the downloaded header is taken in, nothing reopens.
     ASSERT_EQ(SincroResincronizar(p), TFinResync::Fusionado);
-    EXPECT_EQ(p.hechos,
-              (QStringList{"conecta 10000", "baja COMUN.lbk", "baja sync_tumbas.dat", "baja COMUN.lbh",
-                           "cabecera", "baja diplomas.orv", "desconecta", "fusiona COMUN.remoto.lbk"}));
+    EXPECT_EQ(p.hechos, (QStringList{"conecta 10000", "baja COMUN.lbk", "baja sync_tumbas.dat",
+                                     "baja sync_realtas.dat", "baja COMUN.lbh", "cabecera",
+                                     "baja diplomas.orv", "desconecta", "fusiona COMUN.remoto.lbk"}));
 
     // Another log book open: the shared one is adopted first and opened at
     // the end; a failed open is survived.
@@ -630,9 +716,9 @@ TEST_F(Fusion, TheResyncFetchesTheFourFilesAndAdoptsTheSharedLogBook)
     q.abierto = QStringLiteral("OTRO");
     q.faltan << QStringLiteral("sync_tumbas.dat") << QStringLiteral("diplomas.orv");
     ASSERT_EQ(SincroResincronizar(q), TFinResync::Fusionado);
-    EXPECT_EQ(q.hechos,
-              (QStringList{"adopta COMUN", "conecta 10000", "baja COMUN.lbk", "baja COMUN.lbh", "desconecta",
-                           "fusiona COMUN.remoto.lbk", "abre COMUN", "panel habilitado"}));
+    EXPECT_EQ(q.hechos, (QStringList{"adopta COMUN", "conecta 10000", "baja COMUN.lbk",
+                                     "baja sync_realtas.dat", "baja COMUN.lbh", "desconecta",
+                                     "fusiona COMUN.remoto.lbk", "abre COMUN", "panel habilitado"}));
     EXPECT_TRUE(Trazas(QStringLiteral("SYNC"))
                     .join(u'\n')
                     .contains(QStringLiteral("AbreLog tras fusion fallo: sin cabecera")));

@@ -63,7 +63,11 @@ struct ControlPrueba : TManejadorControl {
     void ProcesarPong(const QString &) override { llamadas << "PONG"; }
     void AnotarPingEsclavo(TConexionEnlace *, const QString &) override { llamadas << "PING"; }
     void ResponderPong(TConexionEnlace *) override { llamadas << "RESPONDER"; }
-    void SincroResponderListo(TConexionEnlace *) override { llamadas << "GUARDAR"; }
+    bool SincroResponderListo(TConexionEnlace *) override
+    {
+        llamadas << "GUARDAR";
+        return true;
+    }
     void ProcesarListo() override { llamadas << "LISTO"; }
     void RecibirMasterOff(const QString &) override { llamadas << "MASTER_OFF"; }
     void RecibirNuevoMaster(const QString &, TOrigenMensaje) override { llamadas << "NUEVO_MASTER"; }
@@ -77,6 +81,15 @@ class Pipeline : public linktest::LinkTest
         despacho = std::make_unique<TDespachoEnlace>(*enlace);
         despacho->SetAplicador(&aplicador);
         despacho->SetManejadorControl(&control);
+        Identificar();
+    }
+    // The slaves a, b and c name their stations, as a slave does first.
+    void Identificar()
+    {
+        for (ConexionPrueba *x : {&a, &b, &c})
+            despacho->RecibirMensaje(MensajePing(QStringLiteral("N%1").arg(quintptr(x)), QString()),
+                                     omEsclavo, x, false);
+        control.llamadas.clear();
     }
     QString ConId(const QString &m, const QString &id) const { return InsertarMsgId(m, id); }
     QString Ack(const ConexionPrueba &c) const
@@ -233,6 +246,7 @@ TEST_F(Pipeline, TakenIdsOutliveARestartAndTheNewestAreKept)
     // was lost); it is acknowledged, not applied.
     despacho = std::make_unique<TDespachoEnlace>(*enlace);
     despacho->SetAplicador(&aplicador);
+    Identificar();
     despacho->RecibirMensaje(m, omEsclavo, &b, false);
     EXPECT_EQ(aplicador.tcp.size(), 2);
     EXPECT_TRUE(Ack(b).contains("<MSGID:32>" + QString(32, 'A')));
@@ -252,6 +266,81 @@ TEST_F(Pipeline, TakenIdsOutliveARestartAndTheNewestAreKept)
     despacho = std::make_unique<TDespachoEnlace>(*enlace);
     EXPECT_TRUE(despacho->MensajeYaVisto("M|NUEVO"));
     EXPECT_FALSE(despacho->MensajeYaVisto("M|" + QString::number(TDespachoEnlace::kMaxIds)));
+}
+
+TEST_F(Pipeline, ASlavesMessageIsAcknowledgedOnlyOnceItsChangeIsOnDisk)
+{
+    // The master's disk is full: the book's save asked for by the apply
+    // does not reach it.
+    const QString id(32, 'D');
+    const QString m = ConId(Log("EA1AA"), id);
+    anfitrion.pedido = 1;
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    ASSERT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_TRUE(a.escrito.isEmpty()) << "not acknowledged while not on disk";
+    EXPECT_FALSE(Leer("sync_aplicados.dat").contains(id.toLatin1()));
+    // The slave sends it again, on a new connection after the old one
+    // closed: taken already, still not acknowledged.
+    despacho->ConexionCerrada(&a);
+    despacho->RecibirMensaje(m, omEsclavo, &b, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_TRUE(b.escrito.isEmpty());
+    // A save that is not yet the one holding it changes nothing.
+    anfitrion.pedido = 2;
+    despacho->LibroGuardado();
+    EXPECT_TRUE(b.escrito.isEmpty());
+    // The space is back and the book reaches the disk.
+    anfitrion.enDisco = 2;
+    despacho->LibroGuardado();
+    ASSERT_EQ(b.escrito.size(), 1);
+    EXPECT_TRUE(Ack(b).contains("<MSGID:32>" + id));
+    EXPECT_TRUE(a.escrito.isEmpty()) << "the closed connection is left alone";
+    EXPECT_TRUE(Leer("sync_aplicados.dat").contains(id.toLatin1()));
+    EXPECT_EQ(despacho->AcksEnEspera(), 0);
+
+    // A restart before the book reached the disk forgets the id: the
+    // message the slave sends again is applied again.
+    anfitrion.pedido = 3;
+    const QString otro = ConId(Log("EA2BB"), QString(32, 'E'));
+    despacho->RecibirMensaje(otro, omEsclavo, &b, false);
+    ASSERT_EQ(aplicador.tcp.size(), 2);
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    despacho->SetAplicador(&aplicador);
+    Identificar();
+    despacho->RecibirMensaje(otro, omEsclavo, &b, false);
+    EXPECT_EQ(aplicador.tcp.size(), 3);
+}
+
+TEST_F(Pipeline, ADamagedLastLineOfTheTakenIdsNeverSwallowsTheNextId)
+{
+    const QString viejo(32, 'A'), nuevo(32, 'C');
+    const struct {
+        const char *nombre;
+        QByteArray cola;
+    } casos[] = {
+        {"an id torn by a full disk", QByteArray(16, 'B')},
+        {"NUL bytes", QByteArray(64, '\0')},
+        {"NUL bytes after a torn id", QByteArray(10, 'B') + QByteArray(8, '\0')},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        ASSERT_TRUE(orvtest::WriteAll(Archivo("sync_aplicados.dat"), viejo.toLatin1() + '\n' + k.cola));
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        despacho->SetAplicador(&aplicador);
+        Identificar();
+        aplicador.tcp.clear();
+        const QString m = ConId(Log("EA1AA"), nuevo);
+        despacho->RecibirMensaje(m, omEsclavo, &a, false);
+        ASSERT_EQ(aplicador.tcp.size(), 1);
+        // After a restart the slave sends it again: taken already.
+        despacho = std::make_unique<TDespachoEnlace>(*enlace);
+        despacho->SetAplicador(&aplicador);
+        Identificar();
+        EXPECT_TRUE(despacho->MensajeYaVisto("M|" + viejo));
+        EXPECT_TRUE(despacho->MensajeYaVisto("M|" + nuevo));
+        despacho->RecibirMensaje(m, omEsclavo, &a, false);
+        EXPECT_EQ(aplicador.tcp.size(), 1) << "not applied a second time";
+    }
 }
 
 TEST_F(Pipeline, ATakenMessageIsNeverTakenAgainHoweverManyCameBetweenOrHowLongItWasAway)
@@ -392,6 +481,55 @@ TEST_F(Pipeline, ASlavesMessageGoesToTheOtherSlavesOnlyAndOnlyOnceTaken)
     despacho->RecibirMensaje("<COMMAND:7>DIPLOMA <parameters:15><DIPLOMAS:1>X <EOR> <EOR>", omEsclavo, &a,
                              false);
     EXPECT_EQ(b.escrito.size(), 1);
+
+    // An edit goes back to its sender too, behind its acknowledgement, so
+    // edits that cross end in the master's order everywhere.
+    const QString e = ConId(MensajeComandoLog("EDITAR", {{"COMMENT", "X"}, {"ESTE", "1"}}), QString(32, 'E'));
+    despacho->RecibirMensaje(e, omEsclavo, &a, false);
+    ASSERT_EQ(a.escrito.size(), 3);
+    EXPECT_TRUE(CableATexto(a.escrito[1]).startsWith("<COMMAND:21>ACK"));
+    EXPECT_EQ(a.escrito[2], TextoACable(e));
+    for (ConexionPrueba *o : {&b, &c})
+        EXPECT_EQ(o->escrito.constLast(), TextoACable(e));
+}
+
+TEST_F(Pipeline, TheLinkPortTakesNothingFromAConnectionThatHasNotNamedItsStation)
+{
+    red.servidor = true;
+    ConexionPrueba extrano;
+    red.esclavos = {&a, &extrano};
+    const QString frames[] = {
+        ConId(Log("EA1AA"), QString(32, 'A')),
+        ConId(MensajeComandoLog("EDITAR", {{"CALL", "EA1X"}, {"ESTE", "1"}}), QString(32, 'B')),
+        ConId(MensajeEliminar(1, "EA1AA|20240101|1200|20M|SSB"), QString(32, 'C')),
+        "<COMMAND:7>DIPLOMA <parameters:15><DIPLOMAS:1>X <EOR> <EOR>",
+        QLatin1String(kMensajeGuardar),
+        "<COMMAND:31>NUEVO_MASTER <CALL:1>X <EOR>",
+        "<COMMAND:25>PING <NODE:0> <EOR>", // names no station
+    };
+    for (int vuelta = 0; vuelta < 100; ++vuelta)
+        for (const QString &f : frames)
+            despacho->RecibirMensaje(f, omEsclavo, &extrano, false);
+    EXPECT_TRUE(aplicador.tcp.isEmpty());
+    QStringList respuestas;
+    for (int i = 0; i < 100; ++i)
+        respuestas << "PING"
+                   << "RESPONDER";
+    EXPECT_EQ(control.llamadas, respuestas) << "a PING is answered, nothing else is done";
+    EXPECT_TRUE(extrano.escrito.isEmpty()) << "no acknowledgement";
+    EXPECT_TRUE(a.escrito.isEmpty()) << "nothing relayed";
+    // One line for the first, the rest counted in one line every 10 s.
+    EXPECT_EQ(Trazas("RX").size(), 1);
+
+    // Once it names its station it is a slave like any other.
+    control.llamadas.clear();
+    despacho->RecibirMensaje(MensajePing("NEXTRANO", ""), omEsclavo, &extrano, false);
+    despacho->RecibirMensaje(frames[0], omEsclavo, &extrano, false);
+    EXPECT_EQ(aplicador.tcp, QStringList{frames[0]});
+    EXPECT_TRUE(Ack(extrano).contains(QString(32, 'A')));
+    despacho->ConexionCerrada(&extrano);
+    despacho->RecibirMensaje(frames[1], omEsclavo, &extrano, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1) << "a new connection names its station again";
 }
 
 TEST_F(Pipeline, ControlCommandsAreObeyedOnlyFromTheirEndOfTheLink)
@@ -497,6 +635,7 @@ TEST_F(Pipeline, ABurstOfFiveThousandMessagesInLargeReadsIsTakenWholeAndInOrder)
         QFile::remove(Archivo("sync_aplicados.dat"));
         despacho = std::make_unique<TDespachoEnlace>(*enlace);
         despacho->SetAplicador(&aplicador);
+        Identificar();
         auto leer = [&] {
             for (qsizetype p = 0; p < flujo.size(); p += 300000)
                 despacho->TrocearRecibido(&a, flujo.mid(p, 300000), omEsclavo);

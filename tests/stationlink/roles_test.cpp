@@ -165,6 +165,8 @@ struct VentanaPrueba : TAnfitrionRoles {
         bandeja << QStringLiteral("%1|%2|%3").arg(ti, t).arg(k);
     }
     void Mensaje(const QString &t, int) override { mensajes << t; }
+    QStringList salida; // lines on the error output
+    void SalidaError(const QString &t) override { salida << t; }
     void CursorEspera(bool) override {}
     bool Cerrando() const override { return false; }
     bool PedirMaestro(QString *d, QString *l) override
@@ -181,8 +183,11 @@ struct VentanaPrueba : TAnfitrionRoles {
     bool GuardarLog(QString *) override
     {
         ++guardados;
+        ++cambios;
         return true;
     }
+    uint64_t cambios = 0;
+    uint64_t CambiosLog() override { return cambios; }
     QString Operador() override { return QStringLiteral("EA4ZZ"); }
     QStringList DireccionesLocales() override { return {"127.0.0.1", "192.168.1.5"}; }
     QString LocalIPAddress() override { return QStringLiteral("192.168.1.5"); }
@@ -324,6 +329,32 @@ TEST_F(Roles, AFirstConnectionThatFailsWarnsOnceAndDoesNotRetry)
     EXPECT_EQ(red2.intentos.size(), 1);
     roles.AvisarErrorConexion();
     EXPECT_EQ(ventana.mensajes.size(), 1);
+
+    // Given on the command line, the role stays and its first connection
+    // is retried as a lost master is; the error output says so once.
+    red2.intentos.clear();
+    roles.EsclavoPorOpcion();
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    QList<int> segundos;
+    for (int s = 1; s <= 20; ++s) {
+        Pasar(1000);
+        const qsizetype antes = red2.intentos.size();
+        roles.IntentarReconexion();
+        if (red2.intentos.size() > antes || s == 1) {
+            segundos << s;
+            red2.Fallar();
+        }
+    }
+    EXPECT_EQ(segundos, (QList<int>{1, 2, 3, 5, 9, 17}));
+    EXPECT_TRUE(anfitrion.esclavo && anfitrion.sincronizar && !ventana.desactivado);
+    EXPECT_EQ(ventana.mensajes.size(), 1) << "no box";
+    ASSERT_EQ(ventana.salida.size(), 1);
+    EXPECT_TRUE(ventana.salida[0].contains("no responde")) << ventana.salida[0].toStdString();
+    EXPECT_EQ(ventana.paneles.value(4), "Master no responde. Reintentando 192.168.1.10");
+    red2.Conectar();
+    EXPECT_TRUE(enlace->FSincroConectado);
+    EXPECT_EQ(ventana.salida.size(), 1);
 }
 
 TEST_F(Roles, ALostMasterIsRetriedWithBackOffAndCandidatesTakeTurns)
@@ -535,7 +566,14 @@ TEST_F(Roles, MasterAnswersPingWithPongAndGuardarWithListo)
     EXPECT_EQ(ventana.ordenados, 1);
     EXPECT_EQ(ventana.guardados, 1);
     EXPECT_EQ(CableATexto(b->escrito.last()), "<COMMAND:28>LISTO<EOR>");
+    // A burst of them: the book has not changed, it is not saved again.
+    for (int i = 0; i < 50; ++i)
+        roles.ServerSocket1ClientRead(b, "<COMMAND:27>GUARDAR<EOR>");
+    EXPECT_EQ(ventana.guardados, 1);
+    EXPECT_EQ(CableATexto(b->escrito.last()), "<COMMAND:28>LISTO<EOR>");
+    EXPECT_EQ(Trazas("SYNC").size(), 1) << "the repeats are counted, not traced one by one";
     // With the contact editor open the log is saved but not reordered.
+    ++ventana.cambios;
     ventana.editor = true;
     roles.ServerSocket1ClientRead(b, "<COMMAND:27>GUARDAR<EOR>");
     EXPECT_EQ(ventana.ordenados, 1);

@@ -9,6 +9,7 @@
 #include "../logbooks/fake_host.h"
 #include "logbooks/log_header.h"
 #include "logcore/log_grid.h"
+#include "stationlink/link_message.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -95,12 +97,17 @@ struct Estacion {
     // contact this station took).
     bool EnviarApi(const QString &indicativo, int pausa = 1700)
     {
+        return EnviarTexto(QString::fromLatin1(MensajeApi(indicativo)), pausa);
+    }
+    // Any text written to the station's API port, after `pausa` ms.
+    bool EnviarTexto(const QString &texto, int pausa = 1700)
+    {
         QThread::msleep(ulong(pausa));
         QTcpSocket t;
         t.connectToHost(ip, 52001);
         if (!t.waitForConnected(3000))
             return false;
-        t.write(MensajeApi(indicativo));
+        t.write(TextoACable(texto));
         t.flush();
         t.waitForBytesWritten(3000);
         QThread::msleep(100);
@@ -127,20 +134,135 @@ struct Estacion {
                 r << f[kColDistintivo];
         return r.mid(1); // without the titles
     }
+    // The rows of the station's log book with this callsign.
+    QList<GridRow> Filas(const QString &call) const
+    {
+        QList<GridRow> r;
+        for (const GridRow &f : fakelbk::Decode(home.file("logs/NODO.lbk")))
+            if (f.size() > kColFrecuencia && f[kColDistintivo] == call)
+                r << f;
+        return r;
+    }
+    // Every contact row, each without its number and its time of entry
+    // (both are the station's own), in one order.
+    QList<GridRow> Contactos() const
+    {
+        QList<GridRow> r;
+        for (GridRow f : fakelbk::Decode(home.file("logs/NODO.lbk")).mid(1)) {
+            if (f.size() <= kColUnix || f[kColNumeral] == ">>" || f[kColDistintivo].trimmed().isEmpty())
+                continue;
+            f[kColNumeral].clear();
+            f[kColUnix].clear();
+            r << f;
+        }
+        std::sort(r.begin(), r.end(),
+                  [](const GridRow &a, const GridRow &b) { return a.join('|') < b.join('|'); });
+        return r;
+    }
+    // The contact trace and the outbox file, as they stand.
+    QString TrazaContactos() const { return QString::fromLatin1(orvtest::ReadAll(home.file("Orv_qso.log"))); }
+    bool BuzonVacio() const { return orvtest::ReadAll(home.file("sync_cola.dat")).trimmed().isEmpty(); }
+    // How many resyncs have ended so far.
+    int Resyncs() const { return int(TrazaContactos().count(QStringLiteral("resync completado"))); }
 };
+
+// The contacts the tests send: 20M SSB on 2024/03/06 at 12:00, by callsign.
+inline QString ClaveContacto(const QString &call)
+{
+    return call + "|20240306|1200|20M|SSB";
+}
+inline QString MensajeLog(const QString &call, const QString &rst = QStringLiteral("59"))
+{
+    return MensajeComandoLog("Log", {{"BAND", "20M"},
+                                     {"CALL", call},
+                                     {"MODE", "SSB"},
+                                     {"QSO_DATE", "20240306"},
+                                     {"TIME_ON", "1200"},
+                                     {"RST_SENT", rst},
+                                     {"RST_RCVD", "59"}});
+}
+inline QString MensajeBorrar(const QString &call)
+{
+    return MensajeEliminar(0, ClaveContacto(call));
+}
+// Another program's edit of the contact of `call`: the fields given, the
+// contact named by its key.
+inline QString MensajeEditar(const QString &call, TCamposMensaje campos)
+{
+    campos << qMakePair(QStringLiteral("ESTE"), QStringLiteral("0"))
+           << qMakePair(QStringLiteral("CLAVEOLD"), ClaveContacto(call));
+    return MensajeComandoLog("EDITAR", campos);
+}
+
+// Every station holds the contact of `call` exactly `veces` times, and when
+// `columna` is given, with `valor` there.
+inline bool EnTodas(std::initializer_list<const Estacion *> estaciones, const QString &call, int veces,
+                    int columna = -1, const QString &valor = {}, int ms = 30000)
+{
+    return Esperar(
+        [&] {
+            for (const Estacion *e : estaciones) {
+                const QList<GridRow> f = e->Filas(call);
+                if (f.size() != veces)
+                    return false;
+                if (columna >= 0 && veces > 0 && f[0][columna] != valor)
+                    return false;
+            }
+            return true;
+        },
+        ms);
+}
+
+// What a station holds and the tail of its traces, for a failure.
+inline std::string Informe(const Estacion &e)
+{
+    std::string r = (e.ip + ": " + e.Llamadas().join(',') + "\n").toStdString();
+    for (const QString &f : QDir(e.home.path()).entryList({"*.log"}, QDir::Files))
+        r += "--- " + f.toStdString() + "\n" + orvtest::ReadAll(e.home.file(f)).right(4000).toStdString();
+    return r;
+}
+
+// The config.ini lines that have a station follow `maestro`.
+inline QByteArray HaciaMaestro(const Estacion &maestro)
+{
+    return "MasterIP=" + maestro.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n";
+}
+
+// The options that start a station with the book open in its role.
+inline const QStringList kArgsMaestro{"--abrir", "NODO", "--rol", "maestro"};
+inline const QStringList kArgsEsclavo{"--abrir", "NODO", "--rol", "esclavo"};
 
 // A master on red + "2" with the book NODO open in its role and listening
 // on the link's port, and its slave on red + "3" prepared to follow it (the
 // caller starts it with ArrancarEsclavo).
 inline bool MaestroYEsclavo(const QString &red, Estacion &maestro, Estacion &esclavo)
 {
-    return maestro.Preparar(red + "2") &&
-           esclavo.Preparar(red + "3", "MasterIP=" + maestro.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n") &&
-           maestro.Arrancar({"--abrir", "NODO", "--rol", "maestro"}) && maestro.Escucha(52008, 30000);
+    return maestro.Preparar(red + "2") && esclavo.Preparar(red + "3", HaciaMaestro(maestro)) &&
+           maestro.Arrancar(kArgsMaestro) && maestro.Escucha(52008, 30000);
 }
 inline bool ArrancarEsclavo(Estacion &esclavo)
 {
-    return esclavo.Arrancar({"--abrir", "NODO", "--rol", "esclavo"});
+    return esclavo.Arrancar(kArgsEsclavo);
+}
+
+// Three stations on addresses of this test's own network, the book NODO in
+// each; the second and third know the first as their master.
+inline bool PrepararTres(const QString &red, Estacion &a, Estacion &b, Estacion &c)
+{
+    if (!a.Preparar(red + "2"))
+        return false;
+    return b.Preparar(red + "3", HaciaMaestro(a)) && c.Preparar(red + "4", HaciaMaestro(a));
+}
+// The three of PrepararTres running: the first as master, the others as
+// its slaves, each with its port for other programs open.
+inline bool ArrancarTres(Estacion &a, Estacion &b, Estacion &c)
+{
+    if (!PrepararTres(RedPropia(), a, b, c) || !a.Arrancar(kArgsMaestro) || !a.Escucha(52008, 30000))
+        return false;
+    for (Estacion *e : {&b, &c})
+        if (!e->Arrancar(kArgsEsclavo) || !e->Escucha(52001, 30000))
+            return false;
+    return true;
 }
 
 } // namespace nodetest

@@ -1,8 +1,9 @@
 // A real master and a stranger on its link port (52008) from another
-// address of the local network: the stranger's EDITAR and LOG get the
-// checks every contact gets, a flood of empty frames is counted in the
-// trace log instead of written out one by one, and connections that never
-// identify as a station are bounded per address.
+// address of the local network: nothing it sends is taken before it names
+// its station in a PING; then its EDITAR and LOG get the checks every
+// contact gets, a burst of GUARDAR saves the book once, a flood of empty
+// frames is counted in the trace log instead of written out one by one, and
+// connections that never identify as a station are bounded per address.
 #include "station_process.h"
 
 #include "stationlink/link_message.h"
@@ -19,12 +20,12 @@ namespace
 using nodetest::Esperar;
 using nodetest::Estacion;
 
-QString Log(const QString &call, const QString &banda, char id)
+QString Log(const QString &call, const QString &banda, char id, const QString &fecha = "20240306")
 {
     const QString m = MensajeComandoLog("Log", {{"BAND", banda},
                                                 {"CALL", call},
                                                 {"MODE", "SSB"},
-                                                {"QSO_DATE", "20240306"},
+                                                {"QSO_DATE", fecha},
                                                 {"TIME_ON", "1300"},
                                                 {"RST_SENT", "59"},
                                                 {"RST_RCVD", "59"}});
@@ -40,6 +41,18 @@ std::unique_ptr<QTcpSocket> Conectar(const QString &desde, const QString &a)
     if (!s->waitForConnected(3000))
         return nullptr;
     return s;
+}
+
+// Waits until the master has written `texto` on the connection.
+bool Leido(QTcpSocket &s, QByteArray &recibido, const QByteArray &texto)
+{
+    return Esperar(
+        [&] {
+            s.waitForReadyRead(50);
+            recibido += s.readAll();
+            return recibido.contains(texto);
+        },
+        20000);
 }
 
 void Escribir(QTcpSocket &s, const QByteArray &datos)
@@ -69,6 +82,10 @@ TEST(ExtranoEnElEnlace, ItsEditsAreCheckedItsFloodIsCountedAndItsIdleConnections
     const QString extrano = red + "9";
     std::unique_ptr<QTcpSocket> s = Conectar(extrano, maestro.ip);
     ASSERT_TRUE(s);
+    // Until it names its station in a PING nothing it sends is taken: no
+    // contact, and no GUARDAR rewrites the book or is answered.
+    Escribir(*s, Log("EA9NOPE", "20M", 'N').toLatin1() + QByteArray(kMensajeGuardar).repeated(200));
+    Escribir(*s, MensajePing("N0123456789ABCDEF", extrano).toLatin1());
     const QString editar = InsertarMsgId(
         MensajeComandoLog("EDITAR",
                           {{"CALL", "X|Y<Z>"}, {"ESTE", "1"}, {"CLAVEOLD", "EA1REAL|20240306|1200|20M|SSB"}}),
@@ -76,6 +93,27 @@ TEST(ExtranoEnElEnlace, ItsEditsAreCheckedItsFloodIsCountedAndItsIdleConnections
     Escribir(*s, (editar + Log("EA9BAD", "../X", 'B') + Log("EA9OK", "20M", 'C')).toLatin1());
     ASSERT_TRUE(Esperar([&] { return maestro.Llamadas().contains("EA9OK"); }, 20000)) << informe();
     EXPECT_EQ(maestro.Llamadas(), (QStringList{"EA1REAL", "EA9OK"})) << informe();
+
+    // A contact whose date no typed contact could have is refused for good:
+    // its sender is acknowledged, so it does not send it for ever.
+    QByteArray recibido;
+    Escribir(*s, Log("EA9FECHA", "20M", 'F', "2025|2<X").toLatin1());
+    EXPECT_TRUE(Leido(*s, recibido, MensajeAck(QString(32, QLatin1Char('F'))).toLatin1())) << informe();
+    EXPECT_FALSE(maestro.Llamadas().contains("EA9FECHA"));
+    EXPECT_FALSE(recibido.contains("LISTO")) << "the GUARDAR sent before the PING were not obeyed";
+
+    // A burst of GUARDAR from a station: each is answered, the book is
+    // sorted and saved once.
+    recibido.clear();
+    Escribir(*s, QByteArray(kMensajeGuardar).repeated(200));
+    EXPECT_TRUE(Esperar(
+        [&] {
+            s->waitForReadyRead(50);
+            recibido += s->readAll();
+            return recibido.count(kMensajeListo) >= 200;
+        },
+        30000));
+    EXPECT_EQ(orvtest::ReadAll(maestro.home.file("Orv_qso.log")).count("GUARDAR recibido"), 1) << informe();
 
     // Half a megabyte of empty frames, then a contact.
     Escribir(*s, QByteArray("<EOR>").repeated(100000) + Log("EA9END", "20M", 'D').toLatin1());

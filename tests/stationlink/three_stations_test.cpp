@@ -22,50 +22,14 @@ namespace
 using nodetest::Esperar;
 using nodetest::Estacion;
 
-// The contact rows of a station's log book, each without its number and its
-// time of entry (both are the station's own), in one order.
-QList<GridRow> Filas(const Estacion &e)
-{
-    QList<GridRow> r;
-    for (GridRow f : fakelbk::Decode(e.home.file("logs/NODO.lbk")).mid(1)) {
-        if (f.size() <= kColUnix || f[kColNumeral] == ">>" || f[kColDistintivo].trimmed().isEmpty())
-            continue;
-        f[kColNumeral].clear();
-        f[kColUnix].clear();
-        r << f;
-    }
-    std::sort(r.begin(), r.end(),
-              [](const GridRow &a, const GridRow &b) { return a.join('|') < b.join('|'); });
-    return r;
-}
-
-// Three stations on addresses of this test's own network, the book NODO in
-// each; the second and third know the first as their master.
-bool PrepararTres(const QString &red, Estacion &a, Estacion &b, Estacion &c)
-{
-    if (!a.Preparar(red + "2"))
-        return false;
-    const QByteArray haciaA = "MasterIP=" + a.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n";
-    return b.Preparar(red + "3", haciaA) && c.Preparar(red + "4", haciaA);
-}
-
-// The options that start a station with the book open in its role.
-const QStringList maestro{"--abrir", "NODO", "--rol", "maestro"};
-const QStringList esclavo{"--abrir", "NODO", "--rol", "esclavo"};
+using nodetest::PrepararTres;
+const QStringList &maestro = nodetest::kArgsMaestro;
+const QStringList &esclavo = nodetest::kArgsEsclavo;
 
 bool Tiene(const Estacion &e, const QStringList &llamadas)
 {
     const QStringList l = e.Llamadas();
     return std::all_of(llamadas.begin(), llamadas.end(), [&](const QString &c) { return l.count(c) == 1; });
-}
-
-// What a station holds and its traces, for a failure.
-std::string Contar(const Estacion &e)
-{
-    std::string r = (e.ip + ": " + e.Llamadas().join(',') + "\n").toStdString();
-    for (const QString &f : QDir(e.home.path()).entryList({"*.log"}, QDir::Files))
-        r += "--- " + f.toStdString() + "\n" + orvtest::ReadAll(e.home.file(f)).right(4000).toStdString();
-    return r;
 }
 
 TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
@@ -89,7 +53,7 @@ TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
     ASSERT_TRUE(a.EnviarApi("EA1AAA"));
     QStringList todas{"EA1AAA", "EA1BBB", "EA1CCC"};
     for (Estacion *e : {&a, &b, &c})
-        ASSERT_TRUE(Esperar([&] { return Tiene(*e, todas); }, 60000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Tiene(*e, todas); }, 60000)) << nodetest::Informe(*e);
 
     // A slave dies; the master and the other slave go on taking contacts.
     c.Parar(SIGKILL);
@@ -98,11 +62,11 @@ TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
     todas << "EA2AAA"
           << "EA2BBB";
     for (Estacion *e : {&a, &b})
-        ASSERT_TRUE(Esperar([&] { return Tiene(*e, todas); }, 60000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Tiene(*e, todas); }, 60000)) << nodetest::Informe(*e);
 
     // Back again, it has missed both: the resync brings them in.
     ASSERT_TRUE(c.Arrancar(esclavo));
-    ASSERT_TRUE(Esperar([&] { return Tiene(c, todas); }, 90000)) << Contar(c);
+    ASSERT_TRUE(Esperar([&] { return Tiene(c, todas); }, 90000)) << nodetest::Informe(c);
 
     // The master dies; a slave takes the role after the check finds no
     // master, and the other slave finds it among the peers it was told of.
@@ -116,14 +80,14 @@ TEST(TresEstaciones, ConvergeAfterChangesOnEachASlaveRestartAndAPromotion)
     todas << "EA3BBB"
           << "EA3CCC";
     for (Estacion *e : {&b, &c})
-        ASSERT_TRUE(Esperar([&] { return Tiene(*e, todas); }, 120000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Tiene(*e, todas); }, 120000)) << nodetest::Informe(*e);
 
     for (Estacion *e : {&b, &c}) {
         e->Parar();
         EXPECT_EQ(e->p.exitCode(), 0);
     }
-    EXPECT_EQ(Filas(b), Filas(c));
-    EXPECT_EQ(Filas(b).size(), todas.size());
+    EXPECT_EQ(b.Contactos(), c.Contactos());
+    EXPECT_EQ(b.Contactos().size(), todas.size());
 }
 
 // Every contact call of a station once, and no other.
@@ -184,7 +148,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     ASSERT_TRUE(a.EnviarApi("EA1AAA"));
     todas << "EA1AAA";
     for (Estacion *e : {&a, &b, &c})
-        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 150000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 150000)) << nodetest::Informe(*e);
     // Each station that saw its id elsewhere took a new one.
     EXPECT_EQ(QSet<QString>({a.Nodo(), b.Nodo(), c.Nodo()}).size(), 3)
         << a.Nodo().toStdString() << " " << b.Nodo().toStdString() << " " << c.Nodo().toStdString();
@@ -203,7 +167,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     }
     todas.removeAll("EB7R");
     for (Estacion *e : {&a, &b, &c})
-        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 90000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 90000)) << nodetest::Informe(*e);
 
     // A slave is killed and comes back: the resync brings in what it missed.
     c.Parar(SIGKILL);
@@ -214,7 +178,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     c.entorno.clear();
     ASSERT_TRUE(c.Arrancar(esclavo));
     for (Estacion *e : {&a, &b, &c})
-        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 90000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 90000)) << nodetest::Informe(*e);
 
     // The master is killed; a slave takes over and the other follows it.
     ASSERT_EQ(b.p.state(), QProcess::Running);
@@ -229,7 +193,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
     todas << "EA4CCC"
           << "EA4BBB";
     for (Estacion *e : {&b, &c})
-        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 120000)) << Contar(*e);
+        ASSERT_TRUE(Esperar([&] { return Exactamente(*e, todas); }, 120000)) << nodetest::Informe(*e);
 
     for (Estacion *e : {&b, &c}) {
         ASSERT_EQ(e->p.state(), QProcess::Running) << "no station exits on its own";
@@ -237,7 +201,7 @@ TEST(TresEstaciones, SurviveABurstACopiedIdleConnectionsAHeldMainThreadKillsAndA
         EXPECT_EQ(e->p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(e->p.exitCode(), 0);
     }
-    EXPECT_EQ(Filas(b), Filas(c));
+    EXPECT_EQ(b.Contactos(), c.Contactos());
     EXPECT_TRUE(Exactamente(b, todas));
 }
 

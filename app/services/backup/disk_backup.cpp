@@ -270,10 +270,14 @@ bool EntradaDeCopiaValida(const QString &nombre)
 bool ContenidoDeCopiaValido(const QString &nombre, const QByteArray &datos)
 {
     if (nombre.endsWith(QStringLiteral(".lbk"), Qt::CaseInsensitive)) {
+        // A file the program could have written: nothing but text (no NUL
+        // byte), and nothing but line ends after its last cell.
+        if (datos.contains('\0'))
+            return false;
         TStringGrid grid(0, 0);
         const LbkReadResult r = DecodeLbk(datos, grid);
         // Titles and entry row at least, as every contact file has.
-        return r.ok && grid.ColCount() >= 2 && grid.RowCount() >= 2;
+        return r.ok && !r.restoAjeno && grid.ColCount() >= 2 && grid.RowCount() >= 2;
     }
     if (datos.isEmpty() || datos.size() > kCabeceraMaxima || !(datos.endsWith('\n') || datos.endsWith('\r')))
         return false;

@@ -1,0 +1,91 @@
+#include "mainwindow/log_save_watch.h"
+
+#include "logcore/log_save.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/main_window_services.h"
+#include "platform/dialogs.h"
+#include "platform/orv_logs.h"
+#include "stationlink/receive_pipeline.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace
+{
+
+constexpr int kReintentoMs = 2000;
+
+class TVigiaGuardados : public QObject
+{
+  public:
+    explicit TVigiaGuardados(TForm1 &w) : QObject(&w), w_(w)
+    {
+        reintento_.setSingleShot(true);
+        reintento_.setInterval(kReintentoMs);
+        connect(&reintento_, &QTimer::timeout, this, [this] { Reintentar(); });
+        SetAvisoGuardadoFallido([this](const QString &texto) { Fallido(texto); });
+        SetAvisoGuardadoHecho([this](const QString &archivo) { Hecho(archivo); });
+    }
+    ~TVigiaGuardados() override
+    {
+        SetAvisoGuardadoFallido(nullptr);
+        SetAvisoGuardadoHecho(nullptr);
+    }
+
+  private:
+    bool AlDia() const
+    {
+        const QString libro = w_.ArchivoLogActual;
+        return libro.trimmed().isEmpty() || GuardadoEnDisco(libro) >= GuardadoPedido(libro);
+    }
+
+    void Fallido(const QString &texto)
+    {
+        const QString linea = texto.section(QLatin1Char('\n'), 0, 0);
+        w_.EstadoPanel(4, linea);
+        TrazaError(linea + QStringLiteral("; se vuelve a intentar cada %1 s").arg(kReintentoMs / 1000));
+        // Said once for a run of failures; the status line stays meanwhile.
+        if (!fallando_) {
+            fallando_ = true;
+            orv::ShowWarning(
+                texto + QStringLiteral("\nSe vuelve a intentar cada %1 segundos.").arg(kReintentoMs / 1000),
+                &w_);
+        }
+        reintento_.start();
+    }
+
+    void Reintentar()
+    {
+        if (AlDia())
+            return;
+        w_.Libro.GuardarEnSegundoPlano();
+    }
+
+    void Hecho(const QString &archivo)
+    {
+        const QString libro = w_.ArchivoLogActual;
+        const bool abierto = !libro.trimmed().isEmpty() && QFileInfo(archivo) == QFileInfo(libro);
+        if (fallando_ && abierto && AlDia()) {
+            fallando_ = false;
+            reintento_.stop();
+            const QString texto =
+                QStringLiteral("Log %1 guardado de nuevo en el disco").arg(QFileInfo(libro).fileName());
+            w_.EstadoPanel(4, texto);
+            TrazaError(texto);
+        }
+        if (abierto)
+            if (TDespachoEnlace *d = DespachoPrograma())
+                d->LibroGuardado();
+    }
+
+    TForm1 &w_;
+    QTimer reintento_;
+    bool fallando_ = false;
+};
+
+} // namespace
+
+void VigilarGuardadosLog(TForm1 &w)
+{
+    new TVigiaGuardados(w);
+}

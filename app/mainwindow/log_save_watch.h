@@ -1,0 +1,11 @@
+// The open book's saves watched for the operator: a save that failed (a
+// full disk, a folder taken away) is said in the status line and the error
+// log and tried again every few seconds until the book is on disk, and
+// what waits for the book to be on disk (a slave's acknowledgement) hears
+// of each save that reached it.
+#pragma once
+
+class TForm1;
+
+// Installs the watch as a child of the window, for the window's lifetime.
+void VigilarGuardadosLog(TForm1 &w);

@@ -1,0 +1,135 @@
+// Three real stations and edits that cross: other programs at two stations
+// change one contact in the same moment (both stations held stopped while
+// the edits are written, so each applies its own first). The master's order
+// decides: every station ends with the value the master applied last, two
+// call changes leave one contact, a call change behind the master's
+// deletion does not bring the contact back, and an edit that would give a
+// contact another contact's key is refused. After the slaves start again
+// (each a resync) every station holds the same rows, cell by cell.
+#include "station_process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+
+using nodetest::Estacion;
+
+QString Cambio(const QString &call, const QString &campo, const QString &valor)
+{
+    return nodetest::MensajeEditar(call, {{campo, valor}});
+}
+
+// Each of `en` gets its text while all of them are stopped; then they run
+// again together.
+void AlMismoTiempo(const QList<QPair<Estacion *, QString>> &en)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const auto &e : en) {
+        auto t = std::make_unique<QTcpSocket>();
+        t->connectToHost(e.first->ip, 52001);
+        ASSERT_TRUE(t->waitForConnected(3000));
+        sockets.push_back(std::move(t));
+    }
+    QThread::msleep(200);
+    for (const auto &e : en)
+        ::kill(pid_t(e.first->p.processId()), SIGSTOP);
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        sockets[i]->write(TextoACable(en[int(i)].second));
+        sockets[i]->flush();
+        sockets[i]->waitForBytesWritten(3000);
+    }
+    QThread::msleep(300);
+    for (const auto &e : en)
+        ::kill(pid_t(e.first->p.processId()), SIGCONT);
+    QThread::msleep(300);
+}
+
+class EdicionesCruzadas : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+        ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
+        for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5UNO", "EA5DOS"})
+            ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
+        for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5UNO", "EA5DOS"})
+            ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << nodetest::Informe(c);
+    }
+    // The value of `columna` in the contact of `call` on every station is
+    // the master's, and stays so.
+    bool ComoElMaestro(const QString &call, int columna)
+    {
+        auto iguales = [&] {
+            const QString v = a.Filas(call).value(0).value(columna);
+            return !v.isEmpty() && b.Filas(call).value(0).value(columna) == v &&
+                   c.Filas(call).value(0).value(columna) == v;
+        };
+        if (!nodetest::Esperar(iguales, 30000))
+            return false;
+        QThread::msleep(3000);
+        return iguales();
+    }
+    // How many of these calls each station holds, when all agree; -1 when
+    // they differ.
+    int Cuantas(const QStringList &llamadas)
+    {
+        QList<int> n;
+        for (const Estacion *e : {&a, &b, &c}) {
+            int k = 0;
+            for (const QString &l : llamadas)
+                k += int(e->Filas(l).size());
+            n << k;
+        }
+        return n.count(n[0]) == 3 ? n[0] : -1;
+    }
+    Estacion a, b, c;
+};
+
+TEST_F(EdicionesCruzadas, EndWithTheMastersOrderOnEveryStation)
+{
+    // Comments at the master and at a slave in the same moment.
+    AlMismoTiempo(
+        {{&a, Cambio("EA5CRU", "COMMENT", "DESDE A")}, {&b, Cambio("EA5CRU", "COMMENT", "DESDE B")}});
+    EXPECT_TRUE(ComoElMaestro("EA5CRU", kColComentarios)) << nodetest::Informe(b);
+    EXPECT_TRUE(
+        QStringList({"DESDE A", "DESDE B"}).contains(a.Filas("EA5CRU").value(0).value(kColComentarios)));
+
+    // Calls changed at two slaves; a call changed at a slave while the
+    // master deletes the contact.
+    AlMismoTiempo({{&b, Cambio("EA5CAL", "CALL", "EA5CAB")}, {&c, Cambio("EA5CAL", "CALL", "EA5CAC")}});
+    AlMismoTiempo({{&a, nodetest::MensajeBorrar("EA5DEL")}, {&b, Cambio("EA5DEL", "CALL", "EA5DEX")}});
+    // An edit that would give EA5UNO the key of EA5DOS, at a slave and at
+    // the master.
+    for (Estacion *e : {&b, &a})
+        ASSERT_TRUE(e->EnviarTexto(Cambio("EA5UNO", "CALL", "EA5DOS"), 200));
+    ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog("EA5MRK"), 200));
+    ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA5MRK", 1)) << nodetest::Informe(b);
+
+    // The slaves start again: each merges the master's log book.
+    for (Estacion *e : {&b, &c}) {
+        const int antes = e->Resyncs();
+        e->Parar();
+        ASSERT_TRUE(e->Arrancar(nodetest::kArgsEsclavo));
+        ASSERT_TRUE(nodetest::Esperar([&] { return e->Resyncs() > antes && e->BuzonVacio(); }, 90000))
+            << nodetest::Informe(*e);
+    }
+    QThread::msleep(2000);
+    EXPECT_EQ(Cuantas({"EA5CAL", "EA5CAB", "EA5CAC"}), 1) << nodetest::Informe(c);
+    EXPECT_EQ(Cuantas({"EA5DEL", "EA5DEX"}), 0) << nodetest::Informe(b);
+    for (const char *call : {"EA5UNO", "EA5DOS"})
+        EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << call << nodetest::Informe(b);
+    EXPECT_TRUE(ComoElMaestro("EA5CRU", kColComentarios));
+
+    for (Estacion *e : {&a, &b, &c}) {
+        e->Parar();
+        EXPECT_EQ(e->p.exitCode(), 0);
+    }
+    EXPECT_EQ(a.Contactos(), b.Contactos());
+    EXPECT_EQ(b.Contactos(), c.Contactos());
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// A real master whose program folder lies on a disk that fills up, and a
+// scripted slave: the master acknowledges a contact only once it is in the
+// book on disk, says that the save failed, and saves on its own once there
+// is room again.
+#include "station_process.h"
+
+#include "stationlink/link_message.h"
+
+#include <QHostAddress>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace
+{
+
+using nodetest::Esperar;
+using nodetest::Estacion;
+
+// A small disk of its own (tmpfs) at `carpeta`, seen by this test and the
+// programs it starts only; false where the test may not make one.
+bool DiscoPropio(const QString &carpeta, int kb)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const QByteArray opciones = "size=" + QByteArray::number(kb) + "k";
+    return ::mount("tmpfs", QFile::encodeName(carpeta).constData(), "tmpfs", 0, opciones.constData()) == 0;
+}
+
+// Fills the disk with one file, to the last byte it takes.
+void Llenar(const QString &ruta)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray bloque(65536, 'x');
+    for (qsizetype n : {qsizetype(65536), qsizetype(4096), qsizetype(1)})
+        while (::write(fd, bloque.constData(), size_t(n)) == n) {
+        }
+    ::close(fd);
+}
+
+QString Log(const QString &call, char id)
+{
+    return InsertarMsgId(MensajeComandoLog("Log", {{"BAND", "20M"},
+                                                   {"CALL", call},
+                                                   {"MODE", "SSB"},
+                                                   {"QSO_DATE", "20240306"},
+                                                   {"TIME_ON", "1400"},
+                                                   {"RST_SENT", "59"},
+                                                   {"RST_RCVD", "59"}}),
+                         QString(32, QLatin1Char(id)));
+}
+
+TEST(DiscoLleno, TheMasterAcknowledgesOnlyWhatIsOnDiskAndSavesWhenThereIsRoomAgain)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion maestro;
+    if (!DiscoPropio(maestro.home.path(), 1024))
+        GTEST_SKIP() << "this test needs to mount a small disk of its own (root)";
+    struct Desmontar {
+        QString carpeta;
+        Estacion &e;
+        ~Desmontar()
+        {
+            e.Parar();
+            ::umount2(QFile::encodeName(carpeta).constData(), MNT_DETACH);
+        }
+    } desmontar{maestro.home.path(), maestro};
+    ASSERT_TRUE(maestro.Preparar(red + "2"));
+    ASSERT_TRUE(maestro.Arrancar({"--abrir", "NODO", "--rol", "maestro"}));
+    ASSERT_TRUE(maestro.Escucha(52008, 30000)) << maestro.p.readAllStandardError().toStdString();
+
+    // A slave that names its station.
+    QTcpSocket s;
+    ASSERT_TRUE(s.bind(QHostAddress(red + "3"), 0));
+    s.connectToHost(maestro.ip, 52008);
+    ASSERT_TRUE(s.waitForConnected(3000));
+    QByteArray recibido;
+    auto leer = [&](const QByteArray &texto, int ms) {
+        return Esperar(
+            [&] {
+                s.waitForReadyRead(50);
+                recibido += s.readAll();
+                return recibido.contains(texto);
+            },
+            ms);
+    };
+    s.write(TextoACable(MensajePing("N00000000000000AB", red + "3")));
+    ASSERT_TRUE(leer("<COMMAND:26>PONG", 10000));
+
+    // The disk is full: three contacts come, none is acknowledged.
+    Llenar(maestro.home.file("relleno"));
+    const char ids[] = {'1', '2', '3'};
+    for (char id : ids)
+        s.write(TextoACable(Log(QStringLiteral("EA9LL%1").arg(id), id)));
+    EXPECT_FALSE(leer("<COMMAND:21>ACK", 4000)) << recibido.toStdString();
+    EXPECT_EQ(maestro.p.state(), QProcess::Running);
+    EXPECT_FALSE(maestro.Llamadas().contains("EA9LL1"));
+
+    // Room again: the master saves without another change coming, then
+    // acknowledges each and notes its id.
+    ASSERT_TRUE(QFile::remove(maestro.home.file("relleno")));
+    for (char id : ids)
+        EXPECT_TRUE(leer(TextoACable(MensajeAck(QString(32, QLatin1Char(id)))), 20000)) << id;
+    for (char id : ids)
+        EXPECT_TRUE(maestro.Llamadas().contains(QStringLiteral("EA9LL%1").arg(id))) << id;
+    const QByteArray aplicados = orvtest::ReadAll(maestro.home.file("sync_aplicados.dat"));
+    for (char id : ids)
+        EXPECT_TRUE(aplicados.contains(QByteArray(32, id))) << id;
+    EXPECT_TRUE(orvtest::ReadAll(maestro.home.file("Orv_error.log")).contains("guardado de nuevo"));
+}
+
+} // namespace
