@@ -33,6 +33,13 @@ std::function<void()> g_loadedHook;
 std::function<void(const QString &)> g_failureHandler;
 std::function<void(const QString &)> g_doneHandler;
 
+// A copy taken under the lock, so the hook can be replaced while a call runs.
+std::function<void(const QString &)> HookNow(const std::function<void(const QString &)> &hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return hook;
+}
+
 // Serials asked and written per file, readable from the UI thread without
 // waiting for a writer that holds the write lock.
 std::mutex g_serialsMutex;
@@ -121,12 +128,7 @@ void NoteWritten(const QString &key, uint64_t serial)
         g_written[key] = stored;
     }
     orv::RunOnUiThread([key] {
-        std::function<void(const QString &)> handler;
-        {
-            std::lock_guard<std::mutex> lock(g_hookMutex);
-            handler = g_doneHandler;
-        }
-        if (handler)
+        if (const auto handler = HookNow(g_doneHandler))
             handler(key);
     });
 }
@@ -138,12 +140,7 @@ void ReportBackgroundFailure(const QString &path, const QString &what)
                                         "Los últimos cambios todavía no están en el disco.")
                              .arg(ShortName(path), what);
     orv::RunOnUiThread([text] {
-        std::function<void(const QString &)> handler;
-        {
-            std::lock_guard<std::mutex> lock(g_hookMutex);
-            handler = g_failureHandler;
-        }
-        if (handler)
+        if (const auto handler = HookNow(g_failureHandler))
             handler(text);
         else
             orv::ShowWarning(text);
