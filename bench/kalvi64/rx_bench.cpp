@@ -44,6 +44,11 @@
 //    it), another station's signal and our modulator's, 0 and +-3 Hz off,
 //    -4 to -9 dB, 24 recordings a line, as kalvi-rx and as the window read
 //    ("bpsk-first").
+// 8. BPSK31 beside a second BPSK31 station 30 to 100 Hz away, as strong or
+//    6 and 10 dB stronger, its symbols in step with the wanted ones and
+//    half a symbol apart, clean, at 0 and -5 dB, AFC on and off: the
+//    wanted text's CER, that of its part sent after the neighbour's over,
+//    and whether the neighbour's text was printed ("bpsk-neighbour").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -546,6 +551,63 @@ void BpskFirstWord()
     }
 }
 
+// BPSK31 beside another BPSK31 station: the wanted signal's CER and, after
+// a slash, the CER of what it sent once the neighbour's over had ended (a
+// second on); a star marks a read that printed the neighbour's text.
+void BpskNeighbour()
+{
+    struct Row {
+        double offset, level;
+    };
+    const Row rows[] = {{-30, 0},  {30, 0},   {-40, 0}, {40, 0},   {-50, 0}, {50, 0},   {30, 10},
+                        {-30, 10}, {40, 6},   {-40, 6}, {50, 6},   {40, 10}, {-50, 10}, {50, 10},
+                        {60, 10},  {-60, 10}, {75, 10}, {-75, 10}, {100, 10}};
+    const double snrs[] = {99.0, 0.0, -5.0};
+    std::printf(
+        "\nBPSK31 with a BPSK31 neighbour (the wanted signal clicked, AFC on and off): CER %% of the "
+        "wanted text / of its part sent after the neighbour's over; * the neighbour's text printed\n");
+    std::printf("  %-7s %5s %6s", "offset", "level", "lag");
+    for (int afc : {1, 0})
+        for (double snr : snrs) {
+            char h[32];
+            std::snprintf(h, sizeof h, "AFC %s %s", afc ? "on" : "off",
+                          snr > 90.0   ? "clean"
+                          : snr == 0.0 ? "0 dB"
+                                       : "-5 dB");
+            std::printf(" %16s", h);
+        }
+    std::printf("\n");
+    for (const Row &r : rows)
+        for (double lag : {0.0, 0.5}) {
+            constexpr int kCells = 6;
+            std::vector<std::string> cells(kCells);
+            kalvibench::Parallel(kCells, 4u, [&](int i) {
+                kalvitest::NeighbourCase c;
+                c.offset = r.offset;
+                c.levelDb = r.level;
+                c.lag = lag;
+                c.snrDb = snrs[i % 3];
+                const std::vector<double> audio =
+                    kalvitest::BpskWithNeighbour(c, 4400u + static_cast<unsigned>(i));
+                CRxStandalone rx;
+                rx.Open(3, kalvitest::kNeighbourWanted, 0.0, 170.0, i < 3 ? 1 : 0);
+                rx.Feed(audio.data(), audio.size());
+                const std::string got = rx.TakeText();
+                const std::string tail = kalvitest::WantedTextAfter(kalvitest::NeighbourEnd(c) + 1.0);
+                const bool neighbour = AlignedCer(kalvitest::kNeighbourText, got) < 0.5;
+                char cell[32];
+                std::snprintf(cell, sizeof cell, "%5.1f /%5.1f%s",
+                              100.0 * AlignedCer(kalvitest::kWantedText, got), 100.0 * AlignedCer(tail, got),
+                              neighbour ? "*" : " ");
+                cells[i] = cell;
+            });
+            std::printf("  %+4.0f Hz %+3.0f dB %6.1f", r.offset, r.level, lag);
+            for (const std::string &s : cells)
+                std::printf(" %16s", s.c_str());
+            std::printf("\n");
+        }
+}
+
 void BpskOnePercent()
 {
     std::printf("\nBPSK31 (the modulator's transmission): CER pooled over 8 seeds against SNR, 1 %% point\n");
@@ -593,7 +655,7 @@ int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
-    // "qpsk125", "bpsk-first"; none runs them all.
+    // "qpsk125", "bpsk-first", "bpsk-neighbour"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -629,5 +691,7 @@ int main(int argc, char **argv)
         Qpsk125Offsets();
     if (only.empty() || only == "bpsk-first")
         BpskFirstWord();
+    if (only.empty() || only == "bpsk-neighbour")
+        BpskNeighbour();
     return 0;
 }

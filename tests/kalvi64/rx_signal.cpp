@@ -15,6 +15,11 @@
 namespace kalvitest
 {
 
+const std::string kWantedText =
+    "CQ CQ DE EA4XYZ EA4XYZ THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 "
+    "NAME JUAN QTH MADRID RIG 100 W DIPOLE PSE K\n";
+const std::string kNeighbourText = "de dl2abc dl2abc ur 599 599 name hans qth berlin\n";
+
 namespace
 {
 
@@ -201,6 +206,49 @@ void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, un
     std::normal_distribution<double> noise(0.0, sigma);
     for (double &x : samples)
         x += noise(gen);
+}
+
+std::vector<double> BpskWithNeighbour(const NeighbourCase &c, unsigned seed)
+{
+    SignalShape w;
+    w.carrier = kNeighbourWanted + c.wantedOff;
+    w.leadSeconds = 1.0;
+    w.tailSeconds = 1.0;
+    std::vector<double> audio = BpskSignal(kWantedText, w);
+    const double power = MeanSquare(audio, static_cast<size_t>(w.leadSeconds * kRate),
+                                    audio.size() - static_cast<size_t>(w.tailSeconds * kRate));
+    SignalShape n = w;
+    n.carrier = w.carrier + c.offset;
+    n.amplitude = w.amplitude * std::pow(10.0, c.levelDb / 20.0);
+    n.leadSeconds = w.leadSeconds + c.lag / w.baud;
+    n.tailSeconds = 0.0;
+    const std::vector<double> other = BpskSignal(kNeighbourText, n);
+    audio.resize(std::max(audio.size(), other.size()), 0.0);
+    for (size_t i = 0; i < other.size(); i++)
+        audio[i] += other[i];
+    if (c.snrDb < 90.0)
+        AddNoise(audio, power, c.snrDb, seed);
+    return audio;
+}
+
+double NeighbourEnd(const NeighbourCase &c)
+{
+    const SignalShape s;
+    const double bits =
+        static_cast<double>(s.preambleBits + VariCodeBits(kNeighbourText).size()) + s.postambleBits;
+    return 1.0 + c.lag / s.baud + bits / s.baud;
+}
+
+std::string WantedTextAfter(double seconds)
+{
+    const SignalShape s;
+    double at = 1.0 + s.preambleBits / s.baud;
+    for (size_t i = 0; i < kWantedText.size(); i++) {
+        if (at >= seconds)
+            return kWantedText.substr(i);
+        at += static_cast<double>(VariCodeBits(kWantedText.substr(i, 1)).size()) / s.baud;
+    }
+    return {};
 }
 
 namespace

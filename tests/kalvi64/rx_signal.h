@@ -49,6 +49,29 @@ std::vector<double> Transmit(int mode, const std::string &text, double shift, co
 void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, unsigned seed);
 double MeanSquare(const std::vector<double> &samples, size_t from, size_t to);
 
+// Two BPSK31 stations on the air at once: the wanted one clicked at
+// kNeighbourWanted Hz, sending kWantedText after `lead` seconds, and a
+// neighbour `offset` Hz from it (below when negative), `levelDb` stronger,
+// sending the shorter kNeighbourText from `lag` symbols after the wanted
+// one's first (0: their symbols in step; 0.5: half a symbol apart). Noise
+// at snrDb against the wanted signal's power (none from 90 dB up).
+struct NeighbourCase {
+    double offset = 40.0;   // Hz
+    double levelDb = 0.0;   // neighbour over wanted
+    double lag = 0.0;       // symbols
+    double snrDb = 99.0;    // dB in 2500 Hz
+    double wantedOff = 0.0; // the wanted signal's carrier from where it is clicked, Hz
+};
+inline constexpr double kNeighbourWanted = 1000.0;
+extern const std::string kWantedText;
+extern const std::string kNeighbourText;
+std::vector<double> BpskWithNeighbour(const NeighbourCase &c, unsigned seed);
+// Seconds from the start of BpskWithNeighbour's audio to the end of the
+// neighbour's over (its last reversal).
+double NeighbourEnd(const NeighbourCase &c);
+// The end of kWantedText whose characters start from `seconds` into the audio on.
+std::string WantedTextAfter(double seconds);
+
 // Levenshtein distance between the sent and the decoded text, over the
 // length of the sent text.
 double CharErrorRate(const std::string &sent, const std::string &got);

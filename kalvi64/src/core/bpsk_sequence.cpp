@@ -10,10 +10,9 @@
 namespace
 {
 
-// The share of each neighbour that the detector's low-pass (three poles at
-// 0.45 of the symbol rate) leaves on a symbol's centre, as the decoder's
-// search assumes it. Measured on the weakest signals read; a value from 0.1
-// to 0.2 does about as well.
+// The share of each neighbour that the detector's matched filter leaves on
+// a symbol's centre (a sixth), as the decoder's search assumes it. Measured
+// on the weakest signals read; a value from 0.1 to 0.2 does about as well.
 constexpr double kNeighbour = 0.15;
 constexpr double kClockSymbols = 32.0; // energy average of the symbol clock
 constexpr double kAmpK = 0.05;         // amplitude average, per symbol

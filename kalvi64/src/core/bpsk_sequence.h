@@ -1,9 +1,9 @@
 // CBpskSequence: BPSK's symbol decisions for the bit decoder behind it. It
-// takes the coherent detector's low-passed output (sample units) along the
+// takes the coherent detector's matched-filtered output (sample units) along the
 // carrier loop's axis and across it, finds the symbol centres from where
 // the energy of the two peaks, averaged over a few dozen symbols, and
 // decides the sequence of signs along the axis with a two-state Viterbi
-// search that knows how much of each neighbour the low-pass leaves on a
+// search that knows how much of each neighbour the filter leaves on a
 // symbol's centre. Out comes a wave held for a symbol, a fixed depth of
 // symbols behind the input: the decided sign with the size of that symbol's
 // own centre sample. Its sign changes are the phase reversals the decoder

@@ -26,14 +26,18 @@ constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
 // most of a decibel at the weakest signals read. An integrator holds the
 // frequency error that the narrow loop alone would slip on; it empties
 // again whenever the loop widens, so noise never winds it up.
-constexpr double kPskLockK = 0.001;       // lock measure average, per sample
-constexpr double kPskLockLow = 0.3;       // at or below: wide loop
-constexpr double kPskLockHigh = 0.6;      // at or above: narrow loop
-constexpr double kPskNarrowGain = 0.05;   // of the wide loop's
-constexpr double kPskIntGain = 5e-5;      // per sample, narrow loop
-constexpr double kPskIntLeak = 0.01;      // per sample, wide loop
-constexpr double kBpskOutputWidth = 0.45; // of the symbol rate
-constexpr double kBpskOpenSymbols = 3.0;  // the squelch's opening waits this much more
+constexpr double kPskLockK = 0.001;     // lock measure average, per sample
+constexpr double kPskLockLow = 0.3;     // at or below: wide loop
+constexpr double kPskLockHigh = 0.6;    // at or above: narrow loop
+constexpr double kPskNarrowGain = 0.05; // of the wide loop's
+constexpr double kPskIntGain = 5e-5;    // per sample, narrow loop
+constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
+constexpr double kBpskHoldK = 0.0005;   // BPSK's hold measure average, per sample
+constexpr double kBpskHoldLevel =
+    0.5; // power along the axis less across it, of both: the loop holds a signal
+constexpr double kBpskLevelHold = 0.5;   // seconds BPSK's level peak takes to fall by 1/e
+constexpr double kBpskLevel = 2.5;       // the peak's level after it, as the gain control's limit
+constexpr double kBpskOpenSymbols = 3.0; // the squelch's opening waits this much more
 
 } // namespace
 
@@ -87,6 +91,7 @@ void CDEMFSK::Create()
     }
     m_QpskPower = 0.0;
     m_PskLockDiff = m_PskLockSum = m_PskInt = 0.0;
+    m_HoldDiff = m_HoldSum = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
     if (IsFSK(m_Mode))
@@ -96,12 +101,28 @@ void CDEMFSK::Create()
     else
         m_Favg.Create(static_cast<int>(256000.0 / m_Speed));
 
-    // BPSK's output low-pass is a little narrower: its sequence decisions
-    // take the neighbouring symbols' share on each centre into account.
-    const double outputWidth = (IsBPSK(m_Mode) ? kBpskOutputWidth : 0.5) * m_Speed;
-    m_LPF3.Create(0, outputWidth, m_SampleFreq, 3, 0, 0.0);
-    m_LPF3Q.Create(0, outputWidth, m_SampleFreq, 3, 0, 0.0);
+    m_LPF3.Create(0, 0.5 * m_Speed, m_SampleFreq, 3, 0, 0.0);
     m_BpskSeq.Create(m_SampleFreq, m_Speed);
+    m_BpskPeak = 0.0;
+    if (IsBPSK(m_Mode)) {
+        // BPSK's symbol is a raised cosine two symbols long: filtered by its
+        // own shape, each centre keeps a sixth of each neighbouring symbol
+        // (which the sequence decisions allow for), noise is kept to the
+        // signal's own band, and a station 40 Hz and more away falls into
+        // the filter's side lobes, 30 dB and more down. A low-pass of a few
+        // poles let the nearer half of such a station's spectrum through.
+        const int n = static_cast<int>(std::lround(2.0 * m_SampleFreq / m_Speed));
+        for (CFIR2 *f : {&m_MatchA, &m_MatchB}) {
+            f->Create(n - 1, m_SampleFreq);
+            double sum = 0.0;
+            for (int k = 0; k < n; k++)
+                sum += f->m_H[static_cast<size_t>(k)] =
+                    0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (k + 0.5) / n);
+            for (double &h : f->m_H)
+                h /= sum;
+            f->Clear();
+        }
+    }
 
     m_VCO.SetSampleFreq(m_SampleFreq);
     m_AFC.SetTap(static_cast<int>(16.0 * m_SampleFreq / 11025.0));
@@ -355,7 +376,17 @@ void CDEMFSK::ResetMeasMFSK()
 int CDEMFSK::Do(double d)
 {
     m_d = m_pShared ? m_pShared->Do(m_BPF.m_H.data()) : m_BPF.Do(d);
-    const double a = m_AGC.Do(m_d);
+    double a = m_AGC.Do(m_d);
+    if (IsBPSK(m_Mode)) {
+        // BPSK levels the band by its peak over the last symbols, not cycle
+        // by cycle: a stronger station beside the wanted one sets the gain,
+        // and a gain that followed its envelope would rise at each of its
+        // phase reversals and lift the wanted signal there. With the two
+        // signals' symbols in step that put the wanted one's energy peak on
+        // its symbol boundaries, and the clock read every symbol there.
+        m_BpskPeak = std::max(std::fabs(m_d), m_BpskPeak * (1.0 - 1.0 / (kBpskLevelHold * m_SampleFreq)));
+        a = m_BpskPeak > 0.0 ? kBpskLevel * m_d / m_BpskPeak : 0.0;
+    }
     double y = 0.0;
     const auto phaseLocked = [&](bool rtty) {
         m_Disc = m_LPF2.Do(m_Mix);
@@ -424,7 +455,10 @@ int CDEMFSK::Do(double d)
         } else {
             m_Disc = BpskLoopError(i, q);
             DoAFCPSK(m_Disc);
-            y = m_BpskSeq.Do(m_LPF3.Do(i - q), m_LPF3Q.Do(i + q), m_Dec.m_State == 0);
+            const double along = m_MatchA.Do(i - q), across = m_MatchB.Do(i + q);
+            DoAvg(m_HoldDiff, along * along - across * across, kBpskHoldK);
+            DoAvg(m_HoldSum, along * along + across * across, kBpskHoldK);
+            y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0);
         }
         break;
     }
@@ -449,6 +483,11 @@ double CDEMFSK::BpskLoopError(double i, double q)
     m_PskInt += kPskIntGain * narrow * e - kPskIntLeak * (1.0 - narrow) * m_PskInt;
     // The AFC reads the sum, the loop's whole frequency correction.
     return (1.0 + (kPskNarrowGain - 1.0) * narrow) * e + m_PskInt;
+}
+
+bool CDEMFSK::BpskHolds() const
+{
+    return m_HoldSum > 1e-12 && m_HoldDiff >= kBpskHoldLevel * m_HoldSum;
 }
 
 void CDEMFSK::SlideBpskCarrier(double f)

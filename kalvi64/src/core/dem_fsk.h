@@ -52,6 +52,9 @@ class CDEMFSK
     // its integrator gives up what the carrier takes over and lets go of
     // the rest as the loop pulls in.
     void SlideBpskCarrier(double f);
+    // BPSK: the loop holds a signal at the carrier, as the symbols' matched
+    // filter sees it (a station beside it hardly shows there).
+    bool BpskHolds() const;
     void MakeBPF(int taps);
     // Once per input block: re-designs the band-pass when the carrier has
     // drifted from where it was designed.
@@ -94,14 +97,18 @@ class CDEMFSK
     CIIR m_LPF1;                // at the speed: PSK error and first tone stage
     CIIR m_LPF2;                // discriminator
     CIIR m_LPF3;                // output, at half the speed
-    CIIR m_LPF3Q;               // BPSK: the same across the loop's axis, for the symbol clock
+    CFIR2 m_MatchA;             // BPSK: the symbol's matched filter along the loop's axis
+    CFIR2 m_MatchB;             // and across it, for the symbol clock
     CBpskSequence m_BpskSeq;    // BPSK: symbol clock and decisions
     CIIR m_LPFI;                // the I and Q arms at the speed: QPSK's fourth-power
     CIIR m_LPFQ;                // phase error, BPSK's lock measure
     double m_QpskPower = 0.0;   // QPSK: average power of the I/Q pair
     double m_PskLockDiff = 0.0; // BPSK: power along the loop's axis less across it
     double m_PskLockSum = 0.0;  // and both together
-    double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency hold)
+    double m_HoldDiff = 0.0;    // BPSK: the same behind the matched filter
+    double m_HoldSum = 0.0;
+    double m_BpskPeak = 0.0; // BPSK: the band-pass output's recent peak (its level)
+    double m_PskInt = 0.0;   // BPSK: the loop's integrator (its frequency hold)
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;

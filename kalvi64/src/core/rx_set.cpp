@@ -182,6 +182,7 @@ void CRxSet::SetCarrierFreq(double hz)
     if (m_pDem)
         m_pDem->SetCarrierFreq(hz);
     m_CarrierFreq = static_cast<int>(hz);
+    m_SetFreq = hz;
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
     m_AvgAFC = m_CarrierFreq;

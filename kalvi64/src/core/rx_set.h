@@ -63,6 +63,7 @@ class CRxSet
     int m_fMBCS = 0;   // the decoder delivers bytes (bpsk and MFSK)
     int m_MBCSH = 0;   // pending lead byte
     int m_CarrierFreq = 1750;
+    double m_SetFreq = 1750.0; // the carrier as last set from outside (clicked), not by the AFC
     CMBCS m_MBCS;
     int m_AFC = 1;
     int m_SQ = 0; // squelch open

@@ -573,6 +573,15 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // preamble, and the loop would still be pulling in at the first word.
     if ((!open && !oneBlock) || minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
         return pending;
+    // BPSK follows the clicked signal only. A signal the loop holds at the
+    // carrier is that one: a station beside it (its nearer line, or both
+    // signals' spectra read as one) moves the carrier only as near as the
+    // loop would pull by itself. Nor does the capture go further from where
+    // the channel was set than its range: a station 30 Hz from a weaker
+    // wanted one took the carrier, and its text was printed.
+    if (bpsk && ((d > kBpskSlideHz && rx.m_pDem->BpskHolds()) ||
+                 std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree))
+        return false;
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
     // with a short preamble that is the first word.
@@ -906,7 +915,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     DoAFCMFSK(rx, sp, p, f, 1);
             } else {
                 estimate();
-                if (open) {
+                // BPSK's capture, knowing the signal's shape, does this
+                // step's work: the band's centre of power moved the carrier
+                // between the wanted station and one beside it.
+                if (open && !bpskCapture) {
                     const int d = std::abs(f - rx.m_AvgAFC);
                     const int limit = std::max(static_cast<int>(0.5 * bw), p.afcWidth);
                     const int small = static_cast<int>(0.2 * bw);

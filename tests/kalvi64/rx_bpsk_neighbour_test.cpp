@@ -1,0 +1,113 @@
+// BPSK31 on a busy band: the clicked station read beside a second BPSK31
+// station 30 to 75 Hz away, as strong or stronger, its symbols in step with
+// the wanted ones or half a symbol apart, clean and in noise, with the AFC
+// on (the window's default) and off, as orvtool kalvi-rx reads (squelch
+// open). Both signals come from the mode's definition, mixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+#include "rx_signal.h"
+
+namespace
+{
+
+struct Read {
+    std::string text;
+    double farthest = 0.0; // Hz the carrier strayed from the wanted signal
+    double nearest = 1e9;  // Hz it came to the neighbour
+};
+
+Read ReadWanted(const kalvitest::NeighbourCase &c, int afc)
+{
+    const std::vector<double> audio = kalvitest::BpskWithNeighbour(c, 4400u);
+    CRxStandalone rx;
+    rx.Open(3, kalvitest::kNeighbourWanted, 0.0, 170.0, afc);
+    Read r;
+    const double wanted = kalvitest::kNeighbourWanted + c.wantedOff;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        const double carrier = rx.m_Rx.m_pDem->m_Carrier;
+        r.farthest = std::max(r.farthest, std::fabs(carrier - wanted));
+        r.nearest = std::min(r.nearest, std::fabs(carrier - wanted - c.offset));
+    }
+    r.text = rx.TakeText();
+    return r;
+}
+
+bool NeighbourPrinted(const std::string &got)
+{
+    return kalvitest::AlignedCer(kalvitest::kNeighbourText, got) < 0.5;
+}
+
+std::string Describe(const kalvitest::NeighbourCase &c, int afc)
+{
+    char s[128];
+    std::snprintf(s, sizeof s, "neighbour %+.0f Hz %+.0f dB, lag %.1f symbols, %s, AFC %s", c.offset,
+                  c.levelDb, c.lag,
+                  c.snrDb > 90.0 ? "clean" : (std::to_string(static_cast<int>(c.snrDb)) + " dB").c_str(),
+                  afc ? "on" : "off");
+    return s;
+}
+
+} // namespace
+
+TEST(RxBpskNeighbour, TheClickedStationIsReadBesideAnother)
+{
+    // The AFC moved the carrier between the two stations or onto the
+    // neighbour (same level 30 to 50 Hz away: nothing of the wanted text
+    // was read until the neighbour's over ended); a neighbour 6 to 10 dB
+    // stronger 40 to 75 Hz away, its symbols in step with the wanted ones,
+    // garbled it with the AFC off too: the gain control followed the
+    // neighbour's envelope and lifted the wanted signal at its own symbol
+    // boundaries, where the clock then read it, and the detector's low-pass
+    // let the neighbour's near half through.
+    struct Case {
+        kalvitest::NeighbourCase c;
+        int afc;
+        double maxCer;
+    };
+    const Case cases[] = {
+        {{-30.0, 0.0, 0.0, 99.0}, 1, 0.03}, {{30.0, 0.0, 0.5, -5.0}, 1, 0.03},
+        {{-40.0, 0.0, 0.0, 0.0}, 1, 0.03},  {{40.0, 0.0, 0.5, 99.0}, 1, 0.03},
+        {{-50.0, 0.0, 0.0, 99.0}, 1, 0.03}, {{50.0, 0.0, 0.0, 0.0}, 1, 0.03},
+        {{40.0, 6.0, 0.0, 99.0}, 0, 0.03},  {{-40.0, 6.0, 0.0, -5.0}, 1, 0.05},
+        {{-40.0, 6.0, 0.5, 0.0}, 1, 0.05},  {{40.0, 10.0, 0.0, 0.0}, 0, 0.05},
+        {{50.0, 10.0, 0.0, 99.0}, 1, 0.10}, {{-50.0, 10.0, 0.0, -5.0}, 0, 0.10},
+        {{60.0, 10.0, 0.0, 99.0}, 0, 0.03}, {{-60.0, 10.0, 0.0, 0.0}, 1, 0.03},
+        {{75.0, 10.0, 0.0, -5.0}, 1, 0.03}, {{-75.0, 10.0, 0.0, 99.0}, 0, 0.03},
+    };
+    for (const Case &k : cases) {
+        const Read r = ReadWanted(k.c, k.afc);
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
+            << Describe(k.c, k.afc) << ": [" << r.text << "]";
+        EXPECT_FALSE(NeighbourPrinted(r.text)) << Describe(k.c, k.afc) << ": [" << r.text << "]";
+        EXPECT_LT(r.farthest, 3.0) << Describe(k.c, k.afc);
+    }
+}
+
+TEST(RxBpskNeighbour, AStrongerStationThirtyHertzAwayNeverTakesTheCarrier)
+{
+    // No receiver reads through a station 10 dB stronger 30 Hz away; but the
+    // AFC moved the carrier onto it and printed its text, and the wanted
+    // station's text after the neighbour's over was lost too.
+    for (double offset : {30.0, -30.0})
+        for (double lag : {0.0, 0.5})
+            for (double snr : {99.0, -5.0}) {
+                const kalvitest::NeighbourCase c{offset, 10.0, lag, snr};
+                const Read r = ReadWanted(c, 1);
+                const std::string after = kalvitest::WantedTextAfter(kalvitest::NeighbourEnd(c) + 1.0);
+                EXPECT_FALSE(NeighbourPrinted(r.text)) << Describe(c, 1) << ": [" << r.text << "]";
+                EXPECT_LE(kalvitest::AlignedCer(after, r.text), 0.02)
+                    << Describe(c, 1) << ": [" << r.text << "]";
+                // While it is on the air the loop cannot hold the wanted
+                // signal, and the capture may take the carrier part of the
+                // way; never onto the neighbour.
+                EXPECT_GT(r.nearest, 10.0) << Describe(c, 1);
+            }
+}
