@@ -35,8 +35,12 @@ constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
 constexpr double kBpskHoldK = 0.0005;   // BPSK's hold measure average, per sample
 constexpr double kBpskHoldLevel =
     0.5; // power along the axis less across it, of both: the loop holds a signal
-constexpr double kBpskLevelHold = 0.5;   // seconds BPSK's level peak takes to fall by 1/e
-constexpr double kBpskLevel = 2.5;       // the peak's level after it, as the gain control's limit
+constexpr double kBpskLevelHold = 0.5; // seconds BPSK's level peak takes to fall by 1/e
+// The peak's level after it. In noise the signal sits well below the
+// noise's peaks: at the gain control's own limit (2.5) the carrier loop's
+// gain fell so far that, with the AFC off, a sender's clock 1000 ppm off
+// (1.75 Hz at 1750 Hz) was read 1-2 dB worse.
+constexpr double kBpskLevel = 5.5;
 constexpr double kBpskOpenSymbols = 3.0; // the squelch's opening waits this much more
 
 } // namespace
