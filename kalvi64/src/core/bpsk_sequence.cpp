@@ -40,6 +40,40 @@ void CircularSum(const double *energy, int bins, double &re, double &im)
 
 } // namespace
 
+void CRaisedCosineFilter::Create(int n)
+{
+    n = std::max(n, 2);
+    m_Line.assign(static_cast<size_t>(n), 0.0);
+    m_At = 0;
+    m_Sum = m_Re = m_Im = 0.0;
+    const double a = 2.0 * std::numbers::pi / n;
+    m_StepRe = std::cos(a);
+    m_StepIm = std::sin(a);
+    m_HalfRe = std::cos(a / 2.0);
+    m_HalfIm = std::sin(a / 2.0);
+    // The taps 1/2 - 1/2 cos(2 pi (k + 1/2) / n) sum to n/2.
+    m_Scale = 2.0 / n;
+}
+
+double CRaisedCosineFilter::Do(double x)
+{
+    if (m_Line.empty())
+        return 0.0;
+    if (!std::isfinite(x))
+        x = 0.0;
+    // Every sample ages by one: the rotating sum turns a step, the newest
+    // enters at age 0 and the oldest (age n, a whole turn) leaves.
+    const double d = x - m_Line[m_At];
+    m_Line[m_At] = x;
+    m_At = (m_At + 1) % m_Line.size();
+    m_Sum += d;
+    const double re = m_Re * m_StepRe - m_Im * m_StepIm + d * m_HalfRe;
+    const double im = m_Re * m_StepIm + m_Im * m_StepRe + d * m_HalfIm;
+    m_Re = re;
+    m_Im = im;
+    return m_Scale * 0.5 * (m_Sum - m_Re);
+}
+
 void CBpskSequence::Create(double sampleFreq, double speed)
 {
     *this = CBpskSequence();

@@ -11,7 +11,29 @@
 // the signal's level.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+// BPSK's matched filter: the symbol's own shape, a raised cosine n samples
+// (two symbols) long, at unit gain for a steady carrier. Run as a sliding
+// sum and one rotating sum over the last n samples, so its cost does not
+// grow with its length.
+class CRaisedCosineFilter
+{
+  public:
+    void Create(int n);
+    double Do(double x);
+
+  private:
+    std::vector<double> m_Line; // the last n samples
+    size_t m_At = 0;            // oldest
+    double m_Sum = 0.0;
+    double m_Re = 0.0, m_Im = 0.0; // sum of x e^(j 2 pi (age + 1/2) / n)
+    double m_StepRe = 1.0, m_StepIm = 0.0;
+    double m_HalfRe = 1.0, m_HalfIm = 0.0;
+    double m_Scale = 0.0;
+};
 
 class CBpskSequence
 {

@@ -116,16 +116,8 @@ void CDEMFSK::Create()
         // the filter's side lobes, 30 dB and more down. A low-pass of a few
         // poles let the nearer half of such a station's spectrum through.
         const int n = static_cast<int>(std::lround(2.0 * m_SampleFreq / m_Speed));
-        for (CFIR2 *f : {&m_MatchA, &m_MatchB}) {
-            f->Create(n - 1, m_SampleFreq);
-            double sum = 0.0;
-            for (int k = 0; k < n; k++)
-                sum += f->m_H[static_cast<size_t>(k)] =
-                    0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (k + 0.5) / n);
-            for (double &h : f->m_H)
-                h /= sum;
-            f->Clear();
-        }
+        m_MatchA.Create(n);
+        m_MatchB.Create(n);
     }
 
     m_VCO.SetSampleFreq(m_SampleFreq);

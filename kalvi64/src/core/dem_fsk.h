@@ -94,18 +94,18 @@ class CDEMFSK
 
     const CFIR2 *m_pShared = nullptr; // main channel's band-pass line, for a sub-channel
     CFIR2 m_BPF;
-    CIIR m_LPF1;                // at the speed: PSK error and first tone stage
-    CIIR m_LPF2;                // discriminator
-    CIIR m_LPF3;                // output, at half the speed
-    CFIR2 m_MatchA;             // BPSK: the symbol's matched filter along the loop's axis
-    CFIR2 m_MatchB;             // and across it, for the symbol clock
-    CBpskSequence m_BpskSeq;    // BPSK: symbol clock and decisions
-    CIIR m_LPFI;                // the I and Q arms at the speed: QPSK's fourth-power
-    CIIR m_LPFQ;                // phase error, BPSK's lock measure
-    double m_QpskPower = 0.0;   // QPSK: average power of the I/Q pair
-    double m_PskLockDiff = 0.0; // BPSK: power along the loop's axis less across it
-    double m_PskLockSum = 0.0;  // and both together
-    double m_HoldDiff = 0.0;    // BPSK: the same behind the matched filter
+    CIIR m_LPF1;                  // at the speed: PSK error and first tone stage
+    CIIR m_LPF2;                  // discriminator
+    CIIR m_LPF3;                  // output, at half the speed
+    CRaisedCosineFilter m_MatchA; // BPSK: the symbol's matched filter along the loop's axis
+    CRaisedCosineFilter m_MatchB; // and across it, for the symbol clock
+    CBpskSequence m_BpskSeq;      // BPSK: symbol clock and decisions
+    CIIR m_LPFI;                  // the I and Q arms at the speed: QPSK's fourth-power
+    CIIR m_LPFQ;                  // phase error, BPSK's lock measure
+    double m_QpskPower = 0.0;     // QPSK: average power of the I/Q pair
+    double m_PskLockDiff = 0.0;   // BPSK: power along the loop's axis less across it
+    double m_PskLockSum = 0.0;    // and both together
+    double m_HoldDiff = 0.0;      // BPSK: the same behind the matched filter
     double m_HoldSum = 0.0;
     double m_BpskPeak = 0.0; // BPSK: the band-pass output's recent peak (its level)
     double m_PskInt = 0.0;   // BPSK: the loop's integrator (its frequency hold)
