@@ -563,6 +563,11 @@ class TRigWorker : public QObject
                             return backend_->SetPtt(tx, &error);
                         });
         const bool rechazo = !ok && llamado && backend_->PttRechazado();
+        // A release the connection being opened again could not take is
+        // carried out as soon as it is open: the radio may be transmitting
+        // whether or not whoever asked for it is still there.
+        if (!ok && !tx && reconectando_)
+            sueltaEnEspera_ = std::max(sueltaEnEspera_, numero);
         Post([numero, ok, error, rechazo, tx](TOmniRigX &c) { c.OnTxDone(numero, ok, error, rechazo, tx); });
         PedirSondeo();
     }
@@ -669,7 +674,12 @@ class TRigWorker : public QObject
         if (Llamar(0, [&] { return backend_->Open(&error); })) {
             reconectando_ = false;
             Post([](TOmniRigX &c) { c.OnReconectado(); });
-            Poll();
+            // The release held meanwhile goes before anything else (its
+            // poll follows it).
+            if (const quint64 suelta = std::exchange(sueltaEnEspera_, 0))
+                WriteTx(suelta, false);
+            else
+                Poll();
             return;
         }
         const int n = intentos_;
@@ -701,6 +711,9 @@ class TRigWorker : public QObject
     bool reconectando_ = false;
     int intentos_ = 0;
     QString motivoReconexion_;
+    // The last release asked for while the connection was being opened
+    // again, 0 for none.
+    quint64 sueltaEnEspera_ = 0;
     std::array<qint64, kMuestras> muestras_{};
     int nMuestras_ = 0;
     // The client's writes carried out so far (see TRigX::LecturaAlDia).
@@ -737,6 +750,11 @@ void TRigX::CheckOnline() const
 qint64 TRigX::RespuestaMs() const
 {
     return owner_->link_ ? qint64(owner_->link_->respuestaMs) : 0;
+}
+
+bool TRigX::Reconectando() const
+{
+    return owner_->reconectando_;
 }
 
 qint64 TRigX::Freq() const

@@ -12,7 +12,9 @@
 // A rigctld connection that is lost (the server went away) or whose
 // answers are out of step is opened again, at once and then after pauses
 // that double up to 8 s, until the server answers again; the radio is not
-// online meanwhile and its error says so.
+// online meanwhile and its error says so. A release asked for meanwhile
+// fails at once (the radio may still be transmitting) and is carried out
+// as soon as the connection is open again, before anything else.
 //
 // The radio is chosen in config.ini (HamlibModelo, HamlibPuerto,
 // HamlibVelocidad), edited in the rig setup dialog. Model 2 is Hamlib's
@@ -174,6 +176,9 @@ class TRigX
     void SetSimplexMode(qint64 hz);
     // The reason of the last failed call, empty while none failed.
     QString LastError() const { return lastError_; }
+    // The connection to the radio is being opened again: nothing reaches
+    // the radio meanwhile but the last release, once it is open.
+    bool Reconectando() const;
 
   private:
     friend class TOmniRigX;

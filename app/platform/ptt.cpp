@@ -476,6 +476,13 @@ TPTT::TEventoPTT TPTT::Vigilar()
         ev.motivo = QStringLiteral("El transceptor no está conectado");
         return ev;
     }
+    // A link being opened again takes no release but carries out the last
+    // one once it is open: no resend is spent on it meanwhile, and the
+    // radio's answer is awaited as from a radio that stopped answering.
+    if (rig->Rig1->Reconectando()) {
+        radioCallada_ = true;
+        return ev;
+    }
     // A radio that answers again after not answering gets the release at
     // once; otherwise it waits for its turn.
     const bool callada = rig->Rig1->Status() != ST_ONLINE;

@@ -173,7 +173,9 @@ class TPTT
     // - sueltaSinConfirmar: the radio did not confirm the release: it may
     //   still be transmitting. The release is sent again, backing off from
     //   primerReenvioMs (doubling) up to maxReenvios times, and at once
-    //   when the radio answers again after not answering;
+    //   when the radio answers again after not answering; none is made
+    //   while the link is being opened again (TRigX::Reconectando), which
+    //   carries out the last release itself once open;
     // - sueltaAbandonada: no confirmation after every resend, or the link
     //   is gone: nothing more can be done from here.
     enum class TAvisoPTT {

@@ -262,4 +262,30 @@ TEST_F(DigiCatRele, AfterAHangTheWindowSaysWhatTheRadioConfirmsWhenItConfirmsIt)
     EXPECT_TRUE(rigtest::WaitFor([&] { return nuevas().contains("PTT OFF (CAT)"); }));
 }
 
+// The rigctld dies while the rig transmits (a real rig goes on transmitting
+// while its rigctld is away) and the window is closed while the link is
+// being opened again: the close says the rig may still be keyed, and the
+// release reaches the rig once the rigctld is back.
+TEST_F(DigiCatRele, ClosingWhileTheLinkIsOpenedAgainReleasesTheRadioOnceItIsBack)
+{
+    Create();
+    Connect();
+    w->show();
+    Cb().ptt(Cb().ctx, 1);
+    w->VARI->SetbTX(true);
+    ASSERT_TRUE(rigtest::WaitFor([&] { return Log().contains("PTT ON (CAT)"); }));
+    rigctld.Stop();
+    ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() != ST_ONLINE; }));
+    messages.clear();
+    w->close();
+    EXPECT_TRUE(messages.join("|").contains("compruebe que no sigue transmitiendo"))
+        << messages.join("|").toStdString();
+    w.reset();
+    const qsizetype antes = rele.OrdenesPTT().size();
+    ASSERT_TRUE(rigctld.Restart());
+    EXPECT_TRUE(rigtest::WaitFor([&] { return rele.OrdenesPTT().mid(antes).contains("T 0"); }))
+        << rele.OrdenesPTT().join(",").toStdString();
+    EXPECT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() == ST_ONLINE; }));
+}
+
 } // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace rigtest;
 
 namespace
@@ -413,4 +415,45 @@ TEST_F(PttReleTest, EveryAnswerIsReadByItsOwnCall)
     EXPECT_TRUE(estados.isEmpty()) << estados.join(" | ").toStdString();
     EXPECT_EQ(rele_.Conexiones(), 1);
     EXPECT_EQ(rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(), QStringLiteral("0"));
+}
+
+// The rigctld dies while the rig transmits (a real rig goes on transmitting
+// while its rigctld is away) and the release comes while the link is being
+// opened again: no resend is spent on a link that cannot take it and the
+// release is not given up; once the rigctld is back the release reaches
+// the rig and is confirmed.
+TEST_F(PttReleTest, AReleaseMadeWhileTheLinkIsOpenedAgainReachesTheRigOnceItIsBack)
+{
+    // Shorter waits than on the air, the same rules: every resend would be
+    // spent within a second and a half.
+    ptt_.plazoConfirmacionMs = 300;
+    ptt_.primerReenvioMs = 100;
+    ptt_.maxReenvios = 3;
+    QList<TPTT::TAvisoPTT> avisos;
+    // Follows the layer for up to `ms`, until it tells `hasta`.
+    const auto seguir = [&](std::optional<TPTT::TAvisoPTT> hasta, int ms) {
+        return WaitFor(
+            [&] {
+                const TPTT::TEventoPTT e = ptt_.Vigilar();
+                if (e.aviso != TPTT::TAvisoPTT::nada)
+                    avisos << e.aviso;
+                return e.aviso != TPTT::TAvisoPTT::nada && e.aviso == hasta;
+            },
+            ms);
+    };
+    QString error, registro;
+    ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
+    ASSERT_TRUE(seguir(TPTT::TAvisoPTT::llaveConfirmada, 10000));
+    rigctld_.Stop();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Status() != ST_ONLINE; }));
+    ptt_.Desactivar();
+    seguir(std::nullopt, 2500);
+    EXPECT_EQ(avisos, (QList<TPTT::TAvisoPTT>{TPTT::TAvisoPTT::llaveConfirmada,
+                                              TPTT::TAvisoPTT::sueltaSinConfirmar}));
+    const qsizetype antes = rele_.OrdenesPTT().size();
+    ASSERT_TRUE(rigctld_.Restart());
+    EXPECT_TRUE(seguir(TPTT::TAvisoPTT::sueltaConfirmada, 20000));
+    EXPECT_EQ(avisos.last(), TPTT::TAvisoPTT::sueltaConfirmada);
+    EXPECT_TRUE(rele_.OrdenesPTT().mid(antes).contains("T 0")) << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_FALSE(ptt_.SueltaPendiente());
 }
