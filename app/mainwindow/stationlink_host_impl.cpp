@@ -587,6 +587,12 @@ bool TRolesVentana::ArrancarServidorArchivos(QString *error)
     TEnlaceVentana *e = Enlace();
     if (!e)
         return false;
+    // A slave merges what it downloads over changes it was already sent:
+    // the book goes out only once every change of it is on disk, and
+    // nothing goes out while a deletion's tombstone is not.
+    e->servidorFTP.SetEnDisco([e](const QString &ruta) {
+        return ::GuardadoEnDisco(ruta) >= ::GuardadoPedido(ruta) && e->ListasEnDisco();
+    });
     return ActivarServidorEnlace(e->servidorFTP, error);
 }
 

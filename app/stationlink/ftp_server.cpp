@@ -173,10 +173,11 @@ class TSesionFTP : public QObject
 {
   public:
     TSesionFTP(QObject *padre, QTcpSocket *control, const QString &clave, const QString &programa,
-               std::atomic<int> &cuenta, const TPlazosFTP &plazos, TRetrasosLogin &retrasos, bool conocido)
+               std::atomic<int> &cuenta, const TPlazosFTP &plazos, TRetrasosLogin &retrasos, bool conocido,
+               const TServidorFTP::TEnDisco &enDisco)
         : QObject(padre), control_(control), clave_(clave), programa_(programa), cuenta_(cuenta),
           plazos_(plazos), retrasos_(retrasos), direccion_(control->peerAddress().toString()),
-          conocido_(conocido)
+          conocido_(conocido), enDisco_(enDisco)
     {
         ++cuenta_;
         abierta_.start();
@@ -367,12 +368,9 @@ class TSesionFTP : public QObject
         if (cmd == QLatin1String("RETR")) {
             QString nombre;
             const QString ruta = RutaServidaFTP(arg, programa_, &nombre);
-            auto f = std::make_unique<QFile>(ruta);
-            if (ruta.isEmpty() || !f->open(QIODevice::ReadOnly))
-                return Responder("550 File not found: " + orv::ToCp1252(nombre));
-            archivo_ = std::move(f);
-            contenido_.clear();
-            return Transferir();
+            if (!ruta.isEmpty() && enDisco_ && !enDisco_(ruta))
+                return EsperarDisco(ruta, nombre);
+            return Servir(ruta, nombre);
         }
         if (cmd == QLatin1String("STOR") || cmd == QLatin1String("APPE") || cmd == QLatin1String("STOU") ||
             cmd == QLatin1String("DELE") || cmd == QLatin1String("RNFR") || cmd == QLatin1String("RNTO") ||
@@ -380,6 +378,48 @@ class TSesionFTP : public QObject
             cmd == QLatin1String("XRMD") || cmd == QLatin1String("SITE"))
             return Responder("550 Permission denied.");
         Responder("502 Command not implemented.");
+    }
+
+    void Servir(const QString &ruta, const QString &nombre)
+    {
+        auto f = std::make_unique<QFile>(ruta);
+        if (ruta.isEmpty() || !f->open(QIODevice::ReadOnly))
+            return Responder("550 File not found: " + orv::ToCp1252(nombre));
+        archivo_ = std::move(f);
+        contenido_.clear();
+        Transferir();
+    }
+
+    // The file still lacks changes the station made: nothing else is
+    // answered until they are on disk, or the wait runs out.
+    void EsperarDisco(const QString &ruta, const QString &nombre)
+    {
+        esperando_ = true;
+        plazo_->stop();
+        QElapsedTimer desde;
+        desde.start();
+        auto *t = new QTimer(this);
+        t->setInterval(100);
+        QObject::connect(t, &QTimer::timeout, this, [this, t, desde, ruta, nombre] {
+            const bool listo = enDisco_(ruta);
+            if (!listo && desde.elapsed() < plazos_.enDisco)
+                return;
+            t->stop();
+            t->deleteLater();
+            esperando_ = false;
+            if (cerrada_)
+                return;
+            Actividad();
+            if (listo) {
+                Servir(ruta, nombre);
+            } else {
+                TrazaSincro(QStringLiteral("FTP: %1 no está guardado en el disco; no se sirve a %2")
+                                .arg(nombre, direccion_));
+                Responder("450 File not saved yet: " + orv::ToCp1252(nombre));
+            }
+            Leer();
+        });
+        t->start();
     }
 
     void Pasivo(bool extendido)
@@ -496,6 +536,7 @@ class TSesionFTP : public QObject
     TRetrasosLogin &retrasos_;
     QString direccion_;
     bool conocido_;
+    TServidorFTP::TEnDisco enDisco_;
     QElapsedTimer abierta_;
     QTimer *plazo_ = nullptr;
     bool esperando_ = false;
@@ -517,9 +558,11 @@ class TNucleoFTP : public QObject
 {
   public:
     TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro,
-               TServidorFTP::TFiltroPeer conocido, std::atomic<int> &cuenta, const TPlazosFTP &plazos)
+               TServidorFTP::TFiltroPeer conocido, TServidorFTP::TEnDisco enDisco, std::atomic<int> &cuenta,
+               const TPlazosFTP &plazos)
         : clave_(std::move(clave)), programa_(std::move(programa)), filtro_(std::move(filtro)),
-          conocido_(std::move(conocido)), cuenta_(cuenta), plazos_(plazos), retrasos_(plazos)
+          conocido_(std::move(conocido)), enDisco_(std::move(enDisco)), cuenta_(cuenta), plazos_(plazos),
+          retrasos_(plazos)
     {
         reloj_.start();
     }
@@ -578,7 +621,7 @@ class TNucleoFTP : public QObject
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
                 continue;
             }
-            new TSesionFTP(this, s, clave_, programa_, cuenta_, plazos_, retrasos_, conocido);
+            new TSesionFTP(this, s, clave_, programa_, cuenta_, plazos_, retrasos_, conocido, enDisco_);
             // Every place taken: who has not logged in yet has little time left.
             const QList<TSesionFTP *> ahora = Abiertas();
             if (ahora.size() >= kMaxConexionesFTP)
@@ -611,6 +654,7 @@ class TNucleoFTP : public QObject
     QString programa_;
     TServidorFTP::TFiltroPeer filtro_;
     TServidorFTP::TFiltroPeer conocido_;
+    TServidorFTP::TEnDisco enDisco_;
     std::atomic<int> &cuenta_;
     TPlazosFTP plazos_;
     TRetrasosLogin retrasos_;
@@ -644,8 +688,8 @@ bool TServidorFTP::Activar(const QHostAddress &direccion, quint16 puerto, QStrin
     Desactivar();
     auto h = std::make_unique<TServidorFTPHilo>();
     h->hilo.setObjectName(QStringLiteral("IdFTPServer2"));
-    h->nucleo =
-        new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, conocido_, h->cuenta, plazos_);
+    h->nucleo = new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, conocido_, enDisco_,
+                               h->cuenta, plazos_);
     h->nucleo->moveToThread(&h->hilo);
     QObject::connect(&h->hilo, &QThread::finished, h->nucleo, &QObject::deleteLater);
     h->hilo.start();

@@ -21,6 +21,12 @@
 // 30 s with each failure; a guess counts when it is sent, so closing early
 // gains nothing and the answer to the right password tells nothing sooner.
 //
+// A file the station has changed in memory and not yet saved (a save under
+// way, or failing on a full disk) is not served: a download of it waits
+// for the save up to a few seconds and is then refused ("450"), so a
+// slave's resync fails and comes again instead of merging a copy older
+// than the changes the master already passed on.
+//
 // The server runs on a thread of its own with its own event loop: a large
 // contact file goes out while the UI thread goes on, and a slave on the
 // same machine (or a test) may block its own thread while it downloads.
@@ -48,6 +54,7 @@ struct TPlazosFTP {
     int inactivo = 120000;  // without a command or a transfer once logged in
     int retraso = 1000;     // the answer to a login after a failed one, the first time
     int retrasoMax = 30000; // doubled per further failure of the address, up to this
+    int enDisco = 5000;     // a download waits this long for its file's changes to be on disk
 };
 
 // The password in force: the stored one, else the default.
@@ -97,6 +104,11 @@ class TServidorFTP
     void SetNodoConocido(TFiltroPeer conocido) { conocido_ = std::move(conocido); }
     // Taken by the next Activar.
     void SetPlazos(const TPlazosFTP &plazos) { plazos_ = plazos; }
+    // Decides whether the file at a path holds every change the station
+    // made to it (called on the server's thread); by default every file
+    // does. Taken by the next Activar.
+    using TEnDisco = std::function<bool(const QString &ruta)>;
+    void SetEnDisco(TEnDisco enDisco) { enDisco_ = std::move(enDisco); }
 
     // Starts listening on `direccion`:`puerto` (port 0: any free one) with
     // the password in force, serving the program folder of this moment. False with the system's reason in
@@ -117,6 +129,7 @@ class TServidorFTP
   private:
     TFiltroPeer filtro_;
     TFiltroPeer conocido_;
+    TEnDisco enDisco_;
     TPlazosFTP plazos_;
     std::unique_ptr<TServidorFTPHilo> hilo_;
 };

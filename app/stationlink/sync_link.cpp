@@ -41,12 +41,14 @@ void TrazaTumba(const QString &texto)
 }
 
 // A list in the tombstones' file format, written whole; a failure is
-// traced after `traza`.
-bool GuardarLista(const QString &ruta, const TListaTumbas &lista, const QString &traza)
+// traced after `traza`, the first of a run only (`fallaba`: the last write
+// of this list failed too).
+bool GuardarLista(const QString &ruta, const TListaTumbas &lista, const QString &traza, bool fallaba)
 {
     QString error;
     if (!orv::WriteFileAtomic(ruta, ContenidoTumbas(lista.Entradas()), &error)) {
-        TrazaTumba(traza + error);
+        if (!fallaba)
+            TrazaTumba(traza + error + QStringLiteral("; se vuelve a intentar"));
         return false;
     }
     return true;
@@ -495,12 +497,18 @@ void TEnlaceSincro::CargarTumbas()
 
 bool TEnlaceSincro::GuardarRealtas()
 {
-    return GuardarLista(RutaRealtas(), FRealtas, QStringLiteral("error al guardar sync_realtas.dat: "));
+    const bool ok = GuardarLista(RutaRealtas(), FRealtas,
+                                 QStringLiteral("error al guardar sync_realtas.dat: "), realtasPorGuardar_);
+    realtasPorGuardar_ = !ok;
+    return ok;
 }
 
 bool TEnlaceSincro::GuardarTumbas()
 {
-    return GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "));
+    const bool ok =
+        GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "), tumbasPorGuardar_);
+    tumbasPorGuardar_ = !ok;
+    return ok;
 }
 
 void TEnlaceSincro::AnotarTumba(const QString &Clave)
@@ -595,6 +603,12 @@ void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila)
 
 void TEnlaceSincro::SincroTimer()
 {
+    // A deletion whose tombstone never reached the disk would come back
+    // from a station that missed it, at that station's next resync.
+    if (tumbasPorGuardar_ && GuardarTumbas())
+        TrazaTumba(QStringLiteral("sync_tumbas.dat guardado de nuevo"));
+    if (realtasPorGuardar_ && GuardarRealtas())
+        TrazaTumba(QStringLiteral("sync_realtas.dat guardado de nuevo"));
     if (FTickSincro)
         FTickSincro();
     else

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -106,6 +107,10 @@ class TEnlaceSincro : public QObject
     QString NombreLogRemoto() const;
     void CargarTumbas();
     bool GuardarTumbas();
+    // The tombstones and the contacts logged again are in their files as
+    // they stand here: false from a failed write (a full disk) until the
+    // timer has written them again. Safe from any thread.
+    bool ListasEnDisco() const { return !tumbasPorGuardar_ && !realtasPorGuardar_; }
     // A contact deleted: its key gets a tombstone.
     void AnotarTumba(const QString &Clave);
     // A contact logged again (or an edit that gave a contact this key): the
@@ -151,8 +156,8 @@ class TEnlaceSincro : public QObject
     void OlvidarEdicionesOrdenadas();
 
     // --- Timers ---
-    // Every 3 s: the roles' tick when they are installed, else the send
-    // pass alone.
+    // Every 3 s: the lists a write failed for are written again, then the
+    // roles' tick when they are installed, else the send pass alone.
     void SincroTimer();
     // Every 5 s: the own addresses in status panel 9 (with the roles).
     void RotarPanelIP();
@@ -197,6 +202,7 @@ class TEnlaceSincro : public QObject
     TTransporteEnlace *transporte_ = nullptr;
     QList<TSincroEntrada> FSincroCola;
     TListaTumbas FTumbas, FRealtas;
+    std::atomic<bool> tumbasPorGuardar_{false}, realtasPorGuardar_{false};
     // Old key -> new key, both with A-Z in capitals, oldest first.
     QList<QPair<QString, QString>> FRenombres;
     // The outbox in memory differs from its file (changed, or a save

@@ -38,8 +38,9 @@
 // 6. QPSK31 (a standard signal) clicked off frequency at -10 and -5 dB: CER
 //    at 0, +-10 and +-25 Hz over six recordings each, as orvtool kalvi-rx
 //    reads (squelch open) and as the window reads (squelch at its default)
-//    ("qpsk-off"); and QPSK125 clean up to 20 Hz off: whether the call is
-//    read whole ("qpsk125").
+//    ("qpsk-off"); and QPSK125 up to 20 Hz off, clean, at 3 and at 0 dB,
+//    in the first second of a recording and after 3.5 s: in how many of
+//    six recordings the first call is read whole ("qpsk125").
 // 7. BPSK31's first word from the start of the signal (2 s of noise before
 //    it), another station's signal and our modulator's, 0 and +-3 Hz off,
 //    -4 to -9 dB, 24 recordings a line, as kalvi-rx and as the window read
@@ -496,21 +497,60 @@ void QpskOffFrequency()
 
 void Qpsk125Offsets()
 {
-    const std::string text = "CQ CQ DE EA0ABC EA0ABC EA0ABC PSE K\n";
-    std::printf("\nQPSK125 (standard signal, clean, 0.5 s before it): the call read whole, by offset\n  ");
-    const double offsets[] = {0, 5, -5, 10, -10, 12, -12, 15, -15, 20, -20};
+    // The first call of an over read whole, by offset: a standard signal
+    // after some silence or noise, clean and in noise, as kalvi-rx reads
+    // (squelch open) and as the window does (squelch at its default). A
+    // signal in the first second of a recording comes while the AFC still
+    // waits after the receiver started (as kalvi-rx and digi-rx read a file
+    // that starts with the signal); one after 3.5 s comes to a receiver
+    // that runs. The lead varies a little from one recording to the next,
+    // and with it the signal's timing against the receive blocks.
+    constexpr int kRecordings = 6;
+    const std::string call = "CQ CQ DE EA0ABC EA0ABC";
+    const std::string text =
+        call + " EA0ABC PSE K\nThe quick brown fox jumps over the lazy dog 0123456789.\n";
+    const double offsets[] = {0, 4, -4, 8, -8, 10, -10, 12, -12, 15, -15, 20, -20};
+    std::printf(
+        "\nQPSK125 (standard signal): recordings of %d that read the first call whole, by offset (Hz)\n",
+        kRecordings);
+    std::printf("  %-6s %-7s %-5s", "SNR", "squelch", "lead");
     for (double o : offsets)
         std::printf("%+5.0f", o);
-    std::printf("\n  ");
-    for (double o : offsets) {
-        kalvitest::SignalShape s;
-        s.carrier = 1000.0 + o;
-        s.baud = 125.0;
-        s.leadSeconds = 0.5;
-        const std::string got = ReadAs(10, 125.0, 0, kalvitest::QpskSignal(text, false, s), 1000.0);
-        std::printf("%5s", got.find("DE EA0ABC EA0ABC") != std::string::npos ? "yes" : "NO");
-    }
     std::printf("\n");
+    for (double snr : {99.0, 3.0, 0.0}) {
+        for (int squelch : {0, 300}) {
+            for (double leadFrom : {0.3, 3.5}) {
+                std::vector<int> whole(std::size(offsets) * kRecordings);
+                kalvibench::Parallel(static_cast<int>(whole.size()), 2u, [&](int i) {
+                    const int k = i % kRecordings;
+                    kalvitest::SignalShape s;
+                    s.carrier = 1000.0 + offsets[i / kRecordings];
+                    s.baud = 125.0;
+                    s.leadSeconds = s.tailSeconds = 0.0;
+                    const double lead = leadFrom + 0.137 * k;
+                    std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+                    if (snr < 90.0) {
+                        audio = AfterNoise(std::move(audio), lead, snr, 7300u + static_cast<unsigned>(k));
+                    } else {
+                        audio.insert(audio.begin(), static_cast<size_t>(lead * kalvitest::kRate), 0.0);
+                        audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
+                    }
+                    whole[i] = ReadAs(10, 125.0, squelch, audio, 1000.0).find(call) != std::string::npos;
+                });
+                if (snr < 90.0)
+                    std::printf("  %3.0f dB %-7d %3.1f s", snr, squelch, leadFrom);
+                else
+                    std::printf("  %-6s %-7d %3.1f s", "clean", squelch, leadFrom);
+                for (size_t o = 0; o < std::size(offsets); o++) {
+                    int n = 0;
+                    for (int k = 0; k < kRecordings; k++)
+                        n += whole[o * kRecordings + k];
+                    std::printf("%5d", n);
+                }
+                std::printf("\n");
+            }
+        }
+    }
 }
 
 void BpskFirstWord()

@@ -293,3 +293,43 @@ TEST(RxQpskCapture, AWeakSignalOnFrequencyReadsWithTheAfcOnAsWithItOff)
             << c.snr << " dB, seed " << c.seed << ": " << onText;
     }
 }
+
+TEST(RxQpskCapture, AQpsk125SignalUpTo12HzOffIsReadFromItsFirstCall)
+{
+    // A recording that starts with the signal comes while the AFC still
+    // waits after the receiver started: the carrier stayed where it was
+    // clicked, and about 8 Hz off (a sixteenth of the symbol rate) the
+    // decoder's symbols garbled the call for as long as it waited.
+    const std::string call = "CQ CQ DE EA0ABC EA0ABC";
+    const std::string text =
+        call + " EA0ABC PSE K\nThe quick brown fox jumps over the lazy dog 0123456789.\n";
+    struct Case {
+        double snr; // dB in 2500 Hz; above 90 clean
+        int squelch;
+    };
+    const Case cases[] = {{99.0, 0}, {99.0, 300}, {3.0, 0}};
+    for (const Case &c : cases) {
+        for (double offset : {0.0, 4.0, -4.0, 8.0, -8.0, 10.0, -10.0, 12.0, -12.0}) {
+            for (int k = 0; k < 4; k++) {
+                SignalShape s;
+                s.carrier = 1000.0 + offset;
+                s.baud = 125.0;
+                s.leadSeconds = s.tailSeconds = 0.0;
+                std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+                const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+                audio.insert(audio.begin(), static_cast<size_t>((0.3 + 0.137 * k) * kalvitest::kRate), 0.0);
+                audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
+                if (c.snr < 90.0)
+                    kalvitest::AddNoise(audio, power, c.snr, 7300u + static_cast<unsigned>(k));
+                CRxStandalone rx;
+                rx.m_Rx.m_SQLevel = c.squelch;
+                rx.Open(10, 1000.0, 125.0, 170.0, 1);
+                rx.Feed(audio.data(), audio.size());
+                const std::string got = rx.TakeText();
+                EXPECT_NE(got.find(call), std::string::npos)
+                    << c.snr << " dB, squelch " << c.squelch << ", " << offset << " Hz, recording " << k
+                    << ": " << got;
+            }
+        }
+    }
+}

@@ -17,7 +17,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -185,6 +188,32 @@ TEST_F(ServidorFTP, OnlyTheOneAccountLogsInWithThePasswordInForce)
     ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
     EXPECT_NE(Retr(QStringLiteral("Concurso.lbk")).codigo, 0);
     EXPECT_EQ(Retr(QStringLiteral("Concurso.lbk"), QStringLiteral("orv:Otra-Clave9")).codigo, 0);
+}
+
+// The station still holds changes of the file that are not on disk: the
+// download waits for them, and is refused when they do not come in time.
+TEST_F(ServidorFTP, AFileGoesOutOnlyOnceTheStationsChangesOfItAreOnDisk)
+{
+    const auto enDisco = std::make_shared<std::atomic<bool>>(false);
+    servidor.SetEnDisco([enDisco](const QString &) { return enDisco->load(); });
+    TPlazosFTP plazos;
+    plazos.enDisco = 300;
+    ASSERT_TRUE(Rearrancar(plazos));
+    const Curl refusado = Retr(QStringLiteral("Concurso.lbk"));
+    EXPECT_NE(refusado.codigo, 0);
+    EXPECT_TRUE(refusado.errores.contains("450")) << refusado.errores.toStdString();
+    EXPECT_TRUE(refusado.salida.isEmpty());
+
+    plazos.enDisco = 5000;
+    ASSERT_TRUE(Rearrancar(plazos));
+    std::thread guardado([enDisco] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        *enDisco = true;
+    });
+    const Curl servido = Retr(QStringLiteral("Concurso.lbk"));
+    guardado.join();
+    EXPECT_EQ(servido.codigo, 0) << servido.errores.toStdString();
+    EXPECT_EQ(servido.salida, QByteArray(kContactos));
 }
 
 TEST_F(ServidorFTP, UploadsAndOtherWritesAreRefused)

@@ -1,7 +1,9 @@
-// A real master whose program folder lies on a disk that fills up, and a
-// scripted slave: the master acknowledges a contact only once it is in the
+// A real master whose program folder lies on a disk that fills up: with a
+// scripted slave, the master acknowledges a contact only once it is in the
 // book on disk, says that the save failed, and saves on its own once there
-// is room again.
+// is room again; with real slaves that start again meanwhile, none of them
+// takes an old copy of the book or of its deletions from the master's file
+// server, so every station ends with the master's contacts and values.
 #include "station_process.h"
 
 #include "stationlink/link_message.h"
@@ -55,6 +57,16 @@ QString Log(const QString &call, char id)
                          QString(32, QLatin1Char(id)));
 }
 
+// Stops the station and takes its disk away at the end of a test.
+struct Desmontar {
+    Estacion &e;
+    ~Desmontar()
+    {
+        e.Parar();
+        ::umount2(QFile::encodeName(e.home.path()).constData(), MNT_DETACH);
+    }
+};
+
 TEST(DiscoLleno, TheMasterAcknowledgesOnlyWhatIsOnDiskAndSavesWhenThereIsRoomAgain)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
@@ -62,15 +74,7 @@ TEST(DiscoLleno, TheMasterAcknowledgesOnlyWhatIsOnDiskAndSavesWhenThereIsRoomAga
     Estacion maestro;
     if (!DiscoPropio(maestro.home.path(), 1024))
         GTEST_SKIP() << "this test needs to mount a small disk of its own (root)";
-    struct Desmontar {
-        QString carpeta;
-        Estacion &e;
-        ~Desmontar()
-        {
-            e.Parar();
-            ::umount2(QFile::encodeName(carpeta).constData(), MNT_DETACH);
-        }
-    } desmontar{maestro.home.path(), maestro};
+    Desmontar desmontar{maestro};
     ASSERT_TRUE(maestro.Preparar(red + "2"));
     ASSERT_TRUE(maestro.Arrancar({"--abrir", "NODO", "--rol", "maestro"}));
     ASSERT_TRUE(maestro.Escucha(52008, 30000)) << maestro.p.readAllStandardError().toStdString();
@@ -113,6 +117,57 @@ TEST(DiscoLleno, TheMasterAcknowledgesOnlyWhatIsOnDiskAndSavesWhenThereIsRoomAga
     for (char id : ids)
         EXPECT_TRUE(aplicados.contains(QByteArray(32, id))) << id;
     EXPECT_TRUE(orvtest::ReadAll(maestro.home.file("Orv_error.log")).contains("guardado de nuevo"));
+}
+
+// Resyncs a slave has begun and ended, well or not.
+int Intentos(const Estacion &e)
+{
+    return e.Resyncs() + int(e.TrazaContactos().count(QStringLiteral("resync error")));
+}
+
+// Changes the master could not save yet reach the slaves: a slave that
+// starts again meanwhile keeps the edit it was sent, and a slave that was
+// down when a contact was deleted does not bring it back once there is
+// room again.
+TEST(DiscoLleno, NoStationTakesAnOlderBookOrDeletionsFromTheMaster)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    Estacion a, b, c;
+    if (!DiscoPropio(a.home.path(), 1024))
+        GTEST_SKIP() << "this test needs to mount a small disk of its own (root)";
+    Desmontar desmontar{a};
+    ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
+    for (const char *call : {"EA9ED", "EA9BO"})
+        ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
+    for (const char *call : {"EA9ED", "EA9BO"})
+        ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << nodetest::Informe(c);
+    c.Parar();
+
+    // The master's disk is full: another program there edits a contact,
+    // the running slave takes the edit and starts again.
+    Llenar(a.home.file("relleno"));
+    ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeEditar("EA9ED", {{"COMMENT", "NUEVO"}}), 200));
+    ASSERT_TRUE(nodetest::EnTodas({&b}, "EA9ED", 1, kColComentarios, "NUEVO")) << nodetest::Informe(b);
+    const int antes = Intentos(b);
+    b.Parar();
+    ASSERT_TRUE(b.Arrancar(nodetest::kArgsEsclavo));
+    ASSERT_TRUE(nodetest::Esperar([&] { return Intentos(b) > antes; }, 30000)) << nodetest::Informe(b);
+
+    // Then it deletes the other contact; room again; C, which missed the
+    // deletion, starts again.
+    ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeBorrar("EA9BO"), 200));
+    ASSERT_TRUE(nodetest::EnTodas({&b}, "EA9BO", 0)) << nodetest::Informe(b);
+    ASSERT_TRUE(QFile::remove(a.home.file("relleno")));
+    ASSERT_TRUE(nodetest::Esperar(
+        [&] { return orvtest::ReadAll(a.home.file("Orv_error.log")).contains("guardado de nuevo"); }, 10000));
+    const int rc = c.Resyncs();
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsEsclavo));
+    ASSERT_TRUE(nodetest::Esperar([&] { return c.Resyncs() > rc && c.BuzonVacio(); }, 30000))
+        << nodetest::Informe(c);
+    QThread::msleep(2000);
+    EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA9ED", 1, kColComentarios, "NUEVO", 5000))
+        << nodetest::Informe(b);
+    EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA9BO", 0, -1, {}, 5000)) << nodetest::Informe(c);
 }
 
 } // namespace

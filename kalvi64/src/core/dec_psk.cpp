@@ -402,6 +402,12 @@ int CDecPSK::AfcLocked() const
     return m_AfcSymbols >= kAfcAcquire && m_LockSum.Abs() > kAfcCoherent * m_LockMag ? 1 : 0;
 }
 
+int CDecPSK::MeasuresClearly() const
+{
+    const double part = m_AfcSymbols < kAfcAcquire ? kClearAcquire : kAfcClear;
+    return m_AfcSymbols >= kClearSymbols && m_AfcSum.Abs() > part * m_AfcMag ? 1 : 0;
+}
+
 void CDecPSK::Put(int code)
 {
     // A full ring keeps what waits unread and drops the newcomer.

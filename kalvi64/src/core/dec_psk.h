@@ -43,6 +43,12 @@ class CDecPSK
     // part of the symbols' average power (noise alone about 0.05).
     static constexpr double kLockAvg = 1.0 / 256.0;
     static constexpr double kAfcCoherent = 0.12;
+    // MeasuresClearly: symbols measured at least, and the part of their
+    // average power the measurement holds while it still acquires (a
+    // QPSK125 signal at 3 dB in 2500 Hz about 0.8, at 0 dB about 0.65;
+    // noise alone seldom, and then for a symbol or two).
+    static constexpr int kClearSymbols = 24;
+    static constexpr double kClearAcquire = 0.75;
     // ReadsWell: over about 64 symbols, the trellis's best path costs at
     // most this part of what the unlikelier changes cost (a signal read at
     // its carrier down to about -13 dB: 0.02-0.06; noise, or a signal a
@@ -85,6 +91,9 @@ class CDecPSK
     // 1 while the frequency measurement has settled on a steady signal:
     // its symbols' phase changes agree, once the data is taken out.
     int AfcLocked() const;
+    // 1 while the frequency measurement of the last few dozen symbols
+    // holds a clear signal (noise alone almost never does).
+    int MeasuresClearly() const;
     // 1 while the symbols decode as a code word sequence at the carrier:
     // the decoder reads a signal there.
     int ReadsWell() const;

@@ -143,7 +143,7 @@ void CDEMFSK::Create()
     m_PhaseX.SetSampleFreq(m_SampleFreq);
 
     SetCarrierFreq(m_Carrier);
-    m_AfcOn = 0;
+    m_AfcOn = m_AfcOnClear = 0;
     m_Level = 1.0;
 
     if (m_MFSK) {
@@ -312,7 +312,7 @@ void CDEMFSK::SetCarrierFreq(double f)
     m_AGC.SetCarrierFreq(f);
     if (IsFSK(m_Mode))
         m_Favg.Reset(f);
-    m_AfcOn = 0;
+    m_AfcOn = m_AfcOnClear = 0;
     m_BlockCount = 0;
 }
 
@@ -533,7 +533,7 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     if (!r)
         return 0;
     m_Dec.m_ClockError = m_DecPSK.GetClockError();
-    if (m_AfcOn)
+    if (m_AfcOn || (m_AfcOnClear && m_DecPSK.MeasuresClearly()))
         DoQPSKTrack();
     return r;
 }

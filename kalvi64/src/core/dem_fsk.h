@@ -142,6 +142,7 @@ class CDEMFSK
     double m_DevFactor = 0.8;
     double m_AfcScale = 15.625; // Hz per unit of the discriminator
     int m_AfcOn = 0;            // the engine lets the AFC act in this block
+    int m_AfcOnClear = 0;       // or only while the QPSK decoder measures a clear signal
     int m_AfcTrack = 1;         // the AFC may move the carrier
 
     double m_Speed = 31.25;
