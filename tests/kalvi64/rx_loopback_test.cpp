@@ -121,7 +121,7 @@ TEST(RxLoopback, BpskUpToTwentyFiveHertzOffReadsFromTheFirstWord)
     // before it either (no word is framed before the first gap between
     // words), further off a stray character of the preamble may.
     const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
-    for (double offset : {0.0, 10.0, -10.0, 20.0, -20.0, 25.0, -25.0}) {
+    for (double offset : {0.0, 10.0, -10.0, 15.0, -15.0, 20.0, -20.0, 25.0, -25.0}) {
         SignalShape s;
         s.carrier = 1750.0 + offset;
         s.baud = 0.0;

@@ -95,7 +95,7 @@ void CDEMFSK::Create()
     }
     m_QpskPower = 0.0;
     m_PskLockDiff = m_PskLockSum = m_PskInt = 0.0;
-    m_HoldDiff = m_HoldSum = 0.0;
+    m_HoldDiff = m_HoldSum = m_HoldMean = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
     if (IsFSK(m_Mode))
@@ -454,6 +454,7 @@ int CDEMFSK::Do(double d)
             const double along = m_MatchA.Do(i - q), across = m_MatchB.Do(i + q);
             DoAvg(m_HoldDiff, along * along - across * across, kBpskHoldK);
             DoAvg(m_HoldSum, along * along + across * across, kBpskHoldK);
+            DoAvg(m_HoldMean, along, kBpskHoldK);
             y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0);
         }
         break;
@@ -483,7 +484,12 @@ double CDEMFSK::BpskLoopError(double i, double q)
 
 bool CDEMFSK::BpskHolds() const
 {
-    return m_HoldSum > 1e-12 && m_HoldDiff >= kBpskHoldLevel * m_HoldSum;
+    // An unmodulated line at the carrier is no held signal: 15 Hz or so off
+    // a signal the loop sat on one of its idle's two lines, held it, and the
+    // capture waited until the data began, losing the first word. A line's
+    // power along the axis is all in the arm's mean; a held BPSK signal's
+    // reverses and averages out.
+    return m_HoldSum > 1e-12 && m_HoldDiff - m_HoldMean * m_HoldMean >= kBpskHoldLevel * m_HoldSum;
 }
 
 void CDEMFSK::SlideBpskCarrier(double f)

@@ -107,6 +107,7 @@ class CDEMFSK
     double m_PskLockSum = 0.0;    // and both together
     double m_HoldDiff = 0.0;      // BPSK: the same behind the matched filter
     double m_HoldSum = 0.0;
+    double m_HoldMean = 0.0; // and the mean along the axis (an unmodulated line's)
     double m_BpskPeak = 0.0; // BPSK: the band-pass output's recent peak (its level)
     double m_PskInt = 0.0;   // BPSK: the loop's integrator (its frequency hold)
     CVCO m_VCO;
