@@ -40,17 +40,20 @@ void TrazaTumba(const QString &texto)
     TrazaQSO(QStringLiteral("TUMBA"), QStringLiteral("-"), texto);
 }
 
-// A list in the tombstones' file format, written whole; a failure is
-// traced after `traza`, the first of a run only (`fallaba`: the last write
-// of this list failed too).
-bool GuardarLista(const QString &ruta, const TListaTumbas &lista, const QString &traza, bool fallaba)
+// A list in the tombstones' file format, written whole. `porGuardar`
+// stays true from a failed write until one succeeds (the timer writes the
+// list again meanwhile); the failure is traced after `traza`, the first of
+// a run only.
+bool GuardarLista(const QString &ruta, const TListaTumbas &lista, const QString &traza,
+                  std::atomic<bool> &porGuardar)
 {
     QString error;
     if (!orv::WriteFileAtomic(ruta, ContenidoTumbas(lista.Entradas()), &error)) {
-        if (!fallaba)
+        if (!porGuardar.exchange(true))
             TrazaTumba(traza + error + QStringLiteral("; se vuelve a intentar"));
         return false;
     }
+    porGuardar = false;
     return true;
 }
 
@@ -497,18 +500,13 @@ void TEnlaceSincro::CargarTumbas()
 
 bool TEnlaceSincro::GuardarRealtas()
 {
-    const bool ok = GuardarLista(RutaRealtas(), FRealtas,
-                                 QStringLiteral("error al guardar sync_realtas.dat: "), realtasPorGuardar_);
-    realtasPorGuardar_ = !ok;
-    return ok;
+    return GuardarLista(RutaRealtas(), FRealtas, QStringLiteral("error al guardar sync_realtas.dat: "),
+                        realtasPorGuardar_);
 }
 
 bool TEnlaceSincro::GuardarTumbas()
 {
-    const bool ok =
-        GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "), tumbasPorGuardar_);
-    tumbasPorGuardar_ = !ok;
-    return ok;
+    return GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "), tumbasPorGuardar_);
 }
 
 void TEnlaceSincro::AnotarTumba(const QString &Clave)
