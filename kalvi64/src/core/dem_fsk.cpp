@@ -33,8 +33,9 @@ constexpr double kPskNarrowGain = 0.05; // of the wide loop's
 constexpr double kPskIntGain = 5e-5;    // per sample, narrow loop
 constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
 constexpr double kBpskHoldK = 0.0005;   // BPSK's hold measure average, per sample
-constexpr double kBpskHoldLevel =
-    0.5; // power along the axis less across it, of both: the loop holds a signal
+// BPSK's hold measure: at or above this part of both arms' power, the
+// power along the axis less across it says the loop holds a signal.
+constexpr double kBpskHoldLevel = 0.5;
 constexpr double kBpskLevelHold = 0.5; // seconds BPSK's level peak takes to fall by 1/e
 // The peak's level after it. In noise the signal sits well below the
 // noise's peaks: at the gain control's own limit (2.5) the carrier loop's
