@@ -50,6 +50,13 @@
 //    half a symbol apart, clean, at 0 and -5 dB, AFC on and off: the
 //    wanted text's CER, that of its part sent after the neighbour's over,
 //    and whether the neighbour's text was printed ("bpsk-neighbour").
+// 9. Busy bands: the clicked station at -5 dB among others (ten BPSK31
+//    stations 45-50 Hz apart, 0 to +5 dB over it; equal neighbours on both
+//    sides 30 Hz away; +6 dB ones 50 Hz away; one +6 dB or equal 30 Hz
+//    away; one drifting through its frequency), as kalvi-rx reads with the
+//    AFC on and off and as the window reads, over several recordings:
+//    BPSK31 ("bpsk-busy"), QPSK31 and QPSK63 beside an equal QPSK or
+//    BPSK31 station ("qpsk-busy").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -648,6 +655,94 @@ void BpskNeighbour()
         }
 }
 
+// A band around the wanted station: the others' offsets (Hz), levels (dB
+// over it) and drifts (Hz/s), on the air through all of its over.
+kalvitest::BusyBandCase Around(std::initializer_list<kalvitest::BandStation> others, bool qpsk = false,
+                               double baud = 31.25)
+{
+    kalvitest::BusyBandCase c;
+    c.qpsk = qpsk;
+    c.baud = baud;
+    int i = 0;
+    for (kalvitest::BandStation b : others) {
+        b.seconds = 50.0;
+        b.start = 0.3 + 0.37 * i;
+        b.text = kalvitest::kBandTexts[i++ % 4];
+        c.others.push_back(b);
+    }
+    return c;
+}
+
+// Another station `offset` Hz from the wanted one, `level` dB over it,
+// drifting `drift` Hz/s.
+kalvitest::BandStation At(double offset, double level = 0.0, double drift = 0.0, bool qpsk = false)
+{
+    kalvitest::BandStation b;
+    b.offset = offset;
+    b.levelDb = level;
+    b.drift = drift;
+    b.qpsk = qpsk;
+    return b;
+}
+
+kalvibench::BusyRow BusyLine(const std::string &label, const kalvitest::BusyBandCase &c)
+{
+    return {label, c.clicked, [c](unsigned seed) { return kalvitest::BusyBand(c, seed); }};
+}
+
+std::vector<std::string> BandTexts()
+{
+    return {std::begin(kalvitest::kBandTexts), std::end(kalvitest::kBandTexts)};
+}
+
+void BpskBusyBand()
+{
+    std::vector<kalvibench::BusyRow> rows;
+    for (double clicked : {790.0, 885.0, 980.0}) {
+        char label[64];
+        std::snprintf(label, sizeof label, "10 stations 45-50 Hz apart, at %.0f Hz", clicked);
+        rows.push_back({label, clicked, [clicked](unsigned seed) {
+                            kalvitest::BusyBandCase c;
+                            c.clicked = clicked;
+                            c.others = kalvitest::CrowdedBand(clicked, seed);
+                            return kalvitest::BusyBand(c, seed);
+                        }});
+    }
+    rows.push_back(BusyLine("equal at -30 and +30 Hz", Around({At(-30), At(30)})));
+    rows.push_back(BusyLine("+6 dB at -50 and +50 Hz", Around({At(-50, 6), At(50, 6)})));
+    rows.push_back(BusyLine("+6 dB at +30 Hz", Around({At(30, 6)})));
+    rows.push_back(BusyLine("+6 dB at -30 Hz", Around({At(-30, 6)})));
+    rows.push_back(BusyLine("equal at +30 Hz", Around({At(30)})));
+    rows.push_back(BusyLine("equal from -20 Hz drifting 1 Hz/s", Around({At(-20, 0, 1.0)})));
+    rows.push_back(BusyLine("equal from +40 Hz drifting -2.5 Hz/s", Around({At(40, 0, -2.5)})));
+    kalvibench::BusyBandTable("BPSK31 busy band, the clicked station at -5 dB", {3, 0.0, 170.0},
+                              kalvitest::kWantedText, BandTexts(), rows, 6, 9100u);
+}
+
+void QpskBusyBand()
+{
+    for (double baud : {31.25, 62.5}) {
+        // QPSK63's QPSK neighbours sit twice as far, outside its own width.
+        const double k = baud / 31.25;
+        const int name = baud < 40.0 ? 31 : 63;
+        std::vector<kalvibench::BusyRow> rows;
+        for (double off : {40.0, -40.0, 50.0, -50.0}) {
+            char label[64];
+            std::snprintf(label, sizeof label, "equal QPSK%d at %+.0f Hz", name, off * k);
+            rows.push_back(BusyLine(label, Around({At(off * k, 0, 0, true)}, true, baud)));
+        }
+        for (double off : {45.0, -45.0, 50.0, -50.0}) {
+            char label[64];
+            std::snprintf(label, sizeof label, "equal BPSK31 at %+.0f Hz", off);
+            rows.push_back(BusyLine(label, Around({At(off)}, true, baud)));
+        }
+        char title[96];
+        std::snprintf(title, sizeof title, "QPSK%d busy band, the clicked station at -5 dB", name);
+        kalvibench::BusyBandTable(title, {10, baud, 170.0}, kalvitest::kWantedText, BandTexts(), rows, 6,
+                                  9200u);
+    }
+}
+
 void BpskOnePercent()
 {
     std::printf("\nBPSK31 (the modulator's transmission): CER pooled over 8 seeds against SNR, 1 %% point\n");
@@ -695,7 +790,8 @@ int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
-    // "qpsk125", "bpsk-first", "bpsk-neighbour"; none runs them all.
+    // "qpsk125", "bpsk-first", "bpsk-neighbour", "bpsk-busy", "qpsk-busy";
+    // none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -733,5 +829,9 @@ int main(int argc, char **argv)
         BpskFirstWord();
     if (only.empty() || only == "bpsk-neighbour")
         BpskNeighbour();
+    if (only.empty() || only == "bpsk-busy")
+        BpskBusyBand();
+    if (only.empty() || only == "qpsk-busy")
+        QpskBusyBand();
     return 0;
 }

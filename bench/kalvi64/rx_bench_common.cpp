@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+
 namespace kalvibench
 {
 
@@ -61,6 +64,80 @@ void PrintPooledRow(const std::string &label, const std::vector<double> &perFile
     } else {
         const double a = cer[first - 1], b = cer[first];
         std::printf("   %.1f dB\n", lowest + (first - 1) * step + step * (a - 0.01) / (a - b));
+    }
+}
+
+namespace
+{
+
+// The window's squelch level as it opens (the library's default).
+constexpr int kWindowSquelch = 300;
+
+std::string ReadBusy(const BusyReader &r, double clicked, int afc, int squelch,
+                     const std::vector<double> &audio)
+{
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(r.mode, clicked, r.speed, r.shift, afc);
+    rx.Feed(audio.data(), audio.size());
+    // The decoders' delay, as kalvi-rx and digi-rx read silence after a file.
+    const std::vector<double> flush(4 * 11025, 0.0);
+    rx.Feed(flush.data(), flush.size());
+    return rx.TakeText();
+}
+
+} // namespace
+
+void BusyBandTable(const std::string &title, const BusyReader &reader, const std::string &wanted,
+                   const std::vector<std::string> &neighbourTexts, const std::vector<BusyRow> &rows,
+                   int seeds, unsigned firstSeed)
+{
+    struct Column {
+        const char *name;
+        int afc, squelch;
+    };
+    const Column columns[] = {
+        {"kalvi-rx AFC on", 1, 0}, {"kalvi-rx AFC off", 0, 0}, {"window", 1, kWindowSquelch}};
+    std::printf(
+        "\n%s: CER %% pooled over %d recordings (worst), * recordings that printed a neighbour's text\n",
+        title.c_str(), seeds);
+    std::printf("  %-40s", "band");
+    for (const Column &c : columns)
+        std::printf(" %20s", c.name);
+    std::printf("\n");
+    for (const BusyRow &row : rows) {
+        const int n = static_cast<int>(std::size(columns)) * seeds;
+        std::vector<double> cer(static_cast<size_t>(n));
+        std::vector<int> printed(static_cast<size_t>(n));
+        Parallel(n, 2u, [&](int i) {
+            const Column &c = columns[i / seeds];
+            const std::vector<double> audio = row.mix(firstSeed + static_cast<unsigned>(i % seeds));
+            const std::string got = ReadBusy(reader, row.clicked, c.afc, c.squelch, audio);
+            cer[static_cast<size_t>(i)] = kalvitest::AlignedCer(wanted, got);
+            for (const std::string &t : neighbourTexts)
+                if (kalvitest::AlignedCer(t, got) < 0.5)
+                    printed[static_cast<size_t>(i)] = 1;
+        });
+        std::printf("  %-40s", row.label.c_str());
+        for (size_t k = 0; k < std::size(columns); k++) {
+            double sum = 0.0, worst = 0.0;
+            int stars = 0;
+            for (int s = 0; s < seeds; s++) {
+                const size_t i = k * static_cast<size_t>(seeds) + static_cast<size_t>(s);
+                sum += cer[i];
+                worst = std::max(worst, cer[i]);
+                stars += printed[i];
+            }
+            char cell[40];
+            if (stars)
+                std::snprintf(cell, sizeof cell, "%5.1f (%5.1f) *%d", 100.0 * sum / seeds, 100.0 * worst,
+                              stars);
+            else
+                std::snprintf(cell, sizeof cell, "%5.1f (%5.1f)   ", 100.0 * sum / seeds, 100.0 * worst);
+            std::printf(" %20s", cell);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
 }
 

@@ -52,4 +52,26 @@ void PrintPooledHeader(const std::string &label, int points, double lowest, doub
 void PrintPooledRow(const std::string &label, const std::vector<double> &perFile, int seeds, double lowest,
                     double step);
 
+// A busy-band table: the clicked station among others, one line per band.
+// Each line's recordings (one per seed) are read by three readers: as
+// orvtool kalvi-rx reads (squelch open) with the AFC on and off, and as the
+// window reads (AFC on, squelch at its default). A cell shows the CER of
+// the wanted text pooled over the recordings and the worst one's, in
+// percent, then after a star how many recordings printed a neighbour's
+// text (a stretch of one of `neighbourTexts` read with under half its
+// characters wrong), blank when none did.
+struct BusyRow {
+    std::string label;
+    double clicked; // Hz: where the wanted station is clicked
+    std::function<std::vector<double>(unsigned seed)> mix;
+};
+struct BusyReader {
+    int mode;
+    double speed; // baud (0: the mode's own)
+    double shift; // Hz (RTTY)
+};
+void BusyBandTable(const std::string &title, const BusyReader &reader, const std::string &wanted,
+                   const std::vector<std::string> &neighbourTexts, const std::vector<BusyRow> &rows,
+                   int seeds, unsigned firstSeed);
+
 } // namespace kalvibench

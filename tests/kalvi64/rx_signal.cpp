@@ -11,6 +11,7 @@
 #include "core/modfsk.h"
 #include "core/rx_standalone.h"
 #include "core/varicode.h"
+#include "rx_signal_qpsk.h"
 
 namespace kalvitest
 {
@@ -84,7 +85,9 @@ std::vector<double> BpskSignal(const std::string &text, const SignalShape &s)
         }
         const double t = (n - bitStart) / samplesPerBit;
         const double env = bits[bit] == 0 ? sign * std::cos(kPi * t) : sign;
-        out.push_back(s.amplitude * env * std::cos(2.0 * kPi * s.carrier * n / rate));
+        const double at = n / rate;
+        out.push_back(s.amplitude * env *
+                      std::cos(s.startPhase + 2.0 * kPi * (s.carrier + 0.5 * s.drift * at) * at));
     }
     Silence(out, s.tailSeconds);
     return out;
@@ -237,6 +240,69 @@ double NeighbourEnd(const NeighbourCase &c)
     const double bits =
         static_cast<double>(s.preambleBits + VariCodeBits(kNeighbourText).size()) + s.postambleBits;
     return 1.0 + c.lag / s.baud + bits / s.baud;
+}
+
+const std::string kBandTexts[4] = {
+    "cq test dl2abc dl2abc test ",
+    "f5xyz de g4kkk ur 599 tu ",
+    "qrz? i2zzz i2zzz 5nn 001 ",
+    "ok3hh ok3hh ok3hh pse k ",
+};
+
+std::vector<double> BusyBand(const BusyBandCase &c, unsigned seed)
+{
+    SignalShape w;
+    w.carrier = c.clicked;
+    w.baud = c.baud;
+    w.leadSeconds = 1.0;
+    w.tailSeconds = 1.0;
+    w.preambleBits = c.preambleBits;
+    std::vector<double> audio = c.qpsk ? QpskSignal(kWantedText, false, w) : BpskSignal(kWantedText, w);
+    const double power = MeanSquare(audio, static_cast<size_t>(w.leadSeconds * kRate),
+                                    audio.size() - static_cast<size_t>(w.tailSeconds * kRate));
+    std::mt19937 draw(seed ^ 0x5eedu);
+    for (const BandStation &b : c.others) {
+        SignalShape n;
+        n.carrier = c.clicked + b.offset;
+        n.baud = b.qpsk ? c.baud : 31.25;
+        n.amplitude = w.amplitude * std::pow(10.0, b.levelDb / 20.0);
+        n.leadSeconds = b.start;
+        n.tailSeconds = 0.0;
+        n.drift = b.drift;
+        n.startPhase = std::uniform_real_distribution<double>(0.0, 2.0 * kPi)(draw);
+        std::string text = b.text;
+        const double bitsPerSecond = n.baud;
+        while (static_cast<double>(VariCodeBits(text).size() + 80) / bitsPerSecond < b.seconds)
+            text += b.text;
+        const std::vector<double> other = b.qpsk ? QpskSignal(text, false, n) : BpskSignal(text, n);
+        audio.resize(std::max(audio.size(), other.size()), 0.0);
+        for (size_t i = 0; i < other.size(); i++)
+            audio[i] += other[i];
+    }
+    if (c.snrDb < 90.0)
+        AddNoise(audio, power, c.snrDb, seed);
+    return audio;
+}
+
+std::vector<BandStation> CrowdedBand(double clicked, unsigned seed)
+{
+    std::mt19937 draw(seed);
+    std::uniform_real_distribution<double> level(0.0, 5.0), start(0.0, 3.0);
+    std::vector<BandStation> band;
+    double f = 600.0;
+    for (int i = 0; i < 10; i++) {
+        if (std::fabs(f - clicked) > 1.0) {
+            BandStation b;
+            b.offset = f - clicked;
+            b.levelDb = level(draw);
+            b.start = start(draw);
+            b.seconds = 60.0;
+            b.text = kBandTexts[i % 4];
+            band.push_back(b);
+        }
+        f += i % 2 == 0 ? 45.0 : 50.0;
+    }
+    return band;
 }
 
 std::string WantedTextAfter(double seconds)

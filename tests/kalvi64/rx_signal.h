@@ -22,6 +22,8 @@ struct SignalShape {
     double tailSeconds = 0.5; // silence after it
     int preambleBits = 40;    // VariCode idle (0 bits) before the text
     int postambleBits = 40;   // and after it
+    double startPhase = 0.0;  // of the carrier at the signal's first sample, radians
+    double drift = 0.0;       // Hz per second the carrier moves (BPSK and QPSK signals)
 };
 
 // VariCode bits of a text (Windows-1252 bytes), each word followed by 00.
@@ -71,6 +73,36 @@ std::vector<double> BpskWithNeighbour(const NeighbourCase &c, unsigned seed);
 double NeighbourEnd(const NeighbourCase &c);
 // The end of kWantedText whose characters start from `seconds` into the audio on.
 std::string WantedTextAfter(double seconds);
+
+// A busy band: the wanted station clicked at `clicked` Hz, a BPSK31 or
+// QPSK signal sending kWantedText after a second, with other stations on
+// the air around it, each sending its text (repeated until it has sent for
+// `seconds`) from its start on; noise at snrDb against the wanted signal's
+// power (none from 90 dB up). The others' texts must not be the wanted one.
+struct BandStation {
+    double offset = 0.0;  // Hz from the wanted signal at the start (below when negative)
+    double levelDb = 0.0; // over the wanted signal
+    double start = 0.0;   // seconds into the audio
+    double seconds = 0.0; // at least this long on the air (0: its text once)
+    double drift = 0.0;   // Hz per second
+    bool qpsk = false;    // QPSK at the wanted signal's speed instead of BPSK31
+    std::string text;
+};
+struct BusyBandCase {
+    double clicked = 1000.0;
+    bool qpsk = false; // the wanted signal: QPSK (upper sideband) or BPSK
+    double baud = 31.25;
+    double snrDb = -5.0;
+    int preambleBits = 40;
+    std::vector<BandStation> others;
+};
+std::vector<double> BusyBand(const BusyBandCase &c, unsigned seed);
+// Ten stations 45 and 50 Hz apart from 600 Hz up, the wanted one at
+// `clicked` (one of them), the others 0 to +5 dB stronger and sending all
+// through the wanted over, their levels and starts drawn from the seed.
+std::vector<BandStation> CrowdedBand(double clicked, unsigned seed);
+// Texts the busy band's other stations send.
+extern const std::string kBandTexts[4];
 
 // Levenshtein distance between the sent and the decoded text, over the
 // length of the sent text.

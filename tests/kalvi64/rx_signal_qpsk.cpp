@@ -66,7 +66,10 @@ std::vector<double> QpskSignal(const std::string &text, bool lowerSideband, cons
         const double t = (n - symStart) / samplesPerSymbol;
         const double w = 0.5 * (1.0 + std::cos(kPi * t)); // weight of the old phasor
         const std::complex<double> ph = w * prev + (1.0 - w) * cur;
-        out.push_back(s.amplitude * std::real(ph * std::polar(1.0, 2.0 * kPi * s.carrier * n / rate)));
+        const double at = n / rate;
+        out.push_back(s.amplitude *
+                      std::real(ph * std::polar(1.0, s.startPhase +
+                                                         2.0 * kPi * (s.carrier + 0.5 * s.drift * at) * at)));
     }
     out.insert(out.end(), static_cast<size_t>(s.tailSeconds * kRate), 0.0);
     return out;
