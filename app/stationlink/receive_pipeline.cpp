@@ -459,6 +459,14 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         Descartar(Origen, id, QStringLiteral("texto vacío o sin comando: descartado rol=") + rol, Datos);
         return;
     }
+    // A datagram without a callsign is no contact: a program that sends
+    // hundreds of them gets one trace line and the 10-s count, as the link
+    // port's refusals do.
+    if (DesdeUDP && RecortarBlancos(TCamposLeidos(T).Valor(QStringLiteral("CALL"))).isEmpty()) {
+        enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO recibido sin indicativo: no añadido"));
+        Descartar(Origen, id, QStringLiteral("datagrama sin CALL: descartado rol=") + rol, Datos);
+        return;
+    }
     const bool desconectar = Contiene(T, "<COMMAND:11>DESCONECTAR");
     for (TComandoEnlace c : {TComandoEnlace::Diploma, TComandoEnlace::Desconectar}) {
         const bool es = c == TComandoEnlace::Desconectar ? desconectar : Contiene(T, "<COMMAND:7>DIPLOMA");

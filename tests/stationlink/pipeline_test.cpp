@@ -457,6 +457,22 @@ TEST_F(Pipeline, EmptyAndInvalidFramesAreCountedNotTracedOneByOne)
     EXPECT_EQ(Trazas("RX").size(), 3);
 }
 
+TEST_F(Pipeline, DatagramsWithoutACallAreCountedNotTracedOneByOne)
+{
+    // Another program floods the UDP port with datagrams that carry no
+    // callsign: one line, the rest counted; a contact still goes through.
+    for (int i = 0; i < 200; ++i)
+        for (const char *d : {"<BAND:3>20M <EOR>", "<STATION_CALLSIGN:4>EA1A <BAND:3>20M <EOR>",
+                              "<CALL:2>   <BAND:3>20M <EOR>"})
+            despacho->RecibirMensaje(d, omExterno, nullptr, true);
+    EXPECT_TRUE(aplicador.udp.isEmpty());
+    EXPECT_EQ(Trazas("RX").size(), 1);
+    EXPECT_EQ(anfitrion.paneles.value(4), "QSO recibido sin indicativo: no añadido");
+    despacho->RecibirMensaje("<CALL:4>EA9Z <MODE:3>FT8 <EOR>", omExterno, nullptr, true);
+    EXPECT_EQ(aplicador.udp.size(), 1);
+    EXPECT_EQ(Trazas("RX").size(), 2);
+}
+
 TEST_F(Pipeline, ASlavesMessageGoesToTheOtherSlavesOnlyAndOnlyOnceTaken)
 {
     red.servidor = true;
