@@ -447,7 +447,7 @@ class TPasosVentana : public TPasosResyncFTP
         *contexto = 0;
         return false;
     }
-    QString NombreLogRemoto() override { return e_.NombreLogRemoto(); }
+    QString NombreLogRemoto() override { return e_.NombreLogCompartido(); }
     bool LogValido() override { return e_.roles.vida.FSincroLogValido; }
     QString NombreLogAbierto() override
     {

@@ -73,6 +73,7 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
         if (!e.FSincroLogValido)
             e.FSincroPendienteResync = true;
         e.FSincroLogValido = true;
+        e.FLogMaestro = logMaster;
         e.FAvisoLogIncorrecto = false;
         e.FLogMasterAvisado.clear();
     }

@@ -22,6 +22,10 @@ struct TEstadoVida {
     bool FSincroLogValido = false;
     bool FAvisoLogIncorrecto = false;
     QString FLogMasterAvisado;
+    // The name of the log book the master has open, from its last PONG
+    // that passed the log check (upper-cased): the book a slave that
+    // names none shares.
+    QString FLogMaestro;
     QString FUltimoMasterIP;
     int FSincroResyncIntentos = 0;
     bool FSincroPendienteResync = false;

@@ -74,6 +74,14 @@ class TReintentoEnlace
     // came up, or the role changed).
     void Reiniciar();
     void Desarmar() { armado_ = false; }
+    // The next attempt is due now and goes to the first candidate (a master
+    // just announced itself there); the level stays.
+    void Adelantar(uint32_t ahora)
+    {
+        armado_ = true;
+        vence_ = ahora;
+        peerIdx_ = 0;
+    }
 
     struct TIntento {
         // An attempt was due and the level moved on.

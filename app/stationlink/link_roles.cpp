@@ -41,11 +41,7 @@ class TVidaRoles : public TAnfitrionVida
     QString NombreLogRemoto() override { return e_.NombreLogRemoto(); }
     QString DireccionMaestro() override { return s_.DireccionCliente(); }
     int PendientesBuzon() override { return int(e_.Cola().size()); }
-    void AvisoModal(const QString &texto) override
-    {
-        if (!ui_.Cerrando())
-            ui_.Mensaje(texto, 2);
-    }
+    void AvisoModal(const QString &texto) override { r_.AvisoOperador(texto, 2); }
     void SalirDeEsclavo() override { salir_(); }
     void PanelEstado(const QString &texto) override { ui_.Panel(4, texto); }
     void AvisoBandeja(const QString &texto) override
@@ -86,6 +82,14 @@ void TRolesEnlace::Rol(const QString &texto)
     TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"), texto);
 }
 
+void TRolesEnlace::AvisoOperador(const QString &texto, int tipo)
+{
+    if (esclavoPorOpcion_)
+        ui_.SalidaError(QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    if (!ui_.Cerrando())
+        ui_.Mensaje(texto, tipo);
+}
+
 void TRolesEnlace::AvisoBandeja(const QString &titulo, const QString &texto, int tipo)
 {
     if (!ui_.Cerrando())
@@ -103,6 +107,7 @@ void TRolesEnlace::PublicarVida()
 {
     enlace_.FSincroLogValido = vida.FSincroLogValido;
     enlace_.FSincroPendienteResync = vida.FSincroPendienteResync;
+    enlace_.FLogMaestro = vida.FLogMaestro;
 }
 
 // ---------------------------------------------------------------- addresses
@@ -197,8 +202,14 @@ bool TRolesEnlace::AdmitirConexion(const QString &direccion)
 
 QStringList TRolesEnlace::CandidatosMaestro()
 {
-    return ::CandidatosMaestro(Ajuste("MasterIP"), sockets_.DireccionCliente(), enlace_.FPeersTexto,
-                               DireccionesPropias());
+    QStringList r = ::CandidatosMaestro(Ajuste("MasterIP"), sockets_.DireccionCliente(), enlace_.FPeersTexto,
+                                        DireccionesPropias());
+    // A master that has just announced itself goes first.
+    if (anunciadoMs_ != 0 && TDespachoEnlace::AhoraMs() - anunciadoMs_ <= kAnuncioVigenteMs) {
+        r.removeIf([this](const QString &d) { return IgualSinCasoAscii(d, anunciado_); });
+        r.prepend(anunciado_);
+    }
+    return r;
 }
 
 int TRolesEnlace::ContarEsclavosActivos(TConexionEnlace *fuera)
@@ -248,7 +259,11 @@ bool TRolesEnlace::Reintentable() const
 
 void TRolesEnlace::ArmarReintento()
 {
-    if (!Reintentable() || enlace_.FReintento.Armado())
+    if (!Reintentable())
+        return;
+    if (sinMaestroDesde_ == 0)
+        sinMaestroDesde_ = TDespachoEnlace::AhoraMs();
+    if (enlace_.FReintento.Armado())
         return;
     enlace_.FReintento.Armar(orv::TickMs());
     TrazaSincro(QStringLiteral("Armo reintento de conexion"));
@@ -258,14 +273,40 @@ void TRolesEnlace::IntentarReconexion()
 {
     if (!M(TMarcaRol::Esclavo) || enlace_.FSincroConectando || sockets_.ClienteActivo())
         return;
-    const TReintentoEnlace::TIntento r = enlace_.FReintento.Intentar(orv::TickMs(), CandidatosMaestro());
+    const QStringList candidatos = CandidatosMaestro();
+    const TReintentoEnlace::TIntento r = enlace_.FReintento.Intentar(orv::TickMs(), candidatos);
     if (!r.toca)
         return;
+    // Looking for so long without finding a master: the LAN may have split
+    // (the station promoted is one this slave never learnt). Said once.
+    const bool sinMaestro =
+        sinMaestroDesde_ != 0 && TDespachoEnlace::AhoraMs() - sinMaestroDesde_ > kSinMaestroAvisoMs;
+    if (sinMaestro && !avisadoSinMaestro_) {
+        avisadoSinMaestro_ = true;
+        const QString donde = candidatos.isEmpty() ? QStringLiteral("ninguna dirección conocida")
+                                                   : candidatos.join(QStringLiteral(", "));
+        const QString texto =
+            QStringLiteral("ningún maestro responde desde hace %1 s (probado: %2); el esclavo "
+                           "sigue buscando")
+                .arg(kSinMaestroAvisoMs / 1000)
+                .arg(donde);
+        Rol(texto);
+        TrazaSincro(texto);
+        ui_.SalidaError(texto);
+        AvisoBandeja(kAviso,
+                     QStringLiteral("Ningún maestro responde (probado: ") + donde +
+                         QStringLiteral("). El esclavo sigue buscando."),
+                     2);
+    }
+    const QString estado =
+        sinMaestro ? QStringLiteral("Ningún maestro responde. ") : QStringLiteral("Master no responde. ");
     if (r.direccion.isEmpty()) {
         TrazaSincro(QStringLiteral("Reintento sin candidatos: no hay maestro ni companeros conocidos"));
+        if (sinMaestro)
+            ui_.Panel(4, estado + QStringLiteral("Sin direcciones donde buscarlo"));
         return;
     }
-    ui_.Panel(4, QStringLiteral("Master no responde. Reintentando ") + r.direccion);
+    ui_.Panel(4, estado + QStringLiteral("Reintentando ") + r.direccion);
     TrazaSincro(QStringLiteral("Reintento ") + QString::number(r.nivel) + QStringLiteral(" -> ") +
                 r.direccion);
     enlace_.FSincroConectando = true;
@@ -294,6 +335,8 @@ void TRolesEnlace::Esclavo1Click()
 {
     esclavoPorOpcion_ = std::exchange(pedidoPorOpcion_, false);
     avisadoPorOpcion_ = false;
+    sinMaestroDesde_ = 0;
+    avisadoSinMaestro_ = false;
     if (!M(TMarcaRol::Esclavo)) {
         // The click took the mark away: off, without MASTER_OFF.
         Poner(TMarcaRol::Master, false);
@@ -335,11 +378,19 @@ void TRolesEnlace::Esclavo1Click()
         Poner(TMarcaRol::Desactivado, true);
         ui_.CursorEspera(false);
         ui_.Panel(4, QStringLiteral("Conexion cancelada"));
+        if (esclavoPorOpcion_)
+            ui_.SalidaError(QStringLiteral("no se puede ser esclavo: config.ini no tiene MasterIP (la IP del "
+                                           "maestro); el enlace queda desactivado"));
         return;
     }
     direccion = direccion.trimmed();
     enlace_.remoteName = log.trimmed();
-    if (enlace_.remoteName.isEmpty() || enlace_.remoteName == QLatin1String("--")) {
+    if (enlace_.remoteName == QLatin1String("--"))
+        enlace_.remoteName.clear();
+    // A slave set up by hand (MasterIP without RemoteLog, as an old master
+    // made one) names no log book: it shares whichever its master has open.
+    // Only the operator's dialog asks for the name.
+    if (enlace_.remoteName.isEmpty() && !esclavoPorOpcion_) {
         ui_.Mensaje(QStringLiteral("Indica el nombre del log que tiene abierto el master."), 1);
         Poner(TMarcaRol::Desactivado, true);
         ui_.CursorEspera(false);
@@ -353,6 +404,7 @@ void TRolesEnlace::Esclavo1Click()
     Poner(TMarcaRol::Desactivado, false);
     Poner(TMarcaRol::Esclavo, true);
     Poner(TMarcaRol::Sincronizar, true);
+    sockets_.EscucharAnuncios(true);
     ui_.SetImportacionHabilitada(false);
     ui_.Panel(9, QStringLiteral("IP: ") + ui_.LocalIPAddress());
 
@@ -367,7 +419,9 @@ void TRolesEnlace::Esclavo1Click()
         ClientSocket1Error(QStringLiteral("dirección no válida"));
     }
     ui_.CursorEspera(false);
-    Rol(QStringLiteral("Esclavo ON -> ") + direccion + QStringLiteral(" | log=") + enlace_.remoteName +
+    Rol(QStringLiteral("Esclavo ON -> ") + direccion + QStringLiteral(" | log=") +
+        (enlace_.NombreLogRemoto().isEmpty() ? QStringLiteral("(el del maestro)")
+                                             : enlace_.NombreLogRemoto()) +
         QStringLiteral(" | rol=") + NombreRol());
 }
 
@@ -421,6 +475,8 @@ void TRolesEnlace::DejarEnlace()
     enlace_.FReintento.Desarmar();
     CerrarCliente();
     ui_.SetItemsEsclavo(true);
+    if (esclavoPorOpcion_)
+        ui_.SalidaError(QStringLiteral("el maestro ha cambiado de log; el esclavo se ha desconectado"));
 }
 
 void TRolesEnlace::CerrarSockets()
@@ -509,6 +565,7 @@ void TRolesEnlace::Master1Click()
     ActualizarPanelIP(nullptr);
     Rol(QStringLiteral("Maestro ON | rol=") + NombreRol() + QStringLiteral(" | IP=") + IPAnunciada() +
         QStringLiteral(" | IPs=") + TextoDireccionesPropias());
+    AnunciarMaestro();
     AvisoBandeja(
         kAviso,
         QStringLiteral("Ahora eres maestro. Si el maestro anterior sigue activo, habrá dos maestros."), 2);
@@ -524,19 +581,100 @@ void TRolesEnlace::EscribirCliente(const QString &texto)
     }
 }
 
+QString TRolesEnlace::TextoNuevoMaster(QString *log, QString *ip)
+{
+    const QString ruta = ui_.ArchivoLogActual().trimmed();
+    *log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+    *ip = IPAnunciada();
+    if (ip->isEmpty())
+        *ip = ui_.LocalIPAddress();
+    return MensajeNuevoMaster(ui_.Operador().trimmed(), *log, *ip, TextoDireccionesPropias(),
+                              enlace_.FSincroNodo);
+}
+
 void TRolesEnlace::EnviarNuevoMaster()
 {
     if (!EsEsclavo())
         return;
-    const QString call = ui_.Operador().trimmed();
-    const QString ruta = ui_.ArchivoLogActual().trimmed();
-    const QString log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
-    QString ip = IPAnunciada();
-    if (ip.isEmpty())
-        ip = ui_.LocalIPAddress();
-    EscribirCliente(MensajeNuevoMaster(call, log, ip, TextoDireccionesPropias(), enlace_.FSincroNodo));
-    Rol(QStringLiteral("NUEVO_MASTER enviado al maestro: ") + call + QStringLiteral(" log=") + log +
-        QStringLiteral(" ip=") + ip);
+    QString log, ip;
+    EscribirCliente(TextoNuevoMaster(&log, &ip));
+    Rol(QStringLiteral("NUEVO_MASTER enviado al maestro: ") + ui_.Operador().trimmed() +
+        QStringLiteral(" log=") + log + QStringLiteral(" ip=") + ip);
+}
+
+void TRolesEnlace::AnunciarMaestro()
+{
+    if (!M(TMarcaRol::Master) || !sockets_.ServidorActivo())
+        return;
+    QStringList destinos;
+    for (const QString &p : enlace_.FPeersTexto.split(QLatin1Char('|')))
+        if (!p.trimmed().isEmpty())
+            destinos << p.trimmed();
+    QString log, ip;
+    sockets_.EnviarAnuncio(destinos, TextoACable(TextoNuevoMaster(&log, &ip)));
+}
+
+void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos)
+{
+    if (!M(TMarcaRol::Esclavo))
+        return;
+    const QString dir = desde.trimmed();
+    const QString t = MayusculasAscii(CableATexto(datos));
+    if (dir.isEmpty() || !t.contains(QLatin1String("<COMMAND:31>NUEVO_MASTER")))
+        return;
+    if (IgualSinCasoAscii(dir, Ajuste("IPEnlace")) || IgualSinCasoAscii(dir, ui_.LocalIPAddress()))
+        return;
+    for (const QString &p : DireccionesPropias())
+        if (IgualSinCasoAscii(dir, p))
+            return;
+    const qint64 ahora = TDespachoEnlace::AhoraMs();
+    if (!AceptarPeer(dir)) {
+        if (const int n = rechazos_.Anotar(dir, ahora))
+            TrazaSincro(
+                QStringLiteral("Anuncio de maestro ignorado de %1: fuera de las redes locales y no es un "
+                               "nodo conocido (%2)")
+                    .arg(dir)
+                    .arg(n));
+        return;
+    }
+    const QString maestro = sockets_.DireccionCliente().trimmed();
+    const bool enlazado = EsEsclavo();
+    // Its own master, also when heard on another of its addresses.
+    const QString nodo = ValorEtiqueta(t, QStringLiteral("<NODE:"));
+    if (enlazado &&
+        (IgualSinCasoAscii(dir, maestro) || (!nodo.isEmpty() && IgualSinCasoAscii(nodo, vida.FNodoMaster))))
+        return;
+    const QString log = ValorEtiqueta(t, QStringLiteral("<LOG:"));
+    AnotarNodoConocido(dir);
+    anunciado_ = dir;
+    anunciadoMs_ = ahora;
+    if (enlazado) {
+        const qint64 mudo = ahora - vida.FSincroUltimoPong;
+        if (vida.FSincroUltimoPong != 0 && mudo <= kMaestroMudoMs) {
+            // Two masters: this slave stays with the one that answers it.
+            if (!anunciosTrazados_.contains(dir)) {
+                anunciosTrazados_ << dir;
+                Rol(QStringLiteral("otro maestro se anuncia en ") + dir + QStringLiteral(" (log ") + log +
+                    QStringLiteral("); sigo con ") + maestro);
+            }
+            return;
+        }
+        const QString texto = QStringLiteral("el maestro %1 no responde desde hace %2 s y %3 se anuncia como "
+                                             "maestro (log %4): me paso a %3")
+                                  .arg(maestro)
+                                  .arg(mudo / 1000)
+                                  .arg(dir, log);
+        Rol(texto);
+        TrazaSincro(texto);
+        vida.FSincroUltimoPong = ahora;
+        CerrarCliente();
+    }
+    if (!Reintentable() || enlace_.FSincroConectando || sockets_.ClienteActivo())
+        return;
+    Rol(QStringLiteral("maestro anunciado en ") + dir + QStringLiteral(" (log ") + log +
+        QStringLiteral("): lo intento ya"));
+    enlace_.FReintento.Adelantar(orv::TickMs());
+    IntentarReconexion();
 }
 
 void TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
@@ -561,6 +699,9 @@ void TRolesEnlace::RecibirMasterOff(const QString &Datos)
     ui_.Panel(9, QString());
     ui_.SetItemsEsclavo(true);
     Rol(QStringLiteral("MASTER_OFF desde el maestro: ") + motivo);
+    if (esclavoPorOpcion_)
+        ui_.SalidaError(QStringLiteral("el maestro se ha desconectado (") + motivo +
+                        QStringLiteral("); el esclavo queda inactivo"));
     AvisoBandeja(kAviso,
                  QStringLiteral("El maestro se ha desconectado (") + motivo +
                      QStringLiteral("). El esclavo queda inactivo."),
@@ -720,6 +861,18 @@ void TRolesEnlace::SincroTimer()
         sockets_.ActivarServidor(&error); // the next tick tries again
     }
     enlace_.SincroEnviarCola();
+    // A slave listens for masters that announce themselves; a master
+    // announces itself every third tick.
+    const bool escucha = sockets_.EscucharAnuncios(M(TMarcaRol::Esclavo));
+    if (escucha == anunciosFallidos_) {
+        anunciosFallidos_ = !escucha;
+        if (!escucha)
+            TrazaSincro(QStringLiteral("No se pueden escuchar anuncios de maestro (UDP %1): solo se buscan "
+                                       "maestros en las direcciones conocidas")
+                            .arg(TSocketsEnlace::kPuerto));
+    }
+    if (FSincroTick % 3 == 0)
+        AnunciarMaestro();
     IntentarReconexion();
 
     if (M(TMarcaRol::Master) && sockets_.ServidorActivo()) {
@@ -839,6 +992,7 @@ void TRolesEnlace::ClientSocket1Connect()
     vida.FSincroLogValido = false;
     vida.FAvisoLogIncorrecto = false;
     vida.FLogMasterAvisado.clear();
+    vida.FLogMaestro.clear();
     FAvisoErrorConexion = false;
     const QString dir = sockets_.DireccionCliente().trimmed();
     TrazaSincro(QStringLiteral("Conectado al master ") + dir);
@@ -847,6 +1001,11 @@ void TRolesEnlace::ClientSocket1Connect()
     vida.FSincroResyncIntentos = 0;
     vida.FSincroUltimoPong = TDespachoEnlace::AhoraMs();
     enlace_.FReintento.Reiniciar();
+    sinMaestroDesde_ = 0;
+    if (avisadoSinMaestro_) {
+        avisadoSinMaestro_ = false;
+        ui_.SalidaError(QStringLiteral("el esclavo vuelve a tener maestro: ") + dir);
+    }
     AnotarNodoConocido(dir);
     if (!dir.isEmpty()) {
         if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
@@ -922,7 +1081,8 @@ void TRolesEnlace::ClientSocket1Error(const QString &codigo)
                 Rol(texto);
                 ui_.SalidaError(texto);
             }
-        } else {
+        } else if (!avisadoSinMaestro_) {
+            // (Once no master answers, the screen keeps saying so.)
             ui_.Panel(4, QStringLiteral("Conexion perdida. Reconectando..."));
         }
         ArmarReintento();

@@ -121,6 +121,22 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // --- Reconnection ---
     void ArmarReintento();
     void IntentarReconexion();
+    // A slave that has looked for a master this long without finding one
+    // says so on screen and on the error output, once until it links.
+    static constexpr qint64 kSinMaestroAvisoMs = 30 * 1000;
+
+    // --- A master's announcements ---
+    // A master announces itself (NUEVO_MASTER) by UDP to its known nodes
+    // and its local networks, when it takes the role and every third tick,
+    // so a slave that never learnt the address of the station promoted
+    // after its master died finds it. A slave that is looking for a master
+    // tries an announced one first; one linked to a master that has not
+    // answered its PINGs for this long leaves it for the announced one.
+    static constexpr qint64 kMaestroMudoMs = 12 * 1000;
+    // How long an announced master stays the first candidate.
+    static constexpr qint64 kAnuncioVigenteMs = 30 * 1000;
+    void AnunciarMaestro();
+    void AnuncioRecibido(const QString &desde, const QByteArray &datos) override;
 
     // --- Addresses ---
     QStringList DireccionesPropias();
@@ -153,6 +169,10 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
 
     // True while the slave's connection to its master is up.
     bool EsEsclavo() const;
+    // A box for the operator; a slave role given on the command line says
+    // it on the error output as well, as a station started from a script
+    // may have nobody in front of it.
+    void AvisoOperador(const QString &texto, int tipo);
 
     // --- Control commands (the dispatcher) ---
     void ProcesarPong(const QString &Datos) override;
@@ -214,6 +234,18 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // A lost master is retried; so is a first connection of a slave role
     // given on the command line.
     bool Reintentable() const;
+    // NUEVO_MASTER naming this station; the log book and address it names.
+    QString TextoNuevoMaster(QString *log, QString *ip);
+    // The last master that announced itself, and when (monotonic ms; 0
+    // none); the announcers traced, so each is traced once.
+    QString anunciado_;
+    qint64 anunciadoMs_ = 0;
+    QStringList anunciosTrazados_;
+    // Since when the slave looks for a master without finding one (0 while
+    // linked), and whether it said so.
+    qint64 sinMaestroDesde_ = 0;
+    bool avisadoSinMaestro_ = false;
+    bool anunciosFallidos_ = false;
     // The PING just noted came from a second station with another's node
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.

@@ -1,9 +1,11 @@
 #include "stationlink/link_sockets.h"
 
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUdpSocket>
 
 class TSocketsEnlace::TConexionTcp : public QObject, public TConexionEnlace
 {
@@ -307,4 +309,79 @@ void TSocketsEnlace::DesactivarCliente()
 QString TSocketsEnlace::DireccionLocalCliente() const
 {
     return cliente_ && clienteConectado_ ? TextoDireccion(cliente_->socket->localAddress()) : QString();
+}
+
+bool TSocketsEnlace::EscucharAnuncios(bool activo)
+{
+    if (!activo) {
+        if (anuncios_) {
+            anuncios_->close();
+            anuncios_->deleteLater();
+            anuncios_ = nullptr;
+        }
+        return true;
+    }
+    if (anuncios_)
+        return true;
+    auto *u = new QUdpSocket(this);
+    // Another station's program on this machine may listen as well.
+    if (!u->bind(escucha_.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : escucha_, puerto_,
+                 QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        delete u;
+        return false;
+    }
+    anuncios_ = u;
+    connect(u, &QUdpSocket::readyRead, this, [this, u] {
+        while (u == anuncios_ && u->hasPendingDatagrams()) {
+            QByteArray datos(2048, Qt::Uninitialized);
+            QHostAddress desde;
+            const qint64 n = u->readDatagram(datos.data(), datos.size(), &desde);
+            if (n < 0)
+                continue;
+            datos.truncate(n);
+            if (eventos_)
+                eventos_->AnuncioRecibido(TextoDireccion(desde), datos);
+        }
+    });
+    return true;
+}
+
+void TSocketsEnlace::EnviarAnuncio(const QStringList &destinos, const QByteArray &datos)
+{
+    if (!anunciador_) {
+        anunciador_ = new QUdpSocket(this);
+        if (!escucha_.isNull() && !anunciador_->bind(escucha_, 0)) {
+            delete anunciador_;
+            anunciador_ = nullptr;
+            return;
+        }
+    }
+    // A station linked on a loopback address has its peers on this machine
+    // only: nothing of it goes out to a network.
+    const bool soloLocal = !escucha_.isNull() && escucha_.isLoopback();
+    QList<QHostAddress> a;
+    for (const QString &d : destinos) {
+        const QHostAddress h(d.trimmed());
+        if (!h.isNull() && h.protocol() == QAbstractSocket::IPv4Protocol && (!soloLocal || h.isLoopback()) &&
+            !a.contains(h))
+            a.append(h);
+    }
+    if (!soloLocal)
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+            const auto f = i.flags();
+            if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::CanBroadcast) ||
+                (f & QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry &e : i.addressEntries()) {
+                if (e.ip().protocol() != QAbstractSocket::IPv4Protocol || e.broadcast().isNull())
+                    continue;
+                // Bound to one address: its own network only.
+                if (!escucha_.isNull() && e.ip() != escucha_)
+                    continue;
+                if (!a.contains(e.broadcast()))
+                    a.append(e.broadcast());
+            }
+        }
+    for (const QHostAddress &h : a)
+        anunciador_->writeDatagram(datos, h, puerto_);
 }

@@ -21,6 +21,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class QUdpSocket;
 
 // What the sockets report. Closing a connection from code reports its
 // disconnect at once, inside the closing call.
@@ -38,6 +39,9 @@ class TEventosSockets
     // The attempt failed (refused, unreachable, timed out).
     virtual void ClientSocket1Error(const QString &codigo) = 0;
     virtual void ClientSocket1Read(const QByteArray &datos) = 0;
+    // A datagram on the link's UDP port (a master announcing itself), with
+    // the address it came from.
+    virtual void AnuncioRecibido(const QString & /*desde*/, const QByteArray & /*datos*/) {}
 };
 
 class TSocketsRol : public TTransporteEnlace
@@ -64,6 +68,15 @@ class TSocketsRol : public TTransporteEnlace
     virtual QString DireccionCliente() const = 0;
     // The local address of the client's connection (empty when none).
     virtual QString DireccionLocalCliente() const = 0;
+
+    // --- A master's announcements (UDP, the link's port number) ---
+    // A slave listens for them while `activo`; false when the port cannot
+    // be taken (the slave then looks for a master only among the addresses
+    // it knows).
+    virtual bool EscucharAnuncios(bool /*activo*/) { return true; }
+    // A master sends `datos` to each of `destinos` and to the broadcast
+    // address of each local network it is linked on.
+    virtual void EnviarAnuncio(const QStringList & /*destinos*/, const QByteArray & /*datos*/) {}
 };
 
 // The Qt sockets. The server listens on `escucha` (any address when null),
@@ -107,6 +120,8 @@ class TSocketsEnlace : public QObject, public TSocketsRol
     void DesactivarCliente() override;
     QString DireccionCliente() const override { return direccionCliente_; }
     QString DireccionLocalCliente() const override;
+    bool EscucharAnuncios(bool activo) override;
+    void EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) override;
 
   private:
     class TConexionTcp;
@@ -125,4 +140,5 @@ class TSocketsEnlace : public QObject, public TSocketsRol
     bool clienteConectado_ = false;
     QTimer *esperaCliente_ = nullptr;
     QString direccionCliente_;
+    QUdpSocket *anuncios_ = nullptr, *anunciador_ = nullptr;
 };

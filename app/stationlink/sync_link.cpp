@@ -461,8 +461,19 @@ QString TEnlaceSincro::NombreLogActual() const
 
 QString TEnlaceSincro::NombreLogRemoto() const
 {
-    const QString clave = RecortarBlancos(leekey(RutaConfig(), QStringLiteral("RemoteLog")));
-    return clave.isEmpty() ? RecortarBlancos(remoteName) : clave;
+    // "--" is the unset value the slave dialog may have stored.
+    auto nombre = [](const QString &v) {
+        const QString t = RecortarBlancos(v);
+        return t == QLatin1String("--") ? QString() : t;
+    };
+    const QString clave = nombre(leekey(RutaConfig(), QStringLiteral("RemoteLog")));
+    return clave.isEmpty() ? nombre(remoteName) : clave;
+}
+
+QString TEnlaceSincro::NombreLogCompartido() const
+{
+    const QString nombre = NombreLogRemoto();
+    return nombre.isEmpty() ? RecortarBlancos(FLogMaestro) : nombre;
 }
 
 qint64 TEnlaceSincro::MomentoLocal()

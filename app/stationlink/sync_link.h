@@ -105,6 +105,9 @@ class TEnlaceSincro : public QObject
     // The master's log book as this slave knows it: the setting RemoteLog,
     // or remoteName, trimmed.
     QString NombreLogRemoto() const;
+    // The log book the resync fetches: NombreLogRemoto, or, for a slave
+    // that names none (it accepts any), the one its master has open.
+    QString NombreLogCompartido() const;
     void CargarTumbas();
     bool GuardarTumbas();
     // The tombstones and the contacts logged again are in their files as
@@ -173,6 +176,9 @@ class TEnlaceSincro : public QObject
     bool FSincroLogValido = false;
     // The log book a slave shares, as chosen with the slave role.
     QString remoteName;
+    // The log book the master named in its last PONG that passed the log
+    // check (the liveness state publishes it).
+    QString FLogMaestro;
     // Run-time state of resync, reconnection and promotion, cleared at
     // start.
     bool FSincroPendienteResync = false;

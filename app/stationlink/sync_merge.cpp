@@ -594,8 +594,10 @@ TFinResync SincroResincronizar(TPasosResync &p)
         return TFinResync::Aplazado;
     }
     const QString L = p.NombreLogRemoto().trimmed();
-    if (L.isEmpty())
+    if (L.isEmpty()) {
+        TrazaSync(QStringLiteral("resync cancelado: no se sabe que log comparte este esclavo"));
         return TFinResync::Cancelado;
+    }
     if (!p.LogValido()) {
         TrazaSync(QStringLiteral("resync cancelado: el maestro no tiene validado el log pedido (") + L +
                   QStringLiteral(")"));

@@ -81,6 +81,19 @@ struct SocketsPrueba : TSocketsRol {
     {
         return clienteActivo ? QStringLiteral("192.168.1.5") : QString();
     }
+    // A master's announcements: whether the slave listens, and what the
+    // master sent to whom.
+    bool escuchaAnuncios = false;
+    QList<QPair<QStringList, QString>> anuncios;
+    bool EscucharAnuncios(bool activo) override
+    {
+        escuchaAnuncios = activo;
+        return true;
+    }
+    void EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) override
+    {
+        anuncios << qMakePair(destinos, CableATexto(datos));
+    }
 
     // The peer's side.
     void Conectar()
@@ -695,6 +708,135 @@ TEST_F(Roles, TheMasterTakesPeersOfItsOwnNetworksAndKnownNodesOnly)
         << "one line for the run";
     despacho.RecibirMensaje(MensajePing("N1", "192.168.1.77"), omEsclavo, red2.esclavos.constFirst(), false);
     EXPECT_TRUE(roles.AdmitirConexion("192.168.1.77"));
+}
+
+} // namespace
+
+namespace
+{
+
+QByteArray Anuncio(const QString &log = QStringLiteral("CONCURSO"))
+{
+    return TextoACable(MensajeNuevoMaster("EA4NEW", log, "192.168.1.20", "192.168.1.20", "N1234"));
+}
+
+TEST_F(Roles, ASlaveLookingForAMasterTriesAnAnnouncedOneAtOnceAndSaysWhenItFindsNone)
+{
+    grabakey(RutaConfig(), "MasterIP", "192.168.1.10");
+    ComoEsclavoConectado();
+    EXPECT_TRUE(red2.escuchaAnuncios);
+    // Ticks on which every attempt is refused.
+    auto sinRespuesta = [this](int veces) {
+        for (int i = 0; i < veces; ++i) {
+            Tick();
+            if (red2.conectando)
+                red2.Fallar();
+        }
+    };
+    red2.Caer();
+    sinRespuesta(1);
+    ASSERT_EQ(red2.intentos.last(), "192.168.1.10");
+
+    // Only a master's announcement from a peer of the local networks that
+    // is not this station counts.
+    const qsizetype antes = red2.intentos.size();
+    roles.AnuncioRecibido("8.8.8.8", Anuncio());
+    roles.AnuncioRecibido("192.168.1.5", Anuncio());
+    roles.AnuncioRecibido("192.168.1.20", TextoACable(MensajeMasterOff("x")));
+    EXPECT_EQ(red2.intentos.size(), antes);
+    EXPECT_EQ(enlace->FPeersTexto, "192.168.1.10");
+
+    // The station promoted announces itself: tried at once, and kept among
+    // the known nodes.
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    ASSERT_EQ(red2.intentos.size(), antes + 1);
+    EXPECT_EQ(red2.intentos.last(), "192.168.1.20");
+    EXPECT_EQ(enlace->FPeersTexto, "192.168.1.20|192.168.1.10");
+    red2.Fallar();
+
+    // Half a minute without any master: said once, on screen and on the
+    // error output, until it links again.
+    sinRespuesta(8);
+    EXPECT_TRUE(ventana.salida.isEmpty());
+    sinRespuesta(3);
+    ASSERT_EQ(ventana.salida.size(), 1);
+    EXPECT_TRUE(ventana.salida[0].startsWith("ningún maestro responde desde hace 30 s (probado: "))
+        << ventana.salida[0].toStdString();
+    EXPECT_TRUE(ventana.salida[0].contains("192.168.1.10") && ventana.salida[0].contains("192.168.1.20"));
+    EXPECT_TRUE(ventana.bandeja.constLast().startsWith("Aviso|Ningún maestro responde (probado: "));
+    EXPECT_TRUE(anfitrion.paneles.value(4).startsWith("Ningún maestro responde. Reintentando "))
+        << anfitrion.paneles.value(4).toStdString();
+    sinRespuesta(20);
+    EXPECT_EQ(ventana.salida.size(), 1);
+    EXPECT_TRUE(anfitrion.esclavo);
+    Tick(2);
+    red2.Conectar();
+    EXPECT_EQ(ventana.salida.size(), 2);
+    EXPECT_EQ(anfitrion.paneles.value(4), "Conectado al master");
+}
+
+TEST_F(Roles, ALinkedSlaveLeavesAMuteMasterForAnAnnouncedOneButNotALiveOne)
+{
+    ComoEsclavoConectado();
+    DelMaestro(MensajePong("NMASTER", ventana.firma, "CONCURSO", ""));
+    Pasar(5000);
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    EXPECT_TRUE(roles.EsEsclavo()) << "a master that answers is kept";
+    EXPECT_EQ(red2.intentos.size(), 1);
+    EXPECT_TRUE(Leer("Orv_qso.log").contains("otro maestro se anuncia en 192.168.1.20 (log CONCURSO)"));
+
+    // Frozen: its connection stands, its PONGs stop.
+    Pasar(10000);
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    EXPECT_EQ(red2.intentos.size(), 2);
+    EXPECT_EQ(red2.intentos.last(), "192.168.1.20");
+    EXPECT_TRUE(anfitrion.esclavo);
+    red2.Conectar();
+    EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.20");
+}
+
+TEST_F(Roles, AMasterAnnouncesItselfToItsKnownNodesEveryThirdTick)
+{
+    enlace->FPeersTexto = "192.168.1.7|192.168.1.8";
+    ComoMaestro();
+    ASSERT_EQ(red2.anuncios.size(), 1);
+    EXPECT_EQ(red2.anuncios[0].first, (QStringList{"192.168.1.7", "192.168.1.8"}));
+    EXPECT_TRUE(red2.anuncios[0].second.startsWith("<COMMAND:31>NUEVO_MASTER "));
+    EXPECT_TRUE(red2.anuncios[0].second.contains("<LOG:8>CONCURSO"));
+    Tick(6);
+    EXPECT_EQ(red2.anuncios.size(), 3);
+    EXPECT_FALSE(red2.escuchaAnuncios) << "a master does not listen for other masters";
+}
+
+TEST_F(Roles, ASlaveGivenOnTheCommandLineWithoutALogNameSharesTheMastersAndSaysWhatStopsIt)
+{
+    // MasterIP and no RemoteLog: it links and takes the master's book.
+    ventana.dialogoLog = "";
+    roles.EsclavoPorOpcion();
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    ASSERT_TRUE(anfitrion.esclavo);
+    red2.Conectar();
+    DelMaestro(MensajePong("NMASTER", ventana.firma, "Concurso", ""));
+    EXPECT_TRUE(enlace->FSincroLogValido);
+    EXPECT_EQ(enlace->NombreLogCompartido(), "CONCURSO");
+    EXPECT_TRUE(ventana.mensajes.isEmpty() && ventana.salida.isEmpty());
+
+    // A master with no book open stops it, and it says so.
+    DelMaestro(MensajePong("NMASTER", ventana.firma, "", ""));
+    EXPECT_TRUE(ventana.desactivado);
+    ASSERT_EQ(ventana.salida.size(), 1);
+    EXPECT_TRUE(ventana.salida[0].startsWith("El maestro no tiene ningún log abierto. "))
+        << ventana.salida[0].toStdString();
+
+    // Without MasterIP there is nothing to link to: said too.
+    ventana.confirmar = false;
+    roles.EsclavoPorOpcion();
+    ventana.Clic(TMarcaRol::Esclavo);
+    roles.Esclavo1Click();
+    EXPECT_TRUE(ventana.desactivado);
+    ASSERT_EQ(ventana.salida.size(), 2);
+    EXPECT_TRUE(ventana.salida[1].contains("config.ini no tiene MasterIP"));
 }
 
 } // namespace
