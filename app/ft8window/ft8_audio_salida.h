@@ -42,6 +42,10 @@ class TSalidaAudio
     // followed at the timer's pace); the end is delivered from the event
     // loop as always.
     virtual void Comprobar() {}
+    // Gaps in the buffer played since it started: times the output ran dry
+    // because the samples did not reach it in time (a loaded machine), so
+    // the message went out in pieces.
+    virtual int Huecos() const { return 0; }
 };
 
 // The output the window opens; the factory in force makes it. Until one is

@@ -86,6 +86,7 @@ class TSalidaPortAudio final : public TSalidaAudio
             buf_ = std::move(muestras);
             pos_ = 0;
         }
+        huecos_ = 0;
         fin_ = std::move(fin);
         ++generacion_;
         return Pa_StartStream(stream_) == paNoError;
@@ -103,11 +104,16 @@ class TSalidaPortAudio final : public TSalidaAudio
         }
     }
 
+    int Huecos() const override { return huecos_.load(); }
+
   private:
     static int Callback(const void *, void *salida, unsigned long frames, const PaStreamCallbackTimeInfo *,
-                        PaStreamCallbackFlags, void *yo)
+                        PaStreamCallbackFlags estado, void *yo)
     {
         auto *s = static_cast<TSalidaPortAudio *>(yo);
+        // The device played silence in place of samples that came late.
+        if (estado & paOutputUnderflow)
+            ++s->huecos_;
         auto *out = static_cast<int16_t *>(salida);
         std::lock_guard<std::mutex> l(s->m_);
         const int nivel = s->nivel_.load();
@@ -142,6 +148,7 @@ class TSalidaPortAudio final : public TSalidaAudio
     size_t pos_ = 0;
     std::atomic<int> nivel_{100};
     std::atomic<int> generacion_{0};
+    std::atomic<int> huecos_{0};
     TFin fin_;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };

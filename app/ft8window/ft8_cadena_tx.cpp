@@ -145,6 +145,8 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
 
     fase_ = TFaseTX::transmitiendo;
     completo_ = false;
+    comoSalio_ = {};
+    comoSalio_.retrasoMs = std::max<qint64>(0, inicio_.msecsTo(ahora));
     finRanura_ = FinRanuraTX(ahora, periodoMs);
     const qint64 duracionMs = qint64(juego.size()) * 1000 / rate_;
     if (duracionMs > ahora.msecsTo(finRanura_))
@@ -203,6 +205,7 @@ bool TCadenaTX::Cambiar(std::vector<int16_t> buf)
 {
     if (fase_ != TFaseTX::transmitiendo || tune_ || !salida_ || cerrando_)
         return false;
+    comoSalio_.huecos += salida_->Huecos();
     salida_->Cerrar();
     std::vector<int16_t> juego = RemuestrearTX(buf, rate_ / 12000);
     QString error;
@@ -232,12 +235,15 @@ void TCadenaTX::Cerrar(bool forzado, bool avisar)
     tune_ = false;
     vigilante_.Cancelar();
     if (salida_) {
+        if (eraTX)
+            comoSalio_.huecos += salida_->Huecos();
         salida_->Cerrar();
         salida_.reset();
     }
     if (ptt_.Activo())
         Soltar();
     fase_ = TFaseTX::libre;
+    comoSalio_.enAire = comoSalio_.enAire || (eraTX && enAire_);
     enAire_ = false;
     if (ev_.cambio)
         ev_.cambio();

@@ -126,6 +126,15 @@ class TCadenaTX
     bool CerrarPTT();
     // The running transmission's keying is confirmed.
     bool EnAire() const { return enAire_; }
+    // How the running or last transmission went out, for the window to
+    // tell one that came out cut: whether it got on the air, how late it
+    // started against its armed time, and the gaps in its audio.
+    struct TComoSalio {
+        bool enAire = false;
+        qint64 retrasoMs = 0;
+        int huecos = 0;
+    };
+    TComoSalio ComoSalio() const { return comoSalio_; }
 
   private:
     void Atender(const TPTT::TEventoPTT &e);
@@ -152,6 +161,7 @@ class TCadenaTX
     bool completo_ = false;
     bool enAire_ = false;
     bool sueltaAvisada_ = false;
+    TComoSalio comoSalio_;
     QString errorTX_;
     QString destino_;
 };

@@ -483,14 +483,26 @@ void TForm59::ProcesarPasada(const QString &Texto, const QDateTime &InicioUTC, d
     const int n = ModeloLista->rowCount();
     if (n > 0 && (!profunda || anadidas > 0)) {
         FSuppressSelect = true;
-        const QModelIndex ultima = ModeloLista->index(n - 1, 0);
-        ListView1->scrollTo(ultima);
+        // Under the pointer the rows stay put, so a double click lands on
+        // the station aimed at.
+        if (FPunteroEnLista)
+            FListaPorBajar = true;
+        else
+            BajarListaAlFinal();
         ListView1->clearSelection();
         FSuppressSelect = false;
         if (!profunda)
             FItemSeleccionado = -1;
     }
     AjustarColumnasLista();
+}
+
+void TForm59::BajarListaAlFinal()
+{
+    FListaPorBajar = false;
+    const int n = ModeloLista->rowCount();
+    if (n > 0)
+        ListView1->scrollTo(ModeloLista->index(n - 1, 0));
 }
 
 // ---------------------------------------------------------- message slots
@@ -632,7 +644,13 @@ void TForm59::InstalarDelegadoLista()
                 if (!sel.indexes().isEmpty())
                     ListView1SelectItem(sel.indexes().first().row());
             });
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { ListView1DblClick(); });
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        // The row double clicked is the one answered, even when a decode
+        // pass dropped the chosen row between the two clicks.
+        if (i.isValid())
+            FItemSeleccionado = i.row();
+        ListView1DblClick();
+    });
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex i = ListView1->indexAt(pos);
         if (i.isValid())

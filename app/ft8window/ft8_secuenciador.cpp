@@ -508,7 +508,10 @@ void TForm59::ReglasFinTX(bool forzado)
             ProgramarTX();
         }
     }
-    if (FMensajeActivo == Mensaje73() && (FTXCompleto || forzado)) {
+    // Our 73 on the air ends the QSO whatever became of its audio (played
+    // out, stopped, or cut at the slot end on a loaded machine): the
+    // reports were exchanged before it.
+    if (FMensajeActivo == Mensaje73() && (FTXCompleto || forzado || FEnviados[size_t(Mensaje73())])) {
         FQSOCompletadoDX = Clave(EditDX->text());
         if (!FQSOCompletadoDX.isEmpty())
             FPreguntaPendiente = true;

@@ -261,9 +261,39 @@ void TForm59::FinalizarTX(bool forzado)
         LabelEstadoTX->setText(QStringLiteral("TUNE finalizado"));
     } else {
         ActualizarEstadoTX();
+        AvisarTXCortado(forzado);
         ReglasFinTX(forzado);
     }
     FCerrandoTX = false;
+}
+
+void TForm59::AvisarTXCortado(bool forzado)
+{
+    if (!FCadenaTX)
+        return;
+    const TCadenaTX::TComoSalio c = FCadenaTX->ComoSalio();
+    if (!c.enAire)
+        return;
+    // The slot end came before the output said the audio was done: a late
+    // start, or audio that went out in pieces and so took longer.
+    const bool cortado = !forzado && !FTXCompleto && FSlotFinTX.isValid() && AhoraUTC() >= FSlotFinTX;
+    if (!cortado && c.huecos == 0)
+        return;
+    QStringList causas;
+    if (c.retrasoMs >= 100)
+        causas << QStringLiteral("empezó %1 s tarde").arg(c.retrasoMs / 1000.0, 0, 'f', 1);
+    if (c.huecos > 0)
+        causas << QStringLiteral("%1 huecos en el audio").arg(c.huecos);
+    const QString detalle =
+        causas.isEmpty() ? QString() : QStringLiteral(" (") + causas.join(QStringLiteral("; ")) + QLatin1Char(')');
+    if (cortado) {
+        AnotarRegistro(QStringLiteral("TX cortado al final de la ranura: ") + FTextoTX + detalle);
+        AnadirLineaQSO(QStringLiteral("TX cortado: ") + FTextoTX + QStringLiteral(" no salió entero") + detalle);
+    } else {
+        AnotarRegistro(QStringLiteral("TX entrecortado: ") + FTextoTX + detalle);
+        AnadirLineaQSO(QStringLiteral("TX entrecortado: ") + FTextoTX + QStringLiteral(" salió con cortes") +
+                       detalle);
+    }
 }
 
 void TForm59::AlFinCadenaTX(bool forzado, bool completo, bool)

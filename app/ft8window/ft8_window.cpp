@@ -114,6 +114,17 @@ bool TForm59::eventFilter(QObject *obj, QEvent *event)
             return true;
         }
         break;
+    case QEvent::Enter:
+        if (ListView1 && obj == ListView1->viewport())
+            FPunteroEnLista = true;
+        break;
+    case QEvent::Leave:
+        if (ListView1 && obj == ListView1->viewport()) {
+            FPunteroEnLista = false;
+            if (FListaPorBajar)
+                BajarListaAlFinal();
+        }
+        break;
     case QEvent::FocusOut:
         if (obj == MemoLog)
             MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
@@ -320,6 +331,7 @@ void TForm59::FormShow()
 
 void TForm59::FormHide()
 {
+    FPunteroEnLista = false;
     FTimerCAT->stop();
     PanelRigEncima();
     FAutoTX = false;

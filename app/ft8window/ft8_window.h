@@ -539,6 +539,12 @@ class TForm59 : public QWidget
     int FItemSeleccionado = -1;
     bool FSuppressSelect = false;
     bool FVolviendoFoco = false;
+    // The pointer is over the list: new decodes do not scroll it (the row
+    // aimed at stays under the pointer); it catches up when the pointer
+    // leaves.
+    bool FPunteroEnLista = false;
+    bool FListaPorBajar = false;
+    void BajarListaAlFinal();
     TModeloListaRX *ModeloLista = nullptr;
     TCachePais FPaises, FDxcc, FContinentes;
     TIndiceTrabajados FTrabajados;
@@ -679,6 +685,9 @@ class TForm59 : public QWidget
     // A transmission of the chain ended (its own end, the slot end, the
     // watchdog or the operator).
     void AlFinCadenaTX(bool forzado, bool completo, bool tune);
+    // A transmission that came out cut (the slot end before its audio was
+    // done) or in pieces is said in the status log and the QSO pane.
+    void AvisarTXCortado(bool forzado);
     // The start went wrong: the window back to idle with the chain's text.
     void AbortarInicioTX(bool autoOff);
     void LlenarCombosLetra();

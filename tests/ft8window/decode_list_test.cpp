@@ -7,7 +7,10 @@
 #include "ft8window/ft8_lista_dibujo.h"
 #include "ft8window/ft8_lista_rx.h"
 
+#include <QEnterEvent>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
 #include <QImage>
 #include <QMap>
 
@@ -339,6 +342,51 @@ TEST_F(Ft8ListaTest, ClickKeepsOrSetsTheDxFrequency)
     EXPECT_EQ(w.FItemSeleccionado, 0);
     w.ListView1SelectItem(1);
     EXPECT_EQ(w.FDXFreq, 1500);
+}
+
+TEST_F(Ft8ListaTest, RowsStayUnderThePointerWhileDecodesArrive)
+{
+    // The operator aims at a row and double clicks it while new decodes
+    // come in: the list does not scroll under the pointer, the double
+    // click answers the station aimed at (though the pass dropped the
+    // chosen row), and the list catches up once the pointer leaves.
+    VentanaPrueba &w = AbrirConLookups();
+    w.resize(1200, 700);
+    auto pasada = [](int ranura) {
+        QString t;
+        for (int i = 0; i < 30; ++i)
+            t += QStringLiteral("-3.0\t0.1\t %1\tCQ K%2%3%4 FN42\n")
+                     .arg(300 + 50 * i)
+                     .arg(ranura)
+                     .arg(QChar('A' + i / 26))
+                     .arg(QChar('A' + i % 26));
+        return t;
+    };
+    w.MostrarDecodes(pasada(1), kRanura, 0);
+    QWidget *vista = w.ListView1->viewport();
+    ASSERT_GT(w.ListView1->verticalScrollBar()->maximum(), 0);
+    const QPoint punto(vista->width() / 2, vista->height() / 2);
+    QEnterEvent entra(punto, vista->mapToGlobal(punto), vista->mapToGlobal(punto));
+    QCoreApplication::sendEvent(vista, &entra);
+    const QModelIndex apuntada = w.ListView1->indexAt(punto);
+    ASSERT_TRUE(apuntada.isValid());
+    const QString mensaje = w.ModeloLista->Fila(apuntada.row())->Mensaje();
+
+    QTest::mouseClick(vista, Qt::LeftButton, {}, punto);
+    w.MostrarDecodes(pasada(2), kRanura.addSecs(15), 0);
+    EXPECT_EQ(w.ListView1->indexAt(punto), apuntada);
+    EXPECT_EQ(w.FItemSeleccionado, -1);
+    QTest::mouseDClick(vista, Qt::LeftButton, {}, punto);
+    EXPECT_EQ(QStringLiteral("CQ ") + w.EditDX->text() + QStringLiteral(" FN42"), mensaje);
+
+    QEvent sale(QEvent::Leave);
+    QCoreApplication::sendEvent(vista, &sale);
+    const QModelIndex ultima = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
+    EXPECT_TRUE(vista->rect().contains(w.ListView1->visualRect(ultima)));
+    // With the pointer away, a new pass scrolls as always.
+    w.MostrarDecodes(pasada(3), kRanura.addSecs(30), 0);
+    const QModelIndex nueva = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
+    EXPECT_TRUE(vista->rect().contains(w.ListView1->visualRect(nueva)));
 }
 
 TEST_F(Ft8ListaTest, ContinentColumnKeepsSixtyPixels)

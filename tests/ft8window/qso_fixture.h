@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 // The main window's log as the window hands QSOs to it: the first
@@ -148,6 +149,10 @@ class Ft8QSOTest : public Ft8Test
         return QString::fromStdString(ftsim::DecodeAudio(Codec(), true, audio));
     }
 
+    // A loaded machine: while this says so for a window (given the ms into
+    // the slot), its timers do not run.
+    std::function<bool(const VentanaPrueba &, qint64)> ocupada;
+
     // Runs whole FT8 slots: the windows' timers every 100 ms (the
     // half-second one every 500 ms), then each window hears what the
     // others sent in that slot.
@@ -163,6 +168,8 @@ class Ft8QSOTest : public Ft8Test
                     reloj.Advance(100);
                     const bool medio = reloj.utc.toMSecsSinceEpoch() % 500 == 0;
                     for (auto &w : estaciones) {
+                        if (ocupada && ocupada(*w, reloj.utc.toMSecsSinceEpoch() % p))
+                            continue;
                         w->TimerTXTimer();
                         if (medio)
                             w->Timer1Timer();

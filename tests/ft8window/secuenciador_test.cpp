@@ -5,6 +5,8 @@
 // and the hand-over's texts and refusals.
 #include "qso_fixture.h"
 
+#include "ft8window/ft8_salida_wav.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,6 +87,134 @@ TEST_F(Ft8QSOTest, AQsoCompleteOnBothSidesIsLoggedWhenOurLast73CannotGoOut)
         << panel.toStdString();
     EXPECT_TRUE(Registro().contains("QSO con EA1AB completo sin nuestro 73: "));
     EXPECT_FALSE(b.FAutoTX);
+}
+
+// The WAV transmit output on a loaded machine: while `entrecortar` says so
+// when a buffer starts, the samples reach the output late `huecos` times,
+// 250 ms each, so the buffer's end comes that much later.
+class SalidaEntrecortada final : public TSalidaAudio
+{
+  public:
+    SalidaEntrecortada(std::shared_ptr<TDestinoWav> d, std::function<int()> entrecortar)
+        : wav_(CrearSalidaWav(std::move(d))), entrecortar_(std::move(entrecortar))
+    {
+    }
+    bool Abrir(int dispositivo, int frecuencia, QString *error, int *codigo) override
+    {
+        frecuencia_ = frecuencia;
+        return wav_->Abrir(dispositivo, frecuencia, error, codigo);
+    }
+    void FijarNivel(int nivel) override { wav_->FijarNivel(nivel); }
+    bool Reproducir(std::vector<int16_t> muestras, TFin fin) override
+    {
+        const qint64 ms = qint64(muestras.size()) * 1000 / frecuencia_;
+        huecos_ = entrecortar_();
+        if (!wav_->Reproducir(std::move(muestras), [] {}))
+            return false;
+        aviso_.Programar(ms + 250 * huecos_, std::move(fin));
+        return true;
+    }
+    void Cerrar() override
+    {
+        aviso_.Cancelar();
+        wav_->Cerrar();
+    }
+    void Comprobar() override
+    {
+        wav_->Comprobar();
+        aviso_.Comprobar();
+    }
+    int Huecos() const override { return huecos_; }
+
+  private:
+    std::unique_ptr<TSalidaAudio> wav_;
+    std::function<int()> entrecortar_;
+    TAvisoFinReloj aviso_;
+    int frecuencia_ = 12000;
+    int huecos_ = 0;
+};
+
+TEST_F(Ft8QSOTest, AQsoIsLoggedWhateverBecameOfTheAudioOfOurMessages)
+{
+    // The caller's first (grid call), middle (R plus report) or last (73)
+    // message comes out cut on a loaded machine: its audio in pieces past
+    // the slot end, or its start late; or in pieces that still end in the
+    // slot. The QSO is logged all the same, and the cut is told.
+    struct Caso {
+        int slot; // the caller's slot that suffers
+        int huecos;
+        qint64 tardeMs;
+        const char *panel;
+        const char *registro;
+    };
+    const Caso casos[] = {
+        {4, 12, 0, "TX cortado: EA1AB EA3ZZ 73 no salió entero (12 huecos en el audio)",
+         "TX cortado al final de la ranura: EA1AB EA3ZZ 73 (12 huecos en el audio)"},
+        {4, 0, 2500, "TX cortado: EA1AB EA3ZZ 73 no salió entero (empezó 2.5 s tarde)",
+         "TX cortado al final de la ranura: EA1AB EA3ZZ 73 (empezó 2.5 s tarde)"},
+        {2, 12, 0, "TX cortado: EA1AB EA3ZZ R-05 no salió entero (12 huecos en el audio)",
+         "TX cortado al final de la ranura: EA1AB EA3ZZ R-05 (12 huecos en el audio)"},
+        {6, 0, 2500, "TX cortado: EA1AB EA3ZZ JN11 no salió entero (empezó 2.5 s tarde)",
+         "TX cortado al final de la ranura: EA1AB EA3ZZ JN11 (empezó 2.5 s tarde)"},
+        {4, 3, 0, "TX entrecortado: EA1AB EA3ZZ 73 salió con cortes (3 huecos en el audio)",
+         "TX entrecortado: EA1AB EA3ZZ 73 (3 huecos en el audio)"},
+    };
+    std::shared_ptr<void> restaurar(nullptr, [this](void *) {
+        ocupada = nullptr;
+        FijarFabricaSalidaAudio(nullptr);
+    });
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.panel);
+        estaciones.clear();
+        emitidos.clear();
+        entregas.clear();
+        reloj.utc = QDateTime(QDate(2026, 5, 1), QTime(11, 59, 59), Qt::UTC);
+        QFile::remove(home.file(QStringLiteral("Orv_ft8.log")));
+        QTemporaryDir carpeta;
+        auto destino = std::make_shared<TDestinoWav>(carpeta.path());
+        VentanaPrueba &a = Estacion("EA1AB", "IN73");
+        VentanaPrueba &b = Estacion("EA3ZZ", "JN11");
+        // Only the caller's first transmission of that slot suffers.
+        bool hecho = false;
+        FijarFabricaSalidaAudio([&] {
+            return std::make_unique<SalidaEntrecortada>(destino, [&] {
+                // The caller's start (its time come), not the other's.
+                if (c.huecos == 0 || hecho || b.FMensajeActivo != c.slot || b.FEstadoTX != txEsperando ||
+                    reloj.utc < b.FInicioRanura)
+                    return 0;
+                hecho = true;
+                return c.huecos;
+            });
+        });
+        ocupada = [&](const VentanaPrueba &w, qint64 ms) {
+            if (c.tardeMs == 0 || &w != &b || hecho || b.FMensajeActivo != c.slot ||
+                b.FEstadoTX != txEsperando || reloj.utc < b.FInicioRanura)
+                return false;
+            hecho = ms >= c.tardeMs;
+            return !hecho;
+        };
+        a.MarcarEnableTX(true);
+        Correr(2);
+        Contestar(b, "CQ EA1AB IN73");
+        Correr(8);
+        EXPECT_TRUE(hecho);
+        EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ JN11", "12:01:15 EA1AB EA3ZZ R-05",
+                                            "12:01:45 EA1AB EA3ZZ 73"}));
+        const QString panel = Panel(b).join("\n");
+        ASSERT_EQ(entregas[&b].size(), 1) << panel.toStdString();
+        EXPECT_EQ(entregas[&b][0].mid(0, 6), (QStringList{"guardado", "EA1AB", "20M", "FT8", "-05", "-05"}));
+        EXPECT_TRUE(panel.contains(QString::fromUtf8(c.panel))) << panel.toStdString();
+        EXPECT_TRUE(Registro().contains(QString::fromUtf8(c.registro).toLatin1()));
+        EXPECT_EQ(entregas[&a].size(), 1);
+        // The DX, not having copied our 73, repeats its RR73: nothing more
+        // is sent or logged.
+        const qint64 ahora = reloj.utc.toMSecsSinceEpoch();
+        b.MostrarDecodes(Decodificar({"EA3ZZ EA1AB RR73"}, false),
+                         QDateTime::fromMSecsSinceEpoch(ahora - 15000, Qt::UTC), 0);
+        Correr(2);
+        EXPECT_EQ(Emitidos(b).size(), 3);
+        EXPECT_EQ(entregas[&b].size(), 1);
+    }
 }
 
 TEST_F(Ft8QSOTest, QuickExchangeStartsWithTheReport)
