@@ -111,3 +111,104 @@ TEST(RxBpskNeighbour, AStrongerStationThirtyHertzAwayNeverTakesTheCarrier)
                 EXPECT_GT(r.nearest, 10.0) << Describe(c, 1);
             }
 }
+
+namespace
+{
+
+// The wanted station clicked at 1000 Hz at -5 dB, coming on the air after
+// the others (they are on from 0.3 s, it from 1 s), read as kalvi-rx reads
+// (squelch open) or as the window reads (squelch at its default).
+struct BandRead {
+    std::string text;
+    double farthest = 0.0; // Hz the carrier strayed from the wanted signal
+};
+
+BandRead ReadBand(const kalvitest::BusyBandCase &c, unsigned seed, int squelch)
+{
+    const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(3, c.clicked, 0.0, 170.0, 1);
+    BandRead r;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        r.farthest = std::max(r.farthest, std::fabs(rx.m_Rx.m_pDem->m_Carrier - c.clicked));
+    }
+    const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    r.text = rx.TakeText();
+    return r;
+}
+
+bool BandTextPrinted(const std::string &got)
+{
+    for (const std::string &t : kalvitest::kBandTexts)
+        if (kalvitest::AlignedCer(t, got) < 0.5)
+            return true;
+    return false;
+}
+
+kalvitest::BusyBandCase Beside(std::vector<double> offsets)
+{
+    kalvitest::BusyBandCase c;
+    for (size_t i = 0; i < offsets.size(); i++) {
+        kalvitest::BandStation b;
+        b.offset = offsets[i];
+        b.start = 0.3 + 0.37 * static_cast<double>(i);
+        b.seconds = 50.0;
+        b.text = kalvitest::kBandTexts[i % 4];
+        c.others.push_back(b);
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(RxBpskNeighbour, StationsAlreadyOnTheAirNeverTakeTheCarrier)
+{
+    // A station already sending 30 Hz away showed its idle, or its data
+    // with the wanted one's, inside the capture's reach before the wanted
+    // one came on: the capture moved the carrier 15-25 Hz towards it, the
+    // loop pulled in the rest, and its text was printed instead.
+    struct Case {
+        const char *name;
+        kalvitest::BusyBandCase c;
+        unsigned seed;
+        double maxCer;
+    };
+    kalvitest::BusyBandCase crowd;
+    crowd.clicked = 885.0;
+    crowd.others = kalvitest::CrowdedBand(885.0, 9105u);
+    const Case cases[] = {
+        {"equal at +30 Hz", Beside({30.0}), 9101u, 0.05},
+        {"equal at -30 and +30 Hz", Beside({-30.0, 30.0}), 9100u, 0.35},
+        {"ten stations 45-50 Hz apart", crowd, 9105u, 0.05},
+    };
+    for (const Case &k : cases) {
+        const BandRead r = ReadBand(k.c, k.seed, 0);
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
+            << k.name << ": [" << r.text << "]";
+        EXPECT_FALSE(BandTextPrinted(r.text)) << k.name << ": [" << r.text << "]";
+        EXPECT_LT(r.farthest, 3.0) << k.name;
+    }
+}
+
+TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationOnACrowdedBand)
+{
+    // Ten stations 45-50 Hz apart fill the band the squelch reads the noise
+    // level from: the clicked one never stood out of it, and the window
+    // printed nothing of a whole over.
+    const struct {
+        double clicked;
+        unsigned seed;
+    } cases[] = {{790.0, 9103u}, {885.0, 9101u}};
+    for (const auto &k : cases) {
+        kalvitest::BusyBandCase c;
+        c.clicked = k.clicked;
+        c.others = kalvitest::CrowdedBand(k.clicked, k.seed);
+        const BandRead r = ReadBand(c, k.seed, 300);
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.15)
+            << k.clicked << " Hz: [" << r.text << "]";
+        EXPECT_FALSE(BandTextPrinted(r.text)) << k.clicked << " Hz: [" << r.text << "]";
+    }
+}

@@ -333,3 +333,58 @@ TEST(RxQpskCapture, AQpsk125SignalUpTo12HzOffIsReadFromItsFirstCall)
         }
     }
 }
+
+TEST(RxQpskCapture, AStationFortyHertzAwayNeverTakesTheCarrier)
+{
+    // A QPSK31 station at -5 dB clicked beside an equal QPSK31 or BPSK31
+    // station 40-45 Hz away that was on the air first: the capture read the
+    // other's near side (one line of its idle) as a signal 25 Hz off, or
+    // turned the carrier a quarter of the symbol rate at a time towards it,
+    // and the carrier sat between the two, reading neither, until the
+    // other's over ended. Read as kalvi-rx reads (squelch open) and as the
+    // window does (squelch at its default).
+    struct Case {
+        double offset;
+        bool qpsk;
+        unsigned seed;
+    };
+    const Case cases[] = {{40.0, true, 9201u}, {-40.0, true, 9200u}, {45.0, false, 9202u}};
+    for (const Case &k : cases)
+        for (int squelch : {0, 300}) {
+            kalvitest::BusyBandCase c;
+            c.qpsk = true;
+            kalvitest::BandStation other;
+            other.offset = k.offset;
+            other.qpsk = k.qpsk;
+            other.start = 0.3;
+            other.seconds = 50.0;
+            other.text = kalvitest::kBandTexts[0];
+            c.others.push_back(other);
+            const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
+            CRxStandalone rx;
+            rx.m_Rx.m_SQLevel = squelch;
+            rx.Open(10, c.clicked, 31.25, 170.0, 1);
+            // The wanted over: a second of silence, then 40 idle bits, the
+            // text and 40 idle bits.
+            const double end =
+                1.0 +
+                static_cast<double>(kalvitest::VariCodeBits(kalvitest::kWantedText).size() + 80) / 31.25;
+            double farthest = 0.0, nearest = 1e9;
+            for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                const double carrier = rx.m_Rx.m_pDem->m_Carrier;
+                if (static_cast<double>(at) / kalvitest::kRate < end)
+                    farthest = std::max(farthest, std::fabs(carrier - c.clicked));
+                nearest = std::min(nearest, std::fabs(carrier - c.clicked - k.offset));
+            }
+            const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+            rx.Feed(flush.data(), flush.size());
+            const std::string got = rx.TakeText();
+            const std::string what = std::to_string(k.offset) + " Hz " + (k.qpsk ? "QPSK31" : "BPSK31") +
+                                     ", squelch " + std::to_string(squelch) + ": [" + got + "]";
+            EXPECT_LE(AlignedCer(kalvitest::kWantedText, got), 0.02) << what;
+            EXPECT_GT(AlignedCer(kalvitest::kBandTexts[0], got), 0.5) << what;
+            EXPECT_LT(farthest, 3.0) << what;
+            EXPECT_GT(nearest, 15.0) << what;
+        }
+}

@@ -82,7 +82,7 @@ void CRxSet::Create(int sub, CRxEngine *engine)
 {
     m_pEngine = engine;
     m_pFFT = engine ? engine->Spectrum() : nullptr;
-    m_SQ = m_SQCount = m_AFCHold = m_AFCStartHold = m_LockCount = m_AvgAFC = m_PrevSQ = 0;
+    m_SQ = m_SQCount = m_HeldBlocks = m_AFCHold = m_AFCStartHold = m_LockCount = m_AvgAFC = m_PrevSQ = 0;
     m_ClockTrack = 0;
     m_NoiseLevel = m_MaxLevel = m_SigLevel = 0;
     m_SNMeter = m_LevelSkip = m_SN = m_PeakSig = 0;

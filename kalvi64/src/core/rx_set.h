@@ -68,7 +68,8 @@ class CRxSet
     int m_AFC = 1;
     int m_SQ = 0; // squelch open
     int m_SQLevel = 300;
-    int m_SQCount = 0; // blocks since the squelch opened
+    int m_SQCount = 0;    // blocks since the squelch opened
+    int m_HeldBlocks = 0; // BPSK: blocks the carrier loop has held a signal, less those it has not
     double m_Speed = 31.25;
     int m_AFCHold = 0;      // frequency-control hold, blocks
     int m_AFCStartHold = 0; // blocks the demodulator's own AFC stays off

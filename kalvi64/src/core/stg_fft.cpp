@@ -190,11 +190,11 @@ constexpr double kQpskEarlyTrackBaud = 125.0; // QPSK from this rate tracks a cl
 // stands out of the window f +- (capture width + the signal's half width),
 // with sub-bin resolution (the idle's two lines weigh alike); 0 when no
 // signal stands out or what does is wider than the signal.
-double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f)
+double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, double beyond = 0.0)
 {
     const double half = rx.m_Speed * 0.6;
-    const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p));
-    const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 1);
+    const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half - beyond, p));
+    const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half + beyond, p) + 1);
     if (hi - lo < 4)
         return 0.0;
     int max = 0;
@@ -226,6 +226,20 @@ double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f
         moment += w * k;
     }
     return weight > 0.0 ? moment / weight * p.fftRate / p.fftSize : 0.0;
+}
+
+// QPSK's estimate: the window a symbol rate wider must show the same signal.
+// A station just beyond the capture's reach shows only its near side (or
+// one line of its idle) in the window, which reads as a signal within it:
+// the carrier moved off the clicked station to sit between the two, where
+// the decoder read neither, until the other station's over ended.
+double QpskCaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f)
+{
+    const double c = CaptureFreq(sp, p, rx, f);
+    if (c == 0.0)
+        return 0.0;
+    const double wide = CaptureFreq(sp, p, rx, f, rx.m_Speed);
+    return wide != 0.0 && std::fabs(wide - c) <= rx.m_Speed / 8.0 ? c : 0.0;
 }
 
 // QPSK's side of the capture, once two blocks agreed on a signal at est:
@@ -326,6 +340,12 @@ constexpr double kBpskStrongLine = 50.0;
 // Share of the power standing out of the noise in the window that the
 // idle's two lines (with their neighbour bins) hold.
 constexpr double kBpskIdleShare = 0.7;
+// A peak beside the signal found that holds this share of its strongest
+// bin's power (and stands out of the noise) is another signal's.
+constexpr double kBpskOtherShare = 0.1;
+// One block's noise spreads more than the average's: there a bin counts from
+// this many times the noise (one in 20 000 of noise alone reaches it).
+constexpr double kBpskOtherOverNoiseNow = 10.0;
 // Share of the power standing out of the noise that must lie within the
 // signal's width around the centre of data: one signal, not two or a wide one.
 constexpr double kBpskCaptureShare = 0.6;
@@ -349,6 +369,12 @@ constexpr double kBpskSlideHz = 6.0;
 // Our own preamble is over in three blocks and a half; a slide a block
 // later leaves the loop pulling in during the first character.
 constexpr double kBpskConfirmHz = 1.0;
+// Blocks the BPSK carrier loop holds a signal that open the squelch
+// whatever the level (noise alone holds it one block in hundreds).
+constexpr int kBpskHeldOpen = 3;
+// The count of those blocks goes up to this and down by one a block the loop
+// does not hold: the squelch stays open through a loose block or two.
+constexpr int kBpskHeldKeep = 5;
 // Blocks a BPSK signal off the carrier may hold the squelch closed while
 // the capture agrees on it.
 constexpr int kBpskSquelchHold = 4;
@@ -364,6 +390,7 @@ struct BpskEstimate {
     bool idle = false;
     bool strong = false;    // the idle's weaker line stands kBpskStrongLine over the noise
     bool confirmed = false; // this block alone shows the idle where the average does
+    bool alone = true;      // no other signal stands out in the window
 };
 
 // Position of a spectral line whose strongest bin is i, in bins, from the
@@ -428,6 +455,30 @@ IdleLines FindIdle(const std::vector<double> &power, double noise, double sep)
     return {true, (x1 + x2) / 2.0, v};
 }
 
+// Whether a second signal stands out of the window of bin powers beside one
+// centred at `centre` (bins): a peak beyond the signal's half width
+// standing `over` times the noise and not far under the signal's own
+// strongest bin. A lone signal's skirt falls away from it without a peak;
+// a station beside it shows its own there (at the window's edge, its near
+// side), and a weak wanted signal beside a stronger one its own.
+bool AnotherSignal(const std::vector<double> &power, double centre, double noise, double over, double sep)
+{
+    const int count = static_cast<int>(power.size());
+    const double half = sep / 2.0 + 1.0;
+    double peak = 0.0;
+    for (int i = 0; i < count; i++)
+        if (std::fabs(i - centre) <= half)
+            peak = std::max(peak, power[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; i++) {
+        const double v = power[static_cast<size_t>(i)];
+        const bool top = (i == 0 || v >= power[static_cast<size_t>(i - 1)]) &&
+                         (i == count - 1 || v >= power[static_cast<size_t>(i + 1)]);
+        if (top && std::fabs(i - centre) > half && v > over * noise && v > kBpskOtherShare * peak)
+            return true;
+    }
+    return false;
+}
+
 // The centre of a BPSK signal near f from the power spectrum averaged over
 // this block and the ones before it (kept in the channel for the next
 // blocks). The idle shows two lines a symbol rate apart: the centre is
@@ -471,7 +522,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     // A strong idle is placed by this block alone, a block or two sooner.
     const IdleLines now = FindIdle(current, noise, sep);
     if (now.found && now.weaker >= kBpskStrongLine * noise)
-        return {hz(now.centre), true, true};
+        return {hz(now.centre), true, true, false,
+                !AnotherSignal(current, now.centre, noise, kBpskOtherOverNoiseNow, sep)};
 
     const int count = static_cast<int>(power.size());
     const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
@@ -481,7 +533,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     const IdleLines idle = FindIdle(power, noise, sep);
     if (idle.found)
         return {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise,
-                now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <= kBpskConfirmHz};
+                now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <= kBpskConfirmHz,
+                !AnotherSignal(power, idle.centre, noise, kBpskLineOverNoise, sep)};
 
     // Data.
     const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
@@ -516,7 +569,7 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     }
     if (within < kBpskCaptureShare * total)
         return {};
-    return {hz(centre), false};
+    return {hz(centre), false, false, false, !AnotherSignal(power, centre, noise, kBpskLineOverNoise, sep)};
 }
 
 // Brings the carrier onto a signal found near it when blocks in a row agree
@@ -534,8 +587,13 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     BpskEstimate e;
     if (bpsk)
         e = BpskCaptureFreq(rx, sp, p, f);
-    const double c = bpsk ? e.hz : CaptureFreq(sp, p, rx, f);
-    if (qpsk && open && c != 0.0 && QpskTurn(rx, c))
+    const double c = bpsk ? e.hz : (qpsk ? QpskCaptureFreq(sp, p, rx, f) : CaptureFreq(sp, p, rx, f));
+    // A PSK signal further than the capture's reach from where the channel
+    // was set is another station: nothing moves the carrier towards it (a
+    // QPSK station 40 Hz away, read a quarter of the symbol rate off, took
+    // the carrier in turns and moves).
+    const bool within = std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
+    if (qpsk && open && c != 0.0 && within && QpskTurn(rx, c))
         return false;
     const double previous = rx.m_CaptureFreq;
     const double prior = rx.m_CapturePrior;
@@ -580,8 +638,12 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // loop would pull by itself. Nor does the capture go further from where
     // the channel was set than its range: a station 30 Hz from a weaker
     // wanted one took the carrier, and its text was printed.
-    if (bpsk && ((d > kBpskSlideHz && rx.m_pDem->BpskHolds()) ||
-                 std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree))
+    // Nor, further than a slide, onto a signal with another beside it in the
+    // window: of two, the capture cannot tell the clicked one (a weak wanted
+    // station took the stronger one's idle 30 Hz away for its own).
+    if ((bpsk || qpsk) && std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
+        return false;
+    if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskHolds() || !e.alone))
         return false;
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
@@ -818,7 +880,18 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // An MFSK signal that its tones show clearly over the noise opens it
         // too: MFSK reads far deeper than its spectrum shows a level, and a
         // squelch that closes in the middle of an over drops characters.
-        open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 || (decoder && decoder->SignalHeard()) ? 1 : 0;
+        // So does a BPSK signal the carrier loop has held for a while: on a
+        // busy band the stations beside it fill the band the noise level is
+        // read from, and the clicked one never stood out of it.
+        // A block the neighbours' beats loosen the hold does not close it.
+        if (IsBPSK(rx.m_Mode) && dem.BpskHolds())
+            rx.m_HeldBlocks = std::min(rx.m_HeldBlocks + 1, kBpskHeldKeep);
+        else
+            rx.m_HeldBlocks = std::max(rx.m_HeldBlocks - 1, 0);
+        open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 || (decoder && decoder->SignalHeard()) ||
+                       rx.m_HeldBlocks >= kBpskHeldOpen
+                   ? 1
+                   : 0;
     }
     const bool active = dem.m_AfcTrack && p.afcWidth != 0 && p.tx != 1;
     const bool bpskCapture = IsBPSK(rx.m_Mode) && active;
@@ -930,7 +1003,13 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     const int d = std::abs(f - rx.m_AvgAFC);
                     const int limit = std::max(static_cast<int>(0.5 * bw), p.afcWidth);
                     const int small = static_cast<int>(0.2 * bw);
-                    if (d < small || d >= limit) {
+                    // Nor does it take a QPSK carrier to a station beyond
+                    // the capture's reach from where the channel was set:
+                    // once the clicked one's over ended, it walked onto one
+                    // 40 Hz away and printed its text.
+                    const bool far = IsQPSK(rx.m_Mode) &&
+                                     std::fabs(rx.m_AvgAFC - rx.m_SetFreq) > kCaptureHz + kCaptureAgree;
+                    if (d < small || d >= limit || far) {
                         rx.m_AgreeCount = 0;
                     } else if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8)) {
                         dem.SetCarrierFreq(f + static_cast<int>((rx.m_AvgAFC - f) * 0.75));
