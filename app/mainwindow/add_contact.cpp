@@ -523,6 +523,16 @@ void TForm1::AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada)
     FanOutAlta(r, c);
 }
 
+// The add's own notes in status panel 4 (the contact logged, Nimbalog
+// offline or done) give way to the station link's "Buzón lleno": while the
+// outbox is full new contacts no longer reach the other stations, and the
+// operator must see that rather than a routine note.
+static void NotaAlta(TForm1 *w, const QString &texto)
+{
+    if (!Servicios().BuzonLleno())
+        w->EstadoPanel(4, texto);
+}
+
 void TForm1::FanOutAlta(int r, const TContacto &c)
 {
     TServiciosPrograma &serv = Servicios();
@@ -548,7 +558,7 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
     });
     Paso("Nimbalog", [&] {
         if (!serv.IsInternetConnected()) {
-            EstadoPanel(4, QStringLiteral("Nimbalog: comprueba tu conexión"));
+            NotaAlta(this, QStringLiteral("Nimbalog: comprueba tu conexión"));
             return;
         }
         if (!EnviarNimbalog1->isChecked())
@@ -565,7 +575,7 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
         const QString mensajeNimbalog = c.indicativo;
         e.alExito = [ventana, mensajeNimbalog] {
             if (ventana)
-                ventana->EstadoPanel(4, QStringLiteral("Añadido al Nimbalog (%1)").arg(mensajeNimbalog));
+                NotaAlta(ventana, QStringLiteral("Añadido al Nimbalog (%1)").arg(mensajeNimbalog));
         };
         e.alError = [ventana](const QString &error) {
             if (ventana)
@@ -654,10 +664,7 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
                      SiNo(FQRZOn), SiNo(FHamQTHOn)));
         serv.DameDatosRemotos(ultima, id);
     });
-    Paso("estado", [&] {
-        if (!serv.BuzonLleno())
-            EstadoPanel(4, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima));
-    });
+    Paso("estado", [&] { NotaAlta(this, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima)); });
     Paso("recuento", [&] {
         if (!serv.ConcursoVisible())
             return;

@@ -45,7 +45,7 @@ struct ServiciosAlta : TServiciosPrograma {
     QStringList llamadas;
     QStringList sincro;
     QList<TEnvioNimbalog> nimbalog;
-    bool internet = true, esclavo = false;
+    bool internet = true, esclavo = false, buzonLleno = false;
     bool digitalExiste = false, digitalMostrando = false, reportesActivos = true, concurso = false;
     TContactoModosDigitales digital;
     QString fallaEn; // a call that throws
@@ -63,6 +63,7 @@ struct ServiciosAlta : TServiciosPrograma {
     }
     void QuitarTumbaFila(int fila) override { Anotar(QStringLiteral("QuitarTumba:%1").arg(fila)); }
     bool IsInternetConnected() override { return internet; }
+    bool BuzonLleno() override { return buzonLleno; }
     void EnviarQSONimbalog(const TEnvioNimbalog &e) override
     {
         nimbalog << e;
@@ -905,6 +906,19 @@ TEST_F(AltaTest, NimbalogHandOver)
     Anadir(QStringLiteral("EA3OFF"));
     EXPECT_EQ(serv.nimbalog.size(), 1);
     EXPECT_EQ(w->PanelTexto(4), "QSO: EA3OFF");
+}
+
+// While the station link's outbox is full, its warning stays in panel 4
+// through the add and the Nimbalog upload it starts.
+TEST_F(AltaTest, AFullOutboxsWarningOutlastsTheNimbalogUpload)
+{
+    serv.buzonLleno = true;
+    w->EnviarNimbalog1->setChecked(true);
+    w->EstadoPanel(4, QStringLiteral("Buzón lleno"));
+    Anadir(QStringLiteral("EA3XYZ"));
+    ASSERT_EQ(serv.nimbalog.size(), 1);
+    serv.nimbalog[0].alExito();
+    EXPECT_EQ(w->PanelTexto(4), "Buzón lleno");
 }
 
 TEST_F(AltaTest, ContestPanelRecountsAfterTheAdd)

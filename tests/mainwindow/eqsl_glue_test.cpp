@@ -8,6 +8,7 @@
 #include "logcore/log_save.h"
 #include "mainwindow/placeholders.h"
 #include "platform/credentials.h"
+#include "services/callbook/callbook_api.h"
 #include "services/eqsl/eqsl_upload.h"
 #include "services/eqsl/myeqsl.h"
 #include "services/service_worker.h"
@@ -31,6 +32,10 @@ class EqslVentanaTest : public ArrancadoTest
         if (!fake.Ok())
             GTEST_SKIP() << "sin servidor de pruebas";
         ArrancadoTest::SetUp();
+        // The fake services on loopback stand in for the internet: the
+        // machine's own route out (none in a container or a build server
+        // without a network) has no say in what these tests see.
+        SetInternetForzadoForTests(true);
         grabakeys({{QStringLiteral("eQSLURL"), fake.Url()},
                    {QStringLiteral("MyeQSLWeb"), fake.Url()},
                    {QStringLiteral("NimbalogURL"), fake.Url() + QStringLiteral("/api_qso.php")}});
@@ -56,6 +61,7 @@ class EqslVentanaTest : public ArrancadoTest
     {
         EsperarHilosServicio(30000);
         TokenMyeQSL.clear();
+        SetInternetForzadoForTests(std::nullopt);
         ArrancadoTest::TearDown();
     }
     QString Guardado(int col, int fila)

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/text_codec.h"
+#include "services/callbook/callbook_api.h"
 #include "stationlink/link_message.h"
 #include "stationlink/sync_outbox.h"
 #include "stationlink/tombstones.h"
@@ -50,6 +51,7 @@ class VentanaEnlace : public ::testing::Test
         w.reset();
         EXPECT_TRUE(EsperarGuardadosPendientes(10000));
         orv::SetClockForTests(nullptr);
+        SetInternetForzadoForTests(std::nullopt);
     }
 
     void Anadir(const QString &call)
@@ -105,6 +107,8 @@ TEST_F(VentanaEnlace, AddDeleteAndAddAgain)
     EXPECT_EQ(Cola().size(), 3);
 }
 
+// Online or not (a station without a route out, Nimbalog unticked), the
+// add's routine notes never take the warning's place.
 TEST_F(VentanaEnlace, AFullOutboxKeepsItsWarningAndTheContact)
 {
     QList<TSincroEntrada> llena;
@@ -113,8 +117,13 @@ TEST_F(VentanaEnlace, AFullOutboxKeepsItsWarningAndTheContact)
     ASSERT_TRUE(orvtest::WriteAll(home.file(QStringLiteral("sync_cola.dat")), ContenidoCola(llena)));
     Servicios().SincroInit();
 
-    Anadir(QStringLiteral("EA4XX"));
-    EXPECT_EQ(w->StringGrid1.RowCount(), 3); // the contact is in the log
-    EXPECT_EQ(w->PanelTexto(4), QStringLiteral("Buzón lleno"));
-    EXPECT_EQ(Cola().size(), kMaxCola);
+    int filas = 2;
+    for (const bool enLinea : {true, false}) {
+        SCOPED_TRACE(enLinea ? "en línea" : "sin conexión");
+        SetInternetForzadoForTests(enLinea);
+        Anadir(enLinea ? QStringLiteral("EA4XX") : QStringLiteral("EA4YY"));
+        EXPECT_EQ(w->StringGrid1.RowCount(), ++filas); // the contact is in the log
+        EXPECT_EQ(w->PanelTexto(4), QStringLiteral("Buzón lleno"));
+        EXPECT_EQ(Cola().size(), kMaxCola);
+    }
 }

@@ -11,12 +11,14 @@
 #include "services/club/club_session.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -161,6 +163,12 @@ std::optional<Usuario> UsuarioComun()
     return std::nullopt;
 }
 
+// A child process, before it runs anything, becomes the user.
+bool HacerseUsuario(const Usuario &u)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(u.gid) == 0 && ::setuid(u.uid) == 0;
+}
+
 // The program folder given to the user, and the program started as that
 // user (with a home of its own: root's is not for it).
 bool ComoUsuario(Estacion &e, QProcess &p, const Usuario &u)
@@ -174,13 +182,71 @@ bool ComoUsuario(Estacion &e, QProcess &p, const Usuario &u)
         if (::chown(QFile::encodeName(e.home.path()).constData(), u.uid, u.gid) != 0)
             return false;
         p.setChildProcessModifier([u] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(u.gid) != 0 || ::setuid(u.uid) != 0)
+            if (!HacerseUsuario(u))
                 ::_exit(127);
         });
     }
     e.entorno = {{"HOME", e.home.path()}, {"XDG_RUNTIME_DIR", e.home.path()}, {"ORV_SECRETS", "file"}};
     return true;
 }
+
+// True when the user may reach `ruta` as `modo` asks (access(2)), every
+// folder above it entered: asked in a child that becomes the user.
+bool AlcanzaComo(const Usuario &u, const QString &ruta, int modo)
+{
+    const QByteArray r = QFile::encodeName(ruta);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!HacerseUsuario(u))
+            ::_exit(2);
+        ::_exit(::access(r.constData(), modo) == 0 ? 0 : 1);
+    }
+    int estado = 0;
+    return pid > 0 && ::waitpid(pid, &estado, 0) == pid && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+// The program and what it loads from its folder (its libraries, the
+// reference tables, the label templates), hard-linked or copied into a
+// folder anyone may enter. A clone in a folder only its owner may enter
+// (/root, a mktemp folder) holds a build the user cannot reach; the test
+// executables stay behind.
+class ProgramaAbierto
+{
+  public:
+    ProgramaAbierto()
+    {
+        ok_ = dir_.isValid() && Copiar(orvtest::BinDir(), dir_.path()) &&
+              QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                     QFile::ExeOther);
+    }
+    bool Ok() const { return ok_; }
+    QString Carpeta() const { return dir_.path(); }
+
+  private:
+    static bool Copiar(const QString &de, const QString &a)
+    {
+        for (const QFileInfo &f : QDir(de).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QString destino = QDir(a).filePath(f.fileName());
+            if (f.isDir()) {
+                if (!QDir().mkdir(destino) || !QFile::setPermissions(destino, f.permissions()) ||
+                    !Copiar(f.filePath(), destino))
+                    return false;
+                continue;
+            }
+            const bool biblioteca = f.fileName().contains(QLatin1String(".so"));
+            if (f.isExecutable() && !biblioteca && f.fileName() != QLatin1String("OrvDesktop"))
+                continue;
+            if (::link(QFile::encodeName(f.filePath()).constData(), QFile::encodeName(destino).constData()) !=
+                    0 &&
+                !QFile::copy(f.filePath(), destino))
+                return false;
+        }
+        return true;
+    }
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
 
 // The user a running program runs as.
 uid_t UidDe(const QProcess &p)
@@ -200,11 +266,29 @@ TEST(DosProgramas, ALockFileTheUserCannotWriteStillKeepsTheSecondProgramOut)
     const std::optional<Usuario> u = UsuarioComun();
     if (!u)
         GTEST_SKIP() << "no hay un usuario sin privilegios con el que arrancar los programas";
+    // Run as root, the programs start from a folder the user may enter
+    // (nodetest::Programa() follows ORV_BIN_DIR).
+    std::optional<ProgramaAbierto> abierto;
+    std::optional<orvtest::ScopedEnv> bin;
+    if (::geteuid() == 0) {
+        abierto.emplace();
+        ASSERT_TRUE(abierto->Ok());
+        bin.emplace("ORV_BIN_DIR", QFile::encodeName(abierto->Carpeta()));
+    }
     Estacion a;
     Segundo b;
     ASSERT_TRUE(PrepararConUnContacto(a));
     ASSERT_TRUE(ComoUsuario(a, a.p, *u));
     ASSERT_TRUE(ComoUsuario(a, b.p, *u));
+    // A temporary folder inside one the user may not enter (TMPDIR in a
+    // private folder) leaves nothing to run the test with.
+    const struct {
+        QString ruta;
+        int modo;
+    } alcances[] = {{nodetest::Programa(), X_OK}, {a.home.file("logs/NODO.lbk"), R_OK | W_OK}};
+    for (const auto &c : alcances)
+        if (!AlcanzaComo(*u, c.ruta, c.modo))
+            GTEST_SKIP() << "el usuario " << u->uid << " no alcanza " << c.ruta.toStdString();
     // Made after the folder was given away: root's own file (an ordinary
     // user running the test makes it a file its owner may not write).
     const QString candado = a.home.file("logs/.NODO.lbk.lock");
