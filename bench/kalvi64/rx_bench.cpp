@@ -57,6 +57,10 @@
 //    AFC on and off and as the window reads, over several recordings:
 //    BPSK31 ("bpsk-busy"), QPSK31 and QPSK63 beside an equal QPSK or
 //    BPSK31 station ("qpsk-busy").
+// 10. RTTY 45.45 Bd / 170 Hz at 0 dB beside a BPSK31 station outside its
+//    tone pair or between its tones, or an RTTY station 200-250 Hz away,
+//    as kalvi-rx reads with the AFC on and off and as the window reads
+//    ("rtty-busy").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -71,6 +75,7 @@
 #include "rx_aligned_cer.h"
 #include "rx_bench_common.h"
 #include "rx_signal.h"
+#include "rx_signal_busy.h"
 #include "rx_signal_qpsk.h"
 
 namespace
@@ -784,14 +789,44 @@ void BpskOnePercent()
     }
 }
 
+// RTTY 45.45 Bd / 170 Hz on a busy band: the clicked station at 0 dB
+// beside a BPSK31 station outside its tone pair or between its tones, or
+// an RTTY station 200-250 Hz away.
+void RttyBusyBand()
+{
+    struct Line {
+        const char *label;
+        kalvitest::RttyBusyCase c;
+    };
+    const Line lines[] = {
+        {"alone", {3, 150.0, -200.0}},
+        {"BPSK31 +6 dB 65 Hz above the pair", {3, 150.0, 6.0}},
+        {"BPSK31 +6 dB 65 Hz below the pair", {3, -150.0, 6.0}},
+        {"BPSK31 +10 dB 65 Hz above the pair", {3, 150.0, 10.0}},
+        {"BPSK31 equal between the tones", {3, 0.0, 0.0}},
+        {"BPSK31 +6 dB between the tones", {3, 0.0, 6.0}},
+        {"RTTY +10 dB 250 Hz above", {6, 250.0, 10.0}},
+        {"RTTY +10 dB 250 Hz below", {6, -250.0, 10.0}},
+        {"RTTY equal 200 Hz above", {6, 200.0, 0.0}},
+        {"RTTY equal 200 Hz below", {6, -200.0, 0.0}},
+    };
+    std::vector<kalvibench::BusyRow> rows;
+    for (const Line &l : lines)
+        rows.push_back({l.label, kalvitest::kRttyWanted,
+                        [c = l.c](unsigned seed) { return kalvitest::RttyWithNeighbour(c, seed); }});
+    kalvibench::BusyBandTable("RTTY 45.45 Bd / 170 Hz busy band, the clicked station at 0 dB",
+                              {6, 0.0, 170.0}, kalvitest::kRttyWantedText, {kalvitest::kRttyOtherText}, rows,
+                              6, 8800u);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
-    // "qpsk125", "bpsk-first", "bpsk-neighbour", "bpsk-busy", "qpsk-busy";
-    // none runs them all.
+    // "qpsk125", "bpsk-first", "bpsk-neighbour", "bpsk-busy", "qpsk-busy",
+    // "rtty-busy"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -833,5 +868,7 @@ int main(int argc, char **argv)
         BpskBusyBand();
     if (only.empty() || only == "qpsk-busy")
         QpskBusyBand();
+    if (only.empty() || only == "rtty-busy")
+        RttyBusyBand();
     return 0;
 }

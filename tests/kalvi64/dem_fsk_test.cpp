@@ -213,6 +213,8 @@ TEST(DemFskScope, CollectorsDropValuesBeyondTheirCapacity)
 
 TEST(DemFskAfc, RttyMovesHalfWayWithinOneTo150Hz)
 {
+    // The loop's AFC, as RTTY uses it with the bin bank deciding the tones
+    // (the tone filters have their own).
     struct Case {
         double off; // measured frequency above the carrier
         double moved;
@@ -220,6 +222,7 @@ TEST(DemFskAfc, RttyMovesHalfWayWithinOneTo150Hz)
     for (const Case c : {Case{20.0, 10.0}, Case{0.8, 0.0}, Case{160.0, 0.0}}) {
         CDEMFSK dem;
         Build(dem, 6, 45.45);
+        dem.m_FFTDet = 1;
         dem.m_AfcOn = 1;
         dem.m_AfcTrack = 0;
         const double v = c.off / (0.8 * 170.0);

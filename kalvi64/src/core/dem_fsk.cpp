@@ -14,7 +14,20 @@
 namespace
 {
 
-constexpr double kTankBW = 60.0;      // Hz, tone resonators
+constexpr double kTankBW = 60.0; // Hz, tone resonators (the scope's traces)
+// RTTY's tone filters: a raised cosine this many bits long passes about a
+// bit rate's width around each tone (-6 dB at +-0.67 bit rates, nothing
+// from 1.33 on, side lobes 31 dB down and falling): a station 65 Hz outside
+// the pair or between the tones hardly reaches either. Two bits long they
+// read a station 200 Hz away better still, and a lone signal a decibel worse.
+constexpr double kToneFilterBits = 1.5;
+constexpr double kToneAttackBits = 0.25; // the envelopes' peaks follow a rise this fast
+constexpr double kToneDecayBits = 16.0;  // and let go this slowly
+constexpr double kToneAfcBits = 4.0;     // the tone AFC's average
+// RTTY's frame score: each character framed adds one (up to the most), a
+// frame error takes this much.
+constexpr int kFrameScoreMax = 6;
+constexpr int kFrameErrorScore = 2;
 constexpr double kBpfAtt = 60.0;      // dB
 constexpr double kDiscClip = 1.5;     // discriminator limit
 constexpr double kTraceScale = 8192;  // scope trace units
@@ -140,6 +153,7 @@ void CDEMFSK::Create()
         t->m_SampleFreq = m_SampleFreq;
         t->Create();
     }
+    CreateToneArms();
 
     m_PhaseX.SetSampleFreq(m_SampleFreq);
 
@@ -249,8 +263,70 @@ void CDEMFSK::SetMFSKCarrier()
     m_pMFSK->SetCarrierFreq(lowest);
 }
 
+void CDEMFSK::CreateToneArms()
+{
+    const int n = static_cast<int>(std::lround(kToneFilterBits * m_SampleFreq / m_Speed));
+    for (ToneArm *t : {&m_ToneU, &m_ToneL}) {
+        t->i.Create(n);
+        t->q.Create(n);
+        t->phase = t->peak = t->re = t->im = t->turn = 0.0;
+    }
+    m_ToneTurn = m_TonePower = 0.0;
+    m_ToneAfcCount = m_FrameScore = 0;
+}
+
+double CDEMFSK::ToneArm::Envelope(double d)
+{
+    phase += step;
+    if (phase > std::numbers::pi)
+        phase -= 2.0 * std::numbers::pi;
+    const double r = i.Do(d * std::cos(phase));
+    const double m = q.Do(d * std::sin(phase));
+    // The mixer turns the other way round: a tone above the filter's
+    // centre turns its output backwards.
+    turn = r * im - m * re;
+    re = r;
+    im = m;
+    return std::sqrt(r * r + m * m);
+}
+
+void CDEMFSK::ToneArm::Track(double env, double attack, double decay)
+{
+    peak += (env - peak) * (env > peak ? attack : decay);
+}
+
+double CDEMFSK::ToneDecision(double d)
+{
+    // The two envelopes' difference against the tones' recent level. No
+    // limiter comes first: a stronger station outside the filters took the
+    // limiter's level, and the wanted signal went under with it. Weighing
+    // each envelope against its own tone's peak and floor (the nearest of
+    // the two keyed points) read a lone signal 2-3 dB worse: in noise the
+    // peaks and floors follow the noise as much as the tones.
+    const double u = m_ToneU.Envelope(d);
+    const double l = m_ToneL.Envelope(d);
+    const double bit = m_SampleFreq / m_Speed;
+    const double attack = 1.0 / (kToneAttackBits * bit), decay = 1.0 / (kToneDecayBits * bit);
+    m_ToneU.Track(u, attack, decay);
+    m_ToneL.Track(l, attack, decay);
+    const double level = 0.5 * (m_ToneU.peak + m_ToneL.peak);
+    if (level <= 1e-9)
+        return 0.0;
+    const double y = (u - l) / level;
+    // The AFC measures the tone keyed at the moment: the other one's
+    // filter holds only noise and whatever another station puts there.
+    const double k = 1.0 / (kToneAfcBits * bit);
+    const ToneArm &keyed = y > 0.0 ? m_ToneU : m_ToneL;
+    const double e = y > 0.0 ? u : l;
+    DoAvg(m_ToneTurn, keyed.turn, k);
+    DoAvg(m_TonePower, e * e, k);
+    return y;
+}
+
 void CDEMFSK::RetuneTones()
 {
+    m_ToneU.step = 2.0 * std::numbers::pi * (m_Carrier + m_Shift / 2.0) / m_SampleFreq;
+    m_ToneL.step = 2.0 * std::numbers::pi * (m_Carrier - m_Shift / 2.0) / m_SampleFreq;
     m_TankL.SetFreq(m_Carrier - m_Shift / 2.0, m_SampleFreq, kTankBW);
     m_TankL.m_Freq = m_Carrier - m_Shift / 2.0;
     m_TankH.SetFreq(m_Carrier + m_Shift / 2.0, m_SampleFreq, kTankBW);
@@ -266,6 +342,7 @@ void CDEMFSK::RetuneTones()
 void CDEMFSK::SetCarrierFreq(double f)
 {
     m_Carrier = f;
+    m_RttyHome = f;
     m_MeasFreq = f;
     m_QpskTrack = m_QpskMeas = f;
     MakeBPF(m_BpfTaps);
@@ -422,10 +499,8 @@ int CDEMFSK::Do(double d)
                 m_Trace2.Do(static_cast<int>(lo * kTraceScale));
             }
             if (!m_FFTDet) {
-                const double t = std::clamp(a * 32.0, -1.0, 1.0);
-                const double u = m_TankH.Do(t);
-                const double w = m_TankL.Do(t);
-                y = m_LPF3.Do(m_LPF1.Do(std::fabs(u) - std::fabs(w)));
+                y = ToneDecision(m_d);
+                DoAFCTones();
             } else {
                 m_PhaseX.DoFSK(a);
                 y = m_LPF3.Do(m_LPF1.Do(std::fabs(m_PhaseX.m_dm2) - std::fabs(m_PhaseX.m_dm1)));
@@ -574,6 +649,10 @@ int CDEMFSK::DoRTTY(double d, int squelch, int clock)
     m_SampleCount++;
     const unsigned errors = m_Dec.m_FrameErrors;
     int r = m_Dec.Do(Do(d), m_Lock, clock);
+    if (m_Dec.m_FrameErrors != errors)
+        m_FrameScore = std::max(0, m_FrameScore - kFrameErrorScore);
+    else if (r)
+        m_FrameScore = std::min(kFrameScoreMax, m_FrameScore + 1);
     if (!squelch && m_Dec.m_FrameErrors != errors)
         m_Hold.Break();
     int released = 0;

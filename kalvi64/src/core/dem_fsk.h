@@ -81,6 +81,9 @@ class CDEMFSK
     // Frequency tracking, one call per sample with the value just computed.
     void DoAFC(double d);
     void DoAFCRTTY(double d);
+    // RTTY's tone detector: once a bit, the carrier follows the frequency
+    // the two tone filters measure.
+    void DoAFCTones();
     void DoAFCPSK(double d);
     void DoAFCQPSK(double d);
     // After the QPSK decoder decided a symbol: the front end's tracking
@@ -119,6 +122,27 @@ class CDEMFSK
     CIIRTANK m_TankH;
     CIIRTANK m_TraceTankL;
     CIIRTANK m_TraceTankH;
+
+    // RTTY's tone detector: each tone mixed to zero and filtered by a
+    // raised cosine as long as one and a half bits (its I and Q arms); the
+    // envelopes' difference against their recent peaks decides.
+    struct ToneArm {
+        CRaisedCosineFilter i, q;
+        double phase = 0.0;        // mixer, radians
+        double step = 0.0;         // radians per sample
+        double peak = 0.0;         // envelope's recent peak (the tone keyed)
+        double re = 0.0, im = 0.0; // the filtered tone
+        double turn = 0.0;         // its turn since the sample before, times its power
+        double Envelope(double d);
+        void Track(double env, double attack, double decay); // the peak
+    };
+    ToneArm m_ToneU;          // upper tone
+    ToneArm m_ToneL;          // lower tone
+    double m_ToneTurn = 0.0;  // both tones' turn per sample, averaged, times their power
+    double m_TonePower = 0.0; // and their power
+    double m_RttyHome = 0.0;  // the carrier as last set from outside (Hz)
+    int m_ToneAfcCount = 0;   // samples since the tone AFC last looked
+    int m_FrameScore = 0;     // RTTY: up with each character framed, down more with each frame error
 
     int m_ToneDet = 0;           // tone detector in use (shift > speed)
     int m_BlockCount = 0;        // UpdateBPF calls since the last carrier change
@@ -174,6 +198,8 @@ class CDEMFSK
 
   private:
     int DoRTTY(double d, int squelch, int clock);
+    void CreateToneArms();
+    double ToneDecision(double d);
     int BpskSquelch(int squelch);
     void RetuneLoop(double f, double scale);
     void RetuneTones();

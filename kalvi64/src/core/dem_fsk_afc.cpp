@@ -1,5 +1,6 @@
 // CDEMFSK frequency tracking: the AFC of each detector, the QPSK tracking
 // step, the band-pass retune and the frequency error (Hz).
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,6 +11,15 @@ namespace
 {
 
 constexpr int kPullInBlocks = 52; // blocks after a carrier change without averaging
+// RTTY's tone AFC: once a bit the carrier follows the tone filters'
+// measure, once it is this far off, by this part of it, at most this far
+// from where it was set. A station's tone 30 Hz from one of ours (an RTTY
+// station 200 Hz away) leans on the measure: moving by half of it each
+// bit, the carrier leaned towards it and lost 5-8 % of the over.
+constexpr double kToneAfcStep = 0.5; // Hz
+constexpr double kToneAfcGain = 0.15;
+constexpr double kToneAfcReach = 35.0; // Hz
+constexpr int kToneAfcFrames = 3;      // frame score it needs
 
 } // namespace
 
@@ -55,7 +65,10 @@ void CDEMFSK::DoAFC(double d)
 
 void CDEMFSK::DoAFCRTTY(double d)
 {
-    if (!m_AFC.Do(d) || !m_AfcOn)
+    // With the tone filters deciding, the loop only says whether it swings
+    // as a keyed signal does: it takes whatever is strongest in the band,
+    // and a station beside the pair took the carrier with it.
+    if (!m_AFC.Do(d) || !m_AfcOn || (m_ToneDet && !m_FFTDet))
         return;
     m_MeasFreq = m_AFC.m_fq;
     if (!m_AfcTrack)
@@ -64,6 +77,31 @@ void CDEMFSK::DoAFCRTTY(double d)
     if (step < 1.0 || step > 150.0)
         return;
     m_Carrier += (m_MeasFreq - m_Carrier) / 2.0;
+    RetuneLoop(m_Carrier, m_Shift);
+    RetuneTones();
+    m_AFC.SetTone(m_Carrier);
+    m_PhaseX.SetCarrierFreq(m_Carrier - m_Shift / 2.0);
+}
+
+void CDEMFSK::DoAFCTones()
+{
+    if (++m_ToneAfcCount < m_SampleFreq / m_Speed)
+        return;
+    m_ToneAfcCount = 0;
+    if (m_TonePower <= 1e-12)
+        return;
+    // The tones' average turn per sample is the signal's offset from the
+    // filters' centres, as only what passes the filters sees it.
+    const double off = m_ToneTurn / m_TonePower * m_SampleFreq / (2.0 * std::numbers::pi);
+    m_MeasFreq = m_Carrier + off;
+    // RTTY only while characters frame: after the wanted over, a station
+    // beside it still leaks into the filters and drew the carrier towards
+    // itself.
+    if (!m_AfcOn || !m_AfcTrack || std::fabs(off) < kToneAfcStep ||
+        (IsRTTY(m_Mode) && m_FrameScore < kToneAfcFrames))
+        return;
+    m_Carrier =
+        std::clamp(m_Carrier + kToneAfcGain * off, m_RttyHome - kToneAfcReach, m_RttyHome + kToneAfcReach);
     RetuneLoop(m_Carrier, m_Shift);
     RetuneTones();
     m_AFC.SetTone(m_Carrier);

@@ -1,0 +1,87 @@
+// RTTY on a busy band: the clicked RTTY 45.45 Bd / 170 Hz station at 0 dB
+// read beside a stronger BPSK31 station just outside its tone pair, one
+// between its tones, and RTTY stations 200 and 250 Hz away, as the window
+// reads (squelch at its default, AFC on) and as orvtool kalvi-rx does
+// (squelch open). Every signal is the modulator's own transmission.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+#include "rx_signal_busy.h"
+
+namespace
+{
+
+struct Read {
+    std::string text;
+    double farthest = 0.0; // Hz the carrier strayed from the wanted station while it sent
+};
+
+Read ReadWanted(const kalvitest::RttyBusyCase &c, int squelch, int afc)
+{
+    const std::vector<double> audio = kalvitest::RttyWithNeighbour(c, 8800u);
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(6, kalvitest::kRttyWanted, 0.0, 170.0, afc);
+    // The wanted over ends 1.5 s before the audio (its idle, then silence).
+    const size_t over = audio.size() - static_cast<size_t>(1.5 * 11025.0);
+    Read r;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        if (at < over)
+            r.farthest = std::max(
+                r.farthest, std::fabs(rx.m_Rx.m_pDem->m_Carrier - (kalvitest::kRttyWanted + c.wantedOff)));
+    }
+    r.text = rx.TakeText();
+    return r;
+}
+
+} // namespace
+
+TEST(RxRttyBusy, TheClickedStationIsReadBesideAnother)
+{
+    // A limiter ahead of wide tone resonators let a stronger station
+    // outside the pair take the level, and the carrier loop's AFC went
+    // onto whatever was strongest in the band: a BPSK31 station 6 dB up
+    // 65 Hz outside the pair left nothing of the over (97 % CER), an RTTY
+    // station 10 dB up 250 Hz away 75 %, an equal one 200 Hz away 53-62 %,
+    // a BPSK31 station between the tones 28 %. The AFC still brings a lone
+    // station clicked 20 Hz off onto its tones.
+    struct Case {
+        kalvitest::RttyBusyCase c;
+        int squelch, afc;
+        double maxCer;
+        double maxStray = 5.0; // Hz the carrier may stray from the wanted station while it sends
+    };
+    // An RTTY station's tone 30 Hz from one of ours (200 Hz away) leans on
+    // the AFC's measure; the one 20 Hz off is pulled in over its first bits.
+    const Case cases[] = {
+        {{3, 150.0, 6.0}, 300, 1, 0.02},
+        {{3, -150.0, 6.0}, 0, 1, 0.02},
+        {{3, 150.0, 10.0}, 0, 0, 0.02},
+        {{3, 0.0, 0.0}, 300, 1, 0.02},
+        {{3, 0.0, 6.0}, 0, 0, 0.03},
+        {{6, 250.0, 10.0}, 300, 1, 0.02},
+        {{6, -250.0, 10.0}, 0, 0, 0.02},
+        {{6, 200.0, 0.0}, 0, 0, 0.03},
+        {{6, -200.0, 0.0}, 300, 1, 0.10, 15.0},
+        {{3, 0.0, -200.0, 0.0, 0.4, 20.0}, 300, 1, 0.02, 21.0},
+        {{3, 0.0, -200.0, 0.0, 0.4, -20.0}, 0, 1, 0.02, 21.0},
+    };
+    for (const Case &k : cases) {
+        const Read r = ReadWanted(k.c, k.squelch, k.afc);
+        char what[96];
+        std::snprintf(what, sizeof what, "%s %+.0f dB %+.0f Hz, clicked %+.0f Hz off, squelch %d, AFC %s",
+                      k.c.otherMode == 3 ? "BPSK31" : "RTTY", k.c.levelDb, k.c.offset, -k.c.wantedOff,
+                      k.squelch, k.afc ? "on" : "off");
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kRttyWantedText, r.text), k.maxCer) << what << "\n"
+                                                                                       << r.text;
+        EXPECT_LE(r.farthest, k.maxStray) << what;
+    }
+}

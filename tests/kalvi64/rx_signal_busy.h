@@ -1,0 +1,31 @@
+// Mixes of a busy band for the RTTY receive tests and benchmarks: the
+// clicked RTTY 45.45 Bd / 170 Hz station beside another RTTY or BPSK31
+// station, each the modulator's own transmission, in white noise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalvitest
+{
+
+// The wanted RTTY station is clicked at kRttyWanted Hz (wantedOff from the
+// middle of its tone pair, mark the upper tone) and sends kRttyWantedText
+// from 1 s on.
+// The other station's carrier is `offset` Hz from the wanted one's middle,
+// `levelDb` stronger, sending from `lead` s; noise at snrDb against the
+// wanted signal's power (none from 90 dB up).
+struct RttyBusyCase {
+    int otherMode = 3;      // KalviMode of the other station (3 BPSK31, 6 RTTY)
+    double offset = 150.0;  // Hz from the wanted station's middle
+    double levelDb = 6.0;   // other over wanted
+    double snrDb = 0.0;     // dB in 2500 Hz
+    double lead = 0.4;      // s before the other station starts
+    double wantedOff = 0.0; // the wanted station's middle from where it is clicked, Hz
+};
+inline constexpr double kRttyWanted = 1500.0;
+extern const std::string kRttyWantedText;
+extern const std::string kRttyOtherText; // what another RTTY station sends, over and over
+std::vector<double> RttyWithNeighbour(const RttyBusyCase &c, unsigned seed);
+
+} // namespace kalvitest
