@@ -346,6 +346,11 @@ void SetAvisoGuardadoFallido(std::function<void(const QString &)> handler)
     g_failureHandler = std::move(handler);
 }
 
+void AvisarGuardadoFallido(const QString &FileName, const QString &motivo)
+{
+    ReportBackgroundFailure(FileName, QStringLiteral("(%1)").arg(motivo));
+}
+
 void SetLogSaveSleepForTests(std::function<void(int)> sleeper)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);

@@ -121,6 +121,10 @@ void DeleteRow(TStringGrid &Grid, int ARow);
 // it. Pass nullptr to restore the warning box.
 void SetAvisoGuardadoFallido(std::function<void(const QString &texto)> handler);
 
+// A save of the contact file FileName made on the calling thread failed
+// (`motivo`, the reason): told and retried as a failed background save is.
+void AvisarGuardadoFallido(const QString &FileName, const QString &motivo);
+
 // Tests replace the pauses between tries (milliseconds); nullptr restores
 // the real sleep.
 void SetLogSaveSleepForTests(std::function<void(int ms)> sleeper);

@@ -91,6 +91,7 @@ class TAnfitrionVentana : public TAnfitrionEnlace
     }
     uint64_t GuardadoPedido() const override { return ::GuardadoPedido(w_.ArchivoLogActual); }
     uint64_t GuardadoEnDisco() const override { return ::GuardadoEnDisco(w_.ArchivoLogActual); }
+    uint64_t GuardadoEnDiscoDe(const QString &archivo) const override { return ::GuardadoEnDisco(archivo); }
 
   private:
     TForm1 &w_;
@@ -339,7 +340,11 @@ class TRolesVentana : public TAnfitrionRoles
             w_.Libro.Guardar();
             return true;
         } catch (const std::exception &e) {
+            // The changes this save held wait for the disk (and the
+            // acknowledgements with them): told and retried as a failed
+            // background save is.
             *error = QString::fromUtf8(e.what());
+            AvisarGuardadoFallido(w_.ArchivoLogActual, *error);
             return false;
         }
     }

@@ -58,6 +58,7 @@ size_t AlSumidero(char *datos, size_t, size_t n, void *usuario)
 bool TClienteFTP::Pedir(const QString &ruta, bool cuerpo,
                         const std::function<bool(const char *, size_t)> &sumidero, QString *error)
 {
+    noExiste_ = false;
     if (opciones_.host.trimmed().isEmpty()) {
         if (error)
             *error = QStringLiteral("No se ha indicado la dirección del maestro");
@@ -104,6 +105,7 @@ bool TClienteFTP::Pedir(const QString &ruta, bool cuerpo,
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     if (r == CURLE_OK)
         return true;
+    noExiste_ = r == CURLE_REMOTE_FILE_NOT_FOUND;
     if (error)
         *error = orv::ErrorParaOperador(QStringLiteral("FTP"),
                                         errbuf[0] ? QString::fromLocal8Bit(errbuf)
@@ -118,8 +120,10 @@ bool TClienteFTP::Conectar(QString *error)
         QString(), false, [](const char *, size_t) { return true; }, error);
 }
 
-bool TClienteFTP::Descargar(const QString &remoto, const QString &local, QString *error)
+bool TClienteFTP::Descargar(const QString &remoto, const QString &local, QString *error, bool *noExiste)
 {
+    if (noExiste)
+        *noExiste = false;
     const QString temporal = local + QStringLiteral(".descarga");
     QFile f(temporal);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -141,6 +145,8 @@ bool TClienteFTP::Descargar(const QString &remoto, const QString &local, QString
         return true;
     if (ok && error)
         *error = QStringLiteral("No se pudo escribir ") + QFileInfo(local).fileName();
+    if (!ok && noExiste)
+        *noExiste = noExiste_;
     QFile::remove(temporal);
     return false;
 }

@@ -45,8 +45,10 @@ class TClienteFTP
     // Connects and logs in; false with the reason in *error. Later calls
     // reuse the connection while it stays up.
     bool Conectar(QString *error);
-    // RETR `remoto` into `local` (through local + ".descarga").
-    bool Descargar(const QString &remoto, const QString &local, QString *error);
+    // RETR `remoto` into `local` (through local + ".descarga"). On failure
+    // *noExiste (when given) tells a file the server lacks ("550") from a
+    // refusal or a broken transfer.
+    bool Descargar(const QString &remoto, const QString &local, QString *error, bool *noExiste = nullptr);
     // RETR into memory.
     bool DescargarDatos(const QString &remoto, QByteArray *datos, QString *error);
     // LIST of the server's current folder.
@@ -60,6 +62,8 @@ class TClienteFTP
 
     TOpcionesFTP opciones_;
     std::unique_ptr<TCurl> curl_;
+    // The last request asked for a file the server does not have.
+    bool noExiste_ = false;
 };
 
 // Runs `trabajo` on a worker thread; called on the UI thread, that thread

@@ -368,8 +368,12 @@ class TSesionFTP : public QObject
         if (cmd == QLatin1String("RETR")) {
             QString nombre;
             const QString ruta = RutaServidaFTP(arg, programa_, &nombre);
-            if (!ruta.isEmpty() && enDisco_ && !enDisco_(ruta))
-                return EsperarDisco(ruta, nombre);
+            // A list whose first write failed has no file yet: it is not on
+            // disk either, and "none" would be a wrong answer.
+            const QString espera =
+                ruta.isEmpty() && !nombre.isEmpty() ? programa_ + QStringLiteral("logs/") + nombre : ruta;
+            if (!espera.isEmpty() && enDisco_ && !enDisco_(espera))
+                return EsperarDisco(arg, espera, nombre);
             return Servir(ruta, nombre);
         }
         if (cmd == QLatin1String("STOR") || cmd == QLatin1String("APPE") || cmd == QLatin1String("STOU") ||
@@ -392,7 +396,7 @@ class TSesionFTP : public QObject
 
     // The file still lacks changes the station made: nothing else is
     // answered until they are on disk, or the wait runs out.
-    void EsperarDisco(const QString &ruta, const QString &nombre)
+    void EsperarDisco(const QString &pedido, const QString &ruta, const QString &nombre)
     {
         esperando_ = true;
         plazo_->stop();
@@ -400,7 +404,7 @@ class TSesionFTP : public QObject
         desde.start();
         auto *t = new QTimer(this);
         t->setInterval(100);
-        QObject::connect(t, &QTimer::timeout, this, [this, t, desde, ruta, nombre] {
+        QObject::connect(t, &QTimer::timeout, this, [this, t, desde, pedido, ruta, nombre] {
             const bool listo = enDisco_(ruta);
             if (!listo && desde.elapsed() < plazos_.enDisco)
                 return;
@@ -411,7 +415,7 @@ class TSesionFTP : public QObject
                 return;
             Actividad();
             if (listo) {
-                Servir(ruta, nombre);
+                Servir(RutaServidaFTP(pedido, programa_, nullptr), nombre);
             } else {
                 TrazaSincro(QStringLiteral("FTP: %1 no está guardado en el disco; no se sirve a %2")
                                 .arg(nombre, direccion_));

@@ -38,6 +38,12 @@ class TAnfitrionEnlace
     // has reached the first. Without a book both stay 0.
     virtual uint64_t GuardadoPedido() const { return 0; }
     virtual uint64_t GuardadoEnDisco() const { return 0; }
+    // The copy on disk of the book `archivo`, open or not (the numbers of
+    // every book grow together, so only one book's compare with its own).
+    virtual uint64_t GuardadoEnDiscoDe(const QString &archivo) const
+    {
+        return archivo == ArchivoLogActual() ? GuardadoEnDisco() : 0;
+    }
 };
 
 // A host without a window: no log book open, no role, nothing shown.

@@ -394,16 +394,24 @@ void TAplicadorComandos::Difundir(const QString &mensaje)
 }
 
 int TAplicadorComandos::FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto,
-                                     const QString &id)
+                                     const QString &id, bool borrado)
 {
     const int fila = FilaDeClave(g, clave);
-    if (fila > 0 || !remoto || enlace_.Anfitrion().MasterMarcado())
+    const bool master = enlace_.Anfitrion().MasterMarcado();
+    if (fila > 0 || !remoto || (master && !borrado))
         return fila;
-    for (const QString &k : enlace_.ClavesTrasEdicionesPropias(clave))
+    // A master applies edits in the order they reach it: a slave's
+    // deletion that names a key an edit applied here has since changed was
+    // made before that edit reached the slave. (A slave's edit of it stays
+    // refused: it carries the whole contact and would undo the rename.)
+    const QStringList despues =
+        master ? enlace_.ClavesTrasRenombresAplicados(clave) : enlace_.ClavesTrasEdicionesPropias(clave);
+    for (const QString &k : despues)
         if (const int r = FilaDeClave(g, k); r > 0) {
-            TrazaQSO(
-                QStringLiteral("EDITRX"), id,
-                QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2").arg(clave, k));
+            TrazaQSO(QStringLiteral("EDITRX"), id,
+                     (master ? QStringLiteral("de un esclavo para %1, que una edicion aplicada aqui cambio a %2")
+                             : QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2"))
+                         .arg(clave, k));
             return r;
         }
     return -1;
@@ -424,7 +432,7 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const TCamposL
     if (!claveOld.isEmpty()) {
         // The key names the contact; a row number of the sender's grid
         // would name another contact on a differently sorted log.
-        const int f = FilaNombrada(*g, claveOld, remoto, id);
+        const int f = FilaNombrada(*g, claveOld, remoto, id, true);
         r = f > 0 ? f : 0;
     }
     if (r < 1 || r >= g->RowCount() - 1) {
@@ -445,6 +453,10 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const TCamposL
     // the contact it deleted here, whether it named a key or a row.
     if (!remoto)
         Difundir(MensajeEliminar(r, clave));
+    // A slave's deletion of a contact renamed here goes on to the other
+    // slaves under the contact's key now, as it was applied.
+    else if (!claveOld.isEmpty() && clave != claveOld && enlace_.Anfitrion().MasterMarcado())
+        SetTextoReenvio(InsertarMsgId(MensajeEliminar(0, clave), id));
     if (g->RowCount() > 2)
         g->SetRow(g->RowCount() - 2);
     h->ActualizarEstadisticas();
@@ -541,7 +553,10 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
              QStringLiteral("EDITAR aplicado fila=%1 call=%2 band=%3 mode=%4 freq=%5")
                  .arg(QString::number(r), g->Cells(kColDistintivo, r), g->Cells(kColBanda, r),
                       g->Cells(kColModo, r), g->Cells(kColFrecuencia, r)));
-    enlace_.SincroAnotarEdicion(claveOld.isEmpty() ? claveOld : claveAntes, r);
+    // Only the master's own edits reach a slave confirmed; an edit applied
+    // on a master, or another program's, waits for a master to take it.
+    enlace_.SincroAnotarEdicion(claveOld.isEmpty() ? claveOld : claveAntes, r,
+                                remoto && !enlace_.Anfitrion().MasterMarcado());
     h->GuardarLogSegundoPlano();
     if (!remoto)
         Difundir(EdicionParaEstaciones(f, *g, r, claveAntes));

@@ -141,7 +141,10 @@ class TAplicadorComandos : public TAplicadorMensajes
     // The row of the contact a deletion or an edit names by its key, or -1.
     // On a slave, the master's message may name a contact by the key this
     // station's own edit, sent after it, has since changed: the renamed one.
-    int FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto, const QString &id);
+    // On a master, a slave's deletion may name a key an edit applied here
+    // has since changed: the renamed one too.
+    int FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto, const QString &id,
+                     bool borrado = false);
     // A change of this station's log queued for the other stations.
     void Difundir(const QString &mensaje);
     TResultadoAplicar Diploma(const TCamposLeidos &f, TConexionEnlace *SocketOrigen);

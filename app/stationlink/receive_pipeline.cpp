@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -501,6 +502,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             return;
         // Taken, but not on disk yet: the acknowledgement goes, on this
         // connection, once it is.
+        SoltarAcksDeOtroLibro();
         for (TAckDisco &a : acksDisco_)
             if (a.m == m) {
                 a.Socket = socketEnCurso_;
@@ -516,6 +518,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     bool tomado = false, yaEstaba = false, excepcion = false, sinComando = false;
     if (aplicador_) {
         aplicador_->SetLlegadaEnCurso(llegadaEnCurso_ != 0 ? llegadaEnCurso_ : orv::TickMs());
+        aplicador_->SetTextoReenvio(QString());
         try {
             const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
                                                  : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
@@ -560,8 +563,9 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     // goes back to the slave that sent it as well: edits that cross end in
     // the order the master applied them, on every station.
     if (tomado)
-        ReenviarAEsclavos(Datos, Origen,
-                          ComandoDe(Datos) == TComandoEnlace::Editar ? nullptr : socketEnCurso_);
+        ReenviarAEsclavos(aplicador_ && !aplicador_->TextoReenvio().isEmpty() ? aplicador_->TextoReenvio()
+                                                                              : Datos,
+                          Origen, ComandoDe(Datos) == TComandoEnlace::Editar ? nullptr : socketEnCurso_);
 }
 
 void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,
@@ -672,20 +676,41 @@ void TDespachoEnlace::Confirmar(TConexionEnlace *Socket, const QString &Datos, c
         enlace_.SincroEnviarAck(Socket, Datos);
         return;
     }
+    SoltarAcksDeOtroLibro();
     CargarIds();
     if (!ids_.contains(m))
         RecordarId(m);
-    acksDisco_.append({Socket, Datos, m, pedido});
+    acksDisco_.append({Socket, Datos, m, pedido, a.ArchivoLogActual()});
     TrazaQSO(QStringLiteral("ACK"), MsgIdDe(Datos),
              QStringLiteral("en espera: el cambio aún no está en el disco | rol=") +
                  enlace_.NombreRolSincro());
 }
 
+void TDespachoEnlace::SoltarAcksDeOtroLibro()
+{
+    const TAnfitrionEnlace &h = enlace_.Anfitrion();
+    const QString libro = h.ArchivoLogActual();
+    for (qsizetype i = 0; i < acksDisco_.size();) {
+        const TAckDisco &a = acksDisco_.at(i);
+        if (a.libro == libro || h.GuardadoEnDiscoDe(a.libro) >= a.guardado) {
+            ++i;
+            continue;
+        }
+        TrazaQSO(QStringLiteral("ACK"), MsgIdDe(a.Datos),
+                 QStringLiteral("sin confirmar: su log (%1) se cerró sin llegar al disco")
+                     .arg(QFileInfo(a.libro).fileName()));
+        ids_.remove(a.m);
+        idsOrden_.removeOne(a.m);
+        acksDisco_.removeAt(i);
+    }
+}
+
 void TDespachoEnlace::LibroGuardado()
 {
-    const uint64_t enDisco = enlace_.Anfitrion().GuardadoEnDisco();
+    SoltarAcksDeOtroLibro();
+    const TAnfitrionEnlace &h = enlace_.Anfitrion();
     for (qsizetype i = 0; i < acksDisco_.size();) {
-        if (acksDisco_.at(i).guardado > enDisco) {
+        if (acksDisco_.at(i).guardado > h.GuardadoEnDiscoDe(acksDisco_.at(i).libro)) {
             ++i;
             continue;
         }
@@ -763,10 +788,14 @@ void TDespachoEnlace::CompactarIds()
 {
     QByteArray datos;
     datos.reserve(idsOrden_.size() * 33);
+    // An id whose change waits for the disk is written once it is there.
+    QSet<QString> enEspera;
+    for (const TAckDisco &a : acksDisco_)
+        enEspera.insert(a.m);
     int n = 0;
     for (const QString &clave : idsOrden_) {
         const QStringView id = QStringView(clave).mid(2);
-        if (IdGuardable(id)) {
+        if (IdGuardable(id) && !enEspera.contains(clave)) {
             datos += id.toLatin1() + '\n';
             ++n;
         }

@@ -91,9 +91,14 @@ class TAplicadorMensajes
     // The tick (ms) at which the message being applied was read.
     uint32_t LlegadaEnCurso() const { return llegada_; }
     void SetLlegadaEnCurso(uint32_t t) { llegada_ = t; }
+    // The text a master relays for the message just applied, when it is
+    // not the message as it came (empty: as it came).
+    const QString &TextoReenvio() const { return reenvio_; }
+    void SetTextoReenvio(const QString &texto) { reenvio_ = texto; }
 
   private:
     uint32_t llegada_ = 0;
+    QString reenvio_;
 };
 
 // The handlers of the link-control commands; the roles and liveness of the
@@ -254,7 +259,13 @@ class TDespachoEnlace
         TConexionEnlace *Socket = nullptr; // null once it closed
         QString Datos, m;
         uint64_t guardado = 0; // the book's save that holds the change
+        QString libro;         // that book
     };
+    // Another book is open: the changes of a waiting acknowledgement whose
+    // book never reached the disk went with it. Its id is forgotten, so the
+    // message its slave sends again is applied again once that book is
+    // back.
+    void SoltarAcksDeOtroLibro();
     QList<TAckDisco> acksDisco_;
     QList<QString> idsOrden_; // "M|" keys, oldest first
     QSet<QString> ids_;

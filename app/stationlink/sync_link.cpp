@@ -190,6 +190,9 @@ void TEnlaceSincro::RenovarNodo(const QString &motivo)
     const int tumbas = FTumbas.CambiarNodo(viejo, nuevo);
     if (tumbas > 0)
         GuardarTumbas();
+    // Its edits no master has confirmed stay its own too.
+    if (FEdiciones.CambiarNodo(viejo, nuevo) > 0)
+        GuardarEdiciones();
     const QString texto = QStringLiteral("nodo %1 repetido (%2): nuevo nodo %3 | lapidas propias=%4")
                               .arg(viejo, motivo, nuevo)
                               .arg(tumbas) +
@@ -330,6 +333,20 @@ void TEnlaceSincro::SincroRecibirAck(const QString &Datos)
         return;
     }
     TrazaQSO(QStringLiteral("ACK"), id, QStringLiteral("recibido | buzón=%1").arg(FSincroCola.size()));
+    // The master took this station's edit (or the contact a merge sent it):
+    // unless the contact was edited here again after the message was made.
+    for (const TSincroEntrada &e : std::as_const(FSincroCola)) {
+        if (e.Id != id)
+            continue;
+        const TComandoEnlace c = ComandoDe(e.Texto);
+        if (c == TComandoEnlace::Editar || c == TComandoEnlace::Log) {
+            const QString clave = ClaveContactoDeMensaje(e.Texto);
+            const qint64 momento = EdicionSinConfirmar(clave);
+            if (momento >= 0 && momento <= e.Creado)
+                ConfirmarEdicion(clave, FNodoMaster, 0);
+        }
+        break;
+    }
     SincroQuitarDeCola(id);
     SincroGuardarCola();
     if (FSincroCola.isEmpty())
@@ -376,6 +393,35 @@ bool TEnlaceSincro::SincroCargarCola()
     return true;
 }
 
+namespace
+{
+
+// The keys `clave` became through `renombres`, one rename after another.
+QStringList ClavesTras(const QList<QPair<QString, QString>> &renombres, const QString &clave)
+{
+    QStringList r;
+    QString actual = MayusculasAscii(clave);
+    for (;;) {
+        QString siguiente;
+        for (const auto &p : renombres)
+            if (p.first == actual)
+                siguiente = p.second; // the latest rename of that key
+        if (siguiente.isEmpty() || siguiente == MayusculasAscii(clave) || r.contains(siguiente))
+            return r;
+        r << siguiente;
+        actual = siguiente;
+    }
+}
+
+void AnotarRenombre(QList<QPair<QString, QString>> &renombres, const QString &vieja, const QString &nueva)
+{
+    renombres.append({MayusculasAscii(vieja), MayusculasAscii(nueva)});
+    while (renombres.size() > kMaxRenombres)
+        renombres.removeFirst();
+}
+
+} // namespace
+
 void TEnlaceSincro::AnotarEdicionPropia(const QString &texto)
 {
     if (ComandoDe(texto) != TComandoEnlace::Editar)
@@ -386,25 +432,18 @@ void TEnlaceSincro::AnotarEdicionPropia(const QString &texto)
     // An edit that does not carry the whole key names no new one.
     if (vieja.isEmpty() || vieja == nueva || nueva.split(QLatin1Char('|')).contains(QString()))
         return;
-    FRenombres.append({vieja, nueva});
-    while (FRenombres.size() > kMaxRenombres)
-        FRenombres.removeFirst();
+    AnotarRenombre(FRenombres, vieja, nueva);
 }
+
 
 QStringList TEnlaceSincro::ClavesTrasEdicionesPropias(const QString &clave) const
 {
-    QStringList r;
-    QString actual = MayusculasAscii(clave);
-    for (;;) {
-        QString siguiente;
-        for (const auto &p : FRenombres)
-            if (p.first == actual)
-                siguiente = p.second; // the latest rename of that key
-        if (siguiente.isEmpty() || siguiente == MayusculasAscii(clave) || r.contains(siguiente))
-            return r;
-        r << siguiente;
-        actual = siguiente;
-    }
+    return ClavesTras(FRenombres, clave);
+}
+
+QStringList TEnlaceSincro::ClavesTrasRenombresAplicados(const QString &clave) const
+{
+    return ClavesTras(FRenombresAplicados, clave);
 }
 
 void TEnlaceSincro::OlvidarEdicionesOrdenadas()
@@ -490,7 +529,8 @@ void TEnlaceSincro::CargarTumbas()
         TListaTumbas &lista;
         QString ruta, error;
     } ficheros[] = {{FTumbas, RutaTumbas(), QStringLiteral("error al cargar: ")},
-                    {FRealtas, RutaRealtas(), QStringLiteral("error al cargar sync_realtas.dat: ")}};
+                    {FRealtas, RutaRealtas(), QStringLiteral("error al cargar sync_realtas.dat: ")},
+                    {FEdiciones, RutaEdiciones(), QStringLiteral("error al cargar sync_ediciones.dat: ")}};
     for (const auto &f : ficheros) {
         f.lista.Vaciar();
         if (!QFile::exists(f.ruta))
@@ -513,6 +553,47 @@ bool TEnlaceSincro::GuardarRealtas()
 {
     return GuardarLista(RutaRealtas(), FRealtas, QStringLiteral("error al guardar sync_realtas.dat: "),
                         realtasPorGuardar_);
+}
+
+bool TEnlaceSincro::GuardarEdiciones()
+{
+    return GuardarLista(RutaEdiciones(), FEdiciones, QStringLiteral("error al guardar sync_ediciones.dat: "),
+                        edicionesPorGuardar_);
+}
+
+qint64 TEnlaceSincro::EdicionSinConfirmar(const QString &Clave) const
+{
+    const int i = FEdiciones.Buscar(NombreLogActual(), Clave);
+    if (i < 0)
+        return -1;
+    const TTumbaSincro &t = FEdiciones.Entradas().at(i);
+    return t.Nodo == FSincroNodo ? t.Momento : -1;
+}
+
+void TEnlaceSincro::ConfirmarEdicion(const QString &Clave, const QString &nodo, qint64 momento, bool guardar)
+{
+    if (RecortarBlancos(Clave).isEmpty())
+        return;
+    const QString log = NombreLogActual();
+    QString quien = RecortarBlancos(nodo);
+    // Confirmed means marked by any node but this station's own.
+    if (quien.isEmpty() || quien == FSincroNodo)
+        quien = QStringLiteral("MAESTRO");
+    const int i = FEdiciones.Buscar(log, Clave);
+    if (i < 0) {
+        if (momento > 0)
+            FEdiciones.Anadir({log, Clave, momento, quien});
+    } else {
+        const TTumbaSincro &t = FEdiciones.Entradas().at(i);
+        const bool propia = t.Nodo == FSincroNodo;
+        if (!propia && t.Momento >= momento)
+            return;
+        if (propia)
+            TrazaTumba(QStringLiteral("edicion confirmada por el maestro: ") + Clave);
+        FEdiciones.Cambiar(i, std::max(t.Momento, momento), quien);
+    }
+    if (guardar)
+        GuardarEdiciones();
 }
 
 bool TEnlaceSincro::GuardarTumbas()
@@ -599,13 +680,34 @@ void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFil
     GuardarTumbas();
 }
 
-void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila)
+void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro)
 {
     const QString nueva = anfitrion_.ClaveQSOFila(Fila);
-    if (!RecortarBlancos(ClaveVieja).isEmpty() && !IgualSinCasoAscii(ClaveVieja, nueva))
+    const bool renombrado = !RecortarBlancos(ClaveVieja).isEmpty() && !IgualSinCasoAscii(ClaveVieja, nueva);
+    if (renombrado) {
         AnotarTumba(ClaveVieja);
-    if (!nueva.isEmpty())
-        QuitarTumba(nueva);
+        if (!nueva.isEmpty())
+            AnotarRenombre(FRenombresAplicados, ClaveVieja, nueva);
+    }
+    if (nueva.isEmpty())
+        return;
+    QuitarTumba(nueva);
+
+    // The edits list: the contact under its key now, with the moment of
+    // this edit; the entry of the key it had goes with that key.
+    const QString log = NombreLogActual();
+    if (renombrado)
+        if (const int i = FEdiciones.Buscar(log, ClaveVieja); i >= 0)
+            FEdiciones.Quitar(i);
+    const QString nodo = !DelMaestro                           ? FSincroNodo
+                         : RecortarBlancos(FNodoMaster).isEmpty() ? QStringLiteral("MAESTRO")
+                                                                  : FNodoMaster;
+    const qint64 ahora = orv::NowUtc().toSecsSinceEpoch();
+    if (const int i = FEdiciones.Buscar(log, nueva); i >= 0)
+        FEdiciones.Cambiar(i, ahora, nodo);
+    else
+        FEdiciones.Anadir({log, nueva, ahora, nodo});
+    GuardarEdiciones();
 }
 
 // ------------------------------------------------------------------ timers
@@ -618,6 +720,8 @@ void TEnlaceSincro::SincroTimer()
         TrazaTumba(QStringLiteral("sync_tumbas.dat guardado de nuevo"));
     if (realtasPorGuardar_ && GuardarRealtas())
         TrazaTumba(QStringLiteral("sync_realtas.dat guardado de nuevo"));
+    if (edicionesPorGuardar_ && GuardarEdiciones())
+        TrazaTumba(QStringLiteral("sync_ediciones.dat guardado de nuevo"));
     if (FTickSincro)
         FTickSincro();
     else

@@ -113,7 +113,7 @@ class TEnlaceSincro : public QObject
     // The tombstones and the contacts logged again are in their files as
     // they stand here: false from a failed write (a full disk) until the
     // timer has written them again. Safe from any thread.
-    bool ListasEnDisco() const { return !tumbasPorGuardar_ && !realtasPorGuardar_; }
+    bool ListasEnDisco() const { return !tumbasPorGuardar_ && !realtasPorGuardar_ && !edicionesPorGuardar_; }
     // A contact deleted: its key gets a tombstone.
     void AnotarTumba(const QString &Clave);
     // A contact logged again (or an edit that gave a contact this key): the
@@ -140,8 +140,33 @@ class TEnlaceSincro : public QObject
     void ImportarRealtas(const QList<TTumbaSincro> &entradas);
     const TListaTumbas &Realtas() const { return FRealtas; }
     // After the contact of row Fila was rewritten: the old key gets a
-    // tombstone when the key changed; the new key loses any.
-    void SincroAnotarEdicion(const QString &ClaveVieja, int Fila);
+    // tombstone when the key changed; the new key loses any; and the edit
+    // is noted in the edits list (DelMaestro: this slave's master sent it).
+    void SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro = false);
+
+    // --- Edits no master has confirmed ---
+    // One entry per edited contact of every log book (logs/sync_ediciones.dat,
+    // in the tombstones' format): its key, the moment (UTC seconds) of the
+    // last edit applied here, and in Nodo this station's node while no
+    // master has confirmed that edit, else the node of the master that did.
+    // An edit this station made or applied while it had no master (as
+    // master, or with the link off) stays unconfirmed until a master takes
+    // it: a merge keeps such a contact and sends it to the master, unless
+    // the master's list holds a later edit of it. Only the master's own
+    // edits reach a slave confirmed; a slave's edit is confirmed by the
+    // master's acknowledgement, or by a merge that finds the master's cells
+    // equal or a later edit there.
+    QString RutaEdiciones() const { return RutaEnLogs(QStringLiteral("sync_ediciones.dat")); }
+    const TListaTumbas &Ediciones() const { return FEdiciones; }
+    // The unconfirmed edit of that contact in the open log book: its moment,
+    // or -1 when there is none.
+    qint64 EdicionSinConfirmar(const QString &Clave) const;
+    // The contact's edit is confirmed by the master `nodo`; `momento` is
+    // that master's moment for it (0: none), and the later of the two is
+    // kept. A contact without an entry gets one only from a master's
+    // moment. Saved with GuardarEdiciones (false: only changed here).
+    void ConfirmarEdicion(const QString &Clave, const QString &nodo, qint64 momento, bool guardar = true);
+    bool GuardarEdiciones();
     // A contact added by this station (or another program) in row Fila:
     // its key loses any tombstone.
     void QuitarTumbaFila(int Fila) { QuitarTumba(anfitrion_.ClaveQSOFila(Fila)); }
@@ -157,6 +182,11 @@ class TEnlaceSincro : public QObject
     // The keys that `clave` became here, one rename after another.
     QStringList ClavesTrasEdicionesPropias(const QString &clave) const;
     void OlvidarEdicionesOrdenadas();
+    // The keys that `clave` became through the edits applied here (from
+    // any station), one rename after another: on a master, a slave's
+    // deletion or edit that names the old key was made before that rename
+    // reached it, and concerns the renamed contact.
+    QStringList ClavesTrasRenombresAplicados(const QString &clave) const;
 
     // --- Timers ---
     // Every 3 s: the lists a write failed for are written again, then the
@@ -207,10 +237,11 @@ class TEnlaceSincro : public QObject
     TAnfitrionEnlace &anfitrion_;
     TTransporteEnlace *transporte_ = nullptr;
     QList<TSincroEntrada> FSincroCola;
-    TListaTumbas FTumbas, FRealtas;
-    std::atomic<bool> tumbasPorGuardar_{false}, realtasPorGuardar_{false};
-    // Old key -> new key, both with A-Z in capitals, oldest first.
-    QList<QPair<QString, QString>> FRenombres;
+    TListaTumbas FTumbas, FRealtas, FEdiciones;
+    std::atomic<bool> tumbasPorGuardar_{false}, realtasPorGuardar_{false}, edicionesPorGuardar_{false};
+    // Old key -> new key, both with A-Z in capitals, oldest first: this
+    // station's own edits, and every edit applied here.
+    QList<QPair<QString, QString>> FRenombres, FRenombresAplicados;
     // The outbox in memory differs from its file (changed, or a save
     // failed).
     bool colaSucia_ = false;

@@ -218,6 +218,31 @@ QString MensajeLogDeFila(const TStringGrid &grid, int m)
     return QStringLiteral("<COMMAND:3>Log ") + adif(QStringLiteral("parameters"), r);
 }
 
+QString MensajeEditarDeFila(const TStringGrid &grid, int m)
+{
+    if (m <= 0 || m >= grid.RowCount() - 1)
+        return {};
+    auto C = [&](int c) { return grid.Cells(c, m); };
+    // Every cell an edit can carry, each written into its column as it
+    // stands (a contest's reports keep their exchanges).
+    const TCamposMensaje campos{{QStringLiteral("CALL"), C(kColDistintivo)},
+                                {QStringLiteral("BAND"), C(kColBanda)},
+                                {QStringLiteral("MODE"), C(kColModo)},
+                                {QStringLiteral("QSO_DATE"), QString(C(kColFecha)).remove(u'/')},
+                                {QStringLiteral("TIME_ON"), QString(C(kColUtc)).remove(u':')},
+                                {QStringLiteral("FREQ"), C(kColFrecuencia)},
+                                {QStringLiteral("RST_SENT"), C(kColRstE)},
+                                {QStringLiteral("RST_RCVD"), C(kColRstR)},
+                                {QStringLiteral("GRIDSQUARE"), C(kColLocator)},
+                                {QStringLiteral("OPERATOR"), C(kColOperador)},
+                                {QStringLiteral("EMAIL"), C(kColEmail)},
+                                {QStringLiteral("COMMENT"), C(kColComentarios)},
+                                {QStringLiteral("UNDIPLOM"), C(kColDiplomas)},
+                                {QStringLiteral("ESTE"), QString::number(m)},
+                                {QStringLiteral("CLAVEOLD"), ClaveQSO(grid, m)}};
+    return MensajeComandoLog(QStringLiteral("EDITAR"), campos);
+}
+
 // ----------------------------------------------------------------- outbox
 
 TIndiceBuzon::TIndiceBuzon(const QList<QString> &textos)
@@ -351,7 +376,8 @@ void ImportarDelMaestro(TEnlaceSincro &enlace, const QString &tumbas, const QStr
 
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
                                 const QString &ArchivoTumbasRemoto, const QString &NombreLog,
-                                const std::function<void()> &tras, const QString &ArchivoRealtasRemoto)
+                                const std::function<void()> &tras, const QString &ArchivoRealtasRemoto,
+                                const QString &ArchivoEdicionesRemoto)
 {
     TResultadoFusion res;
     TGridDatos R;
@@ -366,6 +392,16 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         return res;
     }
     ImportarDelMaestro(enlace, ArchivoTumbasRemoto, ArchivoRealtasRemoto, NombreLog);
+    // The master's edits list: key (capitals) -> moment and node.
+    QHash<QString, TTumbaSincro> edicionesMaestro;
+    if (!ArchivoEdicionesRemoto.isEmpty()) {
+        QList<TTumbaSincro> lista;
+        QString error;
+        if (!LeerFicheroTumbas(ArchivoEdicionesRemoto, NombreLog, &lista, &error))
+            TrazaMerge(QStringLiteral("ediciones del maestro: ") + error);
+        for (const TTumbaSincro &t : std::as_const(lista))
+            edicionesMaestro.insert(MayusculasAscii(t.Clave), t);
+    }
 
     TContadoresFusion &n = res.n;
     const int filasLocales = grid.RowCount() - 2;
@@ -399,6 +435,10 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     indiceMaestro.reserve(std::max(filasRemotas, 0));
     QStringList reBorrar;
     QSet<QString> reBorrarVistas;
+    // Local rows whose unconfirmed edit is newer than the master's cells.
+    QList<int> llevar;
+    // Keys the master's cells now settle here (equal, or the master's won).
+    QStringList asentadas;
     for (int r = 1; r <= filasRemotas; ++r) {
         const QString k = ClaveGridDatos(R, r);
         if (k.isEmpty())
@@ -422,11 +462,23 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         const auto local = indiceLocal.constFind(k);
         if (local != indiceLocal.constEnd()) {
             ++n.comunes;
-            if (!FilasIguales(R, r, grid, local.value())) {
+            if (FilasIguales(R, r, grid, local.value())) {
+                asentadas << k;
+            } else {
+                const qint64 propia = enlace.EdicionSinConfirmar(k);
+                const auto delMaestro = edicionesMaestro.constFind(MayusculasAscii(k));
                 if (buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), k)) {
                     TrazaMerge(QStringLiteral("conflicto ") + k +
                                QStringLiteral(": se conserva el local (edicion pendiente)"));
+                } else if (propia >= 0 &&
+                           (delMaestro == edicionesMaestro.constEnd() || delMaestro->Momento < propia)) {
+                    // Edited here where no master saw it, and after the
+                    // master's last edit of it: the master takes it.
+                    TrazaMerge(QStringLiteral("conflicto ") + k +
+                               QStringLiteral(": se conserva el local (edicion sin confirmar por el maestro)"));
+                    llevar << local.value();
                 } else {
+                    asentadas << k;
                     ganaMaestro.insert(k, r);
                     ++n.ganaMaestro;
                     tomada[size_t(r)] = 1; // 7.
@@ -435,6 +487,7 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         } else {
             tomada[size_t(r)] = 1;
             ++n.soloRemotos;
+            asentadas << k;
         }
     }
 
@@ -466,14 +519,31 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     }
     for (const QString &k : reBorrar)
         EncolarTumbaPendiente(enlace, buzon, k);
+    for (int m : llevar) {
+        const QString msg = MensajeEditarDeFila(grid, m);
+        TrazaMerge(QStringLiteral("edicion sin confirmar: encolo EDITAR ") + claveLocal[size_t(m)]);
+        if (!enlace.SincroEncolar(msg).isEmpty())
+            buzon.Anotar(enlace.Cola().constLast().Texto);
+    }
+    res.edicionesEnviadas = int(llevar.size());
+    // The master's cells stand here now: an edit of this station that they
+    // hold, or that a later one there replaced, is settled.
+    for (const QString &k : std::as_const(asentadas)) {
+        const auto e = edicionesMaestro.constFind(MayusculasAscii(k));
+        enlace.ConfirmarEdicion(k, enlace.FNodoMaster, e != edicionesMaestro.constEnd() ? e->Momento : 0,
+                                false);
+    }
+    if (!asentadas.isEmpty())
+        enlace.GuardarEdiciones();
 
     // 11.
-    if (n.soloLocales > 0 || !reBorrar.isEmpty()) {
+    if (n.soloLocales > 0 || !reBorrar.isEmpty() || !llevar.isEmpty()) {
         res.otraSincro = true;
         TrazaSync(
             QStringLiteral("se pedira otra sincronizacion para ordenar el maestro (%1 altas, %2 borrados)")
                 .arg(n.soloLocales)
-                .arg(reBorrar.size()));
+                .arg(reBorrar.size()) +
+            (llevar.isEmpty() ? QString() : QStringLiteral(" y %1 ediciones").arg(llevar.size())));
     }
     res.fusionado = true;
     // The log holds the master's order now.
@@ -636,32 +706,55 @@ TFinResync SincroResincronizar(TPasosResync &p)
     const QString remoto = logs + L + QStringLiteral(".remoto.lbk");
     const QString tumbas = logs + QStringLiteral("sync_tumbas_remoto.dat");
     const QString realtas = logs + QStringLiteral("sync_realtas_remoto.dat");
+    const QString ediciones = logs + QStringLiteral("sync_ediciones_remoto.dat");
     QString error;
     try {
         if (!p.Conectar(master, 10000, &error))
             throw std::runtime_error(error.toStdString());
         p.Dormir(400);
-        const bool bajado = p.Descargar(L + QStringLiteral(".lbk"), remoto, &error);
+        bool noExiste = false;
+        bool bajado = p.Descargar(L + QStringLiteral(".lbk"), remoto, &error, &noExiste);
+        if (bajado) {
+            // The master's lists: one it lacks counts as empty (an old copy
+            // must not stand in for it); one it refused (not on its disk
+            // yet) or that did not arrive fails the resync, which comes
+            // again later, since a merge without it would send back what
+            // the master deleted or delete what it logged again.
+            const struct {
+                const char *nombre;
+                const QString &local;
+            } listas[] = {{"sync_tumbas.dat", tumbas},
+                          {"sync_realtas.dat", realtas},
+                          {"sync_ediciones.dat", ediciones}};
+            for (const auto &l : listas) {
+                const QString nombre = QString::fromLatin1(l.nombre);
+                if (p.Descargar(nombre, l.local, &error, &noExiste))
+                    continue;
+                QFile::remove(l.local);
+                if (!noExiste) {
+                    error = nombre + QStringLiteral(": ") + error;
+                    bajado = false;
+                    break;
+                }
+            }
+        }
         if (bajado) {
             QString ignorado;
-            // An old copy must not stand in for a file the master lacks.
-            if (!p.Descargar(QStringLiteral("sync_tumbas.dat"), tumbas, &ignorado))
-                QFile::remove(tumbas);
-            if (!p.Descargar(QStringLiteral("sync_realtas.dat"), realtas, &ignorado))
-                QFile::remove(realtas);
-            if (p.Descargar(L + QStringLiteral(".lbh"), logs + L + QStringLiteral(".lbh"), &ignorado) &&
+            if (p.Descargar(L + QStringLiteral(".lbh"), logs + L + QStringLiteral(".lbh"), &ignorado,
+                            nullptr) &&
                 mismo)
                 p.TomarCabecera(logs + L + QStringLiteral(".lbh"));
-            p.Descargar(QStringLiteral("diplomas.orv"), RutaPrograma(QStringLiteral("diplomas.orv")),
-                        &ignorado);
+            p.Descargar(QStringLiteral("diplomas.orv"), RutaPrograma(QStringLiteral("diplomas.orv")), &ignorado,
+                        nullptr);
         }
         p.Desconectar();
         if (!bajado)
             throw std::runtime_error(error.toStdString());
-        const TResultadoFusion f = p.Fusionar(remoto, tumbas, realtas, L);
+        const TResultadoFusion f = p.Fusionar(remoto, tumbas, realtas, ediciones, L);
         QFile::remove(remoto);
         QFile::remove(tumbas);
         QFile::remove(realtas);
+        QFile::remove(ediciones);
         if (!f.fusionado)
             throw std::runtime_error(f.error.toStdString());
         if (f.otraSincro)
@@ -729,12 +822,14 @@ bool TPasosResyncFTP::Conectar(const QString &host, int timeoutMs, QString *erro
     return ok;
 }
 
-bool TPasosResyncFTP::Descargar(const QString &remoto, const QString &local, QString *error)
+bool TPasosResyncFTP::Descargar(const QString &remoto, const QString &local, QString *error, bool *noExiste)
 {
+    if (noExiste)
+        *noExiste = false;
     if (!cliente_)
         return false;
     bool ok = false;
-    SinCongelar([&] { ok = cliente_->Descargar(remoto, local, error); });
+    SinCongelar([&] { ok = cliente_->Descargar(remoto, local, error, noExiste); });
     return ok;
 }
 
@@ -749,10 +844,10 @@ void TPasosResyncFTP::Dormir(int ms)
 }
 
 TResultadoFusion TPasosResyncFTP::Fusionar(const QString &remoto, const QString &tumbas,
-                                           const QString &realtas, const QString &L)
+                                           const QString &realtas, const QString &ediciones, const QString &L)
 {
     return SincroFusionar(
-        enlace_, grid_, remoto, tumbas, L, [this] { TrasFusion(); }, realtas);
+        enlace_, grid_, remoto, tumbas, L, [this] { TrasFusion(); }, realtas, ediciones);
 }
 
 int TPasosResyncFTP::Pendientes()

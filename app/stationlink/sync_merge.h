@@ -77,6 +77,11 @@ bool FilasIguales(const TGridDatos &R, int a, const TStringGrid &grid, int b);
 // header row and the last row.
 QString MensajeLogDeFila(const TStringGrid &grid, int m);
 
+// The EDITAR that sends a local row's cells to the master as they stand:
+// the contact's fields, its row and its key (the key does not change).
+// "" for the header row and the last row.
+QString MensajeEditarDeFila(const TStringGrid &grid, int m);
+
 // The outbox seen through the merge's eyes, indexed once.
 class TIndiceBuzon
 {
@@ -114,8 +119,11 @@ struct TResultadoFusion {
     QString error;
     // The log grid was replaced (and saved).
     bool cambiado = false;
-    // Rows or deletions were queued for the master: one more resync is due.
+    // Rows, deletions or edits were queued for the master: one more resync
+    // is due.
     bool otraSincro = false;
+    // Contacts whose local edit was kept and sent to the master.
+    int edicionesEnviadas = 0;
     // The signatures (FirmaLog) of the master's file and of the log as the
     // merge left it. They differ with nothing queued for the master when
     // the master's file holds what a merge does not copy (several rows of
@@ -136,9 +144,17 @@ struct TResultadoFusion {
 // station logged it again after a deletion the master holds and never saw
 // undone (that tombstone is not imported, and the contact goes to the
 // master).
+//
+// ArchivoEdicionesRemoto is the master's edits list (may be ""). A contact
+// whose cells differ is taken from the master, unless this station holds
+// an edit of it that no master confirmed and the master's list has no
+// later one: then the local cells stay and go to the master as an EDITAR
+// (edits made under a promoted master, or with the link off, survive the
+// old master's return and the join).
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
                                 const QString &ArchivoTumbasRemoto, const QString &NombreLog,
-                                const std::function<void()> &tras, const QString &ArchivoRealtasRemoto = {});
+                                const std::function<void()> &tras, const QString &ArchivoRealtasRemoto = {},
+                                const QString &ArchivoEdicionesRemoto = {});
 
 // EncolarSoloLocal and EncolarTumbaPendiente over an index of the outbox.
 void EncolarSoloLocal(TEnlaceSincro &enlace, TIndiceBuzon &buzon, const TStringGrid &grid, int m);
@@ -170,13 +186,14 @@ class TPasosResync
     virtual void Panel(const QString &texto) = 0;
     virtual void ProcesarMensajes() = 0;
     virtual void Dormir(int ms) = 0;
-    // The file client: connect (time-out in ms), download, disconnect.
+    // The file client: connect (time-out in ms), download, disconnect. A
+    // failed download sets *noExiste when the master has no such file.
     virtual bool Conectar(const QString &host, int timeoutMs, QString *error) = 0;
-    virtual bool Descargar(const QString &remoto, const QString &local, QString *error) = 0;
+    virtual bool Descargar(const QString &remoto, const QString &local, QString *error, bool *noExiste) = 0;
     virtual void Desconectar() = 0;
     // The merge itself (SincroFusionar with the log grid).
     virtual TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &realtas,
-                                      const QString &L) = 0;
+                                      const QString &ediciones, const QString &L) = 0;
     // A merge that left the signatures apart with nothing sent to the
     // master: the pair the next PONGs will show until a log changes.
     virtual void FirmasSinArreglo(const QString & /*maestro*/, const QString & /*propia*/) {}
@@ -214,11 +231,11 @@ class TPasosResyncFTP : public TPasosResync
     ~TPasosResyncFTP() override;
 
     bool Conectar(const QString &host, int timeoutMs, QString *error) override;
-    bool Descargar(const QString &remoto, const QString &local, QString *error) override;
+    bool Descargar(const QString &remoto, const QString &local, QString *error, bool *noExiste) override;
     void Desconectar() override;
     void Dormir(int ms) override;
     TResultadoFusion Fusionar(const QString &remoto, const QString &tumbas, const QString &realtas,
-                              const QString &L) override;
+                              const QString &ediciones, const QString &L) override;
     int FilasLog() override { return grid_.RowCount() - 2; }
     int Pendientes() override;
     bool &Resincronizando() override { return resincronizando_; }

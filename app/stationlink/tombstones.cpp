@@ -117,6 +117,14 @@ void TListaTumbas::Quitar(int i)
     Reindexar();
 }
 
+void TListaTumbas::Cambiar(int i, qint64 momento, const QString &nodo)
+{
+    if (i < 0 || i >= lista_.size())
+        return;
+    lista_[i].Momento = momento;
+    lista_[i].Nodo = nodo;
+}
+
 void TListaTumbas::Reindexar()
 {
     indice_.clear();

@@ -55,6 +55,8 @@ class TListaTumbas
     int Buscar(const QString &log, const QString &clave) const;
     // Removes entry i; the later ones move up.
     void Quitar(int i);
+    // Entry i gets a new moment and node, in its place.
+    void Cambiar(int i, qint64 momento, const QString &nodo);
     // Every entry made by node `de` is marked as made by node `a`; the
     // number of entries changed.
     int CambiarNodo(const QString &de, const QString &a);

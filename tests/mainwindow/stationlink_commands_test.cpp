@@ -11,6 +11,7 @@
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
 #include "mainwindow/status_bar.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
@@ -277,4 +278,96 @@ TEST_F(ComandosVentana, TheWindowGoesWithAnApiConnectionStillOpen)
     w.reset();
     EXPECT_EQ(InterfazExternaPrograma(), nullptr);
     EXPECT_TRUE(Esperar([&] { return t.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+namespace
+{
+
+// The open book's disk is full (the in-process form of the full-disk
+// process tests, which need root): every write of the book fails while
+// `lleno`, without waiting between the tries.
+struct DiscoLleno {
+    explicit DiscoLleno(const QString &libro)
+    {
+        orv::SetAtomicWriteFaultForTests([this, libro](const QString &ruta) { return lleno && ruta == libro; });
+        SetLogSaveSleepForTests([](int) {});
+    }
+    ~DiscoLleno()
+    {
+        orv::SetAtomicWriteFaultForTests(nullptr);
+        SetLogSaveSleepForTests(nullptr);
+    }
+    bool lleno = true;
+};
+
+// A slave's connection that names its station first.
+struct Esclavo : TConexionEnlace {
+    QList<QByteArray> escrito;
+    bool Escribir(const QByteArray &datos, QString *) override
+    {
+        escrito << datos;
+        return true;
+    }
+    void Enviar(const QString &m) { DespachoPrograma()->RecibirMensaje(m, omEsclavo, this, false); }
+    explicit Esclavo(const QString &nodo) { Enviar(MensajePing(nodo, QString())); }
+    bool Confirmado(const QString &id) const
+    {
+        for (const QByteArray &d : escrito)
+            if (d.contains("<COMMAND:21>ACK") && d.contains(id.toLatin1()))
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// A master on a full disk takes a slave's contact, says that the save
+// failed, acknowledges the contact only once the book is on disk, and
+// saves on its own once there is room again.
+TEST_F(ComandosVentana, AMasterOnAFullDiskAcknowledgesAContactOnlyOnceItIsOnDisk)
+{
+    const QString libro = w->ArchivoLogActual;
+    DiscoLleno disco(libro);
+    orv::DialogRecorder rec{orv::BtnOk};
+    Esclavo esclavo(QStringLiteral("NESCLAVO0000000001"));
+    const QString id(32, 'A');
+    reloj.Advance(2000);
+    esclavo.Enviar(InsertarMsgId(Log({{"BAND", "20M"},
+                                      {"CALL", "EA4DSK"},
+                                      {"MODE", "SSB"},
+                                      {"QSO_DATE", "20240306"},
+                                      {"TIME_ON", "1400"}}),
+                                 id));
+    ASSERT_EQ(Contactos(), 1);
+    ASSERT_TRUE(Esperar([&] { return w->PanelTexto(4).startsWith("No se pudo guardar el log PRUEBA.lbk"); }, 5000))
+        << w->PanelTexto(4).toStdString();
+    EXPECT_FALSE(esclavo.Confirmado(id));
+    disco.lleno = false;
+    EXPECT_TRUE(Esperar([&] { return esclavo.Confirmado(id); }, 6000));
+    EXPECT_TRUE(orvtest::ReadAll(libro).contains("\r\nEA4DSK\r\n"));
+}
+
+// The save a slave's GUARDAR asks for fails the same way: it is said and
+// retried as a failed background save is, so the book reaches the disk
+// once there is room and the acknowledgements waiting for it can go.
+TEST_F(ComandosVentana, AFailedSaveForGuardarIsSaidAndRetriedUntilTheBookIsOnDisk)
+{
+    const QString libro = w->ArchivoLogActual;
+    DiscoLleno disco(libro);
+    orv::DialogRecorder rec{orv::BtnOk};
+    TStringGrid &g = w->StringGrid1;
+    g.SetRowCount(3);
+    g.SetCell(kColNumeral, 1, "00001");
+    g.SetCell(kColDistintivo, 1, "EA4SAV");
+    g.SetCell(kColNumeral, 2, ">>");
+
+    Esclavo esclavo(QStringLiteral("NESCLAVO0000000001"));
+    esclavo.Enviar(QString::fromLatin1(kMensajeGuardar));
+    ASSERT_TRUE(Esperar([&] { return w->PanelTexto(4).startsWith("No se pudo guardar el log PRUEBA.lbk"); }, 3000))
+        << w->PanelTexto(4).toStdString();
+    EXPECT_LT(GuardadoEnDisco(libro), GuardadoPedido(libro));
+    EXPECT_TRUE(orvtest::ReadAll(home.file("Orv_error.log")).contains("se vuelve a intentar"));
+    disco.lleno = false;
+    EXPECT_TRUE(Esperar([&] { return orvtest::ReadAll(libro).contains("\r\nEA4SAV\r\n"); }, 6000));
+    EXPECT_TRUE(Esperar([&] { return GuardadoEnDisco(libro) >= GuardadoPedido(libro); }, 3000));
 }

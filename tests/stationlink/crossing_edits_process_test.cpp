@@ -3,8 +3,9 @@
 // the edits are written, so each applies its own first). The master's order
 // decides: every station ends with the value the master applied last, two
 // call changes leave one contact, a call change behind the master's
-// deletion does not bring the contact back, and an edit that would give a
-// contact another contact's key is refused. After the slaves start again
+// deletion does not bring the contact back, a slave's deletion behind the
+// master's call change deletes the renamed contact, and an edit that would
+// give a contact another contact's key is refused. After the slaves start again
 // (each a resync) every station holds the same rows, cell by cell.
 #include "station_process.h"
 
@@ -54,9 +55,9 @@ class EdicionesCruzadas : public ::testing::Test
     {
         ASSERT_TRUE(QFile::exists(nodetest::Programa()));
         ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
-        for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5UNO", "EA5DOS"})
+        for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5REN", "EA5UNO", "EA5DOS"})
             ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
-        for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5UNO", "EA5DOS"})
+        for (const char *call : {"EA5CRU", "EA5CAL", "EA5DEL", "EA5REN", "EA5UNO", "EA5DOS"})
             ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << nodetest::Informe(c);
     }
     // The value of `columna` in the contact of `call` on every station is
@@ -102,6 +103,8 @@ TEST_F(EdicionesCruzadas, EndWithTheMastersOrderOnEveryStation)
     // master deletes the contact.
     AlMismoTiempo({{&b, Cambio("EA5CAL", "CALL", "EA5CAB")}, {&c, Cambio("EA5CAL", "CALL", "EA5CAC")}});
     AlMismoTiempo({{&a, nodetest::MensajeBorrar("EA5DEL")}, {&b, Cambio("EA5DEL", "CALL", "EA5DEX")}});
+    // A slave deletes a contact while the master changes its call.
+    AlMismoTiempo({{&a, Cambio("EA5REN", "CALL", "EA5RNX")}, {&b, nodetest::MensajeBorrar("EA5REN")}});
     // An edit that would give EA5UNO the key of EA5DOS, at a slave and at
     // the master.
     for (Estacion *e : {&b, &a})
@@ -120,16 +123,12 @@ TEST_F(EdicionesCruzadas, EndWithTheMastersOrderOnEveryStation)
     QThread::msleep(2000);
     EXPECT_EQ(Cuantas({"EA5CAL", "EA5CAB", "EA5CAC"}), 1) << nodetest::Informe(c);
     EXPECT_EQ(Cuantas({"EA5DEL", "EA5DEX"}), 0) << nodetest::Informe(b);
+    EXPECT_EQ(Cuantas({"EA5REN", "EA5RNX"}), 0) << nodetest::Informe(a);
     for (const char *call : {"EA5UNO", "EA5DOS"})
         EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << call << nodetest::Informe(b);
     EXPECT_TRUE(ComoElMaestro("EA5CRU", kColComentarios));
 
-    for (Estacion *e : {&a, &b, &c}) {
-        e->Parar();
-        EXPECT_EQ(e->p.exitCode(), 0);
-    }
-    EXPECT_EQ(a.Contactos(), b.Contactos());
-    EXPECT_EQ(b.Contactos(), c.Contactos());
+    nodetest::TerminanIguales(a, b, c);
 }
 
 } // namespace

@@ -204,6 +204,26 @@ TEST_F(ServidorFTP, AFileGoesOutOnlyOnceTheStationsChangesOfItAreOnDisk)
     EXPECT_TRUE(refusado.errores.contains("450")) << refusado.errores.toStdString();
     EXPECT_TRUE(refusado.salida.isEmpty());
 
+    // The link's client tells that refusal from a file the station lacks;
+    // a list whose first write failed (no file yet) is refused too.
+    TOpcionesFTP o = OpcionesFTPEnlace();
+    o.host = QStringLiteral("127.0.0.1");
+    o.puerto = servidor.Puerto();
+    const QString destino = home.file("bajado.dat");
+    for (const bool guardado : {false, true}) {
+        *enDisco = guardado;
+        for (const char *lista : {"sync_tumbas.dat", "sync_realtas.dat"}) {
+            TClienteFTP c(o);
+            QString error;
+            bool noExiste = true;
+            const bool bajado = c.Descargar(QString::fromLatin1(lista), destino, &error, &noExiste);
+            const bool existe = QFile::exists(home.file(QStringLiteral("logs/") + lista));
+            EXPECT_EQ(bajado, guardado && existe) << lista << guardado;
+            EXPECT_EQ(noExiste, guardado && !existe) << lista << guardado << error.toStdString();
+        }
+    }
+    *enDisco = false;
+
     plazos.enDisco = 5000;
     ASSERT_TRUE(Rearrancar(plazos));
     std::thread guardado([enDisco] {

@@ -622,14 +622,23 @@ TEST_F(Comandos, EditsThatCrossFollowTheMastersOrder)
     EXPECT_EQ(Tcp(Eliminar("0", clave3)), TResultadoAplicar::Aplicado);
     EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
 
-    // A master follows no rename of its own: what names a contact it does
-    // not hold changes nothing.
+    // A slave's edit that names a contact the master has renamed since is
+    // refused there: it carries the whole contact and would undo the rename.
     anfitrion.esclavo = false;
     anfitrion.master = true;
     const QString clave4 = ClaveQSO(g, 3);
+    anfitrion.claves[3] = QString(clave4).replace("EA4D", "EA4X");
     aplicador.ProcesarQSODesdeCadenaTCP_External(editar(clave4, {{"CALL", "EA4X"}}), nullptr, false);
     Tcp(editar(clave4, {{"COMMENT", "de un esclavo"}}));
     EXPECT_EQ(g.Cells(kColComentarios, 3), "");
+    // Its deletion was made before the rename reached it: it deletes the
+    // renamed contact, and goes on to the other slaves under its key now.
+    const QString claveX = ClaveQSO(g, 3);
+    const QString id(32, 'B');
+    EXPECT_EQ(Tcp(InsertarMsgId(Eliminar("0", clave4), id)), TResultadoAplicar::Aplicado);
+    EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA5E"}));
+    EXPECT_TRUE(enlace->HayTumba(claveX));
+    EXPECT_EQ(aplicador.TextoReenvio(), InsertarMsgId(MensajeEliminar(0, claveX), id));
 }
 
 TEST_F(Comandos, AnAwardsListReplacesTheBoxAndFileAndAMasterPassesItOn)

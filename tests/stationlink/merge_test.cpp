@@ -303,6 +303,105 @@ TEST_F(Fusion, OwnDeletionIsSentAgainOnceWhileAForeignOneIsOnlyObeyed)
     EXPECT_TRUE(r2.otraSincro);
 }
 
+// Cells that differ while the keys agree: the master's win, unless this
+// station edited the contact where no master saw it (as a promoted master,
+// or with its link off) and the master's own list holds no later edit of
+// it; then the local cells stay and go to the master as an EDITAR.
+TEST_F(Fusion, AnEditNoMasterSawIsKeptAndSentUnlessTheMastersIsLater)
+{
+    enum Aqui { SinEdicion, SinConfirmar, Confirmada };
+    const struct {
+        const char *nombre;
+        Aqui aqui;
+        qint64 momentoAqui, momentoMaestro; // 0: no entry in the master's list
+        bool igual;                         // the master's cells are the local ones
+        const char *final;
+        bool enviada;
+    } casos[] = {
+        {"a slave that only missed the master's edit", SinEdicion, 0, 1000, false, "M", false},
+        {"a slave that only missed an edit the master has no moment for", SinEdicion, 0, 0, false, "M", false},
+        {"edited here, the master never edited it", SinConfirmar, 2000, 0, false, "L", true},
+        {"edited here after the master's last edit", SinConfirmar, 2000, 1000, false, "L", true},
+        {"edited here before the master's later edit", SinConfirmar, 1000, 2000, false, "M", false},
+        {"edited here and taken by the master since", Confirmada, 2000, 1000, false, "M", false},
+        {"edited here, the master already holds it", SinConfirmar, 2000, 0, true, "L", false},
+    };
+    const Fila a{QStringLiteral("EA4EDI")};
+    const QString k = Clave(a.call);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char *f : {"sync_cola.dat", "logs/sync_ediciones.dat", "logs/sync_ediciones_remoto.dat"})
+            QFile::remove(Archivo(QString::fromLatin1(f)));
+        Reiniciar();
+        anfitrion.claves[1] = k;
+        if (c.aqui != SinEdicion) {
+            reloj.utc = QDateTime::fromSecsSinceEpoch(c.momentoAqui, Qt::UTC);
+            enlace->SincroAnotarEdicion(k, 1);
+            if (c.aqui == Confirmada)
+                enlace->ConfirmarEdicion(k, QStringLiteral("NMAESTRO"), 0);
+        }
+        reloj.utc = QDateTime::fromSecsSinceEpoch(5000, Qt::UTC);
+        Reiniciar(); // the list survives a restart
+
+        Fila local = a, maestro = a;
+        local.nota = QStringLiteral("L");
+        maestro.nota = c.igual ? QStringLiteral("L") : QStringLiteral("M");
+        TStringGrid g = Log({local});
+        const QString edicionesMaestro = Archivo(QStringLiteral("logs/sync_ediciones_remoto.dat"));
+        ASSERT_TRUE(orvtest::WriteAll(edicionesMaestro, c.momentoMaestro == 0
+                                                            ? QByteArray()
+                                                            : ("COMUN\t" + k + "\t" +
+                                                               QString::number(c.momentoMaestro) + "\tNMAESTRO\r\n")
+                                                                  .toLatin1()));
+        const TResultadoFusion r = SincroFusionar(*enlace, g, Maestro(Log({maestro})), QString(),
+                                                  QStringLiteral("COMUN"), [] {}, QString(), edicionesMaestro);
+        EXPECT_EQ(Filas(g), QStringList{QStringLiteral("EA4EDI:") + QString::fromLatin1(c.final)});
+        EXPECT_EQ(r.edicionesEnviadas, c.enviada ? 1 : 0);
+        EXPECT_EQ(r.otraSincro, c.enviada);
+        if (c.enviada) {
+            ASSERT_EQ(enlace->Cola().size(), 1);
+            const QString m = enlace->Cola().front().Texto;
+            EXPECT_TRUE(m.startsWith(QStringLiteral("<COMMAND:6>EDITAR "))) << m.toStdString();
+            EXPECT_TRUE(m.contains(QStringLiteral("<COMMENT:1>L ")));
+            EXPECT_TRUE(m.contains(QStringLiteral("<CLAVEOLD:28>") + k));
+            EXPECT_GE(enlace->EdicionSinConfirmar(k), 0) << "waits for the master's acknowledgement";
+        } else {
+            EXPECT_TRUE(enlace->Cola().isEmpty());
+            EXPECT_EQ(enlace->EdicionSinConfirmar(k), -1) << "settled by the master's cells";
+        }
+    }
+}
+
+// The record of an edit no master saw: made by this station's own edits
+// and by the edits it applies as master or from another program, not by
+// its master's; confirmed by the acknowledgement of the message that
+// carried it, unless the contact was edited here again after that.
+TEST_F(Fusion, AnEditIsConfirmedByTheAcknowledgementOfTheMessageThatCarriedIt)
+{
+    const QString k = Clave(QStringLiteral("EA4ACK"));
+    anfitrion.claves[1] = k;
+    enlace->SincroAnotarEdicion(k, 1, /*DelMaestro=*/true);
+    EXPECT_EQ(enlace->EdicionSinConfirmar(k), -1) << "the master's own edit";
+
+    enlace->SincroAnotarEdicion(k, 1);
+    const qint64 momento = enlace->EdicionSinConfirmar(k);
+    ASSERT_GE(momento, 0);
+    EditarPendiente(k, QStringLiteral("EA4ACK"));
+    const QString primero = enlace->Cola().constLast().Id;
+    // Edited again, later, while the first edit travels.
+    reloj.Advance(2000);
+    enlace->SincroAnotarEdicion(k, 1);
+    enlace->SincroRecibirAck(QStringLiteral("<COMMAND:21>ACK <MSGID:32>") + primero + QStringLiteral("<EOR>"));
+    EXPECT_GT(enlace->EdicionSinConfirmar(k), momento) << "the second edit still waits";
+    EditarPendiente(k, QStringLiteral("EA4ACK"));
+    const QString segundo = enlace->Cola().constLast().Id;
+    Reiniciar();
+    enlace->SincroRecibirAck(QStringLiteral("<COMMAND:21>ACK <MSGID:32>") + segundo + QStringLiteral("<EOR>"));
+    EXPECT_EQ(enlace->EdicionSinConfirmar(k), -1);
+    EXPECT_TRUE(Leer(QStringLiteral("logs/sync_ediciones.dat")).contains(k.toLatin1()))
+        << "its moment is kept for the merges of a later master";
+}
+
 TEST_F(Fusion, AContactLoggedAgainWinsOverATombstoneThatDidNotSeeIt)
 {
     const Fila x{QStringLiteral("EA3XYZ")};
@@ -563,7 +662,8 @@ struct PasosPrueba : TPasosResync {
     Fusion *t = nullptr;
     bool ocupado = false, valido = true, conecta = true;
     QString abierto = QStringLiteral("COMUN");
-    QSet<QString> faltan; // names the master lacks
+    QSet<QString> faltan;   // names the master lacks
+    QSet<QString> rechazan; // names the master refuses for now
     QHash<QString, QByteArray> archivos;
     bool resinc = false;
     int pedidas = 0;
@@ -591,17 +691,23 @@ struct PasosPrueba : TPasosResync {
             *e = QStringLiteral("Connection refused");
         return conecta;
     }
-    bool Descargar(const QString &remoto, const QString &local, QString *e) override
+    bool Descargar(const QString &remoto, const QString &local, QString *e, bool *noExiste) override
     {
+        if (noExiste)
+            *noExiste = faltan.contains(remoto);
         if (faltan.contains(remoto)) {
             *e = QStringLiteral("550 File not found: ") + remoto;
+            return false;
+        }
+        if (rechazan.contains(remoto)) {
+            *e = QStringLiteral("450 File not saved yet: ") + remoto;
             return false;
         }
         hechos << QStringLiteral("baja ") + remoto;
         return orvtest::WriteAll(local, archivos.value(remoto, "x"));
     }
     void Desconectar() override { hechos << QStringLiteral("desconecta"); }
-    TResultadoFusion Fusionar(const QString &remoto, const QString &, const QString &,
+    TResultadoFusion Fusionar(const QString &remoto, const QString &, const QString &, const QString &,
                               const QString &) override
     {
         hechos << QStringLiteral("fusiona ") + QFileInfo(remoto).fileName();
@@ -648,6 +754,23 @@ TEST_F(Fusion, TheResyncReportsAMergeOnlyWhenOneRan)
          "Error sincronizando: Connection refused", 1},
         {"sin fichero de contactos", [](PasosPrueba &p) { p.faltan << QStringLiteral("COMUN.lbk"); },
          TFinResync::Error, "Error sincronizando: 550 File not found: COMUN.lbk", 1},
+        // A list the master refuses (not on its disk yet) fails the
+        // resync; only one it lacks counts as empty.
+        {"lapidas rechazadas", [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_tumbas.dat"); },
+         TFinResync::Error, "Error sincronizando: sync_tumbas.dat: 450 File not saved yet: sync_tumbas.dat", 1},
+        {"altas de nuevo rechazadas", [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_realtas.dat"); },
+         TFinResync::Error, "Error sincronizando: sync_realtas.dat: 450 File not saved yet: sync_realtas.dat",
+         1},
+        {"ediciones rechazadas", [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_ediciones.dat"); },
+         TFinResync::Error,
+         "Error sincronizando: sync_ediciones.dat: 450 File not saved yet: sync_ediciones.dat", 1},
+        {"listas que el maestro no tiene",
+         [](PasosPrueba &p) {
+             p.fusion.fusionado = true;
+             p.faltan << QStringLiteral("sync_tumbas.dat") << QStringLiteral("sync_realtas.dat")
+                      << QStringLiteral("sync_ediciones.dat");
+         },
+         TFinResync::Fusionado, "Log fusionado", 0},
         {"fichero malformado",
          [](PasosPrueba &p) { p.fusion.error = QStringLiteral("formato remoto no valido"); },
          TFinResync::Error, "Error sincronizando: formato remoto no valido", 1},
@@ -706,8 +829,8 @@ TEST_F(Fusion, TheResyncFetchesTheMastersFilesAndAdoptsTheSharedLogBook)
     // Same log book open: the downloaded header is taken in, nothing reopens.
     ASSERT_EQ(SincroResincronizar(p), TFinResync::Fusionado);
     EXPECT_EQ(p.hechos, (QStringList{"conecta 10000", "baja COMUN.lbk", "baja sync_tumbas.dat",
-                                     "baja sync_realtas.dat", "baja COMUN.lbh", "cabecera",
-                                     "baja diplomas.orv", "desconecta", "fusiona COMUN.remoto.lbk"}));
+                                     "baja sync_realtas.dat", "baja sync_ediciones.dat", "baja COMUN.lbh",
+                                     "cabecera", "baja diplomas.orv", "desconecta", "fusiona COMUN.remoto.lbk"}));
 
     // Another log book open: the shared one is adopted first and opened at
     // the end; a failed open is survived.
@@ -717,7 +840,8 @@ TEST_F(Fusion, TheResyncFetchesTheMastersFilesAndAdoptsTheSharedLogBook)
     q.faltan << QStringLiteral("sync_tumbas.dat") << QStringLiteral("diplomas.orv");
     ASSERT_EQ(SincroResincronizar(q), TFinResync::Fusionado);
     EXPECT_EQ(q.hechos, (QStringList{"adopta COMUN", "conecta 10000", "baja COMUN.lbk",
-                                     "baja sync_realtas.dat", "baja COMUN.lbh", "desconecta",
+                                     "baja sync_realtas.dat", "baja sync_ediciones.dat", "baja COMUN.lbh",
+                                     "desconecta",
                                      "fusiona COMUN.remoto.lbk", "abre COMUN", "panel habilitado"}));
     EXPECT_TRUE(Trazas(QStringLiteral("SYNC"))
                     .join(u'\n')

@@ -311,6 +311,67 @@ TEST_F(Pipeline, ASlavesMessageIsAcknowledgedOnlyOnceItsChangeIsOnDisk)
     EXPECT_EQ(aplicador.tcp.size(), 3);
 }
 
+// What waits for the disk is tracked per book: another book's save
+// acknowledges nothing of this one, and a book closed before its change
+// reached the disk forgets the id, so the slave's copy is applied again.
+TEST_F(Pipeline, AnAcknowledgementWaitsForItsOwnBookOnDisk)
+{
+    const QString id(32, 'F');
+    const QString m = ConId(Log("EA1AA"), id);
+    anfitrion.archivo = Archivo("logs/UNO.lbk");
+    anfitrion.pedido = 5;
+    anfitrion.enDisco = 4;
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    ASSERT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_TRUE(a.escrito.isEmpty());
+
+    // Another book is opened and saved, with a later save number.
+    anfitrion.archivo = Archivo("logs/DOS.lbk");
+    anfitrion.pedido = anfitrion.enDisco = 9;
+    despacho->LibroGuardado();
+    EXPECT_TRUE(a.escrito.isEmpty()) << "UNO never reached the disk";
+    EXPECT_EQ(despacho->AcksEnEspera(), 0);
+    EXPECT_FALSE(Leer("sync_aplicados.dat").contains(id.toLatin1()));
+    // UNO is open again; the slave's copy is applied again and, once
+    // that book is saved, acknowledged.
+    anfitrion.archivo = Archivo("logs/UNO.lbk");
+    anfitrion.pedido = 10;
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 2);
+    EXPECT_TRUE(a.escrito.isEmpty());
+    anfitrion.enDisco = 10;
+    despacho->LibroGuardado();
+    EXPECT_TRUE(Ack(a).contains("<MSGID:32>" + id));
+}
+
+// An id whose change waits for the disk is not written by the compaction
+// of the ids file either.
+TEST_F(Pipeline, TheIdsFilesCompactionWritesNoIdThatWaitsForTheDisk)
+{
+    // A file one short of its compaction at reading.
+    QByteArray ids;
+    const int n = TDespachoEnlace::kMaxIds + TDespachoEnlace::kMaxIds / 4;
+    for (int i = 0; i < n; ++i)
+        ids += QByteArray::number(i) + '\n';
+    ASSERT_TRUE(orvtest::WriteAll(Archivo("sync_aplicados.dat"), ids));
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    despacho->SetAplicador(&aplicador);
+    Identificar();
+    const QString id(32, 'E');
+    anfitrion.pedido = 1;
+    despacho->RecibirMensaje(ConId(Log("EA1AA"), id), omEsclavo, &a, false);
+    ASSERT_EQ(despacho->AcksEnEspera(), 1);
+    // Taken ids up to the compaction while it waits.
+    for (int i = n; i < 2 * TDespachoEnlace::kMaxIds; ++i)
+        despacho->AnotarMensajeVisto(QStringLiteral("M|X%1").arg(i));
+    const QByteArray escrito = Leer("sync_aplicados.dat");
+    ASSERT_LT(escrito.count('\n'), n) << "compacted";
+    EXPECT_FALSE(escrito.contains(id.toLatin1()));
+    anfitrion.enDisco = 1;
+    despacho->LibroGuardado();
+    EXPECT_TRUE(Leer("sync_aplicados.dat").contains(id.toLatin1()));
+}
+
 TEST_F(Pipeline, ADamagedLastLineOfTheTakenIdsNeverSwallowsTheNextId)
 {
     const QString viejo(32, 'A'), nuevo(32, 'C');

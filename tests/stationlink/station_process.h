@@ -20,6 +20,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -220,6 +222,18 @@ inline std::string Informe(const Estacion &e)
     for (const QString &f : QDir(e.home.path()).entryList({"*.log"}, QDir::Files))
         r += "--- " + f.toStdString() + "\n" + orvtest::ReadAll(e.home.file(f)).right(4000).toStdString();
     return r;
+}
+
+// The three stop, each exiting cleanly, and hold the same contacts, cell
+// by cell.
+inline void TerminanIguales(Estacion &a, Estacion &b, Estacion &c)
+{
+    for (Estacion *e : {&a, &b, &c}) {
+        e->Parar();
+        EXPECT_EQ(e->p.exitCode(), 0) << e->ip.toStdString();
+    }
+    EXPECT_EQ(a.Contactos(), b.Contactos());
+    EXPECT_EQ(b.Contactos(), c.Contactos());
 }
 
 // The config.ini lines that have a station follow `maestro`.

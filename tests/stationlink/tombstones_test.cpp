@@ -3,10 +3,13 @@
 // agreeing with a plain scan.
 #include "link_fixture.h"
 
+#include "platform/atomic_file.h"
 #include "stationlink/link_message.h"
 
 #include <QDir>
 #include <QRandomGenerator>
+
+#include <functional>
 
 using namespace linktest;
 
@@ -229,4 +232,35 @@ TEST(TumbasRutas, RemoteLogNameFromTheSettingOrTheSlaveChoice)
     ASSERT_TRUE(
         orvtest::WriteAll(home.file(QStringLiteral("config.ini")), "[section 1]\r\nRemoteLog= Campo \r\n"));
     EXPECT_EQ(enlace.NombreLogRemoto(), QStringLiteral("Campo"));
+}
+
+// A list whose write failed (a full disk) is not on disk, which the file
+// server waits for, until the link's timer has written it again.
+TEST_F(Tumbas, AListWhoseWriteFailedIsWrittenAgainByTheTimer)
+{
+    Abrir(QStringLiteral("Campo"));
+    anfitrion.claves[1] = kClave;
+    const struct {
+        const char *archivo;
+        std::function<void(TEnlaceSincro &)> cambio;
+    } listas[] = {
+        {"logs/sync_tumbas.dat", [](TEnlaceSincro &e) { e.AnotarTumba(kClave); }},
+        {"logs/sync_realtas.dat", [](TEnlaceSincro &e) { e.QuitarTumba(kClave); }},
+        {"logs/sync_ediciones.dat", [](TEnlaceSincro &e) { e.SincroAnotarEdicion(QString(), 1); }},
+    };
+    for (const auto &l : listas) {
+        SCOPED_TRACE(l.archivo);
+        const QString ruta = Archivo(QString::fromLatin1(l.archivo));
+        bool lleno = true;
+        orv::SetAtomicWriteFaultForTests([&](const QString &r) { return lleno && r == ruta; });
+        l.cambio(*enlace);
+        EXPECT_FALSE(enlace->ListasEnDisco());
+        enlace->SincroTimer();
+        EXPECT_FALSE(enlace->ListasEnDisco()) << "still full";
+        lleno = false;
+        enlace->SincroTimer();
+        orv::SetAtomicWriteFaultForTests(nullptr);
+        EXPECT_TRUE(enlace->ListasEnDisco());
+        EXPECT_TRUE(Leer(QString::fromLatin1(l.archivo)).contains(kClave.toLatin1()));
+    }
 }
