@@ -341,8 +341,10 @@ constexpr double kBpskStrongLine = 50.0;
 // idle's two lines (with their neighbour bins) hold.
 constexpr double kBpskIdleShare = 0.7;
 // A peak beside the signal found that holds this share of its strongest
-// bin's power (and stands out of the noise) is another signal's.
-constexpr double kBpskOtherShare = 0.1;
+// bin's power (and stands out of the noise) is another signal's. At a tenth,
+// a lone signal 10 Hz off coming out of the noise showed one in a block and
+// was caught a block too late for its first character.
+constexpr double kBpskOtherShare = 0.2;
 // One block's noise spreads more than the average's: there a bin counts from
 // this many times the noise (one in 20 000 of noise alone reaches it).
 constexpr double kBpskOtherOverNoiseNow = 10.0;
