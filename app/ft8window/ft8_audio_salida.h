@@ -37,6 +37,9 @@ class TSalidaAudio
     virtual void Cerrar() = 0;
     // Where the last buffer went, where the output keeps it (a file).
     virtual QString Destino() const { return {}; }
+    // The last buffer never went on the air (its keying failed): an output
+    // that keeps what it played drops it.
+    virtual void Descartar() {}
     // An output that reports its end on the window's clock looks at the
     // clock now (the transmit timer asks, so a clock moved by hand is
     // followed at the timer's pace); the end is delivered from the event

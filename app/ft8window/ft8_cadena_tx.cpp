@@ -26,9 +26,18 @@ TCadenaTX::~TCadenaTX()
     if (ptt_.Activo()) {
         const QString como = ptt_.Descripcion();
         ptt_.Desactivar();
-        if (ev_.ptt && !ptt_.SueltaPendiente())
-            ev_.ptt(false, como);
+        if (!ptt_.SueltaPendiente())
+            AvisarPTT(false, como);
     }
+}
+
+void TCadenaTX::AvisarPTT(bool on, const QString &como)
+{
+    if (!on && !onAvisado_)
+        return;
+    onAvisado_ = on;
+    if (ev_.ptt)
+        ev_.ptt(on, como);
 }
 
 void TCadenaTX::Soltar()
@@ -42,8 +51,8 @@ void TCadenaTX::Soltar()
         return;
     ptt_.Desactivar();
     // A CAT release is reported when the radio confirms it (VigilarPTT).
-    if (ev_.ptt && !ptt_.SueltaPendiente())
-        ev_.ptt(false, como);
+    if (!ptt_.SueltaPendiente())
+        AvisarPTT(false, como);
 }
 
 void TCadenaTX::FijarNivel(int nivel)
@@ -130,8 +139,8 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
     // A CAT keying is reported, and the transmission is on the air, once
     // the radio has confirmed it.
     enAire_ = !ptt_.EsperaLlave();
-    if (ev_.ptt && enAire_)
-        ev_.ptt(true, ptt_.Descripcion());
+    if (enAire_)
+        AvisarPTT(true, ptt_.Descripcion());
 
     std::vector<int16_t> juego = RemuestrearTX(buf_, rate_ / 12000);
     if (juego.empty()) {
@@ -282,8 +291,7 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
     case TPTT::TAvisoPTT::llaveConfirmada:
         if (!ptt_.Activo())
             return;
-        if (ev_.ptt)
-            ev_.ptt(true, ptt_.Descripcion());
+        AvisarPTT(true, ptt_.Descripcion());
         if (fase_ == TFaseTX::transmitiendo && !enAire_) {
             enAire_ = true;
             AnunciarEnAire();
@@ -295,6 +303,9 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
         errorTX_ = QStringLiteral("PTT CAT: ") + e.motivo;
         registro(QStringLiteral("PTT CAT error: ") + e.motivo);
         if (ptt_.Activo() || fase_ == TFaseTX::transmitiendo) {
+            // Never on the air: what the output kept of it goes too.
+            if (salida_ && !enAire_)
+                salida_->Descartar();
             if (ev_.falloPTT)
                 ev_.falloPTT();
             Cerrar(false, true);
@@ -302,8 +313,7 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
         estado(errorTX_);
         return;
     case TPTT::TAvisoPTT::sueltaConfirmada:
-        if (ev_.ptt)
-            ev_.ptt(false, QStringLiteral("CAT"));
+        AvisarPTT(false, QStringLiteral("CAT"));
         if (sueltaAvisada_) {
             sueltaAvisada_ = false;
             registro(QStringLiteral("PTT CAT: el transceptor confirmó la recepción"));

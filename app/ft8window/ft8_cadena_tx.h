@@ -145,6 +145,9 @@ class TCadenaTX
     void AlFinDelAudio();
     // "TX en el aire" / "TUNE en el aire" in the status log.
     void AnunciarEnAire();
+    // Tells a keying (on) or a release; a release only when its keying was
+    // told (a keying that never went on the air has no "OFF").
+    void AvisarPTT(bool on, const QString &como);
 
     TEventos ev_;
     TPTT ptt_;
@@ -162,6 +165,8 @@ class TCadenaTX
     bool enAire_ = false;
     bool sueltaAvisada_ = false;
     TComoSalio comoSalio_;
+    // "ON" was told for the running keying: its release is told as "OFF".
+    bool onAvisado_ = false;
     QString errorTX_;
     QString destino_;
 };

@@ -356,6 +356,7 @@ void TForm59::Timer1Timer()
 {
     MostrarRanura();
     VigilarCaptura();
+    SeguirEnlaceCAT();
     VigilarFrecuenciaCAT();
     ActualizarEstadoCAT();
     ActualizarIntentos();

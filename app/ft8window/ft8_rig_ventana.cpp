@@ -4,6 +4,7 @@
 // decode list, the CAT auto-connect on show and the CAT state line.
 #include "ft8window/ft8_window.h"
 
+#include "logcore/band_plan.h"
 #include "rig/rig_panel.h"
 
 #include <QCheckBox>
@@ -88,9 +89,14 @@ void TForm59::ActualizarEstadoCAT()
         if (TRigX *rig = RigDelEnlace()) {
             try {
                 const qint64 f = rig->Freq();
+                QString fuera;
                 if (f >= 1)
                     texto = QStringLiteral("CAT OK   Dial: ") + MHzLocal(f, 6) +
-                            QStringLiteral(" MHz   Modo: ") + NombreModoRig(rig->Mode());
+                            QStringLiteral(" MHz   Modo: ") + NombreModoRig(rig->Mode()) +
+                            (RigFueraDeBanda(&fuera)
+                                 ? QStringLiteral("   Fuera de la banda ") + NombreBandaElegida() +
+                                       QStringLiteral(": no se transmite")
+                                 : QString());
             } catch (const std::exception &e) {
                 // Linked but silent: the link is not OK, and the dial last
                 // read may no longer be the radio's.
@@ -134,6 +140,69 @@ void TForm59::VigilarFrecuenciaCAT()
         AnotarRegistro(QStringLiteral("RX limpio por cambio de frecuencia: %1 -> %2 Hz").arg(antes).arg(f));
     }
     FUltimaFrecuenciaCAT = int(FVigiaDial.Ultima());
+}
+
+void TForm59::SeguirEnlaceCAT()
+{
+    TEnlaceCAT *e = EnlaceCAT();
+    TOmniRigX *cliente = CATConectado() ? e->OmniRig() : nullptr;
+    TRigX *rig = cliente ? cliente->Rig1 : nullptr;
+    const int banda = ComboBoxBanda->currentIndex();
+    if (!rig || rig->Reconectando() || banda < 0 || rig->Status() != ST_ONLINE)
+        return;
+    if (cliente != FRigBandaAplicada) {
+        // Hamlib takes several answers to open a link: one that came up
+        // after the window showed is tuned now, as on showing.
+        AnotarRegistro(QStringLiteral("CAT: enlace en línea; se aplica la banda ") + NombreBandaElegida());
+        AplicarBanda(banda);
+        return;
+    }
+    // A link opened again (its rigctld restarted, say) is tuned back only
+    // when its radio is found off the band: a dial moved within the band
+    // is the operator's.
+    if (rig->Aperturas() != FAperturasCAT && rig->LecturaAlDia()) {
+        FAperturasCAT = rig->Aperturas();
+        QString fuera;
+        if (RigFueraDeBanda(&fuera)) {
+            AnotarRegistro(QStringLiteral("CAT: enlace abierto de nuevo y ") + fuera +
+                           QStringLiteral("; se aplica la banda"));
+            AplicarBanda(banda);
+        }
+    }
+}
+
+QString TForm59::NombreBandaElegida() const
+{
+    const int banda = ComboBoxBanda->currentIndex();
+    return banda >= 0 && banda < kNumBandasFT8 ? QString::fromLatin1(BandasFT8()[size_t(banda)].nombre)
+                                               : QString();
+}
+
+bool TForm59::RigFueraDeBanda(QString *texto)
+{
+    TOmniRigX *cliente = CATConectado() ? EnlaceCAT()->OmniRig() : nullptr;
+    TRigX *rig = cliente ? cliente->Rig1 : nullptr;
+    const int banda = ComboBoxBanda->currentIndex();
+    if (!rig || banda < 0 || rig->Status() != ST_ONLINE)
+        return false;
+    // Our own tuning to the band is on its way: the radio carries it out
+    // before anything sent after it.
+    if (!rig->LecturaAlDia() && cliente == FRigBandaAplicada)
+        return false;
+    qint64 f = 0;
+    try {
+        f = rig->Freq();
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (f <= 0)
+        return false;
+    const qint64 dial = ::FrecuenciaDialBanda(banda, ComboBoxModo->currentIndex() != 1);
+    if (BandaDeKhz(double(f) / 1000.0) == BandaDeKhz(double(dial) / 1000.0))
+        return false;
+    *texto = QStringLiteral("el equipo está en ") + MHzLocal(f, 6) +
+             QStringLiteral(" MHz, fuera de la banda ") + NombreBandaElegida();
+    return true;
 }
 
 // ------------------------------------------------------------------ bands
@@ -181,6 +250,8 @@ void TForm59::AplicarBanda(int indice)
     }
     QString error;
     if (SintonizarBandaCAT(*rig, f, &error)) {
+        FRigBandaAplicada = EnlaceCAT()->OmniRig();
+        FAperturasCAT = rig->Aperturas();
         LabelFreqInfo->setText(QStringLiteral("Frecuencia enviada: ") + MHzLocal(f, 6) +
                                QStringLiteral(" MHz"));
         AnotarRegistro(QStringLiteral("CAT: frecuencia -> %1 Hz").arg(f));

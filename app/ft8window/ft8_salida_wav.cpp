@@ -48,6 +48,15 @@ class TSalidaWav final : public TSalidaAudio
         frecuencia_ = 0;
     }
     QString Destino() const override { return destino; }
+    void Descartar() override
+    {
+        if (destino.isEmpty() || destino_->escritos.isEmpty() || destino_->escritos.last() != destino)
+            return;
+        QFile::remove(destino);
+        destino_->escritos.removeLast();
+        --destino_->siguiente;
+        destino.clear();
+    }
     void Comprobar() override { aviso_.Comprobar(); }
 
   private:

@@ -168,6 +168,19 @@ void TForm59::IniciarTX()
     FTXManual = false;
     ConfigurarCadenaTX();
     FEstadoCadena.clear();
+    // Nothing is keyed while the radio is off the band the window shows:
+    // the message would go out where nobody listens for it.
+    QString fuera;
+    if (FConfigPTT.modo == pttCat)
+        SeguirEnlaceCAT();
+    if (FConfigPTT.modo == pttCat && RigFueraDeBanda(&fuera)) {
+        FCadenaTX->Desarmar();
+        FEstadoCadena = QStringLiteral("TX bloqueado: ") + fuera;
+        FErrorTX = FEstadoCadena;
+        AnotarRegistro(QStringLiteral("TX abortado: ") + fuera);
+        AbortarInicioTX(true);
+        return;
+    }
     const QDateTime ahora = AhoraUTC();
     TInicioTX r = TInicioTX::noArmada;
     if (FTuneActivo) {

@@ -297,6 +297,8 @@ void TForm59::FormShow()
         CargarBandas();
     }
     LeerConfigPTT();
+    // The band is sent again to whatever link is up, now or later.
+    FRigBandaAplicada = nullptr;
     if (CATConectado() && ComboBoxBanda->currentIndex() >= 0)
         AplicarBanda(ComboBoxBanda->currentIndex());
     if (!CapturaAbierta())

@@ -26,6 +26,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPointer>
 #include <QRgb>
 #include <QString>
 #include <QWidget>
@@ -215,6 +216,16 @@ class TForm59 : public QWidget
     void OlvidarQSO();
     void VigilarFrecuenciaCAT();
     void ActualizarEstadoCAT();
+    // A CAT link that came up since the window showed gets the band the
+    // window shows, and one opened again gets it when the radio is found
+    // off that band (a rigctld started again may have reset it).
+    void SeguirEnlaceCAT();
+    // The radio linked by CAT is, as last read, off the band the window
+    // shows; `texto` says where it is. False while no reading tells (no
+    // link, or our own tuning to the band still on its way).
+    bool RigFueraDeBanda(QString *texto);
+    // "20M", the band the list shows; empty for none.
+    QString NombreBandaElegida() const;
     void Timer1Timer();
     void TimerTXTimer();
     void TimerCATTimer();
@@ -534,6 +545,10 @@ class TForm59 : public QWidget
     bool FCargandoBandas = false;
     TVigiaDial FVigiaDial;
     bool FPanelRigSinEncima = false;
+    // The rig client the window's band was last sent to (null: none since
+    // the window showed), and how many times its link had been opened then.
+    QPointer<TOmniRigX> FRigBandaAplicada;
+    int FAperturasCAT = 0;
     int FDXFreq = 1500;
     // Decode list: chosen row (-1 none), selection events held off.
     int FItemSeleccionado = -1;

@@ -52,6 +52,25 @@ qint64 AhoraMs()
 
 std::atomic<int> g_liveWorkers{0};
 
+// The error log's line of a failed rig call, once: the writes queued
+// behind a call that failed (a link being opened again) fail alike, and
+// their one reason is written once a second at most.
+void TrazaCAT(const QString &texto)
+{
+    static QMutex m;
+    static QString ultima;
+    static qint64 desde = 0;
+    {
+        QMutexLocker l(&m);
+        const qint64 ahora = AhoraMs();
+        if (texto == ultima && ahora - desde < 1000)
+            return;
+        ultima = texto;
+        desde = ahora;
+    }
+    TrazaError(texto);
+}
+
 // What the client says while the connection is being opened again; `intento`
 // is the last attempt that failed, 0 before the first.
 QString TextoReconexion(int intento, const QString &error)
@@ -462,8 +481,12 @@ struct TRigLink {
     // calls, and how many answers of the radio that call waits for.
     std::atomic<qint64> llamadaDesde{0};
     std::atomic<int> llamadaRespuestas{1};
-    // The radio's usual time for one answer as measured, 0 until then.
+    // The radio's usual time for one answer as measured, 0 until then, and
+    // the slowest of its last answers.
     std::atomic<qint64> respuestaMs{0};
+    std::atomic<qint64> respuestaLentaMs{0};
+    // The number of the release the call under way carries, 0 for none.
+    std::atomic<quint64> llamadaSuelta{0};
     // The client said the radio does not answer (a call hung).
     std::atomic<bool> sinRespuesta{false};
     // The number of the last release requested: a keying numbered below
@@ -556,12 +579,19 @@ class TRigWorker : public QObject
         // Written behind a call after the client went: already on its way.
         if (stopped_ && !tx && numero <= link_->sueltaDetras)
             return;
+        // Written behind a call and confirmed already: the radio carried
+        // it out, and its confirmation has gone to the client.
+        if (!tx && numero <= sueltaDetrasHecha_)
+            return;
         QString error;
         bool llamado = false;
+        if (!tx)
+            link_->llamadaSuelta = numero;
         const bool ok = Disponible(&error) && Llamar(1, [&] {
                             llamado = true;
                             return backend_->SetPtt(tx, &error);
                         });
+        link_->llamadaSuelta = 0;
         const bool rechazo = !ok && llamado && backend_->PttRechazado();
         // A release the connection being opened again could not take is
         // carried out as soon as it is open: the radio may be transmitting
@@ -570,6 +600,15 @@ class TRigWorker : public QObject
             sueltaEnEspera_ = std::max(sueltaEnEspera_, numero);
         Post([numero, ok, error, rechazo, tx](TOmniRigX &c) { c.OnTxDone(numero, ok, error, rechazo, tx); });
         PedirSondeo();
+    }
+
+    // The next attempt of the connection being opened again, now.
+    void ReconectarYa()
+    {
+        if (stopped_ || !reconectando_)
+            return;
+        reconexion_->stop();
+        Reconectar();
     }
 
     void Stop()
@@ -611,8 +650,10 @@ class TRigWorker : public QObject
         // anything it confirmed is told.
         if (ok && link_->sinRespuesta.exchange(false))
             Post([](TOmniRigX &c) { c.OnRespondio(); });
-        if (const quint64 n = backend_->SueltaDetrasConfirmada())
+        if (const quint64 n = backend_->SueltaDetrasConfirmada()) {
+            sueltaDetrasHecha_ = std::max(sueltaDetrasHecha_, n);
             Post([n](TOmniRigX &c) { c.OnTxDone(n, true, QString(), false, false); });
+        }
         if (opened_ && !reconectando_ && backend_->HayQueReabrir())
             EmpezarReconexion();
         return ok;
@@ -629,6 +670,7 @@ class TRigWorker : public QObject
         std::array<qint64, kMuestras> orden = muestras_;
         std::sort(orden.begin(), orden.begin() + n);
         link_->respuestaMs = orden[size_t(n / 2)];
+        link_->respuestaLentaMs = orden[size_t(n - 1)];
     }
 
     // Nothing goes to the radio while its connection is being opened again.
@@ -714,6 +756,8 @@ class TRigWorker : public QObject
     // The last release asked for while the connection was being opened
     // again, 0 for none.
     quint64 sueltaEnEspera_ = 0;
+    // The last release written behind a call that the radio confirmed.
+    quint64 sueltaDetrasHecha_ = 0;
     std::array<qint64, kMuestras> muestras_{};
     int nMuestras_ = 0;
     // The client's writes carried out so far (see TRigX::LecturaAlDia).
@@ -750,6 +794,11 @@ void TRigX::CheckOnline() const
 qint64 TRigX::RespuestaMs() const
 {
     return owner_->link_ ? qint64(owner_->link_->respuestaMs) : 0;
+}
+
+qint64 TRigX::RespuestaLentaMs() const
+{
+    return owner_->link_ ? qint64(owner_->link_->respuestaLentaMs) : 0;
 }
 
 bool TRigX::Reconectando() const
@@ -871,6 +920,11 @@ void TOmniRigX::Connect(const TRigConfig &cfg)
         w, [w, cfg] { w->Open(cfg); }, Qt::QueuedConnection);
 }
 
+void TOmniRigX::ReconectarYa()
+{
+    Queue([](TRigWorker &w) { w.ReconectarYa(); });
+}
+
 int TOmniRigX::LiveWorkers()
 {
     return g_liveWorkers.load();
@@ -889,10 +943,12 @@ void TOmniRigX::OnOpened(bool ok, const QString &error)
 {
     connecting_ = false;
     connected_ = ok;
-    if (!ok)
+    if (!ok) {
         SetStatus(ST_PORTBUSY, error);
-    else
+    } else {
+        rig1_.aperturas_ = 1;
         emit RigTypeChange(1);
+    }
     emit ConnectFinished(ok, error);
 }
 
@@ -920,7 +976,7 @@ void TOmniRigX::OnWriteFailed(const QString &error)
     // While the connection is opened again, the radio's state says so.
     if (!reconectando_)
         rig1_.lastError_ = error;
-    TrazaError(QStringLiteral("CAT: ") + error);
+    TrazaCAT(QStringLiteral("CAT: ") + error);
 }
 
 void TOmniRigX::OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo, bool tx)
@@ -960,7 +1016,10 @@ void TOmniRigX::VigilarLlamada()
 void TOmniRigX::SoltarDetras()
 {
     const quint64 suelta = link_->ultimaSuelta;
-    if (suelta <= link_->sueltaDetras)
+    // The call under way is that release (or a later one): the radio
+    // carries it out when it answers, and one more behind it would only
+    // hold its answer back.
+    if (suelta <= link_->sueltaDetras || suelta <= link_->llamadaSuelta)
         return;
     std::shared_ptr<TRigBackend> b;
     {
@@ -990,6 +1049,7 @@ void TOmniRigX::OnRespondio()
 void TOmniRigX::OnReconectado()
 {
     reconectando_ = false;
+    ++rig1_.aperturas_;
     TrazaError(QStringLiteral("CAT: conexión con el transceptor abierta de nuevo"));
 }
 

@@ -152,6 +152,10 @@ class TRigX
     // The radio's usual time for one answer as measured on the link (ms),
     // 0 before the first: a slow radio is given time in proportion.
     qint64 RespuestaMs() const;
+    // The slowest of the radio's last few answers (ms): a radio that has
+    // just turned slow is waited for at its new pace before its usual time
+    // catches up.
+    qint64 RespuestaLentaMs() const;
     quint64 TxFallido() const { return txFallido_; }
     QString TxError() const { return txError_; }
     // The last failed change was refused by a radio that answered (it did
@@ -179,6 +183,10 @@ class TRigX
     // The connection to the radio is being opened again: nothing reaches
     // the radio meanwhile but the last release, once it is open.
     bool Reconectando() const;
+    // How many times the connection has been opened: 1 once linked, one
+    // more each time it was opened again (the radio behind it may have
+    // been reset meanwhile).
+    int Aperturas() const { return aperturas_; }
 
   private:
     friend class TOmniRigX;
@@ -197,6 +205,7 @@ class TRigX
     bool txRechazado_ = false;
     quint64 escriturasPedidas_ = 0;
     quint64 leidoTrasEscritura_ = 0;
+    int aperturas_ = 0;
     QString txError_;
     QString lastError_;
 };
@@ -216,6 +225,10 @@ class TOmniRigX : public QObject
     void Connect(const TRigConfig &cfg);
     bool Connected() const { return connected_; }
     bool Connecting() const { return connecting_; }
+    // While the connection is being opened again, the next attempt is made
+    // now instead of after its pause: a close with a release still to
+    // deliver tries a rigctld that may be back already.
+    void ReconectarYa();
 
     TRigX *const Rig1 = &rig1_;
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <utility>
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -78,7 +79,7 @@ QString TextoPTT(const TConfigPTT &cfg)
     case pttCom:
         return QStringLiteral("PTT: ") + cfg.Puerto() + QLatin1Char(' ') + cfg.Linea();
     case pttCat:
-        return QStringLiteral("PTT: CAT (OmniRig)");
+        return QStringLiteral("PTT: CAT (Hamlib)");
     case pttVox:
         break;
     }
@@ -330,6 +331,7 @@ void TPTT::Desactivar()
         primeraSuelta_ = 0;
         reenvios_ = 0;
         radioCallada_ = false;
+        trasReconexion_ = false;
         motivoSuelta_.clear();
         QString error;
         if (!EnviarSuelta(rig_, &error)) {
@@ -366,7 +368,7 @@ bool TPTT::EnviarSuelta(TOmniRigX *rig, QString *error)
 int TPTT::PlazoConfirmacion() const
 {
     const TOmniRigX *rig = rigEspera_;
-    const qint64 respuesta = rig ? rig->Rig1->RespuestaMs() : 0;
+    const qint64 respuesta = rig ? rig->Rig1->RespuestaLentaMs() : 0;
     return int(std::min<qint64>(std::max(0, plazoConfirmacionMs) + kVecesRespuesta * respuesta, 600000));
 }
 
@@ -390,10 +392,8 @@ void TPTT::Esperar(TOmniRigX *rig, bool llave)
     esperaLlave_ = llave;
 }
 
-TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
+TPTT::TConfirmacion TPTT::Respuesta(QString *error)
 {
-    if (!esperando_)
-        return TConfirmacion::confirmada;
     TOmniRigX *rig = rigEspera_;
     if (!rig) {
         esperando_ = false;
@@ -413,15 +413,30 @@ TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
         rechazada_ = r->TxRechazado();
         return TConfirmacion::fallida;
     }
-    const int plazo = PlazoConfirmacion();
-    if (desde_.elapsed() > plazo) {
-        esperando_ = false;
-        *error = QStringLiteral("el transceptor no confirmó %1 en %2 s")
-                     .arg(esperaLlave_ ? QStringLiteral("la transmisión") : QStringLiteral("la recepción"))
-                     .arg(QString::number(plazo / 1000.0, 'g', 3));
-        return TConfirmacion::fallida;
-    }
     return TConfirmacion::pendiente;
+}
+
+TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
+{
+    if (!esperando_)
+        return TConfirmacion::confirmada;
+    TConfirmacion c = Respuesta(error);
+    const int plazo = PlazoConfirmacion();
+    if (c != TConfirmacion::pendiente || desde_.elapsed() <= plazo)
+        return c;
+    // The radio's answer may have come in time and still wait to be
+    // delivered (the caller was busy when it came): it is taken before
+    // the wait is said to have run out.
+    if (TOmniRigX *rig = rigEspera_)
+        QCoreApplication::sendPostedEvents(rig, QEvent::MetaCall);
+    c = Respuesta(error);
+    if (c != TConfirmacion::pendiente)
+        return c;
+    esperando_ = false;
+    *error = QStringLiteral("el transceptor no confirmó %1 en %2 s")
+                 .arg(esperaLlave_ ? QStringLiteral("la transmisión") : QStringLiteral("la recepción"))
+                 .arg(QString::number(plazo / 1000.0, 'g', 3));
+    return TConfirmacion::fallida;
 }
 
 TPTT::TEventoPTT TPTT::Vigilar()
@@ -477,10 +492,16 @@ TPTT::TEventoPTT TPTT::Vigilar()
         return ev;
     }
     // A link being opened again takes no release but carries out the last
-    // one once it is open: no resend is spent on it meanwhile, and the
-    // radio's answer is awaited as from a radio that stopped answering.
+    // one once it is open: no resend is spent on it meanwhile, and once it
+    // is open that release is awaited as one just sent, not sent again.
     if (rig->Rig1->Reconectando()) {
-        radioCallada_ = true;
+        trasReconexion_ = true;
+        return ev;
+    }
+    if (std::exchange(trasReconexion_, false)) {
+        radioCallada_ = false;
+        proximoReenvioMs_ = PlazoConfirmacion();
+        desdeFallo_.start();
         return ev;
     }
     // A radio that answers again after not answering gets the release at
@@ -510,6 +531,13 @@ bool TPTT::Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &av
 {
     if (activo_)
         Desactivar();
+    // A link waiting out its pause between attempts is tried once more now:
+    // its rigctld may be back, and nothing follows the release after this.
+    bool reintento = false;
+    if (TOmniRigX *rig = rigEspera_; rig && (esperando_ || sueltaPendiente_) && rig->Rig1->Reconectando()) {
+        rig->ReconectarYa();
+        reintento = true;
+    }
     QElapsedTimer reloj;
     reloj.start();
     while (esperando_ || sueltaPendiente_) {
@@ -518,6 +546,12 @@ bool TPTT::Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &av
         if (TOmniRigX *rig = rigEspera_)
             QCoreApplication::sendPostedEvents(rig, QEvent::MetaCall);
         TEventoPTT e = Vigilar();
+        // The release the link could not take while it was being opened
+        // again is the one it carries out once open: awaited to the end.
+        if (reintento && e.aviso == TAvisoPTT::sueltaSinConfirmar && reloj.elapsed() <= plazoMs) {
+            QThread::msleep(5);
+            continue;
+        }
         const bool sinConfirmar =
             e.aviso == TAvisoPTT::sueltaSinConfirmar || e.aviso == TAvisoPTT::sueltaAbandonada;
         if (!sinConfirmar && reloj.elapsed() > plazoMs) {

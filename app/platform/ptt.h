@@ -73,7 +73,7 @@ TConfigPTT LeerConfigPTT(const TSeleccionPTT &sel, const std::function<QString(c
 // The same with the installed settings window and the program's config.ini.
 TConfigPTT LeerConfigPTT();
 
-// "PTT: VOX - revisa Configurar CAT", "PTT: COM5 RTS", "PTT: CAT (OmniRig)".
+// "PTT: VOX - revisa Configurar CAT", "PTT: COM5 RTS", "PTT: CAT (Hamlib)".
 QString TextoPTT(const TConfigPTT &cfg);
 
 // ---------------------------------------------------------- serial line
@@ -234,6 +234,8 @@ class TPTT
     // The CAT keying or release awaiting the radio's confirmation.
     enum class TConfirmacion { confirmada, pendiente, fallida };
     TConfirmacion Confirmacion(QString *error);
+    // What the radio has answered so far, the wait's time aside.
+    TConfirmacion Respuesta(QString *error);
     void Esperar(TOmniRigX *rig, bool llave);
     // Sends the release to the radio last keyed by CAT.
     bool EnviarSuelta(TOmniRigX *rig, QString *error);
@@ -245,6 +247,8 @@ class TPTT
     int proximoReenvioMs_ = 0;
     QElapsedTimer desdeFallo_;
     bool radioCallada_ = false;
+    // The link was being opened again at the last look.
+    bool trasReconexion_ = false;
     QString motivoSuelta_;
     QPointer<TOmniRigX> rigEspera_;
     quint64 numero_ = 0;

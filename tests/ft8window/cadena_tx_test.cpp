@@ -286,9 +286,11 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
             EXPECT_FALSE(ptt_.contains("OFF"));
             EXPECT_TRUE(cadena_->PTT().SueltaPendiente());
             // The radio wakes up: it carries out the keying, then the
-            // releases queued behind it, and confirms them.
+            // releases queued behind it, and confirms them; a keying never
+            // told ON has no OFF.
             puerta->release(1000);
-            EXPECT_TRUE(esperar([&] { return ptt_.contains("OFF"); })) << ptt_.join(",").toStdString();
+            EXPECT_TRUE(esperar([&] { return estado_.startsWith("PTT liberado"); })) << estado_.toStdString();
+            EXPECT_FALSE(ptt_.contains("OFF")) << ptt_.join(",").toStdString();
             const QStringList w = falsa.radio->Writes();
             EXPECT_EQ(w.value(0), "T 1");
             EXPECT_GE(w.size(), 2);
@@ -298,8 +300,11 @@ TEST_F(CadenaTest, CatKeyingIsConfirmedByTheRadioOrTheTransmissionStops)
                 falsa.radio->pttGate.reset();
             }
         } else {
-            // A radio that refused the keying confirms the release at once.
-            EXPECT_TRUE(esperar([&] { return ptt_.contains("OFF"); }));
+            // A radio that refused the keying confirms the release at once;
+            // a keying never told ON has no OFF.
+            EXPECT_TRUE(esperar(
+                [&] { return !cadena_->PTT().EsperaConfirmacion() && !cadena_->PTT().SueltaPendiente(); }));
+            EXPECT_FALSE(ptt_.contains("OFF")) << ptt_.join(",").toStdString();
             EXPECT_EQ(falsa.radio->Writes(), QStringList({"T 0"}));
         }
         esperar([&] { return !cadena_->PTT().EsperaConfirmacion() && !cadena_->PTT().SueltaPendiente(); });

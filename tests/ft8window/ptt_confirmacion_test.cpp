@@ -12,7 +12,9 @@
 #include "../rig/rele_rig.h"
 #include "../rig/rig_test_support.h"
 #include "ft8window/ft8_audio_salida.h"
+#include "ft8window/ft8_salida_wav.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -89,8 +91,14 @@ class PttConfirmacionTest : public Ft8QSOTest
 
 TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
 {
+    // Each transmission as a file: one that never went on the air leaves
+    // none.
+    auto wav = std::make_shared<TDestinoWav>(home.file("tx"));
+    ASSERT_TRUE(QDir().mkpath(wav->carpeta));
+    FijarFabricaSalidaAudio([wav] { return CrearSalidaWav(wav); });
     for (const CasoRele &c : kCasosRele) {
         SCOPED_TRACE(c.nombre);
+        const qsizetype wavAntes = wav->escritos.size();
         ptt.clear();
         emitidos.clear(); // a new window may take the old one's address
         rele_.Preparar(c.radio);
@@ -150,20 +158,28 @@ TEST_F(PttConfirmacionTest, OnTheAirAndReleasedOnlyAsTheRadioConfirms)
             if (c.radio == RadioRele::congelaTrasLlave) {
                 EXPECT_EQ(PttRadio(), "1") << "the radio really is still keyed";
             }
-            // It wakes up: the release reaches it behind anything held,
-            // the radio confirms it, and only then is PTT OFF.
+            // It wakes up: the release reaches it behind anything held and
+            // the radio confirms it; PTT OFF only for a keying that was
+            // told ON.
             rele_.Despertar();
             EXPECT_TRUE(EsperarReal(
-                w, [&] { return ptt.contains("OFF CAT"); }, 20000))
+                w,
+                [&] { return w.LabelEstadoTX->text().startsWith("PTT liberado: el transceptor confirmó"); },
+                20000))
                 << rele_.OrdenesPTT().join(",").toStdString();
             EXPECT_EQ(PttRadio(), "0");
-            EXPECT_TRUE(Registro().mid(registroAntes.size()).contains("PTT OFF (CAT)"));
+            EXPECT_EQ(ptt.contains("OFF CAT"), llaveOk) << ptt.join(",").toStdString();
+            EXPECT_EQ(Registro().mid(registroAntes.size()).contains("PTT OFF (CAT)"), llaveOk);
         }
         EXPECT_EQ(rele_.OrdenesPTT().last(), "T 0");
+        EXPECT_EQ(wav->escritos.size(), wavAntes + (llaveOk ? 1 : 0))
+            << wav->escritos.join(",").toStdString();
+        EXPECT_EQ(QDir(wav->carpeta).entryList(QDir::Files).size(), wav->escritos.size());
         estaciones.clear();
         rele_.RechazarLlave(false);
         reloj.Advance(60000);
     }
+    FijarFabricaSalidaAudio(nullptr);
 }
 
 // The window goes a second after a keying the radio, frozen before it,
@@ -254,6 +270,66 @@ TEST_F(PttConfirmacionTest, ARigctldStartedAgainIsLinkedAndKeyedAgain)
     EXPECT_TRUE(EsperarReal(w, [&] { return ptt.contains("ON CAT"); }))
         << w.LabelEstadoTX->text().toStdString();
     EXPECT_EQ(PttRadio(), "1");
+}
+
+} // namespace
+
+namespace
+{
+
+// The radio sits on 145 MHz FM, as Hamlib's dummy radio starts, and its
+// link comes up only after the window showed 20M (Hamlib takes several
+// answers to open it, slowly over a slow line): the window tunes it to the
+// band then. A radio moved off the band afterwards (its front panel, another
+// program) is never keyed, and the band line says why.
+TEST_F(PttConfirmacionTest, ALinkThatComesUpLaterGetsTheBandAndNothingIsKeyedOffIt)
+{
+    ASSERT_EQ(rigctld_.Rigctl({"f"}).value(0), "145000000");
+    rele_.Retrasar(300);
+    TRigConfig cfg;
+    cfg.modelo = 2;
+    cfg.puerto = rele_.Address();
+    auto tarde = std::make_unique<TOmniRigX>();
+    enlace_.rig = tarde.get();
+    VentanaPrueba &w = Ventana();
+    ASSERT_FALSE(w.CATConectado());
+    ASSERT_TRUE(w.ComboBoxBanda->currentText().startsWith("20M"));
+    tarde->Connect(cfg);
+    const auto timers = [&] {
+        w.Timer1Timer();
+        w.TimerTXTimer();
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            timers();
+            return rigctld_.Rigctl({"f"}).value(0) == "14074000" && rigctld_.Rigctl({"m"}).value(0) == "USB";
+        },
+        30000))
+        << w.LabelFreqInfo->text().toStdString();
+    rele_.Retrasar(0);
+
+    // Moved off the band behind the window's back.
+    rigctld_.Rigctl({"F", "145000000"});
+    rigctld_.Rigctl({"M", "FM", "0"});
+    ASSERT_TRUE(WaitFor([&] {
+        timers();
+        return w.FUltimaFrecuenciaCAT == 145000000;
+    })) << w.FUltimaFrecuenciaCAT;
+    EXPECT_TRUE(w.LabelFreqInfo->text().contains("Fuera de la banda 20M: no se transmite"))
+        << w.LabelFreqInfo->text().toStdString();
+    w.MarcarEnableTX(true);
+    Pasar(w, 16000);
+    Pump(500);
+    EXPECT_FALSE(rele_.OrdenesPTT().contains("T 1")) << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_FALSE(ptt.contains("ON CAT"));
+    EXPECT_EQ(PttRadio(), "0");
+    EXPECT_TRUE(w.LabelEstadoTX->text().contains("fuera de la banda 20M"))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_FALSE(w.FAutoTX);
+    // The window's own band stays on the radio's as set: not tuned back.
+    EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "145000000");
+    estaciones.clear();
+    enlace_.rig = rig_.get();
 }
 
 } // namespace

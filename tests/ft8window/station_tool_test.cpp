@@ -490,6 +490,75 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     EXPECT_EQ(rele.OrdenesPTT(), (QStringList{"T 1", "T 0", "T 1", "T 0", "T 1", "T 0"}));
 }
 
+// The rig answers in 0.2 s, then, once the station has keyed for its
+// report, in 2.5 s: the release it confirms in its new time is taken as
+// confirmed, only one release reaches it, and the QSO is completed and
+// logged as with a rig that was slow from the start.
+TEST_F(EstacionFT8Test, ARigThatTurnsSlowMidQsoKeepsItsQso)
+{
+    using rigtest::DummyRigctld;
+    if (!DummyRigctld::WithRigctl())
+        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+    DummyRigctld rigctld;
+    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    rigtest::ReleRig rele;
+    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    rele.Retrasar(200);
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
+                                               "Transceiver=2\r\nHamlibModelo=2\r\nHamlibPuerto=" +
+                                                   rele.Address().toUtf8() + "\r\n");
+    TStringGrid log(30, 2);
+    log.SetFixedRows(1);
+    log.SetCell(1, 0, "Distintivo");
+    const QString lbk = home.file("contactos.lbk");
+    SaveStringGrid(log, lbk);
+    const char *const oidos[] = {"CQ EA1ABC IN80",    nullptr, "EA1AB EA1ABC -05", nullptr,
+                                 "EA1AB EA1ABC RR73", nullptr};
+    QStringList args{"ft8-station", "--lbk", lbk,        "--responder",         "EA1ABC",
+                     "--cola",      "1",     "--inicio", "2024-03-09T12:00:00Z"};
+    for (int i = 0; i < 6; ++i) {
+        std::vector<ftsim::Signal> senales;
+        if (oidos[i])
+            senales.push_back({oidos[i], -6, 0.3f, 1500});
+        args << Ranura(QStringLiteral("j%1.wav").arg(i), senales, true, uint64_t(i + 11));
+    }
+    QProcess p;
+    p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+    p.start(QStringLiteral(FT8_ORVTOOL), args);
+    ASSERT_TRUE(p.waitForStarted(30000));
+    QString out;
+    int llaves = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300000) {
+        const bool fin = p.state() == QProcess::NotRunning || p.waitForFinished(50);
+        while (p.canReadLine()) {
+            const QString linea = QString::fromUtf8(p.readLine());
+            out += linea;
+            // The report's keying confirmed: the rig turns slow.
+            if (linea.startsWith("PTT\t") && linea.contains("\tON\t") && ++llaves == 2)
+                rele.Retrasar(2500);
+        }
+        if (fin)
+            break;
+    }
+    out += QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_EQ(p.state(), QProcess::NotRunning);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+    const QString registro = QString::fromUtf8(orvtest::ReadAll(home.file("Orv_ft8.log")));
+    EXPECT_FALSE(registro.contains("sin confirmar")) << registro.toStdString();
+    EXPECT_FALSE(registro.contains("PTT CAT error")) << registro.toStdString();
+    const QStringList ptt = Lineas(out, {"PTT"});
+    ASSERT_EQ(ptt.size(), 6) << out.toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(ptt[i].endsWith(i % 2 ? "\tOFF\tCAT" : "\tON\tCAT")) << ptt[i].toStdString();
+    const QStringList qso = Lineas(out, {"QSO"});
+    ASSERT_EQ(qso.size(), 1) << out.toStdString();
+    EXPECT_TRUE(qso[0].startsWith("QSO\tguardado\tEA1ABC|20M|FT8|")) << qso[0].toStdString();
+    EXPECT_EQ(rele.OrdenesPTT(), (QStringList{"T 1", "T 0", "T 1", "T 0", "T 1", "T 0"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest, ::testing::Values(400, 1000),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::to_string(i.param) + "ms";

@@ -162,7 +162,7 @@ TEST_F(TxVentanaTest, CatPttWithoutLinkDisablesTheTxControlsAndVoxDoesNot)
     w.FAutoTX = true;
     w.CheckBoxEnableTX->setChecked(true);
     w.ActualizarEstadoCAT();
-    EXPECT_EQ(w.LabelPTT->text(), "PTT: CAT (OmniRig)");
+    EXPECT_EQ(w.LabelPTT->text(), "PTT: CAT (Hamlib)");
     EXPECT_FALSE(w.FAutoTX);
     EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
     for (QWidget *b :

@@ -49,7 +49,7 @@ TEST(PttConfig, WindowControlsFirstThenConfigIniThenFirstItem)
     EXPECT_EQ(c.modo, pttCat);
     EXPECT_EQ(c.Puerto(), QStringLiteral("COM5")); // empty item 15: the key
     EXPECT_EQ(c.Linea(), QStringLiteral("DTR"));
-    EXPECT_EQ(TextoPTT(c), QStringLiteral("PTT: CAT (OmniRig)"));
+    EXPECT_EQ(TextoPTT(c), QStringLiteral("PTT: CAT (Hamlib)"));
 
     // Keys out of range or not numbers: the first item.
     const QMap<QString, QString> malo = {{"Transceiver", "7"}, {"Comport", "15"}, {"PortBool", "abc"}};

@@ -454,6 +454,33 @@ TEST_F(PttReleTest, AReleaseMadeWhileTheLinkIsOpenedAgainReachesTheRigOnceItIsBa
     ASSERT_TRUE(rigctld_.Restart());
     EXPECT_TRUE(seguir(TPTT::TAvisoPTT::sueltaConfirmada, 20000));
     EXPECT_EQ(avisos.last(), TPTT::TAvisoPTT::sueltaConfirmada);
-    EXPECT_TRUE(rele_.OrdenesPTT().mid(antes).contains("T 0")) << rele_.OrdenesPTT().join(",").toStdString();
+    // Once: the link carries the release it kept, and the layer waits for
+    // its answer instead of sending it again.
+    Pump(1000);
+    EXPECT_EQ(rele_.OrdenesPTT().mid(antes), QStringList({"T 0"}))
+        << rele_.OrdenesPTT().join(",").toStdString();
     EXPECT_FALSE(ptt_.SueltaPendiente());
+}
+
+// The rigctld dies while the rig transmits and is back while the link waits
+// out its longest pause between attempts (8 s); the program ends then: the
+// close tries the link at once, and the release reaches the rig and is
+// confirmed instead of being given up with the rig keyed.
+TEST_F(PttReleTest, AClosingDuringTheReconnectionPauseTriesTheLinkOnceMore)
+{
+    QString error, registro;
+    ASSERT_TRUE(ptt_.Activar(&error, &registro)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return ptt_.Vigilar().aviso == TPTT::TAvisoPTT::llaveConfirmada; }));
+    rigctld_.Stop();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->LastError().contains("intento 5 "); }, 30000))
+        << rig_->Rig1->LastError().toStdString();
+    ASSERT_TRUE(rigctld_.Restart());
+    QList<TPTT::TAvisoPTT> avisos;
+    QString motivos;
+    EXPECT_TRUE(ptt_.Cerrar(ptt_.PlazoCierreMs(), [&](const TPTT::TEventoPTT &e) {
+        avisos << e.aviso;
+        motivos += e.motivo + QLatin1Char(' ');
+    })) << motivos.toStdString();
+    EXPECT_EQ(avisos, QList<TPTT::TAvisoPTT>({TPTT::TAvisoPTT::sueltaConfirmada}));
+    EXPECT_EQ(rigctld_.Rigctl({QStringLiteral("t")}).value(0).trimmed(), QStringLiteral("0"));
 }
