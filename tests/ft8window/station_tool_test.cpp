@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace
@@ -42,16 +43,28 @@ class EstacionFT8Test : public ::testing::Test
         return r;
     }
 
-    Salida Ejecutar(const QStringList &args)
+    // A run of ft8-station; `alLinea` sees each output line as it comes.
+    Salida Ejecutar(const QStringList &args, const std::function<void(const QString &)> &alLinea = {})
     {
         QProcess p;
         p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
         p.start(QStringLiteral(FT8_ORVTOOL), QStringList{QStringLiteral("ft8-station")} + args);
         Salida s;
-        if (!p.waitForFinished(300000))
-            return s;
+        QElapsedTimer t;
+        t.start();
+        for (bool fin = false; !fin;) {
+            if (t.elapsed() > 300000)
+                return s;
+            fin = p.state() == QProcess::NotRunning || p.waitForFinished(50);
+            while (p.canReadLine()) {
+                const QString linea = QString::fromUtf8(p.readLine());
+                s.out += linea;
+                if (alLinea)
+                    alLinea(linea);
+            }
+        }
         s.estado = p.exitCode();
-        s.out = QString::fromUtf8(p.readAllStandardOutput());
+        s.out += QString::fromUtf8(p.readAllStandardOutput());
         s.err = QString::fromUtf8(p.readAllStandardError());
         return s;
     }
@@ -74,6 +87,33 @@ class EstacionFT8Test : public ::testing::Test
         const QString ruta = home.file(nombre);
         EXPECT_TRUE(ftsim::WriteWav(ruta.toStdString(), audio, ftsim::kSampleRate, &error)) << error;
         return ruta;
+    }
+
+    // A QSO with EA1ABC answered through a rig at `rig` ("host:port"):
+    // config.ini with the station and PTT by CAT, an empty book, and the
+    // slots with EA1ABC in the even ones (ours, the odd ones, carry nothing
+    // heard). The arguments of ft8-station.
+    QStringList QSOPorCAT(const QString &rig, QString *lbk)
+    {
+        orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
+                                                   "Transceiver=2\r\nHamlibModelo=2\r\nHamlibPuerto=" +
+                                                       rig.toUtf8() + "\r\n");
+        TStringGrid log(30, 2);
+        log.SetFixedRows(1);
+        log.SetCell(1, 0, "Distintivo");
+        *lbk = home.file("contactos.lbk");
+        SaveStringGrid(log, *lbk);
+        const char *const oidos[] = {"CQ EA1ABC IN80",    nullptr, "EA1AB EA1ABC -05", nullptr,
+                                     "EA1AB EA1ABC RR73", nullptr};
+        QStringList args{"--lbk",  *lbk, "--responder", "EA1ABC",
+                         "--cola", "1",  "--inicio",    "2024-03-09T12:00:00Z"};
+        for (int i = 0; i < 6; ++i) {
+            std::vector<ftsim::Signal> senales;
+            if (oidos[i])
+                senales.push_back({oidos[i], -6, 0.3f, 1500});
+            args << Ranura(QStringLiteral("l%1.wav").arg(i), senales, true, uint64_t(i + 11));
+        }
+        return args;
     }
 };
 
@@ -431,9 +471,15 @@ TEST_F(EstacionFT8Test, EncodeToolTakesEveryMessageTheSequencerSendsAndTellsWhat
 
 // The station answers EA1ABC's CQ through a rig that answers every command
 // slowly (a rigctld far away over a slow link, here a relay holding each
-// answer): each keying and release is confirmed in its turn, and the QSO
-// runs to its end and lands in the book.
-class EstacionFT8RigLentoTest : public EstacionFT8Test, public ::testing::WithParamInterface<int>
+// answer), or that turns slow in the middle of the QSO, once the station
+// has keyed for its report: each keying and release is confirmed in its
+// turn (one release each), and the QSO runs to its end and lands in the
+// book.
+struct RitmoRig {
+    int antes;   // ms per answer from the start
+    int despues; // ms per answer once the report's keying is confirmed
+};
+class EstacionFT8RigLentoTest : public EstacionFT8Test, public ::testing::WithParamInterface<RitmoRig>
 {
 };
 
@@ -446,28 +492,13 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
     rigtest::ReleRig rele;
     ASSERT_TRUE(rele.Start(rigctld.Address()));
-    rele.Retrasar(GetParam());
-    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
-                                               "Transceiver=2\r\nHamlibModelo=2\r\nHamlibPuerto=" +
-                                                   rele.Address().toUtf8() + "\r\n");
-    TStringGrid log(30, 2);
-    log.SetFixedRows(1);
-    log.SetCell(1, 0, "Distintivo");
-    const QString lbk = home.file("contactos.lbk");
-    SaveStringGrid(log, lbk);
-    // EA1ABC in the even slots; ours, the odd ones, carry nothing heard.
-    const char *const oidos[] = {"CQ EA1ABC IN80",    nullptr, "EA1AB EA1ABC -05", nullptr,
-                                 "EA1AB EA1ABC RR73", nullptr};
-    QStringList ranuras;
-    for (int i = 0; i < 6; ++i) {
-        std::vector<ftsim::Signal> senales;
-        if (oidos[i])
-            senales.push_back({oidos[i], -6, 0.3f, 1500});
-        ranuras << Ranura(QStringLiteral("l%1.wav").arg(i), senales, true, uint64_t(i + 11));
-    }
-    const Salida s = Ejecutar(QStringList{"--lbk", lbk, "--responder", "EA1ABC", "--cola", "1", "--inicio",
-                                          "2024-03-09T12:00:00Z"} +
-                              ranuras);
+    rele.Retrasar(GetParam().antes);
+    QString lbk;
+    int llaves = 0;
+    const Salida s = Ejecutar(QSOPorCAT(rele.Address(), &lbk), [&](const QString &linea) {
+        if (linea.startsWith("PTT\t") && linea.contains("\tON\t") && ++llaves == 2)
+            rele.Retrasar(GetParam().despues);
+    });
     ASSERT_EQ(s.estado, 0) << s.err.toStdString();
     const QString registro = QString::fromUtf8(orvtest::ReadAll(home.file("Orv_ft8.log")));
     EXPECT_FALSE(registro.contains("sin confirmar")) << registro.toStdString();
@@ -490,78 +521,13 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     EXPECT_EQ(rele.OrdenesPTT(), (QStringList{"T 1", "T 0", "T 1", "T 0", "T 1", "T 0"}));
 }
 
-// The rig answers in 0.2 s, then, once the station has keyed for its
-// report, in 2.5 s: the release it confirms in its new time is taken as
-// confirmed, only one release reaches it, and the QSO is completed and
-// logged as with a rig that was slow from the start.
-TEST_F(EstacionFT8Test, ARigThatTurnsSlowMidQsoKeepsItsQso)
-{
-    using rigtest::DummyRigctld;
-    if (!DummyRigctld::WithRigctl())
-        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-    DummyRigctld rigctld;
-    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
-    rigtest::ReleRig rele;
-    ASSERT_TRUE(rele.Start(rigctld.Address()));
-    rele.Retrasar(200);
-    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
-                                               "Transceiver=2\r\nHamlibModelo=2\r\nHamlibPuerto=" +
-                                                   rele.Address().toUtf8() + "\r\n");
-    TStringGrid log(30, 2);
-    log.SetFixedRows(1);
-    log.SetCell(1, 0, "Distintivo");
-    const QString lbk = home.file("contactos.lbk");
-    SaveStringGrid(log, lbk);
-    const char *const oidos[] = {"CQ EA1ABC IN80",    nullptr, "EA1AB EA1ABC -05", nullptr,
-                                 "EA1AB EA1ABC RR73", nullptr};
-    QStringList args{"ft8-station", "--lbk", lbk,        "--responder",         "EA1ABC",
-                     "--cola",      "1",     "--inicio", "2024-03-09T12:00:00Z"};
-    for (int i = 0; i < 6; ++i) {
-        std::vector<ftsim::Signal> senales;
-        if (oidos[i])
-            senales.push_back({oidos[i], -6, 0.3f, 1500});
-        args << Ranura(QStringLiteral("j%1.wav").arg(i), senales, true, uint64_t(i + 11));
-    }
-    QProcess p;
-    p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
-    p.start(QStringLiteral(FT8_ORVTOOL), args);
-    ASSERT_TRUE(p.waitForStarted(30000));
-    QString out;
-    int llaves = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300000) {
-        const bool fin = p.state() == QProcess::NotRunning || p.waitForFinished(50);
-        while (p.canReadLine()) {
-            const QString linea = QString::fromUtf8(p.readLine());
-            out += linea;
-            // The report's keying confirmed: the rig turns slow.
-            if (linea.startsWith("PTT\t") && linea.contains("\tON\t") && ++llaves == 2)
-                rele.Retrasar(2500);
-        }
-        if (fin)
-            break;
-    }
-    out += QString::fromUtf8(p.readAllStandardOutput());
-    ASSERT_EQ(p.state(), QProcess::NotRunning);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
-    const QString registro = QString::fromUtf8(orvtest::ReadAll(home.file("Orv_ft8.log")));
-    EXPECT_FALSE(registro.contains("sin confirmar")) << registro.toStdString();
-    EXPECT_FALSE(registro.contains("PTT CAT error")) << registro.toStdString();
-    const QStringList ptt = Lineas(out, {"PTT"});
-    ASSERT_EQ(ptt.size(), 6) << out.toStdString();
-    for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(ptt[i].endsWith(i % 2 ? "\tOFF\tCAT" : "\tON\tCAT")) << ptt[i].toStdString();
-    const QStringList qso = Lineas(out, {"QSO"});
-    ASSERT_EQ(qso.size(), 1) << out.toStdString();
-    EXPECT_TRUE(qso[0].startsWith("QSO\tguardado\tEA1ABC|20M|FT8|")) << qso[0].toStdString();
-    EXPECT_EQ(rele.OrdenesPTT(), (QStringList{"T 1", "T 0", "T 1", "T 0", "T 1", "T 0"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest, ::testing::Values(400, 1000),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return std::to_string(i.param) + "ms";
+INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest,
+                         ::testing::Values(RitmoRig{400, 400}, RitmoRig{1000, 1000}, RitmoRig{200, 2500}),
+                         [](const ::testing::TestParamInfo<RitmoRig> &i) {
+                             return std::to_string(i.param.antes) + "ms" +
+                                    (i.param.despues != i.param.antes
+                                         ? "Luego" + std::to_string(i.param.despues) + "ms"
+                                         : std::string());
                          });
 
 } // namespace
