@@ -195,6 +195,14 @@ void TForm19::SpeedButton2Click()
     if (!orv::AskYesNo(QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."),
                        this))
         return;
+    // Another program may have opened the book while the question was up:
+    // the files go only while this program holds the book, so none opens it
+    // halfway through.
+    const EscrituraDeLibro retencion(contacts);
+    if (!retencion.Permitida()) {
+        orv::ShowMessage(retencion.Mensaje(), this);
+        return;
+    }
     QStringList failed;
     for (const QString &path : {header, contacts})
         if (QFile::exists(path) && !QFile::remove(path))

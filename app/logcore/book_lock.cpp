@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -34,6 +37,7 @@ struct Retencion {
     // grid no longer is the book, so nothing of it is written until the
     // book is opened again.
     bool perdido = false;
+    bool avisado = false; // the operator was told of the loss
 };
 
 std::mutex &Candado()
@@ -48,6 +52,9 @@ QHash<QString, Retencion> &Retenciones()
     static QHash<QString, Retencion> r;
     return r;
 }
+
+// Whether a write needs a hold (see ExigirRetencionParaEscribir).
+std::atomic<bool> g_exigirRetencion{false};
 
 std::mutex g_falloMutex;
 std::function<int(const QString &)> g_fallo;
@@ -211,16 +218,26 @@ QString Ajeno(const QString &rutaLbk)
     return MensajeLibroRetenido(rutaLbk);
 }
 
+// The holder's check found another program's lock: the book is lost to
+// this program from now on, which is traced once.
+void MarcarPerdido(Retencion &r, const QString &rutaLbk)
+{
+    if (r.perdido)
+        return;
+    r.perdido = true;
+    r.avisado = false;
+    TrazaError(QStringLiteral("Candado del log: otro programa ha tomado %1 mientras estaba abierto aquí; "
+                              "este programa ya no lo guarda")
+                   .arg(QFileInfo(rutaLbk).fileName()));
+}
+
 QString Perdido(const QString &rutaLbk)
 {
-    TrazaError(QStringLiteral("Candado del log: otro programa ha tomado %1 mientras estaba abierto aquí; no "
-                              "se escribe")
-                   .arg(QFileInfo(rutaLbk).fileName()));
     return QStringLiteral(
                "El log %1 lo ha abierto otro OrvDesktop de esta misma carpeta mientras seguía "
-               "abierto aquí (alguien borró o cambió sus ficheros). Este programa ya no lo guarda, "
-               "para no borrar lo que se añade allí; lo anotado aquí desde entonces no está en el "
-               "fichero.")
+               "abierto aquí (alguien borró o cambió sus ficheros). Este programa ya no lo guarda ni "
+               "le añade contactos, para no borrar lo que se añade allí. Vuelve a abrirlo aquí cuando "
+               "el otro lo cierre.")
         .arg(Nombre(rutaLbk));
 }
 
@@ -241,8 +258,64 @@ QString RutaCandadoLibro(const QString &rutaLbk)
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".lock");
 }
 
+namespace
+{
+
+// The command line of the process holding a lock on one of the files (as
+// /proc/locks tells, other than this process), or empty when none is seen
+// (another process namespace, or the lock is this process's own).
+QStringList ProcesoConCandado(const QStringList &rutas)
+{
+    QSet<QByteArray> ficheros;
+    for (const QString &ruta : rutas) {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(ruta).constData(), &st) == 0)
+            ficheros.insert(QStringLiteral("%1:%2:%3")
+                                .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                                .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                                .arg(qulonglong(st.st_ino))
+                                .toLatin1());
+    }
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (ficheros.isEmpty() || !locks.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray propio = QByteArray::number(qint64(::getpid()));
+    for (const QByteArray &linea : locks.readAll().split('\n')) {
+        const QList<QByteArray> c = linea.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE pid maj:min:inode 0 EOF"
+        if (c.size() < 6 || c.at(1) != "FLOCK" || c.at(4) == propio || !ficheros.contains(c.at(5)))
+            continue;
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(c.at(4))));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        QStringList partes;
+        for (const QByteArray &a : cmd.readAll().split('\0'))
+            if (!a.isEmpty())
+                partes << QFile::decodeName(a);
+        if (!partes.isEmpty())
+            return partes;
+    }
+    return {};
+}
+
+} // namespace
+
 QString MensajeLibroRetenido(const QString &rutaLbk)
 {
+    // A developer command that writes the book holds it as the program
+    // does: the operator is told which one, not of another program.
+    const QStringList quien = ProcesoConCandado({RutaCandadoLibro(rutaLbk), rutaLbk});
+    const QString programa = quien.isEmpty() ? QString() : QFileInfo(quien.first()).fileName();
+    if (!programa.isEmpty() && programa != QLatin1String("OrvDesktop")) {
+        QString nombre = programa;
+        if (programa == QLatin1String("orvtool") && quien.size() > 1)
+            nombre += QLatin1Char(' ') + quien.at(1);
+        return QStringLiteral("El log %1 lo está usando otro programa de esta misma carpeta (%2). Mientras "
+                              "lo use, este programa no lo abre ni lo guarda, para no borrar lo que escribe "
+                              "el otro. Espera a que termine y vuelve a intentarlo.")
+            .arg(Nombre(rutaLbk), nombre);
+    }
     return QStringLiteral("El log %1 está abierto en otro OrvDesktop que usa esta misma carpeta. Mientras "
                           "siga abierto allí, este programa no lo abre ni lo guarda, para no borrar los "
                           "contactos que se añaden en el otro. Ciérralo allí (o cierra ese programa) y "
@@ -260,7 +333,7 @@ bool RetenerLibro(const QString &rutaLbk, QString *mensaje)
         // An open reads the book again after this: a book lost to another
         // program is this program's again once that program let it go.
         if (Asegurar(clave, *it) == Estado::Ajeno) {
-            it->perdido = true;
+            MarcarPerdido(*it, rutaLbk);
             texto = Ajeno(rutaLbk);
         } else {
             it->perdido = false;
@@ -316,6 +389,28 @@ bool LibroRetenidoAqui(const QString &rutaLbk)
     return it != Retenciones().constEnd() && it->abierto && !it->perdido;
 }
 
+bool LibroPerdidoAqui(const QString &rutaLbk)
+{
+    const QString clave = Clave(rutaLbk);
+    std::lock_guard<std::mutex> lock(Candado());
+    auto it = Retenciones().find(clave);
+    if (it == Retenciones().end() || !it->abierto)
+        return false;
+    if (!it->perdido && Asegurar(clave, *it) == Estado::Ajeno)
+        MarcarPerdido(*it, rutaLbk);
+    return it->perdido;
+}
+
+QString AvisoUnicoLibroPerdido(const QString &rutaLbk)
+{
+    std::lock_guard<std::mutex> lock(Candado());
+    auto it = Retenciones().find(Clave(rutaLbk));
+    if (it == Retenciones().end() || !it->perdido || it->avisado)
+        return QString();
+    it->avisado = true;
+    return Perdido(rutaLbk);
+}
+
 bool LibroRetenidoPorOtro(const QString &rutaLbk, QString *mensaje)
 {
     EscrituraDeLibro prueba(rutaLbk);
@@ -332,7 +427,7 @@ EscrituraDeLibro::EscrituraDeLibro(const QString &rutaLbk) : clave_(Clave(rutaLb
     auto it = Retenciones().find(clave_);
     if (it != Retenciones().end()) {
         if (!it->perdido && Asegurar(clave_, *it) == Estado::Ajeno)
-            it->perdido = true;
+            MarcarPerdido(*it, rutaLbk);
         if (it->perdido) {
             mensaje_ = Perdido(rutaLbk);
             return;
@@ -352,8 +447,13 @@ EscrituraDeLibro::EscrituraDeLibro(const QString &rutaLbk) : clave_(Clave(rutaLb
     case Estado::Ajeno:
         mensaje_ = Ajeno(rutaLbk);
         break;
-    case Estado::Libre:
     case Estado::SinRetencion:
+        if (g_exigirRetencion.load()) {
+            mensaje_ = SinRetencion(rutaLbk, motivo);
+            break;
+        }
+        [[fallthrough]];
+    case Estado::Libre:
         // A single write where nothing can be locked (a new book, or a
         // folder without locks) is left to the write itself.
         permitida_ = true;
@@ -380,7 +480,7 @@ EscrituraDeLibro::~EscrituraDeLibro()
         Cerrar(it->contactos);
         QString motivo;
         if (Tomar(clave_, false, false, &it->contactos, &motivo) == Toma::Ajena) {
-            it->perdido = true;
+            MarcarPerdido(*it, clave_);
             CerrarAnclas(*it);
         }
     }
@@ -401,6 +501,11 @@ bool RetencionProvisional::Tomar(QString *mensaje)
         return false;
     devolver_ = !ya;
     return true;
+}
+
+void ExigirRetencionParaEscribir(bool exigir)
+{
+    g_exigirRetencion = exigir;
 }
 
 void SetFalloBloqueoForTests(std::function<int(const QString &ruta)> hook)

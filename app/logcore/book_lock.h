@@ -54,6 +54,16 @@ void CambiarLibroRetenido(const QString &anterior, const QString &nuevo);
 // True when this program holds the book with RetenerLibro.
 bool LibroRetenidoAqui(const QString &rutaLbk);
 
+// True when the book is open here and another program took it meanwhile
+// (checked now): nothing of this program's grid is written to it any more,
+// until the book is opened again.
+bool LibroPerdidoAqui(const QString &rutaLbk);
+
+// The Spanish text that tells the operator the book open here was lost to
+// another program: the first time it is asked after the loss; empty after
+// that, so the operator is told once.
+QString AvisoUnicoLibroPerdido(const QString &rutaLbk);
+
 // True when another running program holds the book; *mensaje set then.
 // Takes no hold.
 bool LibroRetenidoPorOtro(const QString &rutaLbk, QString *mensaje = nullptr);
@@ -101,6 +111,13 @@ class RetencionProvisional
     QString ruta_;
     bool devolver_ = false;
 };
+
+// A command that reads, changes and writes a book in one run (orvtool's
+// writers) is a program of its own: with this set, a write of a book for
+// which no lock at all can be had is refused as the program refuses to open
+// it, instead of being left to the write itself. A new book, with nothing
+// to lock yet, is still written.
+void ExigirRetencionParaEscribir(bool exigir);
 
 // Tests make chosen locks fail: while a hook is set it is asked before every
 // lock with the file's path, and a number other than 0 fails the lock with

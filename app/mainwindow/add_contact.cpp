@@ -7,6 +7,7 @@
 #include "logbooks/log_header.h"
 #include "logbooks/log_header_station.h"
 #include "logcore/band_plan.h"
+#include "logcore/book_lock.h"
 #include "logcore/callsign_check.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_columns.h"
@@ -14,6 +15,7 @@
 #include "logcore/number_parse.h"
 #include "logcore/qso_key.h"
 #include "mainwindow/entry_panel.h"
+#include "mainwindow/log_save_watch.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/status_bar.h"
@@ -28,6 +30,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -466,6 +469,23 @@ static bool ValidarEntrega(TForm1 *w, const TContacto &c)
     return false;
 }
 
+// The book open here was taken by another program meanwhile: a contact
+// added now would never reach its file, so it is not added, and nothing
+// says it was.
+static bool RechazoPorLibroPerdido(TForm1 *w, const QString &indicativo)
+{
+    const QString libro = w->ArchivoLogActual;
+    if (libro.trimmed().isEmpty() || !LibroPerdidoAqui(libro))
+        return false;
+    TrazaAlta(QStringLiteral("RECHAZO: otro programa tiene el log %1; no se inserta")
+                  .arg(QFileInfo(libro).fileName()));
+    AvisarLibroPerdido(*w);
+    w->Label39->setVisible(false);
+    w->EstadoPanel(4, QStringLiteral("QSO de %1 no añadido: el log %2 lo tiene otro programa")
+                          .arg(indicativo, QFileInfo(libro).completeBaseName()));
+    return true;
+}
+
 void TForm1::AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada)
 {
     if (entrega)
@@ -503,7 +523,7 @@ void TForm1::AltaEnCurso(const TEntregaAlta *entrega, bool &filaCreada)
     c.itu = entidad.Label3;
 
     const GridRow fila = FilaDeContacto(g.RowCells(r), c, numeracion.numero, UnixDe(panel.fechaHora));
-    if (RechazoPorCaracteres(this, fila))
+    if (RechazoPorCaracteres(this, fila) || RechazoPorLibroPerdido(this, c.indicativo))
         return;
     g.SetRowCells(r, fila);
     progresivo = numeracion.progresivo;

@@ -1,5 +1,6 @@
 #include "mainwindow/log_save_watch.h"
 
+#include "logcore/book_lock.h"
 #include "logcore/log_save.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
@@ -41,6 +42,15 @@ class TVigiaGuardados : public QObject
 
     void Fallido(const QString &texto)
     {
+        // Another program took the book: trying again would not help, so
+        // nothing is retried, and the operator is told once what holds.
+        const QString libro = w_.ArchivoLogActual;
+        if (!libro.trimmed().isEmpty() && LibroPerdidoAqui(libro)) {
+            reintento_.stop();
+            fallando_ = false;
+            AvisarLibroPerdido(w_);
+            return;
+        }
         const QString linea = texto.section(QLatin1Char('\n'), 0, 0);
         w_.EstadoPanel(4, linea);
         TrazaError(linea + QStringLiteral("; se vuelve a intentar cada %1 s").arg(kReintentoMs / 1000));
@@ -84,6 +94,16 @@ class TVigiaGuardados : public QObject
 };
 
 } // namespace
+
+void AvisarLibroPerdido(TForm1 &w)
+{
+    const QString aviso = AvisoUnicoLibroPerdido(w.ArchivoLogActual);
+    if (aviso.isEmpty())
+        return;
+    w.EstadoPanel(4, QStringLiteral("El log %1 ya no se guarda aquí: lo tiene otro programa")
+                         .arg(QFileInfo(w.ArchivoLogActual).completeBaseName()));
+    orv::ShowWarning(aviso, &w);
+}
 
 void VigilarGuardadosLog(TForm1 &w)
 {

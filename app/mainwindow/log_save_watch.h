@@ -2,10 +2,15 @@
 // full disk, a folder taken away) is said in the status line and the error
 // log and tried again every few seconds until the book is on disk, and
 // what waits for the book to be on disk (a slave's acknowledgement) hears
-// of each save that reached it.
+// of each save that reached it. A book another program took while it was
+// open here is not tried again: that is said once.
 #pragma once
 
 class TForm1;
 
 // Installs the watch as a child of the window, for the window's lifetime.
 void VigilarGuardadosLog(TForm1 &w);
+
+// The open book was lost to another program: the status line and one box
+// say so, the first time only.
+void AvisarLibroPerdido(TForm1 &w);

@@ -459,10 +459,10 @@ class TPasosVentana : public TPasosResyncFTP
         const QString ruta = w_.ArchivoLogActual.trimmed();
         return ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
     }
-    void AdoptarLog(const QString &L) override
+    bool AdoptarLog(const QString &ruta, QString *error) override
     {
-        const QString carpeta = QFileInfo(RutaEnLogs(L + QStringLiteral(".lbk"))).absolutePath();
-        const QString ruta = carpeta + u'/' + NombreSinCaso(carpeta, L + QStringLiteral(".lbk"));
+        if (!RetenerLibro(ruta, error))
+            return false;
         bool cargado = false;
         if (QFileInfo::exists(ruta)) {
             try {
@@ -477,6 +477,7 @@ class TPasosVentana : public TPasosResyncFTP
             VaciarRejillaLog(w_.StringGrid1, ColumnasMarcadas());
         CambiarLibroRetenido(w_.ArchivoLogActual, ruta);
         w_.ArchivoLogActual = ruta;
+        return true;
     }
     QString DireccionMaestro() override
     {
@@ -691,12 +692,13 @@ class TDescargaVentana : public TAnfitrionDescarga
         if (Form19)
             Form19->ActualizarListas();
     }
-    void AbreLog(const QString &nombre) override
+    bool AbreLog(const QString &nombre) override
     {
         QString error;
-        if (!::AbreLog(nombre, &error))
-            orv::ShowWarning(QStringLiteral("No se pudo abrir el log ") + nombre + QStringLiteral(": ") +
-                             error);
+        if (::AbreLog(nombre, &error))
+            return true;
+        orv::ShowWarning(QStringLiteral("No se pudo abrir el log ") + nombre + QStringLiteral(": ") + error);
+        return false;
     }
 
   private:

@@ -240,8 +240,11 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
 
     QString error;
     bool ok = false;
-    // A book another program of this folder holds is not replaced under it.
-    if (LibroRetenidoPorOtro(logs + lbk, &error)) {
+    // A book another program of this folder holds is not replaced under it;
+    // and from this check until the copy is open here the book is held, so
+    // no program opens it while its copy is on the way.
+    RetencionProvisional retencion(logs + lbk);
+    if (LibroRetenidoPorOtro(logs + lbk, &error) || !retencion.Tomar(&error)) {
         h.SetHostFTP(QString());
         h.LimpiarLogDialogo();
         h.CursorNormal();
@@ -273,7 +276,8 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
         return false;
     }
     h.RefrescarListaLogs();
-    h.AbreLog(base);
+    if (h.AbreLog(base))
+        retencion.Conservar();
     return true;
 }
 

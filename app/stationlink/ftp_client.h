@@ -91,8 +91,9 @@ class TAnfitrionDescarga
     virtual void CursorNormal() = 0;
     // The log-book window's file list pointed at logs and refreshed.
     virtual void RefrescarListaLogs() = 0;
-    // Opens the log book of that name (contact file logs/<nombre>.lbk).
-    virtual void AbreLog(const QString &nombre) = 0;
+    // Opens the log book of that name (contact file logs/<nombre>.lbk); true
+    // when it is the open one now.
+    virtual bool AbreLog(const QString &nombre) = 0;
 };
 
 // Downloads the master's log book (contact and header file) into logs and

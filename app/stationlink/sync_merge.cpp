@@ -674,8 +674,14 @@ TFinResync SincroResincronizar(TPasosResync &p)
         return TFinResync::Cancelado;
     }
     // Another program of this folder that holds the book would lose what
-    // it adds if the merged copy replaced it here.
-    if (QString retenido; LibroRetenidoPorOtro(RutaEnLogs(L + QStringLiteral(".lbk")), &retenido)) {
+    // it adds if the merged copy replaced it here; and from this check to
+    // the end of the resync the book is held here, so no program opens it
+    // while the master's copy is on the way. A book no lock can guard is
+    // not taken either.
+    const QString carpeta = QFileInfo(RutaEnLogs(L + QStringLiteral(".lbk"))).absolutePath();
+    const QString rutaLbk = carpeta + u'/' + NombreSinCaso(carpeta, L + QStringLiteral(".lbk"));
+    RetencionProvisional retencion(rutaLbk);
+    if (QString retenido; LibroRetenidoPorOtro(rutaLbk, &retenido) || !retencion.Tomar(&retenido)) {
         p.Panel(QStringLiteral("Error sincronizando: ") + retenido);
         TrazaSync(QStringLiteral("resync cancelado: ") + retenido);
         return TFinResync::Cancelado;
@@ -690,8 +696,14 @@ TFinResync SincroResincronizar(TPasosResync &p)
 
     const bool mismo = IgualSinCasoAscii(p.NombreLogAbierto(), L);
     if (!mismo) {
-        // The other log book's rows stay out of the shared one.
-        p.AdoptarLog(L);
+        // The other log book's rows stay out of the shared one. The adopted
+        // book is the open one from here on, and keeps its hold.
+        if (QString error; !p.AdoptarLog(rutaLbk, &error)) {
+            p.Panel(QStringLiteral("Error sincronizando: ") + error);
+            TrazaSync(QStringLiteral("resync cancelado: ") + error);
+            return TFinResync::Cancelado;
+        }
+        retencion.Conservar();
         TrazaSync(QStringLiteral("se adopta el log del maestro: ") + L);
     }
     const int antes = std::max(p.FilasLog(), 0);

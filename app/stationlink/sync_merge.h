@@ -177,10 +177,12 @@ class TPasosResync
     // The name of the open log book ("" when none).
     virtual QString NombreLogAbierto() = 0;
     // The slave has another log book open (or none): its own copy of the
-    // shared one (logs/<L>.lbk) becomes the log grid, or an empty log when
-    // it has none, and the open contact file becomes logs/<L>.lbk. The
-    // other book's file is not touched.
-    virtual void AdoptarLog(const QString &L) = 0;
+    // shared one (the contact file rutaLbk, logs/<L>.lbk) becomes the log
+    // grid, or an empty log when it has none, and the open contact file
+    // becomes rutaLbk. The other book's file is not touched. Only a book
+    // this program holds is adopted: false with *error (Spanish) and
+    // nothing changed when it cannot be held.
+    virtual bool AdoptarLog(const QString &rutaLbk, QString *error) = 0;
     virtual QString DireccionMaestro() = 0;
     virtual int Pendientes() = 0;
     virtual void Panel(const QString &texto) = 0;

@@ -1,6 +1,7 @@
 // The log-book window: the list of log books, opening one into the main
 // window, deleting one, and the imports.
 #include "fake_host.h"
+#include "other_program_hold.h"
 
 #include "mainwindow/status_bar.h"
 
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -486,6 +489,46 @@ TEST_F(LogBookWindow, DeleteRefusesTheOpenLogBookUnderAnyName)
     EXPECT_FALSE(QFile::exists(logs("OTRO.lbk")));
     EXPECT_FALSE(Items(form19->ListBox1).contains("OTRO.lbh"));
     EXPECT_FALSE(form19->SpeedButton1->isEnabled());
+}
+
+// Another program opens the book while the delete's question is up: the
+// answer removes nothing, and the operator is told who has it. Once that
+// program ended, the delete goes ahead.
+TEST_F(LogBookWindow, DeleteHoldsTheBookWhenItRemovesItsFiles)
+{
+    WriteBook("DIARIO", BookHeader("DIARIO", "EA4KO", {"EA4KO"}),
+              fakelbk::LogWith({{"00001", "EA2B", "40M", "CW", "EA4KO", "7.020"}}));
+    form19->show();
+    std::optional<orvtest::OtroProgramaConElLibro> otro;
+    QStringList dicho;
+    orv::SetDialogHook([&](const orv::DialogRequest &r) {
+        dicho << r.text;
+        if (r.text.startsWith("Estas a punto de eliminar"))
+            otro.emplace(logs("DIARIO.lbk"));
+        return int(orv::BtnYes);
+    });
+    ASSERT_TRUE(Select("DIARIO.lbh"));
+    form19->SpeedButton2Click();
+    ASSERT_TRUE(otro && otro->Tiene());
+    ASSERT_EQ(dicho.size(), 2) << dicho.join('|').toStdString();
+    EXPECT_TRUE(dicho[1].startsWith("El log DIARIO está abierto en otro")) << dicho[1].toStdString();
+    EXPECT_TRUE(QFile::exists(logs("DIARIO.lbh")));
+    EXPECT_TRUE(QFile::exists(logs("DIARIO.lbk")));
+
+    // Once the other program ended, the delete goes ahead.
+    otro.reset();
+    dicho.clear();
+    orv::SetDialogHook([&](const orv::DialogRequest &r) {
+        dicho << r.text;
+        return int(orv::BtnYes);
+    });
+    ASSERT_TRUE(Select("DIARIO.lbh"));
+    form19->SpeedButton2Click();
+    orv::SetDialogHook(nullptr);
+    EXPECT_EQ(dicho.size(), 1) << dicho.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(logs("DIARIO.lbh")));
+    EXPECT_FALSE(QFile::exists(logs("DIARIO.lbk")));
+    EXPECT_FALSE(LibroRetenidoAqui(logs("DIARIO.lbk")));
 }
 
 TEST_F(LogBookWindow, OpenRefreshRulesForFrequencyOperatorAndTitles)

@@ -6,12 +6,27 @@
 #include "../stationlink/station_process.h"
 #include "shell_fixture.h"
 
+#include "logbooks/log_book_window.h"
+#include "logbooks/log_paths.h"
+#include "logbooks/open_log_book.h"
 #include "logcore/book_lock.h"
+#include "other_program_hold.h"
+#include "platform/atomic_file.h"
+#include "platform/modal.h"
 #include "services/backup/disk_backup.h"
+#include "services/callbook/callbook_api.h"
 #include "services/club/club_session.h"
+#include "stationlink/ftp_server.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -410,6 +426,255 @@ TEST(DosProgramas, EveryToolThatWritesABookLeavesTheOneAProgramHoldsAlone)
     a.Parar();
     EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
     EXPECT_EQ(orvtest::ReadAll(a.home.file("logs/NODO.lbh")), lbh);
+}
+
+// A developer command holds the book (a bulk callbook run waiting on a
+// service that never answers): a second one is refused with the name of the
+// command that holds it, not of another OrvDesktop. Killed outright, the
+// first leaves the book to the next.
+TEST(DosProgramas, ASecondToolIsToldWhichCommandHoldsTheBook)
+{
+    Estacion a;
+    ASSERT_TRUE(PrepararConUnContacto(a));
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("uno.adi"), "<EOH>\n<CALL:6>EA9ZZZ <QSO_DATE:8>20240306 "
+                                                          "<TIME_ON:4>1200 <BAND:3>20M <MODE:3>SSB <EOR>\n"));
+    QTcpServer mudo; // takes the connection and never answers
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost));
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    ASSERT_TRUE(GrabaCredencialesQRZ(QStringLiteral("ea1qrz"), QStringLiteral("pq")));
+    grabakey(RutaConfig(), QStringLiteral("QRZXmlURL"),
+             QStringLiteral("https://127.0.0.1:%1").arg(mudo.serverPort()));
+    const QProcessEnvironment env = orvtest::EntornoPrograma(a.home.path());
+    const QString libro = a.home.file("logs/NODO.lbk");
+
+    QProcess primero;
+    primero.setProcessEnvironment(env);
+    primero.start(orvtest::BinDir() + QStringLiteral("/orvtool"), {"callbook-bulk", libro});
+    ASSERT_TRUE(primero.waitForStarted(10000));
+    ASSERT_TRUE(orvtest::Esperar([&] { return TieneCandado(primero, libro); }, 30000))
+        << primero.readAllStandardError().toStdString();
+    const Salida s = Orvtool({"import-adif", a.home.file("uno.adi"), libro}, env);
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.err.startsWith(
+        "El log NODO lo está usando otro programa de esta misma carpeta (orvtool callbook-bulk)."))
+        << s.err.toStdString();
+    ::kill(pid_t(primero.processId()), SIGKILL);
+    ASSERT_TRUE(primero.waitForFinished(10000));
+    const Salida despues = Orvtool({"import-adif", a.home.file("uno.adi"), libro}, env);
+    EXPECT_EQ(despues.rc, 0) << despues.err.toStdString();
+    EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA9ZZZ"}));
+}
+
+// A folder where no lock at all can be had: every developer command that
+// writes a book refuses it, as the program refuses to open it, and the book
+// stays as it was.
+TEST(DosProgramas, ToolsRefuseToWriteABookNoLockCanGuard)
+{
+    const QString sinCandados = orvtest::BinDir() + QStringLiteral("/liborv_no_locks.so");
+    ASSERT_TRUE(QFile::exists(sinCandados));
+    Estacion a;
+    ASSERT_TRUE(PrepararConUnContacto(a));
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("otro.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
+    ASSERT_TRUE(orvtest::WriteAll(a.home.file("uno.adi"), "<EOH>\n<CALL:6>EA9ZZZ <QSO_DATE:8>20240306 "
+                                                          "<TIME_ON:4>1200 <BAND:3>20M <MODE:3>SSB <EOR>\n"));
+    QProcessEnvironment env = orvtest::EntornoPrograma(a.home.path());
+    env.insert(QStringLiteral("LD_PRELOAD"), sinCandados);
+    const QString libro = a.home.file("logs/NODO.lbk");
+    const QByteArray antes = orvtest::ReadAll(libro);
+    const QStringList casos[] = {
+        {"import-adif", a.home.file("uno.adi"), libro},
+        {"lbk-roundtrip", a.home.file("otro.lbk"), libro},
+        {"editar-contacto", libro, "1", "Edit1=EA9ZZZ"},
+    };
+    for (const QStringList &args : casos) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Salida s = Orvtool(args, env);
+        EXPECT_EQ(s.rc, 1);
+        EXPECT_TRUE(s.err.contains("No se puede reservar el log NODO para este programa"))
+            << s.err.toStdString();
+        EXPECT_EQ(orvtest::ReadAll(libro), antes);
+    }
+    // A new book, with nothing to lock yet, is still written.
+    const Salida nuevo = Orvtool({"import-adif", a.home.file("uno.adi"), a.home.file("nuevo.lbk")}, env);
+    EXPECT_EQ(nuevo.rc, 0) << nuevo.err.toStdString();
+}
+
+// Two real programs: a second one opens the book while the first one's
+// "Eliminar" waits for its answer. The answer removes nothing and says who
+// has the book; the second program's book keeps its header and opens.
+TEST_F(ProgramaTest, ADeleteAnsweredAfterAnotherProgramOpenedTheBookRemovesNothing)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    ConfigCompleta();
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    ASSERT_TRUE(orvtest::WriteAll(
+        home.file("logs/NODO.lbk"),
+        fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"}}))));
+    ASSERT_TRUE(Arrancar());
+    Form19->show();
+    ASSERT_TRUE(SelectEntry(*Form19, "NODO.lbh"));
+
+    QProcess otro;
+    otro.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+    QStringList dicho;
+    bool retiene = false;
+    orv::SetDialogHook([&](const orv::DialogRequest &r) {
+        dicho << r.text;
+        if (r.text.startsWith("Estas a punto de eliminar")) {
+            // The operator takes a while to answer.
+            otro.start(nodetest::Programa(), {"--abrir", "NODO"});
+            retiene =
+                otro.waitForStarted(10000) &&
+                orvtest::Esperar([&] { return TieneCandado(otro, home.file("logs/.NODO.lbk.lock")); }, 30000);
+        }
+        return int(orv::BtnYes);
+    });
+    Form19->SpeedButton2Click();
+    orv::SetDialogHook(nullptr);
+    ASSERT_TRUE(retiene) << otro.readAllStandardError().toStdString();
+    ASSERT_EQ(dicho.size(), 2) << dicho.join('|').toStdString();
+    EXPECT_TRUE(
+        dicho[1].startsWith("El log NODO está abierto en otro OrvDesktop que usa esta misma carpeta."))
+        << dicho[1].toStdString();
+    EXPECT_TRUE(QFile::exists(home.file("logs/NODO.lbh")));
+    EXPECT_TRUE(QFile::exists(home.file("logs/NODO.lbk")));
+    EXPECT_TRUE(Form19->ListBox1->findItems("NODO.lbh", Qt::MatchExactly).size() == 1);
+
+    // The other program saves its book when it ends: header and contacts
+    // are both there, and the book opens.
+    ::kill(pid_t(otro.processId()), SIGTERM);
+    ASSERT_TRUE(otro.waitForFinished(30000));
+    QString error;
+    EXPECT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+}
+
+// Two real programs: the slave's download of the master's book ("Importa
+// Master") and another program of the folder that opens the book while
+// the copy travels. The book is held from the check to the open: the other
+// program is turned away, and the copy becomes the open book here.
+TEST_F(ProgramaTest, AnotherProgramCannotOpenTheBookWhileTheMastersCopyTravels)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    const QString ip = nodetest::RedPropia() + "7";
+    ConfigCompleta({"MasterIP=" + ip, "RemoteLog=NODO"});
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    ASSERT_TRUE(orvtest::WriteAll(
+        home.file("logs/NODO.lbk"),
+        fakelbk::Encode(fakelbk::LogWith({{"1", "EA1OLD", "20M", "SSB", "EA4NOD", "14.200"}}))));
+
+    // The master's folder and its file server, which holds the contact file
+    // back until the test lets it go.
+    QTemporaryDir maestro;
+    TServidorFTP servidor;
+    std::atomic<bool> pedido{false}, suelto{false};
+    {
+        orvtest::ScopedEnv casa("ORV_HOME", maestro.path().toLocal8Bit());
+        QDir(maestro.path()).mkdir("logs");
+        ASSERT_TRUE(
+            EscribirCabecera(maestro.filePath("logs/NODO.lbh"), BookHeader("NODO", "EA4MAS", {"EA4MAS"})));
+        ASSERT_TRUE(orvtest::WriteAll(
+            maestro.filePath("logs/NODO.lbk"),
+            fakelbk::Encode(fakelbk::LogWith({{"1", "EA7MAS", "20M", "SSB", "EA4MAS", "14.200"}}))));
+        servidor.SetEnDisco([&](const QString &ruta) {
+            if (!ruta.endsWith(QLatin1String(".lbk")))
+                return true;
+            pedido = true;
+            return suelto.load();
+        });
+        TPlazosFTP plazos;
+        plazos.enDisco = 60000;
+        servidor.SetPlazos(plazos);
+        QString error;
+        ASSERT_TRUE(servidor.Activar(QHostAddress(ip), 31021, &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(Arrancar());
+    SetModalHookForTests([](QWidget *) { return int(QDialog::Accepted); });
+
+    QProcess otro;
+    otro.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+    QByteArray dichoOtro;
+    bool entro = false;
+    QTimer::singleShot(0, [&] {
+        if (!orvtest::Esperar([&] { return pedido.load(); }, 30000)) {
+            suelto = true;
+            return;
+        }
+        otro.start(nodetest::Programa(), {"--abrir", "NODO"});
+        otro.waitForStarted(10000);
+        orvtest::Esperar(
+            [&] {
+                dichoOtro += otro.readAllStandardError();
+                entro = TieneCandado(otro, home.file("logs/NODO.lbk")) ||
+                        TieneCandado(otro, home.file("logs/.NODO.lbk.lock"));
+                return entro || dichoOtro.contains("no se pudo abrir") ||
+                       otro.state() == QProcess::NotRunning;
+            },
+            30000);
+        suelto = true;
+    });
+    Form1->ImportardesdeMaster1->trigger();
+    ASSERT_TRUE(pedido.load());
+    EXPECT_FALSE(entro);
+    // The program that holds it is this test's own process.
+    EXPECT_TRUE(
+        dichoOtro.contains("no se pudo abrir el log \"NODO\": El log NODO lo está usando otro programa"))
+        << dichoOtro.toStdString();
+    EXPECT_TRUE(rec.texts().filter("No se pudo abrir").isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(MismoFichero(Form1->ArchivoLogActual, home.file("logs/NODO.lbk")));
+    EXPECT_EQ(fakelbk::Decode(home.file("logs/NODO.lbk")).value(1).value(kColDistintivo), "EA7MAS");
+    EXPECT_TRUE(LibroRetenidoAqui(home.file("logs/NODO.lbk")));
+    ::kill(pid_t(otro.processId()), SIGTERM);
+    otro.waitForFinished(30000);
+}
+
+// A sync tool deleted the lock file and put the contact file back anew, and
+// another program opened the book: the program that had it open says so
+// once, tries no save again, and a contact typed afterwards is neither
+// added nor said added.
+TEST_F(ProgramaTest, AHolderThatLostItsBookSaysSoOnceAndAddsNothing)
+{
+    ConfigCompleta();
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    const QString lbk = home.file("logs/NODO.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(
+        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"}}))));
+    ASSERT_TRUE(Arrancar());
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(home.file("logs/.NODO.lbk.lock")));
+    ASSERT_TRUE(orv::WriteFileAtomic(lbk, orvtest::ReadAll(lbk)));
+    orvtest::OtroProgramaConElLibro otro(lbk);
+    ASSERT_TRUE(otro.Tiene());
+    const QByteArray suyo = orvtest::ReadAll(lbk);
+    const int filas = Form1->StringGrid1.RowCount();
+    rec.requests.clear();
+
+    for (const QString call : {"EA2BBB", "EA3CCC"}) {
+        SCOPED_TRACE(call.toStdString());
+        Form1->Edit1->setText(call);
+        Form1->Edit2->setText("59");
+        Form1->Edit3->setText("59");
+        Form1->SpeedButton1Click();
+        // Past the guard against a double press, and a few of the save's
+        // retries.
+        orvtest::Esperar([] { return false; }, 4500);
+        EXPECT_EQ(Form1->StringGrid1.RowCount(), filas);
+        EXPECT_FALSE(Form1->Label39->isVisible());
+        // The status line tells why, never that the contact was added.
+        EXPECT_TRUE(Form1->StatusBar1->PanelText(4).contains("lo tiene otro programa"))
+            << Form1->StatusBar1->PanelText(4).toStdString();
+    }
+    ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.requests[0].text.startsWith("El log NODO lo ha abierto otro OrvDesktop"));
+    EXPECT_FALSE(rec.requests[0].text.contains("intentar"));
+    const QByteArray errores = ErrorLog();
+    EXPECT_EQ(errores.count("ya no lo guarda"), 1) << errores.toStdString();
+    EXPECT_EQ(errores.count("intentar"), 0) << errores.toStdString();
+    EXPECT_EQ(orvtest::ReadAll(lbk), suyo);
 }
 
 // A second program started from a launcher with --abrir on a book another

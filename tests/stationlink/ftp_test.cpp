@@ -3,7 +3,9 @@
 // (paths outside logs, uploads, wrong logins, an eleventh connection), and
 // the download-and-open of the master's log book.
 #include "orv_test.h"
+#include "other_program_hold.h"
 
+#include "logcore/book_lock.h"
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
 #include "stationlink/ftp_client.h"
@@ -496,7 +498,11 @@ struct AnfitrionDescargaPrueba : TAnfitrionDescarga {
     void LimpiarLogDialogo() override { hechos << QStringLiteral("limpiar"); }
     void CursorNormal() override {}
     void RefrescarListaLogs() override { hechos << QStringLiteral("lista"); }
-    void AbreLog(const QString &n) override { hechos << QStringLiteral("abre ") + n; }
+    bool AbreLog(const QString &n) override
+    {
+        hechos << QStringLiteral("abre ") + n;
+        return true;
+    }
 };
 
 TEST_F(ServidorFTP, DescargaMasterReplacesBothFilesTogetherOrNeither)
@@ -539,6 +545,65 @@ TEST_F(ServidorFTP, DescargaMasterReplacesBothFilesTogetherOrNeither)
     EXPECT_EQ(QDir(esclavo.file("logs")).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(h.hechos, (QStringList{QStringLiteral("limpiar"), QStringLiteral("lista"),
                                      QStringLiteral("abre CONCURSO")}));
+}
+
+// The slave's book is held from the check until the downloaded copy is the
+// open book: another program of the folder that tries to open it while the
+// copy is on the way is turned away; a copy that did not open is not kept
+// held.
+TEST_F(ServidorFTP, DescargaMasterHoldsTheBookWhileItsCopyTravels)
+{
+    // The server serves the master's folder; the slave's is another one.
+    std::atomic<int> intentos{0}, entradas{0};
+    QString lbk;
+    servidor.SetEnDisco([&](const QString &) {
+        ++intentos;
+        if (orvtest::OtroProgramaConElLibro(lbk).Tiene())
+            ++entradas;
+        return true;
+    });
+    ASSERT_TRUE(Rearrancar(TPlazosFTP()));
+    orvtest::TempHome esclavo;
+    QDir(esclavo.path()).mkdir(QStringLiteral("logs"));
+    lbk = esclavo.file("logs/Concurso.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(lbk, "local viejo"));
+    for (const bool abre : {true, false}) {
+        SCOPED_TRACE(abre ? "abre" : "no abre");
+        struct : AnfitrionDescargaPrueba {
+            bool abre = true;
+            bool AbreLog(const QString &n) override
+            {
+                AnfitrionDescargaPrueba::AbreLog(n);
+                return abre;
+            }
+        } h;
+        h.abre = abre;
+        h.host = QStringLiteral("127.0.0.1");
+        h.remoto = QStringLiteral("Concurso");
+        orv::DialogRecorder rec;
+        intentos = entradas = 0;
+        EXPECT_TRUE(DescargaMaster(h, servidor.Puerto()));
+        EXPECT_EQ(intentos, 2); // the contacts and the header
+        EXPECT_EQ(entradas, 0);
+        EXPECT_EQ(orvtest::ReadAll(lbk), QByteArray(kContactos));
+        EXPECT_EQ(LibroRetenidoAqui(lbk), abre);
+        EXPECT_EQ(orvtest::OtroProgramaConElLibro(lbk).Tiene(), !abre);
+        SoltarLibro(lbk);
+    }
+
+    // Another program holds it already: nothing is fetched.
+    orvtest::OtroProgramaConElLibro otro(lbk);
+    ASSERT_TRUE(otro.Tiene());
+    AnfitrionDescargaPrueba h;
+    h.host = QStringLiteral("127.0.0.1");
+    h.remoto = QStringLiteral("Concurso");
+    orv::DialogRecorder rec;
+    intentos = 0;
+    EXPECT_FALSE(DescargaMaster(h, servidor.Puerto()));
+    EXPECT_EQ(intentos, 0);
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts().front().startsWith(
+        QStringLiteral("Error descargando log por FTP: El log Concurso está abierto en otro")));
 }
 
 TEST_F(ServidorFTP, DescargaMasterWithoutARemoteNameSwitchesTheLinkOff)

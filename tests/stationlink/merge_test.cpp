@@ -4,8 +4,10 @@
 // bounds, equal contact sets in another order, and the resync's outcomes
 // over scripted steps.
 #include "link_fixture.h"
+#include "other_program_hold.h"
 
 #include "logcore/adif_format.h"
+#include "logcore/book_lock.h"
 #include "logcore/lbk_file.h"
 #include "logcore/log_grid.h"
 #include "logcore/qso_key.h"
@@ -18,6 +20,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -319,7 +323,8 @@ TEST_F(Fusion, AnEditNoMasterSawIsKeptAndSentUnlessTheMastersIsLater)
         bool enviada;
     } casos[] = {
         {"a slave that only missed the master's edit", SinEdicion, 0, 1000, false, "M", false},
-        {"a slave that only missed an edit the master has no moment for", SinEdicion, 0, 0, false, "M", false},
+        {"a slave that only missed an edit the master has no moment for", SinEdicion, 0, 0, false, "M",
+         false},
         {"edited here, the master never edited it", SinConfirmar, 2000, 0, false, "L", true},
         {"edited here after the master's last edit", SinConfirmar, 2000, 1000, false, "L", true},
         {"edited here before the master's later edit", SinConfirmar, 1000, 2000, false, "M", false},
@@ -348,13 +353,14 @@ TEST_F(Fusion, AnEditNoMasterSawIsKeptAndSentUnlessTheMastersIsLater)
         maestro.nota = c.igual ? QStringLiteral("L") : QStringLiteral("M");
         TStringGrid g = Log({local});
         const QString edicionesMaestro = Archivo(QStringLiteral("logs/sync_ediciones_remoto.dat"));
-        ASSERT_TRUE(orvtest::WriteAll(edicionesMaestro, c.momentoMaestro == 0
-                                                            ? QByteArray()
-                                                            : ("COMUN\t" + k + "\t" +
-                                                               QString::number(c.momentoMaestro) + "\tNMAESTRO\r\n")
-                                                                  .toLatin1()));
-        const TResultadoFusion r = SincroFusionar(*enlace, g, Maestro(Log({maestro})), QString(),
-                                                  QStringLiteral("COMUN"), [] {}, QString(), edicionesMaestro);
+        ASSERT_TRUE(orvtest::WriteAll(
+            edicionesMaestro,
+            c.momentoMaestro == 0
+                ? QByteArray()
+                : ("COMUN\t" + k + "\t" + QString::number(c.momentoMaestro) + "\tNMAESTRO\r\n").toLatin1()));
+        const TResultadoFusion r = SincroFusionar(
+            *enlace, g, Maestro(Log({maestro})), QString(), QStringLiteral("COMUN"), [] {}, QString(),
+            edicionesMaestro);
         EXPECT_EQ(Filas(g), QStringList{QStringLiteral("EA4EDI:") + QString::fromLatin1(c.final)});
         EXPECT_EQ(r.edicionesEnviadas, c.enviada ? 1 : 0);
         EXPECT_EQ(r.otraSincro, c.enviada);
@@ -391,12 +397,14 @@ TEST_F(Fusion, AnEditIsConfirmedByTheAcknowledgementOfTheMessageThatCarriedIt)
     // Edited again, later, while the first edit travels.
     reloj.Advance(2000);
     enlace->SincroAnotarEdicion(k, 1);
-    enlace->SincroRecibirAck(QStringLiteral("<COMMAND:21>ACK <MSGID:32>") + primero + QStringLiteral("<EOR>"));
+    enlace->SincroRecibirAck(QStringLiteral("<COMMAND:21>ACK <MSGID:32>") + primero +
+                             QStringLiteral("<EOR>"));
     EXPECT_GT(enlace->EdicionSinConfirmar(k), momento) << "the second edit still waits";
     EditarPendiente(k, QStringLiteral("EA4ACK"));
     const QString segundo = enlace->Cola().constLast().Id;
     Reiniciar();
-    enlace->SincroRecibirAck(QStringLiteral("<COMMAND:21>ACK <MSGID:32>") + segundo + QStringLiteral("<EOR>"));
+    enlace->SincroRecibirAck(QStringLiteral("<COMMAND:21>ACK <MSGID:32>") + segundo +
+                             QStringLiteral("<EOR>"));
     EXPECT_EQ(enlace->EdicionSinConfirmar(k), -1);
     EXPECT_TRUE(Leer(QStringLiteral("logs/sync_ediciones.dat")).contains(k.toLatin1()))
         << "its moment is kept for the merges of a later master";
@@ -678,7 +686,11 @@ struct PasosPrueba : TPasosResync {
     QString NombreLogRemoto() override { return QStringLiteral("COMUN"); }
     bool LogValido() override { return valido; }
     QString NombreLogAbierto() override { return abierto; }
-    void AdoptarLog(const QString &L) override { hechos << QStringLiteral("adopta ") + L; }
+    bool AdoptarLog(const QString &ruta, QString *) override
+    {
+        hechos << QStringLiteral("adopta ") + QFileInfo(ruta).completeBaseName();
+        return true;
+    }
     QString DireccionMaestro() override { return QStringLiteral("127.0.0.1"); }
     int Pendientes() override { return 0; }
     void Panel(const QString &s) override { paneles << s; }
@@ -691,8 +703,11 @@ struct PasosPrueba : TPasosResync {
             *e = QStringLiteral("Connection refused");
         return conecta;
     }
+    std::function<void()> alBajar; // while the contacts travel
     bool Descargar(const QString &remoto, const QString &local, QString *e, bool *noExiste) override
     {
+        if (alBajar && remoto == QLatin1String("COMUN.lbk"))
+            alBajar();
         if (noExiste)
             *noExiste = faltan.contains(remoto);
         if (faltan.contains(remoto)) {
@@ -757,10 +772,11 @@ TEST_F(Fusion, TheResyncReportsAMergeOnlyWhenOneRan)
         // A list the master refuses (not on its disk yet) fails the
         // resync; only one it lacks counts as empty.
         {"lapidas rechazadas", [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_tumbas.dat"); },
-         TFinResync::Error, "Error sincronizando: sync_tumbas.dat: 450 File not saved yet: sync_tumbas.dat", 1},
-        {"altas de nuevo rechazadas", [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_realtas.dat"); },
-         TFinResync::Error, "Error sincronizando: sync_realtas.dat: 450 File not saved yet: sync_realtas.dat",
+         TFinResync::Error, "Error sincronizando: sync_tumbas.dat: 450 File not saved yet: sync_tumbas.dat",
          1},
+        {"altas de nuevo rechazadas",
+         [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_realtas.dat"); }, TFinResync::Error,
+         "Error sincronizando: sync_realtas.dat: 450 File not saved yet: sync_realtas.dat", 1},
         {"ediciones rechazadas", [](PasosPrueba &p) { p.rechazan << QStringLiteral("sync_ediciones.dat"); },
          TFinResync::Error,
          "Error sincronizando: sync_ediciones.dat: 450 File not saved yet: sync_ediciones.dat", 1},
@@ -828,9 +844,10 @@ TEST_F(Fusion, TheResyncFetchesTheMastersFilesAndAdoptsTheSharedLogBook)
     p.fusion.fusionado = true;
     // Same log book open: the downloaded header is taken in, nothing reopens.
     ASSERT_EQ(SincroResincronizar(p), TFinResync::Fusionado);
-    EXPECT_EQ(p.hechos, (QStringList{"conecta 10000", "baja COMUN.lbk", "baja sync_tumbas.dat",
-                                     "baja sync_realtas.dat", "baja sync_ediciones.dat", "baja COMUN.lbh",
-                                     "cabecera", "baja diplomas.orv", "desconecta", "fusiona COMUN.remoto.lbk"}));
+    EXPECT_EQ(p.hechos,
+              (QStringList{"conecta 10000", "baja COMUN.lbk", "baja sync_tumbas.dat", "baja sync_realtas.dat",
+                           "baja sync_ediciones.dat", "baja COMUN.lbh", "cabecera", "baja diplomas.orv",
+                           "desconecta", "fusiona COMUN.remoto.lbk"}));
 
     // Another log book open: the shared one is adopted first and opened at
     // the end; a failed open is survived.
@@ -839,13 +856,61 @@ TEST_F(Fusion, TheResyncFetchesTheMastersFilesAndAdoptsTheSharedLogBook)
     q.abierto = QStringLiteral("OTRO");
     q.faltan << QStringLiteral("sync_tumbas.dat") << QStringLiteral("diplomas.orv");
     ASSERT_EQ(SincroResincronizar(q), TFinResync::Fusionado);
-    EXPECT_EQ(q.hechos, (QStringList{"adopta COMUN", "conecta 10000", "baja COMUN.lbk",
-                                     "baja sync_realtas.dat", "baja sync_ediciones.dat", "baja COMUN.lbh",
-                                     "desconecta",
-                                     "fusiona COMUN.remoto.lbk", "abre COMUN", "panel habilitado"}));
+    EXPECT_EQ(q.hechos,
+              (QStringList{"adopta COMUN", "conecta 10000", "baja COMUN.lbk", "baja sync_realtas.dat",
+                           "baja sync_ediciones.dat", "baja COMUN.lbh", "desconecta",
+                           "fusiona COMUN.remoto.lbk", "abre COMUN", "panel habilitado"}));
     EXPECT_TRUE(Trazas(QStringLiteral("SYNC"))
                     .join(u'\n')
                     .contains(QStringLiteral("AbreLog tras fusion fallo: sin cabecera")));
+}
+
+// The slave's copy of the shared book is held from the resync's check to its
+// end: another program of the folder that tries to open it while the
+// master's copy travels is turned away. An adopted book stays held as the
+// open one; a book that cannot be held is neither adopted nor fetched.
+TEST_F(Fusion, TheResyncHoldsTheBookFromItsCheckToItsEndAndAdoptsOnlyAHeldOne)
+{
+    const QString lbk = Archivo(QStringLiteral("logs/COMUN.lbk"));
+    ASSERT_TRUE(orvtest::WriteAll(lbk, EncodeLbk(Log({Fila{QStringLiteral("EA1COM")}}).Snapshot())));
+    for (const char *abierto : {"COMUN", "OTRO"}) {
+        SCOPED_TRACE(abierto);
+        PasosPrueba p;
+        p.fusion.fusionado = true;
+        p.abierto = QString::fromLatin1(abierto);
+        int entradas = -1;
+        p.alBajar = [&] { entradas = orvtest::OtroProgramaConElLibro(lbk).Tiene() ? 1 : 0; };
+        EXPECT_EQ(SincroResincronizar(p), TFinResync::Fusionado);
+        EXPECT_EQ(entradas, 0);
+        const bool adoptado = p.abierto == QLatin1String("OTRO");
+        EXPECT_EQ(LibroRetenidoAqui(lbk), adoptado);
+        SoltarLibro(lbk);
+    }
+
+    const struct {
+        bool otro; // else no lock can be had
+        const char *panel;
+    } refusados[] = {
+        {false, "Error sincronizando: No se puede reservar el log COMUN para este programa"},
+        {true, "Error sincronizando: El log COMUN está abierto en otro"},
+    };
+    for (const auto &k : refusados) {
+        SCOPED_TRACE(k.panel);
+        std::optional<orvtest::OtroProgramaConElLibro> otro;
+        if (k.otro)
+            otro.emplace(lbk);
+        else
+            SetFalloBloqueoForTests([](const QString &) { return ENOLCK; });
+        PasosPrueba p;
+        p.fusion.fusionado = true;
+        p.abierto = QStringLiteral("OTRO");
+        EXPECT_EQ(SincroResincronizar(p), TFinResync::Cancelado);
+        SetFalloBloqueoForTests(nullptr);
+        EXPECT_TRUE(p.hechos.isEmpty()) << p.hechos.join(u'|').toStdString();
+        EXPECT_TRUE(p.paneles.value(p.paneles.size() - 1).startsWith(QString::fromUtf8(k.panel)))
+            << p.paneles.join(u'|').toStdString();
+        EXPECT_FALSE(LibroRetenidoAqui(lbk));
+    }
 }
 
 // The real thing over loopback: the master's file server, our client, the
@@ -858,7 +923,7 @@ struct PasosReales : TPasosResyncFTP {
     QString NombreLogRemoto() override { return QStringLiteral("COMUN"); }
     bool LogValido() override { return true; }
     QString NombreLogAbierto() override { return QStringLiteral("comun"); }
-    void AdoptarLog(const QString &) override {}
+    bool AdoptarLog(const QString &, QString *) override { return true; }
     QString DireccionMaestro() override { return QStringLiteral("127.0.0.1"); }
     void Panel(const QString &t) override { paneles << t; }
     void ProcesarMensajes() override {}

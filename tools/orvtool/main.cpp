@@ -1,5 +1,7 @@
 #include "verbs.h"
 
+#include "logcore/book_lock.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -55,5 +57,9 @@ int main(int argc, char **argv)
     const auto it = registry().find(args.at(1).toStdString());
     if (it == registry().end())
         return usage();
+    // A verb that writes a book holds it as the program holds the book it
+    // opens: one that no lock can guard is refused, as the program refuses
+    // to open it.
+    ExigirRetencionParaEscribir(true);
     return it->second.fn(args.mid(2));
 }
