@@ -56,6 +56,15 @@ int WholeOrZero(const QString &s)
     return ok ? v : 0;
 }
 
+// A piece of a "QSO:" line followed by another: blanks up to its width, and
+// one blank at least when the value fills the width or runs past it, so it
+// never runs into the next piece (a VHF exchange "59 001 IN80DK" into the
+// worked call). Values that fit keep the template's columns.
+QString Piece(const QString &text, int width)
+{
+    return text.size() >= width ? text + QLatin1Char(' ') : PadRight(text, width);
+}
+
 } // namespace
 
 const QStringList &CabrilloModeItems()
@@ -135,8 +144,8 @@ QString CabrilloQsoLine(const TLogRow &row, const QString &ownCall, const QStrin
     line += QLatin1Char(' ');
     line += PadRight(ownCall, 13);
     line += QLatin1Char(' ');
-    line += PadRight(CellOf(row, kColRstE), 11);
-    line += PadRight(CellOf(row, kColDistintivo), 14);
+    line += Piece(CellOf(row, kColRstE), 11);
+    line += Piece(CellOf(row, kColDistintivo), 14);
     line += PadRight(CellOf(row, kColRstR), 9);
     return line;
 }

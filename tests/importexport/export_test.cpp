@@ -1,4 +1,5 @@
 #include "importexport/adif_writer.h"
+#include "importexport/cabrillo_reader.h"
 #include "importexport/cabrillo_writer.h"
 #include "importexport/csv_writer.h"
 #include "logcore/adif_format.h"
@@ -198,6 +199,40 @@ TEST(CabrilloExport, QsoLineColumns)
                  {"11M", "27000"},  {"6M", "   50"},  {"70CM", "  432"}, {"23CM", " 1.2G"}, {"", ""}};
     for (const Band &b : bands)
         EXPECT_EQ(CabrilloBandCode(QString::fromLatin1(b.band)), QString::fromLatin1(b.code)) << b.band;
+}
+
+// A piece that fills its width or runs past it (a VHF exchange with its
+// locator, a long report) is still followed by a blank, so the program's
+// own import reads every field back; values that fit keep their columns.
+TEST(CabrilloExport, APieceThatFillsItsWidthNeverRunsIntoTheNext)
+{
+    const struct {
+        const char *enviado, *llamada, *recibido, *linea;
+    } casos[] = {
+        {"59 001 IN80DK", "EA4XYZ", "59 002 IN70AB",
+         "QSO:   144 PH 2024-05-01 1230 EA1XYZ        59 001 IN80DK EA4XYZ        59 002 IN70AB"},
+        {"59 001 IN80", "EA4XYZ", "59 002 IN70", // exactly the width
+         "QSO:   144 PH 2024-05-01 1230 EA1XYZ        59 001 IN80 EA4XYZ        59 002 IN70"},
+        {"59 1", "EA4XYZ/P", "59 2",
+         "QSO:   144 PH 2024-05-01 1230 EA1XYZ        59 1       EA4XYZ/P      59 2     "},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.enviado);
+        const TLogRow row = ietest::RowWith({{kColDistintivo, c.llamada},
+                                             {kColFecha, "2024/05/01"},
+                                             {kColUtc, "12:30"},
+                                             {kColBanda, "2M"},
+                                             {kColRstE, c.enviado},
+                                             {kColRstR, c.recibido}});
+        const QString line = CabrilloQsoLine(row, QStringLiteral("EA1XYZ"), QStringLiteral("PH"));
+        EXPECT_EQ(line, QString::fromLatin1(c.linea));
+        QStringList leida;
+        QString fallo;
+        ASSERT_TRUE(CabrilloQsoRow(line, &leida, &fallo)) << fallo.toStdString();
+        EXPECT_EQ(leida.value(1), QString::fromLatin1(c.llamada));
+        EXPECT_EQ(leida.value(6), QString::fromLatin1(c.enviado));
+        EXPECT_EQ(leida.value(7), QString::fromLatin1(c.recibido));
+    }
 }
 
 TEST(CabrilloExport, ModesFollowTheContacts)

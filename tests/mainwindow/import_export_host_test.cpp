@@ -1,5 +1,6 @@
 // The import and export windows inside the started program: the menu items
 // of the main window, its log grid and its contact file.
+#include "contest_header.h"
 #include "shell_fixture.h"
 
 #include "../importexport/ie_test_util.h"
@@ -8,6 +9,8 @@
 #include "importexport/import_windows.h"
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
+#include "logbooks/log_header.h"
+#include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
 #include "logcore/lbk_file.h"
 
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,38 @@ TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Log de EA4ABC exportado ")));
     EXPECT_TRUE(lines[8].startsWith(QStringLiteral("<CALL:6>EA8XYZ ")));
     EXPECT_TRUE(lines[8].contains(QStringLiteral("<STATION_CALLSIGN:6>EA4ABC ")));
+}
+
+// orvtool's Cabrillo export of a contest book writes what the export window
+// writes for it once it is open: the contest lines with the recounted
+// score, the operators, the station and every contact.
+TEST_F(ImportExportProgramTest, OrvtoolCabrilloOfAContestBookWritesWhatTheWindowWrites)
+{
+    QDir(home.path()).mkdir(QStringLiteral("logs"));
+    ASSERT_TRUE(EscribirCabecera(home.file(QStringLiteral("logs/CQ.lbh")), ContestHeader()));
+    ASSERT_TRUE(orvtest::WriteAll(
+        home.file(QStringLiteral("logs/CQ.lbk")),
+        fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "40M", "SSB", "EA4CON", "7.100"},
+                                          {"2", "DL1ABC", "20M", "SSB", "EA4OTR", "14.200"}}))));
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("CQ"), &error)) << error.toStdString();
+    Form9->show();
+    Form9->SpeedButton1Click();
+    const QStringList ventana = Form9->Memo2->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_TRUE(ventana.contains(QStringLiteral("CONTEST: CONCURSO SMIRK")))
+        << ventana.join('|').toStdString();
+
+    const QString salida = home.file(QStringLiteral("cq.log"));
+    QProcess p;
+    p.setProcessEnvironment(orvtest::EntornoPrograma(home.path()));
+    p.start(orvtest::BinDir() + QStringLiteral("/orvtool"),
+            {QStringLiteral("export-cabrillo"), home.file(QStringLiteral("logs/CQ.lbk")), salida});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QStringList herramienta = QString::fromLatin1(orvtest::ReadAll(salida)).split(QStringLiteral("\r\n"));
+    if (!herramienta.isEmpty() && herramienta.last().isEmpty())
+        herramienta.removeLast();
+    EXPECT_EQ(herramienta, ventana);
 }
 
 TEST_F(ImportExportProgramTest, ImportWithoutAnOpenLogBookSaysItWasNotSaved)

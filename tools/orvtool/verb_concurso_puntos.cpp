@@ -7,15 +7,12 @@
 // points row and "M|" for the multipliers row; then the caption
 // "PUNTOS: ...". A log book that is not a contest: "no es un concurso" on
 // stderr, exit 1.
+#include "tool_contest.h"
 #include "verbs.h"
 
-#include "logbooks/contest_scoring.h"
 #include "logbooks/log_book_host.h"
-#include "logbooks/log_header.h"
 #include "logbooks/log_paths.h"
-#include "logcore/callsign_lookup.h"
 #include "logcore/log_save.h"
-#include "logcore/shipped_tables.h"
 
 #include <cstdio>
 
@@ -45,19 +42,8 @@ static int run(const QStringList &args)
         return 1;
     }
 
-    TCamposConcurso campos;
-    TomarValoresConcurso(campos, a.valores);
     TablaPuntos tabla;
-    tabla.at(0, 0) = QStringLiteral("B");
-    tabla.at(0, 1) = QStringLiteral("P");
-    tabla.at(0, 2) = QStringLiteral("M");
-    CargarTablaPuntos(lineas, tabla);
-    OrdenarTablaPuntos(tabla);
-
-    const auto tablas = CargarTablasEnviadas();
-    const ResultadoConcurso r = RecalcularConcurso(
-        log, a.bandas, campos, [&tablas](const QString &c) { return DatosDeIndicativo(*tablas, c).dxcc; },
-        tabla);
+    const ResultadoConcurso r = PuntuarConcurso(lineas, a, log, &tabla);
 
     for (int fila = 0; fila < 3; ++fila) {
         QStringList celdas{tabla.at(0, fila)};

@@ -3,7 +3,12 @@
 // orvtool export-csv IN.lbk OUT.csv [todo]
 // Writes the whole log book of a contact file as the export window does;
 // the log book's callsign (not stored in the contact file) may be given.
+// The Cabrillo header takes the rest from the header file beside the
+// contact file and the station information, as the window takes it from the
+// open book: the callsign (unless given), the operators and, for a contest
+// book, the contest lines with the window's fields at their start.
 // The CSV export carries the columns the file shows, or all with "todo".
+#include "tool_contest.h"
 #include "verbs.h"
 
 #include "importexport/adif_writer.h"
@@ -13,6 +18,9 @@
 #include "logcore/lbk_file.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -22,6 +30,54 @@ namespace
 {
 
 enum class Format { Adif, Cabrillo, Csv };
+
+// What the export window takes from the open log book, the station
+// information and its own fields at their start, for the book of this
+// contact file: its header beside it (callsign, operators and, for a
+// contest, the contest lines with the score recounted as an open does).
+TCabrilloExportInfo InfoCabrillo(const QString &rutaLbk, const TStringGrid &grid, const QString &indicativo)
+{
+    TCabrilloExportInfo info;
+    info.callsign = indicativo;
+    info.version = ProgramVersionText();
+    const QString ini = RutaConfig();
+    info.name = leekey(ini, QStringLiteral("Name"));
+    info.address = leekey(ini, QStringLiteral("Address"));
+    info.postalCode = leekey(ini, QStringLiteral("ZIP"));
+    info.state = leekey(ini, QStringLiteral("State"));
+    info.country = leekey(ini, QStringLiteral("Country"));
+    QStringList lineas;
+    AjustesCabecera a;
+    const QString lbh = rutaLbk.chopped(3) + QStringLiteral("lbh");
+    if (!rutaLbk.endsWith(QLatin1String(".lbk"), Qt::CaseInsensitive) || !QFileInfo::exists(lbh) ||
+        !LeerCabecera(lbh, &lineas) || !InterpretarCabecera(lineas, CuentaOperadores::Tolerante, &a))
+        return info;
+    if (info.callsign.isEmpty())
+        info.callsign = a.indicativo;
+    info.operators = a.operadores;
+    if (!a.esConcurso)
+        return info;
+    // The window's fields as each showing leaves them.
+    info.contest = true;
+    info.contestName = a.nombre;
+    info.modeItem = 0;
+    info.power = QStringLiteral("HIGH");
+    info.station = info.transmitter = QStringLiteral("No utilizar");
+    TCamposConcurso campos;
+    TomarValoresConcurso(campos, a.valores);
+    info.multiBand = campos.multibanda == 1;
+    info.multiOperator = campos.multioperador == 1;
+    info.fc = a.fc;
+    // The band selector: the last contact's band, as an open leaves it.
+    info.bandSelector = a.bandas.value(a.bandaSeleccionada);
+    if (grid.RowCount() > 2 && a.bandas.contains(grid.Cells(kColBanda, grid.RowCount() - 2)))
+        info.bandSelector = grid.Cells(kColBanda, grid.RowCount() - 2);
+    TablaPuntos tabla;
+    PuntuarConcurso(lineas, a, grid, &tabla);
+    info.pointsTotal = tabla.at(8, 1);
+    info.multipliersTotal = tabla.at(8, 2);
+    return info;
+}
 
 int Export(const QStringList &args, Format format, const char *verb)
 {
@@ -48,13 +104,9 @@ int Export(const QStringList &args, Format format, const char *verb)
             TAdifExportInfo{extra, extra, orv::NowLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                             ProgramVersionText(), AdifBannerLine()});
         break;
-    case Format::Cabrillo: {
-        TCabrilloExportInfo info;
-        info.callsign = extra;
-        info.version = ProgramVersionText();
-        lines = GenerateCabrilloLines(s.contacts, all, info);
+    case Format::Cabrillo:
+        lines = GenerateCabrilloLines(s.contacts, all, InfoCabrillo(args.at(0), grid, extra));
         break;
-    }
     case Format::Csv:
         lines = GenerateCsvLines(s.titles, s.contacts, all, s.widths, extra == QLatin1String("todo"));
         break;
