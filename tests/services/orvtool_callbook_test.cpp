@@ -5,6 +5,8 @@
 #include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 
+#include <QTcpServer>
+
 #include <functional>
 
 using callbooktest::FakeClub;
@@ -198,4 +200,63 @@ TEST_F(OrvtoolCallbook, FillWithEveryServiceFailingSaysSoAndFails)
                              "No se pudieron consultar los datos de EA1AAA en HamQTH: la respuesta no es "
                              "del servicio.\n"));
     EXPECT_EQ(orvtest::ReadAll(lbk), antes);
+}
+
+// A bulk run whose lookups failed is no success: it says why (and, when
+// some worked, how many failed) and exits 1; a service that never answers
+// costs its time-outs only.
+TEST_F(OrvtoolCallbook, BulkSaysWhichLookupsFailedAndFails)
+{
+    grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
+    grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
+    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
+    {
+        TStringGrid g(0, 0);
+        callbooktest::LlenarLog(g, {QStringLiteral("EA1AAA"), QStringLiteral("EA2BBB")});
+        SaveStringGrid(g, lbk);
+    }
+    const QString sinQRZ =
+        QStringLiteral("No ha sido posible conectarse a QRZ.com, pruebe de nuevo más tarde... "
+                       "No se ha consultado ninguno de los 2 contactos.\n");
+    const QString sinHam =
+        QStringLiteral("No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde... "
+                       "No se ha consultado ninguno de los 2 contactos.\n");
+
+    fake.Ruta(QStringLiteral("*"), 404, "<html>Not Found</html>");
+    Salida s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_EQ(s.out, QStringLiteral("filas=2 qrz=0 hamqth=0\n"));
+    EXPECT_TRUE(s.err.endsWith(sinQRZ + sinHam)) << s.err.toStdString();
+
+    // Servers that take the connection and never answer.
+    QTcpServer mudo;
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("https://127.0.0.1:%1").arg(mudo.serverPort());
+    grabakey(RutaConfig(), QStringLiteral("QRZXmlURL"), url);
+    grabakey(RutaConfig(), QStringLiteral("HamQTHXmlURL"), url);
+    s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.err.endsWith(sinQRZ + sinHam)) << s.err.toStdString();
+
+    // The logins work; one QRZ lookup of two fails.
+    grabakey(RutaConfig(), QStringLiteral("QRZXmlURL"), fake.Url());
+    grabakey(RutaConfig(), QStringLiteral("HamQTHXmlURL"), fake.Url());
+    fake.Reiniciar();
+    const QString kq = QStringLiteral("0123456789abcdef"), kh = QStringLiteral("HAM-SESION-01");
+    fake.Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
+              callbooktest::QRZSesion(kq));
+    fake.Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+              callbooktest::HamSesion(kh));
+    fake.Ruta(callbooktest::RutaQRZ(kq, QStringLiteral("EA1AAA")), 200,
+              callbooktest::QRZDatos(QStringLiteral("EA1AAA"), {"fname=josé"}));
+    fake.Ruta(callbooktest::RutaQRZ(kq, QStringLiteral("EA2BBB")), 500, "");
+    for (const char *call : {"EA1AAA", "EA2BBB"})
+        fake.Ruta(callbooktest::RutaHam(kh, QString::fromLatin1(call)), 200,
+                  callbooktest::HamError(QStringLiteral("Callsign not found")));
+    s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_EQ(s.out, QStringLiteral("filas=2 qrz=1 hamqth=0\n"));
+    EXPECT_TRUE(s.err.endsWith(
+        QStringLiteral("Han fallado 1 de 2 consultas a QRZ.com: HTTP 500: error interno del servidor.\n")))
+        << s.err.toStdString();
 }

@@ -17,7 +17,9 @@
 // callbook-bulk runs the bulk download over the file (a service takes part
 // when its switch is "TRUE"), writes it back and prints
 // "filas=N qrz=A hamqth=B": contact rows, and rows that received a QRZ or a
-// HamQTH reply carrying a station's data.
+// HamQTH reply carrying a station's data. Lookups that failed (no session,
+// no reply of the service) are told on the error output, how many and why,
+// with exit 1.
 #include "tool_book_hold.h"
 #include "verbs.h"
 
@@ -240,7 +242,11 @@ int Bulk(const QStringList &args)
     if (host.grid.Snapshot().rows != antes.rows && !Guardar(ruta, host.grid, err))
         return 1;
     out << "filas=" << run.filas << " qrz=" << run.filasQRZ << " hamqth=" << run.filasHamQTH << "\n";
-    return 0;
+    // Lookups that failed are no success: said, and the exit tells.
+    const QStringList fallos = run.TextoFallos();
+    for (const QString &f : fallos)
+        err << f << "\n";
+    return fallos.isEmpty() ? 0 : 1;
 }
 
 } // namespace

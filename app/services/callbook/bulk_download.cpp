@@ -51,6 +51,9 @@ void TDescargaMasiva::Start()
 void TDescargaMasiva::Execute()
 {
     filasQRZ = filasHamQTH = 0;
+    fallosQRZ = Fallos{credQRZ_ && qrzOn_ && !filas_.isEmpty()};
+    fallosHamQTH = Fallos{credHam_ && hamOn_ && !filas_.isEmpty()};
+    sinInternet = false;
     const auto progreso = [this](int pos) {
         if (alProgreso)
             EnHiloUiYEspera([this, pos](CallbookHost &) { alProgreso(pos, filas); });
@@ -65,10 +68,22 @@ void TDescargaMasiva::Execute()
     }
     progreso(0);
     const bool enLinea = IsInternetConnected();
+    sinInternet = !enLinea && (fallosQRZ.tomaParte || fallosHamQTH.tomaParte);
     if (enLinea) {
         SetClaveHamQTH(HamQTHLogin(GetHamQTHUser(), GetHamQTHPass()));
         SetClaveQRZ(QRZLogin(GetQRZUser(), GetQRZPass()));
+        fallosHamQTH.sinSesion = fallosHamQTH.tomaParte && ClaveHamQTH().size() <= 5;
+        fallosQRZ.sinSesion = fallosQRZ.tomaParte && ClaveQRZ().size() <= 5;
     }
+    // A lookup that got no reply of the service.
+    const auto fallida = [](Fallos &f, const TRespuestaCallbook &r) {
+        ++f.consultas;
+        if (r.ok && XmlBienFormado(r.texto))
+            return false;
+        if (f.fallidas++ == 0)
+            f.motivo = r.ok ? QStringLiteral("la respuesta no es del servicio") : r.mensaje;
+        return true;
+    };
     for (int i = 0; i < filas_.size(); ++i) {
         if (parar->load())
             break;
@@ -77,7 +92,7 @@ void TDescargaMasiva::Execute()
             const QString clave = ClaveQRZ();
             if (clave.size() > 5 && qrzOn_) {
                 const TRespuestaCallbook r = ConsultaQRZ(clave, f.indicativo);
-                if (r.ok && RespuestaQRZConDatos(r.texto)) {
+                if (!fallida(fallosQRZ, r) && RespuestaQRZConDatos(r.texto)) {
                     EnHiloUiYEspera([&](CallbookHost &host) {
                         TStringGrid *g = host.RejillaLog();
                         const int fila = g ? FilaDeContacto(*g, f.numeral, f.indicativo) : -1;
@@ -91,7 +106,7 @@ void TDescargaMasiva::Execute()
             const QString sesion = ClaveHamQTH();
             if (sesion.size() > 5 && hamOn_) {
                 const TRespuestaCallbook r = ConsultaHamQTH(sesion, f.indicativo);
-                if (r.ok && RespuestaHamQTHConDatos(r.texto)) {
+                if (!fallida(fallosHamQTH, r) && RespuestaHamQTHConDatos(r.texto)) {
                     EnHiloUiYEspera([&](CallbookHost &host) {
                         TStringGrid *g = host.RejillaLog();
                         const int fila = g ? FilaDeContacto(*g, f.numeral, f.indicativo) : -1;
@@ -110,6 +125,26 @@ void TDescargaMasiva::Execute()
         progreso(i + 1);
     }
     fin();
+}
+
+QStringList TDescargaMasiva::TextoFallos() const
+{
+    if (sinInternet)
+        return {QStringLiteral("Sin conexión a Internet: no se ha consultado ningún contacto.")};
+    QStringList t;
+    const auto servicio = [&](const Fallos &f, const QString &nombre) {
+        if (f.sinSesion)
+            t << MensajeSinConexionCallbook(nombre) +
+                     QStringLiteral(" No se ha consultado ninguno de los %1 contactos.").arg(filas_.size());
+        else if (f.fallidas > 0)
+            t << QStringLiteral("Han fallado %1 de %2 consultas a %3: %4.")
+                     .arg(f.fallidas)
+                     .arg(f.consultas)
+                     .arg(nombre, f.motivo);
+    };
+    servicio(fallosQRZ, QRZWebName());
+    servicio(fallosHamQTH, QStringLiteral("HamQTH"));
+    return t;
 }
 
 // ---- TForm47 -------------------------------------------------------------------------

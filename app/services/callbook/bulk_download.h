@@ -42,6 +42,23 @@ class TDescargaMasiva
     int filas = 0;
     int filasQRZ = 0;
     int filasHamQTH = 0;
+    // What failed, per service that took part (switched on, with
+    // credentials): no connection to the Internet at all, no session from
+    // its login (then none of its lookups was made), and the lookups that
+    // got no reply from the service (a time-out, an HTTP error, a reply
+    // that is not the service's), with the reason of the first one. A reply
+    // that has no data of the station is no failure.
+    struct Fallos {
+        bool tomaParte = false;
+        bool sinSesion = false;
+        int consultas = 0, fallidas = 0;
+        QString motivo;
+    };
+    bool sinInternet = false;
+    Fallos fallosQRZ, fallosHamQTH;
+
+    // The Spanish lines that say what failed (none when nothing did).
+    QStringList TextoFallos() const;
 
   private:
     struct Fila {
