@@ -548,6 +548,11 @@ QString AdifNotAdifText()
     return QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)");
 }
 
+QString AdifTextBeforeRecordsText()
+{
+    return QStringLiteral("El fichero no es ADIF (no tiene <EOH> y hay texto delante de sus registros)");
+}
+
 QString AdifCutRecordError(int position)
 {
     return QStringLiteral("El QSO ") + QString::number(position) +
@@ -567,7 +572,7 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         // A file that begins with "<" has no header at all; any other text
         // without a header end is no ADIF.
         if (size == 0 || p[0].unicode() != u'<') {
-            out.notAdif = AdifNotAdifText();
+            out.notAdif = HasField(p, size, 0) ? AdifTextBeforeRecordsText() : AdifNotAdifText();
             return out;
         }
         pos = 0;

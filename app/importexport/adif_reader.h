@@ -51,12 +51,16 @@ struct TAdifReadResult {
     QStringList lostCharacters;    // LostCharacterNotes of the rows
     int records = 0;               // records found (each closed by its <EOR>), the cut one included
     // AdifNotAdifText() when the text has neither a header end nor a
-    // record; empty otherwise.
+    // record, AdifTextBeforeRecordsText() when it holds fields but neither
+    // a header end nor a field at its start; empty otherwise.
     QString notAdif;
 };
 
 // What the import says of a text that holds no ADIF at all.
 QString AdifNotAdifText();
+// What it says of a text without <EOH> whose fields come after other text
+// (so none of them is read as a record).
+QString AdifTextBeforeRecordsText();
 
 // The message of a last record that the end of the file cuts off before
 // its <EOR> (position as in AdifRecordError).

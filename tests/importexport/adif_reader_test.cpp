@@ -83,10 +83,13 @@ TEST(AdifReader, FileWithoutHeader)
     EXPECT_TRUE(ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord()).rows.empty());
     // Text with neither <EOH> nor a record is no ADIF, and the import says
     // so; a header alone is an ADIF file without contacts.
-    for (const char *text : {"", "notes <CALL:5>EA1AB <EOR>", "<html><body>hola</body></html>", "\x01\x7f<>"})
+    for (const char *text : {"", "<html><body>hola</body></html>", "\x01\x7f<>"})
         EXPECT_EQ(ReadAdifText(QString::fromLatin1(text)).notAdif,
                   QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)"))
             << text;
+    // One that holds a record after other text is not said to hold none.
+    EXPECT_EQ(ReadAdifText(QStringLiteral("notes <CALL:5>EA1AB <EOR>")).notAdif,
+              QStringLiteral("El fichero no es ADIF (no tiene <EOH> y hay texto delante de sus registros)"));
     EXPECT_TRUE(ReadAdifText(QStringLiteral("cabecera <EOH>\r\n")).notAdif.isEmpty());
     EXPECT_TRUE(ReadAdifText(MinimalRecord() + QStringLiteral("<EOR>")).notAdif.isEmpty());
 }

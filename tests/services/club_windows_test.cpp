@@ -77,7 +77,7 @@ TEST_F(ClubVentanas, MailboxWordsTable)
 {
     TForm21 w;
     const QString credenciales =
-        QStringLiteral("No se puede conectar a Orv, segúrese de que las credenciales son correctas...");
+        QStringLiteral("No se puede conectar a Orv, asegúrese de que las credenciales son correctas...");
     const struct {
         const char *palabra;
         QString mensaje;

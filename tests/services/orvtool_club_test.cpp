@@ -109,7 +109,7 @@ TEST(OrvtoolClub, VerbsLogInWorkAndLogOut)
     s = Orvtool({QStringLiteral("club-login")});
     EXPECT_EQ(s.rc, 1);
     EXPECT_EQ(s.err, QStringLiteral(
-                         "No se puede conectar a Orv, segúrese de que las credenciales son correctas...\n"));
+                         "No se puede conectar a Orv, asegúrese de que las credenciales son correctas...\n"));
     EXPECT_TRUE(s.out.isEmpty());
 }
 

@@ -89,7 +89,7 @@ QString MensajeBuzonLogin(const QString &palabra)
 {
     if (palabra == QLatin1String("ERROR"))
         return QStringLiteral(
-            "No se puede conectar a Orv, segúrese de que las credenciales son correctas...");
+            "No se puede conectar a Orv, asegúrese de que las credenciales son correctas...");
     if (palabra == QLatin1String("0"))
         return QStringLiteral(
             "Sin permiso para utilizar esta opción, póngase en contacto con Orv para aumentar "
