@@ -297,11 +297,13 @@ void TForm59::AvisarTXCortado(bool forzado)
         causas << QStringLiteral("empezó %1 s tarde").arg(c.retrasoMs / 1000.0, 0, 'f', 1);
     if (c.huecos > 0)
         causas << QStringLiteral("%1 huecos en el audio").arg(c.huecos);
-    const QString detalle =
-        causas.isEmpty() ? QString() : QStringLiteral(" (") + causas.join(QStringLiteral("; ")) + QLatin1Char(')');
+    const QString detalle = causas.isEmpty()
+                                ? QString()
+                                : QStringLiteral(" (") + causas.join(QStringLiteral("; ")) + QLatin1Char(')');
     if (cortado) {
         AnotarRegistro(QStringLiteral("TX cortado al final de la ranura: ") + FTextoTX + detalle);
-        AnadirLineaQSO(QStringLiteral("TX cortado: ") + FTextoTX + QStringLiteral(" no salió entero") + detalle);
+        AnadirLineaQSO(QStringLiteral("TX cortado: ") + FTextoTX + QStringLiteral(" no salió entero") +
+                       detalle);
     } else {
         AnotarRegistro(QStringLiteral("TX entrecortado: ") + FTextoTX + detalle);
         AnadirLineaQSO(QStringLiteral("TX entrecortado: ") + FTextoTX + QStringLiteral(" salió con cortes") +

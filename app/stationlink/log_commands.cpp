@@ -409,8 +409,9 @@ int TAplicadorComandos::FilaNombrada(const TStringGrid &g, const QString &clave,
     for (const QString &k : despues)
         if (const int r = FilaDeClave(g, k); r > 0) {
             TrazaQSO(QStringLiteral("EDITRX"), id,
-                     (master ? QStringLiteral("de un esclavo para %1, que una edicion aplicada aqui cambio a %2")
-                             : QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2"))
+                     (master
+                          ? QStringLiteral("de un esclavo para %1, que una edicion aplicada aqui cambio a %2")
+                          : QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2"))
                          .arg(clave, k));
             return r;
         }

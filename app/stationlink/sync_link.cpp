@@ -435,7 +435,6 @@ void TEnlaceSincro::AnotarEdicionPropia(const QString &texto)
     AnotarRenombre(FRenombres, vieja, nueva);
 }
 
-
 QStringList TEnlaceSincro::ClavesTrasEdicionesPropias(const QString &clave) const
 {
     return ClavesTras(FRenombres, clave);
@@ -699,7 +698,7 @@ void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, boo
     if (renombrado)
         if (const int i = FEdiciones.Buscar(log, ClaveVieja); i >= 0)
             FEdiciones.Quitar(i);
-    const QString nodo = !DelMaestro                           ? FSincroNodo
+    const QString nodo = !DelMaestro                              ? FSincroNodo
                          : RecortarBlancos(FNodoMaster).isEmpty() ? QStringLiteral("MAESTRO")
                                                                   : FNodoMaster;
     const qint64 ahora = orv::NowUtc().toSecsSinceEpoch();

@@ -474,8 +474,9 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
                            (delMaestro == edicionesMaestro.constEnd() || delMaestro->Momento < propia)) {
                     // Edited here where no master saw it, and after the
                     // master's last edit of it: the master takes it.
-                    TrazaMerge(QStringLiteral("conflicto ") + k +
-                               QStringLiteral(": se conserva el local (edicion sin confirmar por el maestro)"));
+                    TrazaMerge(
+                        QStringLiteral("conflicto ") + k +
+                        QStringLiteral(": se conserva el local (edicion sin confirmar por el maestro)"));
                     llevar << local.value();
                 } else {
                     asentadas << k;
@@ -756,8 +757,8 @@ TFinResync SincroResincronizar(TPasosResync &p)
                             nullptr) &&
                 mismo)
                 p.TomarCabecera(logs + L + QStringLiteral(".lbh"));
-            p.Descargar(QStringLiteral("diplomas.orv"), RutaPrograma(QStringLiteral("diplomas.orv")), &ignorado,
-                        nullptr);
+            p.Descargar(QStringLiteral("diplomas.orv"), RutaPrograma(QStringLiteral("diplomas.orv")),
+                        &ignorado, nullptr);
         }
         p.Desconectar();
         if (!bajado)

@@ -9,10 +9,10 @@
 
 #include <QEnterEvent>
 #include <QHeaderView>
-#include <QScrollBar>
-#include <QTest>
 #include <QImage>
 #include <QMap>
+#include <QScrollBar>
+#include <QTest>
 
 #include <stdexcept>
 

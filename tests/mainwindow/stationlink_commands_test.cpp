@@ -289,7 +289,8 @@ namespace
 struct DiscoLleno {
     explicit DiscoLleno(const QString &libro)
     {
-        orv::SetAtomicWriteFaultForTests([this, libro](const QString &ruta) { return lleno && ruta == libro; });
+        orv::SetAtomicWriteFaultForTests(
+            [this, libro](const QString &ruta) { return lleno && ruta == libro; });
         SetLogSaveSleepForTests([](int) {});
     }
     ~DiscoLleno()
@@ -339,7 +340,8 @@ TEST_F(ComandosVentana, AMasterOnAFullDiskAcknowledgesAContactOnlyOnceItIsOnDisk
                                       {"TIME_ON", "1400"}}),
                                  id));
     ASSERT_EQ(Contactos(), 1);
-    ASSERT_TRUE(Esperar([&] { return w->PanelTexto(4).startsWith("No se pudo guardar el log PRUEBA.lbk"); }, 5000))
+    ASSERT_TRUE(
+        Esperar([&] { return w->PanelTexto(4).startsWith("No se pudo guardar el log PRUEBA.lbk"); }, 5000))
         << w->PanelTexto(4).toStdString();
     EXPECT_FALSE(esclavo.Confirmado(id));
     disco.lleno = false;
@@ -363,7 +365,8 @@ TEST_F(ComandosVentana, AFailedSaveForGuardarIsSaidAndRetriedUntilTheBookIsOnDis
 
     Esclavo esclavo(QStringLiteral("NESCLAVO0000000001"));
     esclavo.Enviar(QString::fromLatin1(kMensajeGuardar));
-    ASSERT_TRUE(Esperar([&] { return w->PanelTexto(4).startsWith("No se pudo guardar el log PRUEBA.lbk"); }, 3000))
+    ASSERT_TRUE(
+        Esperar([&] { return w->PanelTexto(4).startsWith("No se pudo guardar el log PRUEBA.lbk"); }, 3000))
         << w->PanelTexto(4).toStdString();
     EXPECT_LT(GuardadoEnDisco(libro), GuardadoPedido(libro));
     EXPECT_TRUE(orvtest::ReadAll(home.file("Orv_error.log")).contains("se vuelve a intentar"));

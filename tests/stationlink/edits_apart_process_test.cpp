@@ -25,8 +25,8 @@ QString Comentario(const QString &call, const QString &texto)
 // address, and `extra`.
 bool Configurar(Estacion &e, const QByteArray &extra = {})
 {
-    return orvtest::WriteAll(e.home.file("config.ini"),
-                             "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" + e.ip.toLatin1() + "\r\n" + extra);
+    return orvtest::WriteAll(e.home.file("config.ini"), "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" +
+                                                            e.ip.toLatin1() + "\r\n" + extra);
 }
 
 // The comment of `call` in the station's book.
@@ -76,7 +76,8 @@ TEST(EdicionesSeparadas, EndWithTheirLastValueOnEveryStation)
                                       : call == QLatin1String("EA6PRM") ? "DE B MAESTRO"
                                                                         : "DE B DESPUES"))
             << call << nodetest::Informe(c);
-    ASSERT_TRUE(nodetest::EnTodas({&a}, "EA6CRV", 1, kColComentarios, "DE A DESPUES")) << nodetest::Informe(a);
+    ASSERT_TRUE(nodetest::EnTodas({&a}, "EA6CRV", 1, kColComentarios, "DE A DESPUES"))
+        << nodetest::Informe(a);
 
     // Power cut again. C comes back first with its link off and edits.
     for (Estacion *e : {&a, &b, &c})
@@ -112,7 +113,8 @@ TEST(EdicionesSeparadas, EndWithTheirLastValueOnEveryStation)
     EXPECT_TRUE(nodetest::Esperar(Todos, 90000)) << nodetest::Informe(b) << nodetest::Informe(a);
     for (const auto &f : finales)
         for (const Estacion *e : {&a, &b, &c})
-            EXPECT_EQ(ComentarioEn(*e, f.call), QString::fromLatin1(f.valor)) << f.call << " " << e->ip.toStdString();
+            EXPECT_EQ(ComentarioEn(*e, f.call), QString::fromLatin1(f.valor))
+                << f.call << " " << e->ip.toStdString();
 
     nodetest::TerminanIguales(a, b, c);
 }
