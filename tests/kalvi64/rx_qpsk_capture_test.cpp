@@ -294,26 +294,32 @@ TEST(RxQpskCapture, AWeakSignalOnFrequencyReadsWithTheAfcOnAsWithItOff)
     }
 }
 
-TEST(RxQpskCapture, AQpsk125SignalUpTo12HzOffIsReadFromItsFirstCall)
+TEST(RxQpskCapture, AFastQpskSignalAFewHertzOffIsReadFromItsFirstCall)
 {
     // A recording that starts with the signal comes while the AFC still
     // waits after the receiver started: the carrier stayed where it was
-    // clicked, and about 8 Hz off (a sixteenth of the symbol rate) the
-    // decoder's symbols garbled the call for as long as it waited.
+    // clicked, and at 125 Bd about 8 Hz off (a sixteenth of the symbol
+    // rate) the decoder's symbols garbled the call for as long as it
+    // waited; at 62.5 Bd 4 Hz off lost it in every recording.
     const std::string call = "CQ CQ DE EA0ABC EA0ABC";
     const std::string text =
         call + " EA0ABC PSE K\nThe quick brown fox jumps over the lazy dog 0123456789.\n";
     struct Case {
+        double baud;
         double snr; // dB in 2500 Hz; above 90 clean
         int squelch;
+        std::vector<double> offsets;
     };
-    const Case cases[] = {{99.0, 0}, {99.0, 300}, {3.0, 0}};
+    const std::vector<double> wide = {0.0, 4.0, -4.0, 8.0, -8.0, 10.0, -10.0, 12.0, -12.0};
+    const std::vector<double> narrow = {4.0, -4.0, 6.0, -6.0};
+    const Case cases[] = {{125.0, 99.0, 0, wide},  {125.0, 99.0, 300, wide},  {125.0, 3.0, 0, wide},
+                          {62.5, 99.0, 0, narrow}, {62.5, 99.0, 300, narrow}, {62.5, 3.0, 300, narrow}};
     for (const Case &c : cases) {
-        for (double offset : {0.0, 4.0, -4.0, 8.0, -8.0, 10.0, -10.0, 12.0, -12.0}) {
+        for (double offset : c.offsets) {
             for (int k = 0; k < 4; k++) {
                 SignalShape s;
                 s.carrier = 1000.0 + offset;
-                s.baud = 125.0;
+                s.baud = c.baud;
                 s.leadSeconds = s.tailSeconds = 0.0;
                 std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
                 const double power = kalvitest::MeanSquare(audio, 0, audio.size());
@@ -323,12 +329,12 @@ TEST(RxQpskCapture, AQpsk125SignalUpTo12HzOffIsReadFromItsFirstCall)
                     kalvitest::AddNoise(audio, power, c.snr, 7300u + static_cast<unsigned>(k));
                 CRxStandalone rx;
                 rx.m_Rx.m_SQLevel = c.squelch;
-                rx.Open(10, 1000.0, 125.0, 170.0, 1);
+                rx.Open(10, 1000.0, c.baud, 170.0, 1);
                 rx.Feed(audio.data(), audio.size());
                 const std::string got = rx.TakeText();
                 EXPECT_NE(got.find(call), std::string::npos)
-                    << c.snr << " dB, squelch " << c.squelch << ", " << offset << " Hz, recording " << k
-                    << ": " << got;
+                    << c.baud << " Bd, " << c.snr << " dB, squelch " << c.squelch << ", " << offset
+                    << " Hz, recording " << k << ": " << got;
             }
         }
     }

@@ -178,13 +178,13 @@ void WideSearch(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 // onto it in two blocks, before the first word; the phase-locked loop pulls
 // in the last few Hz by itself.
 constexpr int kCaptureHz = 25;
-constexpr double kCaptureMinStep = 5.0; // Hz the loop may not pull by itself
-constexpr double kCaptureAgree = 2.0;   // Hz between two blocks' estimates
-constexpr int kCaptureLevel = 1000;     // peak over average, level units
-constexpr int kCaptureKeyedBlocks = 16; // blocks after the squelch opens that GMSK and FSK are caught in
-constexpr int kQpskLongCaptureRun = 2;  // agreeing pairs of blocks in a row that move a QPSK carrier far
-constexpr int kQpskClearSN = 2000;      // level units (20 dB): a signal clear enough to move at once
-constexpr double kQpskEarlyTrackBaud = 125.0; // QPSK from this rate tracks a clear signal from the start
+constexpr double kCaptureMinStep = 5.0;      // Hz the loop may not pull by itself
+constexpr double kCaptureAgree = 2.0;        // Hz between two blocks' estimates
+constexpr int kCaptureLevel = 1000;          // peak over average, level units
+constexpr int kCaptureKeyedBlocks = 16;      // blocks after the squelch opens that GMSK and FSK are caught in
+constexpr int kQpskLongCaptureRun = 2;       // agreeing pairs of blocks in a row that move a QPSK carrier far
+constexpr int kQpskClearSN = 2000;           // level units (20 dB): a signal clear enough to move at once
+constexpr double kQpskEarlyTrackBaud = 62.5; // QPSK from this rate tracks a clear signal from the start
 
 // The centre of a BPSK signal near f: the power centroid of the band that
 // stands out of the window f +- (capture width + the signal's half width),
@@ -933,11 +933,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     if (rx.m_AFCStartHold > 0) {
         rx.m_AFCStartHold--;
         dem.m_AfcOn = 0;
-        // At 125 Bd a short over's first call is sent within the seconds
-        // the AFC waits after the receiver starts, and the decoder's
-        // symbols garble an eighth to a sixteenth of the symbol rate (8 Hz)
-        // off: its own tracking, which follows the symbols rather than the
-        // spectrum, acts on a signal it measures clearly.
+        // At 62.5 and 125 Bd a short over's first call is sent within the
+        // seconds the AFC waits after the receiver starts, and the decoder's
+        // symbols garble a sixteenth to an eighth of the symbol rate off (4
+        // and 8 Hz): its own tracking, which follows the symbols rather than
+        // the spectrum, acts on a signal it measures clearly.
         dem.m_AfcOnClear = open && IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud ? 1 : 0;
     } else if (wide) {
         dem.m_AfcOn = open && rx.m_SQCount >= 5 && rx.m_SN > 1099 ? 1 : 0;
