@@ -90,13 +90,16 @@ void TForm59::ActualizarEstadoCAT()
             try {
                 const qint64 f = rig->Freq();
                 QString fuera;
+                // The off-band warning goes before the dial: a narrow window
+                // elides the end of the line, and this is what must be read.
                 if (f >= 1)
-                    texto = QStringLiteral("CAT OK   Dial: ") + MHzLocal(f, 6) +
-                            QStringLiteral(" MHz   Modo: ") + NombreModoRig(rig->Mode()) +
+                    texto = QStringLiteral("CAT OK   ") +
                             (RigFueraDeBanda(&fuera)
-                                 ? QStringLiteral("   Fuera de la banda ") + NombreBandaElegida() +
-                                       QStringLiteral(": no se transmite")
-                                 : QString());
+                                 ? QStringLiteral("Fuera de la banda ") + NombreBandaElegida() +
+                                       QStringLiteral(": no se transmite   ")
+                                 : QString()) +
+                            QStringLiteral("Dial: ") + MHzLocal(f, 6) + QStringLiteral(" MHz   Modo: ") +
+                            NombreModoRig(rig->Mode());
             } catch (const std::exception &e) {
                 // Linked but silent: the link is not OK, and the dial last
                 // read may no longer be the radio's.
