@@ -200,6 +200,19 @@ double MeanSquare(const std::vector<double> &samples, size_t from, size_t to)
     return sum / (to - from);
 }
 
+double OverPower(const std::vector<double> &samples, const SignalShape &shape)
+{
+    return MeanSquare(samples, static_cast<size_t>(shape.leadSeconds * kRate),
+                      samples.size() - static_cast<size_t>(shape.tailSeconds * kRate));
+}
+
+void MixIn(std::vector<double> &mix, const std::vector<double> &other)
+{
+    mix.resize(std::max(mix.size(), other.size()), 0.0);
+    for (size_t i = 0; i < other.size(); i++)
+        mix[i] += other[i];
+}
+
 void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, unsigned seed)
 {
     // Noise power in 2500 Hz = total power * 2500 / (rate / 2).
@@ -218,17 +231,14 @@ std::vector<double> BpskWithNeighbour(const NeighbourCase &c, unsigned seed)
     w.leadSeconds = 1.0;
     w.tailSeconds = 1.0;
     std::vector<double> audio = BpskSignal(kWantedText, w);
-    const double power = MeanSquare(audio, static_cast<size_t>(w.leadSeconds * kRate),
-                                    audio.size() - static_cast<size_t>(w.tailSeconds * kRate));
+    const double power = OverPower(audio, w);
     SignalShape n = w;
     n.carrier = w.carrier + c.offset;
     n.amplitude = w.amplitude * std::pow(10.0, c.levelDb / 20.0);
     n.leadSeconds = w.leadSeconds + c.lag / w.baud;
     n.tailSeconds = 0.0;
     const std::vector<double> other = BpskSignal(kNeighbourText, n);
-    audio.resize(std::max(audio.size(), other.size()), 0.0);
-    for (size_t i = 0; i < other.size(); i++)
-        audio[i] += other[i];
+    MixIn(audio, other);
     if (c.snrDb < 90.0)
         AddNoise(audio, power, c.snrDb, seed);
     return audio;
@@ -258,8 +268,7 @@ std::vector<double> BusyBand(const BusyBandCase &c, unsigned seed)
     w.tailSeconds = 1.0;
     w.preambleBits = c.preambleBits;
     std::vector<double> audio = c.qpsk ? QpskSignal(kWantedText, false, w) : BpskSignal(kWantedText, w);
-    const double power = MeanSquare(audio, static_cast<size_t>(w.leadSeconds * kRate),
-                                    audio.size() - static_cast<size_t>(w.tailSeconds * kRate));
+    const double power = OverPower(audio, w);
     std::mt19937 draw(seed ^ 0x5eedu);
     for (const BandStation &b : c.others) {
         SignalShape n;
@@ -275,9 +284,7 @@ std::vector<double> BusyBand(const BusyBandCase &c, unsigned seed)
         while (static_cast<double>(VariCodeBits(text).size() + 80) / bitsPerSecond < b.seconds)
             text += b.text;
         const std::vector<double> other = b.qpsk ? QpskSignal(text, false, n) : BpskSignal(text, n);
-        audio.resize(std::max(audio.size(), other.size()), 0.0);
-        for (size_t i = 0; i < other.size(); i++)
-            audio[i] += other[i];
+        MixIn(audio, other);
     }
     if (c.snrDb < 90.0)
         AddNoise(audio, power, c.snrDb, seed);

@@ -50,6 +50,10 @@ std::vector<double> Transmit(int mode, const std::string &text, double shift, co
 // in 2500 Hz is snrDb; signalPower is the mean square of the signal alone.
 void AddNoise(std::vector<double> &samples, double signalPower, double snrDb, unsigned seed);
 double MeanSquare(const std::vector<double> &samples, size_t from, size_t to);
+// The wanted over's own power: its samples between the lead and the tail.
+double OverPower(const std::vector<double> &samples, const SignalShape &shape);
+// Adds another station's audio into the mix, lengthening it where needed.
+void MixIn(std::vector<double> &mix, const std::vector<double> &other);
 
 // Two BPSK31 stations on the air at once: the wanted one clicked at
 // kNeighbourWanted Hz, sending kWantedText after `lead` seconds, and a

@@ -22,8 +22,7 @@ std::vector<double> RttyWithNeighbour(const RttyBusyCase &c, unsigned seed)
     w.leadSeconds = 1.0;
     w.tailSeconds = 1.0;
     std::vector<double> audio = Transmit(6, kRttyWantedText, 170.0, w);
-    const double power = MeanSquare(audio, static_cast<size_t>(w.leadSeconds * kRate),
-                                    audio.size() - static_cast<size_t>(w.tailSeconds * kRate));
+    const double power = OverPower(audio, w);
     SignalShape n;
     n.carrier = w.carrier + c.offset;
     n.baud = 0.0;
