@@ -53,6 +53,31 @@ std::vector<double> NoisyOver(const std::string &text, double snr, unsigned seed
     return audio;
 }
 
+// The wanted QPSK station (upper sideband) clicked at -5 dB beside one
+// equal station `offset` Hz away, BPSK31 or QPSK at the same speed, on the
+// air from 0.3 s for `seconds`.
+kalvitest::BusyBandCase BesideOne(double offset, bool qpsk, double baud, double seconds)
+{
+    kalvitest::BusyBandCase c;
+    c.qpsk = true;
+    c.baud = baud;
+    kalvitest::BandStation other;
+    other.offset = offset;
+    other.qpsk = qpsk;
+    other.start = 0.3;
+    other.seconds = seconds;
+    other.text = kalvitest::kBandTexts[0];
+    c.others.push_back(other);
+    return c;
+}
+
+// Seconds into a busy band at which the wanted over ends: a second of
+// silence, then 40 idle bits, the text and 40 idle bits.
+double WantedOverEnd(double baud)
+{
+    return 1.0 + static_cast<double>(kalvitest::VariCodeBits(kalvitest::kWantedText).size() + 80) / baud;
+}
+
 } // namespace
 
 TEST(RxQpskCapture, ASignalUpTo25HzOffIsCapturedAndReadToTheEnd)
@@ -357,24 +382,12 @@ TEST(RxQpskCapture, AStationFortyHertzAwayNeverTakesTheCarrier)
     const Case cases[] = {{40.0, true, 9201u}, {-40.0, true, 9200u}, {45.0, false, 9202u}};
     for (const Case &k : cases)
         for (int squelch : {0, 300}) {
-            kalvitest::BusyBandCase c;
-            c.qpsk = true;
-            kalvitest::BandStation other;
-            other.offset = k.offset;
-            other.qpsk = k.qpsk;
-            other.start = 0.3;
-            other.seconds = 50.0;
-            other.text = kalvitest::kBandTexts[0];
-            c.others.push_back(other);
+            const kalvitest::BusyBandCase c = BesideOne(k.offset, k.qpsk, 31.25, 50.0);
             const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
             CRxStandalone rx;
             rx.m_Rx.m_SQLevel = squelch;
             rx.Open(10, c.clicked, 31.25, 170.0, 1);
-            // The wanted over: a second of silence, then 40 idle bits, the
-            // text and 40 idle bits.
-            const double end =
-                1.0 +
-                static_cast<double>(kalvitest::VariCodeBits(kalvitest::kWantedText).size() + 80) / 31.25;
+            const double end = WantedOverEnd(31.25);
             double farthest = 0.0, nearest = 1e9;
             for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
                 rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
@@ -393,4 +406,48 @@ TEST(RxQpskCapture, AStationFortyHertzAwayNeverTakesTheCarrier)
             EXPECT_LT(farthest, 3.0) << what;
             EXPECT_GT(nearest, 15.0) << what;
         }
+}
+
+TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
+{
+    // QPSK63 at -5 dB beside an equal BPSK31 station 45-50 Hz away, inside
+    // its own width: the band's centre, read over both signals, lay 10-25
+    // Hz towards the other station, and the AFC moved the carrier there in
+    // the middle of the over (60 % of it lost where the AFC off lost 20 %).
+    // As kalvi-rx reads (squelch open) and as the window does.
+    struct Case {
+        double offset;
+        unsigned seed;
+    };
+    const Case cases[] = {{45.0, 9201u}, {45.0, 9202u}, {-45.0, 9202u}, {-50.0, 9202u}};
+    for (const Case &k : cases) {
+        const kalvitest::BusyBandCase c = BesideOne(k.offset, false, 62.5, 30.0);
+        const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
+        const double end = WantedOverEnd(c.baud);
+        for (int squelch : {0, 300}) {
+            std::string text[2];
+            double farthest = 0.0;
+            for (int afc : {0, 1}) {
+                CRxStandalone rx;
+                rx.m_Rx.m_SQLevel = squelch;
+                rx.Open(10, c.clicked, c.baud, 170.0, afc);
+                for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                    rx.Feed(audio.data() + at,
+                            std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                    if (afc && static_cast<double>(at) / kalvitest::kRate < end)
+                        farthest = std::max(farthest, std::fabs(rx.m_Rx.m_pDem->m_Carrier - c.clicked));
+                }
+                const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+                rx.Feed(flush.data(), flush.size());
+                text[afc] = rx.TakeText();
+            }
+            const std::string what = std::to_string(k.offset) + " Hz, seed " + std::to_string(k.seed) +
+                                     ", squelch " + std::to_string(squelch) + ": [" + text[1] + "]";
+            EXPECT_LT(farthest, 3.0) << what;
+            EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[1]),
+                      AlignedCer(kalvitest::kWantedText, text[0]) + 0.08)
+                << what;
+            EXPECT_GT(AlignedCer(kalvitest::kBandTexts[0], text[1]), 0.5) << what;
+        }
+    }
 }

@@ -167,6 +167,7 @@ void CRxSet::SetMode(int mode)
     m_MBCSH = 0;
     m_MFSKAFCCount = 0;
     m_AgreeCount = 0;
+    m_CentreHold = 0;
     m_FreqErrHold = 0;
     if (m_pDem) {
         m_pDem->m_Mode = mode;
@@ -185,6 +186,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_SetFreq = hz;
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
+    m_CentreHold = 0;
     m_AvgAFC = m_CarrierFreq;
     if (!IsBPSK(m_Mode))
         m_FreqErrHold = 4;

@@ -75,6 +75,7 @@ class CRxSet
     int m_AFCStartHold = 0; // blocks the demodulator's own AFC stays off
     int m_LockCount = 0;
     int m_AgreeCount = 0;
+    int m_CentreHold = 0;              // QPSK: blocks the band-centre step still waits, see CalcStgFFT
     double m_CaptureFreq = 0.0;        // BPSK capture: the last block's estimate, 0 without one
     double m_CapturePrior = 0.0;       // BPSK capture: the estimate of the block before the last
     int m_CaptureIdle = 0;             // BPSK capture: blocks in a row that showed the idle's two lines

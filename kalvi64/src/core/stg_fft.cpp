@@ -185,6 +185,7 @@ constexpr int kCaptureKeyedBlocks = 16;      // blocks after the squelch opens t
 constexpr int kQpskLongCaptureRun = 2;       // agreeing pairs of blocks in a row that move a QPSK carrier far
 constexpr int kQpskClearSN = 2000;           // level units (20 dB): a signal clear enough to move at once
 constexpr double kQpskEarlyTrackBaud = 62.5; // QPSK from this rate tracks a clear signal from the start
+constexpr int kQpskCentreHold = 48;          // blocks (9 s) a QPSK reading holds the band centre off
 
 // The centre of a BPSK signal near f: the power centroid of the band that
 // stands out of the window f +- (capture width + the signal's half width),
@@ -956,6 +957,21 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
 
     // Frequency control.
     const double bw = SearchBandWidth(rx);
+    // QPSK's band-centre step is for a signal too far off for the
+    // decoder's own tracking, which it cannot read. A station beside the
+    // clicked one inside the search window (a BPSK31 station 45 Hz from
+    // QPSK63, within its own width) pulls the band's centre between the
+    // two: the step took the carrier off the clicked station while the
+    // decoder was reading it, for as long as both sent. Blocks the decoder
+    // reads well where the station was clicked hold the step off; as many
+    // that it does not let it work again.
+    if (IsQPSK(rx.m_Mode)) {
+        const bool reads = dem.m_DecPSK.ReadsWell() != 0;
+        if (open && reads && std::fabs(dem.m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 8.0)
+            rx.m_CentreHold = std::min(rx.m_CentreHold + 1, kQpskCentreHold);
+        else if (!reads && rx.m_CentreHold > 0)
+            rx.m_CentreHold--;
+    }
     const auto estimate = [&] {
         const int est =
             GetSignalFreq(sp, p, rx, f, static_cast<int>(bw * 0.75), open ? 600 : p.afcLevel * 100 + 450);
@@ -1011,7 +1027,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // 40 Hz away and printed its text.
                     const bool far = IsQPSK(rx.m_Mode) &&
                                      std::fabs(rx.m_AvgAFC - rx.m_SetFreq) > kCaptureHz + kCaptureAgree;
-                    if (d < small || d >= limit || far) {
+                    if (d < small || d >= limit || far || rx.m_CentreHold > 0) {
                         rx.m_AgreeCount = 0;
                     } else if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8)) {
                         dem.SetCarrierFreq(f + static_cast<int>((rx.m_AvgAFC - f) * 0.75));
