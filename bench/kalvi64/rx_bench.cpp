@@ -61,6 +61,10 @@
 //    tone pair or between its tones, or an RTTY station 200-250 Hz away,
 //    as kalvi-rx reads with the AFC on and off and as the window reads
 //    ("rtty-busy").
+// 11. MFSK16 at -5 dB beside another MFSK16 station 270-300 Hz away (its
+//    lowest tone from ours), as strong or 6 dB stronger, and beside a
+//    BPSK31 station 30 Hz outside its tones or among them, as kalvi-rx
+//    reads with the AFC on and off and as the window reads ("mfsk-busy").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -76,6 +80,7 @@
 #include "rx_bench_common.h"
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
+#include "rx_signal_mfsk.h"
 #include "rx_signal_qpsk.h"
 
 namespace
@@ -819,6 +824,42 @@ void RttyBusyBand()
                               6, 8800u);
 }
 
+// MFSK16 on a busy band: the clicked station at -5 dB beside another
+// MFSK16 station beyond its tones or a BPSK31 station outside or inside them
+// (offsets from its lowest tone; its highest is 234 Hz above).
+void MfskBusyBand()
+{
+    struct Line {
+        const char *label;
+        bool bpsk;
+        double offset, level;
+    };
+    const Line lines[] = {
+        {"alone", false, 0.0, -200.0},
+        {"MFSK16 equal 270 Hz above", false, 270.0, 0.0},
+        {"MFSK16 equal 270 Hz below", false, -270.0, 0.0},
+        {"MFSK16 +6 dB 270 Hz above", false, 270.0, 6.0},
+        {"MFSK16 +6 dB 270 Hz below", false, -270.0, 6.0},
+        {"MFSK16 +6 dB 300 Hz above", false, 300.0, 6.0},
+        {"BPSK31 equal 30 Hz above the tones", true, 264.0, 0.0},
+        {"BPSK31 equal 30 Hz below the tones", true, -30.0, 0.0},
+        {"BPSK31 +6 dB 30 Hz above the tones", true, 264.0, 6.0},
+        {"BPSK31 +6 dB 30 Hz below the tones", true, -30.0, 6.0},
+        {"BPSK31 equal among the tones", true, 117.0, 0.0},
+        {"BPSK31 +6 dB among the tones", true, 117.0, 6.0},
+    };
+    std::vector<kalvibench::BusyRow> rows;
+    for (const Line &l : lines) {
+        kalvitest::MfskBusyCase c;
+        if (l.level > -100.0)
+            c.others.push_back({l.bpsk, l.offset, l.level, kalvitest::kBandTexts[l.bpsk ? 1 : 0]});
+        rows.push_back({l.label, kalvitest::kMfskWanted,
+                        [c](unsigned seed) { return kalvitest::MfskBusyBand(c, seed); }});
+    }
+    kalvibench::BusyBandTable("MFSK16 busy band, the clicked station at -5 dB", {8, 0.0, 170.0},
+                              kalvitest::kWantedText, BandTexts(), rows, 6, 9300u);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -826,7 +867,7 @@ int main(int argc, char **argv)
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "bpsk-first", "bpsk-neighbour", "bpsk-busy", "qpsk-busy",
-    // "rtty-busy"; none runs them all.
+    // "rtty-busy", "mfsk-busy"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -870,5 +911,7 @@ int main(int argc, char **argv)
         QpskBusyBand();
     if (only.empty() || only == "rtty-busy")
         RttyBusyBand();
+    if (only.empty() || only == "mfsk-busy")
+        MfskBusyBand();
     return 0;
 }

@@ -19,7 +19,7 @@
 //    squelch.
 // 5. "fsk": GMSK and FSK characters lost at the start 0, 10, 15 and 20 Hz
 //    off, clean, at 10 dB and at 0 dB.
-// 6. "window": weak MFSK16 (-13 and -10 dB, on frequency and 10 Hz below)
+// 6. "window": weak MFSK16 (-13 and -10 dB, on frequency and 10 Hz either side)
 //    with noise before and after the over, read with the squelch open (as
 //    kalvi-rx reads) and at its default (as the window reads): the CER over
 //    48 recordings and the recordings that print anything after the over.
@@ -282,7 +282,7 @@ void WindowAndLibrary()
         kSeeds);
     std::printf("  %-7s %6s %5s %14s %8s\n", "squelch", "offset", "SNR", "CER", "after");
     for (int squelch : {0, kDefaultSquelch}) {
-        for (double offset : {0.0, -10.0}) {
+        for (double offset : {0.0, -10.0, 10.0}) {
             for (double snr : {-13.0, -10.0}) {
                 std::vector<double> cer(kSeeds);
                 std::vector<int> after(kSeeds);

@@ -172,52 +172,55 @@ TEST(DecMfsk, CharactersGoOnForThirtyTwoSymbolsAfterTheSquelchCloses)
     EXPECT_LE(lastArrival, 31);
 }
 
-TEST(DecMfsk, TheIdleToneTurningMeasuresTheFrequencyErrorEightTimesOver)
+TEST(DecMfsk, TheToneTurningMeasuresTheFrequencyErrorEightTimesOver)
 {
-    for (bool reversed : {false, true}) {
-        CDecMFSK dec(nullptr);
-        Prepare(dec, 0, reversed);
-        ToneBankFeed feed(16, kSamplesPerSymbol);
-        feed.m_TurnPerSymbol = 0.1; // rad
-        feed.Send(std::vector<int>(40, 0), reversed);
-        std::vector<int> reportsAt;
-        int symbol = 0;
-        double hz = 0.0;
-        for (const CLX *t = feed.Next(); t; t = feed.Next()) {
-            if (!dec.Do(t, 1))
-                continue;
-            symbol++;
-            double shift = 0.0;
-            if (dec.GetAFCShift(shift)) {
-                reportsAt.push_back(symbol);
-                hz = shift;
+    // Runs of the idle tone and of any other clearly heard tone alike: the
+    // data of an over measures the error as its lead-in does.
+    for (int tone : {0, 5}) {
+        for (bool reversed : {false, true}) {
+            CDecMFSK dec(nullptr);
+            Prepare(dec, 0, reversed);
+            ToneBankFeed feed(16, kSamplesPerSymbol);
+            feed.m_TurnPerSymbol = 0.1; // rad
+            feed.Send(std::vector<int>(40, tone), reversed);
+            std::vector<int> reportsAt;
+            int symbol = 0;
+            double hz = 0.0;
+            for (const CLX *t = feed.Next(); t; t = feed.Next()) {
+                if (!dec.Do(t, 1))
+                    continue;
+                symbol++;
+                double shift = 0.0;
+                if (dec.GetAFCShift(shift)) {
+                    reportsAt.push_back(symbol);
+                    hz = shift;
+                }
             }
+            // Reports after every eighth measurement.
+            ASSERT_GE(reportsAt.size(), 2u) << tone << reversed;
+            EXPECT_EQ(reportsAt[1] - reportsAt[0], 8) << tone << reversed;
+            EXPECT_NEAR(hz, 0.1 * 15.625 / (2.0 * 3.14159265358979), 0.002) << tone << reversed;
         }
-        // Measurements from the third symbol of the run; reports after
-        // every eighth.
-        ASSERT_GE(reportsAt.size(), 2u) << reversed;
-        EXPECT_EQ(reportsAt[1] - reportsAt[0], 8) << reversed;
-        EXPECT_NEAR(hz, 0.1 * 15.625 / (2.0 * 3.14159265358979), 0.002) << reversed;
-        EXPECT_NEAR(hz, 0.249, 0.001) << reversed;
     }
 }
 
-TEST(DecMfsk, AfcShiftWaitsForEightMeasurementsAndTheToneOfValueZero)
+TEST(DecMfsk, NoiseAloneSeldomGivesTheAfcAShift)
 {
+    // The turns of noise point every way: eight of them rarely agree enough
+    // to move the carrier (the engine's AFC then averages what comes).
     CDecMFSK dec(nullptr);
     Prepare(dec, 0, false);
-    ToneBankFeed feed(16, kSamplesPerSymbol);
-    feed.m_TurnPerSymbol = 0.1;
-    // A steady other tone gives no measurement; nine symbols of the idle
-    // tone after it give seven (a run of three makes the first).
-    std::vector<int> tones(20, 5);
-    tones.insert(tones.end(), 9, 0);
-    feed.Send(tones);
-    for (const CLX *t = feed.Next(); t; t = feed.Next())
-        dec.Do(t, 1);
-    double hz = 0.0;
-    EXPECT_EQ(dec.GetAFCShift(hz), 0);
-    EXPECT_EQ(dec.m_AfcAvg.m_Cnt, 7);
+    ToneBankFeed feed(16, kSamplesPerSymbol, 0.0, 7);
+    feed.m_Amplitude = 0.0;
+    feed.m_Noise = 1.0;
+    feed.Send(std::vector<int>(4000, 0));
+    int shifts = 0;
+    for (const CLX *t = feed.Next(); t; t = feed.Next()) {
+        double hz = 0.0;
+        if (dec.Do(t, 1) && dec.GetAFCShift(hz))
+            shifts++;
+    }
+    EXPECT_LE(shifts, 2);
 }
 
 TEST(DecMfsk, MetricScaleForTheDisplay)

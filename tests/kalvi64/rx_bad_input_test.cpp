@@ -90,7 +90,9 @@ void CheckMfsk(const CDecMFSK &d, const std::string &where)
     EXPECT_LT(LargestMetric(d.m_ViterbiA), 1 << 14) << where;
     EXPECT_LT(LargestMetric(d.m_ViterbiB), 1 << 14) << where;
     EXPECT_TRUE(std::all_of(d.m_History.begin(), d.m_History.end(), Finite)) << where;
-    EXPECT_TRUE(Finite(d.m_AfcAvg.m_Avg) && Finite(d.m_PrevAmp.re) && Finite(d.m_PrevAmp.im)) << where;
+    EXPECT_TRUE(Finite(d.m_AfcSum.re) && Finite(d.m_AfcSum.im) && Finite(d.m_PrevAmp.re) &&
+                Finite(d.m_PrevAmp.im))
+        << where;
     EXPECT_LE(d.m_RingCount, 4) << where;
     EXPECT_GE(d.GetMetric(0), 0) << where;
 }

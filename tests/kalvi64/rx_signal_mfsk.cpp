@@ -208,6 +208,39 @@ std::vector<double> AfterNoise(const std::vector<double> &signal, const SignalSh
     return out;
 }
 
+std::vector<double> MfskBusyBand(const MfskBusyCase &c, unsigned seed)
+{
+    SignalShape w;
+    w.carrier = kMfskWanted + c.wantedOff;
+    w.leadSeconds = 1.0;
+    w.tailSeconds = 1.0;
+    w.postambleBits = 120;
+    std::vector<double> audio = Mfsk16Signal(kWantedText, w);
+    const double power = OverPower(audio, w);
+    const double seconds = static_cast<double>(audio.size()) / kRate;
+    std::mt19937 draw(seed ^ 0x5eedu);
+    for (size_t i = 0; i < c.others.size(); i++) {
+        const MfskBandStation &b = c.others[i];
+        SignalShape n;
+        n.carrier = w.carrier + b.offset;
+        n.amplitude = w.amplitude * std::pow(10.0, b.levelDb / 20.0);
+        n.leadSeconds = 0.3 + 0.37 * static_cast<double>(i);
+        n.tailSeconds = 0.0;
+        n.startPhase = std::uniform_real_distribution<double>(0.0, 2.0 * kPi)(draw);
+        // Long enough to be on the air until the wanted over has ended.
+        std::string text;
+        std::vector<double> other;
+        do {
+            text += b.text;
+            other = b.bpsk ? BpskSignal(text, n) : Mfsk16Signal(text, n);
+        } while (static_cast<double>(other.size()) / kRate < seconds);
+        MixIn(audio, other);
+    }
+    if (c.snrDb < 90.0)
+        AddNoise(audio, power, c.snrDb, seed);
+    return audio;
+}
+
 void WriteWav11025(const std::string &path, const std::vector<double> &samples)
 {
     std::string b = "RIFF";

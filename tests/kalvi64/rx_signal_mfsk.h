@@ -34,6 +34,27 @@ std::vector<double> ItaRttySignal(const std::string &text, bool lowerMark, const
 std::vector<double> AfterNoise(const std::vector<double> &signal, const SignalShape &shape, double seconds,
                                double snrDb, unsigned seed);
 
+// A busy band around an MFSK16 station: the wanted one (upper sideband,
+// its lowest tone `wantedOff` Hz from kMfskWanted, where it is clicked)
+// sends kWantedText from 1 s on; each other station, `offset` Hz from the
+// wanted one's lowest tone (an MFSK16 station's lowest tone, a BPSK31
+// station's carrier), `levelDb` stronger, sends its text over and over
+// from its start through the whole wanted over. Noise at snrDb against the
+// wanted signal's power (none from 90 dB up).
+struct MfskBandStation {
+    bool bpsk = false; // BPSK31 instead of MFSK16
+    double offset = 270.0;
+    double levelDb = 0.0;
+    std::string text;
+};
+struct MfskBusyCase {
+    double wantedOff = 0.0;
+    double snrDb = -5.0;
+    std::vector<MfskBandStation> others;
+};
+inline constexpr double kMfskWanted = 1000.0;
+std::vector<double> MfskBusyBand(const MfskBusyCase &c, unsigned seed);
+
 // A mono 16-bit WAV file at 11025 Hz (samples rounded and clipped).
 void WriteWav11025(const std::string &path, const std::vector<double> &samples);
 

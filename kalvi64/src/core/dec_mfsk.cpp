@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "core/mfsk_params.h"
@@ -28,10 +29,12 @@ constexpr int kMaxCount = 1 << 30;
 constexpr int kFastMetricCount = 256; // soft bits before the metric averages speed up
 constexpr double kGoodMetric = 100.0;
 constexpr double kVeryGoodMetric = 200.0;
-constexpr int kAfcClockLimit = 1999; // ppm
-constexpr int kAfcPlaces = 8;
-constexpr int kLevelSymbols = 32;  // symbols the noise and tone levels average
-constexpr double kSoftScale = 8.0; // soft-bit steps per unit of log-likelihood ratio
+constexpr int kAfcClockLimit = 1999;  // ppm
+constexpr int kAfcPlaces = 8;         // turns a frequency measurement averages
+constexpr double kAfcAgreement = 0.5; // their sum's length over the sum of theirs (1 when all agree)
+constexpr int kAfcToneStep = 2;       // tones between two symbols whose turn measures
+constexpr int kLevelSymbols = 32;     // symbols the noise and tone levels average
+constexpr double kSoftScale = 8.0;    // soft-bit steps per unit of log-likelihood ratio
 // Metric average below which characters are not shown: noise alone stays
 // near 5, a stream read with about 1 % of characters wrong is near 50.
 constexpr double kDeliverMetric = 20.0;
@@ -71,7 +74,6 @@ unsigned char Limit256(double v)
 CDecMFSK::CDecMFSK(CRxEngine *engine) : m_History(kHistoryRows * kHistoryTones, 0.0), m_pEngine(engine)
 {
     m_ClockAvg.Create(8);
-    m_AfcAvg.Create(kAfcPlaces);
     m_ViterbiA.Init(kMfskViterbiK, kMfskPolyA, kMfskPolyB);
     m_ViterbiB.Init(kMfskViterbiK, kMfskPolyA, kMfskPolyB);
     m_InterLeaver.Init(4);
@@ -95,7 +97,6 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_PeriodLo = 0.985 * m_Nominal;
     m_PeriodHi = 1.015 * m_Nominal;
     m_AfcFactor = m_Baud / (2.0 * std::numbers::pi);
-    m_AfcLimit = 0.48 * m_Baud;
     m_HistLen = std::clamp(static_cast<int>(2.0 * m_SampleFreq / m_Baud), 1, kHistoryRows);
     m_HistW = 0;
     std::fill(m_History.begin(), m_History.end(), 0.0);
@@ -106,6 +107,10 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_Phase.m_CarrierFreq = m_CarrierFreq;
     m_Phase.Create();
 
+    m_AfcSum = CLX();
+    m_AfcWeight = 0.0;
+    m_AfcCount = 0;
+    m_SymbolGap = 0;
     m_BitReg = 0;
     m_UsedMetric = 0.0;
     m_SymPhase = 0.0;
@@ -167,7 +172,9 @@ void CDecMFSK::SetCarrierFreq(double hz)
 {
     m_CarrierFreq = hz;
     m_Phase.SetCarrierFreq(hz);
-    m_AfcAvg.Reset();
+    m_AfcSum = CLX();
+    m_AfcWeight = 0.0;
+    m_AfcCount = 0;
 }
 
 void CDecMFSK::Reset()
@@ -202,6 +209,7 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
     m_Tone = strongest;
     m_ToneRec[2] = static_cast<unsigned char>(strongest);
     m_ClkSamples++;
+    m_SymbolGap++;
 
     m_SymPhase += 1.0;
     if (m_SymPhase < m_Period) {
@@ -230,6 +238,7 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
     RecSym(row, squelchOpen || m_OutputEnable);
     SyncSym();
     DoAFC(tones);
+    m_SymbolGap = 0;
 
     m_PrevAmp = tones[strongest];
     m_ToneRec[0] = m_ToneRec[1];
@@ -410,27 +419,58 @@ void CDecMFSK::DoMeas()
 
 void CDecMFSK::DoAFC(const CLX *tones)
 {
-    const int idle = m_Reverse ? m_Tones - 1 : 0; // the tone of symbol value 0
+    // The tone bank's bins are referred to the newest sample and the sender
+    // keeps its phase from one tone to the next, so from one symbol instant
+    // to the next the strongest tone turns by its offset from its bin times
+    // the symbol time, whichever tones the two symbols hold: every symbol
+    // that, with the one before it, stands clearly out of the noise measures
+    // the frequency error, not only runs of the idle tone (those come only
+    // before and after an over, and a weak signal left a few hertz off at
+    // its start was read off all through it).
     const int cur = m_ToneRec[2];
-    if (cur != idle || m_ToneRec[1] != cur || m_ToneRec[0] != cur)
-        return;
+    const double over = kToneOverNoise * HarmonicNumber(m_Tones);
+    const bool clear = m_RatioCount >= 2 && m_Ratio[(m_RatioW - 1 + kRatioRing) % kRatioRing] > over &&
+                       m_Ratio[(m_RatioW - 2 + kRatioRing) % kRatioRing] > over;
     const int ppm = GetClockError();
-    if (ppm < -kAfcClockLimit || ppm > kAfcClockLimit)
+    if (!clear || ppm < -kAfcClockLimit || ppm > kAfcClockLimit)
         return;
-    const CLX p = tones[cur] * m_PrevAmp.Conj();
-    const double angle = p.re == 0.0 || p.im == 0.0 ? 0.0 : std::atan2(p.im, p.re);
-    const double error = angle * m_AfcFactor;
-    if (std::fabs(error) < m_AfcLimit)
-        m_AfcAvg.DoZ(error);
+    // Across a change of tone the turn also holds the tones' difference times
+    // the instant's distance from the symbols' boundary: only small changes
+    // measure, and only with the clock in step; the same tone twice always.
+    const int step = std::abs(cur - m_ToneRec[1]);
+    if (step > kAfcToneStep || (step > 0 && !m_Sync))
+        return;
+    // A tone on its bin turns by its own frequency (after the tone bank's
+    // mixer) times the samples from the last instant: whole turns over a
+    // symbol's length, not over the whole samples between two instants, which
+    // the clock's steps make one or a few more or less.
+    const double bin = m_Phase.m_BaseOffset + cur * m_Phase.m_Spacing;
+    const double own = 2.0 * std::numbers::pi * bin * m_SymbolGap / m_SampleFreq;
+    // Each turn weighs as its two tones' amplitudes: the clearer, the surer.
+    const CLX p = tones[cur] * m_PrevAmp.Conj() * CLX(std::cos(own), -std::sin(own));
+    const double size = std::sqrt(p.re * p.re + p.im * p.im);
+    if (!(size > 0.0) || !std::isfinite(size))
+        return;
+    m_AfcSum.re += p.re;
+    m_AfcSum.im += p.im;
+    m_AfcWeight += size;
+    m_AfcCount++;
 }
 
 int CDecMFSK::GetAFCShift(double &hz)
 {
-    if (m_AfcAvg.m_Cnt < kAfcPlaces)
+    if (m_AfcCount < kAfcPlaces)
         return 0;
-    hz = m_AfcAvg.m_Avg;
-    m_AfcAvg.Reset();
-    return 1;
+    // The turns must agree: noise, or a sender whose tones do not keep
+    // their phase, turns them every way.
+    const double length = std::sqrt(m_AfcSum.re * m_AfcSum.re + m_AfcSum.im * m_AfcSum.im);
+    const int agree = length >= kAfcAgreement * m_AfcWeight ? 1 : 0;
+    if (agree)
+        hz = std::atan2(m_AfcSum.im, m_AfcSum.re) * m_AfcFactor;
+    m_AfcSum = CLX();
+    m_AfcWeight = 0.0;
+    m_AfcCount = 0;
+    return agree;
 }
 
 int CDecMFSK::GetClockError() const

@@ -8,7 +8,8 @@
 // convolutional code (with 8 tones two Viterbi decoders, one for each way
 // the code pairs can fall, and the bits of the better one are used) and
 // frames MFSK VariCode characters into a ring of 256. It also measures the
-// frequency error on runs of the idle tone for the engine's AFC.
+// frequency error from the turn of the clearly heard tones for the
+// engine's AFC.
 // Rates and frequencies in Hz, timing in samples, clock errors in ppm.
 #pragma once
 
@@ -57,8 +58,8 @@ class CDecMFSK
     // Stream quality for the displays: 2 decoder B, 1 decoder A, otherwise
     // the decoder whose bits are used.
     int GetMetric(int which) const;
-    // 1 with the average frequency error (Hz) once 8 measurements are in;
-    // the average then starts again.
+    // 1 with the frequency error (Hz) once 8 symbols have measured it and
+    // their turns agree; the measurement then starts again either way.
     int GetAFCShift(double &hz);
     // Smoothing factor of the metric averages.
     double GetFactor() const;
@@ -89,9 +90,11 @@ class CDecMFSK
     int m_ClkSymbols = 0;
     int m_SyncEvents = 0;
     int64_t m_ClkSamples = 0;
-    CFAVG m_AfcAvg; // frequency errors, Hz
-    CLX m_PrevAmp;  // amplitude of the strongest tone at the last symbol
-    double m_AfcLimit = 0.0;
+    CLX m_AfcSum;             // the symbols' turns since the last measurement
+    double m_AfcWeight = 0.0; // the sum of their lengths
+    int m_AfcCount = 0;       // and how many
+    CLX m_PrevAmp;            // amplitude of the strongest tone at the last symbol
+    int m_SymbolGap = 0;      // samples since the last symbol instant
     double m_AfcFactor = 0.0;
     int m_Sync = 0; // clock locked
     int m_SymbolParity = 0;

@@ -166,6 +166,7 @@ void CRxSet::SetMode(int mode)
         m_fMBCS = 0;
     m_MBCSH = 0;
     m_MFSKAFCCount = 0;
+    m_MfskIdleBin = m_MfskIdleBlocks = 0;
     m_AgreeCount = 0;
     m_CentreHold = 0;
     m_FreqErrHold = 0;

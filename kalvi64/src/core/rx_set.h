@@ -102,6 +102,8 @@ class CRxSet
     CRxEngine *m_pEngine = nullptr;
     int m_MFSKType = 0;
     int m_MFSKAFCCount = 0;
+    int m_MfskIdleBin = 0;    // spectrum bin of the lone steady tone near the idle's place, last block
+    int m_MfskIdleBlocks = 0; // blocks in a row it has stood there
     int m_LastTiming = kNoTiming;
     int m_FreqErrHold = 0;
     double m_RxShift = 170.0;

@@ -19,6 +19,19 @@ constexpr int kLowestHz = 200;                         // bins below never count
 constexpr double kGoodStream = 100.0;                  // MFSK metric average of a clean stream
 constexpr int kMfskCountMax = 321;                     // MFSK capture progress stops counting here
 constexpr int kMfskPeakOverAverage = 750;              // level units
+// The idle that leads an MFSK over is one steady tone, the tone set's
+// lowest (highest in mfsk-L): searched this far (Hz) either side of where
+// the set puts it, standing kMfskIdleOverNoise over the band around it and
+// kMfskIdleLone over anything else within kMfskIdleLoneHz, in
+// kMfskIdleBlocks blocks in a row at the same place; it moves the carrier
+// when kMfskIdleMoveHz or more off.
+constexpr int kMfskIdleSearchHz = 25;
+constexpr int kMfskIdleLoneHz = 45;
+constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
+constexpr int kMfskIdleLone = 650;      // level units (about 6 dB)
+constexpr int kMfskIdleBlocks = 2;
+constexpr double kMfskIdleMoveHz = 3.0;
+constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being read (noise about 5)
 
 // Bin of a frequency.
 int Bin(double hz, const StgFFTParams &p)
@@ -758,44 +771,46 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     // Neighbours are read around the peak: keep one bin inside the spectrum.
     lo = std::max(lo, 1);
     hi = std::min(hi, p.bins - 2);
-    if (hi <= lo)
-        return;
-
-    int peak = lo;
-    long long sum = 0;
-    for (int k = lo; k <= hi; k++) {
-        if (sp[k] > sp[peak])
-            peak = k;
-        sum += sp[k];
-    }
-    const int avg = static_cast<int>(sum / (hi - lo));
-    if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) < kMfskPeakOverAverage)
-        return;
-    double pos = peak;
-    if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
-        const double a = sp[peak] - sp[peak - 1];
-        const double b = sp[peak] - sp[peak + 1];
-        pos = peak + 0.5 * (a - b) / (a + b);
-    }
-    const int peakHz = static_cast<int>(pos * p.fftRate / p.fftSize + 0.5);
-
-    // A peak outside the tone set tells where the set really is.
+    // A peak outside the tone set tells where the set really is (shown
+    // with the AFC off). The decoder's measurement below does not wait for
+    // a peak: a weak signal seldom shows one.
     int g = 0;
-    if (p.rxCenterMfsk) {
-        if (peakHz < f - hw)
-            g = peakHz + hw;
-        else if (peakHz > f + hw)
-            g = peakHz - hw;
-    } else if (rx.m_Mode == 7) {
-        if (peakHz < f - hw)
-            g = peakHz + hw;
-        else if (peakHz > f)
-            g = peakHz;
-    } else {
-        if (peakHz < f)
-            g = peakHz;
-        else if (peakHz > f + hw)
-            g = peakHz - hw;
+    if (hi > lo) {
+
+        int peak = lo;
+        long long sum = 0;
+        for (int k = lo; k <= hi; k++) {
+            if (sp[k] > sp[peak])
+                peak = k;
+            sum += sp[k];
+        }
+        const int avg = static_cast<int>(sum / (hi - lo));
+        if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfskPeakOverAverage) {
+            double pos = peak;
+            if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
+                const double a = sp[peak] - sp[peak - 1];
+                const double b = sp[peak] - sp[peak + 1];
+                pos = peak + 0.5 * (a - b) / (a + b);
+            }
+            const int peakHz = static_cast<int>(pos * p.fftRate / p.fftSize + 0.5);
+
+            if (p.rxCenterMfsk) {
+                if (peakHz < f - hw)
+                    g = peakHz + hw;
+                else if (peakHz > f + hw)
+                    g = peakHz - hw;
+            } else if (rx.m_Mode == 7) {
+                if (peakHz < f - hw)
+                    g = peakHz + hw;
+                else if (peakHz > f)
+                    g = peakHz;
+            } else {
+                if (peakHz < f)
+                    g = peakHz;
+                else if (peakHz > f + hw)
+                    g = peakHz - hw;
+            }
+        }
     }
 
     const int carrier = static_cast<int>(dem.m_Carrier);
@@ -807,18 +822,89 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         dem.m_MeasFreq = rx.m_AvgAFC;
         if (correcting && rx.m_AvgAFC != carrier)
             dem.SetCarrierFreq(rx.m_AvgAFC);
-    } else if (g) {
+    } else if (g && !correcting) {
+        // Shown as the measured frequency only: the strongest peak beside
+        // the tones is as often another station's (a BPSK31 station 30 Hz
+        // outside them, an MFSK16 one beyond) as the clicked one's, and
+        // moving onto it lost the whole over. The idle before an over
+        // shows where the tones lie (CatchMfskIdle), the turn of the tones
+        // the decoder reads keeps them there.
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(g) + 0.5);
         dem.m_MeasFreq = rx.m_AvgAFC;
-        if (!correcting)
-            n = 0;
-        else if (rx.m_AvgAFC != carrier)
-            dem.SetCarrierFreq(rx.m_AvgAFC);
+        n = 0;
     } else if (!correcting) {
         const double k = n > 59 ? 0.1 : 0.005;
         dem.m_MeasFreq = dem.m_MeasFreq * (1.0 - k) + f * k;
         rx.m_FAVG.Do(dem.m_MeasFreq);
     }
+}
+
+bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    if (!rx.m_pDem || !rx.m_pDem->m_pMFSK || p.afcWidth == 0)
+        return false;
+    CDEMFSK &dem = *rx.m_pDem;
+    // A stream the decoder reads is where it is: a tone its data holds for
+    // a few symbols would look like an idle.
+    if (dem.m_pMFSK->m_UsedMetric >= kMfskIdleMetric) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    // Where the set puts its idle tone (symbol value 0).
+    const double w = dem.m_MFSKBW;
+    double idle = f;
+    if (p.rxCenterMfsk)
+        idle = rx.m_Mode == 7 ? f + 0.5 * w : f - 0.5 * w;
+    const int reach = Bin(kMfskIdleLoneHz, p);
+    const int lo = std::max(Bin(idle - kMfskIdleSearchHz, p), reach + 1);
+    const int hi = std::min(Bin(idle + kMfskIdleSearchHz, p) + 1, p.bins - reach - 2);
+    if (hi <= lo) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    int peak = lo;
+    for (int k = lo; k <= hi; k++)
+        if (sp[k] > sp[peak])
+            peak = k;
+    // Lone: nothing else near it as strong (a BPSK31 station's idle is two
+    // lines 31 Hz apart, its text a hump as wide; the tones of an MFSK
+    // over's data come and go), and well over the band around it.
+    int other = 0;
+    long long sum = 0;
+    int count = 0;
+    for (int k = peak - reach; k <= peak + reach; k++) {
+        if (std::abs(k - peak) <= 2)
+            continue;
+        other = std::max(other, sp[k]);
+        sum += sp[k];
+        count++;
+    }
+    const int level = SpectrumLevel(sp[peak], p.logScale);
+    const bool lone = count > 0 && level - SpectrumLevel(other, p.logScale) >= kMfskIdleLone &&
+                      level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+    if (!lone) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    rx.m_MfskIdleBlocks = std::abs(peak - rx.m_MfskIdleBin) <= 1 ? rx.m_MfskIdleBlocks + 1 : 1;
+    rx.m_MfskIdleBin = peak;
+    if (rx.m_MfskIdleBlocks < kMfskIdleBlocks)
+        return false;
+    double pos = peak;
+    if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
+        const double a = sp[peak] - sp[peak - 1];
+        const double b = sp[peak] - sp[peak + 1];
+        pos = peak + 0.5 * (a - b) / (a + b);
+    }
+    const double d = pos * p.fftRate / p.fftSize - idle;
+    if (std::fabs(d) < kMfskIdleMoveHz)
+        return false;
+    const double carrier = dem.m_Carrier + d;
+    dem.SetCarrierFreq(carrier);
+    rx.m_FAVG.Reset(carrier);
+    rx.m_AvgAFC = static_cast<int>(carrier + 0.5);
+    dem.m_MeasFreq = carrier;
+    return true;
 }
 
 void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
@@ -991,7 +1077,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         rx.m_CaptureIdle = 0;
         rx.m_CaptureSpectra.clear();
     }
-    if (!active) {
+    // The idle before an MFSK over shows where its tones lie, to the tone,
+    // before the squelch opens on a weak one.
+    if (active && mfsk && CatchMfskIdle(rx, sp, p, f)) {
+    } else if (!active) {
         if (mfsk)
             DoAFCMFSK(rx, sp, p, f, 0);
         else

@@ -1,0 +1,117 @@
+// MFSK16 where the clicked station is not alone or not where it was
+// clicked: beside a BPSK31 station just outside its tones or another MFSK16
+// station beyond them, and a weak one whose lowest tone lies 10-20 Hz above
+// where it was clicked. Read as orvtool kalvi-rx reads (squelch open) and as the window
+// reads (squelch at its default), AFC on; the signals come from the tests'
+// own MFSK16 generator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/rx_set.h"
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+#include "rx_signal.h"
+#include "rx_signal_mfsk.h"
+
+namespace
+{
+
+constexpr int kWindowSquelch = 300;
+
+struct Read {
+    std::string text;
+    double farthest = 0.0; // Hz the carrier strayed from the wanted station's lowest tone
+};
+
+// Reads the audio clicked at kMfskWanted; the carrier's stray is measured
+// from `from` seconds on while the wanted station sends.
+Read ReadMfsk(const std::vector<double> &audio, double wanted, int squelch, double from, double until)
+{
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(8, kalvitest::kMfskWanted, 0.0, 170.0, 1);
+    Read r;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        const double t = static_cast<double>(at) / kalvitest::kRate;
+        if (t >= from && t < until)
+            r.farthest = std::max(r.farthest, std::fabs(rx.m_Rx.m_pDem->m_Carrier - wanted));
+    }
+    const std::vector<double> flush(4 * 11025, 0.0);
+    rx.Feed(flush.data(), flush.size());
+    r.text = rx.TakeText();
+    return r;
+}
+
+} // namespace
+
+TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
+{
+    // The AFC took the strongest peak just outside the tone set for one of
+    // the wanted station's own tones and moved the carrier onto it: a
+    // BPSK31 station 30 Hz outside the tones, as strong or 6 dB stronger,
+    // or an MFSK16 station 6 dB stronger 270 Hz away left 83-100 % of the
+    // over unread.
+    struct Case {
+        const char *name;
+        kalvitest::MfskBandStation other;
+    };
+    const Case cases[] = {
+        {"BPSK31 +6 dB 30 Hz below the tones", {true, -30.0, 6.0, "f5xyz de g4kkk ur 599 tu "}},
+        {"BPSK31 equal 30 Hz above the tones", {true, 264.0, 0.0, "f5xyz de g4kkk ur 599 tu "}},
+        {"MFSK16 +6 dB 270 Hz below", {false, -270.0, 6.0, "cq test dl2abc dl2abc test "}},
+    };
+    for (const Case &k : cases) {
+        kalvitest::MfskBusyCase c;
+        c.others.push_back(k.other);
+        const std::vector<double> audio = kalvitest::MfskBusyBand(c, 9300u);
+        const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
+        for (int squelch : {0, kWindowSquelch}) {
+            const Read r = ReadMfsk(audio, kalvitest::kMfskWanted, squelch, 0.0, end);
+            const std::string where = std::string(k.name) + ", squelch " + std::to_string(squelch);
+            EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.03) << where << ": " << r.text;
+            EXPECT_GT(kalvitest::AlignedCer(k.other.text, r.text), 0.5) << where << ": " << r.text;
+            EXPECT_LT(r.farthest, 4.0) << where;
+        }
+    }
+}
+
+TEST(RxMfskBusy, AWeakStationClickedBelowItsLowestToneIsReadFromItsFirstWords)
+{
+    // 10 Hz above where it is clicked a tone lies nearer the next tone's
+    // bin than its own; the AFC moved the carrier only onto a peak outside
+    // the tone set, which such a signal shows only now and then, and the
+    // decoder measured its error only on runs of the idle tone. At -13 dB
+    // these recordings lost 57-100 % of the over (10 Hz above, 12.5 %
+    // pooled over 144 recordings; 10 Hz below 3.6 %).
+    const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
+    struct Case {
+        double offset;
+        unsigned seed;
+    };
+    const Case cases[] = {{10.0, 6508u}, {10.0, 6525u}, {15.0, 6512u}, {20.0, 6501u}};
+    for (const Case &k : cases) {
+        kalvitest::SignalShape s;
+        s.carrier = kalvitest::kMfskWanted + k.offset;
+        s.leadSeconds = s.tailSeconds = 0.0;
+        s.postambleBits = 120;
+        std::vector<double> audio = kalvitest::Mfsk16Signal(over, s);
+        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+        const double end = 1.0 + static_cast<double>(audio.size()) / kalvitest::kRate;
+        audio.insert(audio.begin(), static_cast<size_t>(kalvitest::kRate), 0.0);
+        audio.insert(audio.end(), static_cast<size_t>(3.0 * kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(audio, power, -13.0, k.seed);
+        for (int squelch : {0, kWindowSquelch}) {
+            // From two seconds into the over on, the carrier sits on the tones.
+            const Read r = ReadMfsk(audio, s.carrier, squelch, 3.0, end);
+            const std::string where = std::to_string(static_cast<int>(k.offset)) + " Hz, seed " +
+                                      std::to_string(k.seed) + ", squelch " + std::to_string(squelch);
+            EXPECT_LE(kalvitest::AlignedCer(over, r.text), 0.1) << where << ": " << r.text;
+            EXPECT_LT(r.farthest, 2.5) << where;
+        }
+    }
+}
