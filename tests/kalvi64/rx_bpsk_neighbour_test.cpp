@@ -123,12 +123,12 @@ struct BandRead {
     double farthest = 0.0; // Hz the carrier strayed from the wanted signal
 };
 
-BandRead ReadBand(const kalvitest::BusyBandCase &c, unsigned seed, int squelch)
+BandRead ReadBand(const kalvitest::BusyBandCase &c, unsigned seed, int squelch, int afc = 1)
 {
     const std::vector<double> audio = kalvitest::BusyBand(c, seed);
     CRxStandalone rx;
     rx.m_Rx.m_SQLevel = squelch;
-    rx.Open(3, c.clicked, 0.0, 170.0, 1);
+    rx.Open(3, c.clicked, 0.0, 170.0, afc);
     BandRead r;
     for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
         rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
@@ -148,12 +148,13 @@ bool BandTextPrinted(const std::string &got)
     return false;
 }
 
-kalvitest::BusyBandCase Beside(std::vector<double> offsets)
+kalvitest::BusyBandCase Beside(std::vector<double> offsets, double levelDb = 0.0)
 {
     kalvitest::BusyBandCase c;
     for (size_t i = 0; i < offsets.size(); i++) {
         kalvitest::BandStation b;
         b.offset = offsets[i];
+        b.levelDb = levelDb;
         b.start = 0.3 + 0.37 * static_cast<double>(i);
         b.seconds = 50.0;
         b.text = kalvitest::kBandTexts[i % 4];
@@ -210,5 +211,39 @@ TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationOnACrowdedBand)
         EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.15)
             << k.clicked << " Hz: [" << r.text << "]";
         EXPECT_FALSE(BandTextPrinted(r.text)) << k.clicked << " Hz: [" << r.text << "]";
+    }
+}
+
+TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
+{
+    // The clicked station at -5 dB with others sending all through its over.
+    // The AFC stepped the carrier to the loop's averaged correction, which
+    // the neighbours' beats filled, and every step restarted the loop; the
+    // loop's hold and error, read behind a low-pass at the symbol rate,
+    // took in stations 30-50 Hz away. A station 6 dB stronger 30 Hz away
+    // took the carrier and its whole over was printed (75-80 % CER, AFC off
+    // 32 %); equal ones at +-30 Hz cost 20 %, 6 dB stronger ones at +-50 Hz
+    // 43 % (AFC off 19 %).
+    struct Case {
+        const char *name;
+        kalvitest::BusyBandCase c;
+        unsigned seed;
+        double maxCer;
+    };
+    const Case cases[] = {
+        {"+6 dB at +30 Hz", Beside({30.0}, 6.0), 9100u, 0.35},
+        {"+6 dB at -30 Hz", Beside({-30.0}, 6.0), 9101u, 0.35},
+        {"equal at -30 and +30 Hz", Beside({-30.0, 30.0}), 9102u, 0.08},
+        {"+6 dB at -50 and +50 Hz", Beside({-50.0, 50.0}, 6.0), 9103u, 0.05},
+    };
+    for (const Case &k : cases) {
+        const BandRead on = ReadBand(k.c, k.seed, 0, 1);
+        const BandRead off = ReadBand(k.c, k.seed, 0, 0);
+        const double cerOn = kalvitest::AlignedCer(kalvitest::kWantedText, on.text);
+        const double cerOff = kalvitest::AlignedCer(kalvitest::kWantedText, off.text);
+        EXPECT_LE(cerOn, k.maxCer) << k.name << ": [" << on.text << "]";
+        EXPECT_LE(cerOn, cerOff + 0.05) << k.name << ": AFC off " << cerOff << " [" << on.text << "]";
+        EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
+        EXPECT_LT(on.farthest, 10.0) << k.name;
     }
 }

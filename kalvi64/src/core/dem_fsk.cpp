@@ -39,11 +39,13 @@ constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
 // most of a decibel at the weakest signals read. An integrator holds the
 // frequency error that the narrow loop alone would slip on; it empties
 // again whenever the loop widens, so noise never winds it up.
-constexpr double kPskLockK = 0.001;     // lock measure average, per sample
-constexpr double kPskLockLow = 0.3;     // at or below: wide loop
-constexpr double kPskLockHigh = 0.6;    // at or above: narrow loop
-constexpr double kPskNarrowGain = 0.05; // of the wide loop's
-constexpr double kPskIntGain = 5e-5;    // per sample, narrow loop
+constexpr double kPskLockK = 0.001;  // lock measure average, per sample
+constexpr double kPskLockLow = 0.3;  // at or below: wide loop
+constexpr double kPskLockHigh = 0.6; // at or above: narrow loop
+// The narrow loop's gain on its error behind the matched filter, against
+// the wide loop's on its own: at 0.05 the weakest signals read 0.2 dB worse.
+constexpr double kPskNarrowGain = 0.025;
+constexpr double kPskIntGain = 3.75e-5; // per sample, narrow loop
 constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
 constexpr double kBpskHoldK = 0.0005;   // BPSK's hold measure average, per sample
 // BPSK's hold measure: at or above this part of both arms' power, the
@@ -108,7 +110,7 @@ void CDEMFSK::Create()
         arm->Clear();
     }
     m_QpskPower = 0.0;
-    m_PskLockDiff = m_PskLockSum = m_PskInt = 0.0;
+    m_PskLockDiff = m_PskLockSum = m_PskInt = m_PskNarrow = 0.0;
     m_HoldDiff = m_HoldSum = m_HoldMean = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
@@ -343,6 +345,7 @@ void CDEMFSK::SetCarrierFreq(double f)
 {
     m_Carrier = f;
     m_RttyHome = f;
+    m_BpskHome = f;
     m_MeasFreq = f;
     m_QpskTrack = m_QpskMeas = f;
     MakeBPF(m_BpfTaps);
@@ -525,9 +528,9 @@ int CDEMFSK::Do(double d)
             m_Disc = QpskPhaseError(i, q);
             DoAFCQPSK(m_Disc);
         } else {
-            m_Disc = BpskLoopError(i, q);
-            DoAFCPSK(m_Disc);
             const double along = m_MatchA.Do(i - q), across = m_MatchB.Do(i + q);
+            m_Disc = BpskLoopError(i, q, along, across);
+            DoAFCPSK(m_Disc);
             DoAvg(m_HoldDiff, along * along - across * across, kBpskHoldK);
             DoAvg(m_HoldSum, along * along + across * across, kBpskHoldK);
             DoAvg(m_HoldMean, along, kBpskHoldK);
@@ -541,21 +544,32 @@ int CDEMFSK::Do(double d)
     return static_cast<int>(y * 32768.0);
 }
 
-double CDEMFSK::BpskLoopError(double i, double q)
+double CDEMFSK::BpskLoopError(double i, double q, double along, double across)
 {
-    // The symbol-rate arms along the axis the loop holds the signal on
-    // (i - q) and across it (i + q): their power difference against their
-    // sum is near 1 on a held signal and near 0 on noise or a slipping loop.
-    const double along = m_LPFI.Do(i - q);
-    const double across = m_LPFQ.Do(i + q);
+    // The loop's hold on the signal: the power along its axis less across
+    // it, against their sum, behind the symbol's matched filter (near 1 on a
+    // held signal, near 0 on noise or a slipping loop). Read behind a
+    // low-pass at the symbol rate, a station 30-50 Hz away filled both arms
+    // and kept the loop wide, and the wide loop followed its beats.
     DoAvg(m_PskLockDiff, along * along - across * across, kPskLockK);
     DoAvg(m_PskLockSum, along * along + across * across, kPskLockK);
     const double lock = m_PskLockSum > 1e-12 ? m_PskLockDiff / m_PskLockSum : 0.0;
     const double narrow = std::clamp((lock - kPskLockLow) / (kPskLockHigh - kPskLockLow), 0.0, 1.0);
-    const double e = m_LPF1.Do(std::fabs(i) - std::fabs(q));
-    m_PskInt += kPskIntGain * narrow * e - kPskIntLeak * (1.0 - narrow) * m_PskInt;
+    m_PskNarrow = narrow;
+    // Pulling in, the loop reads its error at once, from the arms behind a
+    // low-pass at the symbol rate; narrowed, from behind the matched filter,
+    // where a station beside the wanted one hardly shows: the arm across
+    // the axis, turned by the symbol along it.
+    const double fast = m_LPF1.Do(std::fabs(i) - std::fabs(q));
+    const double held = along >= 0.0 ? across : -across;
+    // The integrator lets go only while the loop is wider than half-way: a
+    // signal 1.75 Hz off (a sender's clock 1000 ppm off) held the loop half
+    // narrowed, and letting go in proportion kept its frequency from being
+    // held at all.
+    const double leak = std::max(0.0, 1.0 - 2.0 * narrow);
+    m_PskInt += kPskIntGain * narrow * held - kPskIntLeak * leak * m_PskInt;
     // The AFC reads the sum, the loop's whole frequency correction.
-    return (1.0 + (kPskNarrowGain - 1.0) * narrow) * e + m_PskInt;
+    return (1.0 - narrow) * fast + kPskNarrowGain * narrow * held + m_PskInt;
 }
 
 bool CDEMFSK::BpskHolds() const
@@ -573,7 +587,7 @@ void CDEMFSK::SlideBpskCarrier(double f)
     const double gain = m_DevFactor * m_AfcScale;
     if (gain > 0.0)
         m_PskInt -= (f - m_Carrier) / gain;
-    m_Carrier = m_MeasFreq = f;
+    m_Carrier = m_MeasFreq = m_BpskHome = f;
     m_VCO.SetFreeFreq(f);
     m_AFC.SetTone(f);
     m_BlockCount = 0;

@@ -104,15 +104,17 @@ class CDEMFSK
     CRaisedCosineFilter m_MatchB; // and across it, for the symbol clock
     CBpskSequence m_BpskSeq;      // BPSK: symbol clock and decisions
     CIIR m_LPFI;                  // the I and Q arms at the speed: QPSK's fourth-power
-    CIIR m_LPFQ;                  // phase error, BPSK's lock measure
+    CIIR m_LPFQ;                  // phase error
     double m_QpskPower = 0.0;     // QPSK: average power of the I/Q pair
     double m_PskLockDiff = 0.0;   // BPSK: power along the loop's axis less across it
     double m_PskLockSum = 0.0;    // and both together
     double m_HoldDiff = 0.0;      // BPSK: the same behind the matched filter
     double m_HoldSum = 0.0;
-    double m_HoldMean = 0.0; // and the mean along the axis (an unmodulated line's)
-    double m_BpskPeak = 0.0; // BPSK: the band-pass output's recent peak (its level)
-    double m_PskInt = 0.0;   // BPSK: the loop's integrator (its frequency hold)
+    double m_HoldMean = 0.0;    // and the mean along the axis (an unmodulated line's)
+    double m_BpskPeak = 0.0;    // BPSK: the band-pass output's recent peak (its level)
+    double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency hold)
+    double m_BpskHome = 1750.0; // BPSK: the carrier as last set, captured or held by the loop
+    double m_PskNarrow = 0.0;   // BPSK: how far the loop has narrowed (1: it holds the signal)
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;
@@ -204,7 +206,7 @@ class CDEMFSK
     void RetuneLoop(double f, double scale);
     void RetuneTones();
     void SetMFSKCarrier();
-    double BpskLoopError(double i, double q);
+    double BpskLoopError(double i, double q, double along, double across);
     double QpskPhaseError(double i, double q);
     int CentreMFSK() const;
 };

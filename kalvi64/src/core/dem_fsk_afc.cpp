@@ -20,6 +20,11 @@ constexpr double kToneAfcStep = 0.5; // Hz
 constexpr double kToneAfcGain = 0.15;
 constexpr double kToneAfcReach = 35.0; // Hz
 constexpr int kToneAfcFrames = 3;      // frame score it needs
+constexpr double kPskAfcStep = 0.1;    // Hz: BPSK's carrier moves by this much or more at a time
+// Hz the BPSK AFC moves the carrier, while the loop does not hold the
+// signal, from where it was set, captured or held (the capture leaves a
+// signal this near to the loop).
+constexpr double kPskAfcReach = 10.0;
 
 } // namespace
 
@@ -110,22 +115,38 @@ void CDEMFSK::DoAFCTones()
 
 void CDEMFSK::DoAFCPSK(double d)
 {
+    // The loop's correction, averaged: the frequency error the displays show.
     const double a = m_Favg.DoZ(d);
     if (!m_AfcOn)
         return;
     m_MeasFreq = m_Carrier + a * m_Speed / 2.0;
     if (!m_AfcTrack)
         return;
-    const double step = std::fabs(m_Carrier - m_MeasFreq);
-    if (step < 0.1 || step > 1.5 * m_Speed)
+    // While the narrowed loop holds the signal the carrier takes over what
+    // its integrator holds, without a jump of the loop's frequency. Stepped
+    // to the loop's averaged correction instead, it moved by whatever the
+    // neighbours' beats put into that average, and each step restarted the
+    // loop: beside stronger stations the loop lost the signal and the
+    // carrier ran onto one of them.
+    if (m_PskNarrow >= 1.0) {
+        const double held = m_PskInt * m_DevFactor * m_AfcScale;
+        if (std::fabs(held) < kPskAfcStep)
+            return;
+        m_Carrier += held;
+        m_BpskHome = m_MeasFreq = m_Carrier;
+        m_PskInt = 0.0;
+        m_VCO.SetFreeFreq(m_Carrier);
+        m_AFC.SetTone(m_Carrier);
         return;
-    m_Carrier = m_MeasFreq;
-    double scale = 0.0;
-    if (m_Mode == 0 || IsBPSK(m_Mode))
-        scale = m_Speed / 2.0;
-    else if (m_Mode == 1)
-        scale = m_Speed;
-    RetuneLoop(m_Carrier, scale);
+    }
+    // A loop not holding the signal yet (a weak one a few hertz off, which
+    // the capture leaves to it) is helped by the averaged correction, but
+    // only so far from where the carrier was set, captured or last held.
+    const double f = std::clamp(m_MeasFreq, m_BpskHome - kPskAfcReach, m_BpskHome + kPskAfcReach);
+    if (std::fabs(f - m_Carrier) < kPskAfcStep)
+        return;
+    m_Carrier = f;
+    RetuneLoop(m_Carrier, m_Speed / 2.0);
     m_AFC.SetTone(m_Carrier);
     m_Disc = 0.0;
     m_Favg.Reset();

@@ -185,6 +185,7 @@ void CRxSet::SetCarrierFreq(double hz)
         m_pDem->SetCarrierFreq(hz);
     m_CarrierFreq = static_cast<int>(hz);
     m_SetFreq = hz;
+    m_CaptureCrowd = 0;
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
     m_CentreHold = 0;

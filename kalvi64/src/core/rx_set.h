@@ -80,6 +80,7 @@ class CRxSet
     double m_CapturePrior = 0.0;       // BPSK capture: the estimate of the block before the last
     int m_CaptureIdle = 0;             // BPSK capture: blocks in a row that showed the idle's two lines
     int m_CaptureHold = 0;             // BPSK capture: blocks it has held the squelch closed
+    int m_CaptureCrowd = 0;            // BPSK capture: blocks it still counts another signal beside the clicked one
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     int m_AvgAFC = 0;                  // last frequency average, whole Hz
     int m_PrevSQ = 0;

@@ -394,6 +394,12 @@ constexpr int kBpskHeldKeep = 5;
 // Blocks a BPSK signal off the carrier may hold the squelch closed while
 // the capture agrees on it.
 constexpr int kBpskSquelchHold = 4;
+// Blocks (ten seconds) the capture remembers another signal it saw beside
+// the one it found: meanwhile it moves the carrier no further than a
+// slide. Of two signals 30 Hz apart the window shows both only at times;
+// once the wanted over ended the estimate, still holding some of it, read
+// the two as one between them and took the carrier there.
+constexpr int kBpskCrowdBlocks = 54;
 
 // Power of a spectrum value, in units of the 0 level.
 double SpectrumPower(int v, int logScale)
@@ -616,6 +622,10 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     rx.m_CapturePrior = bpsk ? previous : 0.0;
     rx.m_CaptureFreq = c;
     rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
+    if (bpsk && c != 0.0 && !e.alone && rx.m_pDem->BpskHolds())
+        rx.m_CaptureCrowd = kBpskCrowdBlocks;
+    else if (rx.m_CaptureCrowd > 0)
+        rx.m_CaptureCrowd--;
     // A strong idle needs only the block before to agree, and so does an idle
     // both blocks showed near enough to slide onto: its two lines place it
     // well enough, and a short preamble is over before a third block reads it.
@@ -656,10 +666,11 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // wanted one took the carrier, and its text was printed.
     // Nor, further than a slide, onto a signal with another beside it in the
     // window: of two, the capture cannot tell the clicked one (a weak wanted
-    // station took the stronger one's idle 30 Hz away for its own).
+    // station took the stronger one's idle 30 Hz away for its own); nor
+    // while it still remembers another beside it.
     if ((bpsk || qpsk) && std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
         return false;
-    if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskHolds() || !e.alone))
+    if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskHolds() || !e.alone || rx.m_CaptureCrowd > 0))
         return false;
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
