@@ -40,7 +40,13 @@
 //    reads (squelch open) and as the window reads (squelch at its default)
 //    ("qpsk-off"); and QPSK125 up to 20 Hz off, clean, at 3 and at 0 dB,
 //    in the first second of a recording and after 3.5 s: in how many of
-//    six recordings the first call is read whole ("qpsk125").
+//    six recordings the first call is read whole ("qpsk125"; QPSK63 likewise,
+//    "qpsk63").
+// 6b. QPSK31 and QPSK63 overs that start with 0, 4 or 16 bits of idle,
+//    after silence or noise, clicked on frequency and 4 Hz off, clean to
+//    -3 dB: the recordings of 24 (the lead, the carrier's starting phase and
+//    the sender's clock vary) that lose the first words, as kalvi-rx and as
+//    the window read ("qpsk-start").
 // 7. BPSK31's first word from the start of the signal (2 s of noise before
 //    it), another station's signal and our modulator's, 0 and +-3 Hz off,
 //    -4 to -9 dB, 24 recordings a line, as kalvi-rx and as the window read
@@ -70,6 +76,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -512,7 +519,7 @@ void QpskOffFrequency()
     }
 }
 
-void Qpsk125Offsets()
+void QpskFastOffsets(double baud)
 {
     // The first call of an over read whole, by offset: a standard signal
     // after some silence or noise, clean and in noise, as kalvi-rx reads
@@ -528,8 +535,8 @@ void Qpsk125Offsets()
         call + " EA0ABC PSE K\nThe quick brown fox jumps over the lazy dog 0123456789.\n";
     const double offsets[] = {0, 4, -4, 8, -8, 10, -10, 12, -12, 15, -15, 20, -20};
     std::printf(
-        "\nQPSK125 (standard signal): recordings of %d that read the first call whole, by offset (Hz)\n",
-        kRecordings);
+        "\nQPSK%.0f (standard signal): recordings of %d that read the first call whole, by offset (Hz)\n",
+        baud > 100.0 ? 125.0 : 63.0, kRecordings);
     std::printf("  %-6s %-7s %-5s", "SNR", "squelch", "lead");
     for (double o : offsets)
         std::printf("%+5.0f", o);
@@ -542,7 +549,7 @@ void Qpsk125Offsets()
                     const int k = i % kRecordings;
                     kalvitest::SignalShape s;
                     s.carrier = 1000.0 + offsets[i / kRecordings];
-                    s.baud = 125.0;
+                    s.baud = baud;
                     s.leadSeconds = s.tailSeconds = 0.0;
                     const double lead = leadFrom + 0.137 * k;
                     std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
@@ -552,7 +559,7 @@ void Qpsk125Offsets()
                         audio.insert(audio.begin(), static_cast<size_t>(lead * kalvitest::kRate), 0.0);
                         audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
                     }
-                    whole[i] = ReadAs(10, 125.0, squelch, audio, 1000.0).find(call) != std::string::npos;
+                    whole[i] = ReadAs(10, baud, squelch, audio, 1000.0).find(call) != std::string::npos;
                 });
                 if (snr < 90.0)
                     std::printf("  %3.0f dB %-7d %3.1f s", snr, squelch, leadFrom);
@@ -565,6 +572,79 @@ void Qpsk125Offsets()
                     std::printf("%5d", n);
                 }
                 std::printf("\n");
+            }
+        }
+    }
+}
+
+// QPSK's first words from an over that starts with little or no idle:
+// another station's standard signal after a lead of silence or noise whose
+// length (and with it where the signal starts within a symbol and within a
+// receive block), the carrier's starting phase and the sender's clock
+// (+-300 ppm) vary from one recording to the next; as kalvi-rx reads
+// (squelch open) and as the window does (squelch at its default).
+void QpskShortStart()
+{
+    constexpr int kRecordings = 24;
+    const std::string text =
+        "cq cq cq de ea4xyz ea4xyz pse k\nThe quick brown fox jumps over the lazy dog.\n";
+    const std::string first = "cq cq cq de";
+    std::printf("\nQPSK's first words from an over with a short idle: recordings of %d that lose or garble "
+                "\"%s\" (kalvi-rx / window)\n",
+                kRecordings, first.c_str());
+    const double snrs[] = {99.0, 10.0, 3.0, 0.0, -3.0};
+    std::printf("  %-6s %-8s %-7s %6s", "speed", "idle", "before", "offset");
+    for (double snr : snrs) {
+        if (snr > 90.0)
+            std::printf("  %9s", "clean");
+        else
+            std::printf("  %6.0f dB", snr);
+    }
+    std::printf("\n");
+    for (double baud : {31.25, 62.5}) {
+        for (int idle : {0, 4, 16}) {
+            for (int noiseBefore : {0, 1}) {
+                for (double offset : {0.0, 4.0, -4.0}) {
+                    std::printf("  QPSK%-2.0f %3d bits %-7s %+4.0f Hz", baud < 40 ? 31.0 : 63.0, idle,
+                                noiseBefore ? "noise" : "silence", offset);
+                    for (double snr : snrs) {
+                        std::vector<int> lost(2 * kRecordings);
+                        kalvibench::Parallel(2 * kRecordings, 4u, [&](int i) {
+                            const int k = i / 2;
+                            unsigned r = 2654435761u * static_cast<unsigned>(k + 1) + 977u;
+                            const auto draw = [&r] {
+                                r = r * 1664525u + 1013904223u;
+                                return (r >> 8) / 16777216.0;
+                            };
+                            kalvitest::SignalShape s;
+                            s.carrier = 1000.0 + offset;
+                            s.baud = baud;
+                            s.leadSeconds = s.tailSeconds = 0.0;
+                            s.preambleBits = idle;
+                            s.startPhase = 2.0 * std::numbers::pi * draw();
+                            s.clockPpm = 600.0 * draw() - 300.0;
+                            const double lead = 0.5 + draw();
+                            std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+                            const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+                            const size_t at = static_cast<size_t>(lead * kalvitest::kRate);
+                            audio.insert(audio.begin(), at, 0.0);
+                            audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
+                            if (snr < 90.0) {
+                                std::vector<double> noise(audio.size(), 0.0);
+                                kalvitest::AddNoise(noise, power, snr, 8100u + static_cast<unsigned>(k));
+                                for (size_t n = noiseBefore ? 0 : at; n < audio.size(); n++)
+                                    audio[n] += noise[n];
+                            }
+                            const std::string got = ReadAs(10, baud, i % 2 ? 300 : 0, audio, 1000.0);
+                            lost[i] = got.find(first) == std::string::npos;
+                        });
+                        int lib = 0, win = 0;
+                        for (int i = 0; i < 2 * kRecordings; i++)
+                            (i % 2 ? win : lib) += lost[i];
+                        std::printf("  %3d / %3d", lib, win);
+                    }
+                    std::printf("\n");
+                }
             }
         }
     }
@@ -866,8 +946,8 @@ int main(int argc, char **argv)
 {
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
-    // "qpsk125", "bpsk-first", "bpsk-neighbour", "bpsk-busy", "qpsk-busy",
-    // "rtty-busy", "mfsk-busy"; none runs them all.
+    // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
+    // "qpsk-busy", "rtty-busy", "mfsk-busy"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -900,7 +980,11 @@ int main(int argc, char **argv)
     if (only.empty() || only == "qpsk-off")
         QpskOffFrequency();
     if (only.empty() || only == "qpsk125")
-        Qpsk125Offsets();
+        QpskFastOffsets(125.0);
+    if (only.empty() || only == "qpsk63")
+        QpskFastOffsets(62.5);
+    if (only.empty() || only == "qpsk-start")
+        QpskShortStart();
     if (only.empty() || only == "bpsk-first")
         BpskFirstWord();
     if (only.empty() || only == "bpsk-neighbour")

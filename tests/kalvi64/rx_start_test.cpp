@@ -2,7 +2,8 @@
 // up as the digital modes window sets it (squelch at its default level):
 // RTTY 45.45 Bd / 170 Hz from its first character after half a second of
 // noise, in either sideband and from a strong signal down to -5 dB; MFSK16
-// a few hertz off with nothing printed before the first character sent.
+// a few hertz off with nothing printed before the first character sent;
+// QPSK from its first word with little or no idle before it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "kalvi_test_support.h"
 #include "rx_aligned_cer.h"
 #include "rx_signal_mfsk.h"
+#include "rx_signal_qpsk.h"
 
 using kalvitest::EngineHost;
 
@@ -171,5 +173,52 @@ TEST(RxStart, WeakMfsk16ReadsInTheWindowAsInTheLibraryWithNothingAfterTheOver)
             const std::string after = got.substr(std::min(got.size(), st.end));
             EXPECT_EQ(after.find_first_not_of(" \n"), std::string::npos) << where;
         }
+    }
+}
+
+TEST(RxStart, QpskWithLittleOrNoIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
+{
+    // Another program's over starts its data within a few symbols. The
+    // window's squelch opens a block or two into it, and restarting the
+    // symbol timing and the frequency measurement there lost the first word
+    // ("  n cq cq de", " q cq cq de") where kalvi-rx, its squelch open, read
+    // it; with no idle at all both lost its first two bits ("nq cq cq de"):
+    // the first change read from the signal's onset was thrown away.
+    const std::string over = "cq cq cq de ea4xyz ea4xyz pse k\n";
+    struct Case {
+        double baud;
+        int idle;      // bits of idle before the text
+        double lead;   // seconds before the signal: where it starts in a symbol and a block
+        double phase;  // of the carrier at its start, radians
+        double snr;    // dB in 2500 Hz over the signal and the lead; above 90 clean after silence
+        unsigned seed; // of the noise
+    };
+    const Case cases[] = {
+        {31.25, 2, 0.6462, 1.54, 3.0, 19},   {31.25, 4, 1.1579, 6.93, 10.0, 26},
+        {31.25, 8, 1.4503, 10.01, 10.0, 30}, {62.5, 4, 0.8655, 3.85, 10.0, 22},
+        {62.5, 4, 1.2310, 7.70, 3.0, 27},    {62.5, 8, 1.3772, 9.24, 99.0, 0},
+        {62.5, 4, 0.66, 0.7, 99.0, 0},       {31.25, 0, 0.5, 0.0, 99.0, 0},
+        {31.25, 0, 0.79, 3.3, 99.0, 0},      {31.25, 0, 1.12, 5.1, 10.0, 17},
+        {62.5, 0, 0.58, 1.9, 99.0, 0},       {62.5, 0, 0.97, 4.0, 99.0, 0},
+    };
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s = Shape(1000.0);
+        s.baud = c.baud;
+        s.preambleBits = c.idle;
+        s.startPhase = c.phase;
+        std::vector<double> audio = kalvitest::QpskSignal(over, false, s);
+        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+        audio.insert(audio.begin(), static_cast<size_t>(c.lead * 11025), 0.0);
+        audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
+        if (c.snr < 90.0)
+            kalvitest::AddNoise(audio, power, c.snr, c.seed);
+        const int mode = 10;
+        const std::string window = EngineReads(audio, mode, c.baud, 1000);
+        const std::string library = EngineReads(audio, mode, c.baud, 1000, 0);
+        const std::string where = std::to_string(c.baud) + " Bd, idle " + std::to_string(c.idle) + ", lead " +
+                                  std::to_string(c.lead) + " s, " + std::to_string(c.snr) + " dB: window [" +
+                                  window + "], library [" + library + "]";
+        EXPECT_NE(window.find("cq cq cq de"), std::string::npos) << where;
+        EXPECT_NE(library.find("cq cq cq de"), std::string::npos) << where;
     }
 }

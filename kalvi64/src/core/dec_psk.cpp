@@ -23,6 +23,10 @@ constexpr double kSyncGain = 0.8;
 constexpr int kSyncAvgSymbols = 32; // symbols a sync bin averages
 constexpr int kMaxSymCount = 1 << 30;
 constexpr double kBlankLevel = 0.01; // symbol power against the recent peak: no signal
+// The first change after silence is read from the signal's onset only when
+// that is sharp (a station that starts at full strength): the first samples
+// of a ramped start hold no steady phase and framed a stray word.
+constexpr double kOnsetLevel = 0.05;
 
 // The four phase changes of a symbol: 1, j, -1, -j.
 constexpr CLX kRot[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
@@ -99,7 +103,7 @@ void CDecPSK::ClearSyncBins()
 void CDecPSK::Reset()
 {
     m_BitReg = 0;
-    m_SymCount = 0;
+    m_SymCount = m_SyncCount = 0;
     m_SymPhase = 0.0;
     m_Nominal = m_Period = m_SampleFreq / m_Speed;
     m_PeriodLo = 0.985 * m_Nominal;
@@ -155,20 +159,20 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
     m_DecCount = kDecimation;
     m_LPF2.Do(z);
     m_Decimated = z;
-    if (squelchOpen)
-        SyncStep();
+    SyncStep();
 
     m_SymPhase += kDecimation;
     if (m_SymPhase < m_Period)
         return 0;
     m_SymPhase -= m_Period;
     m_SymbolParity = !m_SymbolParity;
+    // The symbol timing and the frequency measurement run whatever the
+    // squelch says, as they do in a channel whose squelch is open: an over
+    // that starts with little or no idle is over its first word before the
+    // squelch opens, and restarting them there lost that word. Only the
+    // clock measurement, which the squelch gates, starts again.
     if (squelchOpen != m_LastSQ) {
         m_LastSQ = squelchOpen;
-        m_AfcAvg = 0.0;
-        m_AfcSum = m_LockSum = CLX();
-        m_AfcMag = m_LockMag = 0.0;
-        m_AfcSymbols = 0;
         m_ClockAvg.Reset();
         m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
         m_Period = m_Nominal;
@@ -177,6 +181,8 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
     }
 
     DecideSymbol(squelchOpen);
+    if (m_SyncCount < kMaxSymCount)
+        m_SyncCount++;
     if (m_CaptureSettle > 0)
         m_CaptureSettle--;
     if (squelchOpen && m_SymCount < kMaxSymCount)
@@ -188,8 +194,7 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
         // samples in the count: the measurement starts again here.
         m_ClkSymbols = m_ClkSamples = 0;
     }
-    if (squelchOpen)
-        AfcStep();
+    AfcStep();
     return 1;
 }
 
@@ -201,8 +206,11 @@ void CDecPSK::SyncStep()
         i += n;
     // Each bin averages its energy over the last few dozen symbols: one
     // symbol's energy profile in noise would steer the clock by the noise.
-    // The first symbols after the squelch opens fill the bins at once.
-    const double w = m_SymCount < kSyncAvgSymbols ? 1.0 / (m_SymCount + 1) : 1.0 / kSyncAvgSymbols;
+    // The first symbols after a reset fill the bins at once. The bins
+    // follow the signal whatever the squelch says: restarted when it opened
+    // (a block or two into a signal), they left the clock hunting through
+    // the over's first word.
+    const double w = m_SyncCount < kSyncAvgSymbols ? 1.0 / (m_SyncCount + 1) : 1.0 / kSyncAvgSymbols;
     m_SyncBins[i] = static_cast<float>((1.0 - w) * m_SyncBins[i] + w * m_Decimated.Power());
     double sum = 0.0, diff = 0.0;
     for (int k = 0; k < m_SyncHalf; k++) {
@@ -259,14 +267,16 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     // A symbol that tells none of the four changes from the others (the
     // silence before a signal) decides nothing: the trellis would break its
     // ties at random and frame stray words. Its bit comes out a decision
-    // depth later, as an idle 0.
-    // So does one whose four-symbol history still reaches into that
-    // silence (a signal's first symbols).
+    // depth later, as an idle 0. A change whose two symbols carry the
+    // signal is read, also when the older ones reach into that silence: an
+    // over sent with no idle starts its first character there.
     const double p0 = m_Sym[0].Power();
     m_SymPeak = std::max(m_SymPeak * (1.0 - 1.0 / 256.0), std::isfinite(p0) ? p0 : 0.0);
     bool blank = !(best > 0.0) || !std::isfinite(best);
-    for (const CLX &h : m_Sym)
-        blank = blank || !(h.Power() > kBlankLevel * m_SymPeak);
+    for (int i = 0; i < 2; i++)
+        blank = blank || !(m_Sym[i].Power() > kBlankLevel * m_SymPeak);
+    if (!(m_Sym[2].Power() > kBlankLevel * m_SymPeak))
+        blank = blank || !(m_Sym[1].Power() > kOnsetLevel * m_SymPeak);
     m_Blank = (m_Blank << 1) | (blank ? 1u : 0u);
     if ((m_Blank >> CViterbiQPSK::kDepth) & 1u)
         m_Bit = 0;

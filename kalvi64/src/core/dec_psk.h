@@ -129,6 +129,7 @@ class CDecPSK
     uint64_t m_Blank = ~0ull; // one bit per symbol, newest in bit 0: it carried no signal
     double m_SymPeak = 0.0;   // recent peak of the symbols' power
     int m_SymCount = 0;       // symbols decided while the squelch is open
+    int m_SyncCount = 0;      // symbols the sync bins have averaged, squelch open or not
     int m_DecCount = 4;       // counts down 4 input samples
     int m_SyncN = 0;          // sync bins in use (a quarter of the period)
     int m_SyncHalf = 0;

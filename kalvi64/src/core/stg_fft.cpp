@@ -1035,8 +1035,9 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // seconds the AFC waits after the receiver starts, and the decoder's
         // symbols garble a sixteenth to an eighth of the symbol rate off (4
         // and 8 Hz): its own tracking, which follows the symbols rather than
-        // the spectrum, acts on a signal it measures clearly.
-        dem.m_AfcOnClear = open && IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud ? 1 : 0;
+        // the spectrum, acts on a signal it measures clearly, before the
+        // squelch has opened too (a short idle is over by then).
+        dem.m_AfcOnClear = IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud ? 1 : 0;
     } else if (wide) {
         dem.m_AfcOn = open && rx.m_SQCount >= 5 && rx.m_SN > 1099 ? 1 : 0;
     } else {
