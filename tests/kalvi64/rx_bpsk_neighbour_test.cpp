@@ -247,3 +247,25 @@ TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
         EXPECT_LT(on.farthest, 10.0) << k.name;
     }
 }
+
+TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationAmongTenAsTheLibraryDoes)
+{
+    // Ten stations 45-50 Hz apart, 0 to +5 dB over the clicked one: at the
+    // window's squelch the AFC's steps, driven by the neighbours' beats,
+    // loosened the loop's hold until the squelch closed, and the window lost
+    // 12-43 % of these overs where orvtool kalvi-rx with the AFC off read
+    // them whole.
+    const struct {
+        double clicked;
+        unsigned seed;
+    } cases[] = {{790.0, 9101u}, {885.0, 9103u}, {980.0, 9102u}};
+    for (const auto &k : cases) {
+        kalvitest::BusyBandCase c;
+        c.clicked = k.clicked;
+        c.others = kalvitest::CrowdedBand(k.clicked, k.seed);
+        const BandRead r = ReadBand(c, k.seed, 300);
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.03)
+            << k.clicked << " Hz: [" << r.text << "]";
+        EXPECT_FALSE(BandTextPrinted(r.text)) << k.clicked << " Hz: [" << r.text << "]";
+    }
+}
