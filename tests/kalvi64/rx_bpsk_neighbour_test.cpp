@@ -198,17 +198,26 @@ TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationOnACrowdedBand)
 {
     // Ten stations 45-50 Hz apart fill the band the squelch reads the noise
     // level from: the clicked one never stood out of it, and the window
-    // printed nothing of a whole over.
+    // printed nothing of a whole over. Then, with the squelch opening on the
+    // loop's hold, the AFC's steps (driven by the neighbours' beats) still
+    // loosened the hold until the squelch closed: the window lost 12-43 % of
+    // the last three overs, which orvtool kalvi-rx with the AFC off read
+    // whole.
     const struct {
         double clicked;
         unsigned seed;
-    } cases[] = {{790.0, 9103u}, {885.0, 9101u}};
+        double maxCer;
+    } cases[] = {{790.0, 9103u, 0.15},
+                 {885.0, 9101u, 0.15},
+                 {790.0, 9101u, 0.03},
+                 {885.0, 9103u, 0.03},
+                 {980.0, 9102u, 0.03}};
     for (const auto &k : cases) {
         kalvitest::BusyBandCase c;
         c.clicked = k.clicked;
         c.others = kalvitest::CrowdedBand(k.clicked, k.seed);
         const BandRead r = ReadBand(c, k.seed, 300);
-        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.15)
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
             << k.clicked << " Hz: [" << r.text << "]";
         EXPECT_FALSE(BandTextPrinted(r.text)) << k.clicked << " Hz: [" << r.text << "]";
     }
@@ -245,27 +254,5 @@ TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
         EXPECT_LE(cerOn, cerOff + 0.05) << k.name << ": AFC off " << cerOff << " [" << on.text << "]";
         EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
         EXPECT_LT(on.farthest, 10.0) << k.name;
-    }
-}
-
-TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationAmongTenAsTheLibraryDoes)
-{
-    // Ten stations 45-50 Hz apart, 0 to +5 dB over the clicked one: at the
-    // window's squelch the AFC's steps, driven by the neighbours' beats,
-    // loosened the loop's hold until the squelch closed, and the window lost
-    // 12-43 % of these overs where orvtool kalvi-rx with the AFC off read
-    // them whole.
-    const struct {
-        double clicked;
-        unsigned seed;
-    } cases[] = {{790.0, 9101u}, {885.0, 9103u}, {980.0, 9102u}};
-    for (const auto &k : cases) {
-        kalvitest::BusyBandCase c;
-        c.clicked = k.clicked;
-        c.others = kalvitest::CrowdedBand(k.clicked, k.seed);
-        const BandRead r = ReadBand(c, k.seed, 300);
-        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.03)
-            << k.clicked << " Hz: [" << r.text << "]";
-        EXPECT_FALSE(BandTextPrinted(r.text)) << k.clicked << " Hz: [" << r.text << "]";
     }
 }
