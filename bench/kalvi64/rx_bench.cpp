@@ -71,6 +71,9 @@
 //    lowest tone from ours), as strong or 6 dB stronger, and beside a
 //    BPSK31 station 30 Hz outside its tones or among them, as kalvi-rx
 //    reads with the AFC on and off and as the window reads ("mfsk-busy").
+// 12. Noise alone at the default squelch, AFC on, as the window reads:
+//    the characters each mode prints in each of four 300 s recordings
+//    ("noise").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -940,6 +943,37 @@ void MfskBusyBand()
                               kalvitest::kWantedText, BandTexts(), rows, 6, 9300u);
 }
 
+void NoiseAlone()
+{
+    constexpr int kRecordings = 4;
+    constexpr double kSeconds = 300.0;
+    struct Mode {
+        const char *name;
+        int mode;
+        double speed;
+    };
+    const Mode modes[] = {{"BPSK31", 3, 0.0},     {"QPSK31", 10, 31.25}, {"QPSK63", 10, 62.5},
+                          {"QPSK125", 10, 125.0}, {"MFSK16", 8, 15.625}, {"RTTY 45.45", 6, 0.0}};
+    std::printf("\nNoise alone, %d x %.0f s, squelch at its default (%d), AFC on: characters printed "
+                "(all / not blank) per recording\n",
+                kRecordings, kSeconds, kalvibench::kWindowSquelch);
+    for (const Mode &m : modes) {
+        std::vector<std::string> got(kRecordings);
+        OnTwoThreads(kRecordings, [&](int i) {
+            std::vector<double> noise(static_cast<size_t>(kSeconds * kalvitest::kRate), 0.0);
+            kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, 1u + static_cast<unsigned>(i));
+            got[i] = ReadAs(m.mode, m.speed, kalvibench::kWindowSquelch, noise, 1000.0);
+        });
+        std::printf("  %-11s", m.name);
+        for (const std::string &t : got) {
+            const auto shown =
+                std::count_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+            std::printf(" %4zu /%3ld", t.size(), static_cast<long>(shown));
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -947,7 +981,7 @@ int main(int argc, char **argv)
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
-    // "qpsk-busy", "rtty-busy", "mfsk-busy"; none runs them all.
+    // "qpsk-busy", "rtty-busy", "mfsk-busy", "noise"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -997,5 +1031,7 @@ int main(int argc, char **argv)
         RttyBusyBand();
     if (only.empty() || only == "mfsk-busy")
         MfskBusyBand();
+    if (only.empty() || only == "noise")
+        NoiseAlone();
     return 0;
 }

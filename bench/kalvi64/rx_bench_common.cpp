@@ -70,9 +70,6 @@ void PrintPooledRow(const std::string &label, const std::vector<double> &perFile
 namespace
 {
 
-// The window's squelch level as it opens (the library's default).
-constexpr int kWindowSquelch = 300;
-
 std::string ReadBusy(const BusyReader &r, double clicked, int afc, int squelch,
                      const std::vector<double> &audio)
 {

@@ -12,6 +12,9 @@
 namespace kalvibench
 {
 
+// The window's squelch level as it opens (the library's default).
+constexpr int kWindowSquelch = 300;
+
 // Runs f(i) for i in 0..n-1 on at most `threads` threads.
 template <typename F> void Parallel(int n, unsigned threads, F f)
 {

@@ -451,3 +451,29 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
         }
     }
 }
+
+TEST(RxQpskCapture, NoiseAloneAtTheDefaultSquelchPrintsNothing)
+{
+    // Noise opens the squelch now and then for a block or two, and the
+    // words the decoder framed out of it meanwhile were printed: QPSK31 and
+    // QPSK63 a character or two in five minutes, QPSK125 up to a dozen.
+    // Read as the window reads (the squelch at its default).
+    struct Case {
+        double baud;
+        unsigned seed;
+        double seconds; // up to the first stray word of that seed
+    };
+    const Case cases[] = {{31.25, 9u, 40.0}, {62.5, 11u, 30.0}, {62.5, 9u, 40.0}, {125.0, 8u, 75.0}};
+    for (const Case &c : cases) {
+        std::vector<double> noise(static_cast<size_t>(c.seconds * kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, c.seed);
+        CRxStandalone rx;
+        rx.m_Rx.m_SQLevel = 300;
+        rx.Open(10, 1000.0, c.baud, 170.0, 1);
+        rx.Feed(noise.data(), noise.size());
+        const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+        rx.Feed(flush.data(), flush.size());
+        const std::string got = rx.TakeText();
+        EXPECT_EQ(got, "") << c.baud << " Bd, seed " << c.seed;
+    }
+}

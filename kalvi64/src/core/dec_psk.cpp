@@ -111,6 +111,7 @@ void CDecPSK::Reset()
     SyncBins();
     ClearSyncBins();
     m_RingW = m_RingR = m_RingCount = 0;
+    m_HeldCount = m_Holding = 0;
     m_ClockLocked = 0;
     m_LastSQ = 0;
     for (CLX &s : m_Sym)
@@ -173,6 +174,8 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
     // clock measurement, which the squelch gates, starts again.
     if (squelchOpen != m_LastSQ) {
         m_LastSQ = squelchOpen;
+        m_Holding = squelchOpen && m_HoldUnread ? 1 : 0;
+        m_HeldCount = 0;
         m_ClockAvg.Reset();
         m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
         m_Period = m_Nominal;
@@ -264,6 +267,7 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     const double turned[4] = {m_Cost[1], m_Cost[2], m_Cost[3], m_Cost[0]};
     m_TurnViterbi.Do(m_Phase, turned);
     ReadQuality();
+    ReleaseHeld();
     // A symbol that tells none of the four changes from the others (the
     // silence before a signal) decides nothing: the trellis would break its
     // ties at random and frame stray words. Its bit comes out a decision
@@ -288,7 +292,7 @@ void CDecPSK::DecideSymbol(int squelchOpen)
         return;
     if (squelchOpen) {
         const uint32_t word = (before >> 1) & 0x3FFFFFFFu;
-        Put(word ? g_VariCode.Decode(word) : -1);
+        Word(word ? g_VariCode.Decode(word) : -1);
     }
     m_BitReg = 0;
 }
@@ -416,6 +420,34 @@ int CDecPSK::MeasuresClearly() const
 {
     const double part = m_AfcSymbols < kAfcAcquire ? kClearAcquire : kAfcClear;
     return m_AfcSymbols >= kClearSymbols && m_AfcSum.Abs() > part * m_AfcMag ? 1 : 0;
+}
+
+void CDecPSK::Word(int code)
+{
+    if (!m_Holding) {
+        Put(code);
+    } else if (m_HeldCount < kHeldWords) {
+        m_Held[m_HeldCount++] = code;
+    }
+}
+
+void CDecPSK::ReleaseHeld()
+{
+    // A signal that opened the squelch reads as code within a few dozen
+    // symbols (the shorter averages, held to a stricter level: noise
+    // passes the looser one over a few dozen symbols now and then), before
+    // most overs' first word, and what it framed meanwhile goes out then.
+    // Noise that opened it reads as noise until it closes again.
+    if (!m_Holding)
+        return;
+    const bool soon =
+        m_QualitySymbols >= kTurnSymbols && m_FastPathCost < kReadsCodeSoon * kReadsWell * m_FastSymCost;
+    if (!soon && !ReadsWell())
+        return;
+    for (int i = 0; i < m_HeldCount; i++)
+        Put(m_Held[i]);
+    m_HeldCount = 0;
+    m_Holding = 0;
 }
 
 void CDecPSK::Put(int code)

@@ -70,6 +70,11 @@ class CDecPSK
     static constexpr double kTurnBetter = 0.6;
     // Symbols those averages take, and at least read before a turn.
     static constexpr int kTurnSymbols = 24;
+    // Words framed after the squelch opens that wait for the symbols to
+    // read as code, at most; and the part of kReadsWell the shorter
+    // averages must reach for that before the quality's own does.
+    static constexpr int kHeldWords = 32;
+    static constexpr double kReadsCodeSoon = 0.5;
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
@@ -164,6 +169,10 @@ class CDecPSK
     int m_RingR = 0;
     int m_RingCount = 0;
     int m_Mirror = 0; // 1 for qpsk-L
+    // 1 while the squelch gates (the front end sets it): the words framed
+    // after it opens wait until the symbols read as code, and are dropped
+    // when it closes first. Noise opens it now and then for a block or two.
+    int m_HoldUnread = 0;
     double m_Speed = 31.25;
     double m_AFCFreq = 1750.0; // carrier corrected by the AFC step; the front end reads it
     double m_CarrierFreq = 1750.0;
@@ -179,4 +188,10 @@ class CDecPSK
     void ReadQuality();
     void RestartQuality();
     void Put(int code);
+    void Word(int code);
+    void ReleaseHeld();
+
+    int m_Held[kHeldWords] = {}; // words waiting for the symbols to read as code
+    int m_HeldCount = 0;
+    int m_Holding = 0; // 1 from the squelch opening until they do
 };

@@ -198,6 +198,7 @@ constexpr int kCaptureKeyedBlocks = 16;      // blocks after the squelch opens t
 constexpr int kQpskLongCaptureRun = 2;       // agreeing pairs of blocks in a row that move a QPSK carrier far
 constexpr int kQpskClearSN = 2000;           // level units (20 dB): a signal clear enough to move at once
 constexpr double kQpskEarlyTrackBaud = 62.5; // QPSK from this rate tracks a clear signal from the start
+constexpr int kOpenSquelch = 49;             // squelch levels up to this keep it open
 constexpr int kQpskCentreHold = 48;          // blocks (9 s) a QPSK reading holds the band centre off
 
 // The centre of a BPSK signal near f: the power centroid of the band that
@@ -988,7 +989,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
             rx.m_HeldBlocks = std::min(rx.m_HeldBlocks + 1, kBpskHeldKeep);
         else
             rx.m_HeldBlocks = std::max(rx.m_HeldBlocks - 1, 0);
-        open = q >= rx.m_SQLevel || rx.m_SQLevel <= 49 || (decoder && decoder->SignalHeard()) ||
+        open = q >= rx.m_SQLevel || rx.m_SQLevel <= kOpenSquelch || (decoder && decoder->SignalHeard()) ||
                        rx.m_HeldBlocks >= kBpskHeldOpen
                    ? 1
                    : 0;
@@ -1011,6 +1012,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         }
     }
     rx.m_SQ = open;
+    // A squelch that gates holds QPSK's first words until they read as code.
+    dem.m_DecPSK.m_HoldUnread = IsQPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     if (open) {
         rx.m_SQCount++;
         if (!old) {
