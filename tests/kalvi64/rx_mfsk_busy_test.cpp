@@ -56,14 +56,18 @@ TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
     // BPSK31 station 30 Hz outside the tones, as strong or 6 dB stronger,
     // or an MFSK16 station 6 dB stronger 270 Hz away left 83-100 % of the
     // over unread.
+    // A BPSK31 station among the tones was read for them: 6 dB stronger it
+    // took 97 % of the over, the AFC on or off.
     struct Case {
         const char *name;
         kalvitest::MfskBandStation other;
+        double maxCer;
     };
     const Case cases[] = {
-        {"BPSK31 +6 dB 30 Hz below the tones", {true, -30.0, 6.0, "f5xyz de g4kkk ur 599 tu "}},
-        {"BPSK31 equal 30 Hz above the tones", {true, 264.0, 0.0, "f5xyz de g4kkk ur 599 tu "}},
-        {"MFSK16 +6 dB 270 Hz below", {false, -270.0, 6.0, "cq test dl2abc dl2abc test "}},
+        {"BPSK31 +6 dB 30 Hz below the tones", {true, -30.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
+        {"BPSK31 equal 30 Hz above the tones", {true, 264.0, 0.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
+        {"MFSK16 +6 dB 270 Hz below", {false, -270.0, 6.0, "cq test dl2abc dl2abc test "}, 0.03},
+        {"BPSK31 +6 dB among the tones", {true, 117.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.05},
     };
     for (const Case &k : cases) {
         kalvitest::MfskBusyCase c;
@@ -73,27 +77,30 @@ TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
         for (int squelch : {0, kWindowSquelch}) {
             const Read r = ReadMfsk(audio, kalvitest::kMfskWanted, squelch, 0.0, end);
             const std::string where = std::string(k.name) + ", squelch " + std::to_string(squelch);
-            EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.03) << where << ": " << r.text;
+            EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
+                << where << ": " << r.text;
             EXPECT_GT(kalvitest::AlignedCer(k.other.text, r.text), 0.5) << where << ": " << r.text;
             EXPECT_LT(r.farthest, 4.0) << where;
         }
     }
 }
 
-TEST(RxMfskBusy, AWeakStationClickedBelowItsLowestToneIsReadFromItsFirstWords)
+TEST(RxMfskBusy, AWeakStationIsCaughtFromTheIdleBeforeItsOver)
 {
     // 10 Hz above where it is clicked a tone lies nearer the next tone's
     // bin than its own; the AFC moved the carrier only onto a peak outside
     // the tone set, which such a signal shows only now and then, and the
     // decoder measured its error only on runs of the idle tone. At -13 dB
     // these recordings lost 57-100 % of the over (10 Hz above, 12.5 %
-    // pooled over 144 recordings; 10 Hz below 3.6 %).
+    // pooled over 144 recordings; 10 Hz below 3.6 %). Nor may a tone the
+    // over's data holds for a few symbols pass for the idle: on frequency
+    // it took the carrier 3 Hz off for the rest of the over.
     const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
     struct Case {
         double offset;
         unsigned seed;
     };
-    const Case cases[] = {{10.0, 6508u}, {10.0, 6525u}, {15.0, 6512u}, {20.0, 6501u}};
+    const Case cases[] = {{10.0, 6508u}, {10.0, 6525u}, {15.0, 6512u}, {20.0, 6501u}, {0.0, 6528u}};
     for (const Case &k : cases) {
         kalvitest::SignalShape s;
         s.carrier = kalvitest::kMfskWanted + k.offset;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 #include "core/mfsk_params.h"
@@ -34,7 +33,10 @@ constexpr int kAfcPlaces = 8;         // turns a frequency measurement averages
 constexpr double kAfcAgreement = 0.5; // their sum's length over the sum of theirs (1 when all agree)
 constexpr int kAfcToneStep = 2;       // tones between two symbols whose turn measures
 constexpr int kLevelSymbols = 32;     // symbols the noise and tone levels average
-constexpr double kSoftScale = 8.0;    // soft-bit steps per unit of log-likelihood ratio
+// A tone whose own noise stands this many times over the middle tone's has
+// another station on it: it is taken against its own.
+constexpr double kRaisedNoise = 4.0;
+constexpr double kSoftScale = 8.0; // soft-bit steps per unit of log-likelihood ratio
 // Metric average below which characters are not shown: noise alone stays
 // near 5, a stream read with about 1 % of characters wrong is near 50.
 constexpr double kDeliverMetric = 20.0;
@@ -131,6 +133,8 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_ClkSymbols = m_SyncEvents = 0;
     m_ClkSamples = 0;
     m_NoiseLevel = m_PeakLevel = 0.0;
+    std::fill(std::begin(m_ToneNoise), std::end(m_ToneNoise), 0.0);
+    std::fill(std::begin(m_ToneWeight), std::end(m_ToneWeight), 1.0);
     m_LevelCount = 0;
     std::fill(std::begin(m_Ratio), std::end(m_Ratio), 0.0);
     m_RatioW = m_RatioCount = 0;
@@ -203,7 +207,7 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
     int strongest = 0;
     for (int i = 0; i < m_Tones; i++) {
         row[i] = tones[i].Power();
-        if (row[i] > row[strongest])
+        if (row[i] * m_ToneWeight[i] > row[strongest] * m_ToneWeight[strongest])
             strongest = i;
     }
     m_Tone = strongest;
@@ -249,8 +253,8 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
 
 void CDecMFSK::RecSym(const double *energies, int deliver)
 {
-    // Levels for the likelihoods: the noise energy of a tone (the mean of
-    // the tones that are not the strongest) and the energy of the strongest.
+    // Whether a signal is on the tones: the strongest against the mean of
+    // the others.
     double total = 0.0, strongest = 0.0;
     for (int i = 0; i < m_Tones; i++) {
         total += energies[i];
@@ -266,14 +270,44 @@ void CDecMFSK::RecSym(const double *energies, int deliver)
     if (m_LevelCount < kLevelSymbols)
         m_LevelCount++;
     const double k = 1.0 / m_LevelCount;
-    m_NoiseLevel += k * (noise - m_NoiseLevel);
-    m_PeakLevel += k * (strongest - m_PeakLevel);
+    // Levels for the likelihoods. Each tone's own noise, from the symbols
+    // another tone holds (the others' mean stands for it while it is the
+    // strongest): another station among the tones (a BPSK31 signal,
+    // steady on two or three of them) raises theirs and not the others'.
+    // The noise of a tone is the middle one of them, so that such a station
+    // does not make every tone look noisier, and the strongest tone is the
+    // one that stands highest over its own noise (a BPSK31 station 6 dB
+    // over the wanted one among its tones was read for its tones nearly
+    // all the time, and 97 % of the over was lost).
+    int top = 0;
+    for (int i = 1; i < m_Tones; i++)
+        if (energies[i] > energies[top])
+            top = i;
+    for (int i = 0; i < m_Tones; i++)
+        m_ToneNoise[i] += k * ((i == top ? noise : energies[i]) - m_ToneNoise[i]);
+    double sorted[kHistoryTones] = {};
+    std::copy(m_ToneNoise, m_ToneNoise + m_Tones, sorted);
+    std::nth_element(sorted, sorted + m_Tones / 2, sorted + m_Tones);
+    const double middle = sorted[m_Tones / 2];
+    double clearest = 0.0;
+    for (int i = 0; i < m_Tones; i++) {
+        const double own = ToneNoise(i, middle);
+        m_ToneWeight[i] = own > 0.0 && middle > 0.0 ? middle / own : 1.0;
+        clearest = std::max(clearest, energies[i] * m_ToneWeight[i]);
+    }
+    m_NoiseLevel += k * (middle - m_NoiseLevel);
+    m_PeakLevel += k * (clearest - m_PeakLevel);
 
     unsigned char soft[CInterLeaver::kMaxSize];
     ToneSoftBits(energies, soft);
     m_InterLeaver.DecodeSyms(soft);
     for (int b = 0; b < m_Bits; b++)
         StreamSym(soft[b], deliver);
+}
+
+double CDecMFSK::ToneNoise(int tone, double middle) const
+{
+    return middle > 0.0 && m_ToneNoise[tone] > kRaisedNoise * middle ? m_ToneNoise[tone] : middle;
 }
 
 void CDecMFSK::ToneSoftBits(const double *energies, unsigned char *soft) const
@@ -285,7 +319,8 @@ void CDecMFSK::ToneSoftBits(const double *energies, unsigned char *soft) const
     // clear. The amplitude is what the strongest tone holds above what the
     // strongest of noise alone would (on average s2 times the harmonic
     // number of the tone count: 3.38 s2 of 16 tones), so noise alone gives
-    // doubtful bits and the stream's metric stays low.
+    // doubtful bits and the stream's metric stays low. A tone another
+    // station sits on is taken against its own noise, and so counts for less.
     const double s2 = std::max(m_NoiseLevel, 1e-30);
     const double noiseMax = HarmonicNumber(m_Tones);
     const double excess = m_PeakLevel - noiseMax * s2;
@@ -293,8 +328,10 @@ void CDecMFSK::ToneSoftBits(const double *energies, unsigned char *soft) const
     double ll[kHistoryTones];
     double top = -1e300;
     for (int i = 0; i < m_Tones; i++) {
-        const double e = energies[m_Reverse ? m_Tones - 1 - i : i];
-        ll[i] = LogI0(2.0 * a * std::sqrt(std::max(e, 0.0)) / s2);
+        const int bin = m_Reverse ? m_Tones - 1 - i : i;
+        const double e = energies[bin];
+        const double own = std::max(ToneNoise(bin, s2), s2);
+        ll[i] = LogI0(2.0 * a * std::sqrt(std::max(e, 0.0)) / own) - a * a / own;
         top = std::max(top, ll[i]);
     }
     for (int b = 0; b < m_Bits; b++) {

@@ -115,6 +115,11 @@ class CDecMFSK
     // symbol instants, for the soft bits.
     double m_NoiseLevel = 0.0;
     double m_PeakLevel = 0.0;
+    double m_ToneNoise[kHistoryTones] = {}; // each tone's energy while another is the strongest
+    // What each tone's energy counts for when the strongest is picked: the
+    // middle tone's noise over its own.
+    double m_ToneWeight[kHistoryTones] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
+                                          1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
     int m_LevelCount = 0;
     // The strongest tone's energy against the mean of the others, symbol
     // by symbol, the newest at m_RatioW - 1.
@@ -132,6 +137,9 @@ class CDecMFSK
     // The soft bits (0 a sure 0, 255 a sure 1, in Gray-code order, before
     // the de-interleaver) of one symbol's tone energies.
     void ToneSoftBits(const double *energies, unsigned char *soft) const;
+    // A tone's noise energy: its own where another station raises it well
+    // over the middle tone's ('middle'), else the middle one.
+    double ToneNoise(int tone, double middle) const;
 
   private:
     int RatioOver(int newest, int oldest) const;

@@ -75,12 +75,12 @@ class CRxSet
     int m_AFCStartHold = 0; // blocks the demodulator's own AFC stays off
     int m_LockCount = 0;
     int m_AgreeCount = 0;
-    int m_CentreHold = 0;              // QPSK: blocks the band-centre step still waits, see CalcStgFFT
-    double m_CaptureFreq = 0.0;        // BPSK capture: the last block's estimate, 0 without one
-    double m_CapturePrior = 0.0;       // BPSK capture: the estimate of the block before the last
-    int m_CaptureIdle = 0;             // BPSK capture: blocks in a row that showed the idle's two lines
-    int m_CaptureHold = 0;             // BPSK capture: blocks it has held the squelch closed
-    int m_CaptureCrowd = 0;            // BPSK capture: blocks it still counts another signal beside the clicked one
+    int m_CentreHold = 0;        // QPSK: blocks the band-centre step still waits, see CalcStgFFT
+    double m_CaptureFreq = 0.0;  // BPSK capture: the last block's estimate, 0 without one
+    double m_CapturePrior = 0.0; // BPSK capture: the estimate of the block before the last
+    int m_CaptureIdle = 0;       // BPSK capture: blocks in a row that showed the idle's two lines
+    int m_CaptureHold = 0;       // BPSK capture: blocks it has held the squelch closed
+    int m_CaptureCrowd = 0;      // BPSK capture: blocks it still counts another signal beside the clicked one
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     int m_AvgAFC = 0;                  // last frequency average, whole Hz
     int m_PrevSQ = 0;

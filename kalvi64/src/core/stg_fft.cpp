@@ -22,13 +22,14 @@ constexpr int kMfskPeakOverAverage = 750;              // level units
 // The idle that leads an MFSK over is one steady tone, the tone set's
 // lowest (highest in mfsk-L): searched this far (Hz) either side of where
 // the set puts it, standing kMfskIdleOverNoise over the band around it and
-// kMfskIdleLone over anything else within kMfskIdleLoneHz, in
-// kMfskIdleBlocks blocks in a row at the same place; it moves the carrier
-// when kMfskIdleMoveHz or more off.
+// kMfskIdleLone over anything else within kMfskIdleLoneHz of it and across
+// the tone set, in kMfskIdleBlocks blocks in a row at the same place; it
+// moves the carrier when kMfskIdleMoveHz or more off.
 constexpr int kMfskIdleSearchHz = 25;
 constexpr int kMfskIdleLoneHz = 45;
 constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
 constexpr int kMfskIdleLone = 650;      // level units (about 6 dB)
+constexpr int kMfskIdleOverTones = 330; // level units (about 3 dB), over the rest of the set
 constexpr int kMfskIdleBlocks = 2;
 constexpr double kMfskIdleMoveHz = 3.0;
 constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being read (noise about 5)
@@ -867,9 +868,15 @@ bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     double idle = f;
     if (p.rxCenterMfsk)
         idle = rx.m_Mode == 7 ? f + 0.5 * w : f - 0.5 * w;
+    // The idle is the set's edge: looked at beside it out to
+    // kMfskIdleLoneHz, and on the tones' side across the whole set.
+    const bool lower = rx.m_Mode == 7;
     const int reach = Bin(kMfskIdleLoneHz, p);
-    const int lo = std::max(Bin(idle - kMfskIdleSearchHz, p), reach + 1);
-    const int hi = std::min(Bin(idle + kMfskIdleSearchHz, p) + 1, p.bins - reach - 2);
+    const int across = Bin(w + kMfskIdleLoneHz, p);
+    const int below = lower ? across : reach;
+    const int above = lower ? reach : across;
+    const int lo = std::max(Bin(idle - kMfskIdleSearchHz, p), below + 1);
+    const int hi = std::min(Bin(idle + kMfskIdleSearchHz, p) + 1, p.bins - above - 2);
     if (hi <= lo) {
         rx.m_MfskIdleBlocks = 0;
         return false;
@@ -878,21 +885,26 @@ bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     for (int k = lo; k <= hi; k++)
         if (sp[k] > sp[peak])
             peak = k;
-    // Lone: nothing else near it as strong (a BPSK31 station's idle is two
-    // lines 31 Hz apart, its text a hump as wide; the tones of an MFSK
-    // over's data come and go), and well over the band around it.
-    int other = 0;
+    // Lone: nothing else there as strong (the tones of an over's data, a
+    // BPSK31 station's idle, two lines 31 Hz apart, or its text, a hump as
+    // wide), and well over the band around it.
+    int near = 0, far = 0;
     long long sum = 0;
     int count = 0;
-    for (int k = peak - reach; k <= peak + reach; k++) {
+    for (int k = peak - below; k <= peak + above; k++) {
         if (std::abs(k - peak) <= 2)
             continue;
-        other = std::max(other, sp[k]);
-        sum += sp[k];
-        count++;
+        if (std::abs(k - peak) <= reach) {
+            near = std::max(near, sp[k]);
+            sum += sp[k];
+            count++;
+        } else {
+            far = std::max(far, sp[k]);
+        }
     }
     const int level = SpectrumLevel(sp[peak], p.logScale);
-    const bool lone = count > 0 && level - SpectrumLevel(other, p.logScale) >= kMfskIdleLone &&
+    const bool lone = count > 0 && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone &&
+                      level - SpectrumLevel(far, p.logScale) >= kMfskIdleOverTones &&
                       level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
     if (!lone) {
         rx.m_MfskIdleBlocks = 0;
