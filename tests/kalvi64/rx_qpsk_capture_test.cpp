@@ -477,3 +477,28 @@ TEST(RxQpskCapture, NoiseAloneAtTheDefaultSquelchPrintsNothing)
         EXPECT_EQ(got, "") << c.baud << " Bd, seed " << c.seed;
     }
 }
+
+TEST(RxQpskCapture, AQpsk31SignalHalfItsSymbolRateOffIsPulledIn)
+{
+    // Half the symbol rate off (15.6 Hz) the decoder reads a signal as well
+    // as one on the carrier (the code reads a half turn as none): taken for
+    // the clicked station being read, the band-centre step was held off and
+    // the over printed as garbage (76 % CER at -5 dB).
+    const std::string text = "vvv vvv vvv de ea4xyz\n" + kSentence + kSentence + kSentence;
+    for (unsigned seed : {12300u, 12301u}) {
+        SignalShape s;
+        s.carrier = 1750.0 + 15.625;
+        s.leadSeconds = 1.0;
+        std::vector<double> audio = kalvitest::Transmit(10, text, 170.0, s);
+        const size_t lead = static_cast<size_t>(s.leadSeconds * kalvitest::kRate);
+        const size_t end = audio.size() - static_cast<size_t>(s.tailSeconds * kalvitest::kRate);
+        kalvitest::AddNoise(audio, kalvitest::MeanSquare(audio, lead, end), -5.0, seed);
+        CRxStandalone rx;
+        rx.Open(10, 1750.0, 31.25, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+        rx.Feed(flush.data(), flush.size());
+        const std::string got = rx.TakeText();
+        EXPECT_LE(AlignedCer(kSentence + kSentence, got), 0.01) << "seed " << seed << ": " << got;
+    }
+}

@@ -1077,8 +1077,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     // two: the step took the carrier off the clicked station while the
     // decoder was reading it, for as long as both sent. Blocks the decoder
     // reads well where the station was clicked hold the step off; as many
-    // that it does not let it work again.
-    if (IsQPSK(rx.m_Mode)) {
+    // that it does not let it work again. Not at 31.25 Bd: a signal half
+    // the symbol rate off reads as well as one on the carrier (the code
+    // reads a half turn as none), and 15.6 Hz is within the capture's
+    // reach: held, it was never pulled in and printed as garbage.
+    if (IsQPSK(rx.m_Mode) && rx.m_Speed / 2.0 > kCaptureHz + kCaptureAgree) {
         const bool reads = dem.m_DecPSK.ReadsWell() != 0;
         if (open && reads && std::fabs(dem.m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 8.0)
             rx.m_CentreHold = std::min(rx.m_CentreHold + 1, kQpskCentreHold);
