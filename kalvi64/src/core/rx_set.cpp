@@ -167,6 +167,9 @@ void CRxSet::SetMode(int mode)
     m_MBCSH = 0;
     m_MFSKAFCCount = 0;
     m_MfskIdleBin = m_MfskIdleBlocks = 0;
+    // Until eight blocks have shown otherwise, as if a station stood on
+    // either side.
+    m_MfskBesideLow = m_MfskBesideHigh = 0xFFu;
     m_AgreeCount = 0;
     m_CentreHold = 0;
     m_FreqErrHold = 0;

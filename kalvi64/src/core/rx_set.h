@@ -105,6 +105,8 @@ class CRxSet
     int m_MFSKAFCCount = 0;
     int m_MfskIdleBin = 0;    // spectrum bin of the lone steady tone near the idle's place, last block
     int m_MfskIdleBlocks = 0; // blocks in a row it has stood there
+    unsigned m_MfskBesideLow = 0xFFu; // blocks with something strong below the MFSK tone set, newest in bit 0
+    unsigned m_MfskBesideHigh = 0xFFu; // and above it
     int m_LastTiming = kNoTiming;
     int m_FreqErrHold = 0;
     double m_RxShift = 170.0;

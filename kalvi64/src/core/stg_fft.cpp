@@ -2,6 +2,7 @@
 #include "core/stg_fft.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -19,6 +20,13 @@ constexpr int kLowestHz = 200;                         // bins below never count
 constexpr double kGoodStream = 100.0;                  // MFSK metric average of a clean stream
 constexpr int kMfskCountMax = 321;                     // MFSK capture progress stops counting here
 constexpr int kMfskPeakOverAverage = 750;              // level units
+// A peak beside the MFSK tone set moves the carrier as one of the set's own
+// tones only at most kMfskEdgeMoveHz from it, and while something stood on
+// that side (kMfskBesideOver level units, about 4 dB, over the band's mean)
+// in fewer than kMfskBesideSteady of the last 8 blocks.
+constexpr int kMfskEdgeMoveHz = 25;
+constexpr int kMfskBesideSteady = 7;
+constexpr int kMfskBesideOver = 450;
 // The idle that leads an MFSK over is one steady tone, the tone set's
 // lowest (highest in mfsk-L): searched this far (Hz) either side of where
 // the set puts it, standing kMfskIdleOverNoise over the band around it and
@@ -788,6 +796,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     // with the AFC off). The decoder's measurement below does not wait for
     // a peak: a weak signal seldom shows one.
     int g = 0;
+    bool edge = false; // and it may move the carrier
     if (hi > lo) {
 
         int peak = lo;
@@ -798,6 +807,21 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             sum += sp[k];
         }
         const int avg = static_cast<int>(sum / (hi - lo));
+        // Whether something strong stands beyond either edge of the set in
+        // this block, block by block.
+        const int setLo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
+        const int setHi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
+        int below = 0, above = 0;
+        for (int k = lo; k < setLo; k++)
+            below = std::max(below, sp[k]);
+        for (int k = setHi + 1; k <= hi; k++)
+            above = std::max(above, sp[k]);
+        const auto strong = [&](int v) {
+            const int over = SpectrumLevel(v, p.logScale) - SpectrumLevel(avg, p.logScale);
+            return over >= kMfskBesideOver ? 1u : 0u;
+        };
+        rx.m_MfskBesideLow = (rx.m_MfskBesideLow << 1) | strong(below);
+        rx.m_MfskBesideHigh = (rx.m_MfskBesideHigh << 1) | strong(above);
         if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfskPeakOverAverage) {
             double pos = peak;
             if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
@@ -823,6 +847,13 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 else if (peakHz > f + hw)
                     g = peakHz - hw;
             }
+            // One of the clicked station's own tones beyond the set shows
+            // now and then, as its data sends it; another station there
+            // (a BPSK31 signal beside the tones) shows in block after block.
+            if (g) {
+                const unsigned seen = peakHz > f ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
+                edge = std::abs(g - f) <= kMfskEdgeMoveHz && std::popcount(seen & 0xFFu) < kMfskBesideSteady;
+            }
         }
     }
 
@@ -835,16 +866,19 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         dem.m_MeasFreq = rx.m_AvgAFC;
         if (correcting && rx.m_AvgAFC != carrier)
             dem.SetCarrierFreq(rx.m_AvgAFC);
-    } else if (g && !correcting) {
-        // Shown as the measured frequency only: the strongest peak beside
-        // the tones is as often another station's (a BPSK31 station 30 Hz
-        // outside them, an MFSK16 one beyond) as the clicked one's, and
-        // moving onto it lost the whole over. The idle before an over
-        // shows where the tones lie (CatchMfskIdle), the turn of the tones
-        // the decoder reads keeps them there.
+    } else if (g && (!correcting || edge)) {
+        // A peak beside the tones moves the carrier only as one of the
+        // clicked station's own tones (which catch a signal clicked in the
+        // middle of its over, with no idle before it): the strongest peak
+        // there is as often another station's (a BPSK31 station 30 Hz
+        // outside them, an MFSK16 one beyond), and moving onto it lost the
+        // whole over.
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(g) + 0.5);
         dem.m_MeasFreq = rx.m_AvgAFC;
-        n = 0;
+        if (!correcting)
+            n = 0;
+        else if (rx.m_AvgAFC != carrier)
+            dem.SetCarrierFreq(rx.m_AvgAFC);
     } else if (!correcting) {
         const double k = n > 59 ? 0.1 : 0.005;
         dem.m_MeasFreq = dem.m_MeasFreq * (1.0 - k) + f * k;
