@@ -222,3 +222,38 @@ TEST(RxStart, QpskWithLittleOrNoIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         EXPECT_NE(library.find("cq cq cq de"), std::string::npos) << where;
     }
 }
+
+TEST(RxStart, Qpsk63AnEighthOfItsRateOffReadsItsFirstCall)
+{
+    // 8-10 Hz off (an eighth of the symbol rate, 7.8 Hz) every symbol turns
+    // by an eighth: the changes tie, the frequency measurement cannot tell
+    // the side, and the first call garbled or went ("-a cdQ DE EA0ABC" in
+    // every recording 8 Hz below), in the window as in kalvi-rx.
+    const std::string call = "CQ CQ DE EA0ABC EA0ABC";
+    const std::string text =
+        call + " EA0ABC PSE K\nThe quick brown fox jumps over the lazy dog 0123456789.\n";
+    struct Case {
+        double offset; // Hz
+        double snr;    // dB in 2500 Hz; above 90 clean
+        double lead;   // seconds of silence before the signal
+    };
+    const Case cases[] = {{-8.0, 99.0, 0.3},  {-8.0, 99.0, 0.711},  {8.0, 99.0, 0.437}, {10.0, 99.0, 0.574},
+                          {-10.0, 99.0, 0.3}, {-10.0, 99.0, 0.574}, {8.0, 3.0, 0.437}};
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s = Shape(1000.0 + c.offset);
+        s.baud = 62.5;
+        std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
+        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+        audio.insert(audio.begin(), static_cast<size_t>(c.lead * 11025), 0.0);
+        audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
+        if (c.snr < 90.0)
+            kalvitest::AddNoise(audio, power, c.snr, 7301);
+        const std::string window = EngineReads(audio, 10, 62.5, 1000);
+        const std::string library = EngineReads(audio, 10, 62.5, 1000, 0);
+        const std::string where = std::to_string(c.offset) + " Hz, " + std::to_string(c.snr) + " dB, lead " +
+                                  std::to_string(c.lead) + " s: window [" + window + "], library [" +
+                                  library + "]";
+        EXPECT_NE(window.find(call), std::string::npos) << where;
+        EXPECT_NE(library.find(call), std::string::npos) << where;
+    }
+}

@@ -28,6 +28,13 @@ constexpr double kBlankLevel = 0.01; // symbol power against the recent peak: no
 // of a ramped start hold no steady phase and framed a stray word.
 constexpr double kOnsetLevel = 0.05;
 
+// The turn a symbol that the eighth readings take back: [0] a signal an
+// eighth of the symbol rate below the carrier, [1] above.
+double EighthTurn(int i)
+{
+    return i ? kPi / 4.0 : -kPi / 4.0;
+}
+
 // The four phase changes of a symbol: 1, j, -1, -j.
 constexpr CLX kRot[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
 
@@ -228,27 +235,26 @@ void CDecPSK::SyncStep()
     }
 }
 
-void CDecPSK::DecideSymbol(int squelchOpen)
+double CDecPSK::SymbolCosts(double turn, double *cost) const
 {
-    m_Sym[3] = m_Sym[2];
-    m_Sym[2] = m_Sym[1];
-    m_Sym[1] = m_Sym[0];
-    m_Sym[0] = m_Decimated;
-
+    // The older symbols turned on to where the newest one's time puts them.
+    CLX sym[4];
+    for (int k = 0; k < 4; k++)
+        sym[k] = turn == 0.0 ? m_Sym[k] : m_Sym[k] * CLX(std::cos(turn * k), std::sin(turn * k));
     // Multiple-symbol differential detection: for each hypothesis of the
     // newest phase change d, the best coherent sum of the four symbols over
     // the older changes.
     CLX older[16];
     for (int a = 0; a < 4; a++)
         for (int b = 0; b < 4; b++)
-            older[4 * a + b] = m_Sym[3] + kRot[a] * m_Sym[2] + kRot[b] * m_Sym[1];
+            older[4 * a + b] = sym[3] + kRot[a] * sym[2] + kRot[b] * sym[1];
     double metric[4];
     double best = 0.0;
     for (int d = 0; d < 4; d++) {
         double m = 0.0;
         for (int a = 0; a < 4; a++) {
             for (int b = 0; b < 4; b++) {
-                const CLX v = older[4 * a + b] + kRot[b] * kRot[d].Conj() * m_Sym[0];
+                const CLX v = older[4 * a + b] + kRot[b] * kRot[d].Conj() * sym[0];
                 m = std::max(m, v.Power());
             }
         }
@@ -256,16 +262,30 @@ void CDecPSK::DecideSymbol(int squelchOpen)
         best = std::max(best, m);
     }
     for (int d = 0; d < 4; d++)
-        m_Cost[d] = best > 0.0 ? -std::log10(metric[d] / best + 1e-100) : metric[d];
+        cost[d] = best > 0.0 ? -std::log10(metric[d] / best + 1e-100) : metric[d];
     if (m_Mirror)
-        std::swap(m_Cost[1], m_Cost[3]);
+        std::swap(cost[1], cost[3]);
+    return best;
+}
 
+void CDecPSK::DecideSymbol(int squelchOpen)
+{
+    m_Sym[3] = m_Sym[2];
+    m_Sym[2] = m_Sym[1];
+    m_Sym[1] = m_Sym[0];
+    m_Sym[0] = m_Decimated;
+
+    const double best = SymbolCosts(0.0, m_Cost);
     const CLX p = m_Sym[0] * m_Sym[1].Conj();
     m_Phase = (m_Mirror ? std::atan2(p.re, p.im) : std::atan2(p.re, -p.im)) + kPi;
 
     m_Bit = m_Viterbi.Do(m_Phase, m_Cost);
     const double turned[4] = {m_Cost[1], m_Cost[2], m_Cost[3], m_Cost[0]};
     m_TurnViterbi.Do(m_Phase, turned);
+    for (int side = 0; side < 2; side++) {
+        SymbolCosts(EighthTurn(side), m_EighthCost[side]);
+        m_EighthViterbi[side].Do(m_Phase, m_EighthCost[side]);
+    }
     ReadQuality();
     ReleaseHeld();
     // A symbol that tells none of the four changes from the others (the
@@ -374,6 +394,15 @@ void CDecPSK::ReadQuality()
     const double f = m_QualitySymbols < kTurnSymbols ? k : 1.0 / kTurnSymbols;
     if (std::isfinite(turned))
         m_TurnPathCost += f * (std::min(turned, kCap) - m_TurnPathCost);
+    for (int side = 0; side < 2; side++) {
+        const double e = m_EighthViterbi[side].m_Step;
+        if (std::isfinite(e))
+            m_EighthPathCost[side] += f * (std::min(e, kCap) - m_EighthPathCost[side]);
+        double o = 0.0;
+        for (double c : m_EighthCost[side])
+            o += std::min(std::isfinite(c) ? c : kCap, kCap);
+        m_EighthSymCost[side] += f * (o / 3.0 - m_EighthSymCost[side]);
+    }
     m_FastPathCost += f * (std::min(path, kCap) - m_FastPathCost);
     m_FastSymCost += f * (others / 3.0 - m_FastSymCost);
 }
@@ -392,12 +421,41 @@ void CDecPSK::TakeTurn()
     m_Viterbi = m_TurnViterbi;
 }
 
+int CDecPSK::EighthWanted() const
+{
+    if (m_QualitySymbols < kTurnSymbols)
+        return 0;
+    // Each reading's path cost against what its own unlikelier changes cost.
+    const auto part = [](double path, double others) { return others > 0.0 ? path / others : 1.0; };
+    const double own = part(m_FastPathCost, m_FastSymCost);
+    const double e[2] = {part(m_EighthPathCost[0], m_EighthSymCost[0]),
+                         part(m_EighthPathCost[1], m_EighthSymCost[1])};
+    const int side = e[1] < e[0] ? 1 : 0;
+    if (!(e[side] < kReadsWell) || !(e[side] < kEighthBetter * own) ||
+        !(e[side] < kEighthBetter * e[1 - side]) ||
+        !(m_EighthSymCost[side] > kEighthDecisive * m_FastSymCost))
+        return 0;
+    return side ? 1 : -1;
+}
+
+void CDecPSK::TakeEighth(int side)
+{
+    const int i = side > 0 ? 1 : 0;
+    m_Viterbi = m_EighthViterbi[i];
+    // The symbols held for the next decisions, turned as that reading
+    // turned them: the carrier no longer turns the ones to come.
+    const double turn = EighthTurn(i);
+    for (int k = 1; k < 4; k++)
+        m_Sym[k] = m_Sym[k] * CLX(std::cos(turn * k), std::sin(turn * k));
+}
+
 void CDecPSK::RestartQuality()
 {
     m_PathCost = m_SymCost = 0.0;
     m_QualitySymbols = 0;
-    m_TurnViterbi = m_Viterbi;
+    m_TurnViterbi = m_EighthViterbi[0] = m_EighthViterbi[1] = m_Viterbi;
     m_TurnPathCost = m_FastPathCost = m_FastSymCost = 0.0;
+    m_EighthPathCost[0] = m_EighthPathCost[1] = m_EighthSymCost[0] = m_EighthSymCost[1] = 0.0;
 }
 
 int CDecPSK::ReadsWell() const

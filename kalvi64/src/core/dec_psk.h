@@ -75,6 +75,20 @@ class CDecPSK
     // averages must reach for that before the quality's own does.
     static constexpr int kHeldWords = 32;
     static constexpr double kReadsCodeSoon = 0.5;
+    // A carrier an eighth of the symbol rate off (7.8 Hz at 62.5 Bd) turns
+    // every symbol by an eighth: the four-symbol detection garbles, and the
+    // fourth power of the change, a half turn, cannot say on which side the
+    // signal lies. The trellis runs on the symbols turned back by an eighth
+    // either way too; when one reads well where the carrier's own reading
+    // does not, the carrier is wanted that eighth away: its path costs at
+    // most this part of the carrier's and of the other eighth's (each
+    // against its own symbols' unlikelier changes), and its symbols tell
+    // their changes apart more clearly than the carrier's by this much (an
+    // eighth off, two changes tie in every symbol and a path through the
+    // ties costs little while it reads nonsense; the idle, a run of
+    // reversals, reads alike at any eighth).
+    static constexpr double kEighthBetter = 0.6;
+    static constexpr double kEighthDecisive = 1.2;
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
@@ -110,6 +124,12 @@ class CDecPSK
     // The carrier is about to move a quarter of the symbol rate: the
     // turned reading carries on.
     void TakeTurn();
+    // 1 while the symbols read well with the carrier an eighth of the
+    // symbol rate higher, -1 lower, and not at the carrier; else 0.
+    int EighthWanted() const;
+    // The carrier is about to move an eighth of the symbol rate that way:
+    // that reading carries on.
+    void TakeEighth(int side);
     // Level of the decimated signal against its long average: -20000..20000.
     int GetD();
 
@@ -122,6 +142,11 @@ class CDecPSK
     CLX m_Sym[4];    // decimated samples at the last four symbol instants, [0] newest
     CViterbiQPSK m_Viterbi;
     CViterbiQPSK m_TurnViterbi; // the same on phase changes turned by a quarter
+    CViterbiQPSK
+        m_EighthViterbi[2]; // and on the symbols turned back an eighth: [0] the signal below, [1] above
+    double m_EighthPathCost[2] = {};
+    double m_EighthSymCost[2] = {};
+    double m_EighthCost[2][4] = {};
     // The best paths' costs of both readings and the unlikelier changes'
     // cost, averaged over fewer symbols than the quality: a signal that
     // starts after noise shows sooner.
@@ -179,6 +204,9 @@ class CDecPSK
     double m_SampleFreq = 5512.5;
 
   private:
+    // The four changes' costs of the last four symbols turned back by
+    // 'turn' radians a symbol (0: as they are); the best change's metric.
+    double SymbolCosts(double turn, double *cost) const;
     void SyncBins();
     void ClearSyncBins();
     void SyncStep();

@@ -344,6 +344,29 @@ bool QpskTurn(CRxSet &rx, double est)
     return true;
 }
 
+// A QPSK decoder that reads the signal with its carrier an eighth of the
+// symbol rate away and not at it: the carrier moves that eighth, the way
+// the reading says, unless the spectrum shows the signal clearly on the
+// other side or the move takes it beyond the capture's reach from where the
+// channel was set.
+bool QpskEighth(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    const int side = dec.EighthWanted();
+    if (!side)
+        return false;
+    const double step = side * rx.m_Speed / 8.0;
+    const double toward = est - rx.m_pDem->m_Carrier;
+    const double f = rx.m_pDem->m_Carrier + step;
+    if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) ||
+        std::fabs(f - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
+        return false;
+    dec.TakeEighth(side);
+    rx.m_pDem->SetCarrierFreq(f);
+    CarrierMoved(rx, f);
+    return true;
+}
+
 // BPSK's estimate reads the power spectrum averaged over this many blocks
 // (the last one and those before it): noise spreads less, the idle's two
 // lines stay where they are, so a weak signal is found in its preamble and
@@ -625,7 +648,7 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // QPSK station 40 Hz away, read a quarter of the symbol rate off, took
     // the carrier in turns and moves).
     const bool within = std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
-    if (qpsk && open && c != 0.0 && within && QpskTurn(rx, c))
+    if (qpsk && open && c != 0.0 && within && (QpskTurn(rx, c) || QpskEighth(rx, c)))
         return false;
     const double previous = rx.m_CaptureFreq;
     const double prior = rx.m_CapturePrior;
