@@ -256,3 +256,59 @@ TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
         EXPECT_LT(on.farthest, 10.0) << k.name;
     }
 }
+
+TEST(RxBpskNeighbour, AStationDriftingThroughTheClickIsNeverFollowed)
+{
+    // An equal station drifting through the clicked one's frequency. Its
+    // idle, on the air before the wanted station came on 20 Hz from the
+    // click, was taken for the clicked signal and the carrier followed it
+    // across the band: its text was printed in every recording, in the
+    // window too. One coming down from 40 Hz at 2.5 Hz/s drew the carrier
+    // after it as it passed, and the AFC-on reader lost twice what the
+    // AFC-off one did. The AFC-off figure is what a carrier left on the
+    // click reads through the crossing; taken off the click, the carrier
+    // comes back once the station is seen moving, a few seconds in.
+    struct Case {
+        const char *name;
+        double offset, drift;
+        unsigned seed;
+        int squelch;
+        double overOff; // CER the AFC-on reader may lose beyond the AFC-off one
+    };
+    const Case cases[] = {
+        {"from -20 Hz at 1 Hz/s", -20.0, 1.0, 9101u, 0, 0.10},
+        {"from -20 Hz at 1 Hz/s, the window", -20.0, 1.0, 9103u, 300, 0.10},
+        {"from +40 Hz at -2.5 Hz/s", 40.0, -2.5, 9105u, 0, 0.05},
+    };
+    for (const Case &k : cases) {
+        kalvitest::BusyBandCase c = Beside({k.offset});
+        c.others[0].drift = k.drift;
+        const BandRead on = ReadBand(c, k.seed, k.squelch, 1);
+        const BandRead off = ReadBand(c, k.seed, 0, 0);
+        const double cerOn = kalvitest::AlignedCer(kalvitest::kWantedText, on.text);
+        const double cerOff = kalvitest::AlignedCer(kalvitest::kWantedText, off.text);
+        EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
+        EXPECT_LE(cerOn, cerOff + k.overOff) << k.name << ": AFC off " << cerOff << " [" << on.text << "]";
+    }
+}
+
+TEST(RxBpskNeighbour, TheClickedStationDriftingAloneIsFollowed)
+{
+    // What tells a station sweeping past must leave a lone clicked one that
+    // drifts to the carrier loop, which takes the carrier along.
+    for (const double drift : {1.0, -1.0}) {
+        kalvitest::SignalShape w;
+        w.carrier = 1000.0;
+        w.leadSeconds = 1.0;
+        w.tailSeconds = 1.0;
+        w.drift = drift;
+        std::vector<double> audio = kalvitest::BpskSignal(kalvitest::kWantedText, w);
+        kalvitest::AddNoise(audio, kalvitest::OverPower(audio, w), -5.0, 7u);
+        CRxStandalone rx;
+        rx.Open(3, w.carrier, 0.0, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, got), 0.02)
+            << drift << " Hz/s: [" << got << "]";
+    }
+}

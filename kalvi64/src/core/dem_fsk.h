@@ -115,6 +115,7 @@ class CDEMFSK
     double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency hold)
     double m_BpskHome = 1750.0; // BPSK: the carrier as last set, captured or held by the loop
     double m_PskNarrow = 0.0;   // BPSK: how far the loop has narrowed (1: it holds the signal)
+    bool m_BpskStill = false;   // BPSK: a station sweeps by, the AFC makes no averaged steps
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;

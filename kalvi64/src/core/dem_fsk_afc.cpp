@@ -142,6 +142,8 @@ void CDEMFSK::DoAFCPSK(double d)
     // A loop not holding the signal yet (a weak one a few hertz off, which
     // the capture leaves to it) is helped by the averaged correction, but
     // only so far from where the carrier was set, captured or last held.
+    if (m_BpskStill)
+        return;
     const double f = std::clamp(m_MeasFreq, m_BpskHome - kPskAfcReach, m_BpskHome + kPskAfcReach);
     if (std::fabs(f - m_Carrier) < kPskAfcStep)
         return;

@@ -82,7 +82,12 @@ class CRxSet
     int m_CaptureHold = 0;       // BPSK capture: blocks it has held the squelch closed
     int m_CaptureCrowd = 0;      // BPSK capture: blocks it still counts another signal beside the clicked one
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
-    int m_AvgAFC = 0;                  // last frequency average, whole Hz
+    std::vector<double>
+        m_CaptureTrack;       // BPSK capture: its estimates of the last blocks in a row, oldest first
+    int m_CaptureOthers = 0;  // BPSK capture: blocks it still counts another signal in its window
+    double m_DriftFreq = 0.0; // BPSK capture: where a station it saw moving is now, 0 without one
+    double m_DriftRate = 0.0; // and how fast it moves, Hz per block
+    int m_AvgAFC = 0;         // last frequency average, whole Hz
     int m_PrevSQ = 0;
     CFAVG m_FAVG; // frequency average
     int m_ClockTrack = 0;

@@ -433,6 +433,21 @@ constexpr int kBpskSquelchHold = 4;
 // once the wanted over ended the estimate, still holding some of it, read
 // the two as one between them and took the carrier there.
 constexpr int kBpskCrowdBlocks = 54;
+// A BPSK signal whose estimate moves steadily block after block is a
+// station sweeping across the band, not the clicked one (a clicked station
+// a clock's error off stays put): blocks (six seconds) of estimates, the
+// rate (Hz/s) and how far (RMS) they may stray from a straight line that
+// tell it; the rate must also stand this many times its own uncertainty
+// (a weak signal's estimates scatter). One drifting through the click,
+// already on the air before the wanted one, had its idle taken for the
+// clicked signal, and the carrier followed it across the band printing its
+// text.
+constexpr int kBpskDriftBlocks = 32;
+constexpr double kBpskDriftRate = 0.5;
+constexpr double kBpskDriftRest = 2.5; // Hz, RMS about the fit
+constexpr double kBpskDriftSure = 4.0;
+// Hz around where such a station is now that the capture keeps away from.
+constexpr double kBpskDriftKeep = 8.0;
 
 // Power of a spectrum value, in units of the 0 level.
 double SpectrumPower(int v, int logScale)
@@ -627,6 +642,71 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     return {hz(centre), false, false, false, !AnotherSignal(power, centre, noise, kBpskLineOverNoise, sep)};
 }
 
+// Follows the BPSK capture's estimates block by block and tells a station
+// moving steadily from their straight-line fit, where the window showed
+// another signal meanwhile and the loop holds none. While such a station is
+// within the capture's reach the carrier moves no further than a slide and
+// never towards it, the AFC makes no averaged steps after it, and a carrier
+// the capture took off the click (the moving station's idle was all there
+// was) goes back to where the channel was set.
+void TrackDrift(CRxSet &rx, double c, bool others, const StgFFTParams &p)
+{
+    const double block = p.blockSize / p.sampleRate;
+    std::vector<double> &track = rx.m_CaptureTrack;
+    if (c != 0.0 && others)
+        rx.m_CaptureOthers = kBpskDriftBlocks;
+    else if (rx.m_CaptureOthers > 0)
+        rx.m_CaptureOthers--;
+    if (c == 0.0) {
+        track.clear();
+    } else {
+        track.push_back(c);
+        if (track.size() > static_cast<size_t>(kBpskDriftBlocks))
+            track.erase(track.begin());
+    }
+    if (rx.m_DriftFreq != 0.0) {
+        rx.m_DriftFreq += rx.m_DriftRate;
+        if (std::fabs(rx.m_DriftFreq - rx.m_SetFreq) > kCaptureHz + kBpskDriftKeep + rx.m_Speed)
+            rx.m_DriftFreq = rx.m_DriftRate = 0.0;
+    }
+    rx.m_pDem->m_BpskStill = rx.m_DriftFreq != 0.0;
+    if (track.size() < static_cast<size_t>(kBpskDriftBlocks))
+        return;
+    const double n = static_cast<double>(track.size());
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (size_t i = 0; i < track.size(); i++) {
+        const double x = static_cast<double>(i);
+        sx += x;
+        sy += track[i];
+        sxx += x * x;
+        sxy += x * track[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx); // Hz per block
+    const double mean = sy / n, xm = sx / n;
+    double rest = 0.0;
+    for (size_t i = 0; i < track.size(); i++) {
+        const double r = track[i] - mean - slope * (static_cast<double>(i) - xm);
+        rest += r * r;
+    }
+    const double spread = std::sqrt(rest / (n - 2.0) / (sxx - sx * sx / n)); // the rate's uncertainty
+    if (std::fabs(slope) < kBpskDriftRate * block || std::sqrt(rest / n) > kBpskDriftRest ||
+        std::fabs(slope) < kBpskDriftSure * spread)
+        return;
+    // A lone signal drifting is the clicked one, and the loop that holds it
+    // takes the carrier along.
+    if (rx.m_CaptureOthers == 0 || rx.m_pDem->BpskHolds())
+        return;
+    rx.m_DriftFreq = mean + slope * (n - 1.0 - xm);
+    rx.m_DriftRate = slope;
+    CDEMFSK &dem = *rx.m_pDem;
+    if (std::fabs(dem.m_Carrier - rx.m_SetFreq) > kBpskSlideHz) {
+        dem.SetCarrierFreq(rx.m_SetFreq);
+        dem.m_Dec.HoldFraming(kBpskSettleBits + CBpskSequence::kDepth);
+        CarrierMoved(rx, rx.m_SetFreq);
+    }
+    track.clear();
+}
+
 // Brings the carrier onto a signal found near it when blocks in a row agree
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
@@ -655,6 +735,8 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     rx.m_CapturePrior = bpsk ? previous : 0.0;
     rx.m_CaptureFreq = c;
     rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
+    if (bpsk)
+        TrackDrift(rx, c, !e.alone, p);
     if (bpsk && c != 0.0 && !e.alone && rx.m_pDem->BpskHolds())
         rx.m_CaptureCrowd = kBpskCrowdBlocks;
     else if (rx.m_CaptureCrowd > 0)
@@ -704,6 +786,11 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     if ((bpsk || qpsk) && std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
         return false;
     if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskHolds() || !e.alone || rx.m_CaptureCrowd > 0))
+        return false;
+    // Nor, while a station seen moving is within reach, further than a
+    // slide, nor towards where it is now.
+    if (bpsk && rx.m_DriftFreq != 0.0 &&
+        (d > kBpskSlideHz || std::fabs(est - rx.m_DriftFreq) <= kBpskDriftKeep))
         return false;
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
