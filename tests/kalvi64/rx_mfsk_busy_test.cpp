@@ -56,8 +56,10 @@ TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
     // BPSK31 station 30 Hz outside the tones, as strong or 6 dB stronger,
     // or an MFSK16 station 6 dB stronger 270 Hz away left 83-100 % of the
     // over unread.
-    // (The same 6 dB stronger 30 Hz below the tones still costs a third to
-    // three quarters of some recordings.)
+    // Once the search had narrowed to a bin or two beside the tones, the
+    // BPSK31 station 6 dB stronger 30 Hz below them showed there only one
+    // sideband, only now and then, and passed for a tone of the clicked
+    // station's data: the carrier went 18 Hz down and 23-75 % was lost.
     // A BPSK31 station among the tones was read for them: 6 dB stronger it
     // took 97 % of the over, the AFC on or off.
     struct Case {
@@ -67,6 +69,7 @@ TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
     };
     const Case cases[] = {
         {"BPSK31 equal 30 Hz below the tones", {true, -30.0, 0.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
+        {"BPSK31 +6 dB 30 Hz below the tones", {true, -30.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
         {"BPSK31 +6 dB 30 Hz above the tones", {true, 264.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
         {"BPSK31 equal 30 Hz above the tones", {true, 264.0, 0.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
         {"MFSK16 +6 dB 270 Hz below", {false, -270.0, 6.0, "cq test dl2abc dl2abc test "}, 0.03},

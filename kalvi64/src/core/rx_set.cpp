@@ -170,6 +170,7 @@ void CRxSet::SetMode(int mode)
     // Until eight blocks have shown otherwise, as if a station stood on
     // either side.
     m_MfskBesideLow = m_MfskBesideHigh = 0xFFu;
+    m_MfskFarLow = m_MfskFarHigh = 0u;
     m_AgreeCount = 0;
     m_CentreHold = 0;
     m_FreqErrHold = 0;

@@ -27,6 +27,7 @@ constexpr int kMfskPeakOverAverage = 750;              // level units
 constexpr int kMfskEdgeMoveHz = 25;
 constexpr int kMfskBesideSteady = 7;
 constexpr int kMfskBesideOver = 450;
+constexpr double kMfskBesideHz = kMfskEdgeMoveHz + 15.625; // and out to a tone spacing beyond
 // The idle that leads an MFSK over is one steady tone, the tone set's
 // lowest (highest in mfsk-L): searched this far (Hz) either side of where
 // the set puts it, standing kMfskIdleOverNoise over the band around it and
@@ -918,20 +919,28 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         }
         const int avg = static_cast<int>(sum / (hi - lo));
         // Whether something strong stands beyond either edge of the set in
-        // this block, block by block.
+        // this block, block by block: beside the set where the search
+        // reaches, and apart from that a tone spacing farther out than the
+        // carrier may move. As the capture settles the search narrows to a
+        // bin or two beside the set, where a BPSK31 station 30 Hz out shows
+        // only one sideband and only while its data holds it there, and it
+        // passed for a tone of the clicked station's data; farther out its
+        // carrier stands in every block.
         const int setLo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
         const int setHi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
-        int below = 0, above = 0;
-        for (int k = lo; k < setLo; k++)
-            below = std::max(below, sp[k]);
-        for (int k = setHi + 1; k <= hi; k++)
-            above = std::max(above, sp[k]);
-        const auto strong = [&](int v) {
+        const int near = Bin(kMfskEdgeMoveHz, p) + 1;
+        const int far = Bin(kMfskBesideHz, p);
+        const auto strong = [&](int from, int to) { // anything in bins [from, to]
+            int v = 0;
+            for (int k = std::max(from, 1); k <= std::min(to, p.bins - 2); k++)
+                v = std::max(v, sp[k]);
             const int over = SpectrumLevel(v, p.logScale) - SpectrumLevel(avg, p.logScale);
             return over >= kMfskBesideOver ? 1u : 0u;
         };
-        rx.m_MfskBesideLow = (rx.m_MfskBesideLow << 1) | strong(below);
-        rx.m_MfskBesideHigh = (rx.m_MfskBesideHigh << 1) | strong(above);
+        rx.m_MfskBesideLow = (rx.m_MfskBesideLow << 1) | strong(lo, setLo - 1);
+        rx.m_MfskBesideHigh = (rx.m_MfskBesideHigh << 1) | strong(setHi + 1, hi);
+        rx.m_MfskFarLow = (rx.m_MfskFarLow << 1) | strong(setLo - far, setLo - near);
+        rx.m_MfskFarHigh = (rx.m_MfskFarHigh << 1) | strong(setHi + near, setHi + far);
         if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfskPeakOverAverage) {
             double pos = peak;
             if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
@@ -961,8 +970,11 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             // now and then, as its data sends it; another station there
             // (a BPSK31 signal beside the tones) shows in block after block.
             if (g) {
-                const unsigned seen = peakHz > f ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
-                edge = std::abs(g - f) <= kMfskEdgeMoveHz && std::popcount(seen & 0xFFu) < kMfskBesideSteady;
+                const bool up = peakHz > f;
+                const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
+                const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
+                edge = std::abs(g - f) <= kMfskEdgeMoveHz && std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
+                       std::popcount(beyond & 0xFFu) < kMfskBesideSteady;
             }
         }
     }
