@@ -13,6 +13,7 @@
 
 #include "core/rx_standalone.h"
 #include "rx_aligned_cer.h"
+#include "rx_signal.h"
 #include "rx_signal_busy.h"
 
 namespace
@@ -83,5 +84,45 @@ TEST(RxRttyBusy, TheClickedStationIsReadBesideAnother)
         EXPECT_LE(kalvitest::AlignedCer(kalvitest::kRttyWantedText, r.text), k.maxCer) << what << "\n"
                                                                                        << r.text;
         EXPECT_LE(r.farthest, k.maxStray) << what;
+    }
+}
+
+TEST(RxRttyBusy, NoiseAloneAtTheDefaultSquelchPrintsNothing)
+{
+    // Noise opens the squelch now and then for a block or two, and the
+    // characters framed meanwhile (with those held from just before) were
+    // printed: "MTE", "XLQNM", "VW" in five minutes. Read as the window
+    // reads (the squelch at its default).
+    struct Case {
+        unsigned seed;
+        double seconds; // up to just past that seed's stray characters
+    };
+    for (const Case &c : {Case{1u, 140.0}, Case{2u, 240.0}, Case{3u, 300.0}}) {
+        std::vector<double> noise(static_cast<size_t>(c.seconds * kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, c.seed);
+        CRxStandalone rx;
+        rx.m_Rx.m_SQLevel = 300;
+        rx.Open(6, 1000.0, 0.0, 170.0, 1);
+        rx.Feed(noise.data(), noise.size());
+        EXPECT_EQ(rx.TakeText(), "") << "seed " << c.seed;
+    }
+    // A weak over after noise still prints from its first call (a first
+    // letter garbled by the noise before it aside): the characters framed
+    // after the squelch opens wait only until a run of them frames cleanly.
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K\n";
+    for (unsigned seed = 500u; seed < 504u; seed++) {
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0;
+        s.baud = 45.45;
+        s.leadSeconds = 3.0;
+        s.tailSeconds = 2.0;
+        std::vector<double> audio = kalvitest::RttySignal(text, 170.0, false, s);
+        kalvitest::AddNoise(audio, kalvitest::OverPower(audio, s), -5.0, seed);
+        CRxStandalone rx;
+        rx.m_Rx.m_SQLevel = 300;
+        rx.Open(6, 1000.0, 0.0, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        EXPECT_NE(got.find("Q CQ DE EA4XYZ"), std::string::npos) << "seed " << seed << ": " << got;
     }
 }

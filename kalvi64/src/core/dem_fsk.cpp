@@ -97,6 +97,7 @@ void CDEMFSK::Create()
 {
     m_Hold.Reset();
     m_HoldSquelch = 0;
+    m_RttyCleanRun = m_RttyWaiting = m_RttyWaitCount = m_RttyWaitRead = 0;
     m_SqRaw = m_SqLate = 0;
     m_SqSince = 0.0;
     m_MFSK = IsMFSK(m_Mode);
@@ -663,21 +664,49 @@ int CDEMFSK::DoRTTY(double d, int squelch, int clock)
     m_SampleCount++;
     const unsigned errors = m_Dec.m_FrameErrors;
     int r = m_Dec.Do(Do(d), m_Lock, clock);
-    if (m_Dec.m_FrameErrors != errors)
+    const bool broken = m_Dec.m_FrameErrors != errors;
+    if (broken) {
         m_FrameScore = std::max(0, m_FrameScore - kFrameErrorScore);
-    else if (r)
+        m_RttyCleanRun = 0;
+    } else if (r) {
         m_FrameScore = std::min(kFrameScoreMax, m_FrameScore + 1);
-    if (!squelch && m_Dec.m_FrameErrors != errors)
+        m_RttyCleanRun = std::min(m_RttyCleanRun + 1, kRttyRealFrames);
+    }
+    if (!squelch && broken)
         m_Hold.Break();
     int released = 0;
-    if (squelch && !m_HoldSquelch)
+    if (squelch && !m_HoldSquelch) {
         released = m_Hold.Release(m_SampleCount, static_cast<int64_t>(kHoldSeconds * m_SampleFreq));
+        m_RttyWaitCount = m_RttyWaitRead = 0;
+        m_RttyWaiting = m_HoldUnread;
+        if (m_RttyWaiting) {
+            for (int c = m_Hold.Take(); c != -1; c = m_Hold.Take())
+                WaitRtty(c);
+            released = 0;
+        }
+    } else if (!squelch && m_HoldSquelch && m_RttyWaiting) {
+        // Closed before the characters framed as a signal's do: noise.
+        m_RttyWaiting = m_RttyWaitCount = m_RttyWaitRead = 0;
+    }
     m_HoldSquelch = squelch ? 1 : 0;
     if (r && !squelch) {
         m_Hold.Hold(m_Dec.GetData(), m_SampleCount);
         r = 0;
+    } else if (r && m_RttyWaiting) {
+        WaitRtty(m_Dec.GetData());
+        r = 0;
+    }
+    if (m_RttyWaiting && m_RttyCleanRun >= kRttyRealFrames) {
+        m_RttyWaiting = 0;
+        released = m_RttyWaitRead < m_RttyWaitCount ? 1 : released;
     }
     return r || released ? 1 : 0;
+}
+
+void CDEMFSK::WaitRtty(int c)
+{
+    if (m_RttyWaitCount < kRttyWaiting)
+        m_RttyWait[m_RttyWaitCount++] = c;
 }
 
 int CDEMFSK::GetData()
@@ -686,6 +715,8 @@ int CDEMFSK::GetData()
         return m_pMFSK ? m_pMFSK->GetData() : 0;
     if (m_QPSK)
         return m_DecPSK.GetData();
+    if (!m_RttyWaiting && m_RttyWaitRead < m_RttyWaitCount)
+        return m_RttyWait[m_RttyWaitRead++];
     const int held = m_Hold.Take();
     return held != -1 ? held : m_Dec.GetData();
 }

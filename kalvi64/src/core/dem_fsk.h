@@ -194,6 +194,19 @@ class CDEMFSK
     CRxHold m_Hold;
     int64_t m_SampleCount = 0;
     int m_HoldSquelch = 0;
+    // RTTY, while the squelch gates (the front end sets it): the characters
+    // from the squelch opening on, the held ones first, wait until
+    // kRttyRealFrames characters in a row have framed cleanly, and are
+    // dropped when it closes first. Noise opens it now and then for a block
+    // or two and frames a few characters meanwhile, one stop bit in two.
+    static constexpr int kRttyRealFrames = 8;
+    static constexpr int kRttyWaiting = 48;
+    int m_HoldUnread = 0;
+    int m_RttyCleanRun = 0;  // characters framed cleanly in a row
+    int m_RttyWaiting = 0;   // 1 from the squelch opening until they have
+    int m_RttyWait[kRttyWaiting] = {};
+    int m_RttyWaitCount = 0; // characters waiting
+    int m_RttyWaitRead = 0;  // of those, given out (once they may go)
     // BPSK: the squelch as the decoder sees it, as late as the decisions.
     int m_SqRaw = 0;
     int m_SqLate = 0;
@@ -201,6 +214,7 @@ class CDEMFSK
 
   private:
     int DoRTTY(double d, int squelch, int clock);
+    void WaitRtty(int c);
     void CreateToneArms();
     double ToneDecision(double d);
     int BpskSquelch(int squelch);

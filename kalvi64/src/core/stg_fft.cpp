@@ -1182,6 +1182,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     rx.m_SQ = open;
     // A squelch that gates holds QPSK's first words until they read as code.
     dem.m_DecPSK.m_HoldUnread = IsQPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
+    // RTTY's likewise, until a run of characters frames cleanly.
+    dem.m_HoldUnread = IsRTTY(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     if (open) {
         rx.m_SQCount++;
         if (!old) {
