@@ -414,6 +414,8 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
     // its own width: the band's centre, read over both signals, lay 10-25
     // Hz towards the other station, and the AFC moved the carrier there in
     // the middle of the over (60 % of it lost where the AFC off lost 20 %).
+    // The other station lies inside 0.7 of QPSK63's symbol rate, and the
+    // symbols' low-pass let it through: the AFC off too lost 14-28 % here.
     // As kalvi-rx reads (squelch open) and as the window does.
     struct Case {
         double offset;
@@ -444,6 +446,7 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
             const std::string what = std::to_string(k.offset) + " Hz, seed " + std::to_string(k.seed) +
                                      ", squelch " + std::to_string(squelch) + ": [" + text[1] + "]";
             EXPECT_LT(farthest, 3.0) << what;
+            EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[0]), 0.10) << what;
             EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[1]),
                       AlignedCer(kalvitest::kWantedText, text[0]) + 0.08)
                 << what;

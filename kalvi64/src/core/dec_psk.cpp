@@ -22,7 +22,9 @@ constexpr int kClockSymbols = 64; // symbols per clock measurement
 constexpr double kSyncGain = 0.8;
 constexpr int kSyncAvgSymbols = 32; // symbols a sync bin averages
 constexpr int kMaxSymCount = 1 << 30;
-constexpr double kBlankLevel = 0.01; // symbol power against the recent peak: no signal
+constexpr double kLpf2Share = 0.7071; // the symbols' low-pass, of the symbol rate
+constexpr double kLpf2Narrow = 0.6;   // QPSK63's
+constexpr double kBlankLevel = 0.01;  // symbol power against the recent peak: no signal
 // The first change after silence is read from the signal's onset only when
 // that is sharp (a station that starts at full strength): the first samples
 // of a ramped start hold no steady phase and framed a stray word.
@@ -130,8 +132,12 @@ void CDecPSK::Reset()
                   2.0 * m_Speed, kLpfAtt, 1.0);
     m_LPF1.Clear();
     const double decimatedRate = m_SampleFreq / kDecimation;
-    m_LPF2.Create(EvenTaps(8.0 * m_SampleFreq * 160.0 / 44100.0), kFirLowPass, decimatedRate,
-                  0.7071 * m_Speed, 0.7071 * m_Speed, kLpfAtt, 1.0);
+    // QPSK63's symbols pass narrower: a BPSK31 station 45-50 Hz away lies
+    // inside 0.7 of its symbol rate, and passed, it cost 12-31 % of the
+    // over with the AFC off (1-9 % at 0.6; a lone signal reads as well).
+    const double share = std::fabs(m_Speed - 62.5) < 1.0 ? kLpf2Narrow : kLpf2Share;
+    m_LPF2.Create(EvenTaps(8.0 * m_SampleFreq * 160.0 / 44100.0), kFirLowPass, decimatedRate, share * m_Speed,
+                  share * m_Speed, kLpfAtt, 1.0);
     m_LPF2.Clear();
     m_AfcAvg = 0.0;
     m_AfcSum = m_LockSum = CLX();

@@ -1260,6 +1260,16 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     } else if (active && open && (IsPSK(rx.m_Mode) || keyed)) {
         CaptureBpsk(rx, sp, p, f, open);
     } else {
+        // A fast QPSK signal that the decoder reads clearly an eighth of the
+        // symbol rate to one side is moved onto before the squelch opens, as
+        // kalvi-rx (its squelch open) does: with QPSK63's narrower symbol
+        // filter the reading settles later, and a short idle was over by
+        // the time the squelch opened, the first call garbled.
+        if (active && IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud) {
+            const double c = QpskCaptureFreq(sp, p, rx, f);
+            if (c != 0.0 && std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree)
+                QpskEighth(rx, c);
+        }
         rx.m_CaptureFreq = 0.0;
         rx.m_CapturePrior = 0.0;
         rx.m_CaptureIdle = 0;
