@@ -202,8 +202,8 @@ class CDEMFSK
     static constexpr int kRttyRealFrames = 8;
     static constexpr int kRttyWaiting = 48;
     int m_HoldUnread = 0;
-    int m_RttyCleanRun = 0;  // characters framed cleanly in a row
-    int m_RttyWaiting = 0;   // 1 from the squelch opening until they have
+    int m_RttyCleanRun = 0; // characters framed cleanly in a row
+    int m_RttyWaiting = 0;  // 1 from the squelch opening until they have
     int m_RttyWait[kRttyWaiting] = {};
     int m_RttyWaitCount = 0; // characters waiting
     int m_RttyWaitRead = 0;  // of those, given out (once they may go)

@@ -112,8 +112,8 @@ class CRxSet
     int m_MfskIdleBlocks = 0; // blocks in a row it has stood there
     unsigned m_MfskBesideLow = 0xFFu; // blocks with something strong below the MFSK tone set, newest in bit 0
     unsigned m_MfskBesideHigh = 0xFFu; // and above it
-    unsigned m_MfskFarLow = 0u;  // the same a tone spacing beyond where the carrier may move, below
-    unsigned m_MfskFarHigh = 0u; // and above
+    unsigned m_MfskFarLow = 0u;        // the same a tone spacing beyond where the carrier may move, below
+    unsigned m_MfskFarHigh = 0u;       // and above
     int m_LastTiming = kNoTiming;
     int m_FreqErrHold = 0;
     double m_RxShift = 170.0;

@@ -973,7 +973,8 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 const bool up = peakHz > f;
                 const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
                 const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
-                edge = std::abs(g - f) <= kMfskEdgeMoveHz && std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
+                edge = std::abs(g - f) <= kMfskEdgeMoveHz &&
+                       std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
                        std::popcount(beyond & 0xFFu) < kMfskBesideSteady;
             }
         }
