@@ -416,12 +416,17 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
     // the middle of the over (60 % of it lost where the AFC off lost 20 %).
     // The other station lies inside 0.7 of QPSK63's symbol rate, and the
     // symbols' low-pass let it through: the AFC off too lost 14-28 % here.
+    // The other station, on the air before the over, stood beyond the
+    // capture's reach; as the over started the capture read both spectra as
+    // one signal between them and moved the carrier 23 Hz towards it (seed
+    // 9201 50 Hz below: 79 % lost where the AFC off lost 11 %).
     // As kalvi-rx reads (squelch open) and as the window does.
     struct Case {
         double offset;
         unsigned seed;
+        double offCer = 0.10; // the AFC off reads it within
     };
-    const Case cases[] = {{45.0, 9201u}, {45.0, 9202u}, {-45.0, 9202u}, {-50.0, 9202u}};
+    const Case cases[] = {{45.0, 9201u}, {45.0, 9202u}, {-45.0, 9202u}, {-50.0, 9202u}, {-50.0, 9201u, 0.12}};
     for (const Case &k : cases) {
         const kalvitest::BusyBandCase c = BesideOne(k.offset, false, 62.5, 30.0);
         const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
@@ -446,7 +451,7 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
             const std::string what = std::to_string(k.offset) + " Hz, seed " + std::to_string(k.seed) +
                                      ", squelch " + std::to_string(squelch) + ": [" + text[1] + "]";
             EXPECT_LT(farthest, 3.0) << what;
-            EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[0]), 0.10) << what;
+            EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[0]), k.offCer) << what;
             EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[1]),
                       AlignedCer(kalvitest::kWantedText, text[0]) + 0.08)
                 << what;

@@ -190,6 +190,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_CarrierFreq = static_cast<int>(hz);
     m_SetFreq = hz;
     m_CaptureCrowd = 0;
+    m_CaptureOtherSide = 0;
     m_CaptureTrack.clear();
     m_CaptureOthers = 0;
     m_DriftFreq = m_DriftRate = 0.0;

@@ -81,6 +81,7 @@ class CRxSet
     int m_CaptureIdle = 0;       // BPSK capture: blocks in a row that showed the idle's two lines
     int m_CaptureHold = 0;       // BPSK capture: blocks it has held the squelch closed
     int m_CaptureCrowd = 0;      // BPSK capture: blocks it still counts another signal beside the clicked one
+    int m_CaptureOtherSide = 0;  // QPSK capture: the side (-1, +1) m_CaptureCrowd counts another station on
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     std::vector<double>
         m_CaptureTrack;       // BPSK capture: its estimates of the last blocks in a row, oldest first

@@ -708,6 +708,21 @@ void TrackDrift(CRxSet &rx, double c, bool others, const StgFFTParams &p)
     track.clear();
 }
 
+// A QPSK estimate beyond the capture's reach is another station, and the
+// side it stands on is remembered for a while: once the clicked station
+// starts, the window reads both spectra as one signal between them, and the
+// capture moved the carrier 20 Hz towards the other (a QPSK63 over beside a
+// BPSK31 station 50 Hz below, on the air before it, was lost).
+void QpskNoteOther(CRxSet &rx, double c)
+{
+    if (c != 0.0 && std::fabs(c - rx.m_SetFreq) > kCaptureHz + kCaptureAgree) {
+        rx.m_CaptureCrowd = kBpskCrowdBlocks;
+        rx.m_CaptureOtherSide = c > rx.m_SetFreq ? 1 : -1;
+    } else if (rx.m_CaptureCrowd > 0 && --rx.m_CaptureCrowd == 0) {
+        rx.m_CaptureOtherSide = 0;
+    }
+}
+
 // Brings the carrier onto a signal found near it when blocks in a row agree
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
 // estimate reads the blocks before too (the first blocks of a signal, mixed
@@ -729,6 +744,8 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     // QPSK station 40 Hz away, read a quarter of the symbol rate off, took
     // the carrier in turns and moves).
     const bool within = std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
+    if (qpsk)
+        QpskNoteOther(rx, c);
     if (qpsk && open && c != 0.0 && within && (QpskTurn(rx, c) || QpskEighth(rx, c)))
         return false;
     const double previous = rx.m_CaptureFreq;
@@ -740,7 +757,7 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
         TrackDrift(rx, c, !e.alone, p);
     if (bpsk && c != 0.0 && !e.alone && rx.m_pDem->BpskHolds())
         rx.m_CaptureCrowd = kBpskCrowdBlocks;
-    else if (rx.m_CaptureCrowd > 0)
+    else if (bpsk && rx.m_CaptureCrowd > 0)
         rx.m_CaptureCrowd--;
     // A strong idle needs only the block before to agree, and so does an idle
     // both blocks showed near enough to slide onto: its two lines place it
@@ -787,6 +804,9 @@ bool CaptureBpsk(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int op
     if ((bpsk || qpsk) && std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
         return false;
     if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskHolds() || !e.alone || rx.m_CaptureCrowd > 0))
+        return false;
+    // Nor a QPSK carrier towards a station seen beyond its reach.
+    if (qpsk && rx.m_CaptureOtherSide * (est - rx.m_pDem->m_Carrier) > 0.0)
         return false;
     // Nor, while a station seen moving is within reach, further than a
     // slide, nor towards where it is now.
@@ -1266,9 +1286,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // kalvi-rx (its squelch open) does: with QPSK63's narrower symbol
         // filter the reading settles later, and a short idle was over by
         // the time the squelch opened, the first call garbled.
-        if (active && IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud) {
+        if (active && IsQPSK(rx.m_Mode)) {
             const double c = QpskCaptureFreq(sp, p, rx, f);
-            if (c != 0.0 && std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree)
+            QpskNoteOther(rx, c);
+            if (rx.m_Speed >= kQpskEarlyTrackBaud && c != 0.0 &&
+                std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree)
                 QpskEighth(rx, c);
         }
         rx.m_CaptureFreq = 0.0;
