@@ -4,11 +4,14 @@
 // station's MFSK16 deep in noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/dec_mfsk.h"
+#include "core/rx_set.h"
 #include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_mfsk.h"
 
@@ -84,4 +87,39 @@ TEST(MfskSoftBits, AnotherStationsMfsk16AtMinus14DbReadsWithFewErrors)
     }
     // Energy shares as soft bits made about one character in ten wrong here.
     EXPECT_LE(errors, sent * 3 / 100) << errors << " of " << sent;
+}
+
+// A weak over read at the window's default squelch: after the squelch closed
+// its run-on printed a character decoded from the end of the idle, whose
+// code bits were partly spread into the noise after the over (a backspace on
+// frequency, a "t" 10 Hz above, in these recordings).
+TEST(MfskSoftBits, NothingIsPrintedFromTheNoiseAfterAWeakOver)
+{
+    const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
+    const struct {
+        double offset;
+        unsigned seed;
+    } cases[] = {{0.0, 6505u}, {10.0, 6520u}};
+    for (const auto &c : cases) {
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0 + c.offset;
+        s.leadSeconds = s.tailSeconds = 0.0;
+        s.postambleBits = 120;
+        std::vector<double> audio = kalvitest::Mfsk16Signal(over, s);
+        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+        audio.insert(audio.begin(), static_cast<size_t>(kalvitest::kRate), 0.0);
+        audio.insert(audio.end(), static_cast<size_t>(3.0 * kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(audio, power, -13.0, c.seed);
+        audio.insert(audio.end(), static_cast<size_t>(4.0 * kalvitest::kRate), 0.0);
+        CRxStandalone rx;
+        rx.m_Rx.m_SQLevel = CRxSet().m_SQLevel;
+        rx.Open(8, 1000.0, 0.0, 170.0, 1);
+        rx.Feed(audio.data(), audio.size());
+        const std::string got = rx.TakeText();
+        const kalvitest::Stretch st = kalvitest::AlignedStretch(over, got);
+        EXPECT_EQ(got.find_first_not_of(" \n", std::min(got.size(), st.end)), std::string::npos)
+            << c.offset << " Hz: \"" << got << "\"";
+        // The over itself still reads.
+        EXPECT_LE(st.distance, over.size() / 5) << c.offset << " Hz: \"" << got << "\"";
+    }
 }

@@ -51,6 +51,8 @@ constexpr double kNoNoise = 1e6; // a tone over no noise at all
 // Symbols a character comes out sooner than the decoder's whole depth (its
 // last bits are decided before the trellis has run through all of it).
 constexpr int kDecodeLagMargin = 12;
+// Newest symbols of those that must carry the signal on their own.
+constexpr int kNewestSymbols = 17;
 
 // log I0(x) without overflow.
 double LogI0(double x)
@@ -164,7 +166,13 @@ int CDecMFSK::SignalDecoded() const
     const int spread = 10 * (m_Bits - 1);
     const int oldest =
         std::min(kRatioRing - 1, spread + (2 * m_ViterbiA.m_TraceBack) / m_Bits - kDecodeLagMargin);
-    return RatioOver(std::max(0, oldest - spread - 2), oldest);
+    // In the squelch's run-on after it closes, the newest of those symbols
+    // must carry it too: at a weak over's end the last bits of the idle after
+    // the text are decided from code bits partly spread into the noise after
+    // it, and went out as a character. (While the squelch is open the whole
+    // span decides, so that a weak over's dips read through as before.)
+    const int newest = std::max(0, oldest - spread - 2);
+    return RatioOver(newest, oldest) && (m_LastSQ || RatioOver(newest, newest + kNewestSymbols - 1));
 }
 
 int CDecMFSK::SignalHeard() const
