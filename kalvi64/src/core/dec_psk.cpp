@@ -387,12 +387,16 @@ void CDecPSK::ReadQuality()
     // Costs are capped: a clean symbol prices its unlikely changes near
     // -log10(1e-100), which would drown the average.
     constexpr double kCap = 4.0;
+    const auto capped = [kCap](const double(&cost)[4]) {
+        double sum = 0.0;
+        for (double c : cost)
+            sum += std::min(std::isfinite(c) ? c : kCap, kCap);
+        return sum;
+    };
     const double path = m_Viterbi.m_Step;
     if (!std::isfinite(path))
         return;
-    double others = 0.0;
-    for (double c : m_Cost)
-        others += std::min(std::isfinite(c) ? c : kCap, kCap);
+    const double others = capped(m_Cost);
     const double k = m_QualitySymbols < kQualitySymbols ? 1.0 / ++m_QualitySymbols : kQualityAvg;
     m_PathCost += k * (std::min(path, kCap) - m_PathCost);
     m_SymCost += k * (others / 3.0 - m_SymCost);
@@ -404,10 +408,7 @@ void CDecPSK::ReadQuality()
         const double e = m_EighthViterbi[side].m_Step;
         if (std::isfinite(e))
             m_EighthPathCost[side] += f * (std::min(e, kCap) - m_EighthPathCost[side]);
-        double o = 0.0;
-        for (double c : m_EighthCost[side])
-            o += std::min(std::isfinite(c) ? c : kCap, kCap);
-        m_EighthSymCost[side] += f * (o / 3.0 - m_EighthSymCost[side]);
+        m_EighthSymCost[side] += f * (capped(m_EighthCost[side]) / 3.0 - m_EighthSymCost[side]);
     }
     m_FastPathCost += f * (std::min(path, kCap) - m_FastPathCost);
     m_FastSymCost += f * (others / 3.0 - m_FastSymCost);

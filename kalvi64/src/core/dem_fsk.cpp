@@ -588,10 +588,15 @@ void CDEMFSK::SlideBpskCarrier(double f)
     const double gain = m_DevFactor * m_AfcScale;
     if (gain > 0.0)
         m_PskInt -= (f - m_Carrier) / gain;
+    PlaceBpskCarrier(f);
+    m_BlockCount = 0;
+}
+
+void CDEMFSK::PlaceBpskCarrier(double f)
+{
     m_Carrier = m_MeasFreq = m_BpskHome = f;
     m_VCO.SetFreeFreq(f);
     m_AFC.SetTone(f);
-    m_BlockCount = 0;
 }
 
 double CDEMFSK::QpskPhaseError(double i, double q)

@@ -219,6 +219,8 @@ class CDEMFSK
     double ToneDecision(double d);
     int BpskSquelch(int squelch);
     void RetuneLoop(double f, double scale);
+    // BPSK's carrier, its home and the loop's free frequency to f.
+    void PlaceBpskCarrier(double f);
     void RetuneTones();
     void SetMFSKCarrier();
     double BpskLoopError(double i, double q, double along, double across);

@@ -132,11 +132,8 @@ void CDEMFSK::DoAFCPSK(double d)
         const double held = m_PskInt * m_DevFactor * m_AfcScale;
         if (std::fabs(held) < kPskAfcStep)
             return;
-        m_Carrier += held;
-        m_BpskHome = m_MeasFreq = m_Carrier;
         m_PskInt = 0.0;
-        m_VCO.SetFreeFreq(m_Carrier);
-        m_AFC.SetTone(m_Carrier);
+        PlaceBpskCarrier(m_Carrier + held);
         return;
     }
     // A loop not holding the signal yet (a weak one a few hertz off, which
