@@ -57,7 +57,7 @@ CDECFSK::CDECFSK() : m_SampleFreq(SAMPFREQ)
 {
     m_PeriodAvg.Create(kPeriodPlaces);
     Create();
-    m_Hold = 0;
+    m_LockGrace = 0;
     m_AtcCountdown = 0;
     m_LockCount = 0;
     m_MaxZeros = 15;
@@ -99,7 +99,7 @@ void CDECFSK::Create()
     SetATCSpeed(m_AtcSpeed);
     m_Clock = 0.0;
     m_NextSample = m_ExpTrans = m_T;
-    m_Hold = 0;
+    m_LockGrace = 0;
     m_AtcCountdown = kAtcStart;
     m_LockCount = 0;
     m_Threshold = m_Speed >= 70.0 ? kThresholdFast : kThreshold;
@@ -115,7 +115,7 @@ void CDECFSK::Reset()
     m_HalfT = m_T / 2.0;
     m_Clock = 0.0;
     m_NextSample = m_ExpTrans = m_T;
-    m_Hold = 0;
+    m_LockGrace = 0;
     ClearLPF();
     m_AtcCountdown = kAtcStart;
     m_LockCount = 0;
@@ -125,7 +125,7 @@ void CDECFSK::Reset()
     m_MarkSeen = 0;
     m_Gap = 0;
     m_LastWasOne = 1;
-    m_HoldBits = 0;
+    m_SkipBits = 0;
     m_PendingCount = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
@@ -177,24 +177,24 @@ void CDECFSK::ClearLPF()
 
 bool CDECFSK::Locked() const
 {
-    return m_Hold != 0 && m_LockCount >= kLockedCount && std::fabs(m_PhaseErr) < 12.0 / m_Speed;
+    return m_LockGrace != 0 && m_LockCount >= kLockedCount && std::fabs(m_PhaseErr) < 12.0 / m_Speed;
 }
 
 int CDECFSK::GetSyncState() const
 {
     if (IsRTTY(m_Type))
         return m_LastStop;
-    return m_Hold != 0 && m_LockCount > 16 && std::fabs(m_PhaseErr) < 12.0 / m_Speed ? 1 : 0;
+    return m_LockGrace != 0 && m_LockCount > 16 && std::fabs(m_PhaseErr) < 12.0 / m_Speed ? 1 : 0;
 }
 
-void CDECFSK::HoldFraming(int bits)
+void CDECFSK::SkipFraming(int bits)
 {
     m_State = 0;
     m_BitCount = 1;
     m_InChar = 0;
     m_Gap = 0;
     m_LastWasOne = 1;
-    m_HoldBits = std::max(0, bits);
+    m_SkipBits = std::max(0, bits);
 }
 
 int CDECFSK::Do(double x, int squelch, int clock)
@@ -213,7 +213,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
     if (bit != m_Bit) {
         m_Bit = bit;
         if (m_SinceTrans >= m_MinSpacing && m_SinceTrans < m_MaxSpacing) {
-            const bool fresh = squelch && m_Hold == 0;
+            const bool fresh = squelch && m_LockGrace == 0;
             double e = m_ExpTrans - m_Clock;
             if (e >= m_HalfT)
                 e -= m_T;
@@ -224,7 +224,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
             else if (p < -0.3 && e > 0.1)
                 e -= 1.0;
             if (squelch) {
-                if (m_Hold == 0)
+                if (m_LockGrace == 0)
                     m_ExpTrans -= m_NominalT * e;
             } else {
                 e *= 0.1;
@@ -232,7 +232,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
             e = m_Avg1.Do(e * m_PhaseScale);
             m_ErrChange = e - m_PrevErr;
             m_PrevErr = m_PhaseErr = e;
-            if (m_Hold) {
+            if (m_LockGrace) {
                 double step = e;
                 if (m_LockCount <= 255)
                     step *= 2.0;
@@ -241,10 +241,10 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_ExpTrans -= step;
             }
             if (squelch) {
-                m_Hold = static_cast<int>(m_Speed);
+                m_LockGrace = static_cast<int>(m_Speed);
                 m_LockCount++;
-            } else if (m_Hold) {
-                m_Hold--;
+            } else if (m_LockGrace) {
+                m_LockGrace--;
                 m_MeasSamples = m_MeasBits = 0;
             } else {
                 e = (m_T - m_NominalT) * 20.0;
@@ -253,7 +253,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_MeasSamples = m_MeasBits = 0;
             }
             e = m_Avg2.Do(e);
-            if ((clock && m_AtcCountdown == 0) || m_Hold == 0) {
+            if ((clock && m_AtcCountdown == 0) || m_LockGrace == 0) {
                 if (m_Atc) {
                     m_T = std::clamp(m_T - e * m_AtcGain, m_MinT, m_MaxT);
                     m_HalfT = m_T / 2.0;
@@ -342,12 +342,12 @@ int CDECFSK::Do(double x, int squelch, int clock)
             if (!same && !m_LastWasOne)
                 m_Gap = 1;
             m_LastWasOne = same;
-            if (m_HoldBits > 0) {
-                m_HoldBits--;
+            if (m_SkipBits > 0) {
+                m_SkipBits--;
                 if (same)
                     m_Gap = 0;
             }
-            if (same && squelch && m_Gap && m_HoldBits == 0) {
+            if (same && squelch && m_Gap && m_SkipBits == 0) {
                 m_Gap = 0;
                 if (!m_InChar)
                     m_Toggle = 1;

@@ -43,7 +43,7 @@ class CDECFSK
     // VariCode: drops the word being framed, frames nothing from the next
     // 'bits' bits, and then a word only after a gap (the bits read around a
     // jump of the carrier are not the sender's).
-    void HoldFraming(int bits);
+    void SkipFraming(int bits);
 
     // The output, once: -1 after it has been taken.
     int GetData()
@@ -71,7 +71,7 @@ class CDECFSK
     double m_ExpTrans = 0.0;   // expected transition
 
     int m_MaxZeros = 15;     // 0 bits while hunting before the in-character flag clears
-    int m_Hold = 0;          // transitions the lock survives a closed squelch
+    int m_LockGrace = 0;     // transitions the lock survives a closed squelch
     int m_AtcCountdown = 0;  // transitions until the ATC may act
     int m_LockCount = 0;     // locked transitions
     int m_SinceTrans = 0;    // samples since the last transition
@@ -88,7 +88,7 @@ class CDECFSK
     int m_MarkSeen = 0;   // RTTY: mark sampled with the squelch open, a start may follow
     int m_Gap = 0;        // VariCode: the two 0 bits between words seen, a word may start
     int m_LastWasOne = 1; // VariCode: the last bit sampled while hunting was a 1
-    int m_HoldBits = 0;   // VariCode: bits still to pass before a word may start
+    int m_SkipBits = 0;   // VariCode: bits still to pass before a word may start
 
     CRTTY m_Rtty;
     CFAVG m_PeriodAvg;          // RTTY character period, samples

@@ -47,10 +47,10 @@ constexpr double kPskLockHigh = 0.6; // at or above: narrow loop
 constexpr double kPskNarrowGain = 0.025;
 constexpr double kPskIntGain = 3.75e-5; // per sample, narrow loop
 constexpr double kPskIntLeak = 0.01;    // per sample, wide loop
-constexpr double kBpskHoldK = 0.0005;   // BPSK's hold measure average, per sample
-// BPSK's hold measure: at or above this part of both arms' power, the
-// power along the axis less across it says the loop holds a signal.
-constexpr double kBpskHoldLevel = 0.5;
+constexpr double kBpskLockK = 0.0005;   // BPSK's lock measure average, per sample
+// BPSK's lock measure: at or above this part of both arms' power, the
+// power along the axis less across it says the loop is locked on a signal.
+constexpr double kBpskLockLevel = 0.5;
 constexpr double kBpskLevelHold = 0.5; // seconds BPSK's level peak takes to fall by 1/e
 // The peak's level after it. In noise the signal sits well below the
 // noise's peaks: at the gain control's own limit (2.5) the carrier loop's
@@ -112,7 +112,7 @@ void CDEMFSK::Create()
     }
     m_QpskPower = 0.0;
     m_PskLockDiff = m_PskLockSum = m_PskInt = m_PskNarrow = 0.0;
-    m_HoldDiff = m_HoldSum = m_HoldMean = 0.0;
+    m_LockDiff = m_LockSum = m_LockMean = 0.0;
     m_LPF2.Create(0, std::min(0.45 * m_SampleFreq, 6.0 * m_Speed), m_SampleFreq, 1, 0, 0.0);
 
     if (IsFSK(m_Mode))
@@ -532,9 +532,9 @@ int CDEMFSK::Do(double d)
             const double along = m_MatchA.Do(i - q), across = m_MatchB.Do(i + q);
             m_Disc = BpskLoopError(i, q, along, across);
             DoAFCPSK(m_Disc);
-            DoAvg(m_HoldDiff, along * along - across * across, kBpskHoldK);
-            DoAvg(m_HoldSum, along * along + across * across, kBpskHoldK);
-            DoAvg(m_HoldMean, along, kBpskHoldK);
+            DoAvg(m_LockDiff, along * along - across * across, kBpskLockK);
+            DoAvg(m_LockSum, along * along + across * across, kBpskLockK);
+            DoAvg(m_LockMean, along, kBpskLockK);
             y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0);
         }
         break;
@@ -547,7 +547,7 @@ int CDEMFSK::Do(double d)
 
 double CDEMFSK::BpskLoopError(double i, double q, double along, double across)
 {
-    // The loop's hold on the signal: the power along its axis less across
+    // The loop's lock on the signal: the power along its axis less across
     // it, against their sum, behind the symbol's matched filter (near 1 on a
     // held signal, near 0 on noise or a slipping loop). Read behind a
     // low-pass at the symbol rate, a station 30-50 Hz away filled both arms
@@ -573,14 +573,14 @@ double CDEMFSK::BpskLoopError(double i, double q, double along, double across)
     return (1.0 - narrow) * fast + kPskNarrowGain * narrow * held + m_PskInt;
 }
 
-bool CDEMFSK::BpskHolds() const
+bool CDEMFSK::BpskLocked() const
 {
     // An unmodulated line at the carrier is no held signal: 15 Hz or so off
     // a signal the loop sat on one of its idle's two lines, held it, and the
     // capture waited until the data began, losing the first word. A line's
     // power along the axis is all in the arm's mean; a held BPSK signal's
     // reverses and averages out.
-    return m_HoldSum > 1e-12 && m_HoldDiff - m_HoldMean * m_HoldMean >= kBpskHoldLevel * m_HoldSum;
+    return m_LockSum > 1e-12 && m_LockDiff - m_LockMean * m_LockMean >= kBpskLockLevel * m_LockSum;
 }
 
 void CDEMFSK::SlideBpskCarrier(double f)

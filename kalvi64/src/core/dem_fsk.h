@@ -52,9 +52,9 @@ class CDEMFSK
     // its integrator gives up what the carrier takes over and lets go of
     // the rest as the loop pulls in.
     void SlideBpskCarrier(double f);
-    // BPSK: the loop holds a signal at the carrier, as the symbols' matched
+    // BPSK: the loop is locked on a signal at the carrier, as the symbols' matched
     // filter sees it (a station beside it hardly shows there).
-    bool BpskHolds() const;
+    bool BpskLocked() const;
     void MakeBPF(int taps);
     // Once per input block: re-designs the band-pass when the carrier has
     // drifted from where it was designed.
@@ -108,13 +108,13 @@ class CDEMFSK
     double m_QpskPower = 0.0;     // QPSK: average power of the I/Q pair
     double m_PskLockDiff = 0.0;   // BPSK: power along the loop's axis less across it
     double m_PskLockSum = 0.0;    // and both together
-    double m_HoldDiff = 0.0;      // BPSK: the same behind the matched filter
-    double m_HoldSum = 0.0;
-    double m_HoldMean = 0.0;    // and the mean along the axis (an unmodulated line's)
+    double m_LockDiff = 0.0;      // BPSK: the same behind the matched filter
+    double m_LockSum = 0.0;
+    double m_LockMean = 0.0;    // and the mean along the axis (an unmodulated line's)
     double m_BpskPeak = 0.0;    // BPSK: the band-pass output's recent peak (its level)
-    double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency hold)
+    double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency memory)
     double m_BpskHome = 1750.0; // BPSK: the carrier as last set, captured or held by the loop
-    double m_PskNarrow = 0.0;   // BPSK: how far the loop has narrowed (1: it holds the signal)
+    double m_PskNarrow = 0.0;   // BPSK: how far the loop has narrowed (1: it is locked on the signal)
     bool m_BpskStill = false;   // BPSK: a station sweeps by, the AFC makes no averaged steps
     CVCO m_VCO;
     CAGC m_AGC;

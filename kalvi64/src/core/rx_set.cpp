@@ -82,7 +82,7 @@ void CRxSet::Create(int sub, CRxEngine *engine)
 {
     m_pEngine = engine;
     m_pFFT = engine ? engine->Spectrum() : nullptr;
-    m_SQ = m_SQCount = m_HeldBlocks = m_AFCHold = m_AFCStartHold = m_LockCount = m_AvgAFC = m_PrevSQ = 0;
+    m_SQ = m_SQCount = m_LockedBlocks = m_AFCHold = m_AFCStartHold = m_LockCount = m_AvgAFC = m_PrevSQ = 0;
     m_ClockTrack = 0;
     m_NoiseLevel = m_MaxLevel = m_SigLevel = 0;
     m_SNMeter = m_LevelSkip = m_SN = m_PeakSig = 0;
@@ -172,7 +172,7 @@ void CRxSet::SetMode(int mode)
     m_MfskBesideLow = m_MfskBesideHigh = 0xFFu;
     m_MfskFarLow = m_MfskFarHigh = 0u;
     m_AgreeCount = 0;
-    m_CentreHold = 0;
+    m_CentreWait = 0;
     m_FreqErrHold = 0;
     if (m_pDem) {
         m_pDem->m_Mode = mode;
@@ -189,14 +189,14 @@ void CRxSet::SetCarrierFreq(double hz)
         m_pDem->SetCarrierFreq(hz);
     m_CarrierFreq = static_cast<int>(hz);
     m_SetFreq = hz;
-    m_CaptureCrowd = 0;
-    m_CaptureOtherSide = 0;
+    m_NeighbourBlocks = 0;
+    m_NeighbourSide = 0;
     m_CaptureTrack.clear();
-    m_CaptureOthers = 0;
+    m_TwoSignalBlocks = 0;
     m_DriftFreq = m_DriftRate = 0.0;
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
-    m_CentreHold = 0;
+    m_CentreWait = 0;
     m_AvgAFC = m_CarrierFreq;
     if (!IsBPSK(m_Mode))
         m_FreqErrHold = 4;

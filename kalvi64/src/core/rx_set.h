@@ -68,27 +68,29 @@ class CRxSet
     int m_AFC = 1;
     int m_SQ = 0; // squelch open
     int m_SQLevel = 300;
-    int m_SQCount = 0;    // blocks since the squelch opened
-    int m_HeldBlocks = 0; // BPSK: blocks the carrier loop has held a signal, less those it has not
+    int m_SQCount = 0; // blocks since the squelch opened
+    int m_LockedBlocks =
+        0; // BPSK: blocks the carrier loop has been locked on a signal, less those it has not
     double m_Speed = 31.25;
     int m_AFCHold = 0;      // frequency-control hold, blocks
     int m_AFCStartHold = 0; // blocks the demodulator's own AFC stays off
     int m_LockCount = 0;
     int m_AgreeCount = 0;
-    int m_CentreHold = 0;        // QPSK: blocks the band-centre step still waits, see CalcStgFFT
+    int m_CentreWait = 0;        // QPSK: blocks the band-centre step still waits, see CalcStgFFT
     double m_CaptureFreq = 0.0;  // BPSK capture: the last block's estimate, 0 without one
     double m_CapturePrior = 0.0; // BPSK capture: the estimate of the block before the last
     int m_CaptureIdle = 0;       // BPSK capture: blocks in a row that showed the idle's two lines
-    int m_CaptureHold = 0;       // BPSK capture: blocks it has held the squelch closed
-    int m_CaptureCrowd = 0;      // BPSK capture: blocks it still counts another signal beside the clicked one
-    int m_CaptureOtherSide = 0;  // QPSK capture: the side (-1, +1) m_CaptureCrowd counts another station on
+    int m_CaptureShut = 0;       // BPSK capture: blocks it has kept the squelch shut
+    int m_NeighbourBlocks = 0;   // capture: blocks it still remembers a neighbour station (BPSK: beside the
+                                 // signal the loop is locked on; QPSK: beyond its reach)
+    int m_NeighbourSide = 0;     // QPSK capture: the side (-1, +1) of that neighbour
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     std::vector<double>
-        m_CaptureTrack;       // BPSK capture: its estimates of the last blocks in a row, oldest first
-    int m_CaptureOthers = 0;  // BPSK capture: blocks it still counts another signal in its window
-    double m_DriftFreq = 0.0; // BPSK capture: where a station it saw moving is now, 0 without one
-    double m_DriftRate = 0.0; // and how fast it moves, Hz per block
-    int m_AvgAFC = 0;         // last frequency average, whole Hz
+        m_CaptureTrack;        // BPSK capture: its estimates of the last blocks in a row, oldest first
+    int m_TwoSignalBlocks = 0; // BPSK drift tracking: blocks since its window last showed two signals at once
+    double m_DriftFreq = 0.0;  // BPSK capture: where a station it saw moving is now, 0 without one
+    double m_DriftRate = 0.0;  // and how fast it moves, Hz per block
+    int m_AvgAFC = 0;          // last frequency average, whole Hz
     int m_PrevSQ = 0;
     CFAVG m_FAVG; // frequency average
     int m_ClockTrack = 0;

@@ -34,14 +34,3 @@ int GetSignalFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f,
 // One block's levels, squelch and frequency control of a channel with a
 // demodulator.
 void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p);
-
-// MFSK frequency control of a channel whose carrier is f (whole Hz): the
-// decoder's measured frequency error, or else the strongest spectrum peak
-// outside the tone set, gives the carrier; correcting 1 moves it there, 0
-// only tracks it. The peak moves it only up to 25 Hz and only while that
-// side of the set is not taken by something steady (another station).
-void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting);
-// MFSK with the AFC on: a lone steady tone near where the channel's tone
-// set puts its idle tone (the over's lead-in) moves the carrier so that it
-// is the idle tone; true when it moved.
-bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f);

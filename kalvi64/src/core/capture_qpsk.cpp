@@ -1,0 +1,135 @@
+// QPSK's side of the carrier capture.
+#include "core/capture_qpsk.h"
+
+#include <cmath>
+
+#include "core/capture.h"
+#include "core/rx_set.h"
+
+namespace
+{
+
+constexpr int kQpskLongCaptureRun = 2; // agreeing pairs of blocks in a row that move a QPSK carrier far
+constexpr int kQpskClearSN = 2000;     // level units (20 dB): a signal clear enough to move at once
+
+} // namespace
+
+namespace stg
+{
+
+// QPSK's estimate: the window a symbol rate wider must show the same signal.
+// A station just beyond the capture's reach shows only its near side (or
+// one line of its idle) in the window, which reads as a signal within it:
+// the carrier moved off the clicked station to sit between the two, where
+// the decoder read neither, until the other station's over ended.
+double QpskCaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f)
+{
+    const double c = CaptureFreq(sp, p, rx, f);
+    if (c == 0.0)
+        return 0.0;
+    const double wide = CaptureFreq(sp, p, rx, f, rx.m_Speed);
+    return wide != 0.0 && std::fabs(wide - c) <= rx.m_Speed / 8.0 ? c : 0.0;
+}
+
+// QPSK's side of the capture, once two blocks agreed on a signal at est:
+// the smallest move (Hz) it takes now, or 0 for none.
+double QpskCaptureStep(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    // While the decoder reads the signal at its carrier the spectrum has
+    // nothing to add: in noise two blocks can agree on a stretch of noise
+    // beside the signal and throw the carrier off a signal it was reading.
+    if (dec.ReadsWell()) {
+        dec.m_CaptureRun = 0;
+        return 0.0;
+    }
+    // A move on a weak signal beyond what the decoder's own tracking pulls
+    // in takes one agreeing block more: before the decoder has shown that
+    // it reads it, noise has time to agree with itself that far off (at
+    // -14 dB six hertz beside a signal on frequency, where the carrier
+    // then lost it for the rest of the over).
+    const double away = std::fabs(est - rx.m_pDem->m_Carrier);
+    const bool doubt = away >= rx.m_Speed / 6.0 && rx.m_SN < kQpskClearSN;
+    if (++dec.m_CaptureRun < (doubt ? kQpskLongCaptureRun : 1))
+        return 0.0;
+    // The decoder's own tracking reaches an eighth of the symbol rate (3.9
+    // Hz at 31.25 Bd); further off it settles a quarter of the rate away,
+    // where its measurement holds steady (locked) but its symbols do not
+    // decode. Once it is locked on the signal, the spectrum of data (wider and less
+    // steady than the idle's two lines) moves it only from that far, unless
+    // what it reads there is no code.
+    double minStep = dec.AfcLocked() && !dec.ReadsBadly() ? rx.m_Speed / 4.0 : rx.m_Speed / 6.0;
+    // Between an eighth and a sixth of the symbol rate off, the decoder's
+    // measurement folds over and reads the error on the wrong side: it
+    // would pull the carrier away, to a quarter of the rate off, and the
+    // first words would be lost. When it reads a clear error against the
+    // spectrum's side, the spectrum is right.
+    const double toward = est - rx.m_pDem->m_Carrier;
+    if (std::fabs(toward) >= rx.m_Speed / 10.0 && dec.m_AfcAvg * toward < 0.0 &&
+        std::fabs(dec.m_AfcAvg) >= rx.m_Speed / 16.0)
+        minStep = rx.m_Speed / 10.0;
+    // Just after a move the signal sits within a few Hz and the decoder
+    // pulls in the rest; the spectrum's centre wanders as the idle turns
+    // into data, and only a far estimate moves it again.
+    if (dec.m_CaptureSettle > 0)
+        minStep = rx.m_Speed / 4.0;
+    return minStep;
+}
+
+// A QPSK decoder that reads the signal with its carrier a quarter of the
+// symbol rate away and not at it has settled where its frequency
+// measurement folds over: the carrier moves that quarter towards the side
+// where the spectrum shows the signal (a weak signal's spectrum places it
+// within a few hertz at best, but on the right side of a quarter away).
+bool QpskTurn(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    const double toward = est - rx.m_pDem->m_Carrier;
+    if (!dec.TurnWanted() || std::fabs(toward) < rx.m_Speed / 8.0)
+        return false;
+    dec.TakeTurn();
+    const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
+    rx.m_pDem->SetCarrierFreq(f);
+    CarrierMoved(rx, f);
+    return true;
+}
+
+// A QPSK decoder that reads the signal with its carrier an eighth of the
+// symbol rate away and not at it: the carrier moves that eighth, the way
+// the reading says, unless the spectrum shows the signal clearly on the
+// other side or the move takes it beyond the capture's reach from where the
+// channel was set.
+bool QpskEighth(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    const int side = dec.EighthWanted();
+    if (!side)
+        return false;
+    const double step = side * rx.m_Speed / 8.0;
+    const double toward = est - rx.m_pDem->m_Carrier;
+    const double f = rx.m_pDem->m_Carrier + step;
+    if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) ||
+        std::fabs(f - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
+        return false;
+    dec.TakeEighth(side);
+    rx.m_pDem->SetCarrierFreq(f);
+    CarrierMoved(rx, f);
+    return true;
+}
+
+// A QPSK estimate beyond the capture's reach is another station, and the
+// side it stands on is remembered for a while: once the clicked station
+// starts, the window reads both spectra as one signal between them, and the
+// capture moved the carrier 20 Hz towards the other (a QPSK63 over beside a
+// BPSK31 station 50 Hz below, on the air before it, was lost).
+void QpskNoteOther(CRxSet &rx, double c)
+{
+    if (c != 0.0 && std::fabs(c - rx.m_SetFreq) > kCaptureHz + kCaptureAgree) {
+        rx.m_NeighbourBlocks = kNeighbourBlocks;
+        rx.m_NeighbourSide = c > rx.m_SetFreq ? 1 : -1;
+    } else if (rx.m_NeighbourBlocks > 0 && --rx.m_NeighbourBlocks == 0) {
+        rx.m_NeighbourSide = 0;
+    }
+}
+
+} // namespace stg

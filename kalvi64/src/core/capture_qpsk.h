@@ -1,0 +1,22 @@
+// QPSK's side of the carrier capture: its estimate of where a signal is,
+// the moves its decoder's reading asks for (an eighth or a quarter of the
+// symbol rate, where the decoder's frequency measurement folds over), and
+// the station beyond the capture's reach it keeps away from.
+#pragma once
+
+class CRxSet;
+struct StgFFTParams;
+
+namespace stg
+{
+
+// QPSK from this symbol rate tracks a clear signal from the start.
+constexpr double kQpskEarlyTrackBaud = 62.5;
+
+double QpskCaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f);
+double QpskCaptureStep(CRxSet &rx, double est);
+bool QpskTurn(CRxSet &rx, double est);
+bool QpskEighth(CRxSet &rx, double est);
+void QpskNoteOther(CRxSet &rx, double c);
+
+} // namespace stg

@@ -1,0 +1,265 @@
+// MFSK frequency control from the block spectrum.
+#include "core/mfsk_catch.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/dec_mfsk.h"
+#include "core/rx_set.h"
+#include "core/spectrum_bins.h"
+
+using stg::Bin;
+
+namespace
+{
+
+constexpr int kMfskCountMax = 321;        // MFSK capture progress stops counting here
+constexpr int kMfskPeakOverAverage = 750; // level units
+// A peak beside the MFSK tone set moves the carrier as one of the set's own
+// tones only at most kMfskEdgeMoveHz from it, and while something stood on
+// that side (kMfskBesideOver level units, about 4 dB, over the band's mean)
+// in fewer than kMfskBesideSteady of the last 8 blocks.
+constexpr int kMfskEdgeMoveHz = 25;
+constexpr int kMfskBesideSteady = 7;
+constexpr int kMfskBesideOver = 450;
+constexpr double kMfskBesideHz = kMfskEdgeMoveHz + 15.625; // and out to a tone spacing beyond
+// The idle that leads an MFSK over is one steady tone, the tone set's
+// lowest (highest in mfsk-L): searched this far (Hz) either side of where
+// the set puts it, standing kMfskIdleOverNoise over the band around it and
+// kMfskIdleLone over anything else within kMfskIdleLoneHz of it and across
+// the tone set, in kMfskIdleBlocks blocks in a row at the same place; it
+// moves the carrier when kMfskIdleMoveHz or more off.
+constexpr int kMfskIdleSearchHz = 25;
+constexpr int kMfskIdleLoneHz = 45;
+constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
+constexpr int kMfskIdleLone = 650;      // level units (about 6 dB)
+constexpr int kMfskIdleOverTones = 330; // level units (about 3 dB), over the rest of the set
+constexpr int kMfskIdleBlocks = 2;
+constexpr double kMfskIdleMoveHz = 3.0;
+constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being read (noise about 5)
+
+} // namespace
+
+void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting)
+{
+    if (p.afcWidth == 0 || !rx.m_pDem)
+        return;
+    CDEMFSK &dem = *rx.m_pDem;
+    const double w = dem.m_MFSKBW;
+    int hw, low, high;
+    if (p.rxCenterMfsk) {
+        hw = static_cast<int>(0.5 * w + 0.5);
+        low = f - hw;
+        high = f + hw;
+    } else {
+        hw = static_cast<int>(w + 0.5);
+        low = rx.m_Mode == 7 ? f - hw : f;
+        high = rx.m_Mode == 7 ? f : f + hw;
+    }
+    int lo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
+    int hi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
+    // The search widens while the capture is young.
+    int &n = rx.m_MFSKAFCCount;
+    int e;
+    if (n > 160)
+        e = dem.m_MFSKTones == 8 ? 2 : 1;
+    else if (n > 42)
+        e = Bin(static_cast<int>(dem.m_MFSKBaud), p);
+    else
+        e = Bin(std::min(p.afcWidth, 32), p);
+    lo -= e;
+    hi += e;
+    if (n <= kMfskCountMax) {
+        n++;
+        if (dem.m_pMFSK && dem.m_pMFSK->GetMetric(0) >= 800)
+            n += 8;
+    }
+    // Neighbours are read around the peak: keep one bin inside the spectrum.
+    lo = std::max(lo, 1);
+    hi = std::min(hi, p.bins - 2);
+    // A peak outside the tone set tells where the set really is (shown
+    // with the AFC off). The decoder's measurement below does not wait for
+    // a peak: a weak signal seldom shows one.
+    int g = 0;
+    bool edge = false; // and it may move the carrier
+    if (hi > lo) {
+
+        int peak = lo;
+        long long sum = 0;
+        for (int k = lo; k <= hi; k++) {
+            if (sp[k] > sp[peak])
+                peak = k;
+            sum += sp[k];
+        }
+        const int avg = static_cast<int>(sum / (hi - lo));
+        // Whether something strong stands beyond either edge of the set in
+        // this block, block by block: beside the set where the search
+        // reaches, and apart from that a tone spacing farther out than the
+        // carrier may move. As the capture settles the search narrows to a
+        // bin or two beside the set, where a BPSK31 station 30 Hz out shows
+        // only one sideband and only while its data holds it there, and it
+        // passed for a tone of the clicked station's data; farther out its
+        // carrier stands in every block.
+        const int setLo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
+        const int setHi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
+        const int near = Bin(kMfskEdgeMoveHz, p) + 1;
+        const int far = Bin(kMfskBesideHz, p);
+        const auto strong = [&](int from, int to) { // anything in bins [from, to]
+            int v = 0;
+            for (int k = std::max(from, 1); k <= std::min(to, p.bins - 2); k++)
+                v = std::max(v, sp[k]);
+            const int over = SpectrumLevel(v, p.logScale) - SpectrumLevel(avg, p.logScale);
+            return over >= kMfskBesideOver ? 1u : 0u;
+        };
+        rx.m_MfskBesideLow = (rx.m_MfskBesideLow << 1) | strong(lo, setLo - 1);
+        rx.m_MfskBesideHigh = (rx.m_MfskBesideHigh << 1) | strong(setHi + 1, hi);
+        rx.m_MfskFarLow = (rx.m_MfskFarLow << 1) | strong(setLo - far, setLo - near);
+        rx.m_MfskFarHigh = (rx.m_MfskFarHigh << 1) | strong(setHi + near, setHi + far);
+        if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfskPeakOverAverage) {
+            double pos = peak;
+            if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
+                const double a = sp[peak] - sp[peak - 1];
+                const double b = sp[peak] - sp[peak + 1];
+                pos = peak + 0.5 * (a - b) / (a + b);
+            }
+            const int peakHz = static_cast<int>(pos * p.fftRate / p.fftSize + 0.5);
+
+            if (p.rxCenterMfsk) {
+                if (peakHz < f - hw)
+                    g = peakHz + hw;
+                else if (peakHz > f + hw)
+                    g = peakHz - hw;
+            } else if (rx.m_Mode == 7) {
+                if (peakHz < f - hw)
+                    g = peakHz + hw;
+                else if (peakHz > f)
+                    g = peakHz;
+            } else {
+                if (peakHz < f)
+                    g = peakHz;
+                else if (peakHz > f + hw)
+                    g = peakHz - hw;
+            }
+            // One of the clicked station's own tones beyond the set shows
+            // now and then, as its data sends it; another station there
+            // (a BPSK31 signal beside the tones) shows in block after block.
+            if (g) {
+                const bool up = peakHz > f;
+                const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
+                const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
+                edge = std::abs(g - f) <= kMfskEdgeMoveHz &&
+                       std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
+                       std::popcount(beyond & 0xFFu) < kMfskBesideSteady;
+            }
+        }
+    }
+
+    const int carrier = static_cast<int>(dem.m_Carrier);
+    double shift = 0.0;
+    if (dem.m_pMFSK && dem.m_pMFSK->GetAFCShift(shift)) {
+        const double v = shift + dem.m_Carrier;
+        rx.m_FAVG.Do(v);
+        rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(v) + 0.5);
+        dem.m_MeasFreq = rx.m_AvgAFC;
+        if (correcting && rx.m_AvgAFC != carrier)
+            dem.SetCarrierFreq(rx.m_AvgAFC);
+    } else if (g && (!correcting || edge)) {
+        // A peak beside the tones moves the carrier only as one of the
+        // clicked station's own tones (which catch a signal clicked in the
+        // middle of its over, with no idle before it): the strongest peak
+        // there is as often another station's (a BPSK31 station 30 Hz
+        // outside them, an MFSK16 one beyond), and moving onto it lost the
+        // whole over.
+        rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(g) + 0.5);
+        dem.m_MeasFreq = rx.m_AvgAFC;
+        if (!correcting)
+            n = 0;
+        else if (rx.m_AvgAFC != carrier)
+            dem.SetCarrierFreq(rx.m_AvgAFC);
+    } else if (!correcting) {
+        const double k = n > 59 ? 0.1 : 0.005;
+        dem.m_MeasFreq = dem.m_MeasFreq * (1.0 - k) + f * k;
+        rx.m_FAVG.Do(dem.m_MeasFreq);
+    }
+}
+
+bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    if (!rx.m_pDem || !rx.m_pDem->m_pMFSK || p.afcWidth == 0)
+        return false;
+    CDEMFSK &dem = *rx.m_pDem;
+    // A stream the decoder reads is where it is: a tone its data holds for
+    // a few symbols would look like an idle.
+    if (dem.m_pMFSK->m_UsedMetric >= kMfskIdleMetric) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    // Where the set puts its idle tone (symbol value 0).
+    const double w = dem.m_MFSKBW;
+    double idle = f;
+    if (p.rxCenterMfsk)
+        idle = rx.m_Mode == 7 ? f + 0.5 * w : f - 0.5 * w;
+    // The idle is the set's edge: looked at beside it out to
+    // kMfskIdleLoneHz, and on the tones' side across the whole set.
+    const bool lower = rx.m_Mode == 7;
+    const int reach = Bin(kMfskIdleLoneHz, p);
+    const int across = Bin(w + kMfskIdleLoneHz, p);
+    const int below = lower ? across : reach;
+    const int above = lower ? reach : across;
+    const int lo = std::max(Bin(idle - kMfskIdleSearchHz, p), below + 1);
+    const int hi = std::min(Bin(idle + kMfskIdleSearchHz, p) + 1, p.bins - above - 2);
+    if (hi <= lo) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    int peak = lo;
+    for (int k = lo; k <= hi; k++)
+        if (sp[k] > sp[peak])
+            peak = k;
+    // Lone: nothing else there as strong (the tones of an over's data, a
+    // BPSK31 station's idle, two lines 31 Hz apart, or its text, a hump as
+    // wide), and well over the band around it.
+    int near = 0, far = 0;
+    long long sum = 0;
+    int count = 0;
+    for (int k = peak - below; k <= peak + above; k++) {
+        if (std::abs(k - peak) <= 2)
+            continue;
+        if (std::abs(k - peak) <= reach) {
+            near = std::max(near, sp[k]);
+            sum += sp[k];
+            count++;
+        } else {
+            far = std::max(far, sp[k]);
+        }
+    }
+    const int level = SpectrumLevel(sp[peak], p.logScale);
+    const bool lone = count > 0 && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone &&
+                      level - SpectrumLevel(far, p.logScale) >= kMfskIdleOverTones &&
+                      level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+    if (!lone) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    rx.m_MfskIdleBlocks = std::abs(peak - rx.m_MfskIdleBin) <= 1 ? rx.m_MfskIdleBlocks + 1 : 1;
+    rx.m_MfskIdleBin = peak;
+    if (rx.m_MfskIdleBlocks < kMfskIdleBlocks)
+        return false;
+    double pos = peak;
+    if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
+        const double a = sp[peak] - sp[peak - 1];
+        const double b = sp[peak] - sp[peak + 1];
+        pos = peak + 0.5 * (a - b) / (a + b);
+    }
+    const double d = pos * p.fftRate / p.fftSize - idle;
+    if (std::fabs(d) < kMfskIdleMoveHz)
+        return false;
+    const double carrier = dem.m_Carrier + d;
+    dem.SetCarrierFreq(carrier);
+    rx.m_FAVG.Reset(carrier);
+    rx.m_AvgAFC = static_cast<int>(carrier + 0.5);
+    dem.m_MeasFreq = carrier;
+    return true;
+}
