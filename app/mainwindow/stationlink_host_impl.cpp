@@ -646,12 +646,30 @@ class TPromocionVentana : public TAnfitrionPromocion
     QStringList Candidatos() override { return e_.roles.CandidatosMaestro(); }
     bool Sondear(const QString &direccion, QString *log) override
     {
+        bool probado = false;
         const bool hay = SondearMaestro(
             direccion, log, [this](const QString &p) { e_.roles.AnotarPeer(p); }, kPuertoEnlace,
-            leekey(QString(), QStringLiteral("IPEnlace")).trimmed());
-        if (hay)
-            e_.roles.AnotarNodoConocido(direccion);
-        return hay;
+            leekey(QString(), QStringLiteral("IPEnlace")).trimmed(), ClaveFTPEnlace(), &probado);
+        if (!hay)
+            return false;
+        // Another master only when it proves that it belongs to the club
+        // and holds this station's book: a stranger answering PONG, or
+        // another club's master, keeps nobody from the role.
+        const QString ruta = w_.ArchivoLogActual.trimmed();
+        QString libro = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+        if (libro.isEmpty())
+            libro = e_.NombreLogCompartido();
+        const bool mismoLibro = libro.isEmpty() || IgualSinCasoAscii(libro, *log);
+        if (!probado || !mismoLibro) {
+            TrazaSincro(QStringLiteral("Comprobacion de maestro: ") + direccion +
+                        QStringLiteral(" contesta ") +
+                        (probado ? QStringLiteral("con otro log (") + *log + QStringLiteral(")")
+                                 : QStringLiteral("sin probar que es del club")) +
+                        QStringLiteral("; no cuenta como maestro"));
+            return false;
+        }
+        e_.roles.AnotarNodoConocido(direccion);
+        return true;
     }
 
   private:

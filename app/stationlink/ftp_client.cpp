@@ -6,6 +6,7 @@
 #include "platform/program_folder.h"
 #include "stationlink/ftp_server.h"
 #include "stationlink/link_nodes.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/sync_link.h"
 
 #include <QCoreApplication>
@@ -199,17 +200,6 @@ void SinCongelar(const std::function<void()> &trabajo)
     delete hilo;
 }
 
-QString NombreSinCaso(const QString &carpeta, const QString &nombre)
-{
-    QDir d(carpeta);
-    if (d.exists(nombre))
-        return nombre;
-    for (const QString &n : d.entryList(QDir::Files, QDir::Name))
-        if (IgualSinCasoAscii(n, nombre))
-            return n;
-    return nombre;
-}
-
 bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
 {
     if (h.HostFTP().trimmed().isEmpty())
@@ -228,23 +218,30 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
     TOpcionesFTP o = OpcionesFTPEnlace();
     o.host = h.HostFTP().trimmed();
     o.puerto = puerto;
-    const QString logs = QFileInfo(RutaEnLogs(QStringLiteral("x"))).absolutePath() + QLatin1Char('/');
     // A local log book whose name differs only in case is the one replaced:
     // two files of one log book would not be told apart on the Windows
     // stations of the team.
-    const QString lbk = NombreSinCaso(logs, remoto + QStringLiteral(".lbk"));
-    const QString base = QFileInfo(lbk).completeBaseName();
-    const QString lbh = NombreSinCaso(logs, base + QStringLiteral(".lbh"));
-    const QString tmpLbk = logs + lbk + QStringLiteral(".nuevo"),
-                  tmpLbh = logs + lbh + QStringLiteral(".nuevo");
+    const QString rutaLbk = RutaEnLogsSinCaso(remoto + QStringLiteral(".lbk"));
+    const QString base = QFileInfo(rutaLbk).completeBaseName();
+    const QString rutaLbh = RutaEnLogsSinCaso(base + QStringLiteral(".lbh"));
+    if (!NombreLogDeRed(remoto) || rutaLbk.isEmpty() || rutaLbh.isEmpty()) {
+        orv::ShowMessage(QStringLiteral("Error descargando log por FTP: \"") + remoto +
+                         QStringLiteral("\" no es un nombre de log válido"));
+        h.SetHostFTP(QString());
+        h.LimpiarLogDialogo();
+        h.CursorNormal();
+        return false;
+    }
+    const QString tmpLbk = RutaEnLogs(QFileInfo(rutaLbk).fileName() + QStringLiteral(".nuevo")),
+                  tmpLbh = RutaEnLogs(QFileInfo(rutaLbh).fileName() + QStringLiteral(".nuevo"));
 
     QString error;
     bool ok = false;
     // A book another program of this folder holds is not replaced under it;
     // and from this check until the copy is open here the book is held, so
     // no program opens it while its copy is on the way.
-    RetencionProvisional retencion(logs + lbk);
-    if (LibroRetenidoPorOtro(logs + lbk, &error) || !retencion.Tomar(&error)) {
+    RetencionProvisional retencion(rutaLbk);
+    if (LibroRetenidoPorOtro(rutaLbk, &error) || !retencion.Tomar(&error)) {
         h.SetHostFTP(QString());
         h.LimpiarLogDialogo();
         h.CursorNormal();
@@ -259,10 +256,9 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
     });
     if (ok) {
         // Both arrived: the header first, the contacts last, each by rename.
-        ok = std::rename(QFile::encodeName(tmpLbh).constData(), QFile::encodeName(logs + lbh).constData()) ==
-                 0 &&
-             std::rename(QFile::encodeName(tmpLbk).constData(), QFile::encodeName(logs + lbk).constData()) ==
-                 0;
+        ok =
+            std::rename(QFile::encodeName(tmpLbh).constData(), QFile::encodeName(rutaLbh).constData()) == 0 &&
+            std::rename(QFile::encodeName(tmpLbk).constData(), QFile::encodeName(rutaLbk).constData()) == 0;
         if (!ok)
             error = QStringLiteral("No se pudieron sustituir los ficheros del log");
     }

@@ -107,7 +107,3 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto = 31021);
 // (more than two rows) and the operator's Yes to closing the current log,
 // the log-book window is shown (`mostrarVentanaLogs`); otherwise nothing.
 void ImportardesdeMaster1Click(int filasRejilla, const std::function<void()> &mostrarVentanaLogs);
-
-// The file in `carpeta` named `nombre` without regard to the case of a-z
-// (the exact name first); `nombre` itself when there is none.
-QString NombreSinCaso(const QString &carpeta, const QString &nombre);

@@ -3,6 +3,7 @@
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
 #include "stationlink/link_transport.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/receive_pipeline.h"
 
 namespace
@@ -48,6 +49,18 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
     } else {
         const QString compartido = h.NombreLogRemoto();
         const QString logMaster = ValorEtiqueta(t, QStringLiteral("<LOG:"));
+        if (!logMaster.isEmpty() && !NombreLogDeRed(logMaster)) {
+            // Not a name the log-book dialog would take: nothing of this
+            // PONG is used, least of all as a file name.
+            e.FSincroLogValido = false;
+            e.FSincroPendienteResync = false;
+            if (!(e.FAvisoLogIncorrecto && e.FLogMasterAvisado == logMaster)) {
+                e.FAvisoLogIncorrecto = true;
+                e.FLogMasterAvisado = logMaster;
+                h.NombreLogRechazado(logMaster);
+            }
+            return;
+        }
         if (logMaster.isEmpty()) {
             e.FSincroLogValido = false;
             e.FSincroPendienteResync = false;
@@ -67,9 +80,11 @@ void ProcesarPong(TEstadoVida &e, TAnfitrionVida &h, const QString &Texto)
                 e.FLogMasterAvisado = logMaster;
                 h.AvisoModal(MensajeLogDistinto(compartido, logMaster));
             }
-            h.SalirDeEsclavo();
+            h.MaestroDeOtroLibro();
             return;
         }
+        if (compartido.isEmpty())
+            h.FijarLibro(logMaster);
         if (!e.FSincroLogValido)
             e.FSincroPendienteResync = true;
         e.FSincroLogValido = true;

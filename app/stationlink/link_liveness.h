@@ -61,6 +61,15 @@ class TAnfitrionVida
     virtual void AvisoModal(const QString &texto) = 0;
     // Tick "Desactivado" and leave the slave role.
     virtual void SalirDeEsclavo() = 0;
+    // The master has another log book open than the one this slave names:
+    // it goes on looking for a master of its own book.
+    virtual void MaestroDeOtroLibro() = 0;
+    // A slave that names no book keeps the one of the first master it
+    // links to from then on (another club's master never gives it another).
+    virtual void FijarLibro(const QString &log) = 0;
+    // The master's PONG names its book with something that is not one plain
+    // log-book name: refused, said on the trace and the error output.
+    virtual void NombreLogRechazado(const QString &nombre) = 0;
     virtual void PanelEstado(const QString &texto) = 0;
     // Information balloon "Aviso" (skipped while the program closes).
     virtual void AvisoBandeja(const QString &texto) = 0;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
 #include "stationlink/master_probe.h"
 #include "stationlink/sync_link.h"
@@ -15,11 +16,6 @@ namespace
 {
 
 const QString kAviso = QStringLiteral("Aviso");
-
-QString Ajuste(const char *nombre)
-{
-    return leekey(QString(), QLatin1String(nombre)).trimmed();
-}
 
 QString SiNo(bool v)
 {
@@ -43,6 +39,21 @@ class TVidaRoles : public TAnfitrionVida
     int PendientesBuzon() override { return int(e_.Cola().size()); }
     void AvisoModal(const QString &texto) override { r_.AvisoOperador(texto, 2); }
     void SalirDeEsclavo() override { salir_(); }
+    void MaestroDeOtroLibro() override { r_.OtroLibro(); }
+    void FijarLibro(const QString &log) override
+    {
+        grabakey(RutaConfig(), QStringLiteral("RemoteLog"), log);
+        ::TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"),
+                   QStringLiteral("el esclavo se queda con el log de su maestro: ") + log);
+    }
+    void NombreLogRechazado(const QString &nombre) override
+    {
+        const QString texto = QStringLiteral("el maestro ") + s_.DireccionCliente().trimmed() +
+                              QStringLiteral(" nombra su log \"") + nombre +
+                              QStringLiteral("\", que no es un nombre de log valido: no se usa");
+        ::TrazaSincro(texto);
+        ui_.SalidaError(texto);
+    }
     void PanelEstado(const QString &texto) override { ui_.Panel(4, texto); }
     void AvisoBandeja(const QString &texto) override
     {
@@ -70,6 +81,11 @@ TRolesEnlace::TRolesEnlace(TEnlaceSincro &enlace, TDespachoEnlace &despacho, TSo
                            TAnfitrionRoles &ui)
     : enlace_(enlace), despacho_(despacho), sockets_(sockets), ui_(ui)
 {
+}
+
+QString TRolesEnlace::Ajuste(const char *nombre)
+{
+    return leekey(QString(), QLatin1String(nombre)).trimmed();
 }
 
 QString TRolesEnlace::NombreRol() const
@@ -108,146 +124,6 @@ void TRolesEnlace::PublicarVida()
     enlace_.FSincroLogValido = vida.FSincroLogValido;
     enlace_.FSincroPendienteResync = vida.FSincroPendienteResync;
     enlace_.FLogMaestro = vida.FLogMaestro;
-}
-
-// ---------------------------------------------------------------- addresses
-
-QStringList TRolesEnlace::DireccionesPropias()
-{
-    return ::DireccionesPropias(ui_.DireccionesLocales(),
-                                sockets_.ClienteActivo() ? sockets_.DireccionLocalCliente() : QString());
-}
-
-QStringList TRolesEnlace::DireccionesAnunciables()
-{
-    return ::DireccionesAnunciables(DireccionesPropias());
-}
-
-QString TRolesEnlace::TextoDireccionesPropias()
-{
-    return ::TextoDireccionesPropias(DireccionesAnunciables());
-}
-
-QString TRolesEnlace::IPAnunciada()
-{
-    return ::IPAnunciada(enlace_.FIPPromocion, DireccionesAnunciables());
-}
-
-void TRolesEnlace::AnotarNodoConocido(const QString &direccion)
-{
-    // The address this station's link binds to is its own as well.
-    const QString d = direccion.trimmed();
-    const QString enlace = Ajuste("IPEnlace");
-    if (!enlace.isEmpty() && IgualSinCasoAscii(d, enlace))
-        return;
-    const QString nuevo = ::AnotarNodoConocido(enlace_.FPeersTexto, d, ui_.LocalIPAddress());
-    if (nuevo == enlace_.FPeersTexto)
-        return;
-    enlace_.FPeersTexto = nuevo;
-    grabakey(RutaConfig(), QStringLiteral("NodosConocidos"), nuevo);
-}
-
-void TRolesEnlace::AnotarPeer(const QString &direccion)
-{
-    if (!redesPuestas_) {
-        redes_ = RedesLocalesSistema();
-        redesPuestas_ = true;
-    }
-    if (EnRedesLocales(direccion, redes_))
-        AnotarNodoConocido(direccion);
-    else
-        TrazaSincro(QStringLiteral("Nodo fuera de las redes locales, no se anota: ") + direccion);
-}
-
-bool TRolesEnlace::AceptarPeer(const QString &direccion)
-{
-    if (!redesPuestas_) {
-        redes_ = RedesLocalesSistema();
-        redesPuestas_ = true;
-    }
-    if (EnRedesLocales(direccion, redes_))
-        return true;
-    for (const QString &p : enlace_.FPeersTexto.split(QLatin1Char('|')))
-        if (!p.trimmed().isEmpty() && IgualSinCasoAscii(p.trimmed(), direccion.trimmed()))
-            return true;
-    return false;
-}
-
-bool TRolesEnlace::AdmitirConexion(const QString &direccion)
-{
-    if (!AceptarPeer(direccion)) {
-        TrazaSincro(QStringLiteral("Conexion rechazada de ") + direccion +
-                    QStringLiteral(": fuera de las redes locales y no es un nodo conocido"));
-        return false;
-    }
-    int sinIdentificar = 0;
-    for (int i = 0; i < sockets_.ConexionesServidor(); ++i) {
-        TConexionEnlace *c = sockets_.ConexionServidor(i);
-        if (!c || sockets_.DireccionRemota(c) != direccion)
-            continue;
-        const TBufferTCP *b = despacho_.Buffer(despacho_.IndiceBuffer(c));
-        if (!b || b->Nodo.isEmpty())
-            ++sinIdentificar;
-    }
-    if (sinIdentificar < kMaxSinIdentificarPorDireccion)
-        return true;
-    if (const int n = rechazos_.Anotar(direccion, TDespachoEnlace::AhoraMs()))
-        TrazaSincro(
-            QStringLiteral("Demasiadas conexiones sin identificar (%1 desde %2); rechazo (%3 rechazos)")
-                .arg(sinIdentificar)
-                .arg(direccion)
-                .arg(n));
-    return false;
-}
-
-QStringList TRolesEnlace::CandidatosMaestro()
-{
-    QStringList r = ::CandidatosMaestro(Ajuste("MasterIP"), sockets_.DireccionCliente(), enlace_.FPeersTexto,
-                                        DireccionesPropias());
-    // A master that has just announced itself goes first.
-    if (anunciadoMs_ != 0 && TDespachoEnlace::AhoraMs() - anunciadoMs_ <= kAnuncioVigenteMs) {
-        r.removeIf([this](const QString &d) { return IgualSinCasoAscii(d, anunciado_); });
-        r.prepend(anunciado_);
-    }
-    return r;
-}
-
-int TRolesEnlace::ContarEsclavosActivos(TConexionEnlace *fuera)
-{
-    if (!sockets_.ServidorActivo())
-        return 0;
-    QStringList vivas;
-    for (int i = 0; i < sockets_.ConexionesServidor(); ++i) {
-        TConexionEnlace *c = sockets_.ConexionServidor(i);
-        if (!c || c == fuera || !despacho_.BufferVivo(despacho_.IndiceBuffer(c)))
-            continue;
-        vivas << sockets_.DireccionRemota(c);
-    }
-    return ::ContarEsclavosActivos(vivas);
-}
-
-void TRolesEnlace::ActualizarPanelIP(TConexionEnlace *fuera)
-{
-    if (!M(TMarcaRol::Master))
-        return;
-    const QStringList dirs = DireccionesAnunciables();
-    QString dir;
-    if (!dirs.isEmpty()) {
-        if (enlace_.FIPPanelIdx < 0 || enlace_.FIPPanelIdx >= dirs.size())
-            enlace_.FIPPanelIdx = 0;
-        dir = dirs.at(enlace_.FIPPanelIdx);
-    }
-    const QString n = QStringLiteral("(") + QString::number(ContarEsclavosActivos(fuera)) + QLatin1Char(')');
-    ui_.Panel(9, dir.isEmpty() ? n : QStringLiteral("IP: ") + dir + QLatin1Char(' ') + n);
-}
-
-void TRolesEnlace::RotarPanelIP()
-{
-    if (!M(TMarcaRol::Master))
-        return;
-    const qsizetype n = DireccionesAnunciables().size();
-    enlace_.FIPPanelIdx = n < 2 ? 0 : (enlace_.FIPPanelIdx + 1) % int(n);
-    ActualizarPanelIP(nullptr);
 }
 
 // ------------------------------------------------------------- reconnection
@@ -405,6 +281,9 @@ void TRolesEnlace::Esclavo1Click()
     Poner(TMarcaRol::Esclavo, true);
     Poner(TMarcaRol::Sincronizar, true);
     sockets_.EscucharAnuncios(true);
+    maestroConfigurado_ = direccion;
+    vida.FAvisoLogIncorrecto = false;
+    vida.FLogMasterAvisado.clear();
     ui_.SetImportacionHabilitada(false);
     ui_.Panel(9, QStringLiteral("IP: ") + ui_.LocalIPAddress());
 
@@ -581,108 +460,6 @@ void TRolesEnlace::EscribirCliente(const QString &texto)
     }
 }
 
-QString TRolesEnlace::TextoNuevoMaster(QString *log, QString *ip)
-{
-    const QString ruta = ui_.ArchivoLogActual().trimmed();
-    *log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
-    *ip = IPAnunciada();
-    if (ip->isEmpty())
-        *ip = ui_.LocalIPAddress();
-    return MensajeNuevoMaster(ui_.Operador().trimmed(), *log, *ip, TextoDireccionesPropias(),
-                              enlace_.FSincroNodo);
-}
-
-void TRolesEnlace::EnviarNuevoMaster()
-{
-    if (!EsEsclavo())
-        return;
-    QString log, ip;
-    EscribirCliente(TextoNuevoMaster(&log, &ip));
-    Rol(QStringLiteral("NUEVO_MASTER enviado al maestro: ") + ui_.Operador().trimmed() +
-        QStringLiteral(" log=") + log + QStringLiteral(" ip=") + ip);
-}
-
-void TRolesEnlace::AnunciarMaestro()
-{
-    if (!M(TMarcaRol::Master) || !sockets_.ServidorActivo())
-        return;
-    QStringList destinos;
-    for (const QString &p : enlace_.FPeersTexto.split(QLatin1Char('|')))
-        if (!p.trimmed().isEmpty())
-            destinos << p.trimmed();
-    QString log, ip;
-    sockets_.EnviarAnuncio(destinos, TextoACable(TextoNuevoMaster(&log, &ip)));
-}
-
-void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos)
-{
-    if (!M(TMarcaRol::Esclavo))
-        return;
-    const QString dir = desde.trimmed();
-    const QString t = MayusculasAscii(CableATexto(datos));
-    if (dir.isEmpty() || !t.contains(QLatin1String("<COMMAND:31>NUEVO_MASTER")))
-        return;
-    if (IgualSinCasoAscii(dir, Ajuste("IPEnlace")) || IgualSinCasoAscii(dir, ui_.LocalIPAddress()))
-        return;
-    for (const QString &p : DireccionesPropias())
-        if (IgualSinCasoAscii(dir, p))
-            return;
-    const qint64 ahora = TDespachoEnlace::AhoraMs();
-    if (!AceptarPeer(dir)) {
-        if (const int n = rechazos_.Anotar(dir, ahora))
-            TrazaSincro(
-                QStringLiteral("Anuncio de maestro ignorado de %1: fuera de las redes locales y no es un "
-                               "nodo conocido (%2)")
-                    .arg(dir)
-                    .arg(n));
-        return;
-    }
-    const QString maestro = sockets_.DireccionCliente().trimmed();
-    const bool enlazado = EsEsclavo();
-    // Its own master, also when heard on another of its addresses.
-    const QString nodo = ValorEtiqueta(t, QStringLiteral("<NODE:"));
-    if (enlazado &&
-        (IgualSinCasoAscii(dir, maestro) || (!nodo.isEmpty() && IgualSinCasoAscii(nodo, vida.FNodoMaster))))
-        return;
-    const QString log = ValorEtiqueta(t, QStringLiteral("<LOG:"));
-    AnotarNodoConocido(dir);
-    anunciado_ = dir;
-    anunciadoMs_ = ahora;
-    if (enlazado) {
-        const qint64 mudo = ahora - vida.FSincroUltimoPong;
-        if (vida.FSincroUltimoPong != 0 && mudo <= kMaestroMudoMs) {
-            // Two masters: this slave stays with the one that answers it.
-            if (!anunciosTrazados_.contains(dir)) {
-                anunciosTrazados_ << dir;
-                Rol(QStringLiteral("otro maestro se anuncia en ") + dir + QStringLiteral(" (log ") + log +
-                    QStringLiteral("); sigo con ") + maestro);
-            }
-            return;
-        }
-        const QString texto = QStringLiteral("el maestro %1 no responde desde hace %2 s y %3 se anuncia como "
-                                             "maestro (log %4): me paso a %3")
-                                  .arg(maestro)
-                                  .arg(mudo / 1000)
-                                  .arg(dir, log);
-        Rol(texto);
-        TrazaSincro(texto);
-        vida.FSincroUltimoPong = ahora;
-        CerrarCliente();
-    }
-    if (!Reintentable() || enlace_.FSincroConectando || sockets_.ClienteActivo())
-        return;
-    Rol(QStringLiteral("maestro anunciado en ") + dir + QStringLiteral(" (log ") + log +
-        QStringLiteral("): lo intento ya"));
-    enlace_.FReintento.Adelantar(orv::TickMs());
-    IntentarReconexion();
-}
-
-void TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
-{
-    const QString aviso = ::RecibirNuevoMaster(Datos, Origen, [this](const QString &d) { AnotarPeer(d); });
-    AvisoBandeja(kAviso, aviso, 2);
-}
-
 void TRolesEnlace::RecibirMasterOff(const QString &Datos)
 {
     QString motivo = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<MOTIVO:"));
@@ -731,11 +508,13 @@ QString TRolesEnlace::FirmaLog()
 
 QString TRolesEnlace::MensajePing()
 {
-    return ::MensajePing(enlace_.FSincroNodo, TextoDireccionesPropias());
+    return PingConReto(::MensajePing(enlace_.FSincroNodo, TextoDireccionesPropias()), confianza_.reto);
 }
 
 void TRolesEnlace::ProcesarPong(const QString &Datos)
 {
+    if (!MaestroDeConfianza(Datos))
+        return;
     TVidaRoles h(*this, enlace_, sockets_, ui_, [this] {
         Poner(TMarcaRol::Desactivado, true);
         Desactivado1Click();
@@ -751,13 +530,18 @@ void TRolesEnlace::ProcesarPong(const QString &Datos)
     enlace_.FNodoMaster = vida.FNodoMaster;
     enlace_.FUltimoMasterIP = vida.FUltimoMasterIP;
     PublicarVida();
+    RecordarMaestroProbado();
 }
 
 void TRolesEnlace::AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos)
 {
     const QString nodo = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<NODE:"));
+    retoPing_ = RetoDe(Datos);
     if (!nodo.isEmpty() && IgualSinCasoAscii(nodo, enlace_.FSincroNodo))
         enlace_.RenovarNodo(QStringLiteral("visto desde el esclavo ") + sockets_.DireccionRemota(Socket));
+    // A connection becomes a known node once it names its station.
+    if (!nodo.isEmpty() && sockets_.ServidorActivo())
+        AnotarNodoConocido(sockets_.DireccionRemota(Socket));
     QStringList trazas;
     bool repetido = false;
     const QList<TConexionEnlace *> cerrar = ::AnotarPingEsclavo(
@@ -786,8 +570,9 @@ void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
             otros.append({sockets_.DireccionRemota(c), despacho_.Buffers().at(b).IPs});
         }
     const QString nodo = std::exchange(nodoRepetido_, QString());
-    const QString pong = MensajePong(nodo.isEmpty() ? enlace_.FSincroNodo : nodo, FirmaLog(), log,
-                                     ListaPeersPong(otros, TextoDireccionesPropias()));
+    const QString pong = FirmarPong(MensajePong(nodo.isEmpty() ? enlace_.FSincroNodo : nodo, FirmaLog(), log,
+                                                ListaPeersPong(otros, TextoDireccionesPropias())),
+                                    std::exchange(retoPing_, QString()), ClaveFTPEnlace());
     QString error;
     Socket->Escribir(TextoACable(pong), &error);
 }
@@ -861,9 +646,9 @@ void TRolesEnlace::SincroTimer()
         sockets_.ActivarServidor(&error); // the next tick tries again
     }
     enlace_.SincroEnviarCola();
-    // A slave listens for masters that announce themselves; a master
-    // announces itself every third tick.
-    const bool escucha = sockets_.EscucharAnuncios(M(TMarcaRol::Esclavo));
+    // Slaves and masters listen for masters that announce themselves; a
+    // master announces itself every third tick.
+    const bool escucha = sockets_.EscucharAnuncios(M(TMarcaRol::Esclavo) || M(TMarcaRol::Master));
     if (escucha == anunciosFallidos_) {
         anunciosFallidos_ = !escucha;
         if (!escucha)
@@ -935,7 +720,6 @@ void TRolesEnlace::ServerSocket1ClientConnect(TConexionEnlace *Socket)
 {
     despacho_.ReiniciarBuffer(Socket);
     const QString dir = sockets_.DireccionRemota(Socket);
-    AnotarNodoConocido(dir);
     const int n = ContarEsclavosActivos(nullptr);
     ui_.Panel(4, QStringLiteral("Esclavo ") + dir + QStringLiteral(" (") + QString::number(n) +
                      QLatin1Char(')'));
@@ -990,11 +774,12 @@ void TRolesEnlace::ClientSocket1Connect()
     conexionCliente_ = sockets_.ConexionCliente();
     vida.FNodoMaster.clear();
     vida.FSincroLogValido = false;
-    vida.FAvisoLogIncorrecto = false;
-    vida.FLogMasterAvisado.clear();
+    // (A wrong-book notice stays on record while the slave looks for a
+    // master of its book: said once.)
     vida.FLogMaestro.clear();
     FAvisoErrorConexion = false;
     const QString dir = sockets_.DireccionCliente().trimmed();
+    NuevaConexionMaestro(confianza_, dir, Configurado(dir));
     TrazaSincro(QStringLiteral("Conectado al master ") + dir);
     Rol(QStringLiteral("conectado al master ") + dir + QStringLiteral(" | rol=") + NombreRol() +
         QStringLiteral(" | pendientes=") + QString::number(enlace_.Cola().size()));
@@ -1006,8 +791,9 @@ void TRolesEnlace::ClientSocket1Connect()
         avisadoSinMaestro_ = false;
         ui_.SalidaError(QStringLiteral("el esclavo vuelve a tener maestro: ") + dir);
     }
-    AnotarNodoConocido(dir);
-    if (!dir.isEmpty()) {
+    // Any other master is remembered once its PONG proves it.
+    if (confianza_.configurado) {
+        AnotarNodoConocido(dir);
         if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
             Rol(QStringLiteral("maestro de referencia actualizado a ") + dir);
         grabakey(RutaConfig(), QStringLiteral("MasterIP"), dir);

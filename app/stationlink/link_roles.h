@@ -12,6 +12,7 @@
 #include "stationlink/link_liveness.h"
 #include "stationlink/link_nodes.h"
 #include "stationlink/link_sockets.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/receive_pipeline.h"
 
 #include <QString>
@@ -83,11 +84,11 @@ class TAnfitrionRoles
     // Whether this station may become master (no other master answers).
     // A refusal leaves the menu marks as its outcome says (a slave whose
     // own master answered is a slave again).
-    virtual bool ComprobarPromocion() { return true; }
+    virtual bool ComprobarPromocion() = 0;
     // The master's file server (port 31021) and the slave's resync.
-    virtual bool ArrancarServidorArchivos(QString * /*error*/) { return true; }
-    virtual void PararServidorArchivos() {}
-    virtual void SincroResincronizar() {}
+    virtual bool ArrancarServidorArchivos(QString *error) = 0;
+    virtual void PararServidorArchivos() = 0;
+    virtual void SincroResincronizar() = 0;
 };
 
 class TRolesEnlace : public TManejadorControl, public TEventosSockets
@@ -126,17 +127,20 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     static constexpr qint64 kSinMaestroAvisoMs = 30 * 1000;
 
     // --- A master's announcements ---
-    // A master announces itself (NUEVO_MASTER) by UDP to its known nodes
-    // and its local networks, when it takes the role and every third tick,
-    // so a slave that never learnt the address of the station promoted
-    // after its master died finds it. A slave that is looking for a master
-    // tries an announced one first; one linked to a master that has not
-    // answered its PINGs for this long leaves it for the announced one.
-    static constexpr qint64 kMaestroMudoMs = 12 * 1000;
-    // How long an announced master stays the first candidate.
-    static constexpr qint64 kAnuncioVigenteMs = 30 * 1000;
+    // A master announces itself (NUEVO_MASTER with the club's proof, link_trust.h) by UDP
+    // to its known nodes and its local networks, when it takes the role and
+    // every third tick, so a slave that never learnt the address of the
+    // station promoted after its master died finds it. Slaves and masters
+    // listen: a slave looking for a master tries a proven one of its book
+    // first, and one linked to a master that has not answered its PINGs for
+    // a while leaves it for the announced one; a master that hears another
+    // master of its book leading the club joins it as a slave.
     void AnunciarMaestro();
     void AnuncioRecibido(const QString &desde, const QByteArray &datos) override;
+    // This master joins the master of its book at `direccion` as a slave:
+    // its server closes (its slaves look for a master again and find the
+    // one announced) and its changes reach the leader as a slave's do.
+    void UnirseAlMaestro(const QString &direccion, const QString &log);
 
     // --- Addresses ---
     QStringList DireccionesPropias();
@@ -166,6 +170,13 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     void AvisarErrorConexion();
     QString MensajePing();
     QString FirmaLog();
+
+    // The master has another book open than the one this slave names: it
+    // looks for a master of its own book.
+    void OtroLibro();
+
+    // A setting of config.ini, trimmed.
+    static QString Ajuste(const char *nombre);
 
     // True while the slave's connection to its master is up.
     bool EsEsclavo() const;
@@ -234,18 +245,31 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // A lost master is retried; so is a first connection of a slave role
     // given on the command line.
     bool Reintentable() const;
-    // NUEVO_MASTER naming this station; the log book and address it names.
+    // NUEVO_MASTER naming this station, with the club's proof; the log
+    // book and address it names.
     QString TextoNuevoMaster(QString *log, QString *ip);
-    // The last master that announced itself, and when (monotonic ms; 0
-    // none); the announcers traced, so each is traced once.
-    QString anunciado_;
-    qint64 anunciadoMs_ = 0;
-    QStringList anunciosTrazados_;
+    // The announcements heard, and the trust in the master this slave is
+    // linked to.
+    TEstadoAnuncios anuncios_;
+    TConfianzaMaestro confianza_;
+    // The address the operator (or the settings of "--rol esclavo")
+    // confirmed: a master this slave was configured for.
+    QString maestroConfigurado_;
+    bool Configurado(const QString &direccion) const;
+    // False (and the link to that master closed) when the PONG's sender is
+    // neither configured nor proved itself.
+    bool MaestroDeConfianza(const QString &pong);
+    // MasterIP and a known node for a master that proved itself and holds
+    // this slave's book (once per connection).
+    void RecordarMaestroProbado();
+    // The RETO of the PING just noted, which the PONG answering it proves.
+    QString retoPing_;
     // Since when the slave looks for a master without finding one (0 while
     // linked), and whether it said so.
     qint64 sinMaestroDesde_ = 0;
     bool avisadoSinMaestro_ = false;
     bool anunciosFallidos_ = false;
+    bool anuncioFallido_ = false;
     // The PING just noted came from a second station with another's node
     // id: the PONG that answers it names that id, which tells the sender
     // to take a new one.

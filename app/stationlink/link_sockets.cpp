@@ -336,8 +336,10 @@ bool TSocketsEnlace::EscucharAnuncios(bool activo)
             QByteArray datos(2048, Qt::Uninitialized);
             QHostAddress desde;
             const qint64 n = u->readDatagram(datos.data(), datos.size(), &desde);
+            // A datagram that cannot be read stays pending: leave the loop,
+            // the next datagram's signal comes back here.
             if (n < 0)
-                continue;
+                break;
             datos.truncate(n);
             if (eventos_)
                 eventos_->AnuncioRecibido(TextoDireccion(desde), datos);
@@ -346,14 +348,14 @@ bool TSocketsEnlace::EscucharAnuncios(bool activo)
     return true;
 }
 
-void TSocketsEnlace::EnviarAnuncio(const QStringList &destinos, const QByteArray &datos)
+bool TSocketsEnlace::EnviarAnuncio(const QStringList &destinos, const QByteArray &datos)
 {
     if (!anunciador_) {
         anunciador_ = new QUdpSocket(this);
         if (!escucha_.isNull() && !anunciador_->bind(escucha_, 0)) {
             delete anunciador_;
             anunciador_ = nullptr;
-            return;
+            return false;
         }
     }
     // A station linked on a loopback address has its peers on this machine
@@ -384,4 +386,5 @@ void TSocketsEnlace::EnviarAnuncio(const QStringList &destinos, const QByteArray
         }
     for (const QHostAddress &h : a)
         anunciador_->writeDatagram(datos, h, puerto_);
+    return true;
 }

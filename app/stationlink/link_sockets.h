@@ -41,7 +41,7 @@ class TEventosSockets
     virtual void ClientSocket1Read(const QByteArray &datos) = 0;
     // A datagram on the link's UDP port (a master announcing itself), with
     // the address it came from.
-    virtual void AnuncioRecibido(const QString & /*desde*/, const QByteArray & /*datos*/) {}
+    virtual void AnuncioRecibido(const QString &desde, const QByteArray &datos) = 0;
 };
 
 class TSocketsRol : public TTransporteEnlace
@@ -73,10 +73,11 @@ class TSocketsRol : public TTransporteEnlace
     // A slave listens for them while `activo`; false when the port cannot
     // be taken (the slave then looks for a master only among the addresses
     // it knows).
-    virtual bool EscucharAnuncios(bool /*activo*/) { return true; }
+    virtual bool EscucharAnuncios(bool activo) = 0;
     // A master sends `datos` to each of `destinos` and to the broadcast
-    // address of each local network it is linked on.
-    virtual void EnviarAnuncio(const QStringList & /*destinos*/, const QByteArray & /*datos*/) {}
+    // address of each local network it is linked on; false when it cannot
+    // send at all (its socket cannot bind to the link's address).
+    virtual bool EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) = 0;
 };
 
 // The Qt sockets. The server listens on `escucha` (any address when null),
@@ -121,7 +122,7 @@ class TSocketsEnlace : public QObject, public TSocketsRol
     QString DireccionCliente() const override { return direccionCliente_; }
     QString DireccionLocalCliente() const override;
     bool EscucharAnuncios(bool activo) override;
-    void EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) override;
+    bool EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) override;
 
   private:
     class TConexionTcp;

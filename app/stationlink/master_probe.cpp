@@ -4,6 +4,7 @@
 #include "platform/orv_logs.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
+#include "stationlink/link_trust.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -32,10 +33,12 @@ void AvisoMaestroActivo(const QString &direccion, const QString &log)
 
 bool SondearMaestro(const QString &direccion, QString *log,
                     const std::function<void(const QString &)> &anotarPeer, quint16 puerto,
-                    const QString &local)
+                    const QString &local, const QString &secreto, bool *probado)
 {
     if (log)
         log->clear();
+    if (probado)
+        *probado = false;
     const QString host = direccion.trimmed();
     if (host.isEmpty())
         return false;
@@ -50,7 +53,8 @@ bool SondearMaestro(const QString &direccion, QString *log,
         s.abort();
         return false;
     }
-    const QByteArray ping(kMensajeSondaPing);
+    const QString reto = NuevoReto();
+    const QByteArray ping = TextoACable(PingConReto(QString::fromLatin1(kMensajeSondaPing), reto));
     if (s.write(ping) != ping.size() || !s.waitForBytesWritten(kSondaConexionMs)) {
         s.abort();
         return false;
@@ -72,7 +76,10 @@ bool SondearMaestro(const QString &direccion, QString *log,
         return false;
     if (log)
         *log = ValorEtiqueta(m, QStringLiteral("<LOG:"));
-    if (m.contains(QLatin1String("<PEERS:")) && anotarPeer)
+    const bool prueba = !secreto.isEmpty() && PongProbado(m, reto, secreto);
+    if (probado)
+        *probado = prueba;
+    if (m.contains(QLatin1String("<PEERS:")) && anotarPeer && prueba)
         for (const QString &p : ValorEtiqueta(m, QStringLiteral("<PEERS:")).split(u'|'))
             if (!p.trimmed().isEmpty())
                 anotarPeer(p.trimmed());

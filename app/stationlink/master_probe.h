@@ -23,13 +23,16 @@ constexpr int kSondaConexionMs = 1200;
 constexpr int kSondaRespuestaMs = 1600;
 
 // Probes `direccion`:`puerto` for a master: connect (1200 ms), write the
-// PING, read for up to 1600 ms until "<EOR>". True when the reply is a
-// PONG; *log gets its LOG value (in capitals) and every address of its
-// PEERS goes to `anotarPeer`. Binds to `local` first when it is given (the
+// PING with a fresh challenge, read for up to 1600 ms until "<EOR>". True
+// when the reply is a PONG; *log gets its LOG value (in capitals) and
+// *probado whether it carries the proof of the club's secret `secreto` for
+// that challenge. The addresses of its PEERS go to `anotarPeer` only from
+// a master that proved itself. Binds to `local` first when it is given (the
 // setting IPEnlace). Never raises; blocks the calling thread.
 bool SondearMaestro(const QString &direccion, QString *log,
                     const std::function<void(const QString &)> &anotarPeer = {},
-                    quint16 puerto = kPuertoEnlace, const QString &local = QString());
+                    quint16 puerto = kPuertoEnlace, const QString &local = QString(),
+                    const QString &secreto = QString(), bool *probado = nullptr);
 
 // The window's side of the promotion.
 class TAnfitrionPromocion

@@ -83,14 +83,25 @@ QString RutaPrograma(const QString &nombre)
 
 QString RutaEnLogs(const QString &nombre)
 {
-    QString limpio = nombre;
-    limpio.replace(u'\\', u'/');
-    QStringList partes;
-    for (const QString &p : limpio.split(u'/', Qt::SkipEmptyParts))
-        if (p != QLatin1String(".") && p != QLatin1String(".."))
-            partes << p;
-    const QString ruta = orv::ProgramFolder() + QStringLiteral("logs/") + partes.join(u'/');
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String(".."))
+        return {};
+    for (const QChar c : nombre)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return {};
+    const QString carpeta = orv::ProgramFolder() + QStringLiteral("logs");
+    QDir().mkpath(carpeta);
+    return carpeta + u'/' + nombre;
+}
+
+QString RutaEnLogsSinCaso(const QString &nombre)
+{
+    const QString ruta = RutaEnLogs(nombre);
+    if (ruta.isEmpty() || QFileInfo::exists(ruta))
+        return ruta;
+    const QDir d(QFileInfo(ruta).absolutePath());
+    for (const QString &n : d.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (IgualSinCasoAscii(n, nombre))
+            return RutaEnLogs(n);
     return ruta;
 }
 

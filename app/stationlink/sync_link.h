@@ -32,10 +32,14 @@ class QTimer;
 
 // The program folder with `nombre` after it.
 QString RutaPrograma(const QString &nombre);
-// <program folder>/logs/ + nombre; the folders on the way are made. Parts
-// "." and ".." and a leading separator are dropped from nombre, so the path
-// never leaves the logs folder ("\" counts as a separator too).
+// <program folder>/logs/ + nombre, the folder made when missing: every
+// path of the link under logs/ is built here. Empty when nombre is not one
+// plain file name (empty, "." or "..", a "/" or "\", a control
+// character), so no path built here leaves the logs folder.
 QString RutaEnLogs(const QString &nombre);
+// The same for an existing file whose name equals nombre without regard to
+// the case of a-z (the exact name first); RutaEnLogs(nombre) when none.
+QString RutaEnLogsSinCaso(const QString &nombre);
 // One line "yyyy-mm-dd hh:nn:ss  texto" in Orv_sync.log (1 MiB, then moved
 // aside to ".old"); never fails the caller.
 void TrazaSincro(const QString &texto);

@@ -10,6 +10,7 @@
 #include "stationlink/ftp_client.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/sync_link.h"
 
 #include <QFile>
@@ -669,6 +670,15 @@ TFinResync SincroResincronizar(TPasosResync &p)
         TrazaSync(QStringLiteral("resync cancelado: no se sabe que log comparte este esclavo"));
         return TFinResync::Cancelado;
     }
+    // A name the master gave goes into no path unless it is one plain
+    // log-book name.
+    if (!NombreLogDeRed(L)) {
+        const QString texto =
+            QStringLiteral("resync cancelado: \"") + L + QStringLiteral("\" no es un nombre de log valido");
+        TrazaSync(texto);
+        TrazaSincro(texto);
+        return TFinResync::Cancelado;
+    }
     if (!p.LogValido()) {
         TrazaSync(QStringLiteral("resync cancelado: el maestro no tiene validado el log pedido (") + L +
                   QStringLiteral(")"));
@@ -679,8 +689,7 @@ TFinResync SincroResincronizar(TPasosResync &p)
     // the end of the resync the book is held here, so no program opens it
     // while the master's copy is on the way. A book no lock can guard is
     // not taken either.
-    const QString carpeta = QFileInfo(RutaEnLogs(L + QStringLiteral(".lbk"))).absolutePath();
-    const QString rutaLbk = carpeta + u'/' + NombreSinCaso(carpeta, L + QStringLiteral(".lbk"));
+    const QString rutaLbk = RutaEnLogsSinCaso(L + QStringLiteral(".lbk"));
     RetencionProvisional retencion(rutaLbk);
     if (QString retenido; LibroRetenidoPorOtro(rutaLbk, &retenido) || !retencion.Tomar(&retenido)) {
         p.Panel(QStringLiteral("Error sincronizando: ") + retenido);
@@ -715,11 +724,11 @@ TFinResync SincroResincronizar(TPasosResync &p)
     p.Panel(QStringLiteral("Sincronizando log..."));
     p.ProcesarMensajes();
 
-    const QString logs = QFileInfo(RutaEnLogs(L + QStringLiteral(".remoto.lbk"))).absolutePath() + u'/';
-    const QString remoto = logs + L + QStringLiteral(".remoto.lbk");
-    const QString tumbas = logs + QStringLiteral("sync_tumbas_remoto.dat");
-    const QString realtas = logs + QStringLiteral("sync_realtas_remoto.dat");
-    const QString ediciones = logs + QStringLiteral("sync_ediciones_remoto.dat");
+    const QString remoto = RutaEnLogs(L + QStringLiteral(".remoto.lbk"));
+    const QString cabecera = RutaEnLogs(L + QStringLiteral(".lbh"));
+    const QString tumbas = RutaEnLogs(QStringLiteral("sync_tumbas_remoto.dat"));
+    const QString realtas = RutaEnLogs(QStringLiteral("sync_realtas_remoto.dat"));
+    const QString ediciones = RutaEnLogs(QStringLiteral("sync_ediciones_remoto.dat"));
     QString error;
     try {
         if (!p.Conectar(master, 10000, &error))
@@ -753,10 +762,8 @@ TFinResync SincroResincronizar(TPasosResync &p)
         }
         if (bajado) {
             QString ignorado;
-            if (p.Descargar(L + QStringLiteral(".lbh"), logs + L + QStringLiteral(".lbh"), &ignorado,
-                            nullptr) &&
-                mismo)
-                p.TomarCabecera(logs + L + QStringLiteral(".lbh"));
+            if (p.Descargar(L + QStringLiteral(".lbh"), cabecera, &ignorado, nullptr) && mismo)
+                p.TomarCabecera(cabecera);
             p.Descargar(QStringLiteral("diplomas.orv"), RutaPrograma(QStringLiteral("diplomas.orv")),
                         &ignorado, nullptr);
         }

@@ -33,6 +33,11 @@ class AnfitrionFalso : public TAnfitrionVida
     int PendientesBuzon() override { return 2; }
     void AvisoModal(const QString &t) override { avisos.append(t); }
     void SalirDeEsclavo() override { ++salidas; }
+    int otroLibro = 0;
+    QStringList fijados, rechazados;
+    void MaestroDeOtroLibro() override { ++otroLibro; }
+    void FijarLibro(const QString &l) override { fijados.append(l); }
+    void NombreLogRechazado(const QString &n) override { rechazados.append(n); }
     void PanelEstado(const QString &t) override { panel.append(t); }
     void AvisoBandeja(const QString &t) override { bandeja.append(t); }
     void AnotarPeer(const QString &d) override { peers.append(d); }
@@ -64,6 +69,26 @@ TEST_F(PongEsclavo, SinCampoLogCuentaComoValido)
     EXPECT_EQ(h.salidas, 0);
 }
 
+TEST_F(PongEsclavo, ABookNameThatIsNoPlainNameIsRefusedAndASlaveNamingNoneKeepsItsFirst)
+{
+    for (const char *nombre : {"../../escape", "A/B", "..", ".oculto", "C:\\X", "UNO\tDOS"}) {
+        TEstadoVida v;
+        AnfitrionFalso f;
+        f.compartido.clear();
+        ProcesarPong(v, f, Pong(f.firma, QString::fromLatin1(nombre), QStringLiteral("10.0.0.9")));
+        ProcesarPong(v, f, Pong(f.firma, QString::fromLatin1(nombre), QStringLiteral("10.0.0.9")));
+        EXPECT_FALSE(v.FSincroLogValido) << nombre;
+        EXPECT_TRUE(v.FLogMaestro.isEmpty()) << nombre;
+        EXPECT_EQ(f.rechazados.size(), 1) << nombre << ": said once";
+        EXPECT_TRUE(f.peers.isEmpty() && f.fijados.isEmpty()) << nombre << ": nothing else is taken";
+    }
+    // A slave that names no book keeps its first master's.
+    h.compartido.clear();
+    ProcesarPong(e, h, Pong(h.firma, QStringLiteral("Diario")));
+    EXPECT_EQ(h.fijados, QStringList{QStringLiteral("DIARIO")});
+    EXPECT_TRUE(e.FSincroLogValido);
+}
+
 TEST_F(PongEsclavo, LogVacioOtroLogYLogCorrecto)
 {
     // Empty LOG: message B once, the role is left every time.
@@ -85,7 +110,8 @@ TEST_F(PongEsclavo, LogVacioOtroLogYLogCorrecto)
                                           "Tiene abierto \"DIARIO\".\r\n"
                                           "Abre \"CONCURSO\" en el maestro o cambia el nombre del log\r\n"
                                           "en la conexión del esclavo."));
-    EXPECT_EQ(h.salidas, 4);
+    EXPECT_EQ(h.salidas, 2) << "another club's master does not switch the link off";
+    EXPECT_EQ(h.otroLibro, 2) << "the slave looks for a master of its own book";
     EXPECT_TRUE(h.peers.isEmpty());
 
     // The right log (any case): valid, a resync wanted, the record cleared.

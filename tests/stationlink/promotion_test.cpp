@@ -6,6 +6,8 @@
 #include "platform/dialogs.h"
 #include "platform/text_codec.h"
 #include "stationlink/ftp_client.h"
+#include "stationlink/link_message.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/master_probe.h"
 
 #include <QHash>
@@ -21,15 +23,22 @@ namespace
 class FalsoMaestro
 {
   public:
-    explicit FalsoMaestro(QByteArray respuesta) : respuesta_(std::move(respuesta))
+    explicit FalsoMaestro(QByteArray respuesta)
+        : FalsoMaestro([respuesta](const QByteArray &) { return respuesta; })
+    {
+    }
+    // Answers with what `responder` makes of the PING received.
+    explicit FalsoMaestro(std::function<QByteArray(const QByteArray &)> responder)
+        : responder_(std::move(responder))
     {
         EXPECT_TRUE(servidor_.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&servidor_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *s = servidor_.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     recibido += s->readAll();
-                    if (recibido.contains("<EOR>") && !respuesta_.isEmpty())
-                        s->write(respuesta_);
+                    const QByteArray r = recibido.contains("<EOR>") ? responder_(recibido) : QByteArray();
+                    if (!r.isEmpty())
+                        s->write(r);
                 });
             }
         });
@@ -38,16 +47,19 @@ class FalsoMaestro
     QByteArray recibido;
 
   private:
-    QByteArray respuesta_;
+    std::function<QByteArray(const QByteArray &)> responder_;
     QTcpServer servidor_;
 };
 
-bool Sondear(quint16 puerto, QString *log, QStringList *peers)
+const QString kClaveClub = QStringLiteral("clave-del-club");
+
+bool Sondear(quint16 puerto, QString *log, QStringList *peers, bool *probado = nullptr)
 {
     bool r = false;
     SinCongelar([&] {
         r = SondearMaestro(
-            QStringLiteral(" 127.0.0.1 "), log, [&](const QString &p) { *peers << p; }, puerto);
+            QStringLiteral(" 127.0.0.1 "), log, [&](const QString &p) { *peers << p; }, puerto, QString(),
+            kClaveClub, probado);
     });
     return r;
 }
@@ -56,12 +68,27 @@ TEST(SondearMaestro, OnlyAPongCountsAsAMasterAndItsPeersAreLearnt)
 {
     QString log;
     QStringList peers;
+    const QString pong =
+        "<COMMAND:26>PONG <NODE:3>N01 <SIG:3>0-0 <LOG:6>comun1 <PEERS:22>10.0.0.9| 192.168.1.20<EOR>";
     {
-        FalsoMaestro m(
-            "<COMMAND:26>PONG <NODE:3>N01 <SIG:3>0-0 <LOG:6>comun1 <PEERS:22>10.0.0.9| 192.168.1.20<EOR>");
-        EXPECT_TRUE(Sondear(m.Puerto(), &log, &peers));
-        EXPECT_EQ(m.recibido, QByteArray("<COMMAND:25>PING<EOR>"));
+        // A PONG without the club's proof: a master that answers, whose
+        // peers are not learnt.
+        FalsoMaestro m(TextoACable(pong));
+        bool probado = true;
+        EXPECT_TRUE(Sondear(m.Puerto(), &log, &peers, &probado));
+        EXPECT_TRUE(m.recibido.startsWith("<COMMAND:25>PING")) << m.recibido.toStdString();
+        EXPECT_EQ(RetoDe(CableATexto(m.recibido)).size(), 32);
         EXPECT_EQ(log, QStringLiteral("COMUN1"));
+        EXPECT_FALSE(probado);
+        EXPECT_TRUE(peers.isEmpty());
+    }
+    {
+        FalsoMaestro m([&pong](const QByteArray &ping) {
+            return TextoACable(FirmarPong(pong, RetoDe(CableATexto(ping)), kClaveClub));
+        });
+        bool probado = false;
+        EXPECT_TRUE(Sondear(m.Puerto(), &log, &peers, &probado));
+        EXPECT_TRUE(probado);
         EXPECT_EQ(peers, (QStringList{"10.0.0.9", "192.168.1.20"}));
     }
     struct Caso {

@@ -4,8 +4,10 @@
 // master takes.
 #include "link_fixture.h"
 
+#include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_roles.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/receive_pipeline.h"
 
 #include "platform/settings_store.h"
@@ -90,9 +92,10 @@ struct SocketsPrueba : TSocketsRol {
         escuchaAnuncios = activo;
         return true;
     }
-    void EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) override
+    bool EnviarAnuncio(const QStringList &destinos, const QByteArray &datos) override
     {
         anuncios << qMakePair(destinos, CableATexto(datos));
+        return true;
     }
 
     // The peer's side.
@@ -205,6 +208,8 @@ struct VentanaPrueba : TAnfitrionRoles {
     QStringList DireccionesLocales() override { return {"127.0.0.1", "192.168.1.5"}; }
     QString LocalIPAddress() override { return QStringLiteral("192.168.1.5"); }
     void SincroResincronizar() override { ++resyncs; }
+    bool ArrancarServidorArchivos(QString *) override { return true; }
+    void PararServidorArchivos() override {}
     bool ComprobarPromocion() override
     {
         ++comprobaciones;
@@ -414,7 +419,12 @@ TEST_F(Roles, MasterRoleStartsSendsMasterOffOnlyWithOneLiveSlaveAndStops)
 
     ConexionPrueba *a = red2.Entra("192.168.1.7");
     EXPECT_EQ(anfitrion.paneles.value(4), "Esclavo 192.168.1.7 (1)");
+    EXPECT_TRUE(enlace->FPeersTexto.isEmpty()) << "a known node only once it names its station";
+    despacho.RecibirMensaje(MensajePing("", ""), omEsclavo, a, false);
+    EXPECT_TRUE(enlace->FPeersTexto.isEmpty());
+    despacho.RecibirMensaje(MensajePing("N7", ""), omEsclavo, a, false);
     EXPECT_EQ(enlace->FPeersTexto, "192.168.1.7");
+    a->escrito.clear(); // the PONGs
     ConexionPrueba *b = red2.Entra("192.168.1.8");
     // Two live slaves: no MASTER_OFF, they go on reconnecting.
     ventana.Clic(TMarcaRol::Master);
@@ -550,9 +560,10 @@ TEST_F(Roles, PongStartsGuardarThenListoOrTenSecondsStartTheResync)
     Tick();
     EXPECT_EQ(ventana.resyncs, 2);
 
-    // The wrong log book on the master: warning and off.
+    // The wrong log book on the master: warning, and the slave looks for a
+    // master of its own book.
     DelMaestro(MensajePong("NM", ventana.firma, "OTRO", ""));
-    EXPECT_TRUE(ventana.desactivado && !anfitrion.esclavo);
+    EXPECT_TRUE(anfitrion.esclavo && !roles.EsEsclavo());
     EXPECT_FALSE(enlace->FSincroLogValido);
     EXPECT_TRUE(ventana.mensajes.last().startsWith("El maestro no tiene abierto el log \"CONCURSO\""));
 }
@@ -681,10 +692,15 @@ TEST_F(Roles, TheMasterTakesPeersOfItsOwnNetworksAndKnownNodesOnly)
     enlace->FPeersTexto = "10.1.2.3";
     EXPECT_TRUE(roles.AceptarPeer("10.1.2.3"));
 
-    // A NUEVO_MASTER's addresses are kept only inside the local networks.
+    // A NUEVO_MASTER's addresses are kept only when it proves that its
+    // sender belongs to the club, and only inside the local networks.
     enlace->FPeersTexto.clear();
-    roles.RecibirNuevoMaster(
-        MensajeNuevoMaster("", "CONCURSO", "192.168.1.30", "10.0.0.9|192.168.1.31", "NX"), omEsclavo);
+    const QString nuevo = MensajeNuevoMaster("", "CONCURSO", "192.168.1.30", "10.0.0.9|192.168.1.31", "NX");
+    roles.RecibirNuevoMaster(nuevo, omEsclavo);
+    EXPECT_TRUE(enlace->FPeersTexto.isEmpty());
+    EXPECT_TRUE(ventana.bandeja.isEmpty());
+    roles.RecibirNuevoMaster(FirmarAnuncio(nuevo, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(), 0),
+                             omEsclavo);
     EXPECT_EQ(enlace->FPeersTexto, "192.168.1.30|192.168.1.31");
     EXPECT_EQ(ventana.bandeja.value(0),
               "Aviso|El esclavo 192.168.1.30 se ha pasado a maestro (log CONCURSO). Revisa si ahora hay dos "
@@ -715,9 +731,23 @@ TEST_F(Roles, TheMasterTakesPeersOfItsOwnNetworksAndKnownNodesOnly)
 namespace
 {
 
-QByteArray Anuncio(const QString &log = QStringLiteral("CONCURSO"))
+// A master's announcement as a station of the club signs it (`firmado`), or
+// as a stranger sends it.
+QByteArray Anuncio(const QString &log = QStringLiteral("CONCURSO"), bool firmado = true, int esclavos = 1)
 {
-    return TextoACable(MensajeNuevoMaster("EA4NEW", log, "192.168.1.20", "192.168.1.20", "N1234"));
+    const QString m = MensajeNuevoMaster("EA4NEW", log, "192.168.1.20", "192.168.1.20", "N1234");
+    return TextoACable(
+        firmado ? FirmarAnuncio(m, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(), esclavos) : m);
+}
+
+// The PONG of a master that proves itself for the last PING this slave sent.
+QString PongProbado(const SocketsPrueba &red, const QString &log = QStringLiteral("CONCURSO"))
+{
+    QString reto;
+    for (const QByteArray &b : red.cliente.escrito)
+        if (!RetoDe(CableATexto(b)).isEmpty())
+            reto = RetoDe(CableATexto(b));
+    return FirmarPong(MensajePong("N1234", "0-811C9DC5", log, ""), reto, ClaveFTPEnlace());
 }
 
 TEST_F(Roles, ASlaveLookingForAMasterTriesAnAnnouncedOneAtOnceAndSaysWhenItFindsNone)
@@ -738,13 +768,27 @@ TEST_F(Roles, ASlaveLookingForAMasterTriesAnAnnouncedOneAtOnceAndSaysWhenItFinds
     ASSERT_EQ(red2.intentos.last(), "192.168.1.10");
 
     // Only a master's announcement from a peer of the local networks that
-    // is not this station counts.
+    // is not this station, proving that it belongs to the club, of this
+    // slave's book, counts; a flood of them is one look a second.
     const qsizetype antes = red2.intentos.size();
     roles.AnuncioRecibido("8.8.8.8", Anuncio());
     roles.AnuncioRecibido("192.168.1.5", Anuncio());
     roles.AnuncioRecibido("192.168.1.20", TextoACable(MensajeMasterOff("x")));
+    for (int i = 0; i < 500; ++i)
+        roles.AnuncioRecibido("192.168.1.20", Anuncio("CONCURSO", false));
+    Pasar(1000);
+    roles.AnuncioRecibido("192.168.1.21", Anuncio()); // not its own address
+    roles.AnuncioRecibido("192.168.1.20", Anuncio("OTRO"));
+    Pasar(1000);
+    QByteArray falso = Anuncio();
+    falso.replace("<CALL:6>EA4NEW", "<CALL:6>EA4BAD");
+    roles.AnuncioRecibido("192.168.1.20", falso);
     EXPECT_EQ(red2.intentos.size(), antes);
     EXPECT_EQ(enlace->FPeersTexto, "192.168.1.10");
+    EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.10");
+    EXPECT_LE(Leer("Orv_sync.log").count("Anuncio de maestro ignorado de 192.168.1.20"), 2)
+        << "a flood is traced with its count";
+    Pasar(1000);
 
     // The station promoted announces itself: tried at once, and kept among
     // the known nodes.
@@ -777,6 +821,7 @@ TEST_F(Roles, ASlaveLookingForAMasterTriesAnAnnouncedOneAtOnceAndSaysWhenItFinds
 
 TEST_F(Roles, ALinkedSlaveLeavesAMuteMasterForAnAnnouncedOneButNotALiveOne)
 {
+    grabakey(RutaConfig(), "MasterIP", "192.168.1.10");
     ComoEsclavoConectado();
     DelMaestro(MensajePong("NMASTER", ventana.firma, "CONCURSO", ""));
     Pasar(5000);
@@ -792,7 +837,86 @@ TEST_F(Roles, ALinkedSlaveLeavesAMuteMasterForAnAnnouncedOneButNotALiveOne)
     EXPECT_EQ(red2.intentos.last(), "192.168.1.20");
     EXPECT_TRUE(anfitrion.esclavo);
     red2.Conectar();
+    // Followed, and remembered, once its PONG proves it.
+    EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.10");
+    DelMaestro(PongProbado(red2));
+    EXPECT_TRUE(roles.EsEsclavo());
     EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.20");
+}
+
+TEST_F(Roles, ASlaveSendsNothingToAMasterThatNeitherWasConfiguredNorProvesItself)
+{
+    grabakey(RutaConfig(), "MasterIP", "192.168.1.10");
+    enlace->FPeersTexto = "192.168.1.10|192.168.1.66";
+    ComoEsclavoConectado();
+    ASSERT_FALSE(enlace->SincroEncolar(linktest::MensajeLog("EA4OUT")).isEmpty());
+    red2.Caer();
+    // Its master is away; a known node answers.
+    for (int i = 0; i < 10 && red2.host != "192.168.1.66"; ++i) {
+        Tick();
+        if (red2.conectando && red2.host != "192.168.1.66")
+            red2.Fallar();
+    }
+    ASSERT_EQ(red2.host, "192.168.1.66");
+    red2.cliente.escrito.clear();
+    red2.Conectar();
+    DelMaestro(MensajePong("NX", ventana.firma, "CONCURSO", "10.9.9.9"));
+    Tick(3);
+    EXPECT_FALSE(roles.EsEsclavo()) << "the link to it is closed";
+    for (const QByteArray &b : red2.cliente.escrito)
+        EXPECT_TRUE(CableATexto(b).startsWith("<COMMAND:25>PING")) << b.toStdString();
+    EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.10");
+    EXPECT_FALSE(enlace->FPeersTexto.contains("10.9.9.9"));
+    ASSERT_EQ(ventana.salida.size(), 1);
+    EXPECT_TRUE(ventana.salida[0].contains("no demuestra ser del club")) << ventana.salida[0].toStdString();
+    EXPECT_TRUE(anfitrion.esclavo) << "it goes on looking";
+}
+
+TEST_F(Roles, ASlaveMeetingAMasterOfAnotherBookSaysSoOnceAndKeepsLookingForItsOwn)
+{
+    ComoEsclavoConectado();
+    for (int vez = 0; vez < 3; ++vez) {
+        DelMaestro(MensajePong("NOTRO", ventana.firma, "OTRO", ""));
+        EXPECT_TRUE(anfitrion.esclavo) << "the link stays on";
+        EXPECT_FALSE(roles.EsEsclavo()) << "that master is left";
+        EXPECT_FALSE(enlace->FSincroLogValido);
+        for (int i = 0; i < 5 && !red2.conectando; ++i)
+            Tick();
+        ASSERT_TRUE(red2.conectando) << "it looks again";
+        red2.Conectar();
+    }
+    EXPECT_EQ(ventana.mensajes.size(), 1) << "message A once";
+    DelMaestro(MensajePong("NM", ventana.firma, "CONCURSO", ""));
+    EXPECT_TRUE(enlace->FSincroLogValido);
+}
+
+TEST_F(Roles, AMasterHearingAnotherMasterOfItsBookLeadingTheClubJoinsItAsASlave)
+{
+    anfitrion.archivo = home.file("logs/CONCURSO.lbk");
+    ComoMaestro();
+    ASSERT_TRUE(anfitrion.master);
+    Tick();
+    EXPECT_TRUE(red2.escuchaAnuncios) << "a master listens for other masters";
+    // Another club's master, or one that leads nobody, changes nothing.
+    roles.AnuncioRecibido("192.168.1.20", Anuncio("OTRO", true, 3));
+    Pasar(1000);
+    enlace->FSincroNodo = "N0000";
+    roles.AnuncioRecibido("192.168.1.20", Anuncio("CONCURSO", true, 0));
+    EXPECT_TRUE(anfitrion.master);
+    EXPECT_TRUE(red2.intentos.isEmpty());
+    Pasar(1000);
+    roles.AnuncioRecibido("192.168.1.20", Anuncio("CONCURSO", true, 2));
+    EXPECT_FALSE(anfitrion.master);
+    EXPECT_TRUE(anfitrion.esclavo);
+    EXPECT_FALSE(red2.servidor);
+    ASSERT_EQ(red2.intentos, QStringList{"192.168.1.20"});
+    ASSERT_EQ(ventana.salida.size(), 1);
+    EXPECT_TRUE(ventana.salida[0].contains("otro maestro del log CONCURSO lleva el club en 192.168.1.20"));
+    EXPECT_TRUE(anfitrion.paneles.value(4).contains("192.168.1.20"));
+    red2.Conectar();
+    DelMaestro(PongProbado(red2));
+    EXPECT_TRUE(enlace->FSincroLogValido);
+    EXPECT_EQ(enlace->NombreLogCompartido(), "CONCURSO");
 }
 
 TEST_F(Roles, AMasterAnnouncesItselfToItsKnownNodesEveryThirdTick)
@@ -803,9 +927,11 @@ TEST_F(Roles, AMasterAnnouncesItselfToItsKnownNodesEveryThirdTick)
     EXPECT_EQ(red2.anuncios[0].first, (QStringList{"192.168.1.7", "192.168.1.8"}));
     EXPECT_TRUE(red2.anuncios[0].second.startsWith("<COMMAND:31>NUEVO_MASTER "));
     EXPECT_TRUE(red2.anuncios[0].second.contains("<LOG:8>CONCURSO"));
+    EXPECT_EQ(VerificarAnuncio(red2.anuncios[0].second, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(),
+                               QString(), nullptr),
+              TVeredictoAnuncio::Valido);
     Tick(6);
     EXPECT_EQ(red2.anuncios.size(), 3);
-    EXPECT_FALSE(red2.escuchaAnuncios) << "a master does not listen for other masters";
 }
 
 TEST_F(Roles, ASlaveGivenOnTheCommandLineWithoutALogNameSharesTheMastersAndSaysWhatStopsIt)

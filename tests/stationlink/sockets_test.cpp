@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <functional>
 
@@ -38,7 +39,40 @@ struct Registro : TEventosSockets {
     void ClientSocket1Disconnect() override { eventos << "client disconnect"; }
     void ClientSocket1Error(const QString &) override { eventos << "client error"; }
     void ClientSocket1Read(const QByteArray &d) override { delServidor += d; }
+    QStringList anuncios;
+    void AnuncioRecibido(const QString &desde, const QByteArray &d) override
+    {
+        anuncios << desde + QLatin1Char(' ') + QString::fromLatin1(d);
+    }
 };
+
+TEST(SocketsEnlace, AnnouncementsGoFromTheLinkAddressAndAnAnnouncerThatCannotBindSaysSo)
+{
+    quint16 puerto = 0;
+    {
+        QUdpSocket u;
+        ASSERT_TRUE(u.bind(QHostAddress("127.0.0.1"), 0));
+        puerto = u.localPort();
+    }
+    Registro oye;
+    TSocketsEnlace maestro, esclavo;
+    esclavo.SetEventos(&oye);
+    for (TSocketsEnlace *s : {&maestro, &esclavo}) {
+        s->SetPuerto(puerto);
+    }
+    maestro.SetEscucha(QHostAddress("127.0.0.2"));
+    esclavo.SetEscucha(QHostAddress("127.0.0.3"));
+    ASSERT_TRUE(esclavo.EscucharAnuncios(true));
+    EXPECT_TRUE(maestro.EnviarAnuncio({"127.0.0.3"}, "<COMMAND:31>NUEVO_MASTER <EOR>"));
+    EXPECT_TRUE(Esperar([&] { return !oye.anuncios.isEmpty(); }, 5000));
+    EXPECT_EQ(oye.anuncios.value(0), "127.0.0.2 <COMMAND:31>NUEVO_MASTER <EOR>");
+
+    // A link address this machine does not have: nothing can be sent.
+    TSocketsEnlace ajeno;
+    ajeno.SetPuerto(puerto);
+    ajeno.SetEscucha(QHostAddress("192.0.2.1"));
+    EXPECT_FALSE(ajeno.EnviarAnuncio({"127.0.0.3"}, "x"));
+}
 
 TEST(SocketsEnlace, ServerAndClientExchangeAndReportTheirEvents)
 {

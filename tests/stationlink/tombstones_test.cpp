@@ -216,10 +216,15 @@ TEST(TumbasRutas, PathsStayInsideTheLogsFolder)
     orvtest::TempHome home;
     const QString logs = QDir(home.path()).filePath(QStringLiteral("logs/"));
     EXPECT_EQ(RutaEnLogs(QStringLiteral("sync_tumbas.dat")), logs + QStringLiteral("sync_tumbas.dat"));
-    EXPECT_EQ(RutaEnLogs(QStringLiteral("sub/dir/x.lbk")), logs + QStringLiteral("sub/dir/x.lbk"));
-    EXPECT_TRUE(QDir(logs + QStringLiteral("sub/dir")).exists());
-    EXPECT_EQ(RutaEnLogs(QStringLiteral("../../etc/passwd")), logs + QStringLiteral("etc/passwd"));
-    EXPECT_EQ(RutaEnLogs(QStringLiteral("/abs\\..\\y.lbk")), logs + QStringLiteral("abs/y.lbk"));
+    EXPECT_TRUE(QDir(logs).exists());
+    // Anything but one plain file name gives no path at all.
+    for (const char *n : {"sub/dir/x.lbk", "../../etc/passwd", "/abs\\..\\y.lbk", "..", ".", "", "a\nb"})
+        EXPECT_TRUE(RutaEnLogs(QString::fromLatin1(n)).isEmpty()) << n;
+    // An existing file is found without regard to case.
+    ASSERT_TRUE(orvtest::WriteAll(logs + QStringLiteral("Diario.lbk"), "x"));
+    EXPECT_EQ(RutaEnLogsSinCaso(QStringLiteral("DIARIO.LBK")), logs + QStringLiteral("Diario.lbk"));
+    EXPECT_EQ(RutaEnLogsSinCaso(QStringLiteral("OTRO.lbk")), logs + QStringLiteral("OTRO.lbk"));
+    EXPECT_TRUE(RutaEnLogsSinCaso(QStringLiteral("../Diario.lbk")).isEmpty());
 }
 
 TEST(TumbasRutas, RemoteLogNameFromTheSettingOrTheSlaveChoice)

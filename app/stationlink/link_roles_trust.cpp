@@ -1,0 +1,265 @@
+// The roles' side of the club's trust rules (link_trust.h): the master's
+// signed announcement, what a slave or a master does with one it hears,
+// and whether the master a slave is linked to may be followed.
+#include "stationlink/link_roles.h"
+
+#include "platform/clock.h"
+#include "platform/orv_logs.h"
+#include "platform/settings_store.h"
+#include "stationlink/ftp_server.h"
+#include "stationlink/link_message.h"
+#include "stationlink/master_probe.h"
+#include "stationlink/sync_link.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+// The announcement handling's view of the station.
+class TAnunciosRoles : public TAnfitrionAnuncios
+{
+  public:
+    TAnunciosRoles(TRolesEnlace &r, TEnlaceSincro &e, TSocketsRol &s, TAnfitrionRoles &ui)
+        : r_(r), e_(e), s_(s), ui_(ui)
+    {
+    }
+    qint64 AhoraMs() override { return TDespachoEnlace::AhoraMs(); }
+    qint64 HoraUnix() override { return orv::NowUtc().toSecsSinceEpoch(); }
+    QString Secreto() override { return ClaveFTPEnlace(); }
+    bool EsPropia(const QString &d) override
+    {
+        if (IgualSinCasoAscii(d, TRolesEnlace::Ajuste("IPEnlace")) ||
+            IgualSinCasoAscii(d, ui_.LocalIPAddress()))
+            return true;
+        for (const QString &p : r_.DireccionesPropias())
+            if (IgualSinCasoAscii(d, p))
+                return true;
+        return false;
+    }
+    bool AceptarPeer(const QString &d) override { return r_.AceptarPeer(d); }
+    bool RolEsclavo() override { return ui_.Marca(TMarcaRol::Esclavo); }
+    bool RolMaestro() override { return ui_.Marca(TMarcaRol::Master) && s_.ServidorActivo(); }
+    bool Enlazado() override { return r_.EsEsclavo(); }
+    QString DireccionMaestro() override { return s_.DireccionCliente(); }
+    QString NodoMaestro() override { return r_.vida.FNodoMaster; }
+    qint64 UltimoPongMs() override { return r_.vida.FSincroUltimoPong; }
+    QString LibroPropio() override
+    {
+        if (ui_.Marca(TMarcaRol::Master)) {
+            const QString ruta = ui_.ArchivoLogActual().trimmed();
+            return ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+        }
+        return e_.NombreLogRemoto();
+    }
+    int EsclavosPropios() override { return r_.ContarEsclavosActivos(nullptr); }
+    QString NodoPropio() override { return e_.FSincroNodo; }
+    void TrazaSincro(const QString &texto) override { ::TrazaSincro(texto); }
+    void Rol(const QString &texto) override { ::TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"), texto); }
+
+  private:
+    TRolesEnlace &r_;
+    TEnlaceSincro &e_;
+    TSocketsRol &s_;
+    TAnfitrionRoles &ui_;
+};
+} // namespace
+
+QString TRolesEnlace::TextoNuevoMaster(QString *log, QString *ip)
+{
+    const QString ruta = ui_.ArchivoLogActual().trimmed();
+    *log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
+    *ip = IPAnunciada();
+    if (ip->isEmpty())
+        *ip = ui_.LocalIPAddress();
+    QString ips = TextoDireccionesPropias();
+    if (!ips.split(u'|').contains(*ip))
+        ips = ips.isEmpty() ? *ip : *ip + u'|' + ips;
+    return FirmarAnuncio(MensajeNuevoMaster(ui_.Operador().trimmed(), *log, *ip, ips, enlace_.FSincroNodo),
+                         ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(),
+                         M(TMarcaRol::Master) ? ContarEsclavosActivos(nullptr) : 0);
+}
+
+void TRolesEnlace::EnviarNuevoMaster()
+{
+    if (!EsEsclavo())
+        return;
+    QString log, ip;
+    EscribirCliente(TextoNuevoMaster(&log, &ip));
+    Rol(QStringLiteral("NUEVO_MASTER enviado al maestro: ") + ui_.Operador().trimmed() +
+        QStringLiteral(" log=") + log + QStringLiteral(" ip=") + ip);
+}
+
+void TRolesEnlace::AnunciarMaestro()
+{
+    if (!M(TMarcaRol::Master) || !sockets_.ServidorActivo())
+        return;
+    QStringList destinos;
+    for (const QString &p : enlace_.FPeersTexto.split(QLatin1Char('|')))
+        if (!p.trimmed().isEmpty())
+            destinos << p.trimmed();
+    QString log, ip;
+    const bool enviado = sockets_.EnviarAnuncio(destinos, TextoACable(TextoNuevoMaster(&log, &ip)));
+    if (enviado == anuncioFallido_) {
+        anuncioFallido_ = !enviado;
+        if (!enviado) {
+            const QString texto =
+                QStringLiteral("no se pueden enviar anuncios de maestro desde ") + ip +
+                QStringLiteral(": los esclavos solo lo encuentran en las direcciones que conocen");
+            TrazaSincro(texto);
+            ui_.SalidaError(texto);
+        }
+    }
+}
+
+void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos)
+{
+    TAnunciosRoles h(*this, enlace_, sockets_, ui_);
+    const TDecisionAnuncio d = ::AnuncioRecibido(anuncios_, h, desde, CableATexto(datos));
+    const QString dir = desde.trimmed();
+    if (d.valido && M(TMarcaRol::Esclavo))
+        AnotarNodoConocido(dir);
+    switch (d.accion) {
+    case TAccionAnuncio::Nada:
+        return;
+    case TAccionAnuncio::Unirse:
+        UnirseAlMaestro(dir, d.anuncio.log);
+        return;
+    case TAccionAnuncio::DejarMaestro: {
+        const QString texto = QStringLiteral("el maestro %1 no responde desde hace %2 s y %3 se anuncia como "
+                                             "maestro (log %4): me paso a %3")
+                                  .arg(sockets_.DireccionCliente().trimmed())
+                                  .arg(d.mudoMs / 1000)
+                                  .arg(dir, d.anuncio.log);
+        Rol(texto);
+        TrazaSincro(texto);
+        vida.FSincroUltimoPong = TDespachoEnlace::AhoraMs();
+        CerrarCliente();
+        break;
+    }
+    case TAccionAnuncio::Intentar:
+        break;
+    }
+    if (!Reintentable() || enlace_.FSincroConectando || sockets_.ClienteActivo())
+        return;
+    Rol(QStringLiteral("maestro anunciado en ") + dir + QStringLiteral(" (log ") + d.anuncio.log +
+        QStringLiteral("): lo intento ya"));
+    enlace_.FReintento.Adelantar(orv::TickMs());
+    IntentarReconexion();
+}
+
+void TRolesEnlace::UnirseAlMaestro(const QString &direccion, const QString &log)
+{
+    const QString texto = QStringLiteral("otro maestro del log ") + log +
+                          QStringLiteral(" lleva el club en ") + direccion +
+                          QStringLiteral(": este equipo deja de ser maestro y se une a el como esclavo");
+    Rol(texto);
+    TrazaSincro(texto);
+    ui_.SalidaError(texto);
+    // No MASTER_OFF: this master's slaves look for a master again and find
+    // the one that leads.
+    sockets_.DesactivarServidor();
+    ui_.PararServidorArchivos();
+    Poner(TMarcaRol::Master, false);
+    Poner(TMarcaRol::Desactivado, false);
+    Poner(TMarcaRol::Esclavo, true);
+    Poner(TMarcaRol::Sincronizar, true);
+    ui_.SetImportacionHabilitada(false);
+    ui_.Panel(4, QStringLiteral("Otro maestro lleva el club: me uno a ") + direccion);
+    ui_.Panel(9, QString());
+    enlace_.remoteName = log;
+    // Its first connection may fail as a lost master's does: retried.
+    esclavoPorOpcion_ = true;
+    avisadoPorOpcion_ = true;
+    enlace_.FSincroConectado = false;
+    enlace_.FReintento.Reiniciar();
+    vida.FSincroPendienteResync = true;
+    vida.FAvisoLogIncorrecto = false;
+    vida.FLogMasterAvisado.clear();
+    PublicarVida();
+    maestroConfigurado_.clear();
+    enlace_.FSincroConectando = true;
+    if (!sockets_.ActivarCliente(direccion)) {
+        enlace_.FSincroConectando = false;
+        ArmarReintento();
+    }
+}
+
+void TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
+{
+    // Only a station that proves it belongs to the club adds known nodes
+    // and is announced to the operator.
+    const TVeredictoAnuncio v =
+        VerificarAnuncio(Datos, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(), QString(), nullptr);
+    if (v != TVeredictoAnuncio::Valido) {
+        TrazaSincro(QStringLiteral("NUEVO_MASTER ignorado (") + NombreOrigen(Origen) + QStringLiteral("): ") +
+                    TextoVeredicto(v));
+        return;
+    }
+    const QString aviso = ::RecibirNuevoMaster(Datos, Origen, [this](const QString &d) { AnotarPeer(d); });
+    AvisoBandeja(QStringLiteral("Aviso"), aviso, 2);
+}
+
+bool TRolesEnlace::Configurado(const QString &direccion) const
+{
+    const QString d = direccion.trimmed();
+    return !d.isEmpty() &&
+           (IgualSinCasoAscii(d, maestroConfigurado_) || IgualSinCasoAscii(d, Ajuste("MasterIP")));
+}
+
+bool TRolesEnlace::MaestroDeConfianza(const QString &pong)
+{
+    bool primera = false;
+    const QString dir = sockets_.DireccionCliente().trimmed();
+    switch (VerificarPong(confianza_, pong, ClaveFTPEnlace(), &primera)) {
+    case TVeredictoPong::Configurado:
+        return true;
+    case TVeredictoPong::Probado:
+        if (primera && !confianza_.configurado)
+            Rol(QStringLiteral("el maestro ") + dir + QStringLiteral(" demuestra ser del club"));
+        return true;
+    case TVeredictoPong::Rechazado:
+        break;
+    }
+    if (!confianza_.avisados.contains(dir)) {
+        confianza_.avisados << dir;
+        const QString texto = QStringLiteral("el maestro ") + dir +
+                              QStringLiteral(" no demuestra ser del club (ni es la MasterIP ni prueba el "
+                                             "secreto del enlace): no se le envia nada y se busca otro");
+        Rol(texto);
+        TrazaSincro(texto);
+        ui_.SalidaError(texto);
+    }
+    CerrarCliente();
+    ArmarReintento();
+    return false;
+}
+
+void TRolesEnlace::RecordarMaestroProbado()
+{
+    // A master found among the known nodes or by its announcement is
+    // remembered once it proved itself and holds this slave's book.
+    if (!confianza_.probado || confianza_.configurado || confianza_.recordado || !vida.FSincroLogValido ||
+        !EsEsclavo())
+        return;
+    confianza_.recordado = true;
+    const QString dir = confianza_.direccion;
+    AnotarNodoConocido(dir);
+    if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
+        Rol(QStringLiteral("maestro de referencia actualizado a ") + dir);
+    grabakey(RutaConfig(), QStringLiteral("MasterIP"), dir);
+}
+
+void TRolesEnlace::OtroLibro()
+{
+    // Another club's master on the same LAN: this slave keeps looking for a
+    // master of its own book (message A was said once).
+    const QString dir = sockets_.DireccionCliente().trimmed();
+    Rol(QStringLiteral("el maestro ") + dir +
+        QStringLiteral(" tiene otro log; sigo buscando un maestro del log ") + enlace_.NombreLogRemoto());
+    ui_.Panel(4, QStringLiteral("Buscando un maestro del log ") + enlace_.NombreLogRemoto());
+    vida.FSincroLogValido = false;
+    PublicarVida();
+    CerrarCliente();
+    ArmarReintento();
+}
