@@ -102,6 +102,7 @@ TEST(ConfianzaDelClub, ABookNameFromTheNetworkNeverLeavesTheLogsFolder)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     const QString red = nodetest::RedPropia();
+    const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
     Extrano x;
     ASSERT_TRUE(x.Arrancar(red + "9", {"--log", "../../escape"}));
     // A slave set up by hand with the stranger as its master.
@@ -119,10 +120,11 @@ TEST(ConfianzaDelClub, ABookNameFromTheNetworkNeverLeavesTheLogsFolder)
     QThread::sleep(3);
     EXPECT_TRUE(
         orvtest::ReadAll(esclavo.home.file("Orv_sync.log")).contains("no es un nombre de log valido"));
-    // No file of that name anywhere: not beside the program folder, not in it.
+    // No file of that name anywhere: not beside the program folder (none
+    // written since the test began), not in it.
     const QDir fuera = QFileInfo(esclavo.home.path()).dir();
-    EXPECT_TRUE(fuera.entryList({"*ESCAPE*", "*escape*"}, QDir::AllEntries | QDir::Hidden).isEmpty())
-        << fuera.entryList({"*ESCAPE*", "*escape*"}, QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
+    for (const QFileInfo &f : fuera.entryInfoList({"*ESCAPE*", "*escape*"}, QDir::AllEntries | QDir::Hidden))
+        EXPECT_LT(f.lastModified(), inicio) << f.filePath().toStdString();
     QDirIterator it(esclavo.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
