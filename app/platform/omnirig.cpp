@@ -1,5 +1,6 @@
 #include "platform/omnirig.h"
 
+#include "platform/omnirig_ritmo.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 
@@ -13,9 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -26,29 +25,12 @@ namespace
 {
 
 constexpr int kPollMs = 100;
-// A radio may answer slowly (a rigctld far away over a slow link) and still
-// work: a call is hung only when it has had no answer for kVecesRespuesta
-// times the radio's usual time per answer, and never before kColgadaMs. A
-// release requested meanwhile is then written behind it.
-constexpr qint64 kColgadaMs = 1000;
-constexpr qint64 kVecesRespuesta = 5;
-// A radio that has not answered one call for this long (or for the same
-// multiple of its usual time, when longer) is said not to answer, before
-// the call's own time-out.
-constexpr qint64 kSinRespuestaMs = 3000;
 // How long an answer of a rigctld is awaited before the call fails.
 constexpr int kEsperaRedMs = 10000;
 // A lost connection is opened again at once, then after pauses that double
 // from the first up to the last.
 constexpr qint64 kPrimeraReconexionMs = 500;
 constexpr qint64 kMaxReconexionMs = 8000;
-
-qint64 AhoraMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::atomic<int> g_liveWorkers{0};
 
@@ -62,7 +44,7 @@ void TrazaCAT(const QString &texto)
     static qint64 desde = 0;
     {
         QMutexLocker l(&m);
-        const qint64 ahora = AhoraMs();
+        const qint64 ahora = RitmoAhoraMs();
         if (texto == ultima && ahora - desde < 1000)
             return;
         ultima = texto;
@@ -338,9 +320,9 @@ class HamlibBackend final : public TRigBackend
     static QByteArray LeerLinea(int fd, int esperaMs)
     {
         QByteArray linea;
-        const qint64 hasta = AhoraMs() + esperaMs;
+        const qint64 hasta = RitmoAhoraMs() + esperaMs;
         while (fd >= 0 && linea.size() < 256) {
-            const qint64 queda = hasta - AhoraMs();
+            const qint64 queda = hasta - RitmoAhoraMs();
             if (queda <= 0)
                 return {};
             pollfd p{fd, POLLIN, 0};
@@ -477,24 +459,11 @@ struct TRigLink {
     TOmniRigX *client = nullptr;
     // The radio, for a release written behind a hung call (under mutex).
     std::shared_ptr<TRigBackend> backend;
-    // When the worker entered the call under way (AhoraMs), 0 between
-    // calls, and how many answers of the radio that call waits for.
-    std::atomic<qint64> llamadaDesde{0};
-    std::atomic<int> llamadaRespuestas{1};
-    // The radio's usual time for one answer as measured, 0 until then, and
-    // the slowest of its last answers.
-    std::atomic<qint64> respuestaMs{0};
-    std::atomic<qint64> respuestaLentaMs{0};
-    // The number of the release the call under way carries, 0 for none.
-    std::atomic<quint64> llamadaSuelta{0};
+    // The calls to the radio as timed, and the releases on their way.
+    TRitmoRig ritmo;
+    TSueltasRig sueltas;
     // The client said the radio does not answer (a call hung).
     std::atomic<bool> sinRespuesta{false};
-    // The number of the last release requested: a keying numbered below
-    // it is not sent any more.
-    std::atomic<quint64> ultimaSuelta{0};
-    // The number of the last release written behind a call (by the
-    // client only).
-    std::atomic<quint64> sueltaDetras{0};
 };
 
 class TRigWorker : public QObject
@@ -574,30 +543,25 @@ class TRigWorker : public QObject
     // may be transmitting. A keying a later release overtook is dropped.
     void WriteTx(quint64 numero, bool tx)
     {
-        if (!opened_ || (stopped_ && tx) || (tx && numero < link_->ultimaSuelta))
+        if (!opened_ || (stopped_ && tx) || (tx && link_->sueltas.LlaveAdelantada(numero)))
             return;
-        // Written behind a call after the client went: already on its way.
-        if (stopped_ && !tx && numero <= link_->sueltaDetras)
-            return;
-        // Written behind a call and confirmed already: the radio carried
-        // it out, and its confirmation has gone to the client.
-        if (!tx && numero <= sueltaDetrasHecha_)
+        if (!tx && link_->sueltas.Sobra(numero, stopped_))
             return;
         QString error;
         bool llamado = false;
         if (!tx)
-            link_->llamadaSuelta = numero;
+            link_->sueltas.EnLlamada(numero);
         const bool ok = Disponible(&error) && Llamar(1, [&] {
                             llamado = true;
                             return backend_->SetPtt(tx, &error);
                         });
-        link_->llamadaSuelta = 0;
+        link_->sueltas.EnLlamada(0);
         const bool rechazo = !ok && llamado && backend_->PttRechazado();
         // A release the connection being opened again could not take is
         // carried out as soon as it is open: the radio may be transmitting
         // whether or not whoever asked for it is still there.
         if (!ok && !tx && reconectando_)
-            sueltaEnEspera_ = std::max(sueltaEnEspera_, numero);
+            link_->sueltas.EnEspera(numero);
         Post([numero, ok, error, rechazo, tx](TOmniRigX &c) { c.OnTxDone(numero, ok, error, rechazo, tx); });
         PedirSondeo();
     }
@@ -639,38 +603,20 @@ class TRigWorker : public QObject
     // step is opened again before anything else goes to the radio.
     template <typename Fn> bool Llamar(int respuestas, Fn fn)
     {
-        link_->llamadaRespuestas = std::max(1, respuestas);
-        const qint64 desde = AhoraMs();
-        link_->llamadaDesde = desde;
+        link_->ritmo.EmpiezaLlamada(respuestas);
         const bool ok = fn();
-        link_->llamadaDesde = 0;
-        if (ok && respuestas > 0)
-            Medir((AhoraMs() - desde) / respuestas);
+        link_->ritmo.AcabaLlamada(ok);
         // A radio said not to answer answered: online again before
         // anything it confirmed is told.
         if (ok && link_->sinRespuesta.exchange(false))
             Post([](TOmniRigX &c) { c.OnRespondio(); });
         if (const quint64 n = backend_->SueltaDetrasConfirmada()) {
-            sueltaDetrasHecha_ = std::max(sueltaDetrasHecha_, n);
+            link_->sueltas.ConfirmadaDetras(n);
             Post([n](TOmniRigX &c) { c.OnTxDone(n, true, QString(), false, false); });
         }
         if (opened_ && !reconectando_ && backend_->HayQueReabrir())
             EmpezarReconexion();
         return ok;
-    }
-
-    // The usual answer time: the median of the last few answers, so one
-    // slow answer does not move it and a radio that became slow moves it
-    // within a poll or two.
-    void Medir(qint64 ms)
-    {
-        muestras_[size_t(nMuestras_ % kMuestras)] = ms;
-        ++nMuestras_;
-        const int n = std::min(nMuestras_, kMuestras);
-        std::array<qint64, kMuestras> orden = muestras_;
-        std::sort(orden.begin(), orden.begin() + n);
-        link_->respuestaMs = orden[size_t(n / 2)];
-        link_->respuestaLentaMs = orden[size_t(n - 1)];
     }
 
     // Nothing goes to the radio while its connection is being opened again.
@@ -718,7 +664,7 @@ class TRigWorker : public QObject
             Post([](TOmniRigX &c) { c.OnReconectado(); });
             // The release held meanwhile goes before anything else (its
             // poll follows it).
-            if (const quint64 suelta = std::exchange(sueltaEnEspera_, 0))
+            if (const quint64 suelta = link_->sueltas.TomarEnEspera())
                 WriteTx(suelta, false);
             else
                 Poll();
@@ -741,8 +687,6 @@ class TRigWorker : public QObject
             c, [c, fn = std::move(fn)] { fn(*c); }, Qt::QueuedConnection);
     }
 
-    static constexpr int kMuestras = 5;
-
     std::shared_ptr<TRigLink> link_;
     QThread *thread_;
     std::shared_ptr<TRigBackend> backend_;
@@ -753,13 +697,6 @@ class TRigWorker : public QObject
     bool reconectando_ = false;
     int intentos_ = 0;
     QString motivoReconexion_;
-    // The last release asked for while the connection was being opened
-    // again, 0 for none.
-    quint64 sueltaEnEspera_ = 0;
-    // The last release written behind a call that the radio confirmed.
-    quint64 sueltaDetrasHecha_ = 0;
-    std::array<qint64, kMuestras> muestras_{};
-    int nMuestras_ = 0;
     // The client's writes carried out so far (see TRigX::LecturaAlDia).
     quint64 escritas_ = 0;
 };
@@ -793,12 +730,12 @@ void TRigX::CheckOnline() const
 
 qint64 TRigX::RespuestaMs() const
 {
-    return owner_->link_ ? qint64(owner_->link_->respuestaMs) : 0;
+    return owner_->link_ ? owner_->link_->ritmo.UsualMs() : 0;
 }
 
 qint64 TRigX::RespuestaLentaMs() const
 {
-    return owner_->link_ ? qint64(owner_->link_->respuestaLentaMs) : 0;
+    return owner_->link_ ? owner_->link_->ritmo.LentaMs() : 0;
 }
 
 bool TRigX::Reconectando() const
@@ -841,7 +778,7 @@ void TRigX::SetTx(int pm)
     const bool tx = pm == PM_TX;
     const quint64 numero = ++txPedido_;
     if (!tx)
-        owner_->link_->ultimaSuelta = numero;
+        owner_->link_->sueltas.Pedida(numero);
     owner_->Queue([tx, numero](TRigWorker &w) { w.WriteTx(numero, tx); });
     if (!tx)
         owner_->VigilarLlamada();
@@ -876,11 +813,11 @@ TOmniRigX::~TOmniRigX()
         if (rig1_.tx_ == PM_TX) {
             rig1_.tx_ = PM_RX;
             const quint64 numero = ++rig1_.txPedido_;
-            link_->ultimaSuelta = numero;
+            link_->sueltas.Pedida(numero);
             Queue([numero](TRigWorker &w) { w.WriteTx(numero, false); });
         }
-        if (link_->llamadaDesde != 0)
-            SoltarDetras();
+        if (link_->ritmo.EnLlamada())
+            SoltarDetras(link_->sueltas.ParaEscribirDetras());
     }
     {
         QMutexLocker lock(&link_->mutex);
@@ -997,29 +934,20 @@ void TOmniRigX::VigilarLlamada()
 {
     if (!link_ || !connected_)
         return;
-    const qint64 desde = link_->llamadaDesde;
-    if (desde == 0)
-        return;
-    const qint64 dura = AhoraMs() - desde;
-    // The call's usual time: its answers at the radio's usual pace.
-    const qint64 usual = kVecesRespuesta * link_->respuestaMs * link_->llamadaRespuestas;
-    if (dura > std::max(kSinRespuestaMs, usual) && rig1_.status_ == ST_ONLINE) {
+    const TRitmoRig &ritmo = link_->ritmo;
+    if (ritmo.SinRespuesta() && rig1_.status_ == ST_ONLINE) {
         link_->sinRespuesta = true;
-        SetStatus(ST_NOTRESPONDING,
-                  QStringLiteral("El transceptor no responde desde hace %1 s").arg(dura / 1000));
+        SetStatus(
+            ST_NOTRESPONDING,
+            QStringLiteral("El transceptor no responde desde hace %1 s").arg(ritmo.LlamadaDuraMs() / 1000));
     }
-    const quint64 suelta = link_->ultimaSuelta;
-    if (dura > std::max(kColgadaMs, usual) && suelta > link_->sueltaDetras && suelta > rig1_.txConfirmado_)
-        SoltarDetras();
+    if (ritmo.Colgada())
+        SoltarDetras(link_->sueltas.ParaEscribirDetras(rig1_.txConfirmado_));
 }
 
-void TOmniRigX::SoltarDetras()
+void TOmniRigX::SoltarDetras(quint64 suelta)
 {
-    const quint64 suelta = link_->ultimaSuelta;
-    // The call under way is that release (or a later one): the radio
-    // carries it out when it answers, and one more behind it would only
-    // hold its answer back.
-    if (suelta <= link_->sueltaDetras || suelta <= link_->llamadaSuelta)
+    if (suelta == 0)
         return;
     std::shared_ptr<TRigBackend> b;
     {
@@ -1028,7 +956,7 @@ void TOmniRigX::SoltarDetras()
     }
     if (!b || !b->EscribirSueltaDetras(suelta))
         return;
-    link_->sueltaDetras = suelta;
+    link_->sueltas.EscritaDetras(suelta);
 }
 
 void TOmniRigX::OnReconectando(int intento, const QString &error)

@@ -260,8 +260,8 @@ class TOmniRigX : public QObject
     // than usual is said not to answer, and a release requested meanwhile
     // is written behind the hung call.
     void VigilarLlamada();
-    // Writes the release behind the call under way, once per release.
-    void SoltarDetras();
+    // Writes release `suelta` (0: none) behind the call under way.
+    void SoltarDetras(quint64 suelta);
 
     TRigX rig1_{this};
     std::shared_ptr<TRigLink> link_;
