@@ -720,6 +720,7 @@ void CKalviCtrl::DoDem()
     p.metricSqMfsk = m_MetricSqMFSK;
     p.blockSize = kBlockSize;
     p.sampleRate = m_SampleFreq;
+    p.silent = std::all_of(m_FFTIn, m_FFTIn + kBlockSize, [](double x) { return x == 0.0; }) ? 1 : 0;
     for (CRxSet &rx : m_RxSet) {
         if (rx.m_pDem)
             CalcStgFFT(rx, m_Spectrum, p);

@@ -109,8 +109,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     rx.m_CaptureFreq = c;
     rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
     if (bpsk)
-        TrackDrift(rx, c, !e.alone, p);
-    if (bpsk && c != 0.0 && !e.alone && rx.m_pDem->BpskLocked())
+        TrackDrift(rx, c, e.others, p);
+    if (bpsk && c != 0.0 && e.others && rx.m_pDem->BpskLocked())
         rx.m_NeighbourBlocks = kNeighbourBlocks;
     else if (bpsk && rx.m_NeighbourBlocks > 0)
         rx.m_NeighbourBlocks--;

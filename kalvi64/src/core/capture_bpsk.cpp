@@ -68,6 +68,21 @@ constexpr int kBpskDriftBlocks = 32;
 constexpr double kBpskDriftRate = 0.5;
 constexpr double kBpskDriftRest = 2.5; // Hz, RMS about the fit
 constexpr double kBpskDriftSure = 4.0;
+// Of several signals in the capture's window the one nearest the click is
+// taken when every other lies this far or further from the click: the
+// click then tells them apart.
+constexpr double kNeighbourClearHz = 35.0;
+// Two tops of the summed power are two signals only where it dips between
+// them below this share of the lower top.
+constexpr double kHumpDip = 0.7;
+// The weaker line of an idle among others: at least this share of the
+// stronger one's power.
+constexpr double kBpskIdleLineShare = 0.25;
+// A neighbour that makes the window a crowd stands out at least this share
+// of the signal's own power; a lone signal is the plain estimate's.
+constexpr double kNeighbourShare = 0.3;
+// Bins from the middle of a hump of data within which its strongest bin lies.
+constexpr int kDataPeakBins = 2;
 
 // Position of a spectral line whose strongest bin is i, in bins, from the
 // ratio of its larger neighbour to it as the block's Hann window shapes a
@@ -155,6 +170,190 @@ bool AnotherSignal(const std::vector<double> &power, double centre, double noise
     return false;
 }
 
+// The power standing out of the noise within `reach` bins of `centre`,
+// whose centre of power `centre` becomes (the window follows it with
+// sub-bin resolution; its edges weigh their bins by how much of them it
+// covers).
+double Centroid(const std::vector<double> &power, double noise, double reach, double &centre)
+{
+    const int count = static_cast<int>(power.size());
+    double within = 0.0;
+    for (int pass = 0; pass < 4; pass++) {
+        double weight = 0.0, moment = 0.0;
+        for (int i = 0; i < count; i++) {
+            const double w = std::clamp(reach + 0.5 - std::fabs(i - centre), 0.0, 1.0) *
+                             std::max(0.0, power[static_cast<size_t>(i)] - noise);
+            weight += w;
+            moment += w * i;
+        }
+        if (weight <= 0.0)
+            return 0.0;
+        centre = moment / weight;
+        within = weight;
+    }
+    return within;
+}
+
+// The idle nearest the click among the lines of the window of bin powers:
+// two lines a symbol rate ('sep' bins) apart, the weaker not far under the
+// stronger; taken when it lies within the capture's reach of the click
+// (bin `click`) and no other line as strong lies nearer the click than a
+// neighbour 35 Hz or more from it shows one. Centre in bins, not found when
+// there is none or the choice is not clear.
+IdleLines NearestIdle(const std::vector<double> &power, double noise, double sep, double click, double binHz,
+                      double level)
+{
+    const int count = static_cast<int>(power.size());
+    std::vector<int> lines;
+    for (int i = 1; i < count - 1; i++) {
+        const double v = power[static_cast<size_t>(i)];
+        if (v >= level && v >= power[static_cast<size_t>(i - 1)] && v > power[static_cast<size_t>(i + 1)])
+            lines.push_back(i);
+    }
+    IdleLines best;
+    int pair[2] = {-1, -1};
+    double strongest = 0.0;
+    for (size_t a = 0; a < lines.size(); a++)
+        for (size_t b = a + 1; b < lines.size(); b++) {
+            const int la = lines[a], lb = lines[b];
+            const double xa = LinePosition(power, la, noise), xb = LinePosition(power, lb, noise);
+            if (std::fabs(xb - xa - sep) > 0.5)
+                continue;
+            const double va = power[static_cast<size_t>(la)], vb = power[static_cast<size_t>(lb)];
+            const double weaker = std::min(va, vb);
+            if (weaker < kBpskIdleLineShare * std::max(va, vb) || weaker < kBpskLineOverNoise * noise)
+                continue;
+            // A line that also pairs with one on its other side may be
+            // either idle's.
+            const auto paired = [&](int line, int side) {
+                for (int k : lines)
+                    if ((k - line) * side > 0 && std::fabs(std::fabs(LinePosition(power, k, noise) -
+                                                                     LinePosition(power, line, noise)) -
+                                                           sep) <= 0.5)
+                        return true;
+                return false;
+            };
+            if (paired(la, -1) || paired(lb, 1))
+                continue;
+            const double centre = (xa + xb) / 2.0;
+            if (!best.found || std::fabs(centre - click) < std::fabs(best.centre - click)) {
+                best = {true, centre, weaker};
+                pair[0] = la;
+                pair[1] = lb;
+                strongest = std::max(va, vb);
+            }
+        }
+    if (!best.found || std::fabs(best.centre - click) * binHz > stg::kCaptureHz + stg::kCaptureAgree)
+        return {};
+    // A neighbour's idle, and its data's strongest bins, lie half a symbol
+    // rate from its middle, a bin either way.
+    const double clear = kNeighbourClearHz / binHz - sep / 2.0 - 1.0;
+    bool others = false;
+    for (int i : lines) {
+        if (std::abs(i - pair[0]) <= 1 || std::abs(i - pair[1]) <= 1 ||
+            power[static_cast<size_t>(i)] <= kBpskOtherShare * strongest)
+            continue;
+        if (std::fabs(i - click) < clear)
+            return {};
+        others = others || power[static_cast<size_t>(i)] >= kNeighbourShare * strongest;
+    }
+    return others ? best : IdleLines{};
+}
+
+// The signal nearest the click (bin `click`) among several in the window
+// of bin powers: an idle's two lines (NearestIdle), else the humps of
+// data, each standing out as the power over the noise summed over a
+// signal's width (`reach` bins either side) with its strongest bin clearly
+// over the noise and near its middle. The nearest is taken when it lies
+// within the capture's reach of the click and every other lies
+// kNeighbourClearHz or more from the click (a hump rising to the window's
+// edge is one). Centre in bins, 0 when there is none or the choice is not
+// clear.
+stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vector<double> &current,
+                                double noise, double sep, double reach, double click, double binHz)
+{
+    const int count = static_cast<int>(power.size());
+    const int r = static_cast<int>(reach);
+    const double level = noise * std::pow(10.0, kBpskCaptureLevel / 1090.0);
+    const IdleLines idle = NearestIdle(power, noise, sep, click, binHz, level);
+    if (idle.found) {
+        const IdleLines now = NearestIdle(current, noise, sep, click, binHz, level);
+        return {idle.centre,
+                true,
+                idle.weaker >= kBpskStrongLine * noise,
+                now.found && std::fabs(now.centre - idle.centre) * binHz <= kBpskConfirmHz,
+                true,
+                true};
+    }
+    std::vector<double> hump(static_cast<size_t>(count), 0.0);
+    for (int i = 0; i < count; i++)
+        for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
+            hump[static_cast<size_t>(i)] += std::max(0.0, power[static_cast<size_t>(j)] - noise);
+    std::vector<int> tops;
+    for (int i = 0; i < count; i++) {
+        const double v = hump[static_cast<size_t>(i)];
+        if ((i > 0 && v < hump[static_cast<size_t>(i - 1)]) ||
+            (i < count - 1 && v <= hump[static_cast<size_t>(i + 1)]))
+            continue;
+        double peak = 0.0;
+        for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
+            peak = std::max(peak, power[static_cast<size_t>(j)]);
+        if (peak >= level)
+            tops.push_back(i);
+    }
+    // A hump that dips little between two tops is one signal: the stronger
+    // top stands for it.
+    for (size_t k = 1; k < tops.size();) {
+        const int a = tops[k - 1], b = tops[k];
+        const double valley = *std::min_element(hump.begin() + a, hump.begin() + b + 1);
+        const double lower = std::min(hump[static_cast<size_t>(a)], hump[static_cast<size_t>(b)]);
+        if (valley >= kHumpDip * lower) {
+            tops.erase(tops.begin() +
+                       static_cast<std::ptrdiff_t>(
+                           hump[static_cast<size_t>(a)] < hump[static_cast<size_t>(b)] ? k - 1 : k));
+        } else {
+            k++;
+        }
+    }
+    if (tops.size() < 2)
+        return {};
+    const auto away = [&](int i) { return std::fabs(i - click) * binHz; };
+    const int best =
+        *std::min_element(tops.begin(), tops.end(), [&](int a, int b) { return away(a) < away(b); });
+    if (std::none_of(tops.begin(), tops.end(), [&](int i) {
+            return i != best &&
+                   hump[static_cast<size_t>(i)] >= kNeighbourShare * hump[static_cast<size_t>(best)];
+        }))
+        return {};
+    if (away(best) > stg::kCaptureHz + stg::kCaptureAgree)
+        return {};
+    for (int i : tops)
+        if (i != best && away(i) < kNeighbourClearHz)
+            return {};
+    // One signal's hump falls away on both sides within the clear distance;
+    // two signals nearer each other merge into one that does not.
+    const int clearBins = static_cast<int>(kNeighbourClearHz / binHz);
+    const double dip = kHumpDip * hump[static_cast<size_t>(best)];
+    const auto falls = [&](int side) {
+        for (int i = best + side; i >= 0 && i < count && std::abs(i - best) <= clearBins; i += side)
+            if (hump[static_cast<size_t>(i)] <= dip)
+                return true;
+        return false;
+    };
+    if (!falls(-1) || !falls(1))
+        return {};
+    // Data's strongest bins lie near its middle; a top between two signals'
+    // near sides has them at its edges.
+    const int from = std::max(0, best - r), to = std::min(count - 1, best + r);
+    const int peak =
+        static_cast<int>(std::max_element(power.begin() + from, power.begin() + to + 1) - power.begin());
+    double centre = best;
+    if (std::abs(peak - best) > kDataPeakBins || Centroid(power, noise, reach, centre) <= 0.0 ||
+        std::fabs(centre - best) > 1.0)
+        return {};
+    return {centre, false, false, false, true, true};
+}
+
 } // namespace
 
 namespace stg
@@ -169,7 +368,12 @@ namespace stg
 // weighing window following the centre it finds with sub-bin resolution.
 // None when nothing stands out clearly or what does is not one signal of
 // the channel's width.
-BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+// The window of the capture around f: bin powers of this block and of the
+// blocks before it averaged (the channel keeps their spectra for the next
+// blocks), from bin `lo` on; false while the first blocks of a channel have
+// not settled its noise level yet.
+bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int &lo,
+                   std::vector<double> &power, std::vector<double> &current)
 {
     std::vector<int> &past = rx.m_CaptureSpectra;
     const size_t n = static_cast<size_t>(p.bins);
@@ -178,9 +382,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     const size_t blocks = past.size() / n;
     const double half = rx.m_Speed * 0.5;
     // Room for the far line of a signal kCaptureHz off and its neighbours.
-    const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p) - 3);
+    lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p) - 3);
     const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 3);
-    std::vector<double> power, current;
     if (hi - lo >= 8) {
         for (int k = lo; k <= hi; k++) {
             const double now = SpectrumPower(sp[k], p.logScale);
@@ -194,17 +397,37 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     if (blocks + 1 >= kBpskCaptureBlocks)
         past.erase(past.begin(), past.begin() + static_cast<std::ptrdiff_t>(n));
     past.insert(past.end(), sp, sp + n);
-    // The first blocks of a channel have not settled its noise level yet.
-    if (power.empty() || blocks + 1 < kBpskCaptureBlocks)
+    return !power.empty() && blocks + 1 >= kBpskCaptureBlocks;
+}
+
+BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    int lo = 0;
+    std::vector<double> power, current;
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current))
         return {};
+    const double half = rx.m_Speed * 0.5;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
     const double sep = rx.m_Speed * p.fftSize / p.fftRate;
     const auto hz = [&](double bin) { return (lo + bin) * p.fftRate / p.fftSize; };
+    const double reach = half * p.fftSize / p.fftRate + 2.0;
+    const double click = (rx.m_SetFreq - lo * p.fftRate / p.fftSize) * p.fftSize / p.fftRate;
+    // Of several signals in the window the one nearest the click, when it
+    // is unmistakable; else what the window showed.
+    const auto nearest = [&](BpskEstimate e) {
+        if (e.hz != 0.0 && e.alone)
+            return e;
+        const BpskEstimate n = NearestSignal(power, current, noise, sep, reach, click, p.fftRate / p.fftSize);
+        if (n.hz == 0.0)
+            return e;
+        return BpskEstimate{hz(n.hz), n.idle, n.strong, n.confirmed, true, true};
+    };
     // A strong idle is placed by this block alone, a block or two sooner.
     const IdleLines now = FindIdle(current, noise, sep);
-    if (now.found && now.weaker >= kBpskStrongLine * noise)
-        return {hz(now.centre), true, true, false,
-                !AnotherSignal(current, now.centre, noise, kBpskOtherOverNoiseNow, sep)};
+    if (now.found && now.weaker >= kBpskStrongLine * noise) {
+        const bool alone = !AnotherSignal(current, now.centre, noise, kBpskOtherOverNoiseNow, sep);
+        return nearest({hz(now.centre), true, true, false, alone, !alone});
+    }
 
     const int count = static_cast<int>(power.size());
     const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
@@ -212,14 +435,16 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
         return {};
 
     const IdleLines idle = FindIdle(power, noise, sep);
-    if (idle.found)
-        return {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise,
-                now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <= kBpskConfirmHz,
-                !AnotherSignal(power, idle.centre, noise, kBpskLineOverNoise, sep)};
+    if (idle.found) {
+        const bool alone = !AnotherSignal(power, idle.centre, noise, kBpskLineOverNoise, sep);
+        return nearest(
+            {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise,
+             now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <= kBpskConfirmHz,
+             alone, !alone});
+    }
 
     // Data.
     const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
-    const double reach = half * p.fftSize / p.fftRate + 2.0;
     const int r = static_cast<int>(reach);
     double best = -1.0, centre = 0.0;
     for (int i = 0; i < count; i++) {
@@ -234,23 +459,27 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     double total = 0.0;
     for (int i = 0; i < count; i++)
         total += excess(i);
-    double within = 0.0;
-    for (int pass = 0; pass < 4; pass++) {
-        double weight = 0.0, moment = 0.0;
-        for (int i = 0; i < count; i++) {
-            // The window's edges weigh their bins by how much of them it covers.
-            const double w = std::clamp(reach + 0.5 - std::fabs(i - centre), 0.0, 1.0) * excess(i);
-            weight += w;
-            moment += w * i;
-        }
-        if (weight <= 0.0)
-            return {};
-        centre = moment / weight;
-        within = weight;
-    }
-    if (within < kBpskCaptureShare * total)
+    const double within = Centroid(power, noise, reach, centre);
+    if (within <= 0.0)
         return {};
-    return {hz(centre), false, false, false, !AnotherSignal(power, centre, noise, kBpskLineOverNoise, sep)};
+    if (within < kBpskCaptureShare * total)
+        return nearest({});
+    const bool alone = !AnotherSignal(power, centre, noise, kBpskLineOverNoise, sep);
+    return nearest({hz(centre), false, false, false, alone, !alone});
+}
+
+double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    int lo = 0;
+    std::vector<double> power, current;
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current))
+        return 0.0;
+    const double binHz = p.fftRate / p.fftSize;
+    const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
+    const double reach = rx.m_Speed * 0.5 / binHz + 2.0;
+    const double click = rx.m_SetFreq / binHz - lo;
+    const BpskEstimate e = NearestSignal(power, current, noise, rx.m_Speed / binHz, reach, click, binHz);
+    return e.hz != 0.0 ? (lo + e.hz) * binHz : 0.0;
 }
 
 // Follows the BPSK capture's estimates block by block and tells a station

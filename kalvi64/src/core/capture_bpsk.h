@@ -31,12 +31,19 @@ struct BpskEstimate {
     bool idle = false;
     bool strong = false;    // the idle's weaker line stands well over the noise
     bool confirmed = false; // this block alone shows the idle where the average does
-    bool alone = true;      // no other signal stands out in the window
+    bool alone = true;      // no other signal stands out near enough to be taken for it
+    bool others = false;    // another signal stands out in the window
 };
 
 // The estimate of this block (the channel keeps the spectra of the blocks
 // before it for the next ones).
 BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f);
+
+// Of several signals in the capture's window the one nearest the click,
+// when the others lie far enough from the click to tell them apart, from
+// the spectrum averaged over a few blocks (kept in the channel as BPSK's
+// estimate keeps it); Hz, 0 for none. QPSK's data spreads as BPSK's does.
+double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f);
 
 // Follows the estimates block by block (c, 0 for none; others: the window
 // showed another signal beside it) and keeps the carrier off a station

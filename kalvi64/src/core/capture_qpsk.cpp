@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/capture.h"
+#include "core/capture_bpsk.h"
 #include "core/rx_set.h"
 
 namespace
@@ -22,11 +23,16 @@ namespace stg
 // one line of its idle) in the window, which reads as a signal within it:
 // the carrier moved off the clicked station to sit between the two, where
 // the decoder read neither, until the other station's over ended.
-double QpskCaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f)
+double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
 {
+    // Among neighbours the window holds more than one signal: the one
+    // nearest the click, when the others are far enough from it. Not from
+    // 62.5 Bd on: the signal's own width then reaches as far from its
+    // middle as the neighbours lie from the click.
+    const double nearest = rx.m_Speed < kQpskEarlyTrackBaud ? NearestCaptureFreq(rx, sp, p, f) : 0.0;
     const double c = CaptureFreq(sp, p, rx, f);
     if (c == 0.0)
-        return 0.0;
+        return nearest;
     const double wide = CaptureFreq(sp, p, rx, f, rx.m_Speed);
     return wide != 0.0 && std::fabs(wide - c) <= rx.m_Speed / 8.0 ? c : 0.0;
 }

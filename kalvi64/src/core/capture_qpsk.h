@@ -13,7 +13,7 @@ namespace stg
 // QPSK from this symbol rate tracks a clear signal from the start.
 constexpr double kQpskEarlyTrackBaud = 62.5;
 
-double QpskCaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f);
+double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f);
 double QpskCaptureStep(CRxSet &rx, double est);
 bool QpskTurn(CRxSet &rx, double est);
 bool QpskEighth(CRxSet &rx, double est);

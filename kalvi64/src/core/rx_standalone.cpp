@@ -1,6 +1,8 @@
 // CRxStandalone: one receive channel fed from a recording (11025 Hz).
 #include "core/rx_standalone.h"
 
+#include <algorithm>
+
 #include "core/dsp_types.h"
 #include "core/mfsk_params.h"
 #include "core/modes.h"
@@ -97,6 +99,8 @@ void CRxStandalone::Block()
         return;
     m_FFT.Calc(m_Block, m_Stg.bins, kFFTScale, kFFTSmoothing, m_Spectrum);
     m_Stg.logScale = m_FFT.m_Type == 0;
+    m_Stg.silent =
+        std::all_of(std::begin(m_Block), std::end(m_Block), [](double x) { return x == 0.0; }) ? 1 : 0;
     CalcStgFFT(m_Rx, m_Spectrum, m_Stg);
     if (m_Rx.m_AFC) {
         CDEMFSK &dem = *m_Rx.m_pDem;

@@ -275,7 +275,12 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (!noiseCnt || middle < noise)
             noise = middle;
     }
-    rx.m_NoiseAvg = (noise + rx.m_NoiseAvg) / 2;
+    // Digital silence (a file, a muted input) shows no noise floor at all:
+    // the floor stays where band noise, or the channel's start, left it, so
+    // that a signal after it is caught as one after noise (measured against
+    // the floor of exact zeros, its own onset stood out as another signal).
+    if (!p.silent)
+        rx.m_NoiseAvg = (noise + rx.m_NoiseAvg) / 2;
     rx.m_MaxAvg = (maximum + rx.m_MaxAvg) / 2;
     rx.m_PeakAvg = (peak + rx.m_PeakAvg) / 2;
     rx.m_NoiseLevel = p.tx == 1 ? 0 : SpectrumLevel(rx.m_NoiseAvg, p.logScale);
@@ -423,7 +428,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         rx.m_CaptureFreq = 0.0;
         rx.m_CapturePrior = 0.0;
         rx.m_CaptureIdle = 0;
-        rx.m_CaptureSpectra.clear();
+        if (!(active && IsQPSK(rx.m_Mode)))
+            rx.m_CaptureSpectra.clear();
     }
     // The idle before an MFSK over shows where its tones lie, to the tone,
     // before the squelch opens on a weak one.

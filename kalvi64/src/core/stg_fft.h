@@ -21,6 +21,7 @@ struct StgFFTParams {
     int rxCenterMfsk = 0;   // the MFSK carrier is the centre of the tones
     int metricSqMfsk = 0;   // the MFSK squelch reads the decoder's metric
     int blockSize = 2048;   // samples per block
+    int silent = 0;         // the block's input was exact zeros
     double sampleRate = 11025;
 };
 

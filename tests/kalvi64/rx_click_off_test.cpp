@@ -1,0 +1,223 @@
+// Where the operator clicks: a station clicked 10-20 Hz off on a busy band
+// is pulled onto as a lone one is (the nearest signal to the click within
+// the usual 25 Hz pull, its neighbours 35 Hz or more from the click), in
+// BPSK31, QPSK31 and MFSK16, and its neighbours are never taken
+// nor printed; an over after digital silence (a file, a muted input) is
+// caught as one after band noise. Each property is pooled over a few
+// recordings; the signals come from the modes' definitions, mixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+#include "rx_signal.h"
+#include "rx_signal_mfsk.h"
+
+namespace
+{
+
+constexpr int kWindowSquelch = 300;
+
+struct Read {
+    std::string text;
+    double last = 0.0; // Hz from the wanted station where the carrier ended its over
+};
+
+// Reads a recording clicked at `clicked` Hz, as orvtool kalvi-rx reads
+// (squelch 0) or as the window reads, AFC on; `wanted` is where the wanted
+// station's carrier (MFSK: its lowest tone) is, `until` the seconds into
+// the recording where its over ends.
+Read ReadAt(const std::vector<double> &audio, int mode, double speed, double clicked, int squelch,
+            double wanted, double until)
+{
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(mode, clicked, speed, 170.0, 1);
+    Read r;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        if (static_cast<double>(at) / kalvitest::kRate < until)
+            r.last = rx.m_Rx.m_pDem->m_Carrier - wanted;
+    }
+    const std::vector<double> flush(3 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    r.text = rx.TakeText();
+    return r;
+}
+
+bool BandTextPrinted(const std::string &got)
+{
+    for (const std::string &t : kalvitest::kBandTexts)
+        if (kalvitest::AlignedCer(t, got) < 0.5)
+            return true;
+    return false;
+}
+
+// Pools the wanted text's CER over a few recordings and tells which
+// printed a neighbour's text.
+struct Pool {
+    double errors = 0.0;
+    int recordings = 0;
+    std::string printedNeighbour;
+    void Add(const std::string &name, const Read &r)
+    {
+        errors += kalvitest::AlignedCer(kalvitest::kWantedText, r.text);
+        recordings++;
+        if (BandTextPrinted(r.text))
+            printedNeighbour += name + ": [" + r.text + "]\n";
+    }
+    double Cer() const { return recordings ? errors / recordings : 0.0; }
+};
+
+// The wanted station at -5 dB (BPSK31 or QPSK, sending kWantedText from
+// 1 s on) with equal BPSK31 stations on both sides of it, on the air
+// through its over from before it starts; clicked `clickOff` Hz from it.
+struct ClickCase {
+    const char *name;
+    bool qpsk;
+    double baud;
+    double clickOff; // Hz the click lies from the wanted station
+    double below, above;
+};
+
+void ExpectFound(const ClickCase *cases, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        const ClickCase &k = cases[i];
+        Pool pool;
+        for (unsigned seed : {9601u, 9602u, 9603u}) {
+            kalvitest::BusyBandCase c;
+            c.qpsk = k.qpsk;
+            c.baud = k.baud;
+            int at = 0;
+            for (double off : {k.below, k.above}) {
+                kalvitest::BandStation b;
+                b.offset = off;
+                b.start = 0.3 + 0.37 * at;
+                b.seconds = 50.0;
+                b.text = kalvitest::kBandTexts[at++];
+                c.others.push_back(b);
+            }
+            const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+            const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
+            for (int squelch : {0, kWindowSquelch}) {
+                const std::string name = std::string(k.name) + ", seed " + std::to_string(seed) +
+                                         ", squelch " + std::to_string(squelch);
+                const Read r = ReadAt(audio, k.qpsk ? 10 : 3, k.qpsk ? k.baud : 0.0, c.clicked + k.clickOff,
+                                      squelch, c.clicked, end);
+                pool.Add(name, r);
+                // BPSK's loop holds the carrier on the station; QPSK's
+                // decoder reads it a few hertz either way.
+                if (!k.qpsk) {
+                    EXPECT_LT(std::fabs(r.last), 4.0) << name;
+                }
+            }
+        }
+        EXPECT_LE(pool.Cer(), 0.03) << k.name;
+        EXPECT_EQ(pool.printedNeighbour, "") << k.name;
+    }
+}
+
+} // namespace
+
+TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
+{
+    // Clicked 10-20 Hz off with equal stations 50-60 Hz from it, it read
+    // 50-56 % until its neighbours stopped (the same click on it alone
+    // 0 %): with another signal in its window the capture never moved the
+    // carrier further than the loop pulls by itself.
+    const ClickCase cases[] = {
+        {"click +15, stations -50 and +55", false, 31.25, 15.0, -50.0, 55.0},
+        {"click -12, stations -55 and +60", false, 31.25, -12.0, -55.0, 60.0},
+        {"click +20, stations -60 and +55", false, 31.25, 20.0, -60.0, 55.0},
+        {"click -18, stations -55 and +50", false, 31.25, -18.0, -55.0, 50.0},
+    };
+    ExpectFound(cases, std::size(cases));
+}
+
+TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
+{
+    // Clicked 10-12 Hz off with BPSK31 stations 50-55 Hz from it, it lost
+    // 14-18 % (a neighbour's side in the window kept the capture from
+    // placing it) or read a quarter of its symbol rate off.
+    const ClickCase cases[] = {
+        {"click +10, BPSK31 stations -50 and +55", true, 31.25, 10.0, -50.0, 55.0},
+        {"click -12, BPSK31 stations -55 and +50", true, 31.25, -12.0, -55.0, 50.0},
+    };
+    ExpectFound(cases, std::size(cases));
+}
+
+TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
+{
+    // MFSK16 clicked 12 Hz below its lowest tone with BPSK31 stations near
+    // its tones lost 82 %.
+    struct Case {
+        const char *name;
+        double wantedOff;    // Hz the lowest tone lies from the click
+        double below, above; // BPSK31 stations from the lowest tone
+    };
+    const Case cases[] = {
+        {"click 12 Hz below, BPSK31 40 Hz below and above the tones", 12.0, -40.0, 274.0},
+        {"click 15 Hz above, BPSK31 50 Hz below and 40 Hz above the tones", -15.0, -50.0, 274.0},
+    };
+    for (const Case &k : cases) {
+        Pool pool;
+        for (unsigned seed : {9701u, 9702u, 9703u}) {
+            kalvitest::MfskBusyCase c;
+            c.wantedOff = k.wantedOff;
+            c.others.push_back({true, k.below, 0.0, kalvitest::kBandTexts[0]});
+            c.others.push_back({true, k.above, 0.0, kalvitest::kBandTexts[1]});
+            const std::vector<double> audio = kalvitest::MfskBusyBand(c, seed);
+            const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
+            for (int squelch : {0, kWindowSquelch}) {
+                const Read r = ReadAt(audio, 8, 0.0, kalvitest::kMfskWanted, squelch,
+                                      kalvitest::kMfskWanted + k.wantedOff, end);
+                pool.Add(std::string(k.name) + ", seed " + std::to_string(seed) + ", squelch " +
+                             std::to_string(squelch),
+                         r);
+                EXPECT_LT(std::fabs(r.last), 4.0) << k.name << ", seed " << seed << ", squelch " << squelch;
+            }
+        }
+        EXPECT_LE(pool.Cer(), 0.03) << k.name;
+        EXPECT_EQ(pool.printedNeighbour, "") << k.name;
+    }
+}
+
+TEST(RxClickOff, AnOverAfterDigitalSilenceIsCaughtAsOneAfterNoise)
+{
+    // A clean BPSK31 over with the usual 32 reversals of preamble after
+    // exact zeros (a file, a muted input), clicked 6-18 Hz off, lost its
+    // first words or read garbage throughout in most offsets, where the
+    // same over after band noise read whole: the noise floor read from
+    // zeros is no floor of a band.
+    struct Case {
+        double off;
+        double lead; // s of zeros before the over
+    };
+    const Case cases[] = {{6.0, 1.0},   {-6.0, 2.3}, {9.0, 2.3},   {-9.0, 1.0}, {12.0, 1.0},
+                          {-12.0, 2.3}, {15.0, 2.3}, {-15.0, 1.0}, {18.0, 1.0}, {-18.0, 2.3}};
+    Pool pool;
+    for (const Case &k : cases) {
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0 + k.off;
+        s.leadSeconds = k.lead;
+        s.tailSeconds = 1.0;
+        s.preambleBits = 32;
+        const std::vector<double> audio = kalvitest::BpskSignal(kalvitest::kWantedText, s);
+        const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
+        for (int squelch : {0, kWindowSquelch}) {
+            const Read r = ReadAt(audio, 3, 0.0, 1000.0, squelch, s.carrier, end);
+            const std::string name =
+                std::to_string(static_cast<int>(k.off)) + " Hz, squelch " + std::to_string(squelch);
+            pool.Add(name, r);
+            EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), 0.1)
+                << name << ": [" << r.text << "]";
+            EXPECT_LT(std::fabs(r.last), 3.0) << name;
+        }
+    }
+    EXPECT_LE(pool.Cer(), 0.02);
+}
