@@ -74,6 +74,13 @@
 // 12. Noise alone at the default squelch, AFC on, as the window reads:
 //    the characters each mode prints in each of four 300 s recordings
 //    ("noise").
+// 13. Clicks off frequency among neighbours: BPSK31, QPSK31 and QPSK63 at
+//    -5 dB clicked 10-20 Hz off with equal BPSK31 stations 50-60 Hz from
+//    them, MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside
+//    its tones, and each click on the station alone, read as in 9
+//    ("click-off").
+// 14. A clean BPSK31 over with 32 reversals of preamble after digital
+//    silence and after band noise, clicked up to 18 Hz off ("silence").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -943,6 +950,106 @@ void MfskBusyBand()
                               kalvitest::kWantedText, BandTexts(), rows, 6, 9300u);
 }
 
+// Clicks off frequency among neighbours: the wanted station at -5 dB
+// clicked 10-20 Hz off, with equal BPSK31 stations 50-60 Hz from it on
+// both sides (35 Hz or more from the click), and the same click on it
+// alone: BPSK31, QPSK31, QPSK63 and MFSK16 (its lowest tone clicked off,
+// BPSK31 stations 40-50 Hz outside its tones).
+void ClickOffAmongNeighbours()
+{
+    struct Click {
+        double off, below, above;
+    };
+    const Click clicks[] = {{10.0, -50.0, 55.0},  {-12.0, -55.0, 50.0}, {15.0, -50.0, 55.0},
+                            {-15.0, -55.0, 60.0}, {20.0, -60.0, 55.0},  {-20.0, -55.0, 60.0}};
+    for (const double baud : {0.0, 31.25, 62.5}) {
+        const bool qpsk = baud > 0.0;
+        std::vector<kalvibench::BusyRow> rows;
+        for (const Click &k : clicks)
+            for (const bool alone : {false, true}) {
+                char label[64];
+                if (alone)
+                    std::snprintf(label, sizeof label, "click %+.0f Hz, alone", k.off);
+                else
+                    std::snprintf(label, sizeof label, "click %+.0f Hz, BPSK31 at %+.0f and %+.0f Hz", k.off,
+                                  k.below, k.above);
+                kalvitest::BusyBandCase c =
+                    alone ? Around({}, qpsk, qpsk ? baud : 31.25)
+                          : Around({At(k.below), At(k.above)}, qpsk, qpsk ? baud : 31.25);
+                rows.push_back(
+                    {label, c.clicked + k.off, [c](unsigned seed) { return kalvitest::BusyBand(c, seed); }});
+            }
+        const char *name = !qpsk ? "BPSK31" : baud < 40.0 ? "QPSK31" : "QPSK63";
+        char title[128];
+        std::snprintf(title, sizeof title,
+                      "%s clicked off the station among neighbours, the station at -5 dB", name);
+        kalvibench::BusyBandTable(title, {qpsk ? 10 : 3, qpsk ? baud : 0.0, 170.0}, kalvitest::kWantedText,
+                                  BandTexts(), rows, 6, 9600u);
+    }
+    std::vector<kalvibench::BusyRow> rows;
+    for (const double off : {12.0, -12.0, 15.0, -15.0})
+        for (const bool alone : {false, true}) {
+            kalvitest::MfskBusyCase c;
+            c.wantedOff = off;
+            if (!alone) {
+                c.others.push_back({true, -45.0, 0.0, kalvitest::kBandTexts[0]});
+                c.others.push_back({true, 234.0 + 45.0, 0.0, kalvitest::kBandTexts[1]});
+            }
+            char label[64];
+            std::snprintf(label, sizeof label, "click %+.0f Hz, %s", -off,
+                          alone ? "alone" : "BPSK31 45 Hz outside the tones");
+            rows.push_back({label, kalvitest::kMfskWanted,
+                            [c](unsigned seed) { return kalvitest::MfskBusyBand(c, seed); }});
+        }
+    kalvibench::BusyBandTable("MFSK16 clicked off the station among neighbours, the station at -5 dB",
+                              {8, 0.0, 170.0}, kalvitest::kWantedText, BandTexts(), rows, 6, 9700u);
+}
+
+// Overs after digital silence: a clean BPSK31 over with 32 reversals of
+// preamble after 1-2.3 s of exact zeros, and the same after band noise
+// (the over at +20 dB), clicked 0 to 18 Hz off either way: CER % of the
+// whole text over four recordings (the lead varies), as kalvi-rx and as
+// the window read.
+void AfterSilence()
+{
+    std::printf("\nBPSK31 after digital silence and after noise (32 reversals, clean over): CER %% over 4 "
+                "recordings, kalvi-rx / window\n");
+    std::printf("  %-8s %22s %22s\n", "click", "after zeros", "after noise");
+    for (double off = -18.0; off <= 18.0; off += 3.0) {
+        constexpr int kLeads = 4;
+        std::vector<double> cer(2 * 2 * kLeads);
+        kalvibench::Parallel(2 * 2 * kLeads, 4u, [&](int i) {
+            const bool noise = (i / kLeads) % 2 != 0;
+            const int squelch = i / (2 * kLeads) != 0 ? kalvibench::kWindowSquelch : 0;
+            kalvitest::SignalShape s;
+            s.carrier = 1000.0 - off;
+            s.leadSeconds = 1.0 + 0.43 * (i % kLeads);
+            s.tailSeconds = 1.0;
+            s.preambleBits = 32;
+            std::vector<double> audio = kalvitest::BpskSignal(kalvitest::kWantedText, s);
+            if (noise)
+                kalvitest::AddNoise(audio, kalvitest::OverPower(audio, s), 20.0,
+                                    500u + static_cast<unsigned>(i));
+            CRxStandalone rx;
+            rx.m_Rx.m_SQLevel = squelch;
+            rx.Open(3, 1000.0, 0.0, 170.0, 1);
+            rx.Feed(audio.data(), audio.size());
+            const std::vector<double> flush(2 * 11025, 0.0);
+            rx.Feed(flush.data(), flush.size());
+            cer[static_cast<size_t>(i)] = AlignedCer(kalvitest::kWantedText, rx.TakeText());
+        });
+        const auto pooled = [&](int noise, int window) {
+            double sum = 0.0;
+            for (int k = 0; k < kLeads; k++)
+                sum += cer[static_cast<size_t>(window * 2 * kLeads + noise * kLeads + k)];
+            return 100.0 * sum / kLeads;
+        };
+        std::printf("  %+5.0f Hz %10.1f / %9.1f %10.1f / %9.1f\n", off, pooled(0, 0), pooled(0, 1),
+                    pooled(1, 0), pooled(1, 1));
+        std::fflush(stdout);
+    }
+}
+
 void NoiseAlone()
 {
     constexpr int kRecordings = 4;
@@ -981,7 +1088,8 @@ int main(int argc, char **argv)
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
-    // "qpsk-busy", "rtty-busy", "mfsk-busy", "noise"; none runs them all.
+    // "qpsk-busy", "rtty-busy", "mfsk-busy", "noise", "click-off", "silence";
+    // none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -1033,5 +1141,9 @@ int main(int argc, char **argv)
         MfskBusyBand();
     if (only.empty() || only == "noise")
         NoiseAlone();
+    if (only.empty() || only == "click-off")
+        ClickOffAmongNeighbours();
+    if (only.empty() || only == "silence")
+        AfterSilence();
     return 0;
 }
