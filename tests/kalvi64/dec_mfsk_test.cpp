@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -204,23 +205,33 @@ TEST(DecMfsk, TheToneTurningMeasuresTheFrequencyErrorEightTimesOver)
     }
 }
 
-TEST(DecMfsk, NoiseAloneSeldomGivesTheAfcAShift)
+TEST(DecMfsk, TurnsThatDisagreeSeldomGiveTheAfcAShift)
 {
     // The turns of noise point every way: eight of them rarely agree enough
-    // to move the carrier (the engine's AFC then averages what comes).
-    CDecMFSK dec(nullptr);
-    Prepare(dec, 0, false);
-    ToneBankFeed feed(16, kSamplesPerSymbol, 0.0, 7);
-    feed.m_Amplitude = 0.0;
-    feed.m_Noise = 1.0;
-    feed.Send(std::vector<int>(4000, 0));
-    int shifts = 0;
-    for (const CLX *t = feed.Next(); t; t = feed.Next()) {
-        double hz = 0.0;
-        if (dec.Do(t, 1) && dec.GetAFCShift(hz))
-            shifts++;
-    }
-    EXPECT_LE(shifts, 2);
+    // to move the carrier (the engine's AFC then averages what comes). Noise
+    // alone seldom passes the clear-symbol gate at all, so the tones here
+    // stand clearly out of the noise and only their phase jumps from one
+    // symbol to the next: the same tones with a steady phase give a shift
+    // at nearly every eighth symbol.
+    const auto shifts = [](double jitter) {
+        CDecMFSK dec(nullptr);
+        Prepare(dec, 0, false);
+        ToneBankFeed feed(16, kSamplesPerSymbol, 0.0, 7);
+        feed.m_Noise = 0.05;
+        feed.m_PhaseJitter = jitter;
+        feed.Send(std::vector<int>(4000, 0));
+        int n = 0;
+        for (const CLX *t = feed.Next(); t; t = feed.Next()) {
+            double hz = 0.0;
+            if (dec.Do(t, 1) && dec.GetAFCShift(hz))
+                n++;
+        }
+        return n;
+    };
+    // Eight turns at random agree that well about one time in eight.
+    const int steady = shifts(0.0), random = shifts(std::numbers::pi);
+    EXPECT_GE(steady, 400);
+    EXPECT_LE(random, steady / 5) << steady;
 }
 
 TEST(DecMfsk, MetricScaleForTheDisplay)

@@ -67,7 +67,13 @@ const CLX *ToneBankFeed::Next()
     m_Count[tone]++;
     m_Pos = (m_Pos + 1) % m_Len;
     // The tone's phase turns with time as a frequency error would.
-    const double phase = m_TurnPerSymbol * m_Time / m_SenderLen;
+    double phase = m_TurnPerSymbol * m_Time / m_SenderLen;
+    if (m_PhaseJitter > 0.0) {
+        std::uniform_real_distribution<double> draw(-m_PhaseJitter, m_PhaseJitter);
+        while (m_SymbolPhase.size() <= symbol)
+            m_SymbolPhase.push_back(draw(m_Gen));
+        phase += m_SymbolPhase[symbol];
+    }
     m_Time += 1.0;
     const double c = std::cos(phase), s = std::sin(phase);
     const size_t mask = m_Gauss.size() - 1;

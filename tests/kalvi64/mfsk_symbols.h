@@ -37,6 +37,10 @@ class ToneBankFeed
     double m_TurnPerSymbol = 0.0;
     // Tone amplitude (1.0: a full symbol of the tone).
     double m_Amplitude = 1.0;
+    // Each symbol's phase drawn at random within +-this, radians: turns from
+    // one symbol to the next that point every way, as noise's do, on tones
+    // standing clearly out of it.
+    double m_PhaseJitter = 0.0;
 
   private:
     int m_Tones;
@@ -50,7 +54,8 @@ class ToneBankFeed
     std::vector<int> m_Count; // samples of each tone in the window
     CLX m_Out[16];
     std::mt19937 m_Gen;
-    std::vector<double> m_Gauss; // a table of unit normal values, read from a random place per sample
+    std::vector<double> m_Gauss;       // a table of unit normal values, read from a random place per sample
+    std::vector<double> m_SymbolPhase; // drawn phases of the symbols so far
 };
 
 } // namespace kalvitest

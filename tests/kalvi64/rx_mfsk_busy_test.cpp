@@ -81,14 +81,13 @@ TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
         const std::vector<double> audio = kalvitest::MfskBusyBand(c, 9300u);
         const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
         for (int squelch : {0, kWindowSquelch}) {
-            // From two seconds into the wanted over on.
-            const Read r = ReadMfsk(audio, kalvitest::kMfskWanted, squelch, 3.0, end);
+            const Read r = ReadMfsk(audio, kalvitest::kMfskWanted, squelch, 0.0, end);
             const std::string where = std::string(k.name) + ", squelch " + std::to_string(squelch);
             EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
                 << where << ": " << r.text;
             EXPECT_GT(kalvitest::AlignedCer(k.other.text, r.text), 0.5) << where << ": " << r.text;
-            // Half a tone spacing: beyond it the tones are read one off.
-            EXPECT_LT(r.farthest, 7.8) << where;
+            // From the start: a quarter of a tone spacing.
+            EXPECT_LT(r.farthest, 4.0) << where;
         }
     }
 }
