@@ -904,6 +904,8 @@ void RttyBusyBand()
         {"RTTY +10 dB 250 Hz below", {6, -250.0, 10.0}},
         {"RTTY equal 200 Hz above", {6, 200.0, 0.0}},
         {"RTTY equal 200 Hz below", {6, -200.0, 0.0}},
+        {"RTTY +10 dB 300 Hz above and below", {6, 300.0, 10.0, 0.0, 0.4, 0.0, true}},
+        {"RTTY +10 dB 300 Hz above and below -5 dB", {6, 300.0, 10.0, -5.0, 0.4, 0.0, true}},
     };
     std::vector<kalvibench::BusyRow> rows;
     for (const Line &l : lines)
@@ -937,6 +939,8 @@ void MfskBusyBand()
         {"BPSK31 +6 dB 30 Hz below the tones", true, -30.0, 6.0},
         {"BPSK31 equal among the tones", true, 117.0, 0.0},
         {"BPSK31 +6 dB among the tones", true, 117.0, 6.0},
+        {"BPSK31 +10 dB 40 Hz below the tones", true, -40.0, 10.0},
+        {"BPSK31 +10 dB 40 Hz above the tones", true, 274.0, 10.0},
     };
     std::vector<kalvibench::BusyRow> rows;
     for (const Line &l : lines) {
@@ -1050,6 +1054,55 @@ void AfterSilence()
     }
 }
 
+// Short RTTY overs ("TU", "QRZ?", "R R", "TU K") after 3 s of silence
+// (exact zeros, the noise starting with the over) or of noise, read as the
+// window reads (squelch at its default, AFC on) and as kalvi-rx does
+// (squelch open): in how many recordings of a line each printed the over
+// whole (our modulator's transmission, clicked on frequency).
+void RttyShortOvers()
+{
+    constexpr int kSeeds = 16;
+    const char *texts[] = {"TU", "QRZ?", "R R", "TU K"};
+    std::printf(
+        "\nShort RTTY overs, 45.45 Bd / 170 Hz, after 3 s of silence or noise, AFC on: recordings of %d "
+        "that printed the over whole, window / kalvi-rx\n",
+        kSeeds);
+    std::printf("  %-8s %-6s", "before", "SNR");
+    for (const char *t : texts)
+        std::printf(" %11s", t);
+    std::printf("\n");
+    for (bool noiseBefore : {false, true})
+        for (double snr : {99.0, 3.0, 0.0, -3.0, -5.0}) {
+            std::printf("  %-8s %-6s", noiseBefore ? "noise" : "silence",
+                        snr > 90.0 ? "clean" : (std::to_string(static_cast<int>(snr)) + " dB").c_str());
+            for (const char *t : texts) {
+                std::vector<int> window(kSeeds), lib(kSeeds);
+                OnTwoThreads(kSeeds, [&](int i) {
+                    kalvitest::SignalShape s;
+                    s.carrier = 1000.0;
+                    s.baud = 0.0;
+                    s.leadSeconds = 3.0;
+                    s.tailSeconds = 2.0;
+                    std::vector<double> audio = kalvitest::Transmit(6, t, 170.0, s);
+                    const double power = kalvitest::OverPower(audio, s);
+                    // After silence the noise starts with the over.
+                    const size_t from = noiseBefore ? 0 : static_cast<size_t>(2.7 * kalvitest::kRate);
+                    std::vector<double> noisy(audio.begin() + static_cast<long>(from), audio.end());
+                    kalvitest::AddNoise(noisy, power, snr > 90.0 ? 60.0 : snr,
+                                        12000u + static_cast<unsigned>(i));
+                    std::copy(noisy.begin(), noisy.end(), audio.begin() + static_cast<long>(from));
+                    window[i] = ReadAs(6, 0.0, kalvibench::kWindowSquelch, audio, 1000.0).find(t) !=
+                                std::string::npos;
+                    lib[i] = ReadAs(6, 0.0, 0, audio, 1000.0).find(t) != std::string::npos;
+                });
+                std::printf(" %5ld / %3ld", static_cast<long>(std::count(window.begin(), window.end(), 1)),
+                            static_cast<long>(std::count(lib.begin(), lib.end(), 1)));
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+}
+
 void NoiseAlone()
 {
     constexpr int kRecordings = 4;
@@ -1139,6 +1192,8 @@ int main(int argc, char **argv)
         RttyBusyBand();
     if (only.empty() || only == "mfsk-busy")
         MfskBusyBand();
+    if (only.empty() || only == "rtty-short")
+        RttyShortOvers();
     if (only.empty() || only == "noise")
         NoiseAlone();
     if (only.empty() || only == "click-off")

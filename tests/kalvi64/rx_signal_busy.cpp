@@ -23,22 +23,27 @@ std::vector<double> RttyWithNeighbour(const RttyBusyCase &c, unsigned seed)
     w.tailSeconds = 1.0;
     std::vector<double> audio = Transmit(6, kRttyWantedText, 170.0, w);
     const double power = OverPower(audio, w);
-    SignalShape n;
-    n.carrier = w.carrier + c.offset;
-    n.baud = 0.0;
-    n.leadSeconds = c.lead;
-    n.tailSeconds = 0.0;
     // The other station keeps sending through the whole of the wanted over.
     std::string text;
     const bool rtty = c.otherMode == 5 || c.otherMode == 6;
     while (text.size() < (rtty ? 200u : 150u))
         text += rtty ? kRttyOtherText : "de dl2abc dl2abc ur 599 599 name hans qth berlin k\n";
-    std::vector<double> other = Transmit(c.otherMode, text, 170.0, n);
-    const double otherPower = MeanSquare(other, static_cast<size_t>(n.leadSeconds * kRate), other.size());
-    const double gain = std::sqrt(power / otherPower * std::pow(10.0, c.levelDb / 10.0));
-    other.resize(audio.size(), 0.0);
-    for (size_t i = 0; i < audio.size(); i++)
-        audio[i] += gain * other[i];
+    for (const double offset : {c.offset, -c.offset}) {
+        SignalShape n;
+        n.carrier = w.carrier + offset;
+        n.baud = 0.0;
+        // The second station keys a little later, out of step with the first.
+        n.leadSeconds = offset == c.offset ? c.lead : c.lead + 0.3;
+        n.tailSeconds = 0.0;
+        std::vector<double> other = Transmit(c.otherMode, text, 170.0, n);
+        const double otherPower = MeanSquare(other, static_cast<size_t>(n.leadSeconds * kRate), other.size());
+        const double gain = std::sqrt(power / otherPower * std::pow(10.0, c.levelDb / 10.0));
+        other.resize(audio.size(), 0.0);
+        for (size_t i = 0; i < audio.size(); i++)
+            audio[i] += gain * other[i];
+        if (!c.mirrored)
+            break;
+    }
     if (c.snrDb < 90.0)
         AddNoise(audio, power, c.snrDb, seed);
     return audio;

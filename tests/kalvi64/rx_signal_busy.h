@@ -14,7 +14,9 @@ namespace kalvitest
 // from 1 s on.
 // The other station's carrier is `offset` Hz from the wanted one's middle,
 // `levelDb` stronger, sending from `lead` s; noise at snrDb against the
-// wanted signal's power (none from 90 dB up).
+// wanted signal's power (none from 90 dB up). A mirrored case adds a
+// second station, the same at -offset, sending the same text from 0.3 s after
+// `lead`.
 struct RttyBusyCase {
     int otherMode = 3;      // KalviMode of the other station (3 BPSK31, 6 RTTY)
     double offset = 150.0;  // Hz from the wanted station's middle
@@ -22,6 +24,7 @@ struct RttyBusyCase {
     double snrDb = 0.0;     // dB in 2500 Hz
     double lead = 0.4;      // s before the other station starts
     double wantedOff = 0.0; // the wanted station's middle from where it is clicked, Hz
+    bool mirrored = false;  // a second such station as far the other side
 };
 inline constexpr double kRttyWanted = 1500.0;
 extern const std::string kRttyWantedText;

@@ -97,7 +97,10 @@ void CDEMFSK::Create()
 {
     m_Hold.Reset();
     m_HoldSquelch = 0;
-    m_RttyCleanRun = m_RttyWaiting = m_RttyWaitCount = m_RttyWaitRead = 0;
+    m_RttyWaiting = m_RttyWaitCount = m_RttyWaitRead = 0;
+    m_RttyEvidence = m_LastClarity = m_CharContrast = m_RttyRunClarity = 0.0;
+    m_RttyUnclear = 1;
+    m_CharBits = 0;
     m_SqRaw = m_SqLate = 0;
     m_SqSince = 0.0;
     m_MFSK = IsMFSK(m_Mode);
@@ -316,6 +319,7 @@ double CDEMFSK::ToneDecision(double d)
     if (level <= 1e-9)
         return 0.0;
     const double y = (u - l) / level;
+    m_ToneContrast = u + l > 1e-9 ? std::fabs(u - l) / (u + l) : 0.0;
     // The AFC measures the tone keyed at the moment: the other one's
     // filter holds only noise and whatever another station puts there.
     const double k = 1.0 / (kToneAfcBits * bit);
@@ -668,15 +672,52 @@ int CDEMFSK::DoRTTY(double d, int squelch, int clock)
     // comes out if the squelch opens within the next moments.
     m_SampleCount++;
     const unsigned errors = m_Dec.m_FrameErrors;
+    const int state = m_Dec.m_State;
+    const double next = m_Dec.m_NextSample;
     int r = m_Dec.Do(Do(d), m_Lock, clock);
     const bool broken = m_Dec.m_FrameErrors != errors;
+    if (state >= 1 && state <= 3 && std::fabs(m_Dec.m_NextSample - next - m_Dec.m_T) < 0.5) {
+        // A bit of the frame read at its middle.
+        m_CharContrast += m_ToneContrast;
+        m_CharBits++;
+    }
+    bool restart = false; // the characters so far are not of the run that shows a signal
     if (broken) {
         m_FrameScore = std::max(0, m_FrameScore - kFrameErrorScore);
-        m_RttyCleanRun = 0;
+        m_RttyEvidence = m_RttyRunClarity = 0.0;
+        m_RttyUnclear = 1;
+        restart = true;
     } else if (r) {
         m_FrameScore = std::min(kFrameScoreMax, m_FrameScore + 1);
-        m_RttyCleanRun = std::min(m_RttyCleanRun + 1, kRttyRealFrames);
+        const double c = m_CharBits ? m_CharContrast / m_CharBits : 0.0;
+        // Unclear: under noise's usual clarity, or well under the run's
+        // own (the first of the noise after an over, framed while the run
+        // still stood, can pass the first).
+        m_RttyUnclear = c < kRttyClearFrame || c < kRttyRunDrop * m_RttyRunClarity ? 1 : 0;
+        // An unclear character leaves no more than a signal's first few
+        // would have built.
+        const double before = m_RttyUnclear ? std::min(m_RttyEvidence, kRttyHeardEvidence) : m_RttyEvidence;
+        m_RttyEvidence = std::min(kRttyEvidenceMax, before + c - kRttyClearFrame);
+        if (m_RttyEvidence <= 0.0) {
+            m_RttyEvidence = m_RttyRunClarity = 0.0;
+            restart = true;
+        } else if (!m_RttyUnclear) {
+            m_RttyRunClarity =
+                m_RttyRunClarity > 0.0 ? m_RttyRunClarity + kRttyRunK * (c - m_RttyRunClarity) : c;
+        }
+        m_LastClarity = c;
     }
+    if (broken || r) {
+        m_CharContrast = 0.0;
+        m_CharBits = 0;
+    }
+    // While the squelch gates, characters that frame clearly, each tone
+    // standing well above the other at the middle of every bit, open it as
+    // a signal's own: a short over ("TU") is over before the spectrum's
+    // levels show it, and stations beside it raise the noise they are read
+    // against.
+    if (m_HoldUnread && RttyHeard())
+        squelch = 1;
     if (!squelch && broken)
         m_Hold.Break();
     int released = 0;
@@ -694,6 +735,14 @@ int CDEMFSK::DoRTTY(double d, int squelch, int clock)
         m_RttyWaiting = m_RttyWaitCount = m_RttyWaitRead = 0;
     }
     m_HoldSquelch = squelch ? 1 : 0;
+    // A character that does not frame clearly, or a frame error, while the
+    // over is being printed (noise after it, before the spectrum's levels
+    // close the squelch): what follows waits until the characters show the
+    // signal again.
+    if (m_HoldUnread && squelch && !m_RttyWaiting && (broken || (r && m_RttyUnclear))) {
+        m_RttyWaiting = 1;
+        m_RttyWaitCount = m_RttyWaitRead = 0;
+    }
     if (r && !squelch) {
         m_Hold.Hold(m_Dec.GetData(), m_SampleCount);
         r = 0;
@@ -701,11 +750,23 @@ int CDEMFSK::DoRTTY(double d, int squelch, int clock)
         WaitRtty(m_Dec.GetData());
         r = 0;
     }
-    if (m_RttyWaiting && m_RttyCleanRun >= kRttyRealFrames) {
+    if (restart && m_HoldUnread) {
+        // What framed before (noise ahead of the over) is not printed with it.
+        if (!squelch)
+            m_Hold.Break();
+        else if (m_RttyWaiting)
+            m_RttyWaitCount = m_RttyWaitRead = 0;
+    }
+    if (m_RttyWaiting && RttyHeard()) {
         m_RttyWaiting = 0;
         released = m_RttyWaitRead < m_RttyWaitCount ? 1 : released;
     }
     return r || released ? 1 : 0;
+}
+
+bool CDEMFSK::RttyHeard() const
+{
+    return m_RttyEvidence >= kRttyHeardEvidence && !m_RttyUnclear;
 }
 
 void CDEMFSK::WaitRtty(int c)

@@ -139,13 +139,37 @@ class CDEMFSK
         double Envelope(double d);
         void Track(double env, double attack, double decay); // the peak
     };
-    ToneArm m_ToneU;          // upper tone
-    ToneArm m_ToneL;          // lower tone
-    double m_ToneTurn = 0.0;  // both tones' turn per sample, averaged, times their power
-    double m_TonePower = 0.0; // and their power
-    double m_RttyHome = 0.0;  // the carrier as last set from outside (Hz)
-    int m_ToneAfcCount = 0;   // samples since the tone AFC last looked
-    int m_FrameScore = 0;     // RTTY: up with each character framed, down more with each frame error
+    ToneArm m_ToneU;             // upper tone
+    ToneArm m_ToneL;             // lower tone
+    double m_ToneTurn = 0.0;     // both tones' turn per sample, averaged, times their power
+    double m_TonePower = 0.0;    // and their power
+    double m_RttyHome = 0.0;     // the carrier as last set from outside (Hz)
+    int m_ToneAfcCount = 0;      // samples since the tone AFC last looked
+    int m_FrameScore = 0;        // RTTY: up with each character framed, down more with each frame error
+    double m_ToneContrast = 0.0; // RTTY: |upper - lower| / (upper + lower) of the tone envelopes
+    // RTTY: how clearly the characters frame: each bit of a character is
+    // read at its middle, where a signal's keyed tone stands far above the
+    // other (contrast near 1) and noise's envelopes hardly differ (about 0.4).
+    double m_CharContrast = 0.0; // the current character's bits, summed
+    int m_CharBits = 0;          // and counted
+    double m_LastClarity = 0.0;  // the last character framed: its bits' mean contrast
+    // Evidence of a signal: each character framed adds its clarity less
+    // kRttyClearFrame (noise's characters average about 0.3 and take it
+    // back to 0), a frame error clears it. Noise alone stays under 0.3 in
+    // twenty minutes; a signal at -5 dB passes kRttyHeardEvidence within
+    // its first four characters, at 0 dB within two.
+    static constexpr double kRttyClearFrame = 0.4;
+    static constexpr double kRttyHeardEvidence = 0.6;
+    static constexpr double kRttyEvidenceMax = 1.2;
+    double m_RttyEvidence = 0.0;
+    // The run's characters' clarity, averaged; one under kRttyRunDrop of it
+    // is unclear too.
+    static constexpr double kRttyRunDrop = 0.65;
+    static constexpr double kRttyRunK = 0.25;
+    double m_RttyRunClarity = 0.0;
+    int m_RttyUnclear = 1; // the last character framed was unclear (or a frame error)
+    // The characters framed of late show a signal, and the last one clearly.
+    bool RttyHeard() const;
 
     int m_ToneDet = 0;           // tone detector in use (shift > speed)
     int m_BlockCount = 0;        // UpdateBPF calls since the last carrier change
@@ -195,15 +219,14 @@ class CDEMFSK
     int64_t m_SampleCount = 0;
     int m_HoldSquelch = 0;
     // RTTY, while the squelch gates (the front end sets it): the characters
-    // from the squelch opening on, the held ones first, wait until
-    // kRttyRealFrames characters in a row have framed cleanly, and are
-    // dropped when it closes first. Noise opens it now and then for a block
-    // or two and frames a few characters meanwhile, one stop bit in two.
-    static constexpr int kRttyRealFrames = 8;
+    // from the squelch opening on, the held ones first, wait until they
+    // show a signal (RttyHeard), and are dropped when it closes first or
+    // a character that does not frame clearly breaks their run. Noise opens
+    // the squelch now and then for a block or two and frames a few
+    // characters meanwhile, one stop bit in two.
     static constexpr int kRttyWaiting = 48;
     int m_HoldUnread = 0;
-    int m_RttyCleanRun = 0; // characters framed cleanly in a row
-    int m_RttyWaiting = 0;  // 1 from the squelch opening until they have
+    int m_RttyWaiting = 0; // 1 while they wait
     int m_RttyWait[kRttyWaiting] = {};
     int m_RttyWaitCount = 0; // characters waiting
     int m_RttyWaitRead = 0;  // of those, given out (once they may go)
