@@ -306,12 +306,15 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // busy band the stations beside it fill the band the noise level is
         // read from, and the clicked one never stood out of it.
         // A block the neighbours' beats loosen the lock does not close it.
+        // And RTTY characters that frame clearly, their tones standing far
+        // above each other: two stations 10 dB stronger 300 Hz either side
+        // kept it closed through most of an over kalvi-rx read whole.
         if (IsBPSK(rx.m_Mode) && dem.BpskLocked())
             rx.m_LockedBlocks = std::min(rx.m_LockedBlocks + 1, kBpskLockedKeep);
         else
             rx.m_LockedBlocks = std::max(rx.m_LockedBlocks - 1, 0);
         open = q >= rx.m_SQLevel || rx.m_SQLevel <= kOpenSquelch || (decoder && decoder->SignalHeard()) ||
-                       rx.m_LockedBlocks >= kBpskLockedOpen
+                       rx.m_LockedBlocks >= kBpskLockedOpen || (IsRTTY(rx.m_Mode) && dem.RttyHeard())
                    ? 1
                    : 0;
     }
@@ -335,7 +338,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     rx.m_SQ = open;
     // A squelch that gates holds QPSK's first words until they read as code.
     dem.m_DecPSK.m_HoldUnread = IsQPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
-    // RTTY's likewise, until a run of characters frames cleanly.
+    // RTTY's likewise, until its characters frame clearly.
     dem.m_HoldUnread = IsRTTY(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     if (open) {
         rx.m_SQCount++;
