@@ -904,6 +904,8 @@ void RttyBusyBand()
         {"RTTY +10 dB 250 Hz below", {6, -250.0, 10.0}},
         {"RTTY equal 200 Hz above", {6, 200.0, 0.0}},
         {"RTTY equal 200 Hz below", {6, -200.0, 0.0}},
+        {"RTTY equal 200 Hz above -5 dB", {6, 200.0, 0.0, -5.0}},
+        {"RTTY equal 200 Hz below -5 dB", {6, -200.0, 0.0, -5.0}},
         {"RTTY +10 dB 300 Hz above and below", {6, 300.0, 10.0, 0.0, 0.4, 0.0, true}},
         {"RTTY +10 dB 300 Hz above and below -5 dB", {6, 300.0, 10.0, -5.0, 0.4, 0.0, true}},
     };

@@ -275,7 +275,7 @@ void CDEMFSK::CreateToneArms()
     for (ToneArm *t : {&m_ToneU, &m_ToneL}) {
         t->i.Create(n);
         t->q.Create(n);
-        t->phase = t->peak = t->re = t->im = t->turn = 0.0;
+        t->phase = t->peak = t->re = t->im = t->turn = t->keyedTurn = t->keyedPower = 0.0;
     }
     m_ToneTurn = m_TonePower = 0.0;
     m_ToneAfcCount = m_FrameScore = 0;
@@ -323,10 +323,12 @@ double CDEMFSK::ToneDecision(double d)
     // The AFC measures the tone keyed at the moment: the other one's
     // filter holds only noise and whatever another station puts there.
     const double k = 1.0 / (kToneAfcBits * bit);
-    const ToneArm &keyed = y > 0.0 ? m_ToneU : m_ToneL;
+    ToneArm &keyed = y > 0.0 ? m_ToneU : m_ToneL;
     const double e = y > 0.0 ? u : l;
     DoAvg(m_ToneTurn, keyed.turn, k);
     DoAvg(m_TonePower, e * e, k);
+    DoAvg(keyed.keyedTurn, keyed.turn, k);
+    DoAvg(keyed.keyedPower, e * e, k);
     return y;
 }
 

@@ -136,11 +136,15 @@ class CDEMFSK
         double peak = 0.0;         // envelope's recent peak (the tone keyed)
         double re = 0.0, im = 0.0; // the filtered tone
         double turn = 0.0;         // its turn since the sample before, times its power
+        double keyedTurn = 0.0;    // that turn averaged while this tone is keyed
+        double keyedPower = 0.0;   // and its power
         double Envelope(double d);
         void Track(double env, double attack, double decay); // the peak
     };
-    ToneArm m_ToneU;             // upper tone
-    ToneArm m_ToneL;             // lower tone
+    ToneArm m_ToneU; // upper tone
+    ToneArm m_ToneL; // lower tone
+    // Hz a tone lies off its filter's centre, as its turn while keyed shows.
+    double ToneOffset(const ToneArm &t) const;
     double m_ToneTurn = 0.0;     // both tones' turn per sample, averaged, times their power
     double m_TonePower = 0.0;    // and their power
     double m_RttyHome = 0.0;     // the carrier as last set from outside (Hz)

@@ -15,8 +15,11 @@ constexpr int kPullInBlocks = 52; // blocks after a carrier change without avera
 // measure, once it is this far off, by this part of it, at most this far
 // from where it was set. A station's tone 30 Hz from one of ours (an RTTY
 // station 200 Hz away) leans on the measure: moving by half of it each
-// bit, the carrier leaned towards it and lost 5-8 % of the over.
-constexpr double kToneAfcStep = 0.5; // Hz
+// bit, the carrier leaned towards it and lost 5-8 % of the over. At -5 dB
+// the tones' measure wanders a hertz or two, and there every hertz the
+// carrier went that station's way cost 3-5 %: the carrier moves only once
+// both tones agree it is this far off.
+constexpr double kToneAfcStep = 3.0; // Hz
 constexpr double kToneAfcGain = 0.15;
 constexpr double kToneAfcReach = 35.0; // Hz
 constexpr int kToneAfcFrames = 3;      // frame score it needs
@@ -88,6 +91,11 @@ void CDEMFSK::DoAFCRTTY(double d)
     m_PhaseX.SetCarrierFreq(m_Carrier - m_Shift / 2.0);
 }
 
+double CDEMFSK::ToneOffset(const ToneArm &t) const
+{
+    return t.keyedPower > 1e-12 ? t.keyedTurn / t.keyedPower * m_SampleFreq / (2.0 * std::numbers::pi) : 0.0;
+}
+
 void CDEMFSK::DoAFCTones()
 {
     if (++m_ToneAfcCount < m_SampleFreq / m_Speed)
@@ -102,11 +110,17 @@ void CDEMFSK::DoAFCTones()
     // RTTY only while characters frame: after the wanted over, a station
     // beside it still leaks into the filters and drew the carrier towards
     // itself.
-    if (!m_AfcOn || !m_AfcTrack || std::fabs(off) < kToneAfcStep ||
+    // The carrier moves only by what both tones agree on: a signal off
+    // the filters' centres turns both alike, while a station beside it
+    // (an equal RTTY station 200 Hz away puts a tone 30 Hz from one of
+    // ours) leans on one filter only, and the carrier went towards it.
+    const double upper = ToneOffset(m_ToneU), lower = ToneOffset(m_ToneL);
+    const double both = upper * lower > 0.0 ? (std::fabs(upper) < std::fabs(lower) ? upper : lower) : 0.0;
+    if (!m_AfcOn || !m_AfcTrack || std::fabs(both) < kToneAfcStep ||
         (IsRTTY(m_Mode) && m_FrameScore < kToneAfcFrames))
         return;
     m_Carrier =
-        std::clamp(m_Carrier + kToneAfcGain * off, m_RttyHome - kToneAfcReach, m_RttyHome + kToneAfcReach);
+        std::clamp(m_Carrier + kToneAfcGain * both, m_RttyHome - kToneAfcReach, m_RttyHome + kToneAfcReach);
     RetuneLoop(m_Carrier, m_Shift);
     RetuneTones();
     m_AFC.SetTone(m_Carrier);
