@@ -64,13 +64,14 @@
 //    BPSK31 ("bpsk-busy"), QPSK31 and QPSK63 beside an equal QPSK or
 //    BPSK31 station ("qpsk-busy").
 // 10. RTTY 45.45 Bd / 170 Hz at 0 dB beside a BPSK31 station outside its
-//    tone pair or between its tones, or an RTTY station 200-250 Hz away,
-//    as kalvi-rx reads with the AFC on and off and as the window reads
-//    ("rtty-busy").
+//    tone pair or between its tones, an RTTY station 200-250 Hz away (also
+//    at -5 dB), or two 10 dB stronger 300 Hz either side, as kalvi-rx
+//    reads with the AFC on and off and as the window reads ("rtty-busy").
 // 11. MFSK16 at -5 dB beside another MFSK16 station 270-300 Hz away (its
 //    lowest tone from ours), as strong or 6 dB stronger, and beside a
-//    BPSK31 station 30 Hz outside its tones or among them, as kalvi-rx
-//    reads with the AFC on and off and as the window reads ("mfsk-busy").
+//    BPSK31 station 30 Hz outside its tones or among them (one 10 dB
+//    stronger 40 Hz outside), as kalvi-rx reads with the AFC on and off
+//    and as the window reads ("mfsk-busy").
 // 12. Noise alone at the default squelch, AFC on, as the window reads:
 //    the characters each mode prints in each of four 300 s recordings
 //    ("noise").
@@ -81,6 +82,9 @@
 //    ("click-off").
 // 14. A clean BPSK31 over with 32 reversals of preamble after digital
 //    silence and after band noise, clicked up to 18 Hz off ("silence").
+// 15. Short RTTY overs ("TU", "QRZ?", "R R", "TU K") after silence or
+//    noise, clean down to -5 dB: the recordings of 16 that print the over
+//    whole as the window reads and as kalvi-rx reads ("rtty-short").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -1143,8 +1147,8 @@ int main(int argc, char **argv)
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
-    // "qpsk-busy", "rtty-busy", "mfsk-busy", "noise", "click-off", "silence";
-    // none runs them all.
+    // "qpsk-busy", "rtty-busy", "mfsk-busy", "rtty-short", "noise", "click-off",
+    // "silence"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
