@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/rx_standalone.h"
 #include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
@@ -17,13 +16,9 @@ namespace
 
 double Cer(const kalvitest::RttyBusyCase &c, unsigned seed, int afc)
 {
-    const std::vector<double> audio = kalvitest::RttyWithNeighbour(c, seed);
-    CRxStandalone rx;
-    rx.Open(6, kalvitest::kRttyWanted, 0.0, 170.0, afc);
-    rx.Feed(audio.data(), audio.size());
-    const std::vector<double> flush(4 * 11025, 0.0);
-    rx.Feed(flush.data(), flush.size());
-    return kalvitest::AlignedCer(kalvitest::kRttyWantedText, rx.TakeText());
+    return kalvitest::AlignedCer(
+        kalvitest::kRttyWantedText,
+        kalvitest::ReadRecording(kalvitest::RttyWithNeighbour(c, seed), 6, kalvitest::kRttyWanted, 0, afc));
 }
 
 } // namespace

@@ -12,23 +12,13 @@
 #include "core/dem_fsk.h"
 #include "core/rx_standalone.h"
 #include "rx_signal.h"
+#include "rx_signal_busy.h"
 #include "rx_signal_mfsk.h"
 
 namespace
 {
 
 constexpr int kWindowSquelch = 300;
-
-std::string WindowReads(const std::vector<double> &audio)
-{
-    CRxStandalone rx;
-    rx.m_Rx.m_SQLevel = kWindowSquelch;
-    rx.Open(6, 1000.0, 0.0, 170.0, 1);
-    rx.Feed(audio.data(), audio.size());
-    const std::vector<double> flush(2 * 11025, 0.0);
-    rx.Feed(flush.data(), flush.size());
-    return rx.TakeText();
-}
 
 // The over after 3 s of silence (exact zeros: the noise starts with the
 // over) or of noise, 2 s of noise after it.
@@ -78,7 +68,8 @@ TEST(RxRttyShort, ShortOversArePrintedAfterSilenceOrNoise)
                 s.tailSeconds = 0.0;
                 const std::vector<double> over = c.ours ? kalvitest::Transmit(6, c.text, 170.0, s)
                                                         : kalvitest::ItaRttySignal(c.text, false, s);
-                const std::string got = WindowReads(AfterQuiet(over, s, noiseBefore, c.snrDb, seed));
+                const std::string got = kalvitest::ReadRecording(
+                    AfterQuiet(over, s, noiseBefore, c.snrDb, seed), 6, 1000.0, kWindowSquelch, 1);
                 total++;
                 whole += got.find(c.text) != std::string::npos;
                 strays += got.size() > std::string(c.text).size() + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/rx_standalone.h"
 #include "rx_signal.h"
 
 namespace kalvitest
@@ -47,6 +48,17 @@ std::vector<double> RttyWithNeighbour(const RttyBusyCase &c, unsigned seed)
     if (c.snrDb < 90.0)
         AddNoise(audio, power, c.snrDb, seed);
     return audio;
+}
+
+std::string ReadRecording(const std::vector<double> &audio, int mode, double carrier, int squelch, int afc)
+{
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(mode, carrier, 0.0, 170.0, afc);
+    rx.Feed(audio.data(), audio.size());
+    const std::vector<double> flush(4 * static_cast<size_t>(kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    return rx.TakeText();
 }
 
 } // namespace kalvitest

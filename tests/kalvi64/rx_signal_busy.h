@@ -31,4 +31,10 @@ extern const std::string kRttyWantedText;
 extern const std::string kRttyOtherText; // what another RTTY station sends, over and over
 std::vector<double> RttyWithNeighbour(const RttyBusyCase &c, unsigned seed);
 
+// What one receive channel prints from a recording, clicked at `carrier`
+// in `mode` (its own speed, a 170 Hz shift), with 4 s of silence after it
+// for the decoders' delay: squelch 0 as orvtool kalvi-rx reads, 300 (the
+// default) as the window reads.
+std::string ReadRecording(const std::vector<double> &audio, int mode, double carrier, int squelch, int afc);
+
 } // namespace kalvitest

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/rx_standalone.h"
 #include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
@@ -16,17 +15,6 @@ namespace
 {
 
 constexpr int kWindowSquelch = 300;
-
-std::string Reads(const std::vector<double> &audio, int mode, double carrier, int squelch)
-{
-    CRxStandalone rx;
-    rx.m_Rx.m_SQLevel = squelch;
-    rx.Open(mode, carrier, 0.0, 170.0, 1);
-    rx.Feed(audio.data(), audio.size());
-    const std::vector<double> flush(4 * 11025, 0.0);
-    rx.Feed(flush.data(), flush.size());
-    return rx.TakeText();
-}
 
 } // namespace
 
@@ -48,11 +36,13 @@ TEST(RxWindowAlike, RttyBetweenStrongerStationsReadsInTheWindowAsInKalviRx)
             c.snrDb = snr;
             c.mirrored = true;
             const std::vector<double> audio = kalvitest::RttyWithNeighbour(c, seed);
-            const std::string w = Reads(audio, 6, kalvitest::kRttyWanted, kWindowSquelch);
+            const std::string w =
+                kalvitest::ReadRecording(audio, 6, kalvitest::kRttyWanted, kWindowSquelch, 1);
             window += kalvitest::AlignedCer(kalvitest::kRttyWantedText, w) / kSeeds;
-            library += kalvitest::AlignedCer(kalvitest::kRttyWantedText,
-                                             Reads(audio, 6, kalvitest::kRttyWanted, 0)) /
-                       kSeeds;
+            library +=
+                kalvitest::AlignedCer(kalvitest::kRttyWantedText,
+                                      kalvitest::ReadRecording(audio, 6, kalvitest::kRttyWanted, 0, 1)) /
+                kSeeds;
             neighbour += kalvitest::AlignedCer(kalvitest::kRttyOtherText, w) < 0.5;
         }
         EXPECT_LE(window, library + 0.01) << snr << " dB";
