@@ -1,7 +1,7 @@
 #include "digimodes/digi_lookup.h"
 
-#include "logcore/qso_key.h"
 #include "platform/orv_logs.h"
+#include "platform/text_codec.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_host.h"
 
@@ -22,10 +22,11 @@ bool HayValor(const QString &s)
     return !s.trimmed().isEmpty();
 }
 
-// The reply when it came back as a well-formed XML document, else empty.
-QString Documento(const TRespuestaCallbook &r)
+// The reply when it came back as the service's own XML document, else
+// empty (an HTML page answered with a success status is none).
+QString Documento(bool qrz, const TRespuestaCallbook &r)
 {
-    return r.ok && XmlBienFormado(r.texto) ? r.texto : QString();
+    return r.ok && RespuestaDelServicio(qrz, r.texto) ? r.texto : QString();
 }
 
 bool HamQTH(const QString &indicativo, TDatosBusqueda &d)
@@ -33,14 +34,14 @@ bool HamQTH(const QString &indicativo, TDatosBusqueda &d)
     const QString sesion = HamQTHLogin(GetHamQTHUser(), GetHamQTHPass());
     if (sesion.size() <= 5)
         return false;
-    const QString doc = Documento(ConsultaHamQTH(sesion, indicativo, kTiempoConsulta));
+    const QString doc = Documento(false, ConsultaHamQTH(sesion, indicativo, kTiempoConsulta));
     const QString nick = ValorEtiquetaCallbook(doc, QStringLiteral("nick"));
     if (!HayValor(nick))
         return false;
-    d.FNombre = MayusculasAZ(nick);
-    d.FCiudad = MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("adr_city")));
-    d.FPais = MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("adr_country")));
-    d.FGrid = MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("grid")));
+    d.FNombre = orv::MayusculasCp1252(nick);
+    d.FCiudad = orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("adr_city")));
+    d.FPais = orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("adr_country")));
+    d.FGrid = orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("grid")));
     return true;
 }
 
@@ -49,13 +50,13 @@ bool QRZ(const QString &indicativo, TDatosBusqueda &d)
     const QString clave = QRZLogin(GetQRZUser(), GetQRZPass());
     if (clave.size() <= 5)
         return false;
-    const QString doc = Documento(ConsultaQRZ(clave, indicativo, kTiempoConsulta));
-    d.FNombre = (MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("fname"))) + QLatin1Char(' ') +
-                 MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("name"))))
+    const QString doc = Documento(true, ConsultaQRZ(clave, indicativo, kTiempoConsulta));
+    d.FNombre = (orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("fname"))) +
+                 QLatin1Char(' ') + orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("name"))))
                     .trimmed();
-    d.FCiudad = MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("addr2")));
-    d.FPais = MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("country")));
-    d.FGrid = MayusculasAZ(ValorEtiquetaCallbook(doc, QStringLiteral("grid")));
+    d.FCiudad = orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("addr2")));
+    d.FPais = orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("country")));
+    d.FGrid = orv::MayusculasCp1252(ValorEtiquetaCallbook(doc, QStringLiteral("grid")));
     // An unknown callsign answers with an error and no record: nothing to
     // show, rather than blanks over the operator's fields.
     return HayValor(d.FNombre) || HayValor(d.FCiudad) || HayValor(d.FPais) || HayValor(d.FGrid);

@@ -1,5 +1,6 @@
 #include "importexport/adif_reader.h"
 
+#include "importexport/adif_comment_fields.h"
 #include "importexport/import_text.h"
 #include "importexport/text_map.h"
 #include "logcore/band_plan.h"
@@ -55,6 +56,12 @@ struct Field {
     bool badLength = false; // a length that is no number, or cannot be right
     qsizetype start = 0;
     qsizetype size = 0;
+};
+
+// A field of the record that is none of the fields above.
+struct OtherField {
+    qsizetype nameStart, nameSize;
+    qsizetype start, size;
 };
 
 char16_t Up(char16_t c)
@@ -272,7 +279,7 @@ bool IsEor(const QChar *name, qsizetype n)
 // goes on at that next field. Returns the position after the <EOR>, or -1
 // when the text ends first.
 qsizetype ScanRecord(const QChar *p, qsizetype size, qsizetype i, AdifLengthUnit unit,
-                     std::array<Field, TagCount> &fields)
+                     std::array<Field, TagCount> &fields, std::vector<OtherField> &others)
 {
     for (;;) {
         while (i < size && p[i].unicode() != u'<')
@@ -326,6 +333,8 @@ qsizetype ScanRecord(const QChar *p, qsizetype size, qsizetype i, AdifLengthUnit
         }
         if (f)
             *f = Field{true, false, from, x.end - from};
+        else if (tag < 0)
+            others.push_back({i + 1, j - i - 1, from, x.end - from});
         i = x.end;
     }
 }
@@ -433,7 +442,7 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
     reason->clear();
     auto value = [&](Tag t) {
         const Field &x = f[size_t(t)];
-        return UpperSameLength(QStringView(p + x.start, x.size));
+        return orv::MayusculasCp1252(QStringView(p + x.start, x.size));
     };
     static const QString kSi = QStringLiteral("SI");
     // Shared texts of absent fields (no allocation per record).
@@ -520,6 +529,48 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
     return true;
 }
 
+// The fields of a record that the log has no column for: those it keeps go
+// into the comment cell (the first of each, in their fixed order); the
+// names of the others with a value are counted in `leftOut` (once per
+// record).
+void KeepOtherFields(const QChar *p, const std::vector<OtherField> &others, QStringList &row,
+                     std::vector<TAdifLeftOutField> &leftOut, int record)
+{
+    if (others.empty())
+        return;
+    const int kept = int(AdifCommentFields().size());
+    std::vector<const OtherField *> inComment(size_t(kept), nullptr);
+    for (const OtherField &o : others) {
+        const QStringView name(p + o.nameStart, o.nameSize);
+        const int k = AdifCommentFieldIndex(name);
+        if (k >= 0) {
+            if (!inComment[size_t(k)])
+                inComment[size_t(k)] = &o;
+            continue;
+        }
+        if (QStringView(p + o.start, o.size).trimmed().isEmpty())
+            continue;
+        auto it = std::find_if(leftOut.begin(), leftOut.end(), [&](const TAdifLeftOutField &l) {
+            return name.compare(l.name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == leftOut.end()) {
+            leftOut.push_back({name.toString().toUpper(), 0, 0});
+            it = leftOut.end() - 1;
+        }
+        if (it->lastRecord != record) {
+            it->lastRecord = record;
+            ++it->records;
+        }
+    }
+    TAdifFields fields;
+    for (int k = 0; k < kept; ++k)
+        if (const OtherField *o = inComment[size_t(k)])
+            fields.append({AdifCommentFields().at(k),
+                           AsLogText(orv::MayusculasCp1252(QStringView(p + o->start, o->size)))});
+    if (!fields.isEmpty())
+        row[20] = CommentWithAdifFields(row[20], fields);
+}
+
 } // namespace
 
 const QStringList &AdifReviewTitles()
@@ -551,6 +602,28 @@ QString AdifNotAdifText()
 QString AdifTextBeforeRecordsText()
 {
     return QStringLiteral("El fichero no es ADIF (no tiene <EOH> y hay texto delante de sus registros)");
+}
+
+QStringList AdifLeftOutReport(const std::vector<TAdifLeftOutField> &leftOut)
+{
+    if (leftOut.empty())
+        return {};
+    QStringList out{QStringLiteral("Campos que el log no guarda y no se han importado:")};
+    for (const TAdifLeftOutField &l : leftOut)
+        out << QStringLiteral("%1 (en %2 %3)")
+                   .arg(l.name)
+                   .arg(l.records)
+                   .arg(l.records == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
+    return out;
+}
+
+QString AdifLeftOutSummary(const std::vector<TAdifLeftOutField> &leftOut)
+{
+    QStringList parts;
+    for (const TAdifLeftOutField &l : leftOut)
+        parts << QStringLiteral("%1 en %2").arg(l.name).arg(l.records);
+    return parts.isEmpty() ? QString()
+                           : QStringLiteral("campos no importados: ") + parts.join(QStringLiteral(", "));
 }
 
 QString AdifCutRecordError(int position)
@@ -586,10 +659,12 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
     out.rows.reserve(size_t(total));
 
     std::array<Field, TagCount> fields;
+    std::vector<OtherField> others;
     QString failed, reason;
     for (;;) {
         fields.fill(Field());
-        const qsizetype next = ScanRecord(p, size, pos, unit, fields);
+        others.clear();
+        const qsizetype next = ScanRecord(p, size, pos, unit, fields, others);
         if (next < 0) {
             // Fields after the last <EOR>: a record the end of the file
             // cut off (a file copied or sent only in part).
@@ -601,9 +676,10 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         }
         ++out.records;
         QStringList row;
-        if (BuildRow(p, fields, row, &failed, &reason))
+        if (BuildRow(p, fields, row, &failed, &reason)) {
+            KeepOtherFields(p, others, row, out.leftOut, out.records);
             out.rows.push_back(std::move(row));
-        else
+        } else
             out.messages.append(AdifRecordError(out.records, failed, reason));
         pos = next;
         if (progress && out.records % 512 == 0)

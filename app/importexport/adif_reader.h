@@ -4,8 +4,11 @@
 // character is "<" has no header). From there the fields are walked one by
 // one by their declared lengths, and each <EOR> marker between fields ends
 // a record. So a value is always text: "<3", ">", ":" and even "<eor>"
-// inside it neither drop nor split a record, a value never passes for a
-// field, and unknown fields are skipped whole. Tags and markers are read in
+// inside it neither drop nor split a record, and a value never passes for a
+// field. Fields the log has no column for are never dropped unsaid: the
+// satellite and propagation fields and the notes (AdifCommentFields) go
+// into the comment, and the names of the others, with the number of
+// records that carried them, are in the result's leftOut. Tags and markers are read in
 // any letter case; the values taken reach the grid in upper case, one
 // character for one character.
 //
@@ -45,16 +48,36 @@ enum class AdifLengthUnit {
     Utf8File    // characters, or UTF-8 bytes where a writer counted those
 };
 
+// A field that the log book has no column for and does not keep in the
+// comment: its name (in capitals) and the number of records that gave it a
+// value.
+struct TAdifLeftOutField {
+    QString name;
+    int records = 0;
+    int lastRecord = 0; // the last record counted (while reading)
+};
+
 struct TAdifReadResult {
     std::vector<QStringList> rows; // review rows, kAdifReviewColumns cells, "SI" in column 0
     QStringList messages;          // one per dropped record, in file order
     QStringList lostCharacters;    // LostCharacterNotes of the rows
-    int records = 0;               // records found (each closed by its <EOR>), the cut one included
+    // The fields of the accepted records that were left out, in the order
+    // they first appear (AdifLeftOutReport).
+    std::vector<TAdifLeftOutField> leftOut;
+    int records = 0; // records found (each closed by its <EOR>), the cut one included
     // AdifNotAdifText() when the text has neither a header end nor a
     // record, AdifTextBeforeRecordsText() when it holds fields but neither
     // a header end nor a field at its start; empty otherwise.
     QString notAdif;
 };
+
+// What the operator is told of the fields left out: a line that says what
+// follows, then one line per field with the number of records, as in
+// "TX_PWR (en 3 registros)". Empty when nothing was left out.
+QStringList AdifLeftOutReport(const std::vector<TAdifLeftOutField> &leftOut);
+// The same in one phrase for the import's summary line: "campos no
+// importados: TX_PWR en 3, MY_GRIDSQUARE en 3"; empty when none.
+QString AdifLeftOutSummary(const std::vector<TAdifLeftOutField> &leftOut);
 
 // What the import says of a text that holds no ADIF at all.
 QString AdifNotAdifText();

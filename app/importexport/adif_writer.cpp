@@ -1,5 +1,6 @@
 #include "importexport/adif_writer.h"
 
+#include "importexport/adif_comment_fields.h"
 #include "importexport/text_map.h"
 #include "logcore/adif_format.h"
 #include "logcore/app_info.h"
@@ -101,7 +102,13 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"GRIDSQUARE", c(kColLocator));
     Field(out, u"EMAIL", c(kColEmail));
     TextField(out, u"QSL_VIA", c(kColQslInfo));
-    TextField(out, u"COMMENT", c(kColComentarios));
+    // The fields an import kept in the comment go out as their own again.
+    QString comment;
+    TAdifFields kept;
+    SplitAdifCommentFields(c(kColComentarios), &comment, &kept);
+    TextField(out, u"COMMENT", comment);
+    for (const auto &[name, value] : kept)
+        TextField(out, name, value);
     if (KnownFrequency(c(kColFrecuencia)))
         Field(out, u"FREQ", FormatAdifFreq(c(kColBanda), c(kColFrecuencia)));
     out += QLatin1String("<EOR>");

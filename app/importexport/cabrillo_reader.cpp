@@ -154,10 +154,11 @@ bool SplitExchanges(const std::vector<Token> &t, size_t *call, size_t *end)
 
 const QStringList &CabrilloReviewTitles()
 {
-    static const QStringList titles = {
-        QStringLiteral("IMPORTAR"), QStringLiteral("Indicativo"), QStringLiteral("Fecha"),
-        QStringLiteral("UTC"),      QStringLiteral("Banda"),      QStringLiteral("Modo"),
-        QStringLiteral("RST Env."), QStringLiteral("RST Rec."),   QStringLiteral("Operador")};
+    static const QStringList titles = {QStringLiteral("IMPORTAR"), QStringLiteral("Indicativo"),
+                                       QStringLiteral("Fecha"),    QStringLiteral("UTC"),
+                                       QStringLiteral("Banda"),    QStringLiteral("Modo"),
+                                       QStringLiteral("RST Env."), QStringLiteral("RST Rec."),
+                                       QStringLiteral("Operador"), QStringLiteral("Frecuencia")};
     return titles;
 }
 
@@ -178,6 +179,20 @@ QString CabrilloBand(const QString &freq)
             return band;
     }
     return freq;
+}
+
+QString CabrilloFrequencyMhz(const QString &freq)
+{
+    if (!AllDigits(freq) || freq == QLatin1String("5000"))
+        return {};
+    for (const TBanda &b : PlanDeBandas())
+        if (freq == QLatin1String(b.cabrillo))
+            return {};
+    const qint64 khz = freq.toLongLong();
+    if (NombreBandaDeKhz(double(khz)).isEmpty())
+        return {};
+    return QString::number(khz / 1000) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(khz % 1000, 3, 10, QLatin1Char('0'));
 }
 
 QString CabrilloMode(const QString &code)
@@ -226,7 +241,8 @@ bool CabrilloQsoRow(const QString &line, QStringList *row, QString *failed)
                        CabrilloMode(t[1].text),
                        Joined(t, 5, call),
                        Joined(t, call + 1, end),
-                       t[4].text};
+                       t[4].text,
+                       CabrilloFrequencyMhz(t[0].text)};
     return true;
 }
 
@@ -239,7 +255,7 @@ TCabrilloReadResult ReadCabrilloText(const QString &text)
         const QString &raw = lines[i];
         if (raw.size() < 4)
             continue;
-        const QString line = UpperSameLength(raw);
+        const QString line = orv::MayusculasCp1252(raw);
         if (!line.startsWith(QLatin1String("QSO:")))
             continue;
         QStringList row;

@@ -19,11 +19,11 @@
 namespace orv::ie
 {
 
-constexpr int kCabrilloReviewColumns = 9;
+constexpr int kCabrilloReviewColumns = 10;
 const QStringList &CabrilloReviewTitles();
 
 struct TCabrilloReadResult {
-    std::vector<QStringList> rows; // review rows, 9 cells, "SI" in column 0
+    std::vector<QStringList> rows; // review rows, 10 cells, "SI" in column 0
     QStringList messages;          // one per "QSO:" line that is left out
     QStringList lostCharacters;    // LostCharacterNotes of the rows
 };
@@ -31,7 +31,8 @@ struct TCabrilloReadResult {
 // One "QSO:" line (in upper case, already known to begin with it) into a
 // review row: worked callsign, date "yyyy/mm/dd", time "hh:nn", band, mode,
 // exchange sent and received (the report and what follows it, one blank
-// between fields) and own callsign. False, with what failed in Spanish,
+// between fields), own callsign and the frequency in MHz
+// (CabrilloFrequencyMhz). False, with what failed in Spanish,
 // when the line does not make a contact.
 bool CabrilloQsoRow(const QString &line, QStringList *row, QString *failed);
 
@@ -44,6 +45,12 @@ QString CabrilloLineError(int line, const QString &what);
 // value inside an amateur band or the 11 m CB band; any other text is
 // returned as it is.
 QString CabrilloBand(const QString &freq);
+
+// The frequency of a Cabrillo frequency field (blanks already removed) in
+// MHz, as the log keeps it: kilohertz inside a band give "14.205" for
+// "14205". A band's own code ("7000", "14000", "50", "144") names the band,
+// not a frequency, and gives the empty text, as any other text does.
+QString CabrilloFrequencyMhz(const QString &freq);
 
 // Log mode of a Cabrillo mode code: "PH" is "SSB", "RY" "RTTY", "PS"
 // "PSK"; any other code is returned as it is.

@@ -46,8 +46,9 @@ constexpr Map kAdifMap[] = {
     {11, kColQslVia},    {13, kColEqslEn},  {12, kColEqslRc},  {14, kColNombre},  {15, kColDireccion1},
     {16, kColPais},      {17, kColLocator}, {18, kColEmail},   {19, kColQslInfo}, {20, kColComentarios},
     {21, kColFrecuencia}};
-constexpr Map kCabrilloMap[] = {{1, kColDistintivo}, {3, kColUtc},  {2, kColFecha}, {4, kColBanda},
-                                {5, kColModo},       {6, kColRstE}, {7, kColRstR},  {8, kColOperador}};
+constexpr Map kCabrilloMap[] = {{1, kColDistintivo}, {3, kColUtc},      {2, kColFecha},
+                                {4, kColBanda},      {5, kColModo},     {6, kColRstE},
+                                {7, kColRstR},       {8, kColOperador}, {9, kColFrecuencia}};
 
 template <size_t N> TLogRow Mapped(const QStringList &review, const Map (&map)[N])
 {
@@ -88,7 +89,7 @@ std::vector<TLogRow> SelectedCabrilloRows(const std::vector<QStringList> &review
     return Selected(review, LogRowFromCabrilloReview);
 }
 
-QString ImportSummary(const TAppendResult &r, int refused, int unmarked)
+QString ImportSummary(const TAppendResult &r, int refused, int unmarked, const QString &leftOut)
 {
     const auto cuenta = [](int n, const char *uno, const char *varios) {
         return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? uno : varios);
@@ -99,6 +100,8 @@ QString ImportSummary(const TAppendResult &r, int refused, int unmarked)
     if (unmarked > 0)
         s += QStringLiteral(", ") +
              cuenta(unmarked, "sin marcar (no importado)", "sin marcar (no importados)");
+    if (!leftOut.isEmpty())
+        s += QStringLiteral(", ") + leftOut;
     return s;
 }
 

@@ -92,8 +92,9 @@ TAppendResult AppendImported(TImportLog &log, const std::vector<TLogRow> &rows, 
 // What an import did, as one line: "N contactos importados, M duplicados
 // omitidos, K con errores" (K: records the reader refused), and, when the
 // operator left U rows of the review unmarked, ", U sin marcar (no
-// importados)".
-QString ImportSummary(const TAppendResult &r, int refused, int unmarked = 0);
+// importados)"; and, when the reader left fields out (`leftOut`, as
+// AdifLeftOutSummary says them), ", " and that phrase.
+QString ImportSummary(const TAppendResult &r, int refused, int unmarked = 0, const QString &leftOut = {});
 
 // Contact number text: five digits with leading zeros, longer unchanged.
 QString NumeralText(int n);

@@ -8,28 +8,6 @@
 namespace orv::ie
 {
 
-QString UpperSameLength(QStringView s)
-{
-    QString out(s.size(), Qt::Uninitialized);
-    QChar *o = out.data();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x80)
-            o[i] = QChar(char16_t((c >= u'a' && c <= u'z') ? c - 32 : c));
-        else if (QChar::isSurrogate(c))
-            o[i] = QChar(c);
-        else {
-            // A letter that fits the contact file keeps fitting: "µ" stays
-            // "µ" rather than becoming the Greek capital "Μ".
-            const char32_t u = QChar::toUpper(char32_t(c));
-            const bool keep =
-                u > 0xFFFF || (FitsCp1252(QString(QChar(c))) && !FitsCp1252(QString(QChar(char16_t(u)))));
-            o[i] = keep ? QChar(c) : QChar(char16_t(u));
-        }
-    }
-    return out;
-}
-
 QString AsLogText(const QString &s)
 {
     const auto special = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\\'; };

@@ -12,11 +12,6 @@
 namespace orv::ie
 {
 
-// Upper case, one character for one character ("ß" stays "ß" instead of
-// growing into "SS"), so lengths and positions keep their meaning. A
-// character that Windows-1252 holds is never turned into one it cannot.
-QString UpperSameLength(QStringView s);
-
 // A value as the log keeps it: a line break becomes the two characters
 // "\n", the log's own mark for one (a raw break would split the contact
 // file, which holds one value per line), and a mark that upper case turned

@@ -42,7 +42,8 @@ constexpr int kMessagesShown = 30;
 
 // After reading: the records left out, and the ones whose characters the
 // log cannot keep. Nothing to say, no box.
-void ShowReadReport(const QStringList &messages, const QStringList &lostCharacters, QWidget *parent)
+void ShowReadReport(const QStringList &messages, const QStringList &lostCharacters, QWidget *parent,
+                    const QStringList &leftOut = {})
 {
     QStringList shown = messages.mid(0, kMessagesShown);
     if (messages.size() > kMessagesShown)
@@ -51,6 +52,9 @@ void ShowReadReport(const QStringList &messages, const QStringList &lostCharacte
     if (!shown.isEmpty() && !lost.isEmpty())
         shown << QString();
     shown << lost;
+    if (!shown.isEmpty() && !leftOut.isEmpty())
+        shown << QString();
+    shown << leftOut;
     if (!shown.isEmpty())
         orv::ShowWarning(shown.join(QLatin1Char('\n')), parent);
 }
@@ -349,7 +353,7 @@ void TImportReviewWindow::SpeedButton2Click()
     // The operator hears what happened even when nothing was added (a
     // re-import of contacts the log already holds).
     const QString summary = QStringLiteral("Importación terminada: ") +
-                            ImportSummary(result, refused_, unmarked) + QLatin1Char('.');
+                            ImportSummary(result, refused_, unmarked, leftOut_) + QLatin1Char('.');
     if (!saved)
         orv::ShowWarning(error + QLatin1Char('\n') + summary, this);
     else
@@ -422,9 +426,10 @@ void TForm38::importar()
         return;
     }
     Form6->SetRefused(int(read.messages.size()));
+    Form6->SetLeftOut(AdifLeftOutSummary(read.leftOut));
     Form6->Model->SetRows(std::move(read.rows));
     done(QDialog::Accepted);
-    ShowReadReport(read.messages, read.lostCharacters, parentWidget());
+    ShowReadReport(read.messages, read.lostCharacters, parentWidget(), AdifLeftOutReport(read.leftOut));
     Form6->show();
 }
 

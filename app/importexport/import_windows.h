@@ -102,6 +102,8 @@ class TImportReviewWindow : public QDialog
     bool Appending() const { return appending_; }
     // The records the reader refused, for the report after the append.
     void SetRefused(int n) { refused_ = n; }
+    // The fields the reader left out, as the summary names them.
+    void SetLeftOut(const QString &leftOut) { leftOut_ = leftOut; }
 
   protected:
     TImportReviewWindow(const QString &caption, const QStringList &titles, QWidget *parent);
@@ -117,6 +119,7 @@ class TImportReviewWindow : public QDialog
   private:
     bool appending_ = false;
     int refused_ = 0;
+    QString leftOut_;
 };
 
 // ADIF review window.

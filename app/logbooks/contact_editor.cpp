@@ -11,6 +11,7 @@
 #include "platform/diagnostics.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
+#include "platform/text_codec.h"
 #include "platform/watchdog.h"
 
 #include <QAction>
@@ -90,7 +91,7 @@ class TValidadorCaja : public QValidator
     State validate(QString &texto, int &) const override
     {
         if (mayusculas_)
-            texto = texto.toUpper();
+            texto = orv::MayusculasCp1252(texto);
         return largo_ > 0 && texto.size() > largo_ ? Invalid : Acceptable;
     }
 
@@ -104,7 +105,7 @@ void CajaMayusculas(QLineEdit *caja, int largo = 0)
 {
     caja->setValidator(new TValidadorCaja(true, largo, caja));
     QObject::connect(caja, &QLineEdit::textChanged, caja, [caja](const QString &t) {
-        const QString up = t.toUpper();
+        const QString up = orv::MayusculasCp1252(t);
         if (up == t)
             return;
         const int pos = caja->cursorPosition();

@@ -4,9 +4,9 @@
 #include "logbooks/awards_list.h"
 #include "logbooks/contact_editor.h"
 #include "logbooks/contact_editor_host.h"
-#include "logcore/qso_key.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
+#include "platform/text_codec.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,7 +32,7 @@ void TForm5::SpeedButton7Click()
         Pregunta(QStringLiteral("Nuevo Diploma"), QStringLiteral("Teclea el nombre del Diploma"), QString());
     if (respuesta.isEmpty())
         return;
-    const QString nombre = MayusculasAZ(respuesta);
+    const QString nombre = orv::MayusculasCp1252(respuesta);
     QStringList nombres;
     for (int i = 0; i < ComboBox4->count(); ++i)
         nombres << ComboBox4->itemText(i);
@@ -59,9 +59,9 @@ void TForm5::EditarEntrada1Click()
         return;
     QString referencia, diploma;
     PartirReferencia(item->text(), &referencia, &diploma);
-    referencia = MayusculasAZ(
+    referencia = orv::MayusculasCp1252(
         Pregunta(QStringLiteral("Editar Entrada"), QStringLiteral("Teclea la referencia"), referencia));
-    diploma = MayusculasAZ(
+    diploma = orv::MayusculasCp1252(
         Pregunta(QStringLiteral("Editar Entrada"), QStringLiteral("Teclea el Diploma"), diploma));
     item->setText(ReferenciaDiploma(referencia, diploma));
 }

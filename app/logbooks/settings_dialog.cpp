@@ -10,6 +10,7 @@
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
 #include "platform/storable_text.h"
+#include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,7 +66,7 @@ std::optional<QString> InputBox(QWidget *parent, const QString &titulo, const QS
 void UpperCase(QLineEdit *e)
 {
     QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-        const QString up = t.toUpper();
+        const QString up = orv::MayusculasCp1252(t);
         if (up != t) {
             const int pos = e->cursorPosition();
             e->setText(up);

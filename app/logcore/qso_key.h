@@ -9,8 +9,9 @@
 #include <QString>
 
 // The text with a to z in capitals and every other character as it is (an
-// ñ or an accented letter stays): how the key, the callbook values and the
-// award names are upper-cased.
+// ñ or an accented letter stays): how the key is upper-cased, as every
+// station of a team computes it. Names and places go into capitals with
+// orv::MayusculasCp1252 instead.
 QString MayusculasAZ(const QString &texto);
 
 // CALL|yyyymmdd|hhnn|BAND|MODE: callsign, band and mode trimmed and with

@@ -9,9 +9,11 @@
 #include "logcore/logged_calls.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
+#include "platform/dialogs.h"
 #include "services/callbook/editor_lookup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -109,7 +111,12 @@ class TAnfitrionEditorPrincipal : public TAnfitrionEditor
 
     void ConsultarCallbook(const QString &indicativo, const QString &banda, TCamposCallbook &campos) override
     {
-        ConsultarCallbookEditor(CallbookEditorPrograma(), indicativo, banda, campos);
+        // A service that did not answer as itself is told; the boxes keep
+        // what they held.
+        const QStringList avisos =
+            ConsultarCallbookEditor(CallbookEditorPrograma(), indicativo, banda, campos);
+        if (!avisos.isEmpty())
+            orv::ShowWarning(avisos.join(QLatin1Char('\n')), QApplication::activeWindow());
     }
 
     QWidget *VentanaPrincipal() override { return w; }

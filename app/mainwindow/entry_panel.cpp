@@ -16,6 +16,7 @@
 #include "platform/credentials.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/text_codec.h"
 #include "platform/watchdog.h"
 
 #include <QAction>
@@ -55,7 +56,7 @@ class TValidadorMayusculas : public QValidator
     using QValidator::QValidator;
     State validate(QString &input, int &) const override
     {
-        input = input.toUpper();
+        input = orv::MayusculasCp1252(input);
         return Acceptable;
     }
 };

@@ -1,5 +1,7 @@
 #include "platform/modal.h"
 
+#include "platform/text_codec.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -81,7 +83,7 @@ void SetModalHookForTests(ModalHook hook)
 void ForzarMayusculas(QLineEdit *campo)
 {
     QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString &t) {
-        const QString up = t.toUpper();
+        const QString up = orv::MayusculasCp1252(t);
         if (up == t)
             return;
         const int pos = campo->cursorPosition();

@@ -105,6 +105,26 @@ QString CharacterNames(const QStringList &characters)
     return names.join(QLatin1Char(' '));
 }
 
+QString MayusculasCp1252(QStringView s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            o[i] = QChar(char16_t((c >= u'a' && c <= u'z') ? c - 32 : c));
+        } else if (QChar::isSurrogate(c)) {
+            o[i] = QChar(c);
+        } else {
+            // A letter that fits the contact file keeps fitting.
+            const char32_t u = QChar::toUpper(char32_t(c));
+            const bool keep = u > 0xFFFF || (Cp1252Byte(c) >= 0 && Cp1252Byte(char16_t(u)) < 0);
+            o[i] = keep ? QChar(c) : QChar(char16_t(u));
+        }
+    }
+    return out;
+}
+
 QString PlainLettersForCp1252(const QString &text)
 {
     // Letters whose plain form no Unicode decomposition gives.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace orv
 {
@@ -31,6 +32,15 @@ QStringList Cp1252Unencodable(const QString &text);
 QString CharacterName(const QString &character);
 // Those names joined by blanks.
 QString CharacterNames(const QStringList &characters);
+// Upper case as the contact file can keep it: every letter in capitals,
+// the accented ones Windows-1252 holds among them ("josé luis" gives
+// "JOSÉ LUIS", "ñ" "Ñ", "ÿ" "Ÿ"), one character for one character ("ß"
+// stays "ß" instead of growing into "SS", so lengths and positions keep
+// their meaning), and never into a character the code page cannot hold
+// ("µ" stays "µ" rather than becoming the Greek "Μ"). Every name and place
+// the program puts into capitals goes through it.
+QString MayusculasCp1252(QStringView text);
+
 // The text with every letter that Windows-1252 cannot hold written in
 // plain letters: its base letter without accents or other marks ("ł" and
 // "Ł" give "l" and "L", "č" "c", "ő" "o", a ligature its letters).

@@ -76,8 +76,8 @@ TEST_F(BusquedaDigital, HamQTHAnswersAndQRZIsNeverAsked)
     RutasQRZ(QStringLiteral("EA3XYZ"), QRZDatos(QStringLiteral("EA3XYZ"), {"fname=NO"}));
     e2.setText(QStringLiteral("ea3 xyz"));
     Buscar();
-    // Upper-cased on a to z only; name, city, country, locator.
-    EXPECT_EQ(Campos4(), (QStringList{"JOSé", "GIRONA", "SPAIN", "JN11CX"}));
+    // In capitals, accented letters too; name, city, country, locator.
+    EXPECT_EQ(Campos4(), (QStringList{"JOSÉ", "GIRONA", "SPAIN", "JN11CX"}));
     EXPECT_FALSE(AlgunaPeticionQRZ());
     EXPECT_EQ(busquedas->LookupThread, nullptr) << "forgotten once it ended";
 }

@@ -94,13 +94,22 @@ TEST(AdifReader, FileWithoutHeader)
     EXPECT_TRUE(ReadAdifText(MinimalRecord() + QStringLiteral("<EOR>")).notAdif.isEmpty());
 }
 
-TEST(AdifReader, UnknownFieldsAreSkippedWhole)
+TEST(AdifReader, UnknownFieldsAreSkippedWholeAndNamed)
 {
     // The unknown field's value looks like a CALL field; it must not pass
-    // for one, and the real one later in the record is taken.
+    // for one, and the real one later in the record is taken. Both unknown
+    // fields are named as left out; an empty one is not.
     const QString rec = QStringLiteral("<APP_X_NOTE:12><CALL:4>FAKE<CALL:5>EA1AB <MODE:3>SSB <MY_GRID:4>IN80 "
-                                       "<QSO_DATE:8>20240501 <BAND:3>40M ");
-    EXPECT_EQ(OnlyRow(ReadAdifText(Adif({rec})))[1], QStringLiteral("EA1AB"));
+                                       "<QSO_DATE:8>20240501 <BAND:3>40M <my_grid:4>IN81 <TX_PWR:0>");
+    const TAdifReadResult read = ReadAdifText(Adif({rec, rec}));
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.rows[0][1], QStringLiteral("EA1AB"));
+    EXPECT_EQ(read.rows[0][20], QString());
+    ASSERT_EQ(read.leftOut.size(), 2u);
+    EXPECT_EQ(read.leftOut[0].name, QStringLiteral("APP_X_NOTE"));
+    EXPECT_EQ(read.leftOut[0].records, 2);
+    EXPECT_EQ(read.leftOut[1].name, QStringLiteral("MY_GRID"));
+    EXPECT_EQ(read.leftOut[1].records, 2);
 }
 
 TEST(AdifReader, DataTypeIndicatorAfterTheLength)

@@ -1,4 +1,5 @@
 #include "importexport/cabrillo_reader.h"
+#include "importexport/import_append.h"
 
 #include "orv_test.h"
 #include "platform/text_codec.h"
@@ -39,14 +40,15 @@ TEST(CabrilloReader, QsoLineInTheTemplateColumns)
 {
     const QStringList row =
         Row(Qso(" 7000", "PH", "2024-05-01", "1230", "EA1XYZ", "59  001", "EA4ABC", "57  014"));
-    const QStringList expected = {"SI",  "EA4ABC", "2024/05/01", "12:30", "40M",
-                                  "SSB", "59 001", "57 014",     "EA1XYZ"};
+    // " 7000" is the band's code: no frequency.
+    const QStringList expected = {"SI",  "EA4ABC", "2024/05/01", "12:30",  "40M",
+                                  "SSB", "59 001", "57 014",     "EA1XYZ", ""};
     EXPECT_EQ(row, expected);
     // Exchanges of different lengths, or none, are told apart by the columns.
     EXPECT_EQ(Row(Qso("14025", "CW", "2024-05-01", "1230", "EA1XYZ", "", "DL1ABC", "599 14")).mid(6),
-              (QStringList{"", "599 14", "EA1XYZ"}));
+              (QStringList{"", "599 14", "EA1XYZ", "14.025"}));
     EXPECT_EQ(Row(Qso("14025", "CW", "2024-05-01", "1230", "EA1XYZ", "599 001 EA", "DL1ABC", "")).mid(6),
-              (QStringList{"599 001 EA", "", "EA1XYZ"}));
+              (QStringList{"599 001 EA", "", "EA1XYZ", "14.025"}));
 }
 
 TEST(CabrilloReader, ThirteenCharacterCallsignIsKeptWhole)
@@ -65,17 +67,17 @@ TEST(CabrilloReader, FieldsSeparatedByAnyRunOfBlanks)
         QStringList row; // without the "SI" of column 0
     } cases[] = {
         {"QSO: 14025 CW 2024-03-02 1200 EA4TST 599 14 DL1ABC 599 14",
-         {"DL1ABC", "2024/03/02", "12:00", "20M", "CW", "599 14", "599 14", "EA4TST"}},
+         {"DL1ABC", "2024/03/02", "12:00", "20M", "CW", "599 14", "599 14", "EA4TST", "14.025"}},
         {"QSO:\t7042\tPH  2024-03-02\t0905   EA4TST  59   DL1ABC 57  ",
-         {"DL1ABC", "2024/03/02", "09:05", "40M", "SSB", "59", "57", "EA4TST"}},
+         {"DL1ABC", "2024/03/02", "09:05", "40M", "SSB", "59", "57", "EA4TST", "7.042"}},
         {"QSO: 144 FM 2024-06-08 1400 EA4TST/P IN80 EA1ABC IN73",
-         {"EA1ABC", "2024/06/08", "14:00", "2M", "FM", "IN80", "IN73", "EA4TST/P"}},
+         {"EA1ABC", "2024/06/08", "14:00", "2M", "FM", "IN80", "IN73", "EA4TST/P", ""}},
         // No exchange at all.
         {"QSO: 3799 RY 2024-03-02 2359 EA4TST DL1ABC",
-         {"DL1ABC", "2024/03/02", "23:59", "80M", "RTTY", "", "", "EA4TST"}},
+         {"DL1ABC", "2024/03/02", "23:59", "80M", "RTTY", "", "", "EA4TST", "3.799"}},
         // The transmitter of a multi-transmitter log is not part of the exchange.
         {"QSO: 21025 CW 2024-03-02 1200 EA4TST 599 14 K1ABC 599 05 1",
-         {"K1ABC", "2024/03/02", "12:00", "15M", "CW", "599 14", "599 05", "EA4TST"}},
+         {"K1ABC", "2024/03/02", "12:00", "15M", "CW", "599 14", "599 05", "EA4TST", "21.025"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Row(QString::fromUtf8(c.line)).mid(1), c.row) << c.line;
@@ -125,6 +127,28 @@ TEST(CabrilloReader, BandsAndModes)
     } modes[] = {{"PH", "SSB"}, {"RY", "RTTY"}, {"PS", "PSK"}, {"CW", "CW"}, {"FM", "FM"}, {"DG", "DG"}};
     for (const auto &c : modes)
         EXPECT_EQ(CabrilloMode(QString::fromLatin1(c.code)), QString::fromLatin1(c.mode)) << c.code;
+}
+
+// The frequency of a "QSO:" line, kilohertz in the file, reaches the log in
+// megahertz; a band's own code names the band only.
+TEST(CabrilloReader, FrequencyInKilohertzBecomesTheLogsMegahertz)
+{
+    const struct {
+        const char *freq, *mhz;
+    } cases[] = {
+        {"14205", "14.205"}, {"7042", "7.042"}, {"1838", "1.838"}, {"28495", "28.495"}, {"144300", "144.300"},
+        {"27555", "27.555"}, {"14000", ""},     {"7000", ""},      {"50", ""},          {"144", ""},
+        {"5000", ""},        {"9000", ""},      {"1.2G", ""},      {"23CM", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CabrilloFrequencyMhz(QString::fromLatin1(c.freq)), QString::fromLatin1(c.mhz)) << c.freq;
+
+    const TCabrilloReadResult r =
+        ReadCabrilloText(QStringLiteral("QSO: 14205 PH 2024-03-02 1200 EA4TST 59 001 DL1ABC 59 014\r\n"));
+    ASSERT_EQ(r.rows.size(), 1u);
+    const TLogRow log = LogRowFromCabrilloReview(r.rows[0]);
+    EXPECT_EQ(log[kColFrecuencia], QStringLiteral("14.205"));
+    EXPECT_EQ(log[kColBanda], QStringLiteral("20M"));
+    EXPECT_EQ(log[kColModo], QStringLiteral("SSB"));
 }
 
 TEST(CabrilloReader, OnlyQsoLinesFromTheFirstColumnAreRead)

@@ -84,8 +84,14 @@ TEST(GridImportLog, OrvtoolImportsAndExports)
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     const QString lbk = home.file(QStringLiteral("prueba.lbk"));
-    EXPECT_EQ(run({QStringLiteral("import-adif"), ietest::DataFile(QStringLiteral("fixture.adi")), lbk}),
-              QStringLiteral("5 contactos importados, 0 duplicados omitidos, 0 con errores\n"));
+    // The fields the log has no column for are named, with their records.
+    EXPECT_EQ(
+        run({QStringLiteral("import-adif"), ietest::DataFile(QStringLiteral("fixture.adi")), lbk}),
+        QStringLiteral("Campos que el log no guarda y no se han importado:\n"
+                       "STATION_CALLSIGN (en 5 registros)\n"
+                       "QSL_VIA (en 2 registros)\n"
+                       "5 contactos importados, 0 duplicados omitidos, 0 con errores, campos no importados: "
+                       "STATION_CALLSIGN en 5, QSL_VIA en 2\n"));
     TStringGrid grid;
     ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
     EXPECT_EQ(grid.RowCount(), 7);
@@ -190,7 +196,12 @@ TEST(GridImportLog, OrvtoolAppendsToABookThatExists)
         const char *dicho;
         int contactos;
     } casos[] = {
-        {orvtest::ReadAll(fixture), "0 contactos importados, 5 duplicados omitidos, 0 con errores\n", 5},
+        {orvtest::ReadAll(fixture),
+         "Campos que el log no guarda y no se han importado:\nSTATION_CALLSIGN (en 5 registros)\nQSL_VIA (en "
+         "2 "
+         "registros)\n0 contactos importados, 5 duplicados omitidos, 0 con errores, campos no importados: "
+         "STATION_CALLSIGN en 5, QSL_VIA en 2\n",
+         5},
         {"<EOH>\n<CALL:6>EA9NEW <QSO_DATE:8>20240601 <TIME_ON:4>0900 <BAND:3>20M <MODE:2>CW <EOR>\n",
          "1 contacto importado, 0 duplicados omitidos, 0 con errores\n", 6},
     };

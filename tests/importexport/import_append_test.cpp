@@ -171,12 +171,14 @@ TEST(ImportAppend, ReviewRowsToLogRows)
     for (const int unwritten : {0, 8, 9, 10, 11, 13, 21, 22, 28})
         EXPECT_TRUE(a[unwritten].isEmpty()) << unwritten;
 
-    const QStringList cab = {"SI", "CALL", "2024/05/01", "10:15", "40M", "SSB", "59 1", "57 2", "OWN"};
+    const QStringList cab = {"SI",  "CALL", "2024/05/01", "10:15", "40M",
+                             "SSB", "59 1", "57 2",       "OWN",   "7.042"};
     const TLogRow c = LogRowFromCabrilloReview(cab);
     EXPECT_EQ(c[1], QStringLiteral("CALL"));
     EXPECT_EQ(c[2], QStringLiteral("10:15"));
     EXPECT_EQ(c[3], QStringLiteral("2024/05/01"));
     EXPECT_EQ(c[12], QStringLiteral("OWN"));
+    EXPECT_EQ(c[29], QStringLiteral("7.042"));
 
     QStringList no = cab;
     no[0] = QStringLiteral("NO");

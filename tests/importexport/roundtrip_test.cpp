@@ -1,5 +1,6 @@
 // An ADIF export read back by the ADIF import gives the same cells, except
 // for what the two formats are documented to lose on the way.
+#include "importexport/adif_comment_fields.h"
 #include "importexport/adif_reader.h"
 #include "importexport/adif_writer.h"
 #include "importexport/import_append.h"
@@ -23,7 +24,7 @@ TLogRow Expected(const TLogRow &in)
 {
     TLogRow e = in;
     for (QString &c : e)
-        c = AsLogText(UpperSameLength(c));
+        c = AsLogText(orv::MayusculasCp1252(c));
     // Coded fields lose their ":"; free text (name, address, country,
     // comment) keeps it.
     for (const int col : {kColDistintivo, kColBanda, kColRstE, kColRstR, kColOperador, kColQslEnv, kColQslRec,
@@ -33,7 +34,7 @@ TLogRow Expected(const TLogRow &in)
     e[kColUtc] = CellOf(in, kColUtc);
     e[kColFecha] = CellOf(in, kColFecha);
     // One ADDRESS field holds the three address columns.
-    e[kColDireccion1] = UpperSameLength(AdifAddress(in));
+    e[kColDireccion1] = orv::MayusculasCp1252(AdifAddress(in));
     e[kColDireccion2].clear();
     e[kColCp].clear();
     // Via words come back as the word of their letter.
@@ -42,7 +43,7 @@ TLogRow Expected(const TLogRow &in)
                     : code == QLatin1String("E") ? QStringLiteral("Digital")
                     : code == QLatin1String("B") ? QStringLiteral("Bureau")
                     : code == QLatin1String("U") ? QStringLiteral("Eurao")
-                                                 : UpperSameLength(code);
+                                                 : orv::MayusculasCp1252(code);
     // Not read back: QSL_VIA, and never written: the awards.
     e[kColQslInfo].clear();
     e[kColDiplomas].clear();
@@ -98,4 +99,77 @@ TEST(AdifRoundTrip, ModesComeBackAsTheLogNamesThem)
     ASSERT_EQ(read.rows.size(), rows.size()) << read.messages.join(QLatin1Char('|')).toStdString();
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(read.rows[i][5], QString::fromLatin1(modes[i]));
+}
+
+// A satellite contact as another logger writes it: the fields the log has
+// no column for (propagation mode, satellite, its mode, the receive band
+// and frequency, the notes) are kept in the comment, where the operator
+// sees them; the export writes them out as their own fields again, so the
+// contact goes on as a satellite contact and reads back the same. The
+// fields left out are named with the number of records that had them.
+TEST(AdifRoundTrip, SatelliteContactKeepsItsFields)
+{
+    const TAdifReadResult read = ReadAdifText(
+        orv::DecodeTextOrUtf8(orvtest::ReadAll(ietest::DataFile(QStringLiteral("satellite.adi")))));
+    ASSERT_TRUE(read.messages.isEmpty()) << read.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(read.rows.size(), 2u);
+    const QStringList &sat = read.rows[0];
+    EXPECT_EQ(sat[4], QStringLiteral("2M"));
+    EXPECT_EQ(sat[21], QStringLiteral("145.850"));
+    EXPECT_EQ(sat[20],
+              QStringLiteral("BUEN PASE <PROP_MODE:3>SAT <SAT_NAME:5>SO-50 <SAT_MODE:3>V/U "
+                             "<BAND_RX:4>70CM <FREQ_RX:7>436.795 <NOTES:24>PASE ALTO, POCO QSB.\\n73"));
+    EXPECT_EQ(read.rows[1][20], QString());
+    std::vector<std::pair<QString, int>> leftOut;
+    for (const TAdifLeftOutField &l : read.leftOut)
+        leftOut.emplace_back(l.name, l.records);
+    EXPECT_EQ(leftOut, (std::vector<std::pair<QString, int>>{
+                           {"MY_GRIDSQUARE", 1}, {"TX_PWR", 2}, {"STATION_CALLSIGN", 2}}));
+    EXPECT_EQ(
+        AdifLeftOutReport(read.leftOut),
+        (QStringList{"Campos que el log no guarda y no se han importado:", "MY_GRIDSQUARE (en 1 registro)",
+                     "TX_PWR (en 2 registros)", "STATION_CALLSIGN (en 2 registros)"}));
+    EXPECT_EQ(ImportSummary(TAppendResult{2, 0}, 0, 0, AdifLeftOutSummary(read.leftOut)),
+              QStringLiteral("2 contactos importados, 0 duplicados omitidos, 0 con errores, campos no "
+                             "importados: MY_GRIDSQUARE en 1, TX_PWR en 2, STATION_CALLSIGN en 2"));
+
+    // Into the log, out as ADIF, and back.
+    const std::vector<TLogRow> rows = SelectedAdifRows(read.rows);
+    const QString line = AdifContactLine(rows[0], QStringLiteral("EA1XYZ"));
+    for (const char *field :
+         {"<BAND:2>2M ", "<MODE:2>FM ", "<FREQ:7>145.850 ", "<COMMENT:9>BUEN PASE ", "<PROP_MODE:3>SAT ",
+          "<SAT_NAME:5>SO-50 ", "<SAT_MODE:3>V/U ", "<BAND_RX:4>70CM ", "<FREQ_RX:7>436.795 ",
+          "<NOTES:24>PASE ALTO, POCO QSB.\\n73 "})
+        EXPECT_TRUE(line.contains(QLatin1String(field))) << field << " in " << line.toStdString();
+    const QByteArray file = ExportFileBytes(GenerateAdifLines(rows, TExportRange{0, 2}, TAdifExportInfo{}));
+    const TAdifReadResult back = ReadAdifText(orv::DecodeText(file));
+    ASSERT_EQ(back.rows.size(), 2u);
+    EXPECT_EQ(back.rows[0], read.rows[0]);
+    EXPECT_EQ(back.rows[1], read.rows[1]);
+    EXPECT_TRUE(back.leftOut.empty());
+}
+
+// A comment the operator typed keeps what it holds; only fields whose length
+// is right are taken out of it by the export.
+TEST(AdifRoundTrip, CommentFieldsSplitOnlyWhereTheyAreWhole)
+{
+    const struct {
+        const char *cell, *comment;
+        TAdifFields fields;
+    } cases[] = {
+        {"HOLA", "HOLA", {}},
+        {"<SAT_NAME:4>AO-7", "", {{"SAT_NAME", "AO-7"}}},
+        {"A <B> C <sat_name:2>RS <NOTES:3>X Y", "A <B> C", {{"SAT_NAME", "RS"}, {"NOTES", "X Y"}}},
+        {"<SAT_NAME:9>AO-7", "<SAT_NAME:9>AO-7", {}},
+        {"<CALL:4>EA1A <SAT_NAME:x>AO", "<CALL:4>EA1A <SAT_NAME:x>AO", {}},
+    };
+    for (const auto &c : cases) {
+        QString comment;
+        TAdifFields fields;
+        SplitAdifCommentFields(QString::fromUtf8(c.cell), &comment, &fields);
+        EXPECT_EQ(comment, QString::fromUtf8(c.comment)) << c.cell;
+        EXPECT_EQ(fields, c.fields) << c.cell;
+        if (!c.fields.isEmpty())
+            EXPECT_EQ(CommentWithAdifFields(comment, fields).toUpper(), QString::fromUtf8(c.cell).toUpper());
+    }
 }

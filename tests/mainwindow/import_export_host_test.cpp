@@ -70,8 +70,15 @@ TEST_F(ImportExportProgramTest, AdifImportLandsInTheOpenLogBookFile)
 
     Form6->SpeedButton2Click();
     EXPECT_FALSE(Form6->isVisible());
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 5 contactos importados, "
-                                                      "0 duplicados omitidos, 0 con errores.")});
+    // The fields the log has no column for are named after reading and in
+    // the summary.
+    EXPECT_EQ(
+        rec.texts(),
+        (QStringList{QStringLiteral("Campos que el log no guarda y no se han importado:\n"
+                                    "STATION_CALLSIGN (en 5 registros)\nQSL_VIA (en 2 registros)"),
+                     QStringLiteral("Importación terminada: 5 contactos importados, 0 duplicados omitidos, "
+                                    "0 con errores, campos no importados: STATION_CALLSIGN en 5, QSL_VIA "
+                                    "en 2.")}));
     ASSERT_EQ(Form1->StringGrid1.RowCount(), 7);
     EXPECT_EQ(Form1->StringGrid1.Cells(kColNumeral, 6), QStringLiteral(">>"));
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDxcc, 1), QStringLiteral("281")); // EA4ABC: Spain

@@ -71,7 +71,7 @@ TEST_F(Relleno, AutomaticDataFillOnlyEmptyCellsQRZFirst)
 
     EXPECT_TRUE(t.FHaveQRZ);
     EXPECT_TRUE(t.FHaveHam);
-    EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("JOSé"));        // QRZ's fname, not HamQTH's nick
+    EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("JOSÉ"));        // QRZ's fname, not HamQTH's nick
     EXPECT_EQ(Celda(kColDireccion1, 1), QStringLiteral("PLAZA 2")); // QRZ's addr1
     EXPECT_EQ(Celda(kColDireccion2, 1), QStringLiteral(" "));       // kept
     EXPECT_EQ(Celda(kColCp, 1), QStringLiteral("24001"));
@@ -225,6 +225,18 @@ TEST_F(Relleno, AutomaticDataTellsWhyARowWasNotFilled)
          {},
          true,
          noConsulta + QStringLiteral("la respuesta no es del servicio.")},
+        {"html page",
+         200,
+         callbooktest::PaginaHtml(),
+         {},
+         true,
+         noConsulta + QStringLiteral("la respuesta no es del servicio.")},
+        {"other xml",
+         200,
+         "<HamQTH><search><nick>ana</nick></search></HamQTH>",
+         {},
+         true,
+         noConsulta + QStringLiteral("la respuesta no es del servicio.")},
         {"not found",
          200,
          callbooktest::QRZError(QStringLiteral("Not found: EA1AAA")),
@@ -282,7 +294,7 @@ TEST_F(Relleno, CallbookValuesAreStoredFaithfullyOrNotAtAll)
     t.Execute();
     EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("LUKASZ"));
     EXPECT_EQ(Celda(kColDireccion1, 1), QStringLiteral("UL. SWIETOKRZYSKA 5"));
-    EXPECT_EQ(Celda(kColDireccion2, 1), QString::fromUtf8("LóDZ")); // ó fits: it stays, in lower case
+    EXPECT_EQ(Celda(kColDireccion2, 1), QString::fromUtf8("LÓDZ")); // ó fits: it stays, in capitals
     EXPECT_EQ(Celda(kColPais, 1), QString::fromUtf8("SPAIN€L"));
     EXPECT_EQ(Celda(kColCp, 1), QStringLiteral("C-110 00"));
     EXPECT_EQ(Celda(kColLocator, 1), QStringLiteral("JO70"));
@@ -407,7 +419,7 @@ TEST_F(Relleno, BulkWritesOnlyEmptyCellsAndCountsReplies)
     EXPECT_TRUE(terminada);
     EXPECT_EQ(Celda(kColNombre, 1), QStringLiteral("Juan"));
     EXPECT_EQ(Celda(kColPais, 1), QStringLiteral("SPAIN"));
-    EXPECT_EQ(Celda(kColDireccion2, 1), QStringLiteral("LEóN"));
+    EXPECT_EQ(Celda(kColDireccion2, 1), QStringLiteral("LEÓN"));
     EXPECT_EQ(Celda(kColQslInfo, 1), QStringLiteral("LoTW+eQSL"));
     EXPECT_EQ(Celda(kColNombre, 2), QStringLiteral("LUIS"));
     EXPECT_EQ(Celda(kColLocator, 2), QStringLiteral("IN70XX"));
@@ -461,6 +473,41 @@ TEST_F(Relleno, BulkEdgeCases)
     fuera.Execute();
     EXPECT_EQ(ultimo, 2);
     EXPECT_TRUE(fake().Peticiones().isEmpty());
+}
+
+// A page that is not the callbook's, answered with 200 to a lookup, is a
+// failed lookup in the row menu's refresh and in the bulk run too: said,
+// and no cell changes.
+TEST_F(Relleno, AForeignPageIsAFailedLookupEverywhere)
+{
+    for (int col = kColNombre; col <= kColQslInfo; ++col)
+        host.grid.SetCell(col, 1, QStringLiteral("VIEJO"));
+    const TStringGrid antes = host.grid;
+    fake().Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
+                callbooktest::QRZSesion(kQ));
+    fake().Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+                callbooktest::HamSesion(kH));
+    for (const char *call : {"EA1AAA", "EA2BBB"}) {
+        fake().Ruta(RutaQRZ(kQ, QString::fromLatin1(call)), 200, callbooktest::PaginaHtml());
+        fake().Ruta(RutaHam(kH, QString::fromLatin1(call)), 200, callbooktest::PaginaHtml());
+    }
+
+    TDameHamQTH refresco(1);
+    refresco.Execute();
+    EXPECT_EQ(refresco.FAvisos, QStringList(QStringLiteral(
+                                    "No se pudieron consultar los datos de EA1AAA en HamQTH: la respuesta "
+                                    "no es del servicio.")));
+
+    TDescargaMasiva run;
+    run.Execute();
+    EXPECT_EQ(run.filasQRZ + run.filasHamQTH, 0);
+    EXPECT_EQ(run.TextoFallos(),
+              QStringList({QStringLiteral("Han fallado 2 de 2 consultas a QRZ.com: la respuesta no es del "
+                                          "servicio."),
+                           QStringLiteral("Han fallado 2 de 2 consultas a HamQTH: la respuesta no es del "
+                                          "servicio.")}));
+    for (int r = 0; r < antes.RowCount(); ++r)
+        EXPECT_EQ(host.grid.RowCells(r), antes.RowCells(r)) << r;
 }
 
 TEST_F(Relleno, BulkNeedsQrzCredentialsToStart)

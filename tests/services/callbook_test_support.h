@@ -72,6 +72,13 @@ inline QByteArray QRZDatos(const QString &call, const QStringList &campos)
     x += QStringLiteral("</Callsign><Session><Key>k</Key></Session></QRZDatabase>");
     return x.toUtf8();
 }
+// What a proxy, a captive portal or a service under maintenance answers
+// with status 200 instead of the callbook's XML: a well-formed page.
+inline QByteArray PaginaHtml()
+{
+    return "<!DOCTYPE html><html><head><title>Mantenimiento</title></head>"
+           "<body><h1>Volvemos enseguida</h1><p>Servicio en mantenimiento.</p></body></html>";
+}
 inline QByteArray HamSesion(const QString &id)
 {
     return (QStringLiteral("<?xml version=\"1.0\"?><HamQTH version=\"2.8\"><session><session_id>") + id +

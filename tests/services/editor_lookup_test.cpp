@@ -11,7 +11,7 @@ namespace
 {
 
 const char *kQrz = "<?xml version=\"1.0\"?><QRZDatabase><Callsign><call>EA1AAA</call><fname>Juan</fname>"
-                   "<addr1>Calle Mayor 1</addr1><addr2>Madrid</addr2><country>Spain</country></Callsign>"
+                   "<addr1>Calle Mayor 1</addr1><addr2>Cádiz</addr2><country>Spain</country></Callsign>"
                    "<Session><Key>k</Key></Session></QRZDatabase>";
 const char *kHamqth = "<?xml version=\"1.0\"?><HamQTH><search><callsign>ea1aaa</callsign><nick>Johnny</nick>"
                       "<adr_street1>Otra 2</adr_street1><adr_city>Lugo</adr_city><adr_zip>28001</adr_zip>"
@@ -46,8 +46,8 @@ TEST_F(EditorLookup, FillsEmptyBoxesFromBothServices)
     });
     Servidor(s);
     TCamposCallbook c = Campos({"VIEJO", "", "", "99999", "", "JN00", "", "VIA"});
-    ConsultarCallbookEditor(cliente, "EA1AAA/P", "40M", c);
-    EXPECT_EQ(c, Campos({"JUAN", "CALLE MAYOR 1", "MADRID", "28001", "SPAIN", "IN83AB", "J@X.ES",
+    EXPECT_TRUE(ConsultarCallbookEditor(cliente, "EA1AAA/P", "40M", c).isEmpty());
+    EXPECT_EQ(c, Campos({"JUAN", "CALLE MAYOR 1", "CÁDIZ", "28001", "SPAIN", "IN83AB", "J@X.ES",
                          "LOTW+DIRECTA+EQSL"}));
     EXPECT_EQ(s.Targets(), QStringList({"/xml/current/?s=clave%2Bqrz%2F1&callsign=EA1AAA%2FP",
                                         "/xml/current/?s=clave%2Bqrz%2F1&callsign=EA1AAA%2FP",
@@ -96,31 +96,52 @@ TEST_F(EditorLookup, ExpiredSessionsLogInAgain)
     EXPECT_EQ(c.CodigoPostal, "28001");
 }
 
-// No record, an error status, a silent server or a port nobody listens on
-// leave every box as it was; "11M", no credentials, no connection or no
-// session ask nothing at all.
+// No record, an error status, a page that is not the service's, a silent
+// server or a port nobody listens on leave every box as it was; each
+// service that did not answer as itself is told. "11M", no credentials,
+// no connection or no session ask nothing at all.
 TEST_F(EditorLookup, FailuresAndElevenMetresLeaveBoxesAlone)
 {
     const TCamposCallbook cajas =
         Campos({"NOMBRE", "DIR 1", "DIR 2", "28001", "PAIS", "IN80", "A@B.ES", "BUREAU"});
-    const std::function<RespuestaFalsa(const std::string &)> servidores[] = {
-        [](const std::string &) {
-            return RespuestaFalsa{200, "<QRZDatabase><Session><Error>Not found: EA1AAA</Error></Session>"
-                                       "</QRZDatabase><HamQTH><session><error>Callsign not found</error>"
-                                       "</session></HamQTH>"};
-        },
-        [](const std::string &) {
-            return RespuestaFalsa{500, kQrz};
-        },
-        [](const std::string &) {
-            return RespuestaFalsa{200, "", true};
-        },
+    const QString qrz = "No se pudieron consultar los datos de EA1AAA en QRZ.com: ";
+    const QString ham = "No se pudieron consultar los datos de EA1AAA en HamQTH: ";
+    const QString ajena = "la respuesta no es del servicio.";
+    const struct {
+        std::function<RespuestaFalsa(const std::string &)> servidor;
+        QStringList avisos;
+    } casos[] = {
+        {[](const std::string &t) {
+             return RespuestaFalsa{200, t.rfind("/xml/current/", 0) == 0
+                                            ? "<QRZDatabase><Session><Error>Not found: EA1AAA</Error>"
+                                              "</Session></QRZDatabase>"
+                                            : "<HamQTH><session><error>Callsign not found</error>"
+                                              "</session></HamQTH>"};
+         },
+         {}},
+        {[](const std::string &) {
+             return RespuestaFalsa{500, kQrz};
+         },
+         {qrz + "HTTP 500.", ham + "HTTP 500."}},
+        {[](const std::string &) {
+             return RespuestaFalsa{200, "<!DOCTYPE html><html><head><title>Mantenimiento</title></head>"
+                                        "<body><p>Volvemos enseguida</p></body></html>"};
+         },
+         {qrz + ajena, ham + ajena}},
+        {[](const std::string &t) {
+             return RespuestaFalsa{200, t.rfind("/xml/current/", 0) == 0 ? kHamqth : kQrz};
+         },
+         {qrz + ajena, ham + ajena}},
+        {[](const std::string &) {
+             return RespuestaFalsa{200, "", true};
+         },
+         {qrz + "sin respuesta del servidor.", ham + "sin respuesta del servidor."}},
     };
-    for (const auto &h : servidores) {
-        FakeCallbookServer s(h);
+    for (const auto &k : casos) {
+        FakeCallbookServer s(k.servidor);
         Servidor(s);
         TCamposCallbook c = cajas;
-        ConsultarCallbookEditor(cliente, "EA1AAA", "40M", c);
+        EXPECT_EQ(ConsultarCallbookEditor(cliente, "EA1AAA", "40M", c), k.avisos);
         EXPECT_EQ(c, cajas);
         EXPECT_FALSE(s.Targets().isEmpty());
     }

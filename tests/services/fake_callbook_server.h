@@ -159,8 +159,9 @@ class FakeCallbookClient : public TCallbookEditor
     }
     QString UrlQRZ() override { return urlQRZ; }
     QString UrlHamQTH() override { return urlHamQTH; }
-    bool Get(const QString &url, QString *respuesta) override
+    bool Get(const QString &url, QString *respuesta, QString *motivo) override
     {
+        *motivo = QStringLiteral("sin respuesta del servidor");
         // "http://127.0.0.1:PORT" + target, the target sent as built.
         const QString resto = url.mid(int(qstrlen("http://")));
         const qsizetype barra = resto.indexOf(QLatin1Char('/'));
@@ -179,8 +180,11 @@ class FakeCallbookClient : public TCallbookEditor
             return false; // read time-out
         todo += s.readAll();
         const qsizetype fin = todo.indexOf("\r\n\r\n");
-        if (!todo.startsWith("HTTP/1.1 2") || fin < 0)
+        if (!todo.startsWith("HTTP/1.1 2") || fin < 0) {
+            if (todo.startsWith("HTTP/1.1 "))
+                *motivo = QStringLiteral("HTTP ") + QString::fromLatin1(todo.mid(9, 3));
             return false;
+        }
         *respuesta = QString::fromUtf8(todo.mid(fin + 4));
         return true;
     }

@@ -46,6 +46,19 @@ class OrvtoolCallbook : public ::testing::Test
         env_ = std::make_unique<callbooktest::EntornoCallbook>(fake);
     }
 
+    // Both automatic-data switches on, and the log book "Prueba.lbk" with
+    // one contact per callsign.
+    QString SwitchesOnAndBook(const QStringList &indicativos)
+    {
+        grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
+        grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
+        const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
+        TStringGrid g(0, 0);
+        callbooktest::LlenarLog(g, indicativos);
+        SaveStringGrid(g, lbk);
+        return lbk;
+    }
+
     FakeClub fake;
     std::unique_ptr<callbooktest::EntornoCallbook> env_;
 };
@@ -131,14 +144,7 @@ TEST_F(OrvtoolCallbook, LoginFillAndBulk)
 // and exits 1; the row keeps what it held.
 TEST_F(OrvtoolCallbook, FillWithEveryServiceFailingSaysSoAndFails)
 {
-    grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
-    grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
-    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
-    {
-        TStringGrid g(0, 0);
-        callbooktest::LlenarLog(g, {QStringLiteral("EA1AAA")});
-        SaveStringGrid(g, lbk);
-    }
+    const QString lbk = SwitchesOnAndBook({QStringLiteral("EA1AAA")});
     const QByteArray antes = orvtest::ReadAll(lbk);
     const QString sinQRZ =
         QStringLiteral("No ha sido posible conectarse a QRZ.com, pruebe de nuevo más tarde...");
@@ -207,14 +213,7 @@ TEST_F(OrvtoolCallbook, FillWithEveryServiceFailingSaysSoAndFails)
 // costs its time-outs only.
 TEST_F(OrvtoolCallbook, BulkSaysWhichLookupsFailedAndFails)
 {
-    grabakey(RutaConfig(), QStringLiteral("VerQRZ"), QStringLiteral("TRUE"));
-    grabakey(RutaConfig(), QStringLiteral("VerQRZ2"), QStringLiteral("TRUE"));
-    const QString lbk = env_->Club().Logs(QStringLiteral("Prueba.lbk"));
-    {
-        TStringGrid g(0, 0);
-        callbooktest::LlenarLog(g, {QStringLiteral("EA1AAA"), QStringLiteral("EA2BBB")});
-        SaveStringGrid(g, lbk);
-    }
+    const QString lbk = SwitchesOnAndBook({QStringLiteral("EA1AAA"), QStringLiteral("EA2BBB")});
     const QString sinQRZ =
         QStringLiteral("No ha sido posible conectarse a QRZ.com, pruebe de nuevo más tarde... "
                        "No se ha consultado ninguno de los 2 contactos.\n");
@@ -259,4 +258,40 @@ TEST_F(OrvtoolCallbook, BulkSaysWhichLookupsFailedAndFails)
     EXPECT_TRUE(s.err.endsWith(
         QStringLiteral("Han fallado 1 de 2 consultas a QRZ.com: HTTP 500: error interno del servidor.\n")))
         << s.err.toStdString();
+}
+
+// The logins work and every lookup is answered with an HTML page and status
+// 200: callbook-fill and callbook-bulk say that the lookups failed and why,
+// exit 1, and leave the contact file as it was.
+TEST_F(OrvtoolCallbook, AnHtmlPageForALookupIsAFailure)
+{
+    const QString lbk = SwitchesOnAndBook({QStringLiteral("EA1AAA"), QStringLiteral("EA2BBB")});
+    const QByteArray antes = orvtest::ReadAll(lbk);
+    const QString kq = QStringLiteral("0123456789abcdef"), kh = QStringLiteral("HAM-SESION-01");
+    fake.Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
+              callbooktest::QRZSesion(kq));
+    fake.Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+              callbooktest::HamSesion(kh));
+    fake.Ruta(QStringLiteral("*"), 200, callbooktest::PaginaHtml());
+
+    Salida s = Orvtool({QStringLiteral("callbook-fill"), lbk, QStringLiteral("00001")});
+    EXPECT_EQ(s.rc, 1) << s.err.toStdString();
+    EXPECT_EQ(s.err,
+              QStringLiteral("No se pudieron consultar los datos de EA1AAA en QRZ.com: la respuesta no "
+                             "es del servicio.\n"
+                             "No se pudieron consultar los datos de EA1AAA en HamQTH: la respuesta no "
+                             "es del servicio.\n"));
+    EXPECT_TRUE(s.out.startsWith(QStringLiteral("fila=1\nNombre=\n"))) << s.out.toStdString();
+    EXPECT_EQ(orvtest::ReadAll(lbk), antes);
+
+    s = Orvtool({QStringLiteral("callbook-bulk"), lbk});
+    EXPECT_EQ(s.rc, 1) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("filas=2 qrz=0 hamqth=0\n"));
+    EXPECT_TRUE(
+        s.err.endsWith(QStringLiteral("Han fallado 2 de 2 consultas a QRZ.com: la respuesta no es del "
+                                      "servicio.\n"
+                                      "Han fallado 2 de 2 consultas a HamQTH: la respuesta no es del "
+                                      "servicio.\n")))
+        << s.err.toStdString();
+    EXPECT_EQ(orvtest::ReadAll(lbk), antes);
 }

@@ -5,8 +5,10 @@
 // OUT.lbk, with the entity data of the program's reference tables (program
 // folder first, then beside orvtool), and prints the reader's messages (one
 // per refused record, with its reason), the contacts whose characters the
-// contact file cannot keep, and a last line with the records imported, the
-// duplicates left out and the records refused. An OUT.lbk that exists
+// contact file cannot keep, the fields the log has no column for that were
+// left out (satellite fields and notes are kept in the comment instead), and
+// a last line with the records imported, the duplicates left out, the
+// records refused and the fields left out. An OUT.lbk that exists
 // keeps its contacts: the import appends to them, as the program's import
 // window does (a contact already there is a duplicate). An OUT.lbk that
 // cannot be read as a contact file, or that another program holds, is
@@ -44,6 +46,7 @@ int Import(const QStringList &args, bool adif)
     QStringList lost; // records with characters the contact file cannot keep
     QString error;
     int unmarked = 0; // records the reader left unmarked (characters the log cannot keep)
+    std::vector<TAdifLeftOutField> leftOut; // fields the log has no column for
     if (adif) {
         TAdifReadResult read;
         if (!ReadAdifFile(args.at(0), &read, &error)) {
@@ -58,6 +61,7 @@ int Import(const QStringList &args, bool adif)
         unmarked = int(read.rows.size() - rows.size());
         messages = read.messages;
         lost = read.lostCharacters;
+        leftOut = read.leftOut;
     } else {
         TCabrilloReadResult read;
         if (!ReadCabrilloFile(args.at(0), &read, &error)) {
@@ -98,7 +102,11 @@ int Import(const QStringList &args, bool adif)
         std::printf("%s\n", m.toUtf8().constData());
     for (const QString &m : LostCharacterReport(lost, int(lost.size())))
         std::printf("%s\n", m.toUtf8().constData());
-    std::printf("%s\n", ImportSummary(r, int(messages.size()), unmarked).toUtf8().constData());
+    for (const QString &m : AdifLeftOutReport(leftOut))
+        std::printf("%s\n", m.toUtf8().constData());
+    std::printf(
+        "%s\n",
+        ImportSummary(r, int(messages.size()), unmarked, AdifLeftOutSummary(leftOut)).toUtf8().constData());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "logcore/geodesy.h"
 #include "logcore/log_grid.h"
 #include "platform/dialogs.h"
+#include "platform/text_codec.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_fill.h"
 #include "services/callbook/callbook_host.h"
@@ -76,12 +77,14 @@ void TDescargaMasiva::Execute()
         fallosQRZ.sinSesion = fallosQRZ.tomaParte && ClaveQRZ().size() <= 5;
     }
     // A lookup that got no reply of the service.
-    const auto fallida = [](Fallos &f, const TRespuestaCallbook &r) {
+    // A body that is not the service's XML (an HTML page answered with 200
+    // among them) is no reply of the service.
+    const auto fallida = [](Fallos &f, bool qrz, const TRespuestaCallbook &r) {
         ++f.consultas;
-        if (r.ok && XmlBienFormado(r.texto))
+        if (r.ok && RespuestaDelServicio(qrz, r.texto))
             return false;
         if (f.fallidas++ == 0)
-            f.motivo = r.ok ? QStringLiteral("la respuesta no es del servicio") : r.mensaje;
+            f.motivo = r.ok ? MotivoRespuestaAjena() : r.mensaje;
         return true;
     };
     for (int i = 0; i < filas_.size(); ++i) {
@@ -92,7 +95,7 @@ void TDescargaMasiva::Execute()
             const QString clave = ClaveQRZ();
             if (clave.size() > 5 && qrzOn_) {
                 const TRespuestaCallbook r = ConsultaQRZ(clave, f.indicativo);
-                if (!fallida(fallosQRZ, r) && RespuestaQRZConDatos(r.texto)) {
+                if (!fallida(fallosQRZ, true, r) && RespuestaQRZConDatos(r.texto)) {
                     EnHiloUiYEspera([&](CallbookHost &host) {
                         TStringGrid *g = host.RejillaLog();
                         const int fila = g ? FilaDeContacto(*g, f.numeral, f.indicativo) : -1;
@@ -106,7 +109,7 @@ void TDescargaMasiva::Execute()
             const QString sesion = ClaveHamQTH();
             if (sesion.size() > 5 && hamOn_) {
                 const TRespuestaCallbook r = ConsultaHamQTH(sesion, f.indicativo);
-                if (!fallida(fallosHamQTH, r) && RespuestaHamQTHConDatos(r.texto)) {
+                if (!fallida(fallosHamQTH, false, r) && RespuestaHamQTHConDatos(r.texto)) {
                     EnHiloUiYEspera([&](CallbookHost &host) {
                         TStringGrid *g = host.RejillaLog();
                         const int fila = g ? FilaDeContacto(*g, f.numeral, f.indicativo) : -1;
@@ -117,7 +120,7 @@ void TDescargaMasiva::Execute()
                         const QString grid = ValorEtiquetaCallbook(r.texto, QStringLiteral("grid"));
                         if (!grid.isEmpty())
                             host.MostrarDistanciaContacto(DistanceKmFromLocator(
-                                MayusculasAZ(grid), host.MiLatitud(), host.MiLongitud()));
+                                orv::MayusculasCp1252(grid), host.MiLatitud(), host.MiLongitud()));
                     });
                 }
             }

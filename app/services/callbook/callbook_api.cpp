@@ -287,17 +287,39 @@ QString EnmascararSesion(const QString &respuesta)
     return out;
 }
 
-bool XmlBienFormado(const QString &respuesta)
+namespace
+{
+
+// The name of the root element of a well-formed XML reply; empty when the
+// reply is none.
+QString RaizXml(const QString &respuesta)
 {
     if (respuesta.trimmed().isEmpty())
-        return false;
+        return QString();
     QXmlStreamReader xml(respuesta);
-    bool raiz = false;
+    QString raiz;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            raiz = true;
+        if (xml.readNext() == QXmlStreamReader::StartElement && raiz.isEmpty())
+            raiz = xml.name().toString();
     }
-    return raiz && !xml.hasError();
+    return xml.hasError() ? QString() : raiz;
+}
+
+} // namespace
+
+bool XmlBienFormado(const QString &respuesta)
+{
+    return !RaizXml(respuesta).isEmpty();
+}
+
+bool RespuestaDeQRZ(const QString &respuesta)
+{
+    return RaizXml(respuesta) == QLatin1String("QRZDatabase");
+}
+
+bool RespuestaDeHamQTH(const QString &respuesta)
+{
+    return RaizXml(respuesta) == QLatin1String("HamQTH");
 }
 
 // ---- Connectivity --------------------------------------------------------------------

@@ -81,6 +81,22 @@ QString ValorEtiquetaCallbook(const QString &respuesta, const QString &nombre);
 QString EnmascararSesion(const QString &respuesta);
 // True when the reply is well-formed XML.
 bool XmlBienFormado(const QString &respuesta);
+// True when the reply is the service's own XML: well-formed, and its root
+// element the service's (QRZ: QRZDatabase; HamQTH: HamQTH). Anything else
+// that came back with a success status, such as the HTML page of a proxy,
+// a captive portal or a maintenance notice (well-formed or not), is no
+// answer of the callbook: a lookup that got it has failed.
+bool RespuestaDeQRZ(const QString &respuesta);
+bool RespuestaDeHamQTH(const QString &respuesta);
+inline bool RespuestaDelServicio(bool qrz, const QString &respuesta)
+{
+    return qrz ? RespuestaDeQRZ(respuesta) : RespuestaDeHamQTH(respuesta);
+}
+// Why a reply is not taken, as the operator reads it.
+inline QString MotivoRespuestaAjena()
+{
+    return QStringLiteral("la respuesta no es del servicio");
+}
 
 // ---- Connectivity -----------------------------------------------------------------
 // Whether the system reports a network connection (a local query; nothing

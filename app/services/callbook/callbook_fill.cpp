@@ -34,17 +34,6 @@ QString NombreWeb(bool qrz)
     return qrz ? QRZWebName() : QStringLiteral("HamQTH");
 }
 
-QString AvisoFallo(bool qrz, const QString &call, const QString &motivo)
-{
-    return QStringLiteral("No se pudieron consultar los datos de %1 en %2: %3.")
-        .arg(call, NombreWeb(qrz), motivo);
-}
-
-QString MotivoAjena()
-{
-    return QStringLiteral("la respuesta no es del servicio");
-}
-
 // What the operator is told of a lookup once it ended: on the messages
 // panel, each line also in Orv_error.log.
 void Avisar(const QStringList &avisos)
@@ -74,7 +63,7 @@ bool Poner(TStringGrid &g, int col, int fila, const QString &valor, TAplicacionC
                           QStringLiteral("; se ha dejado como estaba.");
         return false;
     }
-    g.SetCell(col, fila, MayusculasAZ(guardable));
+    g.SetCell(col, fila, orv::MayusculasCp1252(guardable));
     return true;
 }
 
@@ -149,18 +138,18 @@ QString InfoQslHamQTH(const QString &respuesta)
 
 bool RespuestaQRZConDatos(const QString &respuesta)
 {
-    return respuesta.contains(QLatin1String("<Callsign>")) && XmlBienFormado(respuesta);
+    return respuesta.contains(QLatin1String("<Callsign>")) && RespuestaDeQRZ(respuesta);
 }
 
 bool RespuestaHamQTHConDatos(const QString &respuesta)
 {
-    return respuesta.contains(QLatin1String("<search>")) && XmlBienFormado(respuesta);
+    return respuesta.contains(QLatin1String("<search>")) && RespuestaDeHamQTH(respuesta);
 }
 
 TAplicacionCallbook AplicarRespuestaQRZ(TStringGrid &g, int fila, const QString &r)
 {
     TAplicacionCallbook a;
-    if (fila <= 0 || fila >= g.RowCount() || g.ColCount() < kLogColumns || !XmlBienFormado(r))
+    if (fila <= 0 || fila >= g.RowCount() || g.ColCount() < kLogColumns || !RespuestaDeQRZ(r))
         return a;
     const auto valor = [&r](const char *e) { return ValorEtiquetaCallbook(r, QLatin1String(e)); };
     QString calle = valor("adr_street1");
@@ -176,7 +165,7 @@ TAplicacionCallbook AplicarRespuestaQRZ(TStringGrid &g, int fila, const QString 
 TAplicacionCallbook AplicarRespuestaHamQTH(TStringGrid &g, int fila, const QString &r)
 {
     TAplicacionCallbook a;
-    if (fila <= 0 || fila >= g.RowCount() || g.ColCount() < kLogColumns || !XmlBienFormado(r))
+    if (fila <= 0 || fila >= g.RowCount() || g.ColCount() < kLogColumns || !RespuestaDeHamQTH(r))
         return a;
     const auto valor = [&r](const char *e) { return ValorEtiquetaCallbook(r, QLatin1String(e)); };
     a.celdas += Poner(g, kColNombre, fila, valor("nick"), a);
@@ -298,14 +287,27 @@ void TDameDatosRemotos::Parte(bool qrz)
     TrazaRutina(p + QStringLiteral("consulta fila=%1 call=%2").arg(FRow).arg(FCall));
     const auto fallo = [&](const QString &motivo) {
         FFallo = true;
-        FAvisos << AvisoFallo(qrz, FCall, motivo);
+        FAvisos << AvisoConsultaFallida(qrz, FCall, motivo);
+    };
+    // A reply of the service, or the lookup failed: no reply, an error
+    // status, or a body that is not the service's XML (an HTML page
+    // answered with 200 among them), which fills nothing.
+    const auto delServicio = [&](const TRespuestaCallbook &r) {
+        if (!r.ok) {
+            TrazaError(p + QStringLiteral("excepcion ") + r.clase + QStringLiteral(": ") + r.mensaje);
+            fallo(r.mensaje);
+            return false;
+        }
+        if (!RespuestaDelServicio(qrz, r.texto)) {
+            TrazaError(p + QStringLiteral("respuesta que no es del servicio bytes=%1").arg(r.texto.size()));
+            fallo(MotivoRespuestaAjena());
+            return false;
+        }
+        return true;
     };
     TRespuestaCallbook r = Consulta(qrz, clave, FCall);
-    if (!r.ok) {
-        TrazaError(p + QStringLiteral("excepcion ") + r.clase + QStringLiteral(": ") + r.mensaje);
-        fallo(r.mensaje);
+    if (!delServicio(r))
         return;
-    }
     resp = r.texto;
     TrazaRutina(p + QStringLiteral("respuesta bytes=%1").arg(resp.size()));
     const QString error = ErrorDe(qrz, resp);
@@ -316,9 +318,8 @@ void TDameDatosRemotos::Parte(bool qrz)
             const QString nueva = Renovar(qrz);
             if (nueva.size() > 5) {
                 r = Consulta(qrz, nueva, FCall);
-                if (!r.ok) {
-                    TrazaError(p + QStringLiteral("excepcion ") + r.clase + QStringLiteral(": ") + r.mensaje);
-                    fallo(r.mensaje);
+                if (!delServicio(r)) {
+                    resp.clear();
                     return;
                 }
                 resp = r.texto;
@@ -330,12 +331,6 @@ void TDameDatosRemotos::Parte(bool qrz)
             // The service's own answer: it has nothing of this callsign.
             FAvisos << QStringLiteral("%1 no tiene datos de %2.").arg(NombreWeb(qrz), FCall);
         }
-    }
-    // A reply that is not the service's XML fills nothing and is a failure.
-    if (!resp.isEmpty() && !XmlBienFormado(resp)) {
-        TrazaError(p + QStringLiteral("respuesta que no es XML"));
-        fallo(MotivoAjena());
-        resp.clear();
     }
     have = !resp.isEmpty();
     if (!have)
@@ -401,27 +396,32 @@ void TRefrescoCallbook::Execute()
     } alAcabar{*this};
     TRespuestaCallbook r = Consulta(qrz_, clave, FCall);
     if (!r.ok) {
-        FAvisos << AvisoFallo(qrz_, FCall, r.mensaje);
+        FAvisos << AvisoConsultaFallida(qrz_, FCall, r.mensaje);
+        return;
+    }
+    if (!RespuestaDelServicio(qrz_, r.texto)) {
+        FAvisos << AvisoConsultaFallida(qrz_, FCall, MotivoRespuestaAjena());
         return;
     }
     if (ErrorDe(qrz_, r.texto) == Caducada(qrz_)) {
         const QString nueva = Renovar(qrz_);
         if (nueva.size() <= 5) {
-            FAvisos << AvisoFallo(qrz_, FCall, QStringLiteral("la sesión ha caducado y no se pudo renovar"));
+            FAvisos << AvisoConsultaFallida(qrz_, FCall,
+                                            QStringLiteral("la sesión ha caducado y no se pudo renovar"));
             return;
         }
         r = Consulta(qrz_, nueva, FCall);
         if (!r.ok) {
-            FAvisos << AvisoFallo(qrz_, FCall, r.mensaje);
+            FAvisos << AvisoConsultaFallida(qrz_, FCall, r.mensaje);
             return;
         }
     }
     FResponse = r.texto;
     // Only a reply with a station's data replaces what the row holds.
     if (!(qrz_ ? RespuestaQRZConDatos(FResponse) : RespuestaHamQTHConDatos(FResponse))) {
-        FAvisos << (XmlBienFormado(FResponse)
+        FAvisos << (RespuestaDelServicio(qrz_, FResponse)
                         ? QStringLiteral("%1 no tiene datos de %2.").arg(NombreWeb(qrz_), FCall)
-                        : AvisoFallo(qrz_, FCall, MotivoAjena()));
+                        : AvisoConsultaFallida(qrz_, FCall, MotivoRespuestaAjena()));
         return;
     }
     const bool qrz = qrz_;
@@ -439,6 +439,12 @@ void TRefrescoCallbook::Execute()
 }
 
 // ---- Commands ----------------------------------------------------------------------------
+
+QString AvisoConsultaFallida(bool qrz, const QString &call, const QString &motivo)
+{
+    return QStringLiteral("No se pudieron consultar los datos de %1 en %2: %3.")
+        .arg(call, NombreWeb(qrz), motivo);
+}
 
 QString MensajeSinCredenciales(const QString &servicio)
 {

@@ -19,14 +19,15 @@ class TStringGrid;
 
 // ---- Reply rules -------------------------------------------------------------
 
-// Values go into the log in capitals, where only a to z change (an ñ or an
-// accented letter stays as it is): MayusculasAZ (logcore/qso_key.h).
+// Values go into the log in capitals, the accented letters Windows-1252
+// holds among them ("JOSÉ LUIS"): orv::MayusculasCp1252.
 // "LoTW", "Bureau", "Directa", "eQSL" for each of the flags lotw, qsl,
 // qsldirect and eqsl of a HamQTH reply that is exactly "Y", joined by "+";
 // empty when none is.
 QString InfoQslHamQTH(const QString &respuesta);
-// True when the reply is well-formed and carries a station's data (QRZ: a
-// Callsign element; HamQTH: a search element).
+// True when the reply is the service's own XML (RespuestaDeQRZ,
+// RespuestaDeHamQTH) and carries a station's data (QRZ: a Callsign
+// element; HamQTH: a search element).
 bool RespuestaQRZConDatos(const QString &respuesta);
 bool RespuestaHamQTHConDatos(const QString &respuesta);
 
@@ -40,12 +41,12 @@ struct TAplicacionCallbook {
 // The status panel where a lookup tells how it ended (the messages panel).
 constexpr int kPanelMensajesCallbook = 4;
 // Writes a reply into row `fila`: "Nombre" to "Email" only into exactly
-// empty cells and only non-empty values (upper-cased by MayusculasAZ);
+// empty cells and only non-empty values (upper-cased by orv::MayusculasCp1252);
 // a value is written as the contact file (Windows-1252) holds it
 // faithfully: letters it lacks in plain letters ("Ł" as "L"), and a value
 // with characters that have no plain spelling is not written at all;
 // "QSL info" (HamQTH only) is replaced whenever the flags give a text. A
-// reply that is not well-formed XML writes nothing.
+// reply that is not the service's own XML writes nothing.
 // QRZ: fname, adr_street1 (addr1 when that is absent), addr2, country.
 // HamQTH: nick, adr_street1, adr_city, adr_zip, adr_country, grid, email.
 TAplicacionCallbook AplicarRespuestaQRZ(TStringGrid &g, int fila, const QString &respuesta);
@@ -148,6 +149,9 @@ void DescargarInfoQRZcom1Click(int filaSeleccionada);
 // (MyeQSLWeb, "/qrzinfo.php?call="), opened in the browser.
 QString DireccionBotonQRZ(const QString &indicativo, const QString &banda);
 void SpeedButton10Click(const QString &indicativo, const QString &banda);
+// "No se pudieron consultar los datos de " + call + " en " + the service's
+// name + ": " + why + ".": a lookup that got no answer of the service.
+QString AvisoConsultaFallida(bool qrz, const QString &indicativo, const QString &motivo);
 // The "Configura el usuario y la contraseña de ... en Servicios externos."
 // message of a service.
 QString MensajeSinCredenciales(const QString &servicio);

@@ -1,5 +1,6 @@
 #include "services/callbook/editor_lookup.h"
 
+#include "platform/text_codec.h"
 #include "services/callbook/callbook_api.h"
 #include "services/callbook/callbook_fill.h"
 #include "services/callbook/callbook_host.h"
@@ -37,7 +38,7 @@ class TRelleno
     static void SiVacia(QString &caja, const QString &valor)
     {
         if (caja.isEmpty() && !valor.isEmpty())
-            caja = MayusculasAZ(valor);
+            caja = orv::MayusculasCp1252(valor);
     }
 
   private:
@@ -69,7 +70,7 @@ class TCallbookEditorPrograma : public TCallbookEditor
     QString HamQTHLogin() override { return ::HamQTHLogin(GetHamQTHUser(), GetHamQTHPass()); }
     QString UrlQRZ() override { return QRZXmlUrl(); }
     QString UrlHamQTH() override { return HamQTHXmlUrl(); }
-    bool Get(const QString &url, QString *respuesta) override
+    bool Get(const QString &url, QString *respuesta, QString *motivo) override
     {
         // The window that asked keeps painting and the station link keeps
         // working while the request runs; no input reaches the window until
@@ -85,8 +86,14 @@ class TCallbookEditorPrograma : public TCallbookEditor
         });
         espera.exec(QEventLoop::ExcludeUserInputEvents);
         hilo.join();
-        if (!ok || !StatusCorrecto(status))
+        if (!ok) {
+            *motivo = QStringLiteral("sin respuesta del servidor");
             return false;
+        }
+        if (!StatusCorrecto(status)) {
+            *motivo = QStringLiteral("HTTP %1: %2").arg(status).arg(TextoEstadoHttpEspanol(status));
+            return false;
+        }
         *respuesta = QString::fromUtf8(cuerpo);
         return true;
     }
@@ -106,20 +113,37 @@ QString UrlConsultaHamQTH(const QString &base, const QString &sesion, const QStr
            QStringLiteral("&callsign=") + UrlEncode(indicativo) + QStringLiteral("&prg=ORVDESKTOP");
 }
 
-void ConsultarCallbookEditor(TCallbookEditor &s, const QString &indicativo, const QString &banda,
-                             TCamposCallbook &campos)
+QStringList ConsultarCallbookEditor(TCallbookEditor &s, const QString &indicativo, const QString &banda,
+                                    TCamposCallbook &campos)
 {
+    QStringList avisos;
     if (!(s.HasQRZCredentials() || s.HasHamQTHCredentials()) || banda == QLatin1String("11M") ||
         !s.IsInternetConnected())
-        return;
+        return avisos;
     TRelleno relleno(campos);
+
+    // The reply of one request when it is the service's own; otherwise the
+    // lookup of that service has failed and says why.
+    const auto pedir = [&](bool qrz, const QString &url, QString *r) {
+        QString motivo;
+        if (!s.Get(url, r, &motivo)) {
+            avisos << AvisoConsultaFallida(qrz, indicativo, motivo);
+            return false;
+        }
+        if (!RespuestaDelServicio(qrz, *r)) {
+            avisos << AvisoConsultaFallida(qrz, indicativo, MotivoRespuestaAjena());
+            return false;
+        }
+        return true;
+    };
 
     if (s.QRZOn() && s.ClaveQRZ().size() > 5) {
         QString r;
-        if (s.Get(UrlConsultaQRZ(s.UrlQRZ(), s.ClaveQRZ(), indicativo), &r)) {
+        if (pedir(true, UrlConsultaQRZ(s.UrlQRZ(), s.ClaveQRZ(), indicativo), &r)) {
             if (ErrorQRZ(r) == TextoCaducadaQRZ())
                 s.SetClaveQRZ(s.QRZLogin());
-            if (s.Get(UrlConsultaQRZ(s.UrlQRZ(), s.ClaveQRZ(), indicativo), &r) && RespuestaQRZConDatos(r)) {
+            if (pedir(true, UrlConsultaQRZ(s.UrlQRZ(), s.ClaveQRZ(), indicativo), &r) &&
+                RespuestaQRZConDatos(r)) {
                 relleno.Vaciar();
                 const auto e = [&r](const char *n) { return ValorEtiquetaCallbook(r, QLatin1String(n)); };
                 TRelleno::SiVacia(campos.Nombre, e("fname"));
@@ -132,10 +156,10 @@ void ConsultarCallbookEditor(TCallbookEditor &s, const QString &indicativo, cons
 
     if (s.HamQTHOn() && s.ClaveHamQTH().size() > 5) {
         QString r;
-        if (s.Get(UrlConsultaHamQTH(s.UrlHamQTH(), s.ClaveHamQTH(), indicativo), &r)) {
+        if (pedir(false, UrlConsultaHamQTH(s.UrlHamQTH(), s.ClaveHamQTH(), indicativo), &r)) {
             if (ErrorHamQTH(r) == TextoCaducadaHamQTH())
                 s.SetClaveHamQTH(s.HamQTHLogin());
-            if (s.Get(UrlConsultaHamQTH(s.UrlHamQTH(), s.ClaveHamQTH(), indicativo), &r) &&
+            if (pedir(false, UrlConsultaHamQTH(s.UrlHamQTH(), s.ClaveHamQTH(), indicativo), &r) &&
                 RespuestaHamQTHConDatos(r)) {
                 relleno.Vaciar();
                 const auto e = [&r](const char *n) { return ValorEtiquetaCallbook(r, QLatin1String(n)); };
@@ -145,14 +169,15 @@ void ConsultarCallbookEditor(TCallbookEditor &s, const QString &indicativo, cons
                 TRelleno::SiVacia(campos.Pais, e("adr_country"));
                 TRelleno::SiVacia(campos.CodigoPostal, e("adr_zip"));
                 if (!e("grid").isEmpty())
-                    campos.Locator = MayusculasAZ(e("grid"));
+                    campos.Locator = orv::MayusculasCp1252(e("grid"));
                 TRelleno::SiVacia(campos.Email, e("email"));
                 const QString via = InfoQslHamQTH(r);
                 if (!via.isEmpty())
-                    campos.InfoQsl = MayusculasAZ(via);
+                    campos.InfoQsl = orv::MayusculasCp1252(via);
             }
         }
     }
+    return avisos;
 }
 
 TCallbookEditor &CallbookEditorPrograma()

@@ -12,6 +12,7 @@
 #include "logbooks/contact_editor_host.h"
 
 #include <QString>
+#include <QStringList>
 
 class TCallbookEditor
 {
@@ -37,8 +38,9 @@ class TCallbookEditor
     virtual QString UrlQRZ() = 0;
     virtual QString UrlHamQTH() = 0;
     // One GET, given up after the lookup's time-out; true with the reply's
-    // text when a success status came back, false on anything else.
-    virtual bool Get(const QString &url, QString *respuesta) = 0;
+    // text when a success status came back, false on anything else, with
+    // what went wrong in Spanish in *motivo ("HTTP 500: ...").
+    virtual bool Get(const QString &url, QString *respuesta, QString *motivo) = 0;
 };
 
 // The lookup URLs: the service's address with the path and the query, every
@@ -55,9 +57,12 @@ QString UrlConsultaHamQTH(const QString &base, const QString &sesion, const QStr
 // postcode, the country, the e-mail and the QSL-manager box; then each
 // record fills the boxes that are empty (the locator whenever HamQTH has
 // one), in capitals. A service that fails, times out or has no record
-// leaves every box as it was.
-void ConsultarCallbookEditor(TCallbookEditor &servicios, const QString &indicativo, const QString &banda,
-                             TCamposCallbook &campos);
+// leaves every box as it was. A service that did not answer as itself (no
+// reply, an error status, a body that is not its XML such as an HTML page
+// answered with 200) has failed: one Spanish sentence per such service is
+// returned, for the operator (none when nothing failed).
+QStringList ConsultarCallbookEditor(TCallbookEditor &servicios, const QString &indicativo,
+                                    const QString &banda, TCamposCallbook &campos);
 
 // The program's services: the stored credentials and the session stores,
 // the switches of the callbook host, the addresses QRZXmlURL and
