@@ -2,13 +2,17 @@
 
 #include "platform/error_texts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <signal.h>
 #include <unistd.h>
 
 namespace orv
@@ -31,6 +35,39 @@ bool Fail(QString *error, const QString &what)
     if (error)
         *error = what;
     return false;
+}
+
+// The temporary name of one write: the process's id and a count of its
+// writes set it apart from every other write going on.
+QString TemporaryName(const QString &path, const QString &tempSuffix)
+{
+    static std::atomic<quint64> count{0};
+    return path + QLatin1Char('.') + QString::number(qint64(::getpid())) + QLatin1Char('-') +
+           QString::number(++count) + tempSuffix;
+}
+
+// Removes the temporary files of `path` whose writer no longer runs.
+void RemoveStaleTemporaries(const QString &path, const QString &tempSuffix)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    // Matched by hand: a book's name may hold characters that a name
+    // filter reads as a pattern ("[").
+    const QStringList found =
+        target.dir().entryList({QLatin1Char('*') + tempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : found) {
+        if (!name.startsWith(prefix) || name.size() <= prefix.size() + tempSuffix.size())
+            continue;
+        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - tempSuffix.size());
+        const qsizetype dash = middle.indexOf(QLatin1Char('-'));
+        bool pidOk = false, countOk = false;
+        const qint64 pid = middle.left(dash).toLongLong(&pidOk);
+        middle.mid(dash + 1).toULongLong(&countOk);
+        if (dash <= 0 || !pidOk || !countOk || pid <= 0 || pid == qint64(::getpid()))
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlink(QFile::encodeName(target.dir().filePath(name)).constData());
+    }
 }
 
 void SyncFolder(const QByteArray &folder)
@@ -78,9 +115,11 @@ bool WriteFileAtomicWith(const QString &path, const std::function<void(const Ato
         return Fail(error, QStringLiteral("fallo de escritura simulado"));
 
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = QFile::encodeName(path + tempSuffix);
-    // A leftover temporary file would keep its old permission bits (and could
-    // be a link planted elsewhere): start from a fresh file every time.
+    RemoveStaleTemporaries(path, tempSuffix);
+    const QByteArray temp = QFile::encodeName(TemporaryName(path, tempSuffix));
+    // A leftover file of the same name (a process id used again) would keep
+    // its old permission bits, and could be a link planted elsewhere: start
+    // from a fresh file every time.
     ::unlink(temp.constData());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0)

@@ -12,9 +12,15 @@
 namespace orv
 {
 
-// Writes data to path through path + tempSuffix. On failure the old file is
-// untouched, the temporary file is removed, and *error (when given) holds
-// the reason. tempSuffix must not be empty. The new file gets the
+// Writes data to path through a temporary file of this write's own in the
+// same folder (path + "." + process id + "-" + a count + tempSuffix), so
+// programs and threads that write the same file at the same moment never
+// meet on one temporary name: each write is whole, the last one renamed
+// wins. Temporary files that a program which no longer runs left behind
+// (killed in the middle of a write) are removed by the next write of the
+// same file. On failure the old file is untouched, the temporary file is
+// removed, and *error (when given) holds the reason. tempSuffix must not be
+// empty. The new file gets the
 // permission bits `mode` (less the umask) whatever a stale temporary file or
 // the old file had: 0600 keeps a file of secrets readable by its owner alone.
 bool WriteFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,

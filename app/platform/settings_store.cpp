@@ -4,9 +4,14 @@
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,6 +19,49 @@ namespace
 // The store is a UI-thread affair, but tools and tests may call it from
 // other threads; one lock keeps a read-modify-write whole.
 std::mutex g_configMutex;
+
+// Programs that share the folder (the program, orvtool, a second program)
+// each rewrite config.ini whole: the read, the change and the write of one
+// of them happen under an advisory lock of the file, so a key another one
+// wrote meanwhile is never overwritten by an older copy. The lock is taken
+// on the file that the path names once it is held (a write renames a new
+// file over it). Where locks do not work, or the file does not exist yet,
+// the write goes on without one.
+class CerrojoConfig
+{
+  public:
+    explicit CerrojoConfig(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        for (int intento = 0; intento < 100; ++intento) {
+            fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0)
+                return;
+            if (::flock(fd_, LOCK_EX) != 0)
+                break;
+            struct stat abierto {
+            }, actual{};
+            if (::fstat(fd_, &abierto) == 0 && ::stat(p.constData(), &actual) == 0 &&
+                abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
+                return;
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    ~CerrojoConfig()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CerrojoConfig(const CerrojoConfig &) = delete;
+    CerrojoConfig &operator=(const CerrojoConfig &) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 QChar FoldAZ(QChar c)
 {
@@ -68,6 +116,7 @@ void grabakeys(const QList<std::pair<QString, QString>> &pares)
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
     const QString path = RutaConfig();
+    const CerrojoConfig cerrojo(path);
     QStringList lines;
     orv::TextEncoding encoding = orv::TextEncoding::Ansi;
     if (QFileInfo::exists(path)) {

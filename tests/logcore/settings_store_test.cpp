@@ -4,7 +4,11 @@
 
 #include "orv_test.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -155,6 +159,38 @@ TEST(SettingsStore, FailedWriteKeepsTheOldFileWhole)
     orv::SetAtomicWriteFaultForTests(nullptr);
     EXPECT_EQ(orvtest::ReadAll(home.file("config.ini")), before);
     EXPECT_FALSE(QFileInfo::exists(home.file("config.ini.tmp")));
+}
+
+// Programs that close at the same moment each store their settings: every
+// key of every program is in config.ini afterwards.
+TEST(SettingsStore, ProgramsWritingTogetherAllKeepTheirKeys)
+{
+    orvtest::TempHome home;
+    grabakey(QString(), QStringLiteral("Callsign"), QStringLiteral("EA4ABC"));
+    constexpr int kProgramas = 4, kClaves = 30;
+    pid_t hijos[kProgramas];
+    for (int p = 0; p < kProgramas; ++p) {
+        hijos[p] = ::fork();
+        ASSERT_GE(hijos[p], 0);
+        if (hijos[p] == 0) {
+            for (int k = 0; k < kClaves; ++k)
+                grabakey(QString(), QStringLiteral("P%1K%2").arg(p).arg(k), QStringLiteral("v%1").arg(k));
+            ::_exit(0);
+        }
+    }
+    for (const pid_t h : hijos) {
+        int estado = 0;
+        ASSERT_EQ(::waitpid(h, &estado, 0), h);
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    }
+    int perdidas = 0;
+    for (int p = 0; p < kProgramas; ++p)
+        for (int k = 0; k < kClaves; ++k)
+            perdidas +=
+                leekey(QString(), QStringLiteral("P%1K%2").arg(p).arg(k)) != QStringLiteral("v%1").arg(k);
+    EXPECT_EQ(perdidas, 0);
+    EXPECT_EQ(leekey(QString(), QStringLiteral("Callsign")), QStringLiteral("EA4ABC"));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 
 #include "orv_test.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orv;
 
@@ -92,6 +97,27 @@ TEST(TextCodec, PlainLettersForWhatWindows1252CannotHold)
     }
 }
 
+// Names and places go into capitals with their accented letters, one
+// character for one character, and never into a character the contact
+// file cannot hold.
+TEST(TextCodec, CapitalsKeepTheAccentedLettersWindows1252Holds)
+{
+    const struct {
+        const char *in, *out;
+    } casos[] = {
+        {"josé luis", "JOSÉ LUIS"},
+        {"ñandú, cádiz", "ÑANDÚ, CÁDIZ"},
+        {"müller ç ø æ", "MÜLLER Ç Ø Æ"},
+        {"œuvre š ž ÿ", "ŒUVRE Š Ž Ÿ"},
+        {"straße", "STRAßE"},
+        {"5 µm", "5 µM"},
+        {"łódź", "ŁÓDŹ"},
+        {"IN80dk 7a", "IN80DK 7A"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(orv::MayusculasCp1252(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(TextCodec, ByteOrderMarksAreHonouredBothWays)
 {
     const QString text = QString::fromUtf8("Año=ñ\r\n");
@@ -141,6 +167,51 @@ TEST(TextCodec, SplitLinesAcceptsEveryLineEnd)
     EXPECT_EQ(SplitLines(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
     EXPECT_TRUE(SplitLines(QString()).isEmpty());
     EXPECT_EQ(JoinLinesCrLf({"a", "b"}), QStringLiteral("a\r\nb\r\n"));
+}
+
+// Programs writing one file at the same moment each write theirs whole
+// through a temporary name of their own; what a killed writer left behind
+// is removed by the next write, what a running one writes is not touched.
+TEST(AtomicFile, EveryWriterHasATemporaryNameOfItsOwn)
+{
+    orvtest::TempHome home;
+    const QString path = home.file("config.ini");
+    constexpr int kProgramas = 4;
+    pid_t hijos[kProgramas];
+    for (int p = 0; p < kProgramas; ++p) {
+        hijos[p] = ::fork();
+        ASSERT_GE(hijos[p], 0);
+        if (hijos[p] == 0) {
+            int fallos = 0;
+            for (int k = 0; k < 40; ++k)
+                fallos += !WriteFileAtomic(path, QByteArray(2000, char('a' + p)));
+            ::_exit(std::min(fallos, 100));
+        }
+    }
+    for (const pid_t h : hijos) {
+        int estado = 0;
+        ASSERT_EQ(::waitpid(h, &estado, 0), h);
+        EXPECT_TRUE(WIFEXITED(estado));
+        EXPECT_EQ(WEXITSTATUS(estado), 0) << "writes that failed";
+    }
+    const QByteArray fin = orvtest::ReadAll(path);
+    ASSERT_EQ(fin.size(), 2000);
+    EXPECT_EQ(fin, QByteArray(2000, fin.at(0)));
+
+    // A writer that no longer runs, and one that does (this test).
+    const pid_t muerto = ::fork();
+    if (muerto == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(muerto, nullptr, 0), muerto);
+    const QString huerfano = path + QStringLiteral(".%1-7.tmp").arg(muerto);
+    const QString vivo = path + QStringLiteral(".%1-7.tmp").arg(::getppid());
+    ASSERT_TRUE(orvtest::WriteAll(huerfano, "a medias"));
+    ASSERT_TRUE(orvtest::WriteAll(vivo, "escribiendo"));
+    ASSERT_TRUE(WriteFileAtomic(path, "nuevo"));
+    EXPECT_FALSE(QFileInfo::exists(huerfano));
+    EXPECT_TRUE(QFileInfo::exists(vivo));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files),
+              QStringList(QFileInfo(vivo).fileName()));
 }
 
 TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile)
