@@ -76,6 +76,44 @@ const QStringList &CabrilloModeItems()
     return items;
 }
 
+TCabrilloWindowFields CabrilloWindowDefaults(const QString &logName)
+{
+    TCabrilloWindowFields w;
+    w.contestName = logName;
+    w.modeItem = 0;
+    w.power = QStringLiteral("HIGH");
+    w.station = w.transmitter = QStringLiteral("No utilizar");
+    return w;
+}
+
+TCabrilloExportInfo CabrilloExportInfoOf(const TExportSnapshot &s, const TCabrilloWindowFields &w)
+{
+    TCabrilloExportInfo info;
+    info.callsign = s.logCallsign;
+    info.contest = s.contest;
+    info.club = w.club;
+    info.contestName = w.contestName;
+    info.modeItem = w.modeItem;
+    info.power = w.power;
+    info.station = w.station;
+    info.transmitter = w.transmitter;
+    info.multiBand = s.multiBand;
+    info.multiOperator = s.multiOperator;
+    info.bandSelector = s.bandSelector;
+    info.pointsTotal = s.pointsTotal;
+    info.multipliersTotal = s.multipliersTotal;
+    info.fc = s.fc;
+    info.operators = s.operators;
+    info.name = s.name;
+    info.address = s.address;
+    info.state = s.state;
+    info.postalCode = s.postalCode;
+    info.country = s.country;
+    info.soapbox = w.soapbox;
+    info.version = ProgramVersionText();
+    return info;
+}
+
 QString CabrilloModeCode(const QString &logMode)
 {
     static const TTextPair codes[] = {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "importexport/export_common.h"
+#include "importexport/import_export_host.h"
 #include "importexport/log_rows.h"
 
 #include <QString>
@@ -40,6 +41,27 @@ struct TCabrilloExportInfo {
     QString soapbox;                                   // soap-box text (one SOAPBOX line per line)
     QString version;                                   // ProgramVersionText()
 };
+
+// The export window's own fields of the Cabrillo header.
+struct TCabrilloWindowFields {
+    QString club;        // "CLUB:"
+    QString contestName; // "CONCURSO:"
+    int modeItem = 0;    // "MODO:" item (-1: a typed text that is none)
+    QString power;       // "POWER:"
+    QString station;     // "ESTACION:"
+    QString transmitter; // "TRANSMISOR:"
+    QString soapbox;     // "Comentarios (Soap Box)"
+};
+
+// The fields as the window shows them for a log book before the operator
+// changes anything: no club, the log book's name as the contest, "SSB",
+// "HIGH", and "No utilizar" for the station and the transmitter.
+TCabrilloWindowFields CabrilloWindowDefaults(const QString &logName);
+
+// Everything the Cabrillo header says: the log book and the station as the
+// snapshot holds them, and the window's fields. The export window and
+// orvtool build their headers with it.
+TCabrilloExportInfo CabrilloExportInfoOf(const TExportSnapshot &s, const TCabrilloWindowFields &w);
 
 // Cabrillo QSO mode of a log mode: "CW", "PH" (phone), "FM", "RY" (RTTY)
 // or "DG" (other digital modes); a mode that ADIF names as a submode takes

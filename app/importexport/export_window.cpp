@@ -105,6 +105,12 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     Edit3->setGeometry(461, 60, 134, 21);
     Label7 = MakeLabel(this, QStringLiteral("MODO:"), 461, 85);
     ComboBox1 = MakeCombo(this, CabrilloModeItems(), 461, 98);
+    // The header's fields start where the developer command takes them.
+    const TCabrilloWindowFields inicio = CabrilloWindowDefaults(QString());
+    ComboBox1->setCurrentIndex(inicio.modeItem);
+    ComboBox2->setCurrentText(inicio.power);
+    ComboBox3->setCurrentText(inicio.station);
+    ComboBox4->setCurrentText(inicio.transmitter);
 
     SpeedButton3 = MakeButton(this, QStringLiteral("Generar ADIF"), 617, 21, 113);
     SpeedButton1 = MakeButton(this, QStringLiteral("Generar Cabrillo"), 617, 47, 113);
@@ -210,31 +216,16 @@ void TForm9::SpeedButton1Click()
 {
     TExportSnapshot s;
     const TExportRange r = Prepare(&s);
-    TCabrilloExportInfo info;
-    info.callsign = s.logCallsign;
-    info.contest = s.contest;
-    info.club = Edit2->text();
-    info.contestName = Edit3->text();
+    TCabrilloWindowFields w;
+    w.club = Edit2->text();
+    w.contestName = Edit3->text();
     // A typed text that is not one of the items counts as no selection.
-    info.modeItem = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
-    info.power = ComboBox2->currentText();
-    info.station = ComboBox3->currentText();
-    info.transmitter = ComboBox4->currentText();
-    info.multiBand = s.multiBand;
-    info.multiOperator = s.multiOperator;
-    info.bandSelector = s.bandSelector;
-    info.pointsTotal = s.pointsTotal;
-    info.multipliersTotal = s.multipliersTotal;
-    info.fc = s.fc;
-    info.operators = s.operators;
-    info.name = s.name;
-    info.address = s.address;
-    info.state = s.state;
-    info.postalCode = s.postalCode;
-    info.country = s.country;
-    info.soapbox = Memo1->toPlainText();
-    info.version = ProgramVersionText();
-    ShowLines(GenerateCabrilloLines(s.contacts, r, info), QStringLiteral("LOG"));
+    w.modeItem = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
+    w.power = ComboBox2->currentText();
+    w.station = ComboBox3->currentText();
+    w.transmitter = ComboBox4->currentText();
+    w.soapbox = Memo1->toPlainText();
+    ShowLines(GenerateCabrilloLines(s.contacts, r, CabrilloExportInfoOf(s, w)), QStringLiteral("LOG"));
 }
 
 void TForm9::SpeedButton5Click()

@@ -470,7 +470,7 @@ TEST(DosProgramas, ASecondToolIsToldWhichCommandHoldsTheBook)
 // stays as it was.
 TEST(DosProgramas, ToolsRefuseToWriteABookNoLockCanGuard)
 {
-    const QString sinCandados = orvtest::BinDir() + QStringLiteral("/liborv_no_locks.so");
+    const QString sinCandados = QStringLiteral(ORV_NO_LOCKS_LIBRARY);
     ASSERT_TRUE(QFile::exists(sinCandados));
     Estacion a;
     ASSERT_TRUE(PrepararConUnContacto(a));

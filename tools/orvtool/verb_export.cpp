@@ -31,52 +31,48 @@ namespace
 
 enum class Format { Adif, Cabrillo, Csv };
 
-// What the export window takes from the open log book, the station
-// information and its own fields at their start, for the book of this
-// contact file: its header beside it (callsign, operators and, for a
-// contest, the contest lines with the score recounted as an open does).
+// What the export window takes from the open log book and the station
+// information, for the book of this contact file: its header beside it
+// (callsign, operators and, for a contest, the contest lines with the score
+// recounted as an open does), and the window's fields as each showing
+// leaves them.
 TCabrilloExportInfo InfoCabrillo(const QString &rutaLbk, const TStringGrid &grid, const QString &indicativo)
 {
-    TCabrilloExportInfo info;
-    info.callsign = indicativo;
-    info.version = ProgramVersionText();
+    TExportSnapshot s;
+    s.logCallsign = indicativo;
     const QString ini = RutaConfig();
-    info.name = leekey(ini, QStringLiteral("Name"));
-    info.address = leekey(ini, QStringLiteral("Address"));
-    info.postalCode = leekey(ini, QStringLiteral("ZIP"));
-    info.state = leekey(ini, QStringLiteral("State"));
-    info.country = leekey(ini, QStringLiteral("Country"));
+    s.name = leekey(ini, QStringLiteral("Name"));
+    s.address = leekey(ini, QStringLiteral("Address"));
+    s.postalCode = leekey(ini, QStringLiteral("ZIP"));
+    s.state = leekey(ini, QStringLiteral("State"));
+    s.country = leekey(ini, QStringLiteral("Country"));
     QStringList lineas;
     AjustesCabecera a;
     const QString lbh = rutaLbk.chopped(3) + QStringLiteral("lbh");
-    if (!rutaLbk.endsWith(QLatin1String(".lbk"), Qt::CaseInsensitive) || !QFileInfo::exists(lbh) ||
-        !LeerCabecera(lbh, &lineas) || !InterpretarCabecera(lineas, CuentaOperadores::Tolerante, &a))
-        return info;
-    if (info.callsign.isEmpty())
-        info.callsign = a.indicativo;
-    info.operators = a.operadores;
-    if (!a.esConcurso)
-        return info;
-    // The window's fields as each showing leaves them.
-    info.contest = true;
-    info.contestName = a.nombre;
-    info.modeItem = 0;
-    info.power = QStringLiteral("HIGH");
-    info.station = info.transmitter = QStringLiteral("No utilizar");
-    TCamposConcurso campos;
-    TomarValoresConcurso(campos, a.valores);
-    info.multiBand = campos.multibanda == 1;
-    info.multiOperator = campos.multioperador == 1;
-    info.fc = a.fc;
-    // The band selector: the last contact's band, as an open leaves it.
-    info.bandSelector = a.bandas.value(a.bandaSeleccionada);
-    if (grid.RowCount() > 2 && a.bandas.contains(grid.Cells(kColBanda, grid.RowCount() - 2)))
-        info.bandSelector = grid.Cells(kColBanda, grid.RowCount() - 2);
-    TablaPuntos tabla;
-    PuntuarConcurso(lineas, a, grid, &tabla);
-    info.pointsTotal = tabla.at(8, 1);
-    info.multipliersTotal = tabla.at(8, 2);
-    return info;
+    if (rutaLbk.endsWith(QLatin1String(".lbk"), Qt::CaseInsensitive) && QFileInfo::exists(lbh) &&
+        LeerCabecera(lbh, &lineas) && InterpretarCabecera(lineas, CuentaOperadores::Tolerante, &a)) {
+        if (s.logCallsign.isEmpty())
+            s.logCallsign = a.indicativo;
+        s.operators = a.operadores;
+        s.logName = a.nombre;
+        if (a.esConcurso) {
+            s.contest = true;
+            TCamposConcurso campos;
+            TomarValoresConcurso(campos, a.valores);
+            s.multiBand = campos.multibanda == 1;
+            s.multiOperator = campos.multioperador == 1;
+            s.fc = a.fc;
+            // The band selector: the last contact's band, as an open leaves it.
+            s.bandSelector = a.bandas.value(a.bandaSeleccionada);
+            if (grid.RowCount() > 2 && a.bandas.contains(grid.Cells(kColBanda, grid.RowCount() - 2)))
+                s.bandSelector = grid.Cells(kColBanda, grid.RowCount() - 2);
+            TablaPuntos tabla;
+            PuntuarConcurso(lineas, a, grid, &tabla);
+            s.pointsTotal = tabla.at(8, 1);
+            s.multipliersTotal = tabla.at(8, 2);
+        }
+    }
+    return CabrilloExportInfoOf(s, CabrilloWindowDefaults(s.logName));
 }
 
 int Export(const QStringList &args, Format format, const char *verb)
