@@ -414,8 +414,13 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     const double click = (rx.m_SetFreq - lo * p.fftRate / p.fftSize) * p.fftSize / p.fftRate;
     // Of several signals in the window the one nearest the click, when it
     // is unmistakable; else what the window showed.
+    // Only while the carrier is still where the channel was set: once the
+    // capture has moved it, the plain estimate follows what it moved onto
+    // (a station drifting through the click, taken before the clicked one
+    // came on, was followed while its neighbour read as the crowd).
+    const bool atClick = std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= kBpskSlideHz;
     const auto nearest = [&](BpskEstimate e) {
-        if (e.hz != 0.0 && e.alone)
+        if ((e.hz != 0.0 && e.alone) || !atClick)
             return e;
         const BpskEstimate n = NearestSignal(power, current, noise, sep, reach, click, p.fftRate / p.fftSize);
         if (n.hz == 0.0)
