@@ -23,9 +23,9 @@ struct Read {
     double nearest = 1e9;  // Hz it came to the neighbour
 };
 
-Read ReadWanted(const kalvitest::NeighbourCase &c, int afc)
+Read ReadWanted(const kalvitest::NeighbourCase &c, int afc, unsigned seed = 4400u)
 {
-    const std::vector<double> audio = kalvitest::BpskWithNeighbour(c, 4400u);
+    const std::vector<double> audio = kalvitest::BpskWithNeighbour(c, seed);
     CRxStandalone rx;
     rx.Open(3, kalvitest::kNeighbourWanted, 0.0, 170.0, afc);
     Read r;
@@ -67,27 +67,30 @@ TEST(RxBpskNeighbour, TheClickedStationIsReadBesideAnother)
     // neighbour's envelope and lifted the wanted signal at its own symbol
     // boundaries, where the clock then read it, and the detector's low-pass
     // let the neighbour's near half through.
+    // Each case pooled over three recordings: at most the README's lone
+    // station figure.
     struct Case {
         kalvitest::NeighbourCase c;
         int afc;
-        double maxCer;
     };
     const Case cases[] = {
-        {{-30.0, 0.0, 0.0, 99.0}, 1, 0.03}, {{30.0, 0.0, 0.5, -5.0}, 1, 0.03},
-        {{-40.0, 0.0, 0.0, 0.0}, 1, 0.03},  {{40.0, 0.0, 0.5, 99.0}, 1, 0.03},
-        {{-50.0, 0.0, 0.0, 99.0}, 1, 0.03}, {{50.0, 0.0, 0.0, 0.0}, 1, 0.03},
-        {{40.0, 6.0, 0.0, 99.0}, 0, 0.03},  {{-40.0, 6.0, 0.0, -5.0}, 1, 0.05},
-        {{-40.0, 6.0, 0.5, 0.0}, 1, 0.05},  {{40.0, 10.0, 0.0, 0.0}, 0, 0.05},
-        {{50.0, 10.0, 0.0, 99.0}, 1, 0.10}, {{-50.0, 10.0, 0.0, -5.0}, 0, 0.10},
-        {{60.0, 10.0, 0.0, 99.0}, 0, 0.03}, {{-60.0, 10.0, 0.0, 0.0}, 1, 0.03},
-        {{75.0, 10.0, 0.0, -5.0}, 1, 0.03}, {{-75.0, 10.0, 0.0, 99.0}, 0, 0.03},
+        {{-30.0, 0.0, 0.0, 99.0}, 1},  {{30.0, 0.0, 0.5, -5.0}, 1},  {{-40.0, 0.0, 0.0, 0.0}, 1},
+        {{40.0, 0.0, 0.5, 99.0}, 1},   {{-50.0, 0.0, 0.0, 99.0}, 1}, {{50.0, 0.0, 0.0, 0.0}, 1},
+        {{40.0, 6.0, 0.0, 99.0}, 0},   {{-40.0, 6.0, 0.0, -5.0}, 1}, {{-40.0, 6.0, 0.5, 0.0}, 1},
+        {{40.0, 10.0, 0.0, 0.0}, 0},   {{50.0, 10.0, 0.0, 99.0}, 1}, {{-50.0, 10.0, 0.0, -5.0}, 0},
+        {{60.0, 10.0, 0.0, 99.0}, 0},  {{-60.0, 10.0, 0.0, 0.0}, 1}, {{75.0, 10.0, 0.0, -5.0}, 1},
+        {{-75.0, 10.0, 0.0, 99.0}, 0},
     };
     for (const Case &k : cases) {
-        const Read r = ReadWanted(k.c, k.afc);
-        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
-            << Describe(k.c, k.afc) << ": [" << r.text << "]";
-        EXPECT_FALSE(NeighbourPrinted(r.text)) << Describe(k.c, k.afc) << ": [" << r.text << "]";
-        EXPECT_LT(r.farthest, 3.0) << Describe(k.c, k.afc);
+        double cer = 0.0;
+        for (unsigned seed : {4400u, 4401u, 4402u}) {
+            const Read r = ReadWanted(k.c, k.afc, seed);
+            cer += kalvitest::AlignedCer(kalvitest::kWantedText, r.text) / 3.0;
+            EXPECT_FALSE(NeighbourPrinted(r.text))
+                << Describe(k.c, k.afc) << ", seed " << seed << ": [" << r.text << "]";
+            EXPECT_LT(r.farthest, 3.0) << Describe(k.c, k.afc) << ", seed " << seed;
+        }
+        EXPECT_LE(cer, 0.033) << Describe(k.c, k.afc);
     }
 }
 
@@ -171,26 +174,29 @@ TEST(RxBpskNeighbour, StationsAlreadyOnTheAirNeverTakeTheCarrier)
     // with the wanted one's, inside the capture's reach before the wanted
     // one came on: the capture moved the carrier 15-25 Hz towards it, the
     // loop pulled in the rest, and its text was printed instead.
+    // Pooled over three recordings a band.
     struct Case {
         const char *name;
         kalvitest::BusyBandCase c;
-        unsigned seed;
-        double maxCer;
     };
     kalvitest::BusyBandCase crowd;
     crowd.clicked = 885.0;
     crowd.others = kalvitest::CrowdedBand(885.0, 9105u);
     const Case cases[] = {
-        {"equal at +30 Hz", Beside({30.0}), 9101u, 0.05},
-        {"equal at -30 and +30 Hz", Beside({-30.0, 30.0}), 9100u, 0.35},
-        {"ten stations 45-50 Hz apart", crowd, 9105u, 0.05},
+        {"equal at +30 Hz", Beside({30.0})},
+        {"equal at -30 and +30 Hz", Beside({-30.0, 30.0})},
+        {"ten stations 45-50 Hz apart", crowd},
     };
     for (const Case &k : cases) {
-        const BandRead r = ReadBand(k.c, k.seed, 0);
-        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
-            << k.name << ": [" << r.text << "]";
-        EXPECT_FALSE(BandTextPrinted(r.text)) << k.name << ": [" << r.text << "]";
-        EXPECT_LT(r.farthest, 3.0) << k.name;
+        double cer = 0.0;
+        for (unsigned seed : {9100u, 9101u, 9105u}) {
+            const BandRead r = ReadBand(k.c, seed, 0);
+            cer += kalvitest::AlignedCer(kalvitest::kWantedText, r.text) / 3.0;
+            EXPECT_FALSE(BandTextPrinted(r.text)) << k.name << ", seed " << seed << ": [" << r.text << "]";
+            // Within what the loop pulls in by itself, far from the others.
+            EXPECT_LT(r.farthest, 5.0) << k.name << ", seed " << seed;
+        }
+        EXPECT_LE(cer, 0.05) << k.name;
     }
 }
 
@@ -203,24 +209,19 @@ TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationOnACrowdedBand)
     // loosened the hold until the squelch closed: the window lost 12-43 % of
     // the last three overs, which orvtool kalvi-rx with the AFC off read
     // whole.
-    const struct {
-        double clicked;
-        unsigned seed;
-        double maxCer;
-    } cases[] = {{790.0, 9103u, 0.15},
-                 {885.0, 9101u, 0.15},
-                 {790.0, 9101u, 0.03},
-                 {885.0, 9103u, 0.03},
-                 {980.0, 9102u, 0.03}};
-    for (const auto &k : cases) {
-        kalvitest::BusyBandCase c;
-        c.clicked = k.clicked;
-        c.others = kalvitest::CrowdedBand(k.clicked, k.seed);
-        const BandRead r = ReadBand(c, k.seed, 300);
-        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
-            << k.clicked << " Hz: [" << r.text << "]";
-        EXPECT_FALSE(BandTextPrinted(r.text)) << k.clicked << " Hz: [" << r.text << "]";
-    }
+    // Pooled over three recordings at each of three clicked stations.
+    double cer = 0.0;
+    for (double clicked : {790.0, 885.0, 980.0})
+        for (unsigned seed : {9101u, 9102u, 9103u}) {
+            kalvitest::BusyBandCase c;
+            c.clicked = clicked;
+            c.others = kalvitest::CrowdedBand(clicked, seed);
+            const BandRead r = ReadBand(c, seed, 300);
+            cer += kalvitest::AlignedCer(kalvitest::kWantedText, r.text) / 9.0;
+            EXPECT_FALSE(BandTextPrinted(r.text))
+                << clicked << " Hz, seed " << seed << ": [" << r.text << "]";
+        }
+    EXPECT_LE(cer, 0.03);
 }
 
 TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
@@ -233,27 +234,28 @@ TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
     // took the carrier and its whole over was printed (75-80 % CER, AFC off
     // 32 %); equal ones at +-30 Hz cost 20 %, 6 dB stronger ones at +-50 Hz
     // 43 % (AFC off 19 %).
+    // Pooled over three recordings a band: the AFC on reads as off.
     struct Case {
         const char *name;
         kalvitest::BusyBandCase c;
-        unsigned seed;
-        double maxCer;
     };
     const Case cases[] = {
-        {"+6 dB at +30 Hz", Beside({30.0}, 6.0), 9100u, 0.35},
-        {"+6 dB at -30 Hz", Beside({-30.0}, 6.0), 9101u, 0.35},
-        {"equal at -30 and +30 Hz", Beside({-30.0, 30.0}), 9102u, 0.08},
-        {"+6 dB at -50 and +50 Hz", Beside({-50.0, 50.0}, 6.0), 9103u, 0.05},
+        {"+6 dB at +30 Hz", Beside({30.0}, 6.0)},
+        {"+6 dB at -30 Hz", Beside({-30.0}, 6.0)},
+        {"equal at -30 and +30 Hz", Beside({-30.0, 30.0})},
+        {"+6 dB at -50 and +50 Hz", Beside({-50.0, 50.0}, 6.0)},
     };
     for (const Case &k : cases) {
-        const BandRead on = ReadBand(k.c, k.seed, 0, 1);
-        const BandRead off = ReadBand(k.c, k.seed, 0, 0);
-        const double cerOn = kalvitest::AlignedCer(kalvitest::kWantedText, on.text);
-        const double cerOff = kalvitest::AlignedCer(kalvitest::kWantedText, off.text);
-        EXPECT_LE(cerOn, k.maxCer) << k.name << ": [" << on.text << "]";
-        EXPECT_LE(cerOn, cerOff + 0.05) << k.name << ": AFC off " << cerOff << " [" << on.text << "]";
-        EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
-        EXPECT_LT(on.farthest, 10.0) << k.name;
+        double cerOn = 0.0, cerOff = 0.0;
+        for (unsigned seed : {9100u, 9101u, 9102u}) {
+            const BandRead on = ReadBand(k.c, seed, 0, 1);
+            const BandRead off = ReadBand(k.c, seed, 0, 0);
+            cerOn += kalvitest::AlignedCer(kalvitest::kWantedText, on.text) / 3.0;
+            cerOff += kalvitest::AlignedCer(kalvitest::kWantedText, off.text) / 3.0;
+            EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ", seed " << seed << ": [" << on.text << "]";
+            EXPECT_LT(on.farthest, 10.0) << k.name << ", seed " << seed;
+        }
+        EXPECT_LE(cerOn, cerOff + 0.02) << k.name << ": AFC off " << cerOff;
     }
 }
 
