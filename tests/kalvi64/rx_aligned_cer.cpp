@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "rx_signal.h"
+
 namespace kalvitest
 {
 
@@ -41,6 +43,14 @@ Stretch AlignedStretch(const std::string &sent, const std::string &got)
     }
     const size_t end = static_cast<size_t>(std::min_element(prev.begin(), prev.end()) - prev.begin());
     return {prevFrom[end], end, prev[end]};
+}
+
+bool BandTextPrinted(const std::string &got)
+{
+    for (const std::string &t : kBandTexts)
+        if (AlignedCer(t, got) < 0.5)
+            return true;
+    return false;
 }
 
 } // namespace kalvitest

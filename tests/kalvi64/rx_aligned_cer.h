@@ -12,6 +12,10 @@ namespace kalvitest
 
 double AlignedCer(const std::string &sent, const std::string &got);
 
+// Whether a busy band's other station was printed: a stretch of one of
+// kBandTexts read with under half its characters wrong.
+bool BandTextPrinted(const std::string &got);
+
 // The stretch got[begin, end) of the received text that matches the sent
 // text best, and its edit distance to it: what lies outside was printed
 // before and after the text.

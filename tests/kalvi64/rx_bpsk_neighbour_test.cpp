@@ -143,14 +143,6 @@ BandRead ReadBand(const kalvitest::BusyBandCase &c, unsigned seed, int squelch, 
     return r;
 }
 
-bool BandTextPrinted(const std::string &got)
-{
-    for (const std::string &t : kalvitest::kBandTexts)
-        if (kalvitest::AlignedCer(t, got) < 0.5)
-            return true;
-    return false;
-}
-
 kalvitest::BusyBandCase Beside(std::vector<double> offsets, double levelDb = 0.0)
 {
     kalvitest::BusyBandCase c;
@@ -192,7 +184,8 @@ TEST(RxBpskNeighbour, StationsAlreadyOnTheAirNeverTakeTheCarrier)
         for (unsigned seed : {9100u, 9101u, 9105u}) {
             const BandRead r = ReadBand(k.c, seed, 0);
             cer += kalvitest::AlignedCer(kalvitest::kWantedText, r.text) / 3.0;
-            EXPECT_FALSE(BandTextPrinted(r.text)) << k.name << ", seed " << seed << ": [" << r.text << "]";
+            EXPECT_FALSE(kalvitest::BandTextPrinted(r.text))
+                << k.name << ", seed " << seed << ": [" << r.text << "]";
             // Within what the loop pulls in by itself, far from the others.
             EXPECT_LT(r.farthest, 5.0) << k.name << ", seed " << seed;
         }
@@ -218,7 +211,7 @@ TEST(RxBpskNeighbour, TheWindowReadsTheClickedStationOnACrowdedBand)
             c.others = kalvitest::CrowdedBand(clicked, seed);
             const BandRead r = ReadBand(c, seed, 300);
             cer += kalvitest::AlignedCer(kalvitest::kWantedText, r.text) / 9.0;
-            EXPECT_FALSE(BandTextPrinted(r.text))
+            EXPECT_FALSE(kalvitest::BandTextPrinted(r.text))
                 << clicked << " Hz, seed " << seed << ": [" << r.text << "]";
         }
     EXPECT_LE(cer, 0.03);
@@ -252,7 +245,8 @@ TEST(RxBpskNeighbour, WithTheAfcOnTheClickedStationIsReadAsWithItOff)
             const BandRead off = ReadBand(k.c, seed, 0, 0);
             cerOn += kalvitest::AlignedCer(kalvitest::kWantedText, on.text) / 3.0;
             cerOff += kalvitest::AlignedCer(kalvitest::kWantedText, off.text) / 3.0;
-            EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ", seed " << seed << ": [" << on.text << "]";
+            EXPECT_FALSE(kalvitest::BandTextPrinted(on.text))
+                << k.name << ", seed " << seed << ": [" << on.text << "]";
             EXPECT_LT(on.farthest, 10.0) << k.name << ", seed " << seed;
         }
         EXPECT_LE(cerOn, cerOff + 0.02) << k.name << ": AFC off " << cerOff;
@@ -289,7 +283,7 @@ TEST(RxBpskNeighbour, AStationDriftingThroughTheClickIsNeverFollowed)
         const BandRead off = ReadBand(c, k.seed, 0, 0);
         const double cerOn = kalvitest::AlignedCer(kalvitest::kWantedText, on.text);
         const double cerOff = kalvitest::AlignedCer(kalvitest::kWantedText, off.text);
-        EXPECT_FALSE(BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
+        EXPECT_FALSE(kalvitest::BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
         EXPECT_LE(cerOn, cerOff + k.overOff) << k.name << ": AFC off " << cerOff << " [" << on.text << "]";
     }
 }

@@ -49,14 +49,6 @@ Read ReadAt(const std::vector<double> &audio, int mode, double speed, double cli
     return r;
 }
 
-bool BandTextPrinted(const std::string &got)
-{
-    for (const std::string &t : kalvitest::kBandTexts)
-        if (kalvitest::AlignedCer(t, got) < 0.5)
-            return true;
-    return false;
-}
-
 // Pools the wanted text's CER over a few recordings and tells which
 // printed a neighbour's text.
 struct Pool {
@@ -67,7 +59,7 @@ struct Pool {
     {
         errors += kalvitest::AlignedCer(kalvitest::kWantedText, r.text);
         recordings++;
-        if (BandTextPrinted(r.text))
+        if (kalvitest::BandTextPrinted(r.text))
             printedNeighbour += name + ": [" + r.text + "]\n";
     }
     double Cer() const { return recordings ? errors / recordings : 0.0; }
