@@ -102,13 +102,19 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"GRIDSQUARE", c(kColLocator));
     Field(out, u"EMAIL", c(kColEmail));
     TextField(out, u"QSL_VIA", c(kColQslInfo));
-    // The fields an import kept in the comment go out as their own again.
-    QString comment;
-    TAdifFields kept;
-    SplitAdifCommentFields(c(kColComentarios), &comment, &kept);
-    TextField(out, u"COMMENT", comment);
-    for (const auto &[name, value] : kept)
-        TextField(out, name, value);
+    // The fields an import kept in the comment go out as their own again
+    // (a comment without "<" holds none: written as it is, uncopied).
+    const QString &cell = c(kColComentarios);
+    if (!cell.contains(QLatin1Char('<'))) {
+        TextField(out, u"COMMENT", cell);
+    } else {
+        QString comment;
+        TAdifFields kept;
+        SplitAdifCommentFields(cell, &comment, &kept);
+        TextField(out, u"COMMENT", comment);
+        for (const auto &[name, value] : kept)
+            TextField(out, name, value);
+    }
     if (KnownFrequency(c(kColFrecuencia)))
         Field(out, u"FREQ", FormatAdifFreq(c(kColBanda), c(kColFrecuencia)));
     out += QLatin1String("<EOR>");
