@@ -149,3 +149,60 @@ TEST(RxMfskBusy, AStationClickedInTheMiddleOfItsOverIsCaught)
         EXPECT_LE(kalvitest::AlignedCer(over, r.text), 0.25) << offset << " Hz: " << r.text;
     }
 }
+
+TEST(RxMfskBusy, EightTonesAreReadBesideABpsk31Station)
+{
+    // The widths the MFSK frequency control looks beside the tone set come
+    // from the mode's own tone spacing, here 8 tones 31.25 Hz apart (its
+    // far side reaches a spacing beyond the carrier's pull, not MFSK16's
+    // 15.6 Hz), clicked on their lowest tone at -5 dB with an equal BPSK31
+    // station 30 Hz below it, read as kalvi-rx and the window read; pooled
+    // over three recordings.
+    const std::string over = "cq cq de ea4xyz ea4xyz the quick brown fox jumps over the lazy dog pse k\n";
+    for (const double baud : {31.25}) {
+        double cer = 0.0;
+        int reads = 0;
+        for (unsigned seed : {9401u, 9402u, 9403u}) {
+            kalvitest::SignalShape s;
+            s.carrier = kalvitest::kMfskWanted;
+            s.baud = baud;
+            s.leadSeconds = 1.0;
+            s.tailSeconds = 1.0;
+            std::vector<double> audio = kalvitest::Transmit(8, over, 170.0, s);
+            const double power = kalvitest::OverPower(audio, s);
+            kalvitest::SignalShape b;
+            b.carrier = kalvitest::kMfskWanted - 30.0;
+            b.leadSeconds = 0.3;
+            b.amplitude = std::sqrt(2.0 * power);
+            std::string text;
+            while (text.size() * 8.0 / 31.25 < static_cast<double>(audio.size()) / kalvitest::kRate)
+                text += "f5xyz de g4kkk ur 599 tu ";
+            kalvitest::MixIn(audio, kalvitest::BpskSignal(text, b));
+            kalvitest::AddNoise(audio, power, -5.0, seed);
+            for (int squelch : {0, kWindowSquelch}) {
+                CRxStandalone rx;
+                rx.m_Rx.m_SQLevel = squelch;
+                rx.Open(8, kalvitest::kMfskWanted, 0.0, 170.0, 1);
+                rx.m_Rx.SetMFSKType(2);
+                double farthest = 0.0;
+                for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                    rx.Feed(audio.data() + at,
+                            std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                    farthest =
+                        std::max(farthest, std::fabs(rx.m_Rx.m_pDem->m_Carrier - kalvitest::kMfskWanted));
+                }
+                const std::vector<double> flush(4 * 11025, 0.0);
+                rx.Feed(flush.data(), flush.size());
+                const std::string got = rx.TakeText();
+                const std::string where = std::to_string(baud) + " Bd, seed " + std::to_string(seed) +
+                                          ", squelch " + std::to_string(squelch);
+                cer += kalvitest::AlignedCer(over, got);
+                reads++;
+                EXPECT_GT(kalvitest::AlignedCer(text.substr(0, 25), got), 0.5) << where << ": " << got;
+                // Half the tone spacing: beyond it the tones are read one off.
+                EXPECT_LT(farthest, baud / 2.0) << where;
+            }
+        }
+        EXPECT_LE(cer / reads, 0.05) << baud << " Bd";
+    }
+}

@@ -24,7 +24,6 @@ constexpr int kMfskPeakOverAverage = 750; // level units
 constexpr int kMfskEdgeMoveHz = 25;
 constexpr int kMfskBesideSteady = 7;
 constexpr int kMfskBesideOver = 450;
-constexpr double kMfskBesideHz = kMfskEdgeMoveHz + 15.625; // and out to a tone spacing beyond
 // The idle that leads an MFSK over is one steady tone, the tone set's
 // lowest (highest in mfsk-L): searched this far (Hz) either side of where
 // the set puts it, standing kMfskIdleOverNoise over the band around it and
@@ -105,8 +104,8 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         const int setLo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
         const int setHi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
         const int near = Bin(kMfskEdgeMoveHz, p) + 1;
-        const int far = Bin(kMfskBesideHz, p);
-        const auto strong = [&](int from, int to) { // anything in bins [from, to]
+        const int far = Bin(kMfskEdgeMoveHz + dem.m_MFSKBaud, p); // and a tone spacing beyond
+        const auto strong = [&](int from, int to) {               // anything in bins [from, to]
             int v = 0;
             for (int k = std::max(from, 1); k <= std::min(to, p.bins - 2); k++)
                 v = std::max(v, sp[k]);
