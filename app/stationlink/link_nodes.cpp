@@ -254,6 +254,15 @@ QString FirmaLog(int filas, const std::function<QString(int columna, int fila)> 
 
 int TRechazosPorDireccion::Anotar(const QString &direccion, qint64 ahoraMs)
 {
+    // Refusals from ever new addresses (a flood with made-up senders) keep
+    // the table bounded: the longest untraced address gives way.
+    if (!porDireccion_.contains(direccion) && porDireccion_.size() >= kMaxDirecciones) {
+        auto viejo = porDireccion_.begin();
+        for (auto i = porDireccion_.begin(); i != porDireccion_.end(); ++i)
+            if (i->traza < viejo->traza)
+                viejo = i;
+        porDireccion_.erase(viejo);
+    }
     TCuenta &r = porDireccion_[direccion];
     ++r.cuenta;
     if (r.trazada && ahoraMs - r.traza < 10000)

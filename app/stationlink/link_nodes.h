@@ -122,6 +122,8 @@ QString FirmaLog(int filas, const std::function<QString(int columna, int fila)> 
 class TRechazosPorDireccion
 {
   public:
+    // Addresses counted at a time.
+    static constexpr int kMaxDirecciones = 256;
     // One more refusal of `direccion` at the monotonic `ahoraMs`: the
     // refusals a trace line reports now (this one included), or 0 while the
     // address's next line is not due.

@@ -539,8 +539,10 @@ void TRolesEnlace::AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Dat
     retoPing_ = RetoDe(Datos);
     if (!nodo.isEmpty() && IgualSinCasoAscii(nodo, enlace_.FSincroNodo))
         enlace_.RenovarNodo(QStringLiteral("visto desde el esclavo ") + sockets_.DireccionRemota(Socket));
-    // A connection becomes a known node once it names its station.
-    if (!nodo.isEmpty() && sockets_.ServidorActivo())
+    // A connection becomes a known node once it names its station (its
+    // first PING with a node id, not every one).
+    const TBufferTCP *b = despacho_.Buffer(despacho_.IndiceBuffer(Socket));
+    if (!nodo.isEmpty() && b && b->Nodo.isEmpty() && sockets_.ServidorActivo())
         AnotarNodoConocido(sockets_.DireccionRemota(Socket));
     QStringList trazas;
     bool repetido = false;

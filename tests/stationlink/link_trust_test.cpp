@@ -130,6 +130,15 @@ TEST(Confianza, AnnouncementsAreTakenOnceASecondPerAddressOverABoundedTable)
     for (int i = 0; i < 1000; ++i)
         EXPECT_TRUE(c.Tomar(QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250), 3000 + i));
     EXPECT_TRUE(c.Tomar("10.0.0.2", 4001));
+
+    // The refusals' trace counts stay bounded too: an address pushed out by
+    // a flood of made-up senders is counted anew.
+    TRechazosPorDireccion r;
+    EXPECT_EQ(r.Anotar("10.0.0.2", 0), 1);
+    EXPECT_EQ(r.Anotar("10.0.0.2", 1), 0);
+    for (int i = 0; i < 1000; ++i)
+        r.Anotar(QStringLiteral("10.2.%1.%2").arg(i / 250).arg(i % 250), 2 + i);
+    EXPECT_EQ(r.Anotar("10.0.0.2", 1500), 1);
 }
 
 TEST(Confianza, OfTwoMastersOfOneBookExactlyOneLeads)
