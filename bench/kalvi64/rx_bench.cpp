@@ -931,6 +931,7 @@ void MfskBusyBand()
         const char *label;
         bool bpsk;
         double offset, level;
+        double start = -1.0; // s it comes on (below 0: before the wanted station)
     };
     const Line lines[] = {
         {"alone", false, 0.0, -200.0},
@@ -947,12 +948,13 @@ void MfskBusyBand()
         {"BPSK31 +6 dB among the tones", true, 117.0, 6.0},
         {"BPSK31 +10 dB 40 Hz below the tones", true, -40.0, 10.0},
         {"BPSK31 +10 dB 40 Hz above the tones", true, 274.0, 10.0},
+        {"BPSK31 +10 dB 40 Hz below, on from 3 s", true, -40.0, 10.0, 3.0},
     };
     std::vector<kalvibench::BusyRow> rows;
     for (const Line &l : lines) {
         kalvitest::MfskBusyCase c;
         if (l.level > -100.0)
-            c.others.push_back({l.bpsk, l.offset, l.level, kalvitest::kBandTexts[l.bpsk ? 1 : 0]});
+            c.others.push_back({l.bpsk, l.offset, l.level, kalvitest::kBandTexts[l.bpsk ? 1 : 0], l.start});
         rows.push_back({l.label, kalvitest::kMfskWanted,
                         [c](unsigned seed) { return kalvitest::MfskBusyBand(c, seed); }});
     }

@@ -224,7 +224,7 @@ std::vector<double> MfskBusyBand(const MfskBusyCase &c, unsigned seed)
         SignalShape n;
         n.carrier = w.carrier + b.offset;
         n.amplitude = w.amplitude * std::pow(10.0, b.levelDb / 20.0);
-        n.leadSeconds = 0.3 + 0.37 * static_cast<double>(i);
+        n.leadSeconds = b.start >= 0.0 ? b.start : 0.3 + 0.37 * static_cast<double>(i);
         n.tailSeconds = 0.0;
         n.startPhase = std::uniform_real_distribution<double>(0.0, 2.0 * kPi)(draw);
         // Long enough to be on the air until the wanted over has ended.

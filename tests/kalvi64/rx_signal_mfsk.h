@@ -46,6 +46,7 @@ struct MfskBandStation {
     double offset = 270.0;
     double levelDb = 0.0;
     std::string text;
+    double start = -1.0; // seconds into the audio it comes on (below 0: before the wanted station)
 };
 struct MfskBusyCase {
     double wantedOff = 0.0;
