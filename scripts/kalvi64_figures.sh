@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the modem's receive benchmark tables and writes their output into
 # the last part of docs/kalvi64-figures.md ("Tables as last run"), below
-# its marker line; what stands above the marker is kept.
+# its marker line; what stands above the marker is kept, and so are the
+# tables that were not run this time.
 #   scripts/kalvi64_figures.sh [BUILD_DIR] [TABLE...]
 # TABLE is a table of bench_kalvi64_rx (bpsk-busy, rtty-short, ...) or of
 # bench_kalvi64_rx_mfsk written as mfsk:TABLE (mfsk:window, ...); without
@@ -39,7 +40,13 @@ for t in "$@"; do
         printf '```\n'
     } >> "$tables"
 done
-# The page as it stands now, up to its marker, then the tables.
+# The page as it stands now, up to its marker; then the tables it held
+# that were not run now, as they were; then the ones just run.
 sed "/$(printf '%s' "$marker" | sed 's/[][\/.*^$]/\\&/g')/q" "$page" > "$out"
+ran=$(printf '%s\n' "$@" | sed 's/^mfsk:/bench_kalvi64_rx_mfsk /; /^bench_kalvi64_rx_mfsk /!s/^/bench_kalvi64_rx /')
+sed "1,/$(printf '%s' "$marker" | sed 's/[][\/.*^$]/\\&/g')/d" "$page" | awk -v ran="$ran" '
+    BEGIN { n = split(ran, r, "\n"); for (i = 1; i <= n; i++) again["`" r[i] "`"] = 1 }
+    /^### `/ { name = $2 " " $3; sub(/^`/, "", name); keep = !again["`" name]; }
+    keep' >> "$out"
 cat "$tables" >> "$out"
-cp "$out" "$page"
+cat -s "$out" > "$page"
