@@ -85,6 +85,18 @@ QString BandaDePreset(double khz)
     return NombreBandaDeKhz(double(std::llround(khz)));
 }
 
+int MedioAnchoSenal(int item)
+{
+    switch (ModoDigital(item).lista) {
+    case 1: // RTTY: half the 170 Hz shift plus a baud
+        return 150;
+    case 2: // MFSK: up to sixteen tones
+        return 300;
+    default: // PSK, QPSK, CW; the MBCS experiments are wider
+        return ModoDigital(item).kalviMode >= 0 && ModoDigital(item).kalviMode <= 2 ? 300 : 60;
+    }
+}
+
 QString ModoDePreset(const QString &item)
 {
     if (item.endsWith(QLatin1String(" BPSK")))

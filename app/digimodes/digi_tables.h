@@ -32,6 +32,9 @@ double KHzDePreset(const QString &item);
 // The band of a preset's kHz by the station's band plan ("40M"), and the
 // main-window mode of a preset ("RTTY"); empty where none applies.
 QString BandaDePreset(double khz);
+// How far the signal of mode item `item` reaches on either side of its
+// carrier (Hz), generously: RTTY's shift, MFSK's tones.
+int MedioAnchoSenal(int item);
 QString ModoDePreset(const QString &item);
 // The band of a memory's whole kHz by the station's band plan, as the entry
 // panel names it; empty outside every band.

@@ -81,6 +81,8 @@ bool TForm11_64::TEnlaceMacros::Transmitting()
 
 void TForm11_64::TEnlaceMacros::KeyTx()
 {
+    if (!F.BandaPermiteTX())
+        return;
     F.VARI->SetbTX(true);
 }
 

@@ -379,6 +379,8 @@ void TForm11_64::CrearShell()
     connect(SpeedButton18, &QPushButton::clicked, this, [this] { SpeedButton18Click(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] {
+        if (!BandaPermiteTX())
+            return;
         VARI->SetbTX(true);
         VARI->SetbSendSingleTone(true);
         VARI->SetbReqRX(true);
@@ -725,6 +727,8 @@ void TForm11_64::BtnTuneClick()
         VARI->SetbReqRX(true);
         return;
     }
+    if (!BandaPermiteTX())
+        return;
     TuneCountdown = 20;
     TuneCaption(QString::number(TuneCountdown));
     Timer2->start();
@@ -763,6 +767,8 @@ void TForm11_64::BtnTXClick()
             return;
         }
     }
+    if (!BandaPermiteTX())
+        return;
     VARI->SetbTX(true);
 }
 

@@ -1,6 +1,8 @@
 #include "digimodes/digi_conexion.h"
+#include "digimodes/digi_tables.h"
 #include "digimodes/digimodes_enlaces.h"
 
+#include "logcore/band_plan.h"
 #include "platform/dialogs.h"
 #include "platform/omnirig.h"
 #include "platform/orv_logs.h"
@@ -230,6 +232,50 @@ void TForm11_64::showEvent(QShowEvent *e)
         FormShow();
 }
 
+QString TForm11_64::FueraDeBandaTX() const
+{
+    if (!CATConectado())
+        return QString();
+    TRigX *rig = EnlaceCAT()->OmniRig()->Rig1;
+    qint64 dial = 0;
+    int modo = 0;
+    try {
+        if (rig->Status() != ST_ONLINE)
+            return QString();
+        // A tuning of ours still on its way: a CAT keying reaches the rig
+        // after it; any other keying goes at once, so the dial as last
+        // read counts until the rig has carried the tuning out.
+        if (!rig->LecturaAlDia() && LeerConfigPTT().modo == pttCat)
+            return QString();
+        dial = rig->Freq();
+        modo = rig->Mode();
+    } catch (const std::exception &) {
+        return QString();
+    }
+    if (dial <= 0)
+        return QString();
+    // On lower sideband the audio goes below the dial.
+    const bool inferior = modo == PM_SSB_L || modo == PM_DIG_L || modo == PM_CW_L;
+    const qint64 portadora = dial + (inferior ? -1 : 1) * qint64(VARI->GetRxCarrier(0));
+    const int medio = MedioAnchoSenal(CBMode->currentIndex());
+    const double khzPreset = Frecuencia->currentIndex() > 0 ? KHzDePreset(Frecuencia->currentText()) : -1;
+    const QString banda = khzPreset > 0 ? BandaDePreset(khzPreset) : QString();
+    return SenalFueraDeBanda(banda, dial, portadora - medio, portadora + medio);
+}
+
+bool TForm11_64::BandaPermiteTX()
+{
+    const QString fuera = FueraDeBandaTX();
+    if (fuera.isEmpty())
+        return true;
+    LogKalvi64(QStringLiteral("TX abortado: ") + fuera);
+    // Nothing goes out by itself either until the operator has looked.
+    if (Macros)
+        Macros->CancelaAuto();
+    orv::ShowWarning(QStringLiteral("TX bloqueado: ") + fuera, this);
+    return false;
+}
+
 void TForm11_64::PulsarPTT(bool on)
 {
     if (!on) {
@@ -250,6 +296,10 @@ void TForm11_64::PulsarPTT(bool on)
         }
         return;
     }
+    // The last guard: a transmission started by any road stops here
+    // before the rig is keyed.
+    if (const QString fuera = FueraDeBandaTX(); !fuera.isEmpty())
+        throw EPTTVentana(QStringLiteral("TX bloqueado: ") + fuera);
     const TConfigPTT cfg = LeerConfigPTT();
     FPTT->Configurar(cfg);
     QString error, registro;

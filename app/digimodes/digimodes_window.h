@@ -298,6 +298,14 @@ class TForm11_64 : public QDialog
     bool Memo4Event(QObject *o, QEvent *e);
     void TuneCaption(const QString &caption);
     void PulsarPTT(bool on);
+    // Why a transmission now would not lie whole inside the band the
+    // window shows (the preset chosen, else the band the dial is in), as a
+    // CAT link reports the dial; empty when it would, or when no link
+    // reports the dial.
+    QString FueraDeBandaTX() const;
+    // False, with "TX bloqueado: ..." said and logged, when FueraDeBandaTX
+    // has a reason: whatever keys the rig, nothing is sent then.
+    bool BandaPermiteTX();
     // Follows the radio's confirmation of a CAT keying or release, as the
     // FT8/FT4 window does: a keying it does not confirm ends the
     // transmission with the reason; a release it does not confirm is told

@@ -1,5 +1,6 @@
 #include "ft8window/ft8_bandas.h"
 
+#include "logcore/band_plan.h"
 #include "platform/omnirig.h"
 #include "rig/rig_panel.h"
 
@@ -60,7 +61,7 @@ QString NombreModoRig(int modo)
     return RigModeName(modo);
 }
 
-bool SintonizarBandaCAT(TRigX &rig, qint64 hz, QString *error)
+bool SintonizarBandaCAT(TRigX &rig, qint64 hz, QString *error, quint64 *numero)
 {
     try {
         int modo = 0;
@@ -69,13 +70,33 @@ bool SintonizarBandaCAT(TRigX &rig, qint64 hz, QString *error)
         } catch (const ERigError &) {
             // A mode that cannot be read is not a DATA mode.
         }
-        rig.SetSimplexMode(hz);
+        const quint64 n = rig.SetSimplexMode(hz);
+        if (numero)
+            *numero = n;
         rig.SetMode(modo == PM_DIG_U || modo == PM_DIG_L ? PM_DIG_U : PM_SSB_U);
         return true;
     } catch (const std::exception &e) {
         *error = QString::fromStdString(e.what());
         return false;
     }
+}
+
+int AnchoSenalTX(bool ft8, bool tune)
+{
+    if (tune)
+        return 0;
+    return ft8 ? 50 : 84; // 8 x 6.25 Hz; 4 x 12000/576 Hz, rounded up
+}
+
+QString SenalFueraDeBanda(int indice, qint64 dialHz, int audioHz, int anchoHz)
+{
+    if (indice < 0 || indice >= kNumBandasFT8)
+        return QString();
+    // "11M-B" is a second FT8 spot in the same 11M band.
+    const QString nombre = QString::fromLatin1(BandasFT8()[size_t(indice)].nombre);
+    const QString banda = nombre == QLatin1String("11M-B") ? QStringLiteral("11M") : nombre;
+    const qint64 desde = dialHz + audioHz;
+    return ::SenalFueraDeBanda(banda, dialHz, desde, desde + anchoHz);
 }
 
 bool TVigiaDial::Lectura(qint64 hz)

@@ -34,8 +34,18 @@ QString NombreModoRig(int modo);
 
 // Tunes the radio to one frequency and sets upper sideband; a radio that is
 // already in a DATA mode stays in it (upper side), so a station that runs
-// the digital modes on its data input keeps it. False with the reason.
-bool SintonizarBandaCAT(TRigX &rig, qint64 hz, QString *error);
+// the digital modes on its data input keeps it. False with the reason;
+// `numero` is the tuning's write on the link, which the radio carries out
+// (or refuses) later.
+bool SintonizarBandaCAT(TRigX &rig, qint64 hz, QString *error, quint64 *numero = nullptr);
+
+// Width in Hz of what goes out above the TX audio frequency: FT8's eight
+// tones 6.25 Hz apart, FT4's four 20.8 Hz apart, TUNE's single carrier.
+int AnchoSenalTX(bool ft8, bool tune);
+// Why a transmission at dial `dialHz` with its lowest tone at `audioHz`
+// and `anchoHz` wide would not lie whole inside band `indice` (upper
+// sideband: the signal is dial plus audio); empty when it does.
+QString SenalFueraDeBanda(int indice, qint64 dialHz, int audioHz, int anchoHz);
 
 // The last dial frequency known (from a band change or a radio reading);
 // 0 until one is known, so the first one never empties the list.

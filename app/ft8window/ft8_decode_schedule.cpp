@@ -359,6 +359,8 @@ void TForm59::Timer1Timer()
     SeguirEnlaceCAT();
     VigilarFrecuenciaCAT();
     ActualizarEstadoCAT();
+    SeguirSintonia();
+    VigilarBandaTX();
     ActualizarIntentos();
     TimerQSO();
 }

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -392,7 +393,23 @@ bool TForm59::GuardarQSOEnLog(bool reintento)
         int audio = EditFreq->text().trimmed().toInt(&ok);
         if (!ok)
             audio = 1000;
-        q.frec = QString::number((dial + audio) / 1000000.0, 'f', 6);
+        qint64 rf = dial + audio;
+        // Nothing is logged at a frequency off the band it is logged in
+        // (the dial moved by hand after the last transmission): where our
+        // last transmission went out, else the band's own dial.
+        if (!SenalFueraDeBanda(indice, rf, 0, 0).isEmpty()) {
+            const qint64 leida = rf;
+            rf = FFrecuenciaUltimaTX > 0 && SenalFueraDeBanda(indice, FFrecuenciaUltimaTX, 0, 0).isEmpty()
+                     ? FFrecuenciaUltimaTX
+                     : FrecuenciaDialBanda(indice, ft8) + audio;
+            const QString aviso =
+                QStringLiteral("Frecuencia fuera de la banda ") + NombreBanda(indice) +
+                QStringLiteral(" (%1 MHz): el QSO se anota en %2 MHz")
+                    .arg(QLocale().toString(leida / 1e6, 'f', 6), QLocale().toString(rf / 1e6, 'f', 6));
+            AnadirLineaQSO(aviso);
+            AnotarRegistro(aviso);
+        }
+        q.frec = QString::number(rf / 1000000.0, 'f', 6);
         if (!FQSOInicio.isValid())
             FQSOInicio = AhoraUTC();
         q.fecha = FQSOInicio.toString(QStringLiteral("yyyy/MM/dd"));

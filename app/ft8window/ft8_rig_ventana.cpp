@@ -2,6 +2,7 @@
 // shown, the TX controls enabled only while the PTT may key, the band list,
 // the radio tuned on a band or mode change, the dial watch that empties the
 // decode list, the CAT auto-connect on show and the CAT state line.
+#include "ft8window/ft8_tx.h"
 #include "ft8window/ft8_window.h"
 
 #include "logcore/band_plan.h"
@@ -84,16 +85,21 @@ void TForm59::ActualizarEstadoCAT()
         LabelFreqInfo->setText(QStringLiteral("CAT desconectado: abre Configurar CAT y pulsa Conectar"));
         return;
     }
+    // Where no CAT link tells the dial, the band cannot be checked before
+    // keying: the line says so rather than that nothing goes out.
+    const QString sinComprobar = QStringLiteral("; la banda no se comprueba");
     if (CATConectado()) {
         QString texto = QStringLiteral("CAT OK");
         if (TRigX *rig = RigDelEnlace()) {
             try {
                 const qint64 f = rig->Freq();
                 QString fuera;
-                // The off-band warning goes before the dial: a narrow window
-                // elides the end of the line, and this is what must be read.
+                // The warnings go before the dial: a narrow window elides
+                // the end of the line, and they are what must be read.
                 if (f >= 1)
                     texto = QStringLiteral("CAT OK   ") +
+                            (FSintoniaRechazada.isEmpty() ? QString()
+                                                          : FSintoniaRechazada + QStringLiteral("   ")) +
                             (RigFueraDeBanda(&fuera)
                                  ? QStringLiteral("Fuera de la banda ") + NombreBandaElegida() +
                                        QStringLiteral(": no se transmite   ")
@@ -103,7 +109,8 @@ void TForm59::ActualizarEstadoCAT()
             } catch (const std::exception &e) {
                 // Linked but silent: the link is not OK, and the dial last
                 // read may no longer be the radio's.
-                texto = QStringLiteral("CAT sin respuesta: ") + QString::fromStdString(e.what());
+                texto =
+                    QStringLiteral("CAT sin respuesta: ") + QString::fromStdString(e.what()) + sinComprobar;
             }
         }
         LabelFreqInfo->setText(texto);
@@ -113,9 +120,41 @@ void TForm59::ActualizarEstadoCAT()
     if (banda >= 0)
         LabelFreqInfo->setText(QStringLiteral("Sin CAT: pon ") +
                                MHzLocal(::FrecuenciaDialBanda(banda, ComboBoxModo->currentIndex() == 0), 4) +
-                               QStringLiteral(" MHz en el equipo"));
+                               QStringLiteral(" MHz en el equipo") + sinComprobar);
     else
-        LabelFreqInfo->setText(QStringLiteral("Sin CAT: cambia la banda en el equipo"));
+        LabelFreqInfo->setText(QStringLiteral("Sin CAT: cambia la banda en el equipo") + sinComprobar);
+}
+
+void TForm59::SeguirSintonia()
+{
+    if (!FSintoniaNumero)
+        return;
+    TRigX *rig = FRigBandaAplicada && CATConectado() && EnlaceCAT()->OmniRig() == FRigBandaAplicada
+                     ? FRigBandaAplicada->Rig1
+                     : nullptr;
+    if (!rig) {
+        // The link it went to is gone: the next band sent says the rest.
+        FSintoniaNumero = 0;
+        return;
+    }
+    if (!rig->EscrituraHecha(FSintoniaNumero))
+        return;
+    const QString error = rig->ErrorDeEscritura(FSintoniaNumero);
+    const qint64 hz = FSintoniaHz;
+    FSintoniaNumero = 0;
+    if (error.isEmpty()) {
+        // A dial moved off the band since keeps its warning on the line.
+        QString fuera;
+        if (!RigFueraDeBanda(&fuera))
+            LabelFreqInfo->setText(QStringLiteral("Frecuencia enviada: ") + MHzLocal(hz, 6) +
+                                   QStringLiteral(" MHz"));
+        return;
+    }
+    // Said until the next band change, which sends the band again.
+    FSintoniaRechazada = QStringLiteral("el equipo rechaza la frecuencia ") + MHzLocal(hz, 6) +
+                         QStringLiteral(" MHz (") + error + QLatin1Char(')');
+    LabelFreqInfo->setText(QStringLiteral("CAT: ") + FSintoniaRechazada);
+    AnotarRegistro(QStringLiteral("CAT: el equipo rechaza la frecuencia %1 Hz: ").arg(hz) + error);
 }
 
 // ------------------------------------------------------------ dial watch
@@ -181,16 +220,20 @@ QString TForm59::NombreBandaElegida() const
                                                : QString();
 }
 
-bool TForm59::RigFueraDeBanda(QString *texto)
+bool TForm59::RigFueraDeBanda(QString *texto, qint64 *dialLeido)
 {
+    if (dialLeido)
+        *dialLeido = 0;
     TOmniRigX *cliente = CATConectado() ? EnlaceCAT()->OmniRig() : nullptr;
     TRigX *rig = cliente ? cliente->Rig1 : nullptr;
     const int banda = ComboBoxBanda->currentIndex();
     if (!rig || banda < 0 || rig->Status() != ST_ONLINE)
         return false;
-    // Our own tuning to the band is on its way: the radio carries it out
-    // before anything sent after it.
-    if (!rig->LecturaAlDia() && cliente == FRigBandaAplicada)
+    // Our own tuning to the band is on its way: with CAT push-to-talk the
+    // radio carries it out before the keying sent after it. Any other
+    // keying (VOX, a serial line) goes at once, so the dial as last read
+    // is what counts until the radio has carried the tuning out.
+    if (!rig->LecturaAlDia() && cliente == FRigBandaAplicada && FConfigPTT.modo == pttCat)
         return false;
     qint64 f = 0;
     try {
@@ -200,12 +243,61 @@ bool TForm59::RigFueraDeBanda(QString *texto)
     }
     if (f <= 0)
         return false;
-    const qint64 dial = ::FrecuenciaDialBanda(banda, ComboBoxModo->currentIndex() != 1);
-    if (BandaDeKhz(double(f) / 1000.0) == BandaDeKhz(double(dial) / 1000.0))
-        return false;
-    *texto = QStringLiteral("el equipo está en ") + MHzLocal(f, 6) +
-             QStringLiteral(" MHz, fuera de la banda ") + NombreBandaElegida();
-    return true;
+    if (dialLeido)
+        *dialLeido = f;
+    // The whole signal counts, not the dial: dial plus the audio offset,
+    // with the signal's width.
+    const bool tune = FTuneActivo;
+    *texto =
+        SenalFueraDeBanda(banda, f, AudioSenalTX(), AnchoSenalTX(ComboBoxModo->currentIndex() != 1, tune));
+    return !texto->isEmpty();
+}
+
+int TForm59::AudioSenalTX() const
+{
+    if (FTuneActivo)
+        return kFrecuenciaTune;
+    if (FEstadoTX != txLibre && FAudioTXBuf > 0)
+        return FAudioTXBuf;
+    return FrecuenciaTX();
+}
+
+void TForm59::BloquearPorBanda(const QString &fuera)
+{
+    const bool enAire = FEstadoTX == txTransmitiendo;
+    FEstadoCadena = QStringLiteral("TX bloqueado: ") + fuera;
+    FErrorTX = FEstadoCadena;
+    FBloqueoBanda = true;
+    AnotarRegistro((enAire ? QStringLiteral("TX cortado: ") : QStringLiteral("TX abortado: ")) + fuera);
+    if (enAire) {
+        FAutoTX = false;
+        MarcarEnableTX(false);
+        FinalizarTX(true);
+        LabelEstadoTX->setText(FEstadoCadena);
+        return;
+    }
+    if (FCadenaTX)
+        FCadenaTX->Desarmar();
+    AbortarInicioTX(true);
+}
+
+void TForm59::VigilarBandaTX()
+{
+    QString fuera;
+    qint64 dial = 0;
+    const bool fueraAhora = RigFueraDeBanda(&fuera, &dial);
+    if (fueraAhora && FEstadoTX == txTransmitiendo) {
+        BloquearPorBanda(fuera);
+        return;
+    }
+    if (FBloqueoBanda && dial > 0 && !fueraAhora) {
+        FBloqueoBanda = false;
+        AnotarRegistro(QStringLiteral("TX permitido: el equipo vuelve a la banda ") + NombreBandaElegida());
+        if (LabelEstadoTX->text().startsWith(QLatin1String("TX bloqueado: ")) && FEstadoTX == txLibre) {
+            FEstadoCadena.clear();
+            ActualizarEstadoTX();
+        }
+    }
 }
 
 // ------------------------------------------------------------------ bands
@@ -252,10 +344,16 @@ void TForm59::AplicarBanda(int indice)
         return;
     }
     QString error;
-    if (SintonizarBandaCAT(*rig, f, &error)) {
+    quint64 numero = 0;
+    FSintoniaRechazada.clear();
+    if (SintonizarBandaCAT(*rig, f, &error, &numero)) {
         FRigBandaAplicada = EnlaceCAT()->OmniRig();
         FAperturasCAT = rig->Aperturas();
-        LabelFreqInfo->setText(QStringLiteral("Frecuencia enviada: ") + MHzLocal(f, 6) +
+        // Sent, not yet carried out: "Frecuencia enviada" once the radio
+        // has (SeguirSintonia), never for a frequency it refuses.
+        FSintoniaNumero = numero;
+        FSintoniaHz = f;
+        LabelFreqInfo->setText(QStringLiteral("Sintonizando el equipo: ") + MHzLocal(f, 6) +
                                QStringLiteral(" MHz"));
         AnotarRegistro(QStringLiteral("CAT: frecuencia -> %1 Hz").arg(f));
     } else {

@@ -123,6 +123,7 @@ bool TForm59::CodificarMensajeTX()
     }
     FTXBuf = std::move(r.buf);
     FProtocoloTXBuf = p.ft8 ? 1 : 0;
+    FAudioTXBuf = p.frecuencia;
     FTextoTX = p.mensaje.trimmed();
     return true;
 }
@@ -168,17 +169,13 @@ void TForm59::IniciarTX()
     FTXManual = false;
     ConfigurarCadenaTX();
     FEstadoCadena.clear();
-    // Nothing is keyed while the radio is off the band the window shows:
-    // the message would go out where nobody listens for it.
+    // Nothing is keyed, whatever keys the rig (CAT, a serial line, VOX on
+    // our audio), while a CAT link reports a dial that would put the
+    // signal outside the band the window shows.
     QString fuera;
-    if (FConfigPTT.modo == pttCat)
-        SeguirEnlaceCAT();
-    if (FConfigPTT.modo == pttCat && RigFueraDeBanda(&fuera)) {
-        FCadenaTX->Desarmar();
-        FEstadoCadena = QStringLiteral("TX bloqueado: ") + fuera;
-        FErrorTX = FEstadoCadena;
-        AnotarRegistro(QStringLiteral("TX abortado: ") + fuera);
-        AbortarInicioTX(true);
+    SeguirEnlaceCAT();
+    if (RigFueraDeBanda(&fuera)) {
+        BloquearPorBanda(fuera);
         return;
     }
     const QDateTime ahora = AhoraUTC();
@@ -242,6 +239,11 @@ void TForm59::AnotarEnAire()
         return;
     }
     FEnviados[size_t(FMensajeActivo)] = true;
+    QString fuera;
+    qint64 dial = 0;
+    FFrecuenciaUltimaTX = 0;
+    if (!RigFueraDeBanda(&fuera, &dial) && dial > 0)
+        FFrecuenciaUltimaTX = dial + AudioSenalTX();
     PintarSecuencia();
     AnotarTXEnQSO(QStringLiteral("TX < ") + FTextoTX, FInicioRanura);
     emit TransmisionEmpezada(FInicioRanura, FTextoTX);

@@ -220,10 +220,25 @@ class TForm59 : public QWidget
     // window shows, and one opened again gets it when the radio is found
     // off that band (a rigctld started again may have reset it).
     void SeguirEnlaceCAT();
-    // The radio linked by CAT is, as last read, off the band the window
-    // shows; `texto` says where it is. False while no reading tells (no
-    // link, or our own tuning to the band still on its way).
-    bool RigFueraDeBanda(QString *texto);
+    // The signal we send (dial plus audio, with its width) would, as the
+    // radio linked by CAT was last read, not lie whole inside the band the
+    // window shows; `texto` says where it would go. False while no reading
+    // tells (no link, or our own tuning to the band still on its way
+    // ahead of a CAT keying); `dialLeido` is the dial compared, 0 for none.
+    bool RigFueraDeBanda(QString *texto, qint64 *dialLeido = nullptr);
+    // The audio frequency of what goes out (or would): TUNE's carrier, the
+    // encoded message's, else the TX frequency box.
+    int AudioSenalTX() const;
+    // The outcome of the band's tuning once the radio carried it out or
+    // refused it: "Frecuencia enviada" only for the first.
+    void SeguirSintonia();
+    // A transmission on the air stops when the rig is found off the band
+    // (the dial moved by hand); a "TX bloqueado" for the band goes once
+    // the rig is back on it.
+    void VigilarBandaTX();
+    // Stops a transmission about to start or running because the rig is
+    // off the band, with the reason.
+    void BloquearPorBanda(const QString &fuera);
     // "20M", the band the list shows; empty for none.
     QString NombreBandaElegida() const;
     void Timer1Timer();
@@ -525,8 +540,16 @@ class TForm59 : public QWidget
     std::unique_ptr<TCadenaTX> FCadenaTX;
     // The transmit audio at 12000 Hz (silence then tones).
     std::vector<int16_t> FTXBuf;
-    // The mode FTXBuf was encoded for: 1 FT8, 0 FT4, -1 none.
+    // The mode FTXBuf was encoded for: 1 FT8, 0 FT4, -1 none; and the
+    // audio frequency of its lowest tone (Hz).
     int FProtocoloTXBuf = -1;
+    int FAudioTXBuf = 0;
+    // Where the last transmission on the air went out (dial plus audio,
+    // Hz) while CAT told the dial; 0 = not known.
+    qint64 FFrecuenciaUltimaTX = 0;
+    // A transmission was stopped because the rig is off the band: the
+    // "TX bloqueado" it left goes once the rig is back.
+    bool FBloqueoBanda = false;
     // The DX of a QSO complete on both sides while our 73 is pending.
     QString FQSOHechoDX;
     // What the chain last wrote to LabelEstadoTX during a start.
@@ -549,6 +572,12 @@ class TForm59 : public QWidget
     // the window showed), and how many times its link had been opened then.
     QPointer<TOmniRigX> FRigBandaAplicada;
     int FAperturasCAT = 0;
+    // The band's tuning sent and not yet carried out (its write on the
+    // link, and the frequency); the refusal of the last one, said on the
+    // band line until the next band change.
+    quint64 FSintoniaNumero = 0;
+    qint64 FSintoniaHz = 0;
+    QString FSintoniaRechazada;
     int FDXFreq = 1500;
     // Decode list: chosen row (-1 none), selection events held off.
     int FItemSeleccionado = -1;

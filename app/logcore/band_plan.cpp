@@ -2,6 +2,11 @@
 
 #include "logcore/number_parse.h"
 
+#include <QLocale>
+
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 
@@ -66,6 +71,32 @@ const TBanda *BandaDeNombre(const QString &nombre)
         if (nombre == QLatin1String(b.nombre))
             return &b;
     return nullptr;
+}
+
+const TBanda *BandaDeSenal(qint64 desdeHz, qint64 hastaHz)
+{
+    if (hastaHz < desdeHz)
+        std::swap(desdeHz, hastaHz);
+    // Bands are one interval each: both ends in the same band hold all
+    // between them.
+    const TBanda *b = BandaDeKhz(double(desdeHz) / 1000.0);
+    return b && BandaDeKhz(double(hastaHz) / 1000.0) == b ? b : nullptr;
+}
+
+QString SenalFueraDeBanda(const QString &banda, qint64 dialHz, qint64 desdeHz, qint64 hastaHz)
+{
+    const TBanda *b = banda.isEmpty() ? BandaDeKhz(double(dialHz) / 1000.0) : BandaDeNombre(banda);
+    if (b && BandaDeSenal(desdeHz, hastaHz) == b)
+        return QString();
+    const QLocale l;
+    const auto mhz = [&l](qint64 hz) { return l.toString(double(hz) / 1e6, 'f', 6); };
+    const QString fuera = b ? QStringLiteral(", fuera de la banda ") + QLatin1String(b->nombre)
+                            : QStringLiteral(", fuera de toda banda");
+    if (!b || BandaDeKhz(double(dialHz) / 1000.0) != b)
+        return QStringLiteral("el equipo está en ") + mhz(dialHz) + QStringLiteral(" MHz") + fuera;
+    return QStringLiteral("la señal saldría en ") + mhz(std::min(desdeHz, hastaHz)) + QLatin1Char('-') +
+           mhz(std::max(desdeHz, hastaHz)) + QStringLiteral(" MHz con el dial en ") + mhz(dialHz) +
+           QStringLiteral(" MHz") + fuera;
 }
 
 QString NombreBandaDeKhz(double khz)

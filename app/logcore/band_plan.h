@@ -23,6 +23,14 @@ const std::vector<TBanda> &PlanDeBandas();
 // The band that holds the frequency, or null outside every band.
 const TBanda *BandaDeKhz(double khz);
 const TBanda *BandaDeNombre(const QString &nombre);
+// The band that holds the whole of a transmitted signal, from its lowest
+// to its highest frequency in Hz; null when any of it lies outside every
+// band, or its two ends in different bands (a signal across 11M and 10M).
+const TBanda *BandaDeSenal(qint64 desdeHz, qint64 hastaHz);
+// Why a transmission from `desdeHz` to `hastaHz` with the rig's dial at
+// `dialHz` would not lie whole inside band `banda` (the band holding the
+// dial when empty), in Spanish for the operator; empty when it would.
+QString SenalFueraDeBanda(const QString &banda, qint64 dialHz, qint64 desdeHz, qint64 hastaHz);
 
 // The band's name, or the empty text outside every band.
 QString NombreBandaDeKhz(double khz);

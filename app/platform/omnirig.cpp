@@ -534,7 +534,7 @@ class TRigWorker : public QObject
         const bool ok = Disponible(&error) && Llamar(respuestas, [&] { return op(*backend_, &error); });
         escritas_ = std::max(escritas_, numero);
         if (!ok)
-            Post([error](TOmniRigX &c) { c.OnWriteFailed(error); });
+            Post([error, numero](TOmniRigX &c) { c.OnWriteFailed(error, numero); });
         PedirSondeo();
     }
 
@@ -784,7 +784,7 @@ void TRigX::SetTx(int pm)
         owner_->VigilarLlamada();
 }
 
-void TRigX::SetSimplexMode(qint64 hz)
+quint64 TRigX::SetSimplexMode(qint64 hz)
 {
     if (hz <= 0)
         throw ERigError(QStringLiteral("Frecuencia no válida: %1 Hz").arg(hz));
@@ -793,6 +793,15 @@ void TRigX::SetSimplexMode(qint64 hz)
     owner_->Queue([hz, numero](TRigWorker &w) {
         w.Write(numero, 2, [hz](TRigBackend &b, QString *e) { return b.SetSimplex(hz, e); });
     });
+    return numero;
+}
+
+QString TRigX::ErrorDeEscritura(quint64 numero) const
+{
+    for (const auto &f : fallosEscritura_)
+        if (f.first == numero)
+            return f.second;
+    return QString();
 }
 
 // --------------------------------------------------------------- TOmniRigX
@@ -908,8 +917,14 @@ void TOmniRigX::OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint
         emit ParamsChange(1, params);
 }
 
-void TOmniRigX::OnWriteFailed(const QString &error)
+void TOmniRigX::OnWriteFailed(const QString &error, quint64 numero)
 {
+    if (numero) {
+        rig1_.fallosEscritura_.append(
+            {numero, error.isEmpty() ? QStringLiteral("error desconocido") : error});
+        if (rig1_.fallosEscritura_.size() > 8)
+            rig1_.fallosEscritura_.removeFirst();
+    }
     // While the connection is opened again, the radio's state says so.
     if (!reconectando_)
         rig1_.lastError_ = error;

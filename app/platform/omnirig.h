@@ -21,7 +21,9 @@
 // network client, whose port is "host:port" of a rigctld.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 
@@ -177,7 +179,15 @@ class TRigX
     // its changes in their turn on its connection.
     void SetMode(int pm);
     void SetTx(int pm);
-    void SetSimplexMode(qint64 hz);
+    // Returns the number of its write (counted with the mode writes), by
+    // which its outcome is told later.
+    quint64 SetSimplexMode(qint64 hz);
+    // A tuning or mode write has been carried out or refused, and the dial
+    // read since (its outcome is known).
+    bool EscrituraHecha(quint64 numero) const { return leidoTrasEscritura_ >= numero; }
+    // Why the radio refused (or failed) that write, empty when it did not;
+    // only the last few failures are kept.
+    QString ErrorDeEscritura(quint64 numero) const;
     // The reason of the last failed call, empty while none failed.
     QString LastError() const { return lastError_; }
     // The connection to the radio is being opened again: nothing reaches
@@ -206,6 +216,8 @@ class TRigX
     quint64 escriturasPedidas_ = 0;
     quint64 leidoTrasEscritura_ = 0;
     int aperturas_ = 0;
+    // The last writes that failed, the newest last.
+    QList<QPair<quint64, QString>> fallosEscritura_;
     QString txError_;
     QString lastError_;
 };
@@ -247,7 +259,8 @@ class TOmniRigX : public QObject
     void Queue(std::function<void(TRigWorker &)> job);
     void OnOpened(bool ok, const QString &error);
     void OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint64 escritas);
-    void OnWriteFailed(const QString &error);
+    // `numero`: the tuning or mode write that failed, 0 for another call.
+    void OnWriteFailed(const QString &error, quint64 numero = 0);
     void OnTxDone(quint64 numero, bool ok, const QString &error, bool rechazo, bool tx);
     // The connection is being opened again (`intento` failed attempts so
     // far), or is open again.

@@ -289,3 +289,57 @@ TEST_F(DigiCatRele, ClosingWhileTheLinkIsOpenedAgainReleasesTheRadioOnceItIsBack
 }
 
 } // namespace
+
+namespace
+{
+
+// Whatever keys the rig (CAT, or VOX on the engine's audio), the digital
+// modes window starts nothing while the CAT link reports a dial that puts
+// the signal outside the band it shows: with "14070.000 BPSK" chosen and
+// the dial moved by hand to the top edge of 20M, the carrier would go out
+// above 14.35 MHz. Neither TX nor TUNE asks the engine for audio, and a
+// keying the engine asks for itself (a macro) is refused at the PTT. Back
+// on the band it transmits.
+TEST_F(DigiCat, NothingLeavesTheBandWhateverKeysTheRig)
+{
+    Create();
+    Connect();
+    w->show();
+    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
+    w->FrecuenciaChange();
+    ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
+    for (const char *ptt : {"Transceiver=2", "Transceiver=0"}) {
+        SCOPED_TRACE(ptt);
+        Config({"HamlibModelo=2", "HamlibPuerto=" + rigctld.Address(), QLatin1String(ptt)});
+        rigctld.Rigctl({"F", "14350000"});
+        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14350000; }));
+        messages.clear();
+        fake.Clear();
+        w->BtnTXClick();
+        w->BtnTuneClick();
+        ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("TX bloqueado: la señal saldría en")))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith(QStringLiteral("fuera de la banda 20M")))
+            << messages[0].toStdString();
+        EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+        EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+        Cb().ptt(Cb().ctx, 1);
+        rigtest::Pump(300);
+        EXPECT_TRUE(messages.last().startsWith(QStringLiteral("TX bloqueado: ")))
+            << messages.last().toStdString();
+        EXPECT_NE(fake.Log().find("SetTX(0)"), std::string::npos) << fake.Log();
+        EXPECT_EQ(Read("t"), QLatin1String("0"));
+
+        rigctld.Rigctl({"F", "14070000"});
+        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
+        messages.clear();
+        fake.Clear();
+        w->BtnTXClick();
+        EXPECT_NE(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        w->VARI->SetbTX(false);
+    }
+}
+
+} // namespace

@@ -13,9 +13,11 @@
 #include "../rig/rig_test_support.h"
 #include "ft8window/ft8_audio_salida.h"
 #include "ft8window/ft8_salida_wav.h"
+#include "platform/text_codec.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QThread>
 
 using namespace rigtest;
@@ -70,6 +72,17 @@ class PttConfirmacionTest : public Ft8QSOTest
             QCoreApplication::processEvents();
         }
     }
+    // Pasar until `p` holds, `ms` at most.
+    bool PasarHasta(VentanaPrueba &w, const std::function<bool()> &p, int ms)
+    {
+        for (int hecho = 0; hecho < ms; hecho += 100) {
+            if (p())
+                return true;
+            Pasar(w, 100);
+        }
+        return p();
+    }
+    QString Estado() const { return orv::FromCp1252(Registro()); }
     // Real time, the window's clock standing (the radio's answers come).
     bool EsperarReal(VentanaPrueba &w, const std::function<bool()> &p, int ms = 8000)
     {
@@ -330,6 +343,195 @@ TEST_F(PttConfirmacionTest, ALinkThatComesUpLaterGetsTheBandAndNothingIsKeyedOff
     EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "145000000");
     estaciones.clear();
     enlace_.rig = rig_.get();
+}
+
+} // namespace
+
+namespace
+{
+
+// Whatever keys the rig, nothing goes out while the CAT link reports a dial
+// that puts the whole signal (dial plus the audio offset, with its width)
+// outside the band the window shows: the dial moved by hand to 14.3495 MHz
+// puts a message at 1500 Hz on 14.351 MHz, out of 20M. The rig is keyed by
+// CAT, by a serial line (DTR, RTS) or by VOX on our audio, which the WAV
+// output measures: a transmission that never went out leaves no file. Back
+// on the band, the stale "TX bloqueado" goes and the station transmits; a
+// dial moved off the band during a transmission stops it.
+TEST_F(PttConfirmacionTest, NothingLeavesTheShownBandWhateverKeysTheRig)
+{
+    auto wav = std::make_shared<TDestinoWav>(home.file("tx"));
+    ASSERT_TRUE(QDir().mkpath(wav->carpeta));
+    FijarFabricaSalidaAudio([wav] { return CrearSalidaWav(wav); });
+    Lineas lineas;
+    SetFabricaLineaSerieForTests([&lineas] { return std::make_unique<LineaFalsa>(&lineas); });
+    struct Caso {
+        const char *nombre, *config, *llave;
+    } casos[] = {
+        {"CAT", "Transceiver=2", "T 1"},
+        {"VOX", "Transceiver=0", ""},
+        {"DTR", "Transceiver=1\r\nComport=3\r\nPortBool=0", "DTR 1"},
+        {"RTS", "Transceiver=1\r\nComport=3\r\nPortBool=1", "RTS 1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ConfigIni(QByteArray("[section 1]\r\n") + c.config + "\r\n");
+        ptt.clear();
+        emitidos.clear(); // a new window may take the old one's address
+        lineas.eventos.clear();
+        rigctld_.Rigctl({"F", "145000000"});
+        VentanaPrueba &w = Ventana();
+        const auto timers = [&] {
+            w.Timer1Timer();
+            w.TimerTXTimer();
+        };
+        // Shown with the link up: the window tunes the rig to its band.
+        ASSERT_TRUE(WaitFor([&] {
+            timers();
+            return w.FUltimaFrecuenciaCAT == 14074000 && rig_->Rig1->Freq() == 14074000;
+        })) << w.LabelFreqInfo->text().toStdString();
+        w.CheckBoxFijarTX->setChecked(true);
+        w.EditFreq->setText("1500");
+        w.ConfirmarFrecuenciaTX();
+        const qsizetype ordenesAntes = rele_.OrdenesPTT().size();
+        const qsizetype wavAntes = wav->escritos.size();
+        const auto llaves = [&] {
+            return rele_.OrdenesPTT().mid(ordenesAntes).contains("T 1") || lineas.eventos.contains("DTR 1") ||
+                   lineas.eventos.contains("RTS 1");
+        };
+
+        // Moved by hand near the top of 20M: the dial is inside, the
+        // signal is not.
+        rigctld_.Rigctl({"F", "14349500"});
+        ASSERT_TRUE(WaitFor([&] {
+            timers();
+            return w.FUltimaFrecuenciaCAT == 14349500;
+        }));
+        EXPECT_TRUE(w.LabelFreqInfo->text().contains("Fuera de la banda 20M: no se transmite"))
+            << w.LabelFreqInfo->text().toStdString();
+        w.MarcarEnableTX(true);
+        Pasar(w, 16000);
+        Pump(300);
+        const QString bloqueado =
+            QStringLiteral("TX bloqueado: la señal saldría en %1-%2 MHz")
+                .arg(QLocale().toString(14.351, 'f', 6), QLocale().toString(14.35105, 'f', 6));
+        EXPECT_TRUE(w.LabelEstadoTX->text().startsWith(bloqueado)) << w.LabelEstadoTX->text().toStdString();
+        EXPECT_TRUE(w.LabelEstadoTX->text().endsWith("fuera de la banda 20M"));
+        EXPECT_FALSE(w.FAutoTX);
+        EXPECT_FALSE(llaves()) << lineas.eventos.join(",").toStdString();
+        EXPECT_EQ(wav->escritos.size(), wavAntes) << "audio went out";
+        EXPECT_TRUE(ptt.isEmpty()) << ptt.join(",").toStdString();
+        EXPECT_TRUE(Emitidos(w).isEmpty());
+        // TUNE's carrier at 1000 Hz would go out at 14.3505 MHz: the same.
+        w.TForm59::ButtonTuneClick();
+        Pasar(w, 2000);
+        EXPECT_FALSE(w.FTuneActivo);
+        EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("TX bloqueado: la señal saldría en"))
+            << w.LabelEstadoTX->text().toStdString();
+        EXPECT_FALSE(llaves());
+        EXPECT_EQ(wav->escritos.size(), wavAntes);
+
+        // Back on the band: the block goes by itself, and the station
+        // transmits.
+        rigctld_.Rigctl({"F", "14074000"});
+        ASSERT_TRUE(WaitFor([&] {
+            timers();
+            return w.FUltimaFrecuenciaCAT == 14074000;
+        }));
+        EXPECT_EQ(w.LabelEstadoTX->text(), "TX listo");
+        EXPECT_FALSE(w.LabelFreqInfo->text().contains("no se transmite"));
+        w.MarcarEnableTX(true);
+        ASSERT_TRUE(PasarHasta(
+            w, [&] { return w.FEstadoTX == txTransmitiendo; }, 16000))
+            << w.LabelEstadoTX->text().toStdString();
+        ASSERT_TRUE(EsperarReal(w, [&] { return !ptt.isEmpty(); })) << w.LabelEstadoTX->text().toStdString();
+        if (*c.llave == 'T')
+            EXPECT_TRUE(rele_.OrdenesPTT().mid(ordenesAntes).contains(c.llave));
+        else if (*c.llave)
+            EXPECT_TRUE(lineas.eventos.contains(c.llave)) << lineas.eventos.join(",").toStdString();
+
+        // Moved off the band while on the air: the transmission stops.
+        rigctld_.Rigctl({"F", "14349500"});
+        ASSERT_TRUE(WaitFor([&] {
+            timers();
+            return w.FEstadoTX != txTransmitiendo;
+        })) << w.LabelEstadoTX->text().toStdString();
+        EXPECT_TRUE(w.LabelEstadoTX->text().startsWith(bloqueado)) << w.LabelEstadoTX->text().toStdString();
+        EXPECT_FALSE(w.FAutoTX);
+        if (*c.llave == 'T')
+            EXPECT_TRUE(EsperarReal(w, [&] { return PttRadio() == "0"; }));
+        else if (*c.llave)
+            EXPECT_EQ(lineas.abiertos, 0);
+        EXPECT_TRUE(Estado().contains(QStringLiteral("TX cortado: la señal saldría en")));
+        EXPECT_EQ(wav->escritos.size(), wavAntes + 1);
+        estaciones.clear();
+        reloj.Advance(60000);
+    }
+    SetFabricaLineaSerieForTests(nullptr);
+    FijarFabricaSalidaAudio(nullptr);
+}
+
+// Where no CAT link reports the dial, the window cannot check the band: the
+// band line says so instead of saying that nothing is sent.
+TEST_F(PttConfirmacionTest, WithoutACatDialTheBandLineSaysTheBandIsNotChecked)
+{
+    ConfigIni("[section 1]\r\nTransceiver=0\r\n");
+    enlace_.rig = nullptr;
+    VentanaPrueba &w = Ventana();
+    w.Timer1Timer();
+    EXPECT_TRUE(w.LabelFreqInfo->text().startsWith("Sin CAT: pon")) << w.LabelFreqInfo->text().toStdString();
+    EXPECT_TRUE(w.LabelFreqInfo->text().endsWith("; la banda no se comprueba"));
+    EXPECT_FALSE(w.LabelFreqInfo->text().contains("no se transmite"));
+    estaciones.clear();
+    enlace_.rig = rig_.get();
+}
+
+// A tuning the radio refuses is said, never shown as sent, and nothing is
+// keyed on the band the radio stayed off; the next band change sends the
+// band again.
+TEST_F(PttConfirmacionTest, AFrequencyTheRigRefusesIsSaidAndTriedAgainAtTheNextBandChange)
+{
+    rigctld_.Rigctl({"F", "145000000"});
+    rele_.RechazarFrecuencia(14074000);
+    VentanaPrueba &w = Ventana();
+    QStringList lineasBanda;
+    const auto timers = [&] {
+        w.Timer1Timer();
+        w.TimerTXTimer();
+        lineasBanda << w.LabelFreqInfo->text();
+    };
+    const QString rechazo =
+        QStringLiteral("el equipo rechaza la frecuencia %1 MHz").arg(QLocale().toString(14.074, 'f', 6));
+    ASSERT_TRUE(WaitFor([&] {
+        timers();
+        return w.LabelFreqInfo->text().contains(rechazo);
+    })) << w.LabelFreqInfo->text().toStdString();
+    EXPECT_TRUE(Estado().contains(QStringLiteral("CAT: el equipo rechaza la frecuencia 14074000 Hz")));
+    Pasar(w, 1500);
+    EXPECT_TRUE(w.LabelFreqInfo->text().contains(rechazo)) << w.LabelFreqInfo->text().toStdString();
+    EXPECT_TRUE(w.LabelFreqInfo->text().contains("Fuera de la banda 20M: no se transmite"));
+    EXPECT_FALSE(lineasBanda.join("\n").contains("Frecuencia enviada"))
+        << lineasBanda.join("\n").toStdString();
+    EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "145000000");
+    w.MarcarEnableTX(true);
+    Pasar(w, 16000);
+    EXPECT_FALSE(rele_.OrdenesPTT().contains("T 1"));
+    EXPECT_TRUE(w.LabelEstadoTX->text().contains("fuera de la banda 20M"));
+
+    // The radio takes it now: the next band change sends it again.
+    rele_.RechazarFrecuencia(0);
+    w.ComboBoxBanda->setCurrentIndex(3);
+    w.ComboBoxBandaChange();
+    w.ComboBoxBanda->setCurrentIndex(5);
+    w.ComboBoxBandaChange();
+    ASSERT_TRUE(WaitFor([&] {
+        w.SeguirSintonia();
+        return w.LabelFreqInfo->text() ==
+               QStringLiteral("Frecuencia enviada: %1 MHz").arg(QLocale().toString(14.074, 'f', 6));
+    })) << w.LabelFreqInfo->text().toStdString();
+    EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "14074000");
+    timers();
+    EXPECT_FALSE(w.LabelFreqInfo->text().contains("rechaza")) << w.LabelFreqInfo->text().toStdString();
 }
 
 } // namespace

@@ -94,7 +94,9 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
     struct Caso {
         const char *banda, *enviado, *recibido, *snr, *freqTX;
         int cat;
-        QStringList esperado; // band, sent, received, MHz, comment
+        QStringList esperado;   // band, sent, received, MHz, comment
+        qint64 ultimaTX = 0;    // where our last transmission went out
+        const char *aviso = ""; // the pane's line on an off-band dial
     } casos[] = {
         {"11M-B   27.0450 MHz",
          "-10",
@@ -112,6 +114,27 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
          "1200",
          7075000,
          {"40M", "-24", "+20", "7.076200", "FT8  SENT: -24  RCVD: +20"}},
+        // The dial moved by hand to 14.3495 MHz: dial plus audio is off
+        // 20M, so the QSO goes where our last transmission went out, else
+        // at the band's own dial, and the pane says so.
+        {"20M   14.0740 MHz",
+         "-10",
+         "-05",
+         "-7",
+         "1500",
+         14349500,
+         {"20M", "-10", "-05", "14.349000", "FT8  SENT: -10  RCVD: -05"},
+         14349000,
+         "Frecuencia fuera de la banda 20M"},
+        {"20M   14.0740 MHz",
+         "-10",
+         "-05",
+         "-7",
+         "1500",
+         14349500,
+         {"20M", "-10", "-05", "14.075500", "FT8  SENT: -10  RCVD: -05"},
+         0,
+         "Frecuencia fuera de la banda 20M"},
     };
     for (const Caso &c : casos) {
         VentanaPrueba &w = Estacion("EA1AB", "IN73");
@@ -120,6 +143,7 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
         ASSERT_GE(w.ComboBoxBanda->currentIndex(), 0) << c.banda;
         w.EditFreq->setText(c.freqTX);
         w.FUltimaFrecuenciaCAT = c.cat;
+        w.FFrecuenciaUltimaTX = c.ultimaTX;
         Preparar(w, c.enviado, c.recibido, c.snr);
         if (QString(c.snr) == "--")
             w.LabelDXSNR->setText("--");
@@ -128,6 +152,7 @@ TEST_F(Ft8QSOTest, HandOverTextsBandCommentAndFrequency)
         EXPECT_EQ((QStringList{t[1], t[3], t[4], t[5], t[9]}), c.esperado) << c.banda;
         EXPECT_EQ(t[0], "EA3ZZ");
         EXPECT_EQ(t[8], "JN11");
+        EXPECT_EQ(w.MemoQSO->toPlainText().contains("Frecuencia fuera de la banda"), *c.aviso != 0);
         estaciones.clear();
     }
     // With no band chosen the pane says which band the QSO goes to.

@@ -179,8 +179,10 @@ TEST_F(TxVentanaTest, CatPttWithoutLinkDisablesTheTxControlsAndVoxDoesNot)
     for (QWidget *b :
          std::initializer_list<QWidget *>{w.CheckBoxEnableTX, w.ButtonTune, w.ButtonTx1, w.ButtonTx6})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    // No CAT link tells the dial: the band is not checked, and says so.
     EXPECT_EQ(w.LabelFreqInfo->text(),
-              QStringLiteral("Sin CAT: pon %1 MHz en el equipo").arg(QLocale().toString(14.074, 'f', 4)));
+              QStringLiteral("Sin CAT: pon %1 MHz en el equipo; la banda no se comprueba")
+                  .arg(QLocale().toString(14.074, 'f', 4)));
 }
 
 TEST_F(TxVentanaTest, TuneInFt4EndsAtTheSlotEndAndRunsNoQsoRule)
@@ -347,8 +349,12 @@ TEST_F(TxVentanaRigTest, BandModeDialWatchAndCatPttThroughTheRig)
     w.ComboBoxBanda->setCurrentIndex(5);
     w.ComboBoxBandaChange();
     ASSERT_TRUE(WaitFor([&] { return Rigctl("f") == "14074000" && Rigctl("m") == "USB"; }));
-    EXPECT_EQ(w.LabelFreqInfo->text(),
-              QStringLiteral("Frecuencia enviada: %1 MHz").arg(QLocale().toString(14.074, 'f', 6)));
+    // Said sent once the radio carried it out.
+    EXPECT_TRUE(WaitFor([&] {
+        w.SeguirSintonia();
+        return w.LabelFreqInfo->text() ==
+               QStringLiteral("Frecuencia enviada: %1 MHz").arg(QLocale().toString(14.074, 'f', 6));
+    })) << w.LabelFreqInfo->text().toStdString();
 
     // FT8 to FT4 on 40M: the radio follows and the list is emptied.
     w.ComboBoxBanda->setCurrentIndex(3);

@@ -49,6 +49,43 @@ TEST(PlanDeBandas, AdjacentBandsLeaveNoGap)
         EXPECT_FALSE(NombreBandaDeKhz(khz).isEmpty()) << khz;
 }
 
+// A transmission counts whole: both its ends inside one band, and the band
+// the window shows when one is named.
+TEST(PlanDeBandas, ASignalLiesInsideABandOnlyWhole)
+{
+    const struct {
+        const char *banda;
+        qint64 dial, desde, hasta;
+        const char *motivo; // "" when the signal is inside
+    } casos[] = {
+        {"20M", 14074000, 14075500, 14075550, ""},
+        {"20M", 14349500, 14349950, 14350000, ""},
+        {"20M", 14349500, 14351000, 14351050, "la señal saldría en"},
+        {"20M", 14349500, 14349990, 14350010, "la señal saldría en"},
+        {"20M", 145000000, 145001500, 145001550, "el equipo está en"},
+        {"20M", 7074000, 7075500, 7075550, "el equipo está en"},
+        {"11M", 27998000, 27999980, 28000030, "la señal saldría en"},
+        {"", 14070000, 14070940, 14071060, ""},
+        {"", 14349500, 14350900, 14351100, "la señal saldría en"},
+        {"", 13999000, 14000000, 14000100, "fuera de toda banda"},
+        {"", 7070000, 7068800, 7069000, ""}, // lower sideband: below the dial
+    };
+    for (const auto &c : casos) {
+        const QString r = SenalFueraDeBanda(QLatin1String(c.banda), c.dial, c.desde, c.hasta);
+        if (!*c.motivo) {
+            EXPECT_TRUE(r.isEmpty()) << c.banda << " " << c.desde << ": " << r.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(r.startsWith(QString::fromUtf8(c.motivo)) || r.endsWith(QString::fromUtf8(c.motivo)))
+            << c.banda << " " << c.desde << ": " << r.toStdString();
+        if (*c.banda)
+            EXPECT_TRUE(r.endsWith(QStringLiteral("fuera de la banda ") + QLatin1String(c.banda)))
+                << r.toStdString();
+    }
+    EXPECT_EQ(BandaDeSenal(14350000, 14349000), BandaDeNombre(QStringLiteral("20M")));
+    EXPECT_EQ(BandaDeSenal(27999990, 28000010), nullptr);
+}
+
 TEST(PlanDeBandas, FrequencyTextsInMegahertzAndKilohertz)
 {
     const struct {

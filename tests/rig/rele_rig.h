@@ -3,7 +3,8 @@
 // command on, or refuses keyings in the radio's name ("RPRT -9"), or
 // freezes (RF in the CAT line): what the client sends from then on is held,
 // unanswered, and reaches the radio in order when the relay wakes up, as a
-// radio that stops reading its port does. It can also hold every answer
+// radio that stops reading its port does. It can refuse a tuning to one
+// frequency, as a radio does outside its range. It can also hold every answer
 // for a while before it passes it on, as a slow link to a far rigctld
 // does. The radio behind it can be read directly all along (rigctl to the
 // rigctld itself).
@@ -101,6 +102,13 @@ class ReleRig
         if (!si)
             sinPTT_ = false;
     }
+    // Refuses every tuning to `hz` in the radio's name ("RPRT -9"), as a
+    // radio does outside its range; 0 refuses none.
+    void RechazarFrecuencia(qint64 hz)
+    {
+        QMutexLocker l(&m_);
+        frecuenciaRechazada_ = hz;
+    }
     // Holds everything from now on.
     void Congelar()
     {
@@ -163,15 +171,25 @@ class ReleRig
     }
 
   private:
+    // The value of a set command (short or long name, an optional VFO
+    // before it) in a line the client sent, or an empty text.
+    static QByteArray Valor(const QByteArray &linea, const char *corto, const char *largo)
+    {
+        const QRegularExpression re(
+            QStringLiteral("^[+;|,]?\\\\?(%1|%2)\\s+(?:[A-Za-z]\\S*\\s+)?(\\d+)(?:\\.\\d*)?\\s*$")
+                .arg(QLatin1String(corto), QLatin1String(largo)));
+        const auto m = re.match(QString::fromLatin1(linea.trimmed()));
+        return m.hasMatch() ? m.captured(2).toLatin1() : QByteArray();
+    }
     static bool EsPTT(const QByteArray &linea, QByteArray *valor)
     {
-        static const QRegularExpression re(
-            QStringLiteral("^[+;|,]?\\\\?(T|set_ptt)\\s+(?:\\S+\\s+)?(\\d)\\s*$"));
-        const auto m = re.match(QString::fromLatin1(linea.trimmed()));
-        if (!m.hasMatch())
-            return false;
-        *valor = m.captured(2).toLatin1();
-        return true;
+        *valor = Valor(linea, "T", "set_ptt");
+        return !valor->isEmpty();
+    }
+    static bool EsSintonia(const QByteArray &linea, qint64 *hz)
+    {
+        *hz = Valor(linea, "F", "set_freq").toLongLong();
+        return *hz > 0;
     }
 
     class Obra : public QObject
@@ -312,6 +330,12 @@ class ReleRig
                         c.cliente->write("RPRT -1\n");
                     continue;
                 }
+                qint64 hz = 0;
+                if (r_->frecuenciaRechazada_ && EsSintonia(linea, &hz) && hz == r_->frecuenciaRechazada_) {
+                    if (c.cliente)
+                        c.cliente->write("RPRT -9\n");
+                    continue;
+                }
                 if (ptt && valor == "1" && r_->rechazarLlave_) {
                     if (c.cliente)
                         c.cliente->write("RPRT -9\n");
@@ -345,6 +369,7 @@ class ReleRig
     bool congelarEnLectura_ = false;
     bool sinPTT_ = false;
     int retraso_ = 0;
+    qint64 frecuenciaRechazada_ = 0;
     int conexiones_ = 0;
     QStringList ordenes_;
     QStringList retenidas_;
