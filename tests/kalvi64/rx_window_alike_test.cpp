@@ -10,7 +10,6 @@
 #include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
-#include "rx_signal_mfsk.h"
 
 namespace
 {
@@ -50,28 +49,4 @@ TEST(RxWindowAlike, RttyBetweenStrongerStationsReadsInTheWindowAsInKalviRx)
         EXPECT_LE(window, 0.03) << snr << " dB";
         EXPECT_EQ(neighbour, 0) << snr << " dB";
     }
-}
-
-TEST(RxWindowAlike, Mfsk16ReadsOnWhenAStrongerBpskStationComesOnBelowItsTones)
-{
-    // A BPSK31 station 10 dB stronger that comes on 35-40 Hz below the
-    // tones two seconds into the over stood beside the set as one of its
-    // own tones might, and the carrier went down onto it: 87-99 % of the
-    // over read as garbage, in the window and in kalvi-rx alike.
-    double window = 0.0, library = 0.0;
-    int n = 0;
-    for (double offset : {-40.0, -35.0})
-        for (unsigned seed = 9300u; seed < 9302u; seed++) {
-            kalvitest::MfskBusyCase c;
-            c.others.push_back({true, offset, 10.0, kalvitest::kBandTexts[1], 3.0});
-            const std::vector<double> audio = kalvitest::MfskBusyBand(c, seed);
-            window += kalvitest::AlignedCer(
-                kalvitest::kWantedText,
-                kalvitest::ReadRecording(audio, 8, kalvitest::kMfskWanted, kWindowSquelch, 1));
-            library += kalvitest::AlignedCer(
-                kalvitest::kWantedText, kalvitest::ReadRecording(audio, 8, kalvitest::kMfskWanted, 0, 1));
-            n++;
-        }
-    EXPECT_LE(window / n, 0.02);
-    EXPECT_LE(library / n, 0.02);
 }

@@ -144,17 +144,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             // One of the clicked station's own tones beyond the set shows
             // now and then, as its data sends it; another station there
             // (a BPSK31 signal beside the tones) shows in block after block.
-            // Nor onto a peak far stronger than any tone within the set (the
-            // clicked station's tones are all as strong): a BPSK31 station
-            // 10 dB stronger that came on 40 Hz below the tones in the
-            // middle of the over was new there, and took the carrier off
-            // the tones.
-            int inside = 0;
-            for (int k = std::max(setLo, 1); k <= std::min(setHi, p.bins - 2); k++)
-                inside = std::max(inside, sp[k]);
-            const bool louder =
-                SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(inside, p.logScale) >= kMfskIdleLone;
-            if (g && !louder) {
+            if (g) {
                 const bool up = peakHz > f;
                 const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
                 const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
