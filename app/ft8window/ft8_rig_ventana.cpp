@@ -98,12 +98,12 @@ void TForm59::ActualizarEstadoCAT()
                 // the end of the line, and they are what must be read.
                 if (f >= 1)
                     texto = QStringLiteral("CAT OK   ") +
-                            (FSintoniaRechazada.isEmpty() ? QString()
-                                                          : FSintoniaRechazada + QStringLiteral("   ")) +
                             (RigFueraDeBanda(&fuera)
                                  ? QStringLiteral("Fuera de la banda ") + NombreBandaElegida() +
                                        QStringLiteral(": no se transmite   ")
                                  : QString()) +
+                            (FSintoniaRechazada.isEmpty() ? QString()
+                                                          : FSintoniaRechazada + QStringLiteral("   ")) +
                             QStringLiteral("Dial: ") + MHzLocal(f, 6) + QStringLiteral(" MHz   Modo: ") +
                             NombreModoRig(rig->Mode());
             } catch (const std::exception &e) {
@@ -151,9 +151,10 @@ void TForm59::SeguirSintonia()
         return;
     }
     // Said until the next band change, which sends the band again.
-    FSintoniaRechazada = QStringLiteral("el equipo rechaza la frecuencia ") + MHzLocal(hz, 6) +
-                         QStringLiteral(" MHz (") + error + QLatin1Char(')');
-    LabelFreqInfo->setText(QStringLiteral("CAT: ") + FSintoniaRechazada);
+    FSintoniaRechazada =
+        QStringLiteral("el equipo rechaza la frecuencia ") + MHzLocal(hz, 6) + QStringLiteral(" MHz");
+    LabelFreqInfo->setText(QStringLiteral("CAT: ") + FSintoniaRechazada + QStringLiteral(" (") + error +
+                           QLatin1Char(')'));
     AnotarRegistro(QStringLiteral("CAT: el equipo rechaza la frecuencia %1 Hz: ").arg(hz) + error);
 }
 
