@@ -6,6 +6,7 @@
 #include "logbooks/contact_editor_host.h"
 #include "logcore/callsign_check.h"
 #include "logcore/contact.h"
+#include "logcore/edit_message.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
 #include "platform/diagnostics.h"
@@ -739,7 +740,8 @@ void TForm5::SpeedButton2Click()
                  true);
         return;
     }
-    host->SincroAnotarEdicion(ClaveOriginal, N);
+    const QList<int> cambiadas = ColumnasCambiadas(antes, nueva);
+    host->SincroAnotarEdicion(ClaveOriginal, N, cambiadas);
 
     host->ListaIndicativosEnVerde();
     host->ReiniciarBotonAnadir();
@@ -748,7 +750,7 @@ void TForm5::SpeedButton2Click()
         Traza(QStringLiteral("EDITAR fila=") + n + QStringLiteral(" band=") + grid->Cells(kColBanda, N) +
               QStringLiteral(" mode=") + grid->Cells(kColModo, N) + QStringLiteral(" freq=") +
               grid->Cells(kColFrecuencia, N) + QStringLiteral(" call=") + grid->Cells(kColDistintivo, N));
-        host->SincroEncolar(MensajeEditar(d, N));
+        host->SincroEncolar(MensajeEditarDeFila(grid->RowCells(N), N, ClaveOriginal, cambiadas));
     }
 
     try {

@@ -35,8 +35,9 @@ class TAnfitrionEditor
     virtual bool ProcesandoRemoto() = 0;
     virtual void SincroEncolar(const QString &texto) = 0;
     // After row `fila` was rewritten: a tombstone for the old key when the
-    // key changed, none for the new key.
-    virtual void SincroAnotarEdicion(const QString &claveVieja, int fila) = 0;
+    // key changed, none for the new key, and the edit noted with the
+    // columns it changed.
+    virtual void SincroAnotarEdicion(const QString &claveVieja, int fila, const QList<int> &columnas) = 0;
 
     // --- Entry panel and "Contacto Actual" ---
     // The entity of a call on a band into the "Contacto Actual" panel

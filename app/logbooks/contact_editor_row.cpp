@@ -155,28 +155,3 @@ GridRow FilaGuardadaEditor(const GridRow &antes, const TDatosEditor &d, const QD
     f[kColFrecuencia] = d.Frecuencia;
     return f;
 }
-
-QString MensajeEditar(const TDatosEditor &d, int fila)
-{
-    TContacto c;
-    c.banda = d.Banda;
-    c.indicativo = d.Indicativo;
-    c.frecuencia = d.Frecuencia;
-    c.modo = d.Modo;
-    c.fecha = d.Fecha;
-    QString hora = d.Hora;
-    QString p;
-    AppendCabeceraContacto(p, c);
-    AppendAdif(p, u"TIME_ON", hora.remove(QLatin1Char(':')));
-    AppendAdif(p, u"RST_SENT", d.RstEnviado);
-    AppendAdif(p, u"RST_RCVD", d.RstRecibido);
-    AppendAdif(p, u"GRIDSQUARE", d.Locator);
-    AppendAdif(p, u"OPERATOR", d.Operador);
-    AppendAdif(p, u"EMAIL", d.Email);
-    AppendAdif(p, u"COMMENT", CeldaDeComentario(d.Comentario));
-    AppendAdif(p, u"UNDIPLOM", CeldaDeDiplomas(d.Diplomas));
-    AppendAdif(p, u"ESTE", QString::number(fila));
-    AppendAdif(p, u"CLAVEOLD", d.ClaveOriginal);
-    p += QLatin1String("<EOR>");
-    return QStringLiteral("<COMMAND:6>EDITAR ") + adif(QStringLiteral("parameters"), p);
-}

@@ -71,11 +71,3 @@ int FilaDelContacto(const TStringGrid &grid, int fila, const QString &clave);
 // continent, CQ and ITU zone) are looked up from the saved callsign and
 // band in the reference tables, as the add does.
 GridRow FilaGuardadaEditor(const GridRow &antes, const TDatosEditor &d, const QDateTime &momento);
-
-// The EDITAR message for the other stations: "<COMMAND:6>EDITAR " and one
-// field "parameters" holding BAND, CALL, FREQ, MODE, SUBMODE (only when
-// the mode has one), QSO_DATE, TIME_ON, RST_SENT, RST_RCVD, GRIDSQUARE,
-// OPERATOR, EMAIL, COMMENT (as column 27), UNDIPLOM (as column 28), ESTE
-// (the row, in decimal), CLAVEOLD (d.ClaveOriginal) and "<EOR>". `d` holds
-// the values as written to the row (Fecha "yyyy/mm/dd", Hora "hh:nn").
-QString MensajeEditar(const TDatosEditor &d, int fila);

@@ -33,9 +33,9 @@ class TAnfitrionEditorPrincipal : public TAnfitrionEditor
     bool SincronizarMarcado() override { return Servicios().SincronizacionActiva(); }
     bool ProcesandoRemoto() override { return w && w->FProcesandoRemoto; }
     void SincroEncolar(const QString &texto) override { Servicios().SincroEncolar(texto); }
-    void SincroAnotarEdicion(const QString &claveVieja, int fila) override
+    void SincroAnotarEdicion(const QString &claveVieja, int fila, const QList<int> &columnas) override
     {
-        Servicios().SincroAnotarEdicion(claveVieja, fila);
+        Servicios().SincroAnotarEdicion(claveVieja, fila, columnas);
     }
 
     void damedatos(const QString &indicativo, const QString &banda) override

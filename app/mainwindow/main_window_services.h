@@ -88,7 +88,7 @@ class TServiciosPrograma : public TServiciosAlta
     virtual void AnotarTumba(const QString &clave);
     // After the contact of row `fila` was rewritten: a tombstone for its
     // old key when the key changed, none for its new key.
-    virtual void SincroAnotarEdicion(const QString &claveVieja, int fila);
+    virtual void SincroAnotarEdicion(const QString &claveVieja, int fila, const QList<int> &columnas = {});
     // The duplicate key of a command text, and marking it seen so that its
     // echo from the other stations is ignored.
     virtual QString ClaveMensaje(const QString &texto);

@@ -970,10 +970,10 @@ void TServiciosPrograma::AnotarTumba(const QString &clave)
         g_enlace->AnotarTumba(clave);
 }
 
-void TServiciosPrograma::SincroAnotarEdicion(const QString &claveVieja, int fila)
+void TServiciosPrograma::SincroAnotarEdicion(const QString &claveVieja, int fila, const QList<int> &columnas)
 {
     if (g_enlace)
-        g_enlace->SincroAnotarEdicion(claveVieja, fila);
+        g_enlace->SincroAnotarEdicion(claveVieja, fila, false, columnas);
 }
 
 QString TServiciosPrograma::ClaveMensaje(const QString &texto)

@@ -434,14 +434,16 @@ QString MensajePing(const QString &nodo, const QString &ips)
            CampoEnlace(QStringLiteral("IPS"), ips) + QLatin1String("<EOR>");
 }
 
-QString MensajePong(const QString &nodo, const QString &firma, const QString &log, const QString &peers)
+QString MensajePong(const QString &nodo, const QString &firma, const QString &log, const QString &peers,
+                    qint64 hora)
 {
     const auto campo = [](const char *etiqueta, const QString &valor) {
         const QString v = ValorEnlace(valor);
         return QStringLiteral("<") + QLatin1String(etiqueta) + u':' + QString::number(v.size()) + u'>' + v;
     };
     return QStringLiteral("<COMMAND:26>PONG ") + campo("NODE", nodo) + u' ' + campo("SIG", firma) + u' ' +
-           campo("LOG", log) + u' ' + campo("PEERS", peers) + QLatin1String("<EOR>");
+           campo("LOG", log) + u' ' + campo("PEERS", peers) +
+           (hora < 0 ? QString() : u' ' + campo("HORA", QString::number(hora))) + QLatin1String("<EOR>");
 }
 
 QString MensajeMasterOff(const QString &motivo)
@@ -462,6 +464,12 @@ QString MensajeNuevoMaster(const QString &indicativo, const QString &log, const 
 QString PrepararMensajeCola(const QString &texto)
 {
     return ReescribirCampos(texto);
+}
+
+QString CampoAntesDeFin(const QString &texto, const QString &campo)
+{
+    const qsizetype p = IndiceSinCaso(texto, u"<EOR>");
+    return p < 0 ? texto + campo : texto.left(p) + campo + texto.mid(p);
 }
 
 QString InsertarMsgId(const QString &texto, const QString &id)

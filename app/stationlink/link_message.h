@@ -149,6 +149,10 @@ QString CampoEnlace(const QString &etiqueta, const QString &valor);
 using TCamposMensaje = QList<QPair<QString, QString>>;
 QString MensajeComandoLog(const QString &nombre, const TCamposMensaje &campos);
 
+// The text with `campo` put right before its first "<EOR>" (compared
+// without case), or at its end when it has none.
+QString CampoAntesDeFin(const QString &texto, const QString &campo);
+
 // The command that tells the other stations a contact was deleted: its row
 // in this station's grid and its key.
 QString MensajeEliminar(int fila, const QString &clave);
@@ -165,7 +169,10 @@ QString MensajeAck(const QString &id);
 // "<COMMAND:25>PING " NODE IPS "<EOR>".
 QString MensajePing(const QString &nodo, const QString &ips);
 // "<COMMAND:26>PONG <NODE:n>node <SIG:n>sig <LOG:n>log <PEERS:n>peers<EOR>".
-QString MensajePong(const QString &nodo, const QString &firma, const QString &log, const QString &peers);
+// `hora` (UTC seconds, when not negative) goes last as HORA, a field the
+// slaves of older programs skip: a slave compares it with its own clock.
+QString MensajePong(const QString &nodo, const QString &firma, const QString &log, const QString &peers,
+                    qint64 hora = -1);
 // "<COMMAND:30>MASTER_OFF " MOTIVO "<EOR>".
 QString MensajeMasterOff(const QString &motivo);
 // "<COMMAND:31>NUEVO_MASTER " CALL LOG IP IPS NODE "<EOR>".

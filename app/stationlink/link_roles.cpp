@@ -573,7 +573,8 @@ void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
         }
     const QString nodo = std::exchange(nodoRepetido_, QString());
     const QString pong = FirmarPong(MensajePong(nodo.isEmpty() ? enlace_.FSincroNodo : nodo, FirmaLog(), log,
-                                                ListaPeersPong(otros, TextoDireccionesPropias())),
+                                                ListaPeersPong(otros, TextoDireccionesPropias()),
+                                                orv::NowUtc().toSecsSinceEpoch()),
                                     std::exchange(retoPing_, QString()), ClaveFTPEnlace());
     QString error;
     Socket->Escribir(TextoACable(pong), &error);

@@ -5,6 +5,7 @@
 #include "logcore/callsign_check.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/contact.h"
+#include "logcore/edit_message.h"
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
@@ -121,30 +122,11 @@ int EnteroDe(const QString &v, int defecto)
     return ok ? n : defecto;
 }
 
-// Another program's edit as the other stations get it: the contact's own
-// fields as they stand here after the edit (the fields its key is made of,
-// as the contact editor sends them), the other fields the program carried,
-// and the contact it changed named by its key before the change (the
-// program may have named only a row of this station's grid).
-QString EdicionParaEstaciones(const TCamposLeidos &f, const TStringGrid &g, int fila,
-                              const QString &claveAntes)
+// The five parts of a contact key (call, date, time, band, mode); fewer
+// for a text that is no key.
+QStringList PartesClave(const QString &clave)
 {
-    TCamposMensaje campos{{QStringLiteral("CALL"), g.Cells(kColDistintivo, fila)},
-                          {QStringLiteral("BAND"), g.Cells(kColBanda, fila)},
-                          {QStringLiteral("MODE"), g.Cells(kColModo, fila)},
-                          {QStringLiteral("QSO_DATE"), QString(g.Cells(kColFecha, fila)).remove(u'/')},
-                          {QStringLiteral("TIME_ON"), QString(g.Cells(kColUtc, fila)).remove(u':')}};
-    static const char *const etiquetas[] = {"FREQ",     "RST_SENT", "RST_RCVD", "GRIDSQUARE",
-                                            "OPERATOR", "EMAIL",    "COMMENT",  "UNDIPLOM"};
-    for (const char *e : etiquetas)
-        if (Tiene(f, e)) {
-            const QString nombre = QString::fromLatin1(e);
-            const QString valor = Campo(f, e);
-            campos.append({nombre, nombre == QLatin1String("FREQ") ? FrecuenciaRecibida(valor) : valor});
-        }
-    campos.append({QStringLiteral("ESTE"), QString::number(fila)});
-    campos.append({QStringLiteral("CLAVEOLD"), claveAntes});
-    return MensajeComandoLog(QStringLiteral("EDITAR"), campos);
+    return MayusculasAscii(clave).split(QLatin1Char('|'));
 }
 
 // Column 13 of an edited contact: the moment of its date and time as they
@@ -393,26 +375,28 @@ void TAplicadorComandos::Difundir(const QString &mensaje)
         enlace_.SincroEncolar(mensaje);
 }
 
-int TAplicadorComandos::FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto,
-                                     const QString &id, bool borrado)
+int TAplicadorComandos::FilaNombrada(const TStringGrid &g, const QString &clave, const QString &id,
+                                     bool *porRenombre)
 {
+    if (porRenombre)
+        *porRenombre = false;
     const int fila = FilaDeClave(g, clave);
-    const bool master = enlace_.Anfitrion().MasterMarcado();
-    if (fila > 0 || !remoto || (master && !borrado))
+    if (fila > 0 || RecortarBlancos(clave).isEmpty())
         return fila;
-    // A master applies edits in the order they reach it: a slave's
-    // deletion that names a key an edit applied here has since changed was
-    // made before that edit reached the slave. (A slave's edit of it stays
-    // refused: it carries the whole contact and would undo the rename.)
-    const QStringList despues =
-        master ? enlace_.ClavesTrasRenombresAplicados(clave) : enlace_.ClavesTrasEdicionesPropias(clave);
-    for (const QString &k : despues)
+    // A change that names a key an edit has since changed here was made
+    // before that edit reached its sender: it concerns the renamed
+    // contact. The tombstone of the old key names the new one (also after
+    // a restart); a slave's own renames the master has not ordered yet
+    // count too.
+    QStringList despues = enlace_.ClavesTrasRenombres(clave);
+    if (!enlace_.Anfitrion().MasterMarcado())
+        despues << enlace_.ClavesTrasEdicionesPropias(clave);
+    for (const QString &k : std::as_const(despues))
         if (const int r = FilaDeClave(g, k); r > 0) {
             TrazaQSO(QStringLiteral("EDITRX"), id,
-                     (master
-                          ? QStringLiteral("de un esclavo para %1, que una edicion aplicada aqui cambio a %2")
-                          : QStringLiteral("del maestro para %1, que una edicion de aqui cambio a %2"))
-                         .arg(clave, k));
+                     QStringLiteral("para %1, que una edicion aplicada aqui cambio a %2").arg(clave, k));
+            if (porRenombre)
+                *porRenombre = true;
             return r;
         }
     return -1;
@@ -433,7 +417,7 @@ TResultadoAplicar TAplicadorComandos::Eliminar(const QString &id, const TCamposL
     if (!claveOld.isEmpty()) {
         // The key names the contact; a row number of the sender's grid
         // would name another contact on a differently sorted log.
-        const int f = FilaNombrada(*g, claveOld, remoto, id, true);
+        const int f = FilaNombrada(*g, claveOld, id);
         r = f > 0 ? f : 0;
     }
     if (r < 1 || r >= g->RowCount() - 1) {
@@ -475,8 +459,9 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
         return TResultadoAplicar::Aplicado;
     int r = EnteroDe(Campo(f, "ESTE"), 0);
     const QString claveOld = RecortarBlancos(Campo(f, "CLAVEOLD"));
+    bool porRenombre = false;
     if (!claveOld.isEmpty()) {
-        const int f = FilaNombrada(*g, claveOld, remoto, id);
+        const int f = FilaNombrada(*g, claveOld, id, &porRenombre);
         r = f > 0 ? f : 0;
     }
     if (!Tiene(f, "ESTE") || r < 1 || r >= g->RowCount() - 1) {
@@ -485,19 +470,49 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
                      .arg(r)
                      .arg(claveOld)
                      .arg(g->RowCount() - 2));
-        return TResultadoAplicar::Aplicado;
+        // Refused: acknowledged, and a master passes it on to nobody.
+        return TResultadoAplicar::Rechazado;
     }
+    // Found under the key a rename gave it: a field of the key that still
+    // reads as in CLAVEOLD is one the sender did not change, and the rename
+    // stands.
+    const QStringList partes = PartesClave(claveOld);
+    const QString modoRecibido = ModoRecibido(f);
+    auto sinCambio = [&](const char *etiqueta) {
+        if (!porRenombre || partes.size() != 5)
+            return false;
+        const QString e = QLatin1String(etiqueta);
+        const QString v = e == QLatin1String("MODE") ? modoRecibido : Campo(f, etiqueta);
+        const QString propia = ClaveDeCampos(e == QLatin1String("CALL") ? v : QString(),
+                                             e == QLatin1String("QSO_DATE") ? FechaLog(v) : QString(),
+                                             e == QLatin1String("TIME_ON") ? HoraLog(v) : QString(),
+                                             e == QLatin1String("BAND") ? v : QString(),
+                                             e == QLatin1String("MODE") ? v : QString());
+        const int i = e == QLatin1String("CALL")       ? 0
+                      : e == QLatin1String("QSO_DATE") ? 1
+                      : e == QLatin1String("TIME_ON")  ? 2
+                      : e == QLatin1String("BAND")     ? 3
+                                                       : 4;
+        return propia.split(QLatin1Char('|')).value(i) == partes[i];
+    };
+    auto lleva = [&](const char *etiqueta) {
+        if (QLatin1String(etiqueta) == QLatin1String("MODE"))
+            return !modoRecibido.isEmpty() && !sinCambio("MODE");
+        return Tiene(f, etiqueta) && !sinCambio(etiqueta);
+    };
+    const GridRow filaAntes = g->RowCells(r);
     const QString indicativoAntes = MayusculasAscii(g->Cells(kColDistintivo, r).trimmed());
     const QString claveAntes = ClaveQSO(*g, r);
+    const QString fecha = lleva("QSO_DATE") ? Campo(f, "QSO_DATE") : QString();
+    const QString hora = lleva("TIME_ON") ? Campo(f, "TIME_ON") : QString();
     // Two rows of one key would be one contact twice for every station and
     // every merge: an edit that gives the contact another one's key is
     // refused.
-    const QString claveNueva =
-        ClaveDeCampos(Tiene(f, "CALL") ? Campo(f, "CALL") : g->Cells(kColDistintivo, r),
-                      Tiene(f, "QSO_DATE") ? FechaLog(Campo(f, "QSO_DATE")) : g->Cells(kColFecha, r),
-                      Tiene(f, "TIME_ON") ? HoraLog(Campo(f, "TIME_ON")) : g->Cells(kColUtc, r),
-                      Tiene(f, "BAND") ? Campo(f, "BAND") : g->Cells(kColBanda, r),
-                      ModoRecibido(f).isEmpty() ? g->Cells(kColModo, r) : ModoRecibido(f));
+    const QString claveNueva = ClaveDeCampos(lleva("CALL") ? Campo(f, "CALL") : g->Cells(kColDistintivo, r),
+                                             lleva("QSO_DATE") ? FechaLog(fecha) : g->Cells(kColFecha, r),
+                                             lleva("TIME_ON") ? HoraLog(hora) : g->Cells(kColUtc, r),
+                                             lleva("BAND") ? Campo(f, "BAND") : g->Cells(kColBanda, r),
+                                             lleva("MODE") ? modoRecibido : g->Cells(kColModo, r));
     if (const int otra = FilaDeClave(*g, claveNueva); otra > 0 && otra != r) {
         TrazaQSO(
             QStringLiteral("EDITRX"), id,
@@ -509,37 +524,38 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
                                            QStringLiteral("Edición recibida rechazada: ese QSO ya existe"));
         return TResultadoAplicar::Rechazado;
     }
-    const struct {
-        const char *etiqueta;
-        int columna;
-    } directos[] = {{"CALL", kColDistintivo},     {"BAND", kColBanda},        {"RST_SENT", kColRstE},
-                    {"RST_RCVD", kColRstR},       {"EMAIL", kColEmail},       {"GRIDSQUARE", kColLocator},
-                    {"COMMENT", kColComentarios}, {"UNDIPLOM", kColDiplomas}, {"OPERATOR", kColOperador}};
-    for (const auto &d : directos)
-        if (Tiene(f, d.etiqueta))
-            g->SetCell(d.columna, r, Campo(f, d.etiqueta));
+    // Name and address belong to the station called: they go when the edit
+    // changes the callsign, unless it carries them.
+    if (lleva("CALL") && MayusculasAscii(Campo(f, "CALL").trimmed()) != indicativoAntes)
+        for (int c = kColNombre; c <= kColPais; ++c)
+            g->SetCell(c, r, QString());
+    for (int c : ColumnasEditables()) {
+        if (c == kColUtc || c == kColFecha || c == kColModo || c == kColFrecuencia)
+            continue;
+        const QByteArray etiqueta = EtiquetaDeColumna(c).toLatin1();
+        if (lleva(etiqueta.constData()))
+            g->SetCell(c, r, Campo(f, etiqueta.constData()));
+    }
     if (Tiene(f, "FREQ")) {
         const QString mhz = FrecuenciaRecibida(Campo(f, "FREQ"));
         g->SetCell(kColFrecuencia, r, mhz);
     }
     if (Tiene(f, "GRIDSQUARE"))
         h->PonerDistanciaLocator(Campo(f, "GRIDSQUARE"));
-    const QString modo = ModoRecibido(f);
-    if (!modo.isEmpty())
-        g->SetCell(kColModo, r, modo);
-    const QString fecha = Campo(f, "QSO_DATE"), hora = Campo(f, "TIME_ON");
-    if (Tiene(f, "QSO_DATE"))
+    if (lleva("MODE"))
+        g->SetCell(kColModo, r, modoRecibido);
+    if (lleva("QSO_DATE"))
         g->SetCell(kColFecha, r, FechaLog(fecha).isEmpty() ? fecha : FechaLog(fecha));
-    if (Tiene(f, "TIME_ON"))
+    if (lleva("TIME_ON"))
         g->SetCell(kColUtc, r, HoraLog(hora).isEmpty() ? hora : HoraLog(hora));
-    g->SetCell(kColUnix, r, UnixEditado(fecha, hora));
+    // Column 13 from the edit's date and time (now without them); an edit
+    // that found a renamed contact keeps the contact's own.
+    g->SetCell(kColUnix, r,
+               porRenombre ? UnixEditado(QString(g->Cells(kColFecha, r)).remove(u'/'),
+                                         QString(g->Cells(kColUtc, r)).remove(u':'))
+                           : UnixEditado(Campo(f, "QSO_DATE"), Campo(f, "TIME_ON")));
     if (Tiene(f, "UNDIPLOM"))
         h->AnadirReferenciaEditor(Campo(f, "UNDIPLOM"));
-    // Name and address belong to the station called: they go only when the
-    // edit changed the callsign.
-    if (MayusculasAscii(g->Cells(kColDistintivo, r).trimmed()) != indicativoAntes)
-        for (int c = kColNombre; c <= kColPais; ++c)
-            g->SetCell(c, r, QString());
     if (h->BandaPanel() != QLatin1String("11M") && h->DatosAutomaticosMarcados())
         h->DameDatosRemotos(r, g->Cells(kColNumeral, r));
     if (h->ConcursoVisible())
@@ -556,11 +572,24 @@ TResultadoAplicar TAplicadorComandos::Editar(const QString &id, const TCamposLei
                       g->Cells(kColModo, r), g->Cells(kColFrecuencia, r)));
     // Only the master's own edits reach a slave confirmed; an edit applied
     // on a master, or another program's, waits for a master to take it.
-    enlace_.SincroAnotarEdicion(claveOld.isEmpty() ? claveOld : claveAntes, r,
-                                remoto && !enlace_.Anfitrion().MasterMarcado());
+    const bool master = enlace_.Anfitrion().MasterMarcado();
+    const GridRow filaDespues = g->RowCells(r);
+    const QList<int> columnas = ColumnasCambiadas(filaAntes, filaDespues);
+    const qint64 contador =
+        enlace_.SincroAnotarEdicion(claveOld.isEmpty() ? claveOld : claveAntes, r, remoto && !master,
+                                    columnas, EnteroDe(Campo(f, "EDICION"), 0));
     h->GuardarLogSegundoPlano();
-    if (!remoto)
-        Difundir(EdicionParaEstaciones(f, *g, r, claveAntes));
+    if (!remoto) {
+        Difundir(MensajeEditarDeFila(filaDespues, r, claveAntes, columnas));
+    } else if (master) {
+        // What the master applied goes on to every slave: the contact named
+        // by the key it had here, the columns the edit changed here, and the
+        // counter in the master's order; under the id it came with.
+        const QString edicion =
+            PrepararMensajeCola(MensajeEditarDeFila(filaDespues, r, claveAntes, columnas, contador));
+        const QString msgid = RecortarBlancos(Campo(f, "MSGID"));
+        SetTextoReenvio(msgid.isEmpty() ? edicion : InsertarMsgId(edicion, msgid));
+    }
     return TResultadoAplicar::Aplicado;
 }
 

@@ -139,12 +139,10 @@ class TAplicadorComandos : public TAplicadorMensajes
     TResultadoAplicar Eliminar(const QString &id, const TCamposLeidos &f, bool remoto);
     TResultadoAplicar Editar(const QString &id, const TCamposLeidos &f, bool remoto);
     // The row of the contact a deletion or an edit names by its key, or -1.
-    // On a slave, the master's message may name a contact by the key this
-    // station's own edit, sent after it, has since changed: the renamed one.
-    // On a master, a slave's deletion may name a key an edit applied here
-    // has since changed: the renamed one too.
-    int FilaNombrada(const TStringGrid &g, const QString &clave, bool remoto, const QString &id,
-                     bool borrado = false);
+    // A key an edit applied here has since changed names the renamed
+    // contact (*porRenombre then true).
+    int FilaNombrada(const TStringGrid &g, const QString &clave, const QString &id,
+                     bool *porRenombre = nullptr);
     // A change of this station's log queued for the other stations.
     void Difundir(const QString &mensaje);
     TResultadoAplicar Diploma(const TCamposLeidos &f, TConexionEnlace *SocketOrigen);

@@ -426,6 +426,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             enlace_.SincroRecibirAck(Datos);
             break;
         case TComandoEnlace::Pong:
+            enlace_.CompararReloj(Datos);
             c.ProcesarPong(Datos);
             break;
         case TComandoEnlace::Ping:

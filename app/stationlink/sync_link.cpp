@@ -1,5 +1,6 @@
 #include "stationlink/sync_link.h"
 
+#include "logcore/adif_format.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/orv_logs.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <cstdlib>
 
 const char *const kTextoBuzonLleno = "Buzón lleno";
 
@@ -242,10 +245,18 @@ QString TEnlaceSincro::SincroEncolar(const QString &Texto)
     e.Id = id;
     e.Creado = orv::NowUtc().toSecsSinceEpoch();
     e.Intentos = 0;
-    e.Texto = InsertarMsgId(texto, id);
+    QString conContador = texto;
+    // An edit carries the contact's counter, so every station tells an edit
+    // made after another from one made before it, whatever the clocks say.
+    if (ComandoDe(texto) == TComandoEnlace::Editar &&
+        ValorEtiqueta(MayusculasAscii(texto), QStringLiteral("<EDICION:")).isEmpty())
+        if (const TTumbaSincro *t = EntradaEdicion(ClaveContactoDeMensaje(texto)); t && t->Contador > 0)
+            conContador =
+                CampoAntesDeFin(texto, adif(QStringLiteral("EDICION"), QString::number(t->Contador)));
+    e.Texto = InsertarMsgId(conContador, id);
     FSincroCola.append(e);
     colaSucia_ = true;
-    AnotarEdicionPropia(e.Texto);
+    AnotarEdicionPropia(e.Texto, id);
 
     const QString n = QString::number(FSincroCola.size());
     TrazaSincro(QStringLiteral("Encolo (") + n + QStringLiteral(" en buzón)"));
@@ -345,15 +356,16 @@ void TEnlaceSincro::SincroRecibirAck(const QString &Datos)
     }
     TrazaQSO(QStringLiteral("ACK"), id, QStringLiteral("recibido | buzón=%1").arg(FSincroCola.size()));
     // The master took this station's edit (or the contact a merge sent it):
-    // unless the contact was edited here again after the message was made.
+    // the edit is confirmed by the id of the message that carries its latest
+    // change, so a later edit of the contact waits for its own.
     for (const TSincroEntrada &e : std::as_const(FSincroCola)) {
         if (e.Id != id)
             continue;
         const TComandoEnlace c = ComandoDe(e.Texto);
         if (c == TComandoEnlace::Editar || c == TComandoEnlace::Log) {
             const QString clave = ClaveContactoDeMensaje(e.Texto);
-            const qint64 momento = EdicionSinConfirmar(clave);
-            if (momento >= 0 && momento <= e.Creado)
+            const TTumbaSincro *t = EntradaEdicion(clave);
+            if (t && t->Nodo == FSincroNodo && t->MsgId == id)
                 ConfirmarEdicion(clave, FNodoMaster, 0);
         }
         break;
@@ -433,9 +445,19 @@ void AnotarRenombre(QList<QPair<QString, QString>> &renombres, const QString &vi
 
 } // namespace
 
-void TEnlaceSincro::AnotarEdicionPropia(const QString &texto)
+void TEnlaceSincro::AnotarEdicionPropia(const QString &texto, const QString &id)
 {
-    if (ComandoDe(texto) != TComandoEnlace::Editar)
+    const TComandoEnlace comando = ComandoDe(texto);
+    if (!id.isEmpty() && (comando == TComandoEnlace::Editar || comando == TComandoEnlace::Log)) {
+        // The message that carries this station's latest edit of the
+        // contact: its acknowledgement confirms the edit.
+        const int i = FEdiciones.Buscar(NombreLogActual(), ClaveContactoDeMensaje(texto));
+        if (i >= 0 && FEdiciones.Entradas().at(i).Nodo == FSincroNodo) {
+            FEdiciones.Entrada(i).MsgId = id;
+            GuardarEdiciones();
+        }
+    }
+    if (comando != TComandoEnlace::Editar)
         return;
     const QString vieja =
         MayusculasAscii(ValorEtiqueta(MayusculasAscii(texto), QStringLiteral("<CLAVEOLD:")));
@@ -451,9 +473,24 @@ QStringList TEnlaceSincro::ClavesTrasEdicionesPropias(const QString &clave) cons
     return ClavesTras(FRenombres, clave);
 }
 
-QStringList TEnlaceSincro::ClavesTrasRenombresAplicados(const QString &clave) const
+QStringList TEnlaceSincro::ClavesTrasRenombres(const QString &clave) const
 {
-    return ClavesTras(FRenombresAplicados, clave);
+    QStringList r;
+    const QString log = NombreLogActual();
+    QString actual = clave;
+    for (;;) {
+        const int i = FTumbas.Buscar(log, actual);
+        if (i < 0)
+            return r;
+        const QString siguiente = FTumbas.Entradas().at(i).Sucesor;
+        if (RecortarBlancos(siguiente).isEmpty() || IgualSinCasoAscii(siguiente, clave))
+            return r;
+        for (const QString &k : std::as_const(r))
+            if (IgualSinCasoAscii(k, siguiente))
+                return r;
+        r << siguiente;
+        actual = siguiente;
+    }
 }
 
 void TEnlaceSincro::OlvidarEdicionesOrdenadas()
@@ -580,7 +617,29 @@ qint64 TEnlaceSincro::EdicionSinConfirmar(const QString &Clave) const
     return t.Nodo == FSincroNodo ? t.Momento : -1;
 }
 
-void TEnlaceSincro::ConfirmarEdicion(const QString &Clave, const QString &nodo, qint64 momento, bool guardar)
+const TTumbaSincro *TEnlaceSincro::EntradaEdicion(const QString &Clave) const
+{
+    const int i = FEdiciones.Buscar(NombreLogActual(), Clave);
+    return i < 0 ? nullptr : &FEdiciones.Entradas().at(i);
+}
+
+void TEnlaceSincro::MoverEdicion(const QString &de, const QString &a)
+{
+    const QString log = NombreLogActual();
+    const int i = FEdiciones.Buscar(log, de);
+    if (i < 0 || IgualSinCasoAscii(de, a))
+        return;
+    TTumbaSincro t = FEdiciones.Entradas().at(i);
+    FEdiciones.Quitar(i);
+    if (const int j = FEdiciones.Buscar(log, a); j >= 0)
+        FEdiciones.Quitar(j);
+    t.Clave = a;
+    FEdiciones.Anadir(t);
+    GuardarEdiciones();
+}
+
+void TEnlaceSincro::ConfirmarEdicion(const QString &Clave, const QString &nodo, qint64 momento, bool guardar,
+                                     const TTumbaSincro *delMaestro)
 {
     if (RecortarBlancos(Clave).isEmpty())
         return;
@@ -591,16 +650,30 @@ void TEnlaceSincro::ConfirmarEdicion(const QString &Clave, const QString &nodo, 
         quien = QStringLiteral("MAESTRO");
     const int i = FEdiciones.Buscar(log, Clave);
     if (i < 0) {
-        if (momento > 0)
-            FEdiciones.Anadir({log, Clave, momento, quien});
+        if (momento <= 0)
+            return;
+        TTumbaSincro t{log, Clave, momento, quien};
+        if (delMaestro) {
+            t.Contador = delMaestro->Contador;
+            t.Columnas = delMaestro->Columnas;
+        }
+        FEdiciones.Anadir(t);
     } else {
         const TTumbaSincro &t = FEdiciones.Entradas().at(i);
         const bool propia = t.Nodo == FSincroNodo;
-        if (!propia && t.Momento >= momento)
+        const bool masContador = delMaestro && delMaestro->Contador > t.Contador;
+        if (!propia && t.Momento >= momento && !masContador)
             return;
         if (propia)
             TrazaTumba(QStringLiteral("edicion confirmada por el maestro: ") + Clave);
         FEdiciones.Cambiar(i, std::max(t.Momento, momento), quien);
+        TTumbaSincro &e = FEdiciones.Entrada(i);
+        e.MsgId.clear();
+        e.Base = 0;
+        if (masContador) {
+            e.Contador = delMaestro->Contador;
+            e.Columnas = delMaestro->Columnas;
+        }
     }
     if (guardar)
         GuardarEdiciones();
@@ -611,14 +684,23 @@ bool TEnlaceSincro::GuardarTumbas()
     return GuardarLista(RutaTumbas(), FTumbas, QStringLiteral("error al guardar: "), tumbasPorGuardar_);
 }
 
-void TEnlaceSincro::AnotarTumba(const QString &Clave)
+void TEnlaceSincro::AnotarTumba(const QString &Clave, const QString &Sucesor)
 {
     if (RecortarBlancos(Clave).isEmpty())
         return;
     const QString log = NombreLogActual();
-    if (FTumbas.Buscar(log, Clave) >= 0)
+    if (const int i = FTumbas.Buscar(log, Clave); i >= 0) {
+        // The contact of that key was renamed again (it was logged again
+        // and renamed, or the tombstone came from another station).
+        if (!RecortarBlancos(Sucesor).isEmpty() && FTumbas.Entradas().at(i).Sucesor != Sucesor) {
+            FTumbas.Entrada(i).Sucesor = Sucesor;
+            GuardarTumbas();
+        }
         return;
-    FTumbas.Anadir({log, Clave, MomentoLocal(), FSincroNodo});
+    }
+    TTumbaSincro t{log, Clave, MomentoLocal(), FSincroNodo};
+    t.Sucesor = Sucesor;
+    FTumbas.Anadir(t);
     TrazaTumba(QStringLiteral("añadida ") + Clave);
     GuardarTumbas();
 }
@@ -690,34 +772,74 @@ void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFil
     GuardarTumbas();
 }
 
-void TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro)
+qint64 TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro,
+                                          const QList<int> &columnas, qint64 recibido)
 {
     const QString nueva = anfitrion_.ClaveQSOFila(Fila);
     const bool renombrado = !RecortarBlancos(ClaveVieja).isEmpty() && !IgualSinCasoAscii(ClaveVieja, nueva);
-    if (renombrado) {
-        AnotarTumba(ClaveVieja);
-        if (!nueva.isEmpty())
-            AnotarRenombre(FRenombresAplicados, ClaveVieja, nueva);
-    }
+    if (renombrado)
+        AnotarTumba(ClaveVieja, nueva);
     if (nueva.isEmpty())
-        return;
+        return 0;
     QuitarTumba(nueva);
 
     // The edits list: the contact under its key now, with the moment of
-    // this edit; the entry of the key it had goes with that key.
+    // this edit; the entry of the key it had goes with that key, and its
+    // counter and columns with the contact.
     const QString log = NombreLogActual();
+    TTumbaSincro antes{log, nueva, 0, QString()};
+    if (const int i = FEdiciones.Buscar(log, renombrado ? ClaveVieja : nueva); i >= 0) {
+        antes = FEdiciones.Entradas().at(i);
+        FEdiciones.Quitar(i);
+    }
     if (renombrado)
-        if (const int i = FEdiciones.Buscar(log, ClaveVieja); i >= 0)
+        if (const int i = FEdiciones.Buscar(log, nueva); i >= 0)
             FEdiciones.Quitar(i);
-    const QString nodo = !DelMaestro                              ? FSincroNodo
-                         : RecortarBlancos(FNodoMaster).isEmpty() ? QStringLiteral("MAESTRO")
-                                                                  : FNodoMaster;
-    const qint64 ahora = orv::NowUtc().toSecsSinceEpoch();
-    if (const int i = FEdiciones.Buscar(log, nueva); i >= 0)
-        FEdiciones.Cambiar(i, ahora, nodo);
-    else
-        FEdiciones.Anadir({log, nueva, ahora, nodo});
+    const bool propiaAntes = antes.Nodo == FSincroNodo;
+    TTumbaSincro t{log, nueva, orv::NowUtc().toSecsSinceEpoch(),
+                   !DelMaestro                              ? FSincroNodo
+                   : RecortarBlancos(FNodoMaster).isEmpty() ? QStringLiteral("MAESTRO")
+                                                            : FNodoMaster};
+    // The master's order: a slave takes the master's counter; the master
+    // (or a station on its own) counts one more than it knew, and no less
+    // than the edit carried.
+    t.Contador = DelMaestro && recibido > 0 ? recibido : std::max(antes.Contador + 1, recibido);
+    if (!DelMaestro) {
+        // Own edits no master confirmed yet start from the counter this
+        // station knew before the first of them.
+        t.Base = propiaAntes ? antes.Base : antes.Contador;
+        // The message that will carry this edit is not queued yet: an
+        // acknowledgement of an earlier one confirms nothing now.
+    }
+    QMap<int, qint64> version = VersionesColumnas(antes.Columnas);
+    for (int c : columnas)
+        version[c] = t.Contador;
+    t.Columnas = TextoVersionesColumnas(version);
+    FEdiciones.Anadir(t);
     GuardarEdiciones();
+    return t.Contador;
+}
+
+void TEnlaceSincro::CompararReloj(const QString &Datos)
+{
+    bool ok = false;
+    const qint64 hora = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<HORA:")).toLongLong(&ok);
+    if (!ok || hora <= 0)
+        return;
+    const qint64 diferencia = orv::NowUtc().toSecsSinceEpoch() - hora;
+    if (std::abs(diferencia) <= 60) {
+        relojAvisado_ = false;
+        return;
+    }
+    if (relojAvisado_)
+        return;
+    relojAvisado_ = true;
+    const QString texto =
+        QStringLiteral("El reloj de esta estación va %1 s %2 respecto al del maestro: ajústalo")
+            .arg(std::abs(diferencia))
+            .arg(diferencia > 0 ? QStringLiteral("adelantado") : QStringLiteral("atrasado"));
+    anfitrion_.SetPanelEstado(4, texto);
+    TrazaSincro(texto);
 }
 
 // ------------------------------------------------------------------ timers

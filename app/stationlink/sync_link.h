@@ -118,8 +118,10 @@ class TEnlaceSincro : public QObject
     // they stand here: false from a failed write (a full disk) until the
     // timer has written them again. Safe from any thread.
     bool ListasEnDisco() const { return !tumbasPorGuardar_ && !realtasPorGuardar_ && !edicionesPorGuardar_; }
-    // A contact deleted: its key gets a tombstone.
-    void AnotarTumba(const QString &Clave);
+    // A contact deleted: its key gets a tombstone. An edit that changed the
+    // key names the key the contact got (Sucesor): a tombstone that had none
+    // gets it.
+    void AnotarTumba(const QString &Clave, const QString &Sucesor = {});
     // A contact logged again (or an edit that gave a contact this key): the
     // tombstone goes, and the key is noted as logged again.
     void QuitarTumba(const QString &Clave);
@@ -144,9 +146,14 @@ class TEnlaceSincro : public QObject
     void ImportarRealtas(const QList<TTumbaSincro> &entradas);
     const TListaTumbas &Realtas() const { return FRealtas; }
     // After the contact of row Fila was rewritten: the old key gets a
-    // tombstone when the key changed; the new key loses any; and the edit
-    // is noted in the edits list (DelMaestro: this slave's master sent it).
-    void SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro = false);
+    // tombstone naming the new one when the key changed; the new key loses
+    // any; and the edit is noted in the edits list (DelMaestro: this slave's
+    // master sent it) with the columns it changed. The contact's counter
+    // goes one up, or to the counter the edit carried (`recibido`) when the
+    // master sent it, and on a master to at least that; the new counter is
+    // returned.
+    qint64 SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro = false,
+                               const QList<int> &columnas = {}, qint64 recibido = 0);
 
     // --- Edits no master has confirmed ---
     // One entry per edited contact of every log book (logs/sync_ediciones.dat,
@@ -165,11 +172,19 @@ class TEnlaceSincro : public QObject
     // The unconfirmed edit of that contact in the open log book: its moment,
     // or -1 when there is none.
     qint64 EdicionSinConfirmar(const QString &Clave) const;
+    // The entry of that contact in the open log book, or null.
+    const TTumbaSincro *EntradaEdicion(const QString &Clave) const;
     // The contact's edit is confirmed by the master `nodo`; `momento` is
     // that master's moment for it (0: none), and the later of the two is
     // kept. A contact without an entry gets one only from a master's
-    // moment. Saved with GuardarEdiciones (false: only changed here).
-    void ConfirmarEdicion(const QString &Clave, const QString &nodo, qint64 momento, bool guardar = true);
+    // moment. `delMaestro` is the master's entry for it, whose counter and
+    // columns this station takes. Saved with GuardarEdiciones (false: only
+    // changed here).
+    void ConfirmarEdicion(const QString &Clave, const QString &nodo, qint64 momento, bool guardar = true,
+                          const TTumbaSincro *delMaestro = nullptr);
+    // The master took the entry of this contact under another key (it
+    // renamed it): the entry moves to that key.
+    void MoverEdicion(const QString &de, const QString &a);
     bool GuardarEdiciones();
     // A contact added by this station (or another program) in row Fila:
     // its key loses any tombstone.
@@ -187,10 +202,17 @@ class TEnlaceSincro : public QObject
     QStringList ClavesTrasEdicionesPropias(const QString &clave) const;
     void OlvidarEdicionesOrdenadas();
     // The keys that `clave` became through the edits applied here (from
-    // any station), one rename after another: on a master, a slave's
-    // deletion or edit that names the old key was made before that rename
-    // reached it, and concerns the renamed contact.
-    QStringList ClavesTrasRenombresAplicados(const QString &clave) const;
+    // any station), one rename after another, as the tombstones of the old
+    // keys record them (so a restart forgets none): a deletion or edit that
+    // names the old key was made before that rename reached its sender, and
+    // concerns the renamed contact.
+    QStringList ClavesTrasRenombres(const QString &clave) const;
+
+    // A PONG's HORA against this station's clock: more than a minute apart
+    // is said once (status panel 4 and Orv_sync.log) until the clocks agree
+    // again. The FT8 slots and the moments of edits that neither station
+    // saw both need the clocks in step.
+    void CompararReloj(const QString &Datos);
 
     // --- Timers ---
     // Every 3 s: the lists a write failed for are written again, then the
@@ -235,7 +257,7 @@ class TEnlaceSincro : public QObject
     void QuitarEnIndice(int i);
     void CargarNodo();
     bool GuardarRealtas();
-    void AnotarEdicionPropia(const QString &texto);
+    void AnotarEdicionPropia(const QString &texto, const QString &id = {});
     static qint64 MomentoLocal();
 
     TAnfitrionEnlace &anfitrion_;
@@ -244,11 +266,12 @@ class TEnlaceSincro : public QObject
     TListaTumbas FTumbas, FRealtas, FEdiciones;
     std::atomic<bool> tumbasPorGuardar_{false}, realtasPorGuardar_{false}, edicionesPorGuardar_{false};
     // Old key -> new key, both with A-Z in capitals, oldest first: this
-    // station's own edits, and every edit applied here.
-    QList<QPair<QString, QString>> FRenombres, FRenombresAplicados;
+    // station's own edits.
+    QList<QPair<QString, QString>> FRenombres;
     // The outbox in memory differs from its file (changed, or a save
     // failed).
     bool colaSucia_ = false;
+    bool relojAvisado_ = false;
     bool buzonLleno_ = false;
     // Monotonic time of the last "sin enlace" trace.
     bool haySinEnlace_ = false;

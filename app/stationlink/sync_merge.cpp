@@ -3,6 +3,7 @@
 #include "logbooks/contest_scoring.h"
 #include "logcore/adif_format.h"
 #include "logcore/book_lock.h"
+#include "logcore/edit_message.h"
 #include "logcore/log_order.h"
 #include "logcore/qso_key.h"
 #include "platform/orv_logs.h"
@@ -219,31 +220,6 @@ QString MensajeLogDeFila(const TStringGrid &grid, int m)
     return QStringLiteral("<COMMAND:3>Log ") + adif(QStringLiteral("parameters"), r);
 }
 
-QString MensajeEditarDeFila(const TStringGrid &grid, int m)
-{
-    if (m <= 0 || m >= grid.RowCount() - 1)
-        return {};
-    auto C = [&](int c) { return grid.Cells(c, m); };
-    // Every cell an edit can carry, each written into its column as it
-    // stands (a contest's reports keep their exchanges).
-    const TCamposMensaje campos{{QStringLiteral("CALL"), C(kColDistintivo)},
-                                {QStringLiteral("BAND"), C(kColBanda)},
-                                {QStringLiteral("MODE"), C(kColModo)},
-                                {QStringLiteral("QSO_DATE"), QString(C(kColFecha)).remove(u'/')},
-                                {QStringLiteral("TIME_ON"), QString(C(kColUtc)).remove(u':')},
-                                {QStringLiteral("FREQ"), C(kColFrecuencia)},
-                                {QStringLiteral("RST_SENT"), C(kColRstE)},
-                                {QStringLiteral("RST_RCVD"), C(kColRstR)},
-                                {QStringLiteral("GRIDSQUARE"), C(kColLocator)},
-                                {QStringLiteral("OPERATOR"), C(kColOperador)},
-                                {QStringLiteral("EMAIL"), C(kColEmail)},
-                                {QStringLiteral("COMMENT"), C(kColComentarios)},
-                                {QStringLiteral("UNDIPLOM"), C(kColDiplomas)},
-                                {QStringLiteral("ESTE"), QString::number(m)},
-                                {QStringLiteral("CLAVEOLD"), ClaveQSO(grid, m)}};
-    return MensajeComandoLog(QStringLiteral("EDITAR"), campos);
-}
-
 // ----------------------------------------------------------------- outbox
 
 TIndiceBuzon::TIndiceBuzon(const QList<QString> &textos)
@@ -338,12 +314,15 @@ namespace
 // Step 3: the master's tombstones count like local ones from here on, and
 // its contacts logged again like the ones this station logged again.
 void ImportarDelMaestro(TEnlaceSincro &enlace, const QString &tumbas, const QString &realtas,
-                        const QString &NombreLog)
+                        const QString &NombreLog, QHash<QString, QString> *sucesores)
 {
     QList<TTumbaSincro> otras, deNuevo;
     QString error;
     if (!tumbas.isEmpty() && !LeerFicheroTumbas(tumbas, NombreLog, &otras, &error))
         TrazaMerge(QStringLiteral("tumbas del maestro: ") + error);
+    for (const TTumbaSincro &t : otras)
+        if (!RecortarBlancos(t.Sucesor).isEmpty())
+            sucesores->insert(MayusculasAscii(t.Clave), t.Sucesor);
     if (!realtas.isEmpty() && !LeerFicheroTumbas(realtas, NombreLog, &deNuevo, &error))
         TrazaMerge(QStringLiteral("altas de nuevo del maestro: ") + error);
     QSet<QString> tumbasMaestro, deNuevoMaestro;
@@ -373,6 +352,49 @@ void ImportarDelMaestro(TEnlaceSincro &enlace, const QString &tumbas, const QStr
     enlace.ImportarRealtas(deNuevo);
 }
 
+// The columns of a local row that win over the master's row of the same
+// contact: those this station's own edits no master confirmed (`propia`)
+// changed and that differ. Such a column stands unless the master changed
+// it too after the counter this station knew before its edits (`Base`):
+// then the edit later in the master's order wins (a higher counter: made
+// after the other was seen), and of two edits neither side saw (equal
+// counters) the later by the clocks. An entry without columns (written
+// before the counters) is settled whole, by the clocks.
+QList<int> ColumnasLocalesGanadoras(const TTumbaSincro &propia, const TTumbaSincro *maestro,
+                                    const TGridDatos &R, int r, const TStringGrid &grid, int m, bool sinClave)
+{
+    QList<int> distintas;
+    for (int c : ColumnasEditables()) {
+        if (sinClave && c <= kColModo)
+            continue;
+        if (MayusculasAscii(RecortarBlancos(R.Cells(c, r))) !=
+            MayusculasAscii(RecortarBlancos(grid.Cells(c, m))))
+            distintas << c;
+    }
+    const bool posteriorPorReloj = !maestro || maestro->Momento < propia.Momento;
+    const QMap<int, qint64> mias = VersionesColumnas(propia.Columnas);
+    if (mias.isEmpty())
+        return posteriorPorReloj ? distintas : QList<int>();
+    const QMap<int, qint64> suyas = maestro ? VersionesColumnas(maestro->Columnas) : QMap<int, qint64>();
+    QList<int> r2;
+    for (int c : std::as_const(distintas)) {
+        const qint64 mia = mias.value(c, 0);
+        if (mia <= propia.Base)
+            continue; // not changed by this station's own edits
+        if (!maestro) {
+            r2 << c;
+            continue;
+        }
+        // A master that keeps no counters: its last edit by the clocks.
+        const qint64 suya = maestro->Contador > 0  ? suyas.value(c, 0)
+                            : maestro->Momento > 0 ? propia.Base + 1
+                                                   : 0;
+        if (suya <= propia.Base || mia > suya || (mia == suya && posteriorPorReloj))
+            r2 << c;
+    }
+    return r2;
+}
+
 } // namespace
 
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
@@ -392,16 +414,53 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         TrazaMerge(res.error);
         return res;
     }
-    ImportarDelMaestro(enlace, ArchivoTumbasRemoto, ArchivoRealtasRemoto, NombreLog);
-    // The master's edits list: key (capitals) -> moment and node.
+    // The master's edits list: key (capitals) -> moment, node, counter and
+    // columns. One that cannot be read fails the merge as a failed download
+    // does: without it, edits of this station that the master replaced
+    // would be sent back over the later ones.
     QHash<QString, TTumbaSincro> edicionesMaestro;
     if (!ArchivoEdicionesRemoto.isEmpty()) {
         QList<TTumbaSincro> lista;
         QString error;
-        if (!LeerFicheroTumbas(ArchivoEdicionesRemoto, NombreLog, &lista, &error))
-            TrazaMerge(QStringLiteral("ediciones del maestro: ") + error);
+        if (!LeerFicheroTumbas(ArchivoEdicionesRemoto, NombreLog, &lista, &error)) {
+            res.error = QStringLiteral("no se pudo leer ") + QFileInfo(ArchivoEdicionesRemoto).fileName() +
+                        QStringLiteral(": ") + error;
+            TrazaMerge(res.error);
+            return res;
+        }
         for (const TTumbaSincro &t : std::as_const(lista))
             edicionesMaestro.insert(MayusculasAscii(t.Clave), t);
+    }
+    auto EdicionMaestro = [&](const QString &k) -> const TTumbaSincro * {
+        const auto e = edicionesMaestro.constFind(MayusculasAscii(k));
+        return e == edicionesMaestro.constEnd() ? nullptr : &e.value();
+    };
+    QHash<QString, QString> sucesoresMaestro;
+    ImportarDelMaestro(enlace, ArchivoTumbasRemoto, ArchivoRealtasRemoto, NombreLog, &sucesoresMaestro);
+    // A contact deleted here that the master renamed meanwhile: the
+    // deletion concerns the renamed contact, which goes too (here now, and
+    // on the master by the ELIMINAR that the merge sends again).
+    {
+        QStringList borrados;
+        for (const TTumbaSincro &t : enlace.Tumbas().Entradas())
+            if (IgualSinCasoAscii(t.Log, enlace.NombreLogActual()) && t.Nodo == enlace.FSincroNodo &&
+                RecortarBlancos(t.Sucesor).isEmpty())
+                borrados << t.Clave;
+        for (const QString &k : std::as_const(borrados)) {
+            QString actual = MayusculasAscii(k);
+            QSet<QString> vistas{actual};
+            while (sucesoresMaestro.contains(actual)) {
+                actual = MayusculasAscii(sucesoresMaestro.value(actual));
+                if (vistas.contains(actual))
+                    break;
+                vistas.insert(actual);
+            }
+            if (actual == MayusculasAscii(k) || enlace.HayTumba(actual))
+                continue;
+            TrazaMerge(QStringLiteral("borrado aqui %1, que el maestro renombro a %2: se borra tambien")
+                           .arg(k, actual));
+            enlace.AnotarTumba(actual);
+        }
     }
 
     TContadoresFusion &n = res.n;
@@ -436,8 +495,30 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     indiceMaestro.reserve(std::max(filasRemotas, 0));
     QStringList reBorrar;
     QSet<QString> reBorrarVistas;
-    // Local rows whose unconfirmed edit is newer than the master's cells.
-    QList<int> llevar;
+    // Local rows whose unconfirmed edit is newer than the master's cells:
+    // the row, the columns that go to the master, and the key it names.
+    struct TLlevar {
+        int fila;
+        QList<int> columnas;
+        QString clave;
+    };
+    QList<TLlevar> llevar;
+    // Local rows that took the master's cells beside their own.
+    int mezcladas = 0;
+    auto TomarDelMaestro = [&](int m, int r, const QList<int> &propias) {
+        bool cambio = false;
+        const int hasta = std::min(grid.ColCount(), R.ColCount);
+        for (int c = 1; c < hasta; ++c) {
+            if (c == kColUnix || propias.contains(c))
+                continue;
+            const QString v = R.Cells(c, r).toString();
+            if (grid.Cells(c, m) != v) {
+                grid.SetCell(c, m, v);
+                cambio = true;
+            }
+        }
+        return cambio;
+    };
     // Keys the master's cells now settle here (equal, or the master's won).
     QStringList asentadas;
     for (int r = 1; r <= filasRemotas; ++r) {
@@ -466,19 +547,25 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
             if (FilasIguales(R, r, grid, local.value())) {
                 asentadas << k;
             } else {
-                const qint64 propia = enlace.EdicionSinConfirmar(k);
-                const auto delMaestro = edicionesMaestro.constFind(MayusculasAscii(k));
+                const TTumbaSincro *propia = enlace.EntradaEdicion(k);
+                if (propia && propia->Nodo != enlace.FSincroNodo)
+                    propia = nullptr;
+                const QList<int> ganan = propia ? ColumnasLocalesGanadoras(*propia, EdicionMaestro(k), R, r,
+                                                                           grid, local.value(), false)
+                                                : QList<int>();
                 if (buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), k)) {
                     TrazaMerge(QStringLiteral("conflicto ") + k +
                                QStringLiteral(": se conserva el local (edicion pendiente)"));
-                } else if (propia >= 0 &&
-                           (delMaestro == edicionesMaestro.constEnd() || delMaestro->Momento < propia)) {
-                    // Edited here where no master saw it, and after the
-                    // master's last edit of it: the master takes it.
+                } else if (!ganan.isEmpty()) {
+                    // Edited here where no master saw it: the columns this
+                    // station changed after what the master holds stay and
+                    // go to the master; the rest is the master's.
                     TrazaMerge(
                         QStringLiteral("conflicto ") + k +
                         QStringLiteral(": se conserva el local (edicion sin confirmar por el maestro)"));
-                    llevar << local.value();
+                    if (TomarDelMaestro(local.value(), r, ganan))
+                        ++mezcladas;
+                    llevar << TLlevar{local.value(), ganan, k};
                 } else {
                     asentadas << k;
                     ganaMaestro.insert(k, r);
@@ -493,12 +580,51 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         }
     }
 
+    // A contact this station edited while the master changed its key: the
+    // edit ends on the renamed contact. Its row takes the master's cells
+    // (the new key among them) beside the columns it changed, and stands
+    // for the master's row.
+    std::vector<char> renombrada(size_t(std::max(grid.RowCount(), 0)), 0);
+    for (int m = 1; m <= filasLocales; ++m) {
+        const QString k = claveLocal[size_t(m)];
+        if (k.isEmpty() || !enlace.HayTumba(k))
+            continue;
+        const TTumbaSincro *propia = enlace.EntradaEdicion(k);
+        if (!propia || propia->Nodo != enlace.FSincroNodo)
+            continue;
+        QString destino;
+        for (const QString &s : enlace.ClavesTrasRenombres(k))
+            if (indiceMaestro.contains(s) && !indiceLocal.contains(s) && !enlace.HayTumba(s))
+                destino = s;
+        if (destino.isEmpty())
+            continue;
+        const int r = indiceMaestro.value(destino);
+        if (!tomada[size_t(r)])
+            continue;
+        const QList<int> ganan =
+            ColumnasLocalesGanadoras(*propia, EdicionMaestro(destino), R, r, grid, m, true);
+        if (ganan.isEmpty())
+            continue;
+        TrazaMerge(QStringLiteral("edicion de aqui de %1, que el maestro renombro a %2: se conserva")
+                       .arg(k, destino));
+        TomarDelMaestro(m, r, ganan);
+        ++mezcladas;
+        tomada[size_t(r)] = 0;
+        --n.soloRemotos;
+        asentadas.removeAll(destino);
+        renombrada[size_t(m)] = 1;
+        claveLocal[size_t(m)] = destino;
+        indiceLocal.insert(destino, m);
+        enlace.MoverEdicion(k, destino);
+        llevar << TLlevar{m, ganan, destino};
+    }
+
     // 8. Local rows.
     std::vector<char> quedaLocal(size_t(std::max(grid.RowCount(), 0)), 1);
     QList<int> soloLocal;
     for (int m = 1; m <= filasLocales; ++m) {
         const QString &k = claveLocal[size_t(m)];
-        if (k.isEmpty())
+        if (k.isEmpty() || renombrada[size_t(m)])
             continue;
         if (enlace.HayTumba(k)) {
             quedaLocal[size_t(m)] = 0;
@@ -521,19 +647,20 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     }
     for (const QString &k : reBorrar)
         EncolarTumbaPendiente(enlace, buzon, k);
-    for (int m : llevar) {
-        const QString msg = MensajeEditarDeFila(grid, m);
-        TrazaMerge(QStringLiteral("edicion sin confirmar: encolo EDITAR ") + claveLocal[size_t(m)]);
-        if (!enlace.SincroEncolar(msg).isEmpty())
+    for (const TLlevar &l : std::as_const(llevar)) {
+        const QString msg = MensajeEditarDeFila(grid.RowCells(l.fila), l.fila, l.clave, l.columnas);
+        TrazaMerge(QStringLiteral("edicion sin confirmar: encolo EDITAR ") + l.clave);
+        // Only an edit the outbox took counts as sent.
+        if (!enlace.SincroEncolar(msg).isEmpty()) {
             buzon.Anotar(enlace.Cola().constLast().Texto);
+            ++res.edicionesEnviadas;
+        }
     }
-    res.edicionesEnviadas = int(llevar.size());
     // The master's cells stand here now: an edit of this station that they
     // hold, or that a later one there replaced, is settled.
     for (const QString &k : std::as_const(asentadas)) {
-        const auto e = edicionesMaestro.constFind(MayusculasAscii(k));
-        enlace.ConfirmarEdicion(k, enlace.FNodoMaster, e != edicionesMaestro.constEnd() ? e->Momento : 0,
-                                false);
+        const TTumbaSincro *e = EdicionMaestro(k);
+        enlace.ConfirmarEdicion(k, enlace.FNodoMaster, e ? e->Momento : 0, false, e);
     }
     if (!asentadas.isEmpty())
         enlace.GuardarEdiciones();
@@ -559,7 +686,7 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     };
 
     // 12.
-    if (n.soloRemotos == 0 && n.ganaMaestro == 0 && n.tumbasLocal == 0) {
+    if (n.soloRemotos == 0 && n.ganaMaestro == 0 && n.tumbasLocal == 0 && mezcladas == 0) {
         n.despues = n.antes;
         TrazaMerge(
             QStringLiteral("sin cambios: locales=%1 remotos=%2 comunes=%3 soloLocales=%4 soloRemotos=0 "

@@ -77,11 +77,6 @@ bool FilasIguales(const TGridDatos &R, int a, const TStringGrid &grid, int b);
 // header row and the last row.
 QString MensajeLogDeFila(const TStringGrid &grid, int m);
 
-// The EDITAR that sends a local row's cells to the master as they stand:
-// the contact's fields, its row and its key (the key does not change).
-// "" for the header row and the last row.
-QString MensajeEditarDeFila(const TStringGrid &grid, int m);
-
 // The outbox seen through the merge's eyes, indexed once.
 class TIndiceBuzon
 {

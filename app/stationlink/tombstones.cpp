@@ -23,8 +23,12 @@ QString SinCortes(const QString &campo, bool tambienTab)
 QString LineaTumba(const TTumbaSincro &t)
 {
     const QChar tab = u'\t';
-    return SinCortes(t.Log, true) + tab + SinCortes(t.Clave, true) + tab + QString::number(t.Momento) + tab +
-           SinCortes(t.Nodo, false);
+    QString r = SinCortes(t.Log, true) + tab + SinCortes(t.Clave, true) + tab + QString::number(t.Momento) +
+                tab + SinCortes(t.Nodo, false);
+    if (!t.Sucesor.isEmpty() || t.Contador != 0 || t.Base != 0 || !t.MsgId.isEmpty() || !t.Columnas.isEmpty())
+        r += tab + SinCortes(t.Sucesor, true) + tab + QString::number(t.Contador) + tab +
+             QString::number(t.Base) + tab + SinCortes(t.MsgId, true) + tab + SinCortes(t.Columnas, true);
+    return r;
 }
 
 bool LeerLineaTumba(const QString &linea, TTumbaSincro *t)
@@ -42,9 +46,37 @@ bool LeerLineaTumba(const QString &linea, TTumbaSincro *t)
     r.Momento = s.mid(b + 1, c - b - 1).trimmed().toLongLong(&ok);
     if (!ok)
         r.Momento = 0;
-    r.Nodo = s.mid(c + 1);
+    const QStringList resto = s.mid(c + 1).split(u'\t');
+    r.Nodo = resto.value(0);
+    r.Sucesor = resto.value(1).trimmed();
+    r.Contador = resto.value(2).trimmed().toLongLong();
+    r.Base = resto.value(3).trimmed().toLongLong();
+    r.MsgId = resto.value(4).trimmed();
+    r.Columnas = resto.value(5).trimmed();
     *t = r;
     return true;
+}
+
+QMap<int, qint64> VersionesColumnas(const QString &texto)
+{
+    QMap<int, qint64> r;
+    for (const QString &par : texto.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype p = par.indexOf(u':');
+        bool okC = false, okV = false;
+        const int c = p < 0 ? 0 : par.left(p).trimmed().toInt(&okC);
+        const qint64 v = p < 0 ? 0 : par.mid(p + 1).trimmed().toLongLong(&okV);
+        if (okC && okV && c > 0)
+            r.insert(c, v);
+    }
+    return r;
+}
+
+QString TextoVersionesColumnas(const QMap<int, qint64> &versiones)
+{
+    QStringList r;
+    for (auto it = versiones.constBegin(); it != versiones.constEnd(); ++it)
+        r << QStringLiteral("%1:%2").arg(it.key()).arg(it.value());
+    return r.join(u',');
 }
 
 QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas)

@@ -2,7 +2,10 @@
 // key an edit changed), so that a merge with another station's copy does
 // not bring them back. One list for every log book of the station, each
 // entry tagged with its log book; one file, logs/sync_tumbas.dat: Log TAB
-// Clave TAB Momento TAB Nodo per line, Windows-1252, CR LF.
+// Clave TAB Momento TAB Nodo per line, Windows-1252, CR LF. A line may go on
+// with five more fields (see TTumbaSincro); a reader that knows only the
+// first four takes them as part of Nodo, which no station compares with
+// another's.
 //
 // Lookups go through a hash index kept beside the list, so a merge over a
 // large log does not scan the list once per contact; the index gives the
@@ -12,6 +15,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 
@@ -21,6 +25,20 @@ struct TTumbaSincro {
     qint64 Momento = 0; // seconds since 1970 of the local clock when it was made
     QString Nodo;       // node id of the station that made it
 
+    // Written only when one of them is set. A tombstone made by an edit
+    // that changed the contact's key: the key the contact got (empty for a
+    // deletion), so a change that names the old key still finds it.
+    QString Sucesor = {};
+    // The edits list: the contact's edit counter as this station knows it
+    // (each applied edit adds one, in the order the master applied them),
+    // the counter before this station's own edits that no master confirmed
+    // yet, the id of the message that carries the latest of them, and the
+    // counter at which each column last changed ("c:v,c:v").
+    qint64 Contador = 0;
+    qint64 Base = 0;
+    QString MsgId = {};
+    QString Columnas = {};
+
     bool operator==(const TTumbaSincro &) const = default;
 };
 
@@ -29,10 +47,18 @@ struct TTumbaSincro {
 // each is written as a blank.
 QString LineaTumba(const TTumbaSincro &t);
 // Reads one line: trimmed of blanks and control characters first (TAB
-// included), then split at its first three TABs; Nodo is all the rest.
+// included), then split at its first three TABs; Nodo is the rest up to a
+// fourth TAB, and the fields after it, when there are, fill Sucesor,
+// Contador, Base, MsgId and Columnas.
 // False when the trimmed line holds fewer than three TABs. A Momento that
 // is not a number reads 0.
 bool LeerLineaTumba(const QString &linea, TTumbaSincro *t);
+
+// The Columnas field of the edits list: column -> the counter at which it
+// last changed, written "c:v" joined by ","; what is no such pair is
+// skipped.
+QMap<int, qint64> VersionesColumnas(const QString &texto);
+QString TextoVersionesColumnas(const QMap<int, qint64> &versiones);
 
 QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas);
 // The entries of a file in that format, for the log book `logFiltro` (any
@@ -57,6 +83,9 @@ class TListaTumbas
     void Quitar(int i);
     // Entry i gets a new moment and node, in its place.
     void Cambiar(int i, qint64 momento, const QString &nodo);
+    // Entry i as it stands, to change its other fields in place (the log
+    // book and the key stay).
+    TTumbaSincro &Entrada(int i) { return lista_[i]; }
     // Every entry made by node `de` is marked as made by node `a`; the
     // number of entries changed.
     int CambiarNodo(const QString &de, const QString &a);

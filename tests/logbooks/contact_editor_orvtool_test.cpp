@@ -89,12 +89,14 @@ TEST_F(EditarContactoOrvtool, SavesTheRowAndPrintsTheEditar)
     EXPECT_EQ(f[kColDiplomas], "EA-001 @ DME+X @ IOTA+");
     EXPECT_EQ(f[kColQslEnv], "Y");
     EXPECT_EQ(f[kColNombre], "Juan");
-    EXPECT_EQ(s.out,
-              QStringList{
-                  "<COMMAND:6>EDITAR <parameters:289><BAND:3>40M <CALL:8>EA2BBB/P <FREQ:5>7.100 <MODE:4>MFSK "
-                  "<SUBMODE:3>FT2 <QSO_DATE:8>20240503 <TIME_ON:4>0816 <RST_SENT:2>59 <RST_RCVD:2>57 "
-                  "<GRIDSQUARE:0> <OPERATOR:0> <EMAIL:0> <COMMENT:8>uno\\ndos <UNDIPLOM:22>EA-001 @ DME+X @ "
-                  "IOTA+ <ESTE:1>2 <CLAVEOLD:28>EA2BBB|20240503|0815|20M|FT8 <EOR> "});
+    EXPECT_EQ(
+        s.out,
+        QStringList{
+            "<COMMAND:6>EDITAR <parameters:300><BAND:3>40M <CALL:8>EA2BBB/P <MODE:4>MFSK <SUBMODE:3>FT2 "
+            "<QSO_DATE:8>20240503 <TIME_ON:4>0816 <FREQ:5>7.100 <COMMENT:8>uno\\ndos <UNDIPLOM:22>EA-001 @ "
+            "DME+X @ IOTA+ <QSL_SENT:1>Y <QSL_RCVD:1>N <EQSL_QSL_SENT:1>N <EQSL_QSL_RCVD:1>N <NAME:4>Juan "
+            "<ESTE:1>2 <CLAVEOLD:28>EA2BBB|20240503|0815|20M|FT8 <EOR> "})
+        << s.out.join('\n').toStdString();
 }
 
 TEST_F(EditarContactoOrvtool, RefusalsLeaveTheFileUntouched)

@@ -55,27 +55,6 @@ TEST(EditorBandas, FrequencyTextGivesThePlansBand)
             << c.frecuencia;
 }
 
-TEST(EditorMensaje, EditarIsByteExact)
-{
-    const QString esperado = QString::fromUtf8(
-        "<COMMAND:6>EDITAR <parameters:316><BAND:3>40M <CALL:6>EA1ABC <FREQ:5>7.100 <MODE:4>MFSK "
-        "<SUBMODE:3>FT2 <QSO_DATE:8>20240503 <TIME_ON:4>0709 <RST_SENT:3>-10 <RST_RCVD:3>+05 "
-        "<GRIDSQUARE:6>IN83AB <OPERATOR:6>EA4XYZ <EMAIL:6>A@B.ES <COMMENT:20>línea uno\\nlínea dos "
-        "<UNDIPLOM:18>EA-001 @ DME+X @ + <ESTE:1>3 <CLAVEOLD:28>EA1ABC|20240503|0709|40M|FT8 <EOR> ");
-    EXPECT_EQ(MensajeEditar(Ejemplo(), 3), esperado);
-
-    // A mode without submode sends MODE alone; empty values keep their
-    // field.
-    TDatosEditor d = Ejemplo();
-    d.Modo = "SSB";
-    d.Comentario.clear();
-    d.Diplomas.clear();
-    const QString m = MensajeEditar(d, 12);
-    EXPECT_TRUE(m.contains("<MODE:3>SSB <QSO_DATE:8>")) << m.toStdString();
-    EXPECT_FALSE(m.contains("SUBMODE"));
-    EXPECT_TRUE(m.contains("<COMMENT:0> <UNDIPLOM:0> <ESTE:2>12 "));
-}
-
 class EditorFila : public ::testing::Test
 {
   protected:

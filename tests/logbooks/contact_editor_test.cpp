@@ -62,13 +62,18 @@ TEST_F(EditorTest, SaveWritesRowFileTombstoneAndEditar)
     EXPECT_TRUE(host.enlace.HayTumba(claveVieja));
     EXPECT_FALSE(host.enlace.HayTumba(ClaveQSO(host.grid, 2)));
 
-    TDatosEditor d = DatosEditorDeFila(host.grid, 2);
-    d.ClaveOriginal = claveVieja;
+    // The EDITAR carries the contact's key fields and the columns the save
+    // changed, the QSL mark and the name among them.
     ASSERT_EQ(host.cola.size(), 1);
-    EXPECT_EQ(host.cola[0], MensajeEditar(d, 2));
-    EXPECT_TRUE(host.cola[0].contains("<BAND:3>40M <CALL:8>EA2BBB/P <FREQ:5>7.100 <MODE:3>FT8 "));
-    EXPECT_TRUE(host.cola[0].contains("<COMMENT:8>uno\\ndos <UNDIPLOM:22>EA-001 @ DME+X @ IOTA+ <ESTE:1>2 "
-                                      "<CLAVEOLD:28>EA2BBB|20240503|0815|20M|FT8 <EOR>"));
+    EXPECT_TRUE(host.cola[0].startsWith("<COMMAND:6>EDITAR <parameters:"));
+    EXPECT_TRUE(host.cola[0].contains("<BAND:3>40M <CALL:8>EA2BBB/P <MODE:3>FT8 <QSO_DATE:8>20240503 "
+                                      "<TIME_ON:4>0816 <FREQ:5>7.100 "))
+        << host.cola[0].toStdString();
+    EXPECT_TRUE(
+        host.cola[0].contains("<COMMENT:8>uno\\ndos <UNDIPLOM:22>EA-001 @ DME+X @ IOTA+ <QSL_SENT:1>Y "
+                              "<NAME:4>Juan <ESTE:1>2 <CLAVEOLD:28>EA2BBB|20240503|0815|20M|FT8 <EOR>"))
+        << host.cola[0].toStdString();
+    EXPECT_FALSE(host.cola[0].contains("<RST_SENT:")) << "a column the save left alone";
 
     EXPECT_EQ(host.llamadas, QStringList({"tumbas 2", "verde", "boton", "confirmados", "estadisticas",
                                           "contacto actual 2 EA2BBB/P 40M"}));

@@ -62,10 +62,10 @@ class FakeEditorHost : public TAnfitrionEditor, public TAnfitrionEnlace
         estadoAlEncolar = EstadoEditor();
         cola << texto;
     }
-    void SincroAnotarEdicion(const QString &claveVieja, int fila) override
+    void SincroAnotarEdicion(const QString &claveVieja, int fila, const QList<int> &columnas) override
     {
         llamadas << QStringLiteral("tumbas %1").arg(fila);
-        enlace.SincroAnotarEdicion(claveVieja, fila);
+        enlace.SincroAnotarEdicion(claveVieja, fila, false, columnas);
     }
     void damedatos(const QString &i, const QString &b) override { llamadas << "damedatos " + i + " " + b; }
     void compruebapartereves(const QString &i) override { llamadas << "partereves " + i; }

@@ -23,7 +23,10 @@ struct ServiciosEditor : ServiciosPanel {
     {
         TServiciosPrograma::EditarContacto(d, fila);
     }
-    void SincroAnotarEdicion(const QString &clave, int fila) override { ediciones.append({clave, fila}); }
+    void SincroAnotarEdicion(const QString &clave, int fila, const QList<int> &) override
+    {
+        ediciones.append({clave, fila});
+    }
     void DameDatosRemotos(int fila, const QString &id) override { remotos.append({fila, id}); }
 };
 

@@ -395,12 +395,14 @@ TEST_F(Comandos, EveryFieldIsTakenByItsLengthAndMustBeOneATypedContactCouldHave)
         // An edit carrying the field changes nothing when it is refused.
         fila = fila % 5 + 1;
         const GridRow antes = host.grid.RowCells(fila);
-        TCamposMensaje edicion = con(k.etiqueta, k.valor);
-        edicion.removeIf([](const auto &p) { return p.first == QLatin1String("CALL"); });
+        TCamposMensaje campos = con(k.etiqueta, k.valor);
+        campos.removeIf([](const auto &p) { return p.first == QLatin1String("CALL"); });
         if (QLatin1String(k.etiqueta) == QLatin1String("CALL"))
             continue;
-        edicion << TCamposMensaje{{"ESTE", QString::number(fila)}, {"CLAVEOLD", ClaveQSO(host.grid, fila)}};
         for (const bool remoto : {true, false}) {
+            TCamposMensaje edicion = campos;
+            edicion << TCamposMensaje{{"ESTE", QString::number(fila)},
+                                      {"CLAVEOLD", ClaveQSO(host.grid, fila)}};
             EXPECT_EQ(aplicador.ProcesarQSODesdeCadenaTCP_External(Crudo("EDITAR", edicion), nullptr, remoto),
                       k.entra ? TResultadoAplicar::Aplicado : TResultadoAplicar::Rechazado);
             if (!k.entra) {
@@ -476,7 +478,7 @@ TEST_F(Comandos, AnotherProgramsEditsAndDeletionsGoToTheOtherStationsByTheContac
          QStringList{"<RST_RCVD:2>55", "<COMMENT:5>NUEVO", "<FREQ:5>14200", "<ESTE:1>2",
                      QStringLiteral("<CLAVEOLD:%1>%2").arg(clave2.size()).arg(clave2)})
         EXPECT_TRUE(editar.contains(campo)) << campo.toStdString();
-    EXPECT_TRUE(editar.contains("<CALL:4>EA2B <BAND:3>20M <MODE:3>SSB <QSO_DATE:8>20240101 <TIME_ON:4>1201"))
+    EXPECT_TRUE(editar.contains("<BAND:3>20M <CALL:4>EA2B <MODE:3>SSB <QSO_DATE:8>20240101 <TIME_ON:4>1201"))
         << "the contact's own fields, as the contact editor sends them";
     EXPECT_FALSE(editar.contains("<EMAIL:"));
     EXPECT_TRUE(
@@ -622,18 +624,29 @@ TEST_F(Comandos, EditsThatCrossFollowTheMastersOrder)
     EXPECT_EQ(Tcp(Eliminar("0", clave3)), TResultadoAplicar::Aplicado);
     EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA4D", "EA5E"}));
 
-    // A slave's edit that names a contact the master has renamed since is
-    // refused there: it carries the whole contact and would undo the rename.
+    // A slave's edit that names a contact the master has renamed since
+    // reaches the renamed contact, and the rename stands: the call it
+    // carries is the one it had before; the master passes on what it
+    // applied, under the contact's key here.
     anfitrion.esclavo = false;
     anfitrion.master = true;
     const QString clave4 = ClaveQSO(g, 3);
     anfitrion.claves[3] = QString(clave4).replace("EA4D", "EA4X");
     aplicador.ProcesarQSODesdeCadenaTCP_External(editar(clave4, {{"CALL", "EA4X"}}), nullptr, false);
-    Tcp(editar(clave4, {{"COMMENT", "de un esclavo"}}));
-    EXPECT_EQ(g.Cells(kColComentarios, 3), "");
+    const QString claveX = ClaveQSO(g, 3);
+    EXPECT_EQ(Tcp(editar(clave4, {{"CALL", "EA4D"}, {"COMMENT", "de un esclavo"}, {"EDICION", "1"}})),
+              TResultadoAplicar::Aplicado);
+    EXPECT_EQ(g.Cells(kColComentarios, 3), "DE UN ESCLAVO");
+    EXPECT_EQ(g.Cells(kColDistintivo, 3), "EA4X");
+    const QString reenvio = aplicador.TextoReenvio();
+    EXPECT_TRUE(reenvio.contains(QStringLiteral("<CLAVEOLD:%1>%2").arg(claveX.size()).arg(claveX)) &&
+                reenvio.contains("<COMMENT:13>DE UN ESCLAVO") && reenvio.contains("<EDICION:1>2"))
+        << reenvio.toStdString();
+    // An edit that names no contact is refused, and so passed on to nobody.
+    EXPECT_EQ(Tcp(editar("EA0NO|20240101|1200|20M|SSB", {{"COMMENT", "nada"}})),
+              TResultadoAplicar::Rechazado);
     // Its deletion was made before the rename reached it: it deletes the
     // renamed contact, and goes on to the other slaves under its key now.
-    const QString claveX = ClaveQSO(g, 3);
     const QString id(32, 'B');
     EXPECT_EQ(Tcp(InsertarMsgId(Eliminar("0", clave4), id)), TResultadoAplicar::Aplicado);
     EXPECT_EQ(Llamadas(), (QStringList{"EA1A", "EA2B", "EA5E"}));

@@ -410,6 +410,111 @@ TEST_F(Fusion, AnEditIsConfirmedByTheAcknowledgementOfTheMessageThatCarriedIt)
         << "its moment is kept for the merges of a later master";
 }
 
+// Edits made apart, settled by the contacts' edit counters (the order the
+// master applied them) and the columns each side changed: an edit made
+// after the other side's was seen wins whatever the clocks say, only edits
+// neither side saw go by the clocks, edits of different columns both stand,
+// an edit of a contact the master renamed ends on the renamed contact, and
+// a deletion of a contact the master renamed deletes the renamed one.
+TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
+{
+    // A list line: key, moment, node, then counter, base and columns.
+    auto Linea = [](const QString &clave, qint64 momento, const QString &nodo, qint64 contador, qint64 base,
+                    const QString &columnas) {
+        return (QStringLiteral("COMUN\t%1\t%2\t%3\t\t%4\t%5\t\t%6\r\n")
+                    .arg(clave)
+                    .arg(momento)
+                    .arg(nodo)
+                    .arg(contador)
+                    .arg(base)
+                    .arg(columnas))
+            .toLatin1();
+    };
+    const QString viejo = Clave(QStringLiteral("EA4OLD")), nuevo = Clave(QStringLiteral("EA4NEW"));
+    const struct {
+        const char *nombre;
+        const char *callLocal; // "" : no local row (deleted here)
+        const char *notaLocal, *rstLocal;
+        qint64 contadorAqui, baseAqui, momentoAqui;
+        const char *columnasAqui;
+        const char *callMaestro, *notaMaestro, *rstMaestro;
+        qint64 contadorMaestro, momentoMaestro;
+        const char *columnasMaestro;
+        bool renombrado; // the master's tombstone: EA4OLD renamed to EA4NEW
+        const char *final;
+        const char *enviado; // a field the queued message must hold ("" none)
+    } casos[] = {
+        {"made after the master's was seen, the local clock behind", "EA4OLD", "L", "59", 3, 2, 1000, "27:3",
+         "EA4OLD", "M", "59", 2, 5000, "27:2", false, "EA4OLD:L:59", "<COMMENT:1>L "},
+        {"the master's made after this one was seen, the local clock an hour fast", "EA4OLD", "L", "59", 1, 0,
+         9000, "27:1", "EA4OLD", "M", "59", 2, 2000, "27:2", false, "EA4OLD:M:59", ""},
+        {"neither saw the other: the later by the clocks", "EA4OLD", "L", "59", 1, 0, 3000, "27:1", "EA4OLD",
+         "M", "59", 1, 2000, "27:1", false, "EA4OLD:L:59", "<COMMENT:1>L "},
+        {"different columns: both stand", "EA4OLD", "L", "59", 1, 0, 1000, "27:1", "EA4OLD", "", "55", 1,
+         9000, "7:1", false, "EA4OLD:L:55", "<COMMENT:1>L "},
+        {"edited here while the master renamed it", "EA4OLD", "L", "59", 1, 0, 1000, "27:1", "EA4NEW", "",
+         "59", 1, 9000, "1:1", true, "EA4NEW:L:59", "<CLAVEOLD:28>EA4NEW|"},
+        {"deleted here while the master renamed it", "", "", "", 0, 0, 0, "", "EA4NEW", "", "59", 1, 9000,
+         "1:1", true, "", "<ELIMINA:1>0 <CLAVEOLD:28>EA4NEW|"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char *f : {"sync_cola.dat", "logs/sync_ediciones.dat", "logs/sync_ediciones_remoto.dat",
+                              "logs/sync_tumbas.dat", "logs/sync_tumbas_remoto.dat"})
+            QFile::remove(Archivo(QString::fromLatin1(f)));
+        Reiniciar();
+        const QString nodo = enlace->FSincroNodo;
+        QList<Fila> locales;
+        if (*c.callLocal) {
+            Fila l{QString::fromLatin1(c.callLocal)};
+            l.nota = QString::fromLatin1(c.notaLocal);
+            l.rstR = QString::fromLatin1(c.rstLocal);
+            locales << l;
+            ASSERT_TRUE(orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_ediciones.dat")),
+                                          Linea(viejo, c.momentoAqui, nodo, c.contadorAqui, c.baseAqui,
+                                                QString::fromLatin1(c.columnasAqui))));
+        } else {
+            ASSERT_TRUE(orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_tumbas.dat")),
+                                          ("COMUN\t" + viejo + "\t1000\t" + nodo + "\r\n").toLatin1()));
+        }
+        Reiniciar();
+        anfitrion.claves[1] = Clave(QString::fromLatin1(c.callLocal));
+        Fila m{QString::fromLatin1(c.callMaestro)};
+        m.nota = QString::fromLatin1(c.notaMaestro);
+        m.rstR = QString::fromLatin1(c.rstMaestro);
+        const QString mk = Clave(m.call);
+        const QString edicionesMaestro = Archivo(QStringLiteral("logs/sync_ediciones_remoto.dat"));
+        ASSERT_TRUE(orvtest::WriteAll(edicionesMaestro,
+                                      Linea(mk, c.momentoMaestro, QStringLiteral("NMAESTRO"),
+                                            c.contadorMaestro, 0, QString::fromLatin1(c.columnasMaestro))));
+        const QString tumbasMaestro = Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"));
+        ASSERT_TRUE(orvtest::WriteAll(
+            tumbasMaestro,
+            c.renombrado
+                ? ("COMUN\t" + viejo + "\t900\tNMAESTRO\t" + nuevo + "\t1\t0\t\t").toLatin1() + "\r\n"
+                : QByteArray()));
+        TStringGrid g = Log(locales);
+        const TResultadoFusion r = SincroFusionar(
+            *enlace, g, Maestro(Log({m})), tumbasMaestro, QStringLiteral("COMUN"), [] {}, QString(),
+            edicionesMaestro);
+        ASSERT_TRUE(r.fusionado) << r.error.toStdString();
+        QStringList filas;
+        for (int i = 1; i < g.RowCount() - 1; ++i)
+            filas << g.Cells(kColDistintivo, i) + u':' + g.Cells(kColComentarios, i) + u':' +
+                         g.Cells(kColRstR, i);
+        EXPECT_EQ(filas.join(u','), QString::fromLatin1(c.final));
+        if (*c.enviado) {
+            ASSERT_EQ(enlace->Cola().size(), 1);
+            EXPECT_TRUE(
+                enlace->Cola().front().Texto.contains(QString::fromLatin1(c.enviado), Qt::CaseInsensitive))
+                << enlace->Cola().front().Texto.toStdString();
+            EXPECT_TRUE(r.otraSincro);
+        } else {
+            EXPECT_TRUE(enlace->Cola().isEmpty());
+        }
+    }
+}
+
 TEST_F(Fusion, AContactLoggedAgainWinsOverATombstoneThatDidNotSeeIt)
 {
     const Fila x{QStringLiteral("EA3XYZ")};

@@ -87,18 +87,25 @@ TEST_F(Tumbas, ATombstoneMadeElsewhereIsNotOwn)
 
 TEST_F(Tumbas, UnreadableLinesAreSkipped)
 {
-    ASSERT_TRUE(orvtest::WriteAll(enlace->RutaTumbas(), "Campo\tA|1\t10\tN1\r\n"
-                                                        "Campo\tB|1\t10\t\r\n" // empty node: trimmed away
-                                                        "\tC|1\t10\tN1\r\n"    // empty log: trimmed away
-                                                        "Campo\tD|1\r\n"       // too few fields
-                                                        "garbage\r\n"
-                                                        "  Campo\tE|1\tmucho\tN2\tcon\ttabs  \r\n"));
+    ASSERT_TRUE(orvtest::WriteAll(enlace->RutaTumbas(),
+                                  "Campo\tA|1\t10\tN1\r\n"
+                                  "Campo\tB|1\t10\t\r\n" // empty node: trimmed away
+                                  "\tC|1\t10\tN1\r\n"    // empty log: trimmed away
+                                  "Campo\tD|1\r\n"       // too few fields
+                                  "garbage\r\n"
+                                  "  Campo\tE|1\tmucho\tN2\tF|1\t3\t1\tID\t27:3  \r\n"));
     Reiniciar();
     const QList<TTumbaSincro> l = enlace->Tumbas().Entradas();
     ASSERT_EQ(l.size(), 2);
     EXPECT_EQ(l[0], (TTumbaSincro{QStringLiteral("Campo"), QStringLiteral("A|1"), 10, QStringLiteral("N1")}));
-    EXPECT_EQ(l[1], (TTumbaSincro{QStringLiteral("Campo"), QStringLiteral("E|1"), 0,
-                                  QStringLiteral("N2\tcon\ttabs")}));
+    // The fields after the node: the key a rename gave the contact, the
+    // edit counter, its base, the message id and the columns' counters.
+    TTumbaSincro e{
+        QStringLiteral("Campo"), QStringLiteral("E|1"), 0, QStringLiteral("N2"), QStringLiteral("F|1"), 3, 1,
+        QStringLiteral("ID"),    QStringLiteral("27:3")};
+    EXPECT_EQ(l[1], e);
+    EXPECT_EQ(LineaTumba(e), QStringLiteral("Campo\tE|1\t0\tN2\tF|1\t3\t1\tID\t27:3"));
+    EXPECT_EQ(LineaTumba(l[0]), QStringLiteral("Campo\tA|1\t10\tN1")) << "no more fields than it needs";
     // A key that holds a line break or a TAB cannot break the file.
     Abrir(QStringLiteral("Campo"));
     enlace->AnotarTumba(QStringLiteral("X|1\r\nCampo\tY|1\t1\tN"));
@@ -268,4 +275,32 @@ TEST_F(Tumbas, AListWhoseWriteFailedIsWrittenAgainByTheTimer)
         EXPECT_TRUE(enlace->ListasEnDisco());
         EXPECT_TRUE(Leer(QString::fromLatin1(l.archivo)).contains(kClave.toLatin1()));
     }
+}
+
+// A master's clock more than a minute away from this station's is said
+// once in the status line and Orv_sync.log, and again only after the
+// clocks agreed in between; a PONG without HORA (an older master) says
+// nothing.
+TEST_F(Tumbas, AClockAMinuteOffTheMastersIsSaidOnce)
+{
+    const qint64 ahora = reloj.utc.toSecsSinceEpoch();
+    auto Pong = [&](qint64 hora) { return MensajePong("NM", "0-0", "COMUN", "", hora); };
+    EXPECT_TRUE(Pong(ahora).endsWith(QStringLiteral(" <HORA:10>%1<EOR>").arg(ahora)));
+    EXPECT_FALSE(Pong(-1).contains("HORA"));
+    enlace->CompararReloj(Pong(-1));
+    enlace->CompararReloj(Pong(ahora - 60));
+    EXPECT_TRUE(anfitrion.paneles.value(4).isEmpty());
+    enlace->CompararReloj(Pong(ahora - 3600));
+    EXPECT_EQ(anfitrion.paneles.value(4),
+              QString::fromUtf8(
+                  "El reloj de esta estación va 3600 s adelantado respecto al del maestro: ajústalo"));
+    anfitrion.paneles.clear();
+    enlace->CompararReloj(Pong(ahora - 3600));
+    EXPECT_TRUE(anfitrion.paneles.isEmpty()) << "once";
+    enlace->CompararReloj(Pong(ahora));
+    enlace->CompararReloj(Pong(ahora + 90));
+    EXPECT_TRUE(anfitrion.paneles.value(4).contains("90 s atrasado"));
+    EXPECT_EQ(QString::fromUtf8(Leer(QStringLiteral("Orv_sync.log")))
+                  .count(QStringLiteral("respecto al del maestro")),
+              2);
 }

@@ -48,7 +48,7 @@ class TAnfitrionHerramienta : public TAnfitrionEditor
     bool SincronizarMarcado() override { return true; }
     bool ProcesandoRemoto() override { return false; }
     void SincroEncolar(const QString &texto) override { cola << texto; }
-    void SincroAnotarEdicion(const QString &, int) override {}
+    void SincroAnotarEdicion(const QString &, int, const QList<int> &) override {}
     void damedatos(const QString &, const QString &) override {}
     void compruebapartereves(const QString &) override {}
     void VaciarListaIndicativos() override {}
