@@ -16,37 +16,9 @@
 namespace
 {
 
+using nodetest::AlMismoTiempo;
+using nodetest::Cambio;
 using nodetest::Estacion;
-
-QString Cambio(const QString &call, const QString &campo, const QString &valor)
-{
-    return nodetest::MensajeEditar(call, {{campo, valor}});
-}
-
-// Each of `en` gets its text while all of them are stopped; then they run
-// again together.
-void AlMismoTiempo(const QList<QPair<Estacion *, QString>> &en)
-{
-    std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (const auto &e : en) {
-        auto t = std::make_unique<QTcpSocket>();
-        t->connectToHost(e.first->ip, 52001);
-        ASSERT_TRUE(t->waitForConnected(3000));
-        sockets.push_back(std::move(t));
-    }
-    QThread::msleep(200);
-    for (const auto &e : en)
-        ::kill(pid_t(e.first->p.processId()), SIGSTOP);
-    for (size_t i = 0; i < sockets.size(); ++i) {
-        sockets[i]->write(TextoACable(en[int(i)].second));
-        sockets[i]->flush();
-        sockets[i]->waitForBytesWritten(3000);
-    }
-    QThread::msleep(300);
-    for (const auto &e : en)
-        ::kill(pid_t(e.first->p.processId()), SIGCONT);
-    QThread::msleep(300);
-}
 
 class EdicionesCruzadas : public ::testing::Test
 {

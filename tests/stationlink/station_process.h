@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace nodetest
 {
@@ -194,6 +196,37 @@ inline QString MensajeEditar(const QString &call, TCamposMensaje campos)
     campos << qMakePair(QStringLiteral("ESTE"), QStringLiteral("0"))
            << qMakePair(QStringLiteral("CLAVEOLD"), ClaveContacto(call));
     return MensajeComandoLog("EDITAR", campos);
+}
+
+// Another program's edit of one field of the contact of `call`.
+inline QString Cambio(const QString &call, const QString &campo, const QString &valor)
+{
+    return MensajeEditar(call, {{campo, valor}});
+}
+
+// Each of `en` gets its text on its API port while all of them are
+// stopped; then they run again together, so each applies its own first.
+inline void AlMismoTiempo(const QList<QPair<Estacion *, QString>> &en)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const auto &e : en) {
+        auto t = std::make_unique<QTcpSocket>();
+        t->connectToHost(e.first->ip, 52001);
+        ASSERT_TRUE(t->waitForConnected(3000));
+        sockets.push_back(std::move(t));
+    }
+    QThread::msleep(200);
+    for (const auto &e : en)
+        ::kill(pid_t(e.first->p.processId()), SIGSTOP);
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        sockets[i]->write(TextoACable(en[int(i)].second));
+        sockets[i]->flush();
+        sockets[i]->waitForBytesWritten(3000);
+    }
+    QThread::msleep(300);
+    for (const auto &e : en)
+        ::kill(pid_t(e.first->p.processId()), SIGCONT);
+    QThread::msleep(300);
 }
 
 // Every station holds the contact of `call` exactly `veces` times, and when
