@@ -162,6 +162,8 @@ TInicioTX TCadenaTX::Iniciar(const QDateTime &ahora)
         registro(QStringLiteral(
             "TX inmediato: queda menos tiempo que el mensaje; se cortara al final de la ranura"));
     ultimoSlot_ = RanuraTX(ahora, periodoMs);
+    desfaseMs_ = orv::NowUtc().msecsTo(ahora);
+    tonosMs_ = tune_ ? 0 : std::max<qint64>(0, qint64(buf_.size()) - kSilencioTX) * 1000 / 12000;
     // The watchdog: whatever else happens, the transmitter is released one
     // second after the slot end.
     vigilante_.Programar(ahora.msecsTo(finRanura_) + kGraciaVigilanteMs, [this] {
@@ -249,6 +251,13 @@ void TCadenaTX::Cerrar(bool forzado, bool avisar)
         salida_->Cerrar();
         salida_.reset();
     }
+    // A message's CAT release is followed to its confirmation: one that
+    // comes too late has run into the other station's period.
+    sueltaPedida_ = {};
+    if (eraTX && !eraTune && ptt_.Activo() && ptt_.Config().modo == pttCat) {
+        sueltaPedida_ = orv::NowUtc().addMSecs(desfaseMs_);
+        finSuelta_ = finRanura_;
+    }
     if (ptt_.Activo())
         Soltar();
     fase_ = TFaseTX::libre;
@@ -292,6 +301,23 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
         if (!ptt_.Activo())
             return;
         AvisarPTT(true, ptt_.Descripcion());
+        if (fase_ == TFaseTX::transmitiendo && !enAire_ && tonosMs_ > 0 &&
+            ptt_.RetrasoLlaveMs() - kSilencioTX * 1000 / 12000 > tonosMs_ / 4) {
+            const QString s = QString::number(ptt_.RetrasoLlaveMs() / 1000.0, 'f', 1);
+            Lento(QStringLiteral("Equipo demasiado lento para la ranura: confirmó la transmisión %1 s "
+                                 "después de empezar el audio y el mensaje no se puede leer; TX "
+                                 "automático detenido")
+                      .arg(s),
+                  QStringLiteral("TX perdido: el equipo confirmó la transmisión %1 s tarde (%2); TX "
+                                 "automático detenido")
+                      .arg(s, mensaje));
+            // Never on the air as a message: what the output kept goes.
+            if (salida_)
+                salida_->Descartar();
+            Cerrar(false, true);
+            estado(errorTX_);
+            return;
+        }
         if (fase_ == TFaseTX::transmitiendo && !enAire_) {
             enAire_ = true;
             AnunciarEnAire();
@@ -315,9 +341,26 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
     case TPTT::TAvisoPTT::sueltaConfirmada:
         AvisarPTT(false, QStringLiteral("CAT"));
         if (sueltaAvisada_) {
+            // Told unconfirmed already, automatic TX off: not told again
+            // as late.
             sueltaAvisada_ = false;
+            sueltaPedida_ = {};
             registro(QStringLiteral("PTT CAT: el transceptor confirmó la recepción"));
             estado(QStringLiteral("PTT liberado: el transceptor confirmó la recepción"));
+        }
+        if (sueltaPedida_.isValid()) {
+            const qint64 dentro = finSuelta_.msecsTo(sueltaPedida_.addMSecs(ptt_.RetrasoSueltaMs()));
+            sueltaPedida_ = {};
+            if (dentro > kSueltaTardeMs) {
+                const QString s = QString::number(dentro / 1000.0, 'f', 1);
+                Lento(QStringLiteral("Equipo demasiado lento para la ranura: dejó de transmitir %1 s dentro "
+                                     "del periodo de la otra estación; TX automático detenido")
+                          .arg(s),
+                      QStringLiteral("PTT CAT: liberación confirmada %1 s dentro del periodo de la otra "
+                                     "estación; TX automático detenido")
+                          .arg(s));
+                estado(errorTX_);
+            }
         }
         return;
     case TPTT::TAvisoPTT::sueltaSinConfirmar:
@@ -332,6 +375,15 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
         return;
     }
     }
+}
+
+void TCadenaTX::Lento(const QString &texto, const QString &linea)
+{
+    errorTX_ = texto;
+    if (ev_.registro)
+        ev_.registro(linea);
+    if (ev_.lento)
+        ev_.lento(texto);
 }
 
 int TCadenaTX::Tick(const QDateTime &ahora)

@@ -64,7 +64,18 @@ class TCadenaTX
         // past the time-out): the transmission is being stopped and the
         // window turns automatic TX off, as for a keying that fails at once.
         std::function<void()> falloPTT;
+        // The radio is too slow for the slot (TooSlow below): `texto` says
+        // how; the window shows it and turns automatic TX off.
+        std::function<void(const QString &texto)> lento;
     };
+
+    // A CAT radio too slow for the slot: a keying confirmed when more than
+    // a quarter of the message's tones had been played (the message cannot
+    // be read: the transmission is stopped at once, never on the air), or a
+    // release confirmed more than kSueltaTardeMs past the slot end (it ran
+    // into the other station's period). Either is said in the window and
+    // the status log, and automatic transmission stops.
+    static constexpr int kSueltaTardeMs = 1500;
 
     explicit TCadenaTX(TEventos eventos);
     ~TCadenaTX();
@@ -138,6 +149,8 @@ class TCadenaTX
 
   private:
     void Atender(const TPTT::TEventoPTT &e);
+    // Says that the radio is too slow for the slot.
+    void Lento(const QString &texto, const QString &linea);
     void Cerrar(bool forzado, bool avisar);
     // Releases the PTT and tells how it had been keyed.
     void Soltar();
@@ -169,4 +182,11 @@ class TCadenaTX
     bool onAvisado_ = false;
     QString errorTX_;
     QString destino_;
+    // The window's clock against the program's (ms), the running message's
+    // tones (ms, 0 for TUNE), and for the last CAT release of a message
+    // when it was asked for on the window's clock and the end of the slot
+    // it closed (invalid when none is followed).
+    qint64 desfaseMs_ = 0;
+    qint64 tonosMs_ = 0;
+    QDateTime sueltaPedida_, finSuelta_;
 };

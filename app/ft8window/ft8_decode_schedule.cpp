@@ -362,6 +362,7 @@ void TForm59::Timer1Timer()
     SeguirSintonia();
     VigilarBandaTX();
     ActualizarIntentos();
+    SeguirListaQuieta();
     TimerQSO();
 }
 

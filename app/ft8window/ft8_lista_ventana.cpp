@@ -6,6 +6,7 @@
 #include "ft8window/ft8_lista_dibujo.h"
 #include "ft8window/ft8_widgets.h"
 #include "ft8window/ft8_window.h"
+#include "platform/clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -485,7 +486,7 @@ void TForm59::ProcesarPasada(const QString &Texto, const QDateTime &InicioUTC, d
         FSuppressSelect = true;
         // Under the pointer the rows stay put, so a double click lands on
         // the station aimed at.
-        if (FPunteroEnLista)
+        if (ListaQuieta())
             FListaPorBajar = true;
         else
             BajarListaAlFinal();
@@ -495,6 +496,17 @@ void TForm59::ProcesarPasada(const QString &Texto, const QDateTime &InicioUTC, d
             FItemSeleccionado = -1;
     }
     AjustarColumnasLista();
+}
+
+bool TForm59::ListaQuieta() const
+{
+    return FPunteroEnLista && uint32_t(orv::TickMs() - FPunteroMovidoTick) < kListaQuietaMs;
+}
+
+void TForm59::SeguirListaQuieta()
+{
+    if (FListaPorBajar && !ListaQuieta())
+        BajarListaAlFinal();
 }
 
 void TForm59::BajarListaAlFinal()

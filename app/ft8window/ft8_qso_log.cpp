@@ -274,7 +274,11 @@ void TForm59::TimerQSO()
     CompletarSin73();
     if (FPreguntaPendiente && FEstadoTX != txEsperando && isVisible()) {
         FPreguntaPendiente = false;
-        QSOCompletado();
+        // Asked from the event loop, not from inside this timer: while the
+        // question is up the slot clock, the CAT watch and the QSO timers
+        // go on (a timer whose own handler is still running does not fire).
+        QMetaObject::invokeMethod(
+            this, [this] { QSOCompletado(); }, Qt::QueuedConnection);
     }
     // A QSO refused only because it came within 1.5 s of another add is
     // tried once more after that.

@@ -329,8 +329,11 @@ void TForm59::ProcesarRespuesta(const QString &emisor0, const QString &mensaje, 
 {
     // While our RR73 waits automatic transmission is off, yet the DX's
     // answer to it still counts: its 73 ends the wait and the QSO then, and
-    // an R plus report brings the single resend.
-    if (!FAutoTX && !FRR73Pendiente)
+    // an R plus report brings the single resend. So do the replies of a
+    // QSO whose automatic transmission a rig too slow for the slot stopped,
+    // though they arm nothing.
+    const bool seguir = !FSeguirDX.isEmpty() && FSeguirDX == Clave(EditDX->text());
+    if (!FAutoTX && !FRR73Pendiente && !seguir)
         return;
     if (AmbosIndicativosCB()) {
         SecuenciarCB(emisor0, mensaje);
@@ -379,7 +382,7 @@ void TForm59::ProcesarRespuesta(const QString &emisor0, const QString &mensaje, 
                 FinalizarQSO(false);
             }
         } else if (rplus) {
-            if (FEnviados[size_t(rr73)] && FReintentosRR73 < 1) {
+            if (FEnviados[size_t(rr73)] && FReintentosRR73 < 1 && !seguir) {
                 ++FReintentosRR73;
                 FRR73Pendiente = false;
                 ActivarMensaje(rr73, false);
@@ -494,8 +497,16 @@ void TForm59::ReglasFinTX(bool forzado)
     ++FSinRespuesta;
     ActualizarIntentos();
     const bool cb = AmbosIndicativosCB();
+    // What went out, which the DX's answer decoded while it was on the air
+    // may have moved the active slot past: the next message then goes in
+    // our next slot (a late RR73 during our repeated report: our 73 still
+    // goes out), and only our own 73 on the air ends the QSO.
+    const int enviado = FSlotTX >= 0 ? FSlotTX : FMensajeActivo;
+    const bool adelantado = enviado != FMensajeActivo;
     if (FAutoTX) {
-        if (!cb && FMensajeActivo == MensajeRR73()) {
+        if (adelantado) {
+            ProgramarTX();
+        } else if (!cb && FMensajeActivo == MensajeRR73()) {
             FAutoTX = false;
             MarcarEnableTX(false);
             FRR73Pendiente = true;
@@ -511,7 +522,8 @@ void TForm59::ReglasFinTX(bool forzado)
     // Our 73 on the air ends the QSO whatever became of its audio (played
     // out, stopped, or cut at the slot end on a loaded machine): the
     // reports were exchanged before it.
-    if (FMensajeActivo == Mensaje73() && (FTXCompleto || forzado || FEnviados[size_t(Mensaje73())])) {
+    if (!adelantado && FMensajeActivo == Mensaje73() &&
+        (FTXCompleto || forzado || FEnviados[size_t(Mensaje73())])) {
         FQSOCompletadoDX = Clave(EditDX->text());
         if (!FQSOCompletadoDX.isEmpty())
             FPreguntaPendiente = true;

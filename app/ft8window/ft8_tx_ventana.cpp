@@ -55,11 +55,11 @@ void TForm59::ConectarControlesTX()
         if (FEstadoTX == txTransmitiendo)
             AnotarEnAire();
     };
-    ev.sueltaSinConfirmar = [this](const QString &motivo, bool abandonada) {
-        // The radio may still be transmitting: said whole in the pane too
-        // (the status label may be too narrow for it), and nothing more
-        // goes out by itself until the operator has looked.
-        AnadirLineaQSO(TextoSueltaSinConfirmar(motivo, abandonada));
+    // The radio may still be transmitting, or is too slow for the slot: said
+    // whole in the pane too (the status label may be too narrow for it), and
+    // nothing more goes out by itself until the operator has looked.
+    auto pararAutomatico = [this](const QString &texto) {
+        AnadirLineaQSO(texto);
         FAutoTX = false;
         MarcarEnableTX(false);
         if (FEstadoTX == txEsperando) {
@@ -67,6 +67,13 @@ void TForm59::ConectarControlesTX()
             FCadenaTX->Desarmar();
             ActualizarEstadoTX();
         }
+    };
+    ev.sueltaSinConfirmar = [pararAutomatico](const QString &motivo, bool abandonada) {
+        pararAutomatico(TextoSueltaSinConfirmar(motivo, abandonada));
+    };
+    ev.lento = [this, pararAutomatico](const QString &texto) {
+        FSeguirDX = EditDX->text().trimmed().toUpper();
+        pararAutomatico(texto);
     };
     FCadenaTX = std::make_unique<TCadenaTX>(std::move(ev));
 
@@ -124,6 +131,7 @@ bool TForm59::CodificarMensajeTX()
     FTXBuf = std::move(r.buf);
     FProtocoloTXBuf = p.ft8 ? 1 : 0;
     FAudioTXBuf = p.frecuencia;
+    FSlotTX = p.slot;
     FTextoTX = p.mensaje.trimmed();
     return true;
 }
@@ -238,7 +246,9 @@ void TForm59::AnotarEnAire()
         AnadirLineaQSO(QStringLiteral("TX < TUNE"), QString(), QColor(), FInicioRanura);
         return;
     }
-    FEnviados[size_t(FMensajeActivo)] = true;
+    // The slot on the air is marked sent, not the one the DX's answer may
+    // have made active while the keying was being confirmed.
+    FEnviados[size_t(FSlotTX >= 0 ? FSlotTX : FMensajeActivo)] = true;
     QString fuera;
     qint64 dial = 0;
     FFrecuenciaUltimaTX = 0;

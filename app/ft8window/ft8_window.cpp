@@ -115,8 +115,16 @@ bool TForm59::eventFilter(QObject *obj, QEvent *event)
         }
         break;
     case QEvent::Enter:
-        if (ListView1 && obj == ListView1->viewport())
+        if (ListView1 && obj == ListView1->viewport()) {
             FPunteroEnLista = true;
+            FPunteroMovidoTick = orv::TickMs();
+        }
+        break;
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::MouseButtonPress:
+        if (ListView1 && obj == ListView1->viewport())
+            FPunteroMovidoTick = orv::TickMs();
         break;
     case QEvent::Leave:
         if (ListView1 && obj == ListView1->viewport()) {

@@ -550,8 +550,16 @@ class TForm59 : public QWidget
     // A transmission was stopped because the rig is off the band: the
     // "TX bloqueado" it left goes once the rig is back.
     bool FBloqueoBanda = false;
+    // The message slot FTXBuf carries, -1 none: the slot on the air while a
+    // transmission runs, though the active slot may have moved on (the
+    // DX's answer decoded meanwhile).
+    int FSlotTX = -1;
     // The DX of a QSO complete on both sides while our 73 is pending.
     QString FQSOHechoDX;
+    // The DX of the QSO whose automatic transmission a rig too slow for
+    // the slot stopped: its replies are still read (its final completes
+    // the QSO), though nothing is armed by them.
+    QString FSeguirDX;
     // What the chain last wrote to LabelEstadoTX during a start.
     QString FEstadoCadena;
     bool FAvisoTXFreq = false;
@@ -584,10 +592,16 @@ class TForm59 : public QWidget
     bool FSuppressSelect = false;
     bool FVolviendoFoco = false;
     // The pointer is over the list: new decodes do not scroll it (the row
-    // aimed at stays under the pointer); it catches up when the pointer
-    // leaves.
+    // aimed at stays under the pointer) while it moves or has rested there
+    // for less than kListaQuietaMs; the list catches up when the pointer
+    // leaves or has rested longer (a pointer forgotten over the list does
+    // not hold it).
     bool FPunteroEnLista = false;
     bool FListaPorBajar = false;
+    uint32_t FPunteroMovidoTick = 0;
+    static constexpr uint32_t kListaQuietaMs = 3000;
+    bool ListaQuieta() const;
+    void SeguirListaQuieta();
     void BajarListaAlFinal();
     TModeloListaRX *ModeloLista = nullptr;
     TCachePais FPaises, FDxcc, FContinentes;

@@ -733,9 +733,9 @@ qint64 TRigX::RespuestaMs() const
     return owner_->link_ ? owner_->link_->ritmo.UsualMs() : 0;
 }
 
-qint64 TRigX::RespuestaLentaMs() const
+qint64 TRigX::RespuestaAltaMs() const
 {
-    return owner_->link_ ? owner_->link_->ritmo.LentaMs() : 0;
+    return owner_->link_ ? owner_->link_->ritmo.AltaMs() : 0;
 }
 
 bool TRigX::Reconectando() const

@@ -154,10 +154,12 @@ class TRigX
     // The radio's usual time for one answer as measured on the link (ms),
     // 0 before the first: a slow radio is given time in proportion.
     qint64 RespuestaMs() const;
-    // The slowest of the radio's last few answers (ms): a radio that has
-    // just turned slow is waited for at its new pace before its usual time
-    // catches up.
-    qint64 RespuestaLentaMs() const;
+    // The pace a keying or release is awaited at (ms per answer): the 90th
+    // percentile of the radio's last twenty answers, or its last two when
+    // slower, so one slow answer does not stretch every wait and a radio
+    // that has just turned slow is waited for at its new pace; never above
+    // TRitmoRig::kTopeRespuestaMs.
+    qint64 RespuestaAltaMs() const;
     quint64 TxFallido() const { return txFallido_; }
     QString TxError() const { return txError_; }
     // The last failed change was refused by a radio that answered (it did

@@ -49,9 +49,18 @@ bool TRitmoRig::SinRespuesta() const
     return EnLlamada() && LlamadaDuraMs() > std::max(kSinRespuestaMs, UsualLlamadaMs());
 }
 
-// The usual answer time: the median of the last few answers, so one slow
+qint64 TRitmoRig::AltaMs() const
+{
+    return alta_;
+}
+
+// The usual answer time is the median of the last five answers, so one slow
 // answer does not move it and a radio that became slow moves it within a
-// poll or two.
+// poll or two. The pace is the 90th percentile of the last twenty, which
+// one or two slow answers among them do not move, or the slower of the last
+// two when longer: a rig that turns slow is waited for at its new pace from
+// its first slow answer on, and a single slow answer stretches only the
+// waits of the moment, not every wait after it.
 void TRitmoRig::Medir(qint64 ms)
 {
     muestras_[size_t(nMuestras_ % kMuestras)] = ms;
@@ -59,8 +68,14 @@ void TRitmoRig::Medir(qint64 ms)
     const int n = std::min(nMuestras_, kMuestras);
     std::array<qint64, kMuestras> orden = muestras_;
     std::sort(orden.begin(), orden.begin() + n);
-    usual_ = orden[size_t(n / 2)];
-    lenta_ = orden[size_t(n - 1)];
+    const qint64 ultimas2 = std::max(ms, n > 1 ? muestras_[size_t((nMuestras_ - 2) % kMuestras)] : ms);
+    alta_ = std::min(kTopeRespuestaMs, std::max(orden[size_t((n - 1) * 9 / 10)], ultimas2));
+    const int u = std::min(nMuestras_, kMuestrasUsual);
+    std::array<qint64, kMuestrasUsual> ultimas{};
+    for (int i = 0; i < u; ++i)
+        ultimas[size_t(i)] = muestras_[size_t((nMuestras_ - 1 - i) % kMuestras)];
+    std::sort(ultimas.begin(), ultimas.begin() + u);
+    usual_ = ultimas[size_t(u / 2)];
 }
 
 // ------------------------------------------------------------- releases

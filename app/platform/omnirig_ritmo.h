@@ -5,8 +5,8 @@
 // TRitmoRig times the calls to the radio: how long the call under way has
 // gone without an answer, the radio's usual time per answer and how slow
 // its recent answers ran. From them it tells when a call is hung (a
-// release asked for meanwhile is written behind it) and when the radio is
-// said not to answer.
+// release asked for meanwhile is written behind it), when the radio is
+// said not to answer, and at what pace a change is awaited.
 //
 // TSueltasRig keeps the numbers of the releases (SetTx(PM_RX)) on their
 // way: the last one asked for, the one the call under way carries, the one
@@ -58,20 +58,30 @@ class TRitmoRig
     bool SinRespuesta() const;
     // The radio's usual time for one answer (ms), 0 before the first.
     qint64 UsualMs() const { return usual_; }
-    // The slowest of the radio's last few answers (ms).
-    qint64 LentaMs() const { return lenta_; }
+    // The pace a keying or release is awaited at (ms per answer): a high
+    // percentile of the radio's recent answers, so one slow answer does
+    // not stretch every wait, or its last answers when slower, so a radio
+    // that has just turned slow is waited for at its new pace; never above
+    // kTopeRespuestaMs.
+    qint64 AltaMs() const;
+    // A radio slower than this per answer cannot key a transmission in
+    // its time anyway: its waits stop growing here.
+    static constexpr qint64 kTopeRespuestaMs = 3000;
+
+    // One answer's time as measured (AcabaLlamada measures each call's).
+    void Medir(qint64 ms);
 
   private:
-    void Medir(qint64 ms);
     // The usual time of the call under way: its answers at the radio's
     // usual pace.
     qint64 UsualLlamadaMs() const;
 
-    static constexpr int kMuestras = 5;
+    static constexpr int kMuestras = 20;
+    static constexpr int kMuestrasUsual = 5;
     std::atomic<qint64> desde_{0};
     std::atomic<int> respuestas_{1};
     std::atomic<qint64> usual_{0};
-    std::atomic<qint64> lenta_{0};
+    std::atomic<qint64> alta_{0};
     // Worker thread only: the answers the call under way waits for (0 for
     // an open, which is not measured) and the last answers measured.
     int medidas_ = 0;

@@ -329,6 +329,7 @@ void TPTT::Desactivar()
         esperando_ = false;
         sueltaPendiente_ = true;
         primeraSuelta_ = 0;
+        desdeSuelta_.start();
         reenvios_ = 0;
         radioCallada_ = false;
         trasReconexion_ = false;
@@ -368,7 +369,7 @@ bool TPTT::EnviarSuelta(TOmniRigX *rig, QString *error)
 int TPTT::PlazoConfirmacion() const
 {
     const TOmniRigX *rig = rigEspera_;
-    const qint64 respuesta = rig ? rig->Rig1->RespuestaLentaMs() : 0;
+    const qint64 respuesta = rig ? rig->Rig1->RespuestaAltaMs() : 0;
     return int(std::min<qint64>(std::max(0, plazoConfirmacionMs) + kVecesRespuesta * respuesta, 600000));
 }
 
@@ -388,6 +389,7 @@ void TPTT::Esperar(TOmniRigX *rig, bool llave)
     rigEspera_ = rig;
     numero_ = rig->Rig1->TxPedido();
     desde_.start();
+    plazoVisto_ = false;
     esperando_ = true;
     esperaLlave_ = llave;
 }
@@ -420,18 +422,20 @@ TPTT::TConfirmacion TPTT::Confirmacion(QString *error)
 {
     if (!esperando_)
         return TConfirmacion::confirmada;
-    TConfirmacion c = Respuesta(error);
+    const TConfirmacion c = Respuesta(error);
     const int plazo = PlazoConfirmacion();
-    if (c != TConfirmacion::pendiente || desde_.elapsed() <= plazo)
+    if (c != TConfirmacion::pendiente || desde_.elapsed() <= plazo) {
+        plazoVisto_ = false;
         return c;
+    }
     // The radio's answer may have come in time and still wait to be
-    // delivered (the caller was busy when it came): it is taken before
-    // the wait is said to have run out.
-    if (TOmniRigX *rig = rigEspera_)
-        QCoreApplication::sendPostedEvents(rig, QEvent::MetaCall);
-    c = Respuesta(error);
-    if (c != TConfirmacion::pendiente)
-        return c;
+    // delivered (the caller was busy when it came): the wait is said to
+    // have run out only at the next look, once the event loop has had its
+    // turn. Nothing is delivered from here: the caller may be in the middle
+    // of its own work.
+    if (!std::exchange(plazoVisto_, true))
+        return TConfirmacion::pendiente;
+    plazoVisto_ = false;
     esperando_ = false;
     *error = QStringLiteral("el transceptor no confirmó %1 en %2 s")
                  .arg(esperaLlave_ ? QStringLiteral("la transmisión") : QStringLiteral("la recepción"))
@@ -450,6 +454,7 @@ TPTT::TEventoPTT TPTT::Vigilar()
             return ev;
         if (llave) {
             ev.aviso = c == TConfirmacion::confirmada ? TAvisoPTT::llaveConfirmada : TAvisoPTT::llaveFallida;
+            retrasoLlave_ = desde_.elapsed();
             // Refused by a radio that answered: it never keyed, so there
             // is nothing to release (nor to fear).
             if (c == TConfirmacion::fallida && rechazada_ && activo_ && keyed_.modo == pttCat) {
@@ -461,6 +466,7 @@ TPTT::TEventoPTT TPTT::Vigilar()
         if (c == TConfirmacion::confirmada) {
             sueltaPendiente_ = false;
             ev.aviso = TAvisoPTT::sueltaConfirmada;
+            retrasoSuelta_ = desdeSuelta_.elapsed();
             return ev;
         }
         // Not confirmed: sent again after a pause that doubles each time.
@@ -482,6 +488,7 @@ TPTT::TEventoPTT TPTT::Vigilar()
     if (SueltaYaConfirmada()) {
         sueltaPendiente_ = false;
         ev.aviso = TAvisoPTT::sueltaConfirmada;
+        retrasoSuelta_ = desdeSuelta_.elapsed();
         return ev;
     }
     TOmniRigX *rig = rigEspera_;

@@ -205,8 +205,9 @@ class TPTT
     // up later carries it out).
     bool Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &aviso);
     // How long a keying or release is awaited: plazoConfirmacionMs and, for
-    // a radio that answers slowly, kVecesRespuesta times its usual answer
-    // time on top (a change may wait behind a poll and a tuning).
+    // a radio that answers slowly, kVecesRespuesta times its pace
+    // (TRigX::RespuestaAltaMs) on top (a change may wait behind a poll and a
+    // tuning).
     int PlazoConfirmacion() const;
     static constexpr int kVecesRespuesta = 6;
     // How long a close waits for a CAT release at most.
@@ -217,6 +218,11 @@ class TPTT
     bool EsperaLlave() const { return esperando_ && esperaLlave_; }
     // A CAT release the radio has not confirmed yet.
     bool SueltaPendiente() const { return sueltaPendiente_; }
+    // How long (real ms) the radio took to confirm the keying last told
+    // confirmed, counted from the keying; and the release last told
+    // confirmed, counted from the first release sent since the keying.
+    qint64 RetrasoLlaveMs() const { return retrasoLlave_; }
+    qint64 RetrasoSueltaMs() const { return retrasoSuelta_; }
     int plazoConfirmacionMs = 3000;
     int primerReenvioMs = 1000;
     int maxReenvios = 6;
@@ -240,8 +246,12 @@ class TPTT
     // Sends the release to the radio last keyed by CAT.
     bool EnviarSuelta(TOmniRigX *rig, QString *error);
     bool sueltaPendiente_ = false;
-    // The number of the first release sent since the keying (0: none yet).
+    // The number of the first release sent since the keying (0: none yet),
+    // and since when (real time).
     quint64 primeraSuelta_ = 0;
+    QElapsedTimer desdeSuelta_;
+    qint64 retrasoLlave_ = 0;
+    qint64 retrasoSuelta_ = 0;
     bool SueltaYaConfirmada() const;
     int reenvios_ = 0;
     int proximoReenvioMs_ = 0;
@@ -255,6 +265,8 @@ class TPTT
     // Real time, whatever clock the window runs on: the radio answers in
     // real time.
     QElapsedTimer desde_;
+    // The wait ran out at the last look: the next look decides.
+    bool plazoVisto_ = false;
     bool esperando_ = false;
     bool esperaLlave_ = false;
     // The change awaited was refused by a radio that answered (not lost

@@ -6,11 +6,13 @@
 #include "ft8window/ft8_host.h"
 #include "ft8window/ft8_lista_dibujo.h"
 #include "ft8window/ft8_lista_rx.h"
+#include "platform/clock.h"
 
 #include <QEnterEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QMap>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -387,6 +389,57 @@ TEST_F(Ft8ListaTest, RowsStayUnderThePointerWhileDecodesArrive)
     w.MostrarDecodes(pasada(3), kRanura.addSecs(30), 0);
     const QModelIndex nueva = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
     EXPECT_TRUE(vista->rect().contains(w.ListView1->visualRect(nueva)));
+}
+
+TEST_F(Ft8ListaTest, APointerRestingOverTheListHoldsItAFewSecondsAtMost)
+{
+    // A pointer forgotten over the list does not hold it for good: once it
+    // has rested a few seconds the list catches up (at the half-second
+    // timer), and a pass then scrolls at once; moving it holds the list
+    // again.
+    orv::ManualClock reloj;
+    reloj.utc = kRanura.addSecs(14);
+    orv::SetClockForTests(&reloj);
+    VentanaPrueba &w = AbrirConLookups();
+    w.resize(1200, 700);
+    auto pasada = [](int ranura) {
+        QString t;
+        for (int i = 0; i < 30; ++i)
+            t += QStringLiteral("-3.0\t0.1\t %1\tCQ K%2%3%4 FN42\n")
+                     .arg(300 + 50 * i)
+                     .arg(ranura)
+                     .arg(QChar('A' + i / 26))
+                     .arg(QChar('A' + i % 26));
+        return t;
+    };
+    QWidget *vista = w.ListView1->viewport();
+    auto ultimaALaVista = [&] {
+        const QModelIndex ultima = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
+        return vista->rect().contains(w.ListView1->visualRect(ultima));
+    };
+    w.MostrarDecodes(pasada(1), kRanura, 0);
+    const QPoint punto(vista->width() / 2, vista->height() / 2);
+    QEnterEvent entra(punto, vista->mapToGlobal(punto), vista->mapToGlobal(punto));
+    QCoreApplication::sendEvent(vista, &entra);
+
+    reloj.Advance(1000);
+    w.MostrarDecodes(pasada(2), kRanura.addSecs(15), 0);
+    EXPECT_FALSE(ultimaALaVista()) << "held under a pointer just moved";
+    w.Timer1Timer();
+    EXPECT_FALSE(ultimaALaVista());
+
+    reloj.Advance(w.kListaQuietaMs);
+    w.Timer1Timer();
+    EXPECT_TRUE(ultimaALaVista()) << "caught up under a resting pointer";
+    w.MostrarDecodes(pasada(3), kRanura.addSecs(30), 0);
+    EXPECT_TRUE(ultimaALaVista()) << "a resting pointer does not hold a new pass";
+
+    QMouseEvent mueve(QEvent::MouseMove, punto + QPoint(0, 5), vista->mapToGlobal(punto + QPoint(0, 5)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vista, &mueve);
+    w.MostrarDecodes(pasada(4), kRanura.addSecs(45), 0);
+    EXPECT_FALSE(ultimaALaVista()) << "held again once the pointer moves";
+    orv::SetClockForTests(nullptr);
 }
 
 TEST_F(Ft8ListaTest, ContinentColumnKeepsSixtyPixels)

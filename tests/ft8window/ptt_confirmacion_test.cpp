@@ -239,6 +239,43 @@ TEST_F(PttConfirmacionTest, TheLastReleaseIsReportedWhenTheWindowGoes)
     EXPECT_EQ(PttRadio(), "0");
 }
 
+// A rig answering in 4 s confirms a keying when far more than a quarter of
+// the message's tones have been played: the message cannot be read. The
+// window says so (label, pane, status log), stops the transmission at once
+// without counting it sent, and automatic transmission stops.
+TEST_F(PttConfirmacionTest, ARigTooSlowForTheSlotIsSaidAndAutomaticTransmissionStops)
+{
+    VentanaPrueba &w = Ventana();
+    ASSERT_TRUE(WaitFor([&] {
+        w.ActualizarEstadoCAT();
+        return w.LabelFreqInfo->text().contains("14.074000");
+    })) << w.LabelFreqInfo->text().toStdString();
+    rele_.Retrasar(4000);
+    const QByteArray antes = Registro();
+    w.MarcarEnableTX(true);
+    Pasar(w, 1500); // into the next slot: the audio playing, the keying awaited
+    ASSERT_TRUE(EsperarReal(
+        w, [&] { return w.FEstadoTX == txLibre; }, 30000));
+    const QString registro = QString::fromUtf8(Registro().mid(antes.size()));
+    EXPECT_TRUE(
+        w.LabelEstadoTX->text().startsWith("Equipo demasiado lento para la ranura: confirmó la transmisión"))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_TRUE(Panel(w).join("\n").contains("Equipo demasiado lento para la ranura"));
+    EXPECT_TRUE(registro.contains("TX perdido: el equipo confirmó la transmisión")) << registro.toStdString();
+    EXPECT_FALSE(registro.contains("TX en el aire")) << registro.toStdString();
+    EXPECT_FALSE(w.FAutoTX);
+    EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
+    EXPECT_FALSE(w.FEnviados[0]);
+    EXPECT_TRUE(Emitidos(w).isEmpty());
+    rele_.Retrasar(0);
+    EXPECT_TRUE(EsperarReal(
+        w, [&] { return ptt.contains("OFF CAT"); }, 30000));
+    EXPECT_EQ(PttRadio(), "0");
+    Pasar(w, 30000);
+    EXPECT_EQ(w.FEstadoTX, txLibre);
+    EXPECT_EQ(rele_.OrdenesPTT().count("T 1"), 1) << rele_.OrdenesPTT().join(",").toStdString();
+}
+
 // The band line says when the linked radio stops answering, and "CAT OK"
 // again once it answers.
 TEST_F(PttConfirmacionTest, TheBandLineSaysWhenTheRadioStopsAnswering)

@@ -152,6 +152,16 @@ class Ft8QSOTest : public Ft8Test
     // A loaded machine: while this says so for a window (given the ms into
     // the slot), its timers do not run.
     std::function<bool(const VentanaPrueba &, qint64)> ocupada;
+    // A late decode: how many ms after the usual time a window gets the
+    // decode of the slot that starts at `inicio` (ms), 0 for on time.
+    std::function<qint64(const VentanaPrueba &, qint64 inicio)> retrasoDecode;
+    struct DecodeTardio {
+        qint64 cuando;
+        VentanaPrueba *w;
+        QString texto;
+        QDateTime ranura;
+    };
+    std::vector<DecodeTardio> tardios;
 
     // Runs whole FT8 slots: the windows' timers every 100 ms (the
     // half-second one every 500 ms), then each window hears what the
@@ -177,6 +187,15 @@ class Ft8QSOTest : public Ft8Test
                     // The end of each played message is delivered from
                     // the event loop.
                     QCoreApplication::processEvents();
+                    for (size_t i = 0; i < tardios.size();)
+                        if (tardios[i].cuando <= reloj.utc.toMSecsSinceEpoch()) {
+                            const DecodeTardio d = tardios[i];
+                            tardios.erase(tardios.begin() + qsizetype(i));
+                            d.w->MostrarDecodes(d.texto, d.ranura, 0);
+                            d.w->VolcarTXPendiente(false);
+                        } else {
+                            ++i;
+                        }
                 }
             };
             hasta(inicio + 14000);
@@ -189,7 +208,10 @@ class Ft8QSOTest : public Ft8Test
                         for (auto it = rango.first; it != rango.second; ++it)
                             oidos << it->second;
                     }
-                if (!oidos.isEmpty())
+                const qint64 tarde = retrasoDecode ? retrasoDecode(*rx, inicio) : 0;
+                if (!oidos.isEmpty() && tarde > 0)
+                    tardios.push_back({inicio + 14000 + tarde, rx.get(), Decodificar(oidos, cb), t});
+                else if (!oidos.isEmpty())
                     rx->MostrarDecodes(Decodificar(oidos, cb), t, 0);
                 rx->VolcarTXPendiente(false);
             }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace
 {
@@ -87,6 +88,60 @@ TEST_F(Ft8QSOTest, AQsoCompleteOnBothSidesIsLoggedWhenOurLast73CannotGoOut)
         << panel.toStdString();
     EXPECT_TRUE(Registro().contains("QSO con EA1AB completo sin nuestro 73: "));
     EXPECT_FALSE(b.FAutoTX);
+}
+
+TEST_F(Ft8QSOTest, ALateRr73DuringOurRepeatedReportStillGetsOur73OutBeforeTheQuestion)
+{
+    // The caller decodes the RR73 only once its repeated report is on the
+    // air: that report ends as sent, our 73 goes out in our next slot, and
+    // the QSO is offered for the log only after it.
+    VentanaPrueba &a = Estacion("EA1AB", "IN73");
+    VentanaPrueba &b = Estacion("EA3ZZ", "JN11");
+    a.MarcarEnableTX(true);
+    Correr(2);
+    Contestar(b, "CQ EA1AB IN73");
+    const qint64 conRR73 = QDateTime(QDate(2026, 5, 1), QTime(12, 1, 30), Qt::UTC).toMSecsSinceEpoch();
+    retrasoDecode = [&](const VentanaPrueba &w, qint64 inicio) {
+        return &w == &b && inicio == conRR73 ? 3000 : 0;
+    };
+    QStringList emitidosAlPreguntar;
+    orv::SetDialogHook([&](const orv::DialogRequest &r) {
+        if (r.text.contains(QStringLiteral("¿Introducirlo en el log?")))
+            emitidosAlPreguntar = Emitidos(b);
+        return int(orv::BtnYes);
+    });
+    Correr(10);
+    orv::SetDialogHook(nullptr);
+    EXPECT_EQ(Emitidos(b), (QStringList{"12:00:45 EA1AB EA3ZZ JN11", "12:01:15 EA1AB EA3ZZ R-05",
+                                        "12:01:45 EA1AB EA3ZZ R-05", "12:02:15 EA1AB EA3ZZ 73"}));
+    EXPECT_EQ(emitidosAlPreguntar, Emitidos(b)) << "asked after our 73";
+    ASSERT_EQ(entregas[&b].size(), 1);
+    EXPECT_EQ(entregas[&b][0].mid(0, 4), (QStringList{"guardado", "EA1AB", "20M", "FT8"}));
+    ASSERT_EQ(entregas[&a].size(), 1);
+}
+
+TEST_F(Ft8QSOTest, TheSlotClockRunsWhileTheLogQuestionIsUp)
+{
+    // The question is asked from the event loop, not from inside the
+    // window's half-second timer: while it is up that timer goes on (the
+    // slot clock, the CAT watch, the QSO timers).
+    VentanaPrueba &w = Estacion("EA1AB", "IN73");
+    w.EditDX->setText("EA3ZZ");
+    w.FQSOCompletadoDX = "EA3ZZ";
+    w.FPreguntaPendiente = true;
+    QString antes, durante;
+    orv::SetDialogHook([&](const orv::DialogRequest &) {
+        antes = w.LabelUTC->text();
+        reloj.Advance(2000);
+        QTest::qWait(1300); // the operator reads the box
+        durante = w.LabelUTC->text();
+        return int(orv::BtnNo);
+    });
+    QTest::qWait(1300); // the window's own timer comes and asks
+    orv::SetDialogHook(nullptr);
+    ASSERT_FALSE(antes.isEmpty()) << "the question was not asked";
+    EXPECT_NE(durante, antes);
+    EXPECT_TRUE(Panel(w).join("\n").contains("QSO EA3ZZ: NO se registra"));
 }
 
 // The WAV transmit output on a loaded machine: while `entrecortar` says so

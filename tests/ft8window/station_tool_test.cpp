@@ -471,10 +471,12 @@ TEST_F(EstacionFT8Test, EncodeToolTakesEveryMessageTheSequencerSendsAndTellsWhat
 
 // The station answers EA1ABC's CQ through a rig that answers every command
 // slowly (a rigctld far away over a slow link, here a relay holding each
-// answer), or that turns slow in the middle of the QSO, once the station
-// has keyed for its report: each keying and release is confirmed in its
-// turn (one release each), and the QSO runs to its end and lands in the
-// book.
+// answer), or that turns slow in the middle of the QSO, right after the
+// station has keyed for its report: each keying and release is confirmed in
+// its turn (one release each), never said unconfirmed however soon after
+// the keying the slowdown starts, and the QSO lands in the book. A rig that
+// turned too slow for the slot is said, and our 73 then does not go out by
+// itself: the QSO is logged on the DX's final.
 struct RitmoRig {
     int antes;   // ms per answer from the start
     int despues; // ms per answer once the report's keying is confirmed
@@ -503,13 +505,23 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     const QString registro = QString::fromUtf8(orvtest::ReadAll(home.file("Orv_ft8.log")));
     EXPECT_FALSE(registro.contains("sin confirmar")) << registro.toStdString();
     EXPECT_FALSE(registro.contains("PTT CAT error")) << registro.toStdString();
+    const bool lento = registro.contains("Equipo demasiado lento para la ranura");
+    // A rig answering in up to a second keeps up with the slot.
+    if (GetParam().despues <= 1000) {
+        EXPECT_FALSE(lento) << registro.toStdString();
+    }
+    QStringList esperado{"TX\t12:00:15\tEA1ABC EA1AB IN73", "TX\t12:00:45\tEA1ABC EA1AB R-06",
+                         "TX\t12:01:15\tEA1ABC EA1AB 73"};
+    // Said too slow at the report's release, nothing more went out; at the
+    // 73's keying, the 73 never got on the air.
+    if (lento)
+        esperado.removeLast();
     const QStringList tx = Lineas(s.out, {"TX"});
-    EXPECT_EQ(tx, (QStringList{"TX\t12:00:15\tEA1ABC EA1AB IN73", "TX\t12:00:45\tEA1ABC EA1AB R-06",
-                               "TX\t12:01:15\tEA1ABC EA1AB 73"}))
-        << s.out.toStdString();
+    EXPECT_EQ(tx, esperado) << s.out.toStdString();
     const QStringList ptt = Lineas(s.out, {"PTT"});
-    ASSERT_EQ(ptt.size(), 6) << s.out.toStdString();
-    for (int i = 0; i < 6; ++i)
+    ASSERT_GE(ptt.size(), 4) << s.out.toStdString();
+    ASSERT_EQ(ptt.size() % 2, 0) << s.out.toStdString();
+    for (int i = 0; i < ptt.size(); ++i)
         EXPECT_TRUE(ptt[i].endsWith(i % 2 ? "\tOFF\tCAT" : "\tON\tCAT")) << ptt[i].toStdString();
     const QStringList qso = Lineas(s.out, {"QSO"});
     ASSERT_EQ(qso.size(), 1) << s.out.toStdString();
@@ -518,7 +530,10 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     LoadStringGrid(leido, lbk, false);
     ASSERT_EQ(leido.RowCount(), 3);
     EXPECT_EQ(leido.Cells(1, 1), "EA1ABC");
-    EXPECT_EQ(rele.OrdenesPTT(), (QStringList{"T 1", "T 0", "T 1", "T 0", "T 1", "T 0"}));
+    const QStringList ordenes = rele.OrdenesPTT();
+    ASSERT_EQ(ordenes.size(), ptt.size()) << ordenes.join(",").toStdString();
+    for (int i = 0; i < ordenes.size(); ++i)
+        EXPECT_EQ(ordenes[i], i % 2 ? "T 0" : "T 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest,

@@ -239,6 +239,26 @@ TEST_F(PttSueltaTest, AnUnconfirmedReleaseIsToldOnceSentAgainBackingOffAndGivenU
     EXPECT_FALSE(ptt_.SueltaPendiente());
 }
 
+TEST_F(PttSueltaTest, ALookDeliversNoEventsAndTakesAnAnswerThatCameInTime)
+{
+    // The radio confirms the release at once; its answer waits to be
+    // delivered while the caller is busy past the wait. A look neither
+    // delivers anything (the caller may be in the middle of its own work)
+    // nor says the wait ran out on an answer that came in time: the look
+    // after the event loop's turn takes it.
+    Llave();
+    ptt_.Desactivar();
+    QThread::msleep(ptt_.PlazoConfirmacion() + 300);
+    bool entregado = false;
+    QMetaObject::invokeMethod(
+        rig_.get(), [&] { entregado = true; }, Qt::QueuedConnection);
+    EXPECT_EQ(ptt_.Vigilar().aviso, TPTT::TAvisoPTT::nada);
+    EXPECT_FALSE(entregado);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(entregado);
+    EXPECT_EQ(ptt_.Vigilar().aviso, TPTT::TAvisoPTT::sueltaConfirmada);
+}
+
 TEST_F(PttSueltaTest, ARadioThatAnswersAgainGetsTheReleaseAtOnce)
 {
     Llave();
