@@ -250,18 +250,22 @@ TEST_F(PttConfirmacionTest, ARigTooSlowForTheSlotIsSaidAndAutomaticTransmissionS
         w.ActualizarEstadoCAT();
         return w.LabelFreqInfo->text().contains("14.074000");
     })) << w.LabelFreqInfo->text().toStdString();
+    // The rig has turned slow: its pace is measured before the keying (so
+    // the keying is awaited long enough to be confirmed at all).
     rele_.Retrasar(4000);
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->RespuestaAltaMs() >= 3000; }, 30000));
     const QByteArray antes = Registro();
     w.MarcarEnableTX(true);
     Pasar(w, 1500); // into the next slot: the audio playing, the keying awaited
     ASSERT_TRUE(EsperarReal(
         w, [&] { return w.FEstadoTX == txLibre; }, 30000));
-    const QString registro = QString::fromUtf8(Registro().mid(antes.size()));
+    const QString registro = QString::fromLatin1(Registro().mid(antes.size()));
     EXPECT_TRUE(
         w.LabelEstadoTX->text().startsWith("Equipo demasiado lento para la ranura: confirmó la transmisión"))
         << w.LabelEstadoTX->text().toStdString();
     EXPECT_TRUE(Panel(w).join("\n").contains("Equipo demasiado lento para la ranura"));
-    EXPECT_TRUE(registro.contains("TX perdido: el equipo confirmó la transmisión")) << registro.toStdString();
+    EXPECT_TRUE(registro.contains(QStringLiteral("TX perdido: el equipo confirmó la transmisión")))
+        << registro.toStdString();
     EXPECT_FALSE(registro.contains("TX en el aire")) << registro.toStdString();
     EXPECT_FALSE(w.FAutoTX);
     EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());

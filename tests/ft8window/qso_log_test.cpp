@@ -73,6 +73,7 @@ TEST_F(Ft8QSOTest, QsoClosesAfterTheRr73WaitOfEachMode)
         w.Timer1Timer(); // the wait ends: complete, asked on the next tick
         EXPECT_FALSE(w.FRR73Pendiente);
         w.Timer1Timer();
+        QCoreApplication::processEvents(); // the question comes from the event loop
         ASSERT_EQ(entregas[&w].size(), 1) << ft8;
         EXPECT_EQ(entregas[&w][0][3], ft8 ? "FT8" : "FT4");
         EXPECT_TRUE(Registro().contains("Sin 73 tras RR73: QSO cerrado"));
@@ -171,6 +172,7 @@ TEST_F(Ft8QSOTest, ARefusedAddSaysNoAndGuardarQsoSavesIt)
     Preparar(w, "-10", "-05", "-7");
     w.FinalizarQSO(false);
     w.Timer1Timer();
+    QCoreApplication::processEvents();
     ASSERT_EQ(entregas[&w].size(), 1);
     EXPECT_EQ(entregas[&w][0][0], "rechazado");
     EXPECT_TRUE(libro.altas.isEmpty());
@@ -291,6 +293,7 @@ TEST_F(Ft8QSOTest, TheDxAnswerDuringTheRr73WaitIsHeard)
         Oir(w, c.linea);
         EXPECT_FALSE(w.FRR73Pendiente) << c.linea;
         w.Timer1Timer();
+        QCoreApplication::processEvents();
         EXPECT_EQ(entregas[&w].size(), c.cerrado ? 1 : 0) << c.linea;
         if (!c.cerrado) {
             EXPECT_TRUE(w.FAutoTX);
@@ -300,6 +303,7 @@ TEST_F(Ft8QSOTest, TheDxAnswerDuringTheRr73WaitIsHeard)
         reloj.Advance(20000);
         w.Timer1Timer();
         w.Timer1Timer();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(Registro().contains("Sin 73 tras RR73")) << c.linea;
         EXPECT_EQ(entregas[&w].size(), c.cerrado ? 1 : 0) << c.linea;
         estaciones.clear();
