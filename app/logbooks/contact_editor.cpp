@@ -4,11 +4,13 @@
 
 #include "logbooks/awards_list.h"
 #include "logbooks/contact_editor_host.h"
+#include "logcore/book_lock.h"
 #include "logcore/callsign_check.h"
 #include "logcore/contact.h"
 #include "logcore/edit_message.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
+#include "logcore/unsaved_changes.h"
 #include "platform/diagnostics.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
@@ -724,8 +726,18 @@ void TForm5::SpeedButton2Click()
         Rechazar(noGuardables + QStringLiteral(". Cámbialos y vuelve a guardar; no se ha guardado."), true);
         return;
     }
-    grid->SetRowCells(N, nueva);
     const QString archivo = host->ArchivoLogActual();
+    // Another program took the book: the edit would stay in this grid only.
+    // The form stays open with the edit, and the box says how to get the
+    // book back.
+    if (!archivo.trimmed().isEmpty() && LibroPerdidoAqui(archivo)) {
+        Traza(QStringLiteral("RECHAZO fila=") + n + QStringLiteral(": otro programa tiene el log"));
+        const QString texto = TextoLibroPerdido(*grid, archivo);
+        Rechazar(texto, false);
+        orv::ShowWarning(texto, this);
+        return;
+    }
+    grid->SetRowCells(N, nueva);
     try {
         SaveStringGrid(*grid, archivo);
         Traza(QStringLiteral("log guardado fila=") + n);

@@ -19,12 +19,14 @@ bool ContactosAparte::Leer(const QString &ruta, const TStringGrid &log, QString 
     }
     aparte_.TakeContents(fresh);
     sinFijas_ = read.fixedRefused;
+    ruta_ = ruta;
     return true;
 }
 
 void ContactosAparte::Instalar(TStringGrid &log)
 {
     log.TakeContents(aparte_);
+    AnotarCopiaEnDisco(ruta_, log.Snapshot());
     // The operator sees every column whole; the widths reach the file only
     // with the next save.
     AnchosMinimosLog(log);

@@ -26,6 +26,7 @@ class ContactosAparte
   private:
     TStringGrid aparte_{0, 0};
     bool sinFijas_ = false;
+    QString ruta_;
 };
 
 // Writes an empty log (the titles and an empty entry row, laid out as

@@ -85,6 +85,9 @@ class LogBookHost
     // Makes the contacts read last the log grid (LoadStringGrid: new
     // generation, log book marked loaded, pending messages processed).
     virtual void InstalarContactos() = 0;
+    // What the open log grid holds and its contact file does not
+    // (CambiosFueraDelFichero): empty by default.
+    virtual QStringList CambiosSinFichero() const { return {}; }
     virtual void BorraLog() = 0;
     // Writes an empty log (titles and entry row) as a contact file, without
     // touching the log grid. False with *error on failure.

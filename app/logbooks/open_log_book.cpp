@@ -4,6 +4,7 @@
 #include "logcore/book_lock.h"
 #include "logcore/callsign_check.h"
 #include "logcore/log_grid.h"
+#include "logcore/unsaved_changes.h"
 
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_book_window.h"
@@ -172,6 +173,29 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     // program's saves would erase what the other one adds. Nor is one that
     // no lock can guard. The hold taken now is given back when the open is
     // refused further on.
+    // The book open here that another program took, opened again: reading
+    // its file replaces this grid, so what the grid holds and the file
+    // lacks is named first, and stays unless the operator lets it go.
+    if (!host.ArchivoLogActual().isEmpty() && QFileInfo(host.ArchivoLogActual()) == QFileInfo(rutaLbk) &&
+        LibroPerdidoAqui(rutaLbk)) {
+        if (const QStringList cambios = host.CambiosSinFichero(); !cambios.isEmpty()) {
+            orv::DialogRequest pregunta;
+            pregunta.kind = orv::DialogKind::Warning;
+            pregunta.text =
+                QStringLiteral(
+                    "Al volver a abrir el log %1 se lee su fichero, y estos cambios de aquí, que no "
+                    "están en él, se pierden:\n%2\n\nPara conservarlos, contesta No, exporta el "
+                    "log (General > Exportar Log), vuelve a abrirlo e importa ese fichero.\n"
+                    "¿Abrirlo de todos modos?")
+                    .arg(QFileInfo(rutaLbk).completeBaseName(), ListaCambios(cambios));
+            pregunta.buttons = orv::BtnYes | orv::BtnNo;
+            pregunta.defaultButton = orv::BtnNo;
+            if (orv::AskDialog(pregunta) != orv::BtnYes)
+                return Falla(error,
+                             QStringLiteral("no se ha vuelto a abrir: sus cambios de aquí que no están "
+                                            "en el fichero siguen en la rejilla."));
+        }
+    }
     RetencionProvisional retencion(rutaLbk);
     if (!retencion.Tomar(&err))
         return Falla(error, err);

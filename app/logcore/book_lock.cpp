@@ -1,13 +1,13 @@
 #include "logcore/book_lock.h"
 
 #include "platform/error_texts.h"
+#include "platform/lock_holder.h"
 #include "platform/orv_logs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 
 #include <atomic>
 #include <cerrno>
@@ -15,7 +15,6 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -231,14 +230,34 @@ void MarcarPerdido(Retencion &r, const QString &rutaLbk)
                    .arg(QFileInfo(rutaLbk).fileName()));
 }
 
+// Who holds the book, as the system tells (orv::ProgramaConCandado): a
+// program other than this one is named, with its verb ("orvtool
+// callbook-bulk"); another copy of the program, or a holder not seen, is
+// "otro OrvDesktop". It reads the system's lock table, so it is never
+// asked under Candado(). Empty for the latter.
+QString QuienRetiene(const QString &rutaLbk)
+{
+    const orv::TProgramaConCandado p = orv::ProgramaConCandado({RutaCandadoLibro(rutaLbk), rutaLbk});
+    return p.esElPrograma ? QString() : p.nombre;
+}
+
+bool OtroPrograma(const QString &quien)
+{
+    return !quien.isEmpty();
+}
+
 QString Perdido(const QString &rutaLbk)
 {
-    return QStringLiteral(
-               "El log %1 lo ha abierto otro OrvDesktop de esta misma carpeta mientras seguía "
-               "abierto aquí (alguien borró o cambió sus ficheros). Este programa ya no lo guarda ni "
-               "le añade contactos, para no borrar lo que se añade allí. Vuelve a abrirlo aquí cuando "
-               "el otro lo cierre.")
-        .arg(Nombre(rutaLbk));
+    const QString quien = QuienRetiene(rutaLbk);
+    const QString aqui = QStringLiteral(
+        "mientras seguía abierto aquí (alguien borró o cambió sus ficheros). Este programa ya no lo guarda "
+        "ni acepta cambios en él (contactos, ediciones, borrados ni marcas QSL), para no borrar lo que "
+        "escribe el otro. Vuelve a abrirlo aquí cuando el otro lo cierre.");
+    if (OtroPrograma(quien))
+        return QStringLiteral("El log %1 lo ha tomado otro programa de esta misma carpeta (%2) %3")
+            .arg(Nombre(rutaLbk), quien, aqui);
+    return QStringLiteral("El log %1 lo ha abierto otro OrvDesktop de esta misma carpeta %2")
+        .arg(Nombre(rutaLbk), aqui);
 }
 
 QString SinRetencion(const QString &rutaLbk, const QString &motivo)
@@ -258,64 +277,16 @@ QString RutaCandadoLibro(const QString &rutaLbk)
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".lock");
 }
 
-namespace
-{
-
-// The command line of the process holding a lock on one of the files (as
-// /proc/locks tells, other than this process), or empty when none is seen
-// (another process namespace, or the lock is this process's own).
-QStringList ProcesoConCandado(const QStringList &rutas)
-{
-    QSet<QByteArray> ficheros;
-    for (const QString &ruta : rutas) {
-        struct stat st {
-        };
-        if (::stat(QFile::encodeName(ruta).constData(), &st) == 0)
-            ficheros.insert(QStringLiteral("%1:%2:%3")
-                                .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
-                                .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
-                                .arg(qulonglong(st.st_ino))
-                                .toLatin1());
-    }
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (ficheros.isEmpty() || !locks.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray propio = QByteArray::number(qint64(::getpid()));
-    for (const QByteArray &linea : locks.readAll().split('\n')) {
-        const QList<QByteArray> c = linea.simplified().split(' ');
-        // "1: FLOCK ADVISORY WRITE pid maj:min:inode 0 EOF"
-        if (c.size() < 6 || c.at(1) != "FLOCK" || c.at(4) == propio || !ficheros.contains(c.at(5)))
-            continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(c.at(4))));
-        if (!cmd.open(QIODevice::ReadOnly))
-            continue;
-        QStringList partes;
-        for (const QByteArray &a : cmd.readAll().split('\0'))
-            if (!a.isEmpty())
-                partes << QFile::decodeName(a);
-        if (!partes.isEmpty())
-            return partes;
-    }
-    return {};
-}
-
-} // namespace
-
 QString MensajeLibroRetenido(const QString &rutaLbk)
 {
     // A developer command that writes the book holds it as the program
     // does: the operator is told which one, not of another program.
-    const QStringList quien = ProcesoConCandado({RutaCandadoLibro(rutaLbk), rutaLbk});
-    const QString programa = quien.isEmpty() ? QString() : QFileInfo(quien.first()).fileName();
-    if (!programa.isEmpty() && programa != QLatin1String("OrvDesktop")) {
-        QString nombre = programa;
-        if (programa == QLatin1String("orvtool") && quien.size() > 1)
-            nombre += QLatin1Char(' ') + quien.at(1);
+    const QString quien = QuienRetiene(rutaLbk);
+    if (OtroPrograma(quien))
         return QStringLiteral("El log %1 lo está usando otro programa de esta misma carpeta (%2). Mientras "
                               "lo use, este programa no lo abre ni lo guarda, para no borrar lo que escribe "
                               "el otro. Espera a que termine y vuelve a intentarlo.")
-            .arg(Nombre(rutaLbk), nombre);
-    }
+            .arg(Nombre(rutaLbk), quien);
     return QStringLiteral("El log %1 está abierto en otro OrvDesktop que usa esta misma carpeta. Mientras "
                           "siga abierto allí, este programa no lo abre ni lo guarda, para no borrar los "
                           "contactos que se añaden en el otro. Ciérralo allí (o cierra ese programa) y "
@@ -323,41 +294,68 @@ QString MensajeLibroRetenido(const QString &rutaLbk)
         .arg(Nombre(rutaLbk));
 }
 
+// Why a hold or a write is refused; the text is made once Candado() is
+// let go, since naming the holder reads the system's lock table.
+namespace
+{
+
+enum class Rechazo { Ninguno, Ajeno, Perdido, SinRetencion };
+
+QString TextoRechazo(Rechazo r, const QString &rutaLbk, const QString &motivo)
+{
+    switch (r) {
+    case Rechazo::Ajeno:
+        return Ajeno(rutaLbk);
+    case Rechazo::Perdido:
+        return Perdido(rutaLbk);
+    case Rechazo::SinRetencion:
+        return SinRetencion(rutaLbk, motivo);
+    case Rechazo::Ninguno:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 bool RetenerLibro(const QString &rutaLbk, QString *mensaje)
 {
     const QString clave = Clave(rutaLbk);
-    std::lock_guard<std::mutex> lock(Candado());
-    QString texto;
-    auto it = Retenciones().find(clave);
-    if (it != Retenciones().end()) {
-        // An open reads the book again after this: a book lost to another
-        // program is this program's again once that program let it go.
-        if (Asegurar(clave, *it) == Estado::Ajeno) {
-            MarcarPerdido(*it, rutaLbk);
-            texto = Ajeno(rutaLbk);
+    Rechazo rechazo = Rechazo::Ninguno;
+    QString motivo;
+    {
+        std::lock_guard<std::mutex> lock(Candado());
+        auto it = Retenciones().find(clave);
+        if (it != Retenciones().end()) {
+            // An open reads the book again after this: a book lost to another
+            // program is this program's again once that program let it go.
+            if (Asegurar(clave, *it) == Estado::Ajeno) {
+                MarcarPerdido(*it, rutaLbk);
+                rechazo = Rechazo::Ajeno;
+            } else {
+                it->perdido = false;
+                it->abierto = true;
+                return true;
+            }
         } else {
-            it->perdido = false;
-            it->abierto = true;
-            return true;
-        }
-    } else {
-        Retencion r;
-        QString motivo;
-        switch (TomarNueva(clave, true, &r, &motivo)) {
-        case Estado::Retenido:
-            r.abierto = true;
-            Retenciones().insert(clave, r);
-            return true;
-        case Estado::Libre:
-            return true;
-        case Estado::Ajeno:
-            texto = Ajeno(rutaLbk);
-            break;
-        case Estado::SinRetencion:
-            texto = SinRetencion(rutaLbk, motivo);
-            break;
+            Retencion r;
+            switch (TomarNueva(clave, true, &r, &motivo)) {
+            case Estado::Retenido:
+                r.abierto = true;
+                Retenciones().insert(clave, r);
+                return true;
+            case Estado::Libre:
+                return true;
+            case Estado::Ajeno:
+                rechazo = Rechazo::Ajeno;
+                break;
+            case Estado::SinRetencion:
+                rechazo = Rechazo::SinRetencion;
+                break;
+            }
         }
     }
+    const QString texto = TextoRechazo(rechazo, rutaLbk, motivo);
     if (mensaje)
         *mensaje = texto;
     return false;
@@ -403,11 +401,26 @@ bool LibroPerdidoAqui(const QString &rutaLbk)
 
 QString AvisoUnicoLibroPerdido(const QString &rutaLbk)
 {
-    std::lock_guard<std::mutex> lock(Candado());
-    auto it = Retenciones().find(Clave(rutaLbk));
-    if (it == Retenciones().end() || !it->perdido || it->avisado)
-        return QString();
-    it->avisado = true;
+    {
+        std::lock_guard<std::mutex> lock(Candado());
+        auto it = Retenciones().find(Clave(rutaLbk));
+        if (it == Retenciones().end() || !it->perdido || it->avisado)
+            return QString();
+        it->avisado = true;
+    }
+    return Perdido(rutaLbk);
+}
+
+QString LugarDelLibroRetenido(const QString &rutaLbk)
+{
+    const QString quien = QuienRetiene(rutaLbk);
+    if (OtroPrograma(quien))
+        return QStringLiteral("en otro programa de esta misma carpeta (%1)").arg(quien);
+    return QStringLiteral("en otro OrvDesktop que usa esta misma carpeta");
+}
+
+QString MensajeLibroPerdido(const QString &rutaLbk)
+{
     return Perdido(rutaLbk);
 }
 
@@ -423,42 +436,47 @@ bool LibroRetenidoPorOtro(const QString &rutaLbk, QString *mensaje)
 
 EscrituraDeLibro::EscrituraDeLibro(const QString &rutaLbk) : clave_(Clave(rutaLbk))
 {
-    std::lock_guard<std::mutex> lock(Candado());
-    auto it = Retenciones().find(clave_);
-    if (it != Retenciones().end()) {
-        if (!it->perdido && Asegurar(clave_, *it) == Estado::Ajeno)
-            MarcarPerdido(*it, rutaLbk);
-        if (it->perdido) {
-            mensaje_ = Perdido(rutaLbk);
-            return;
-        }
-        ++it->escrituras;
-        tomada_ = permitida_ = true;
-        return;
-    }
-    Retencion r;
+    Rechazo rechazo = Rechazo::Ninguno;
     QString motivo;
-    switch (TomarNueva(clave_, false, &r, &motivo)) {
-    case Estado::Retenido:
-        r.escrituras = 1;
-        Retenciones().insert(clave_, r);
-        tomada_ = permitida_ = true;
-        break;
-    case Estado::Ajeno:
-        mensaje_ = Ajeno(rutaLbk);
-        break;
-    case Estado::SinRetencion:
-        if (g_exigirRetencion.load()) {
-            mensaje_ = SinRetencion(rutaLbk, motivo);
-            break;
+    {
+        std::lock_guard<std::mutex> lock(Candado());
+        auto it = Retenciones().find(clave_);
+        if (it != Retenciones().end()) {
+            if (!it->perdido && Asegurar(clave_, *it) == Estado::Ajeno)
+                MarcarPerdido(*it, rutaLbk);
+            if (it->perdido) {
+                rechazo = Rechazo::Perdido;
+            } else {
+                ++it->escrituras;
+                tomada_ = permitida_ = true;
+                return;
+            }
+        } else {
+            Retencion r;
+            switch (TomarNueva(clave_, false, &r, &motivo)) {
+            case Estado::Retenido:
+                r.escrituras = 1;
+                Retenciones().insert(clave_, r);
+                tomada_ = permitida_ = true;
+                return;
+            case Estado::Ajeno:
+                rechazo = Rechazo::Ajeno;
+                break;
+            case Estado::SinRetencion:
+                if (g_exigirRetencion.load()) {
+                    rechazo = Rechazo::SinRetencion;
+                    break;
+                }
+                [[fallthrough]];
+            case Estado::Libre:
+                // A single write where nothing can be locked (a new book, or a
+                // folder without locks) is left to the write itself.
+                permitida_ = true;
+                return;
+            }
         }
-        [[fallthrough]];
-    case Estado::Libre:
-        // A single write where nothing can be locked (a new book, or a
-        // folder without locks) is left to the write itself.
-        permitida_ = true;
-        break;
     }
+    mensaje_ = TextoRechazo(rechazo, rutaLbk, motivo);
 }
 
 EscrituraDeLibro::~EscrituraDeLibro()

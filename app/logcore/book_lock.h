@@ -35,7 +35,10 @@
 QString RutaCandadoLibro(const QString &rutaLbk);
 
 // The Spanish text that tells the operator the book is held elsewhere,
-// naming the book.
+// naming the book, and the holder when it is another program than this one
+// (a command with its verb: "orvtool callbook-bulk"). Naming the holder
+// reads the system's lock table: no text of this file is made while the
+// hold's own mutex is held.
 QString MensajeLibroRetenido(const QString &rutaLbk);
 
 // Takes this program's hold on the book and keeps it until SoltarLibro. True
@@ -63,6 +66,15 @@ bool LibroPerdidoAqui(const QString &rutaLbk);
 // another program: the first time it is asked after the loss; empty after
 // that, so the operator is told once.
 QString AvisoUnicoLibroPerdido(const QString &rutaLbk);
+
+// Where the book is open, for a sentence "... está abierto " + this: "en
+// otro OrvDesktop que usa esta misma carpeta", or "en otro programa de esta
+// misma carpeta (orvtool callbook-bulk)" for another program.
+QString LugarDelLibroRetenido(const QString &rutaLbk);
+
+// The same text whenever it is asked (the refusal of a command the
+// operator gave on a book lost here).
+QString MensajeLibroPerdido(const QString &rutaLbk);
 
 // True when another running program holds the book; *mensaje set then.
 // Takes no hold.

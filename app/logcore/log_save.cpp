@@ -44,6 +44,8 @@ std::function<void(const QString &)> HookNow(const std::function<void(const QStr
 // waiting for a writer that holds the write lock.
 std::mutex g_serialsMutex;
 QHash<QString, uint64_t> g_asked, g_written;
+// What each contact file holds as this process last wrote or read it.
+QHash<QString, GridSnapshot> g_onDisk;
 std::function<void(int)> g_sleeper;
 std::function<void(const QString &)> g_beforeLockHook;
 
@@ -118,14 +120,17 @@ void NoteAsked(const QString &key, uint64_t serial)
 
 // The file holds the copy `serial` now: whoever waits for a change to be on
 // disk hears it on the UI thread.
-void NoteWritten(const QString &key, uint64_t serial)
+void NoteWritten(const QString &key, uint64_t serial, const GridSnapshot &grid)
 {
     uint64_t &stored = WrittenSerials()[key];
-    if (serial > stored)
+    const bool newest = serial > stored;
+    if (newest)
         stored = serial;
     {
         std::lock_guard<std::mutex> lock(g_serialsMutex);
         g_written[key] = stored;
+        if (newest)
+            g_onDisk[key] = grid;
     }
     orv::RunOnUiThread([key] {
         if (const auto handler = HookNow(g_doneHandler))
@@ -283,7 +288,7 @@ class BackgroundSaver
                 return;
             }
             if (WriteWithTries(job.path, job.grid, QStringLiteral("Tguardando"), &error)) {
-                NoteWritten(job.key, job.serial);
+                NoteWritten(job.key, job.serial, job.grid);
                 return;
             }
         }
@@ -382,7 +387,7 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
     if (!WriteWithTries(FileName, grid, QStringLiteral("Guardar log"), &error))
         throw LogFileError(
             QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
-    NoteWritten(FileKey(FileName), serial);
+    NoteWritten(FileKey(FileName), serial, grid);
 }
 
 void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool ProcesarMensajes)
@@ -395,6 +400,7 @@ void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool Proce
             QStringLiteral("No se pudo leer el log %1: %2").arg(ShortName(FileName), read.error));
     StringGrid.TakeContents(fresh);
     ++g_generation;
+    AnotarCopiaEnDisco(FileName, StringGrid.Snapshot());
     if (read.fixedRefused)
         orv::ShowMessage(QStringLiteral("Este log contiene errores..."));
     MarcarLogCargado();
@@ -433,6 +439,24 @@ uint64_t GuardadoEnDisco(const QString &FileName)
 {
     std::lock_guard<std::mutex> lock(g_serialsMutex);
     return g_written.value(FileKey(FileName));
+}
+
+void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia)
+{
+    if (FileName.trimmed().isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(g_serialsMutex);
+    g_onDisk[FileKey(FileName)] = copia;
+}
+
+bool CopiaEnDisco(const QString &FileName, GridSnapshot *copia)
+{
+    std::lock_guard<std::mutex> lock(g_serialsMutex);
+    const auto it = g_onDisk.constFind(FileKey(FileName));
+    if (it == g_onDisk.constEnd())
+        return false;
+    *copia = it.value();
+    return true;
 }
 
 void SetAvisoGuardadoHecho(std::function<void(const QString &)> handler)

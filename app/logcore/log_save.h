@@ -92,6 +92,11 @@ uint64_t GuardadosPedidos();
 // writer); 0 for none. Both grow; the file is up to date when they match.
 uint64_t GuardadoPedido(const QString &FileName);
 uint64_t GuardadoEnDisco(const QString &FileName);
+// The grid as this process last wrote the contact file FileName, or read
+// it; false when it did neither.
+bool CopiaEnDisco(const QString &FileName, GridSnapshot *copia);
+// A reader of the contact file other than LoadStringGrid says what it read.
+void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia);
 // Runs on the UI thread each time a copy has reached a contact file (the
 // file's path). Pass nullptr to remove it.
 void SetAvisoGuardadoHecho(std::function<void(const QString &fileName)> handler);

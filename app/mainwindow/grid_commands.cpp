@@ -14,6 +14,7 @@
 #include "logcore/log_stats.h"
 #include "logcore/number_parse.h"
 #include "mainwindow/entry_panel.h"
+#include "mainwindow/log_save_watch.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/status_bar.h"
@@ -91,7 +92,7 @@ void TForm1::ReenumerarYGuardar()
     QStringList antes;
     for (int r = 1; r <= StringGrid1.RowCount() - 2; ++r)
         antes << StringGrid1.Cells(kColNumeral, r);
-    if (!ReenumerarLogManual(StringGrid1, Servicios().EnlaceSincroActivo()))
+    if (RechazarSiLibroPerdido(*this) || !ReenumerarLogManual(StringGrid1, Servicios().EnlaceSincroActivo()))
         return;
     try {
         Libro.Guardar();
@@ -128,7 +129,7 @@ void TForm1::StringGrid1DblClick()
     if (FAltaEnCurso || FSincroResincronizando)
         return;
     const int fila = StringGrid1.Row();
-    if (!EsFilaContacto(StringGrid1, fila))
+    if (!EsFilaContacto(StringGrid1, fila) || RechazarSiLibroPerdido(*this))
         return;
     MarcarEstadoEditor(1, fila);
     struct Cerrado {
@@ -177,14 +178,19 @@ void TForm1::ActualizarConfirmados()
 void TForm1::MarcaQSL(int columna)
 {
     const int fila = StringGrid1.Row();
-    if (!EsFilaContacto(StringGrid1, fila))
+    if (!EsFilaContacto(StringGrid1, fila) || RechazarSiLibroPerdido(*this))
         return;
+    const QString antes = StringGrid1.Cells(columna, fila);
     StringGrid1.SetCell(columna, fila, QStringLiteral("Y"));
     ActualizarConfirmados();
     try {
         Libro.Guardar();
     } catch (const LogFileError &e) {
-        orv::ShowWarning(e.message(), this);
+        // Grid and file keep agreeing: the mark can be given again.
+        StringGrid1.SetCell(columna, fila, antes);
+        ActualizarConfirmados();
+        if (!RechazarSiLibroPerdido(*this))
+            orv::ShowWarning(e.message(), this);
     }
 }
 
@@ -234,7 +240,7 @@ void TForm1::ImportarCabrillo1Click()
     if (FAltaEnCurso || FSincroResincronizando)
         return;
     int fila = StringGrid1.Row();
-    if (!EsFilaContacto(StringGrid1, fila))
+    if (!EsFilaContacto(StringGrid1, fila) || RechazarSiLibroPerdido(*this))
         return;
     const QString clave = ClaveQSO(StringGrid1, fila);
     const QString indicativo = StringGrid1.Cells(kColDistintivo, fila);
@@ -251,6 +257,9 @@ void TForm1::ImportarCabrillo1Click()
                  QStringLiteral("borrado ignorado: fusion de log en curso"));
         return;
     }
+    // Another program may have taken the book while the question was open.
+    if (RechazarSiLibroPerdido(*this))
+        return;
     // Other stations and programs may have changed the log while the
     // question was open: the contact the operator confirmed is deleted,
     // wherever it is now, or nothing when it is gone.

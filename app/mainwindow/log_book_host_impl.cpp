@@ -4,12 +4,14 @@
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
+#include "logcore/unsaved_changes.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/dialogs.h"
 #include "rig/rig_panel.h"
 #include "services/club/club_commands.h"
 #include "services/club/club_host.h"
+#include "stationlink/receive_pipeline.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -255,8 +257,18 @@ bool MainWindowHost::LeerContactos(const QString &ruta, QString *error)
 
 void MainWindowHost::InstalarContactos()
 {
-    if (Form1)
-        aparte_.Instalar(Form1->StringGrid1);
+    if (!Form1)
+        return;
+    aparte_.Instalar(Form1->StringGrid1);
+    // The master's changes that came while another program had the book
+    // reach it now.
+    if (TDespachoEnlace *d = DespachoPrograma())
+        d->LibroAbiertoDeNuevo();
+}
+
+QStringList MainWindowHost::CambiosSinFichero() const
+{
+    return Form1 ? ::CambiosFueraDelFichero(Form1->StringGrid1, Form1->ArchivoLogActual) : QStringList();
 }
 
 void MainWindowHost::BorraLog()

@@ -47,6 +47,7 @@ class MainWindowHost : public LogBookHost
 
     bool LeerContactos(const QString &ruta, QString *error) override;
     void InstalarContactos() override;
+    QStringList CambiosSinFichero() const override;
     void BorraLog() override;
     bool GuardarLogVacio(const QString &ruta, QString *error) override;
     int FilasLog() const override;

@@ -2,6 +2,7 @@
 
 #include "logcore/book_lock.h"
 #include "logcore/log_save.h"
+#include "logcore/unsaved_changes.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/dialogs.h"
@@ -97,12 +98,27 @@ class TVigiaGuardados : public QObject
 
 void AvisarLibroPerdido(TForm1 &w)
 {
-    const QString aviso = AvisoUnicoLibroPerdido(w.ArchivoLogActual);
-    if (aviso.isEmpty())
+    if (AvisoUnicoLibroPerdido(w.ArchivoLogActual).isEmpty())
         return;
     w.EstadoPanel(4, QStringLiteral("El log %1 ya no se guarda aquí: lo tiene otro programa")
                          .arg(QFileInfo(w.ArchivoLogActual).completeBaseName()));
-    orv::ShowWarning(aviso, &w);
+    orv::ShowWarning(TextoLibroPerdido(w.StringGrid1, w.ArchivoLogActual), &w);
+}
+
+bool RechazarSiLibroPerdido(TForm1 &w)
+{
+    const QString libro = w.ArchivoLogActual;
+    if (libro.trimmed().isEmpty() || !LibroPerdidoAqui(libro))
+        return false;
+    // Said every time: the operator asked for this change and must know it
+    // was not made. The box once said for the loss itself is spent too.
+    AvisoUnicoLibroPerdido(libro);
+    w.EstadoPanel(4, QStringLiteral("No se ha cambiado nada: el log %1 lo tiene otro programa")
+                         .arg(QFileInfo(libro).completeBaseName()));
+    TrazaError(
+        QStringLiteral("Cambio rechazado: otro programa tiene el log %1").arg(QFileInfo(libro).fileName()));
+    orv::ShowWarning(TextoLibroPerdido(w.StringGrid1, libro), &w);
+    return true;
 }
 
 void VigilarGuardadosLog(TForm1 &w)

@@ -14,3 +14,8 @@ void VigilarGuardadosLog(TForm1 &w);
 // The open book was lost to another program: the status line and one box
 // say so, the first time only.
 void AvisarLibroPerdido(TForm1 &w);
+
+// A change the operator asked for (the contact editor, a deletion, a QSL
+// mark) on a book another program took: refused with the box of the loss,
+// every time. True when refused.
+bool RechazarSiLibroPerdido(TForm1 &w);

@@ -2,10 +2,13 @@
 // a few save the open log book first, refuse to run on a slave station, or
 // open a web page.
 #include "importexport/import_export_host.h"
+#include "logcore/book_lock.h"
 #include "logcore/callsign_lookup.h"
 #include "logcore/log_grid_view.h"
+#include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "mainwindow/about_box.h"
+#include "mainwindow/log_save_watch.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
@@ -155,9 +158,20 @@ void TForm1::MostrarServiciosExternos()
 
 void TForm1::General1Click()
 {
-    // A failed save is the exception hook's business; the menu still opens.
+    // The menu opens whatever the save comes to. A failed save is said as
+    // every other failed save is (the status line, Orv_error.log and one box
+    // for a run of failures, or the box of a book another program took),
+    // never as an exception with a stack dump: it is no fault of the program.
+    if (ArchivoLogActual.trimmed().isEmpty())
+        return;
+    if (LibroPerdidoAqui(ArchivoLogActual)) {
+        AvisarLibroPerdido(*this);
+        return;
+    }
     try {
         GuardarLibroAbierto();
+    } catch (const LogFileError &e) {
+        AvisarGuardadoFallido(ArchivoLogActual, e.message().section(QStringLiteral(": "), 1));
     } catch (const std::exception &e) {
         AppException(this, e);
     }

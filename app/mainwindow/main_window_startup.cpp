@@ -4,10 +4,12 @@
 #include "mainwindow/main_window_startup.h"
 
 #include "logcore/band_plan.h"
+#include "logcore/book_lock.h"
 
 #include "logcore/log_grid_view.h"
 #include "logcore/log_save.h"
 #include "logcore/number_parse.h"
+#include "logcore/unsaved_changes.h"
 #include "mainwindow/about_box.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/main_window.h"
@@ -33,6 +35,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -661,6 +664,10 @@ void TForm1::CerrarServicios()
     }
 }
 
+// How long the exit waits for background saves before it tells what a
+// lost book lacks.
+constexpr int kEsperaGuardadosAlCerrarMs = 3000;
+
 QString TForm1::GuardarAntesDeCerrar()
 {
     // Each save on its own: settings that cannot be stored never keep the
@@ -671,6 +678,17 @@ QString TForm1::GuardarAntesDeCerrar()
         RegistrarError(e, QStringLiteral("FormCloseQuery"));
     } catch (...) {
         RegistrarErrorActual(QStringLiteral("FormCloseQuery"));
+    }
+    // A book another program took is not written; leaving loses only what
+    // this program changed and the file lacks, and the question names it.
+    if (!ArchivoLogActual.trimmed().isEmpty() && LibroPerdidoAqui(ArchivoLogActual)) {
+        EsperarGuardadosPendientes(kEsperaGuardadosAlCerrarMs);
+        const QStringList cambios = CambiosFueraDelFichero(StringGrid1, ArchivoLogActual);
+        if (cambios.isEmpty())
+            return QString();
+        return QStringLiteral("El log %1 lo tiene otro programa, y estos cambios de aquí no están en su "
+                              "fichero:\n%2")
+            .arg(QFileInfo(ArchivoLogActual).completeBaseName(), ListaCambios(cambios));
     }
     try {
         GuardarLibroAbierto();

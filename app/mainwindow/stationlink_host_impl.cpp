@@ -22,6 +22,7 @@
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/grid_commands.h"
 #include "mainwindow/log_book_host_impl.h"
+#include "mainwindow/log_save_watch.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/main_window_startup.h"
@@ -88,6 +89,12 @@ class TAnfitrionVentana : public TAnfitrionEnlace
     void AvisoBandeja(const QString &titulo, const QString &texto, int tipo) override
     {
         ShowTrayBalloon(w_.MensajeBarraTareas, titulo, texto, tipo, 10000);
+    }
+    // After the message being dispatched: the box waits for the operator,
+    // and the link goes on meanwhile.
+    void AvisarLibroPerdido() override
+    {
+        QTimer::singleShot(0, &w_, [w = &w_] { ::AvisarLibroPerdido(*w); });
     }
     uint64_t GuardadoPedido() const override { return ::GuardadoPedido(w_.ArchivoLogActual); }
     uint64_t GuardadoEnDisco() const override { return ::GuardadoEnDisco(w_.ArchivoLogActual); }

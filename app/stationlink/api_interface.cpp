@@ -10,17 +10,24 @@
 
 const char *const kAjusteApiOtrasMaquinas = "APIOtrasMaquinas";
 
-// One connection of another program. It is never written to: the program
-// gets no answer to a log command.
+// One connection of another program. A log command taken gets no answer;
+// one the open book cannot take (another program took the book) is
+// answered with the reason, so the program knows its change is not in the
+// log.
 class TInterfazExterna::TConexionApi : public TConexionEnlace
 {
   public:
     explicit TConexionApi(QTcpSocket *s) : socket(s) {}
-    bool Escribir(const QByteArray &, QString *error) override
+    bool Escribir(const QByteArray &datos, QString *error) override
     {
-        if (error)
-            *error = QStringLiteral("la conexión API no admite respuestas");
-        return false;
+        if (cerrada || socket->state() != QAbstractSocket::ConnectedState ||
+            socket->write(datos) != datos.size()) {
+            if (error)
+                *error = QStringLiteral("la conexión API ya no está abierta");
+            return false;
+        }
+        socket->flush();
+        return true;
     }
     QTcpSocket *socket;
     // Reads being handled, and whether the connection closed meanwhile.

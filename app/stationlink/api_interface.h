@@ -1,7 +1,10 @@
 // The interface for other programs: the API command server (TCP 52001),
 // where a program writes the link's log commands, and the contact listener
 // (UDP 2333), one contact per datagram. Both feed the receive pipeline with
-// the origin "externo"; nothing is ever written back to the program.
+// the origin "externo". A command taken gets no answer; one the open book
+// cannot take because another program took the book is answered on its
+// connection: "<COMMAND:9>RECHAZADO ", the MSGID it carried, "<MOTIVO:n>"
+// with the reason in Spanish, and "<EOR>" (a datagram gets no answer).
 //
 // They listen on the address of the setting IPEnlace, or on the loopback
 // address when it is empty, so only programs of this machine reach the log

@@ -33,6 +33,10 @@ class TAnfitrionEnlace
     // 2 warning, 3 error.
     virtual void AvisoBandeja(const QString &titulo, const QString &texto, int tipo) = 0;
 
+    // The open book was taken by another program while it was open here:
+    // the operator is told (once).
+    virtual void AvisarLibroPerdido() {}
+
     // The open book's saves: the newest asked for and the one on disk, as
     // numbers that grow with each copy. A change is on disk once the second
     // has reached the first. Without a book both stay 0.

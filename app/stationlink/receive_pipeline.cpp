@@ -1,5 +1,7 @@
 #include "stationlink/receive_pipeline.h"
 
+#include "logcore/adif_format.h"
+#include "logcore/book_lock.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -250,7 +252,7 @@ void TDespachoEnlace::ConexionCerrada(TConexionEnlace *Socket)
     if (!Socket)
         return;
     QuitarBuffer(Socket);
-    for (QList<TPendiente> *l : {&FPendientes, &FEntrantes, &FUrgentes, &retenidos_})
+    for (QList<TPendiente> *l : {&FPendientes, &FEntrantes, &FUrgentes, &retenidos_, &esperanLibro_})
         for (TPendiente &p : *l)
             if (p.Socket == Socket)
                 p.Socket = nullptr;
@@ -513,6 +515,9 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         return;
     }
 
+    if (RechazoPorLibroPerdido(Datos, Origen, Socket, DesdeUDP, id))
+        return;
+
     // The id is noted only once the message has been taken: a contact that
     // the add refused, or an apply that failed, is applied when it comes
     // again (a slave sends it again until it is acknowledged).
@@ -567,6 +572,99 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         ReenviarAEsclavos(aplicador_ && !aplicador_->TextoReenvio().isEmpty() ? aplicador_->TextoReenvio()
                                                                               : Datos,
                           Origen, ComandoDe(Datos) == TComandoEnlace::Editar ? nullptr : socketEnCurso_);
+}
+
+bool TDespachoEnlace::RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaje Origen,
+                                             TConexionEnlace *Socket, bool DesdeUDP, const QString &id)
+{
+    const TComandoEnlace c = DesdeUDP ? TComandoEnlace::Log : ComandoDe(Datos);
+    if (c != TComandoEnlace::Log && c != TComandoEnlace::Editar && c != TComandoEnlace::Eliminar)
+        return false;
+    TAnfitrionEnlace &h = enlace_.Anfitrion();
+    const QString libro = h.ArchivoLogActual();
+    if (libro.trimmed().isEmpty() || !LibroPerdidoAqui(libro))
+        return false;
+    const QString nombre = QFileInfo(libro).completeBaseName();
+    const QString rol = enlace_.NombreRolSincro();
+    h.AvisarLibroPerdido();
+    if (Origen == omMaster && !DesdeUDP) {
+        if (libroEsperado_ != libro) {
+            esperanLibro_.clear();
+            libroEsperado_ = libro;
+        }
+        if (esperanLibro_.size() < kMaxEsperanLibro) {
+            esperanLibro_.append(TPendiente{Datos, Origen, Socket, false, orv::TickMs(), false});
+            TrazaQSO(QStringLiteral("APL"), id,
+                     QStringLiteral("el log %1 lo tiene otro programa: espera a que se vuelva a abrir aquí "
+                                    "(%2 en espera) | rol=%3")
+                         .arg(nombre)
+                         .arg(esperanLibro_.size())
+                         .arg(rol));
+        } else {
+            TrazaQSO(QStringLiteral("APL"), id,
+                     QStringLiteral("el log %1 lo tiene otro programa y hay %2 cambios en espera: "
+                                    "descartado; llegará con la próxima resincronización | rol=%3")
+                         .arg(nombre)
+                         .arg(kMaxEsperanLibro)
+                         .arg(rol));
+        }
+        h.SetPanelEstado(
+            4, QStringLiteral("Cambio del maestro en espera: el log %1 lo tiene otro programa").arg(nombre));
+        return true;
+    }
+    const QString motivo = MensajeLibroPerdido(libro);
+    if (Origen == omEsclavo) {
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("el log %1 lo tiene otro programa: no se aplica ni se confirma | rol=%2")
+                     .arg(nombre, rol));
+        h.SetPanelEstado(
+            4,
+            QStringLiteral("Cambio de un esclavo no aplicado: el log %1 lo tiene otro programa").arg(nombre));
+        return true;
+    }
+    TrazaQSO(QStringLiteral("APL"), id,
+             QStringLiteral("cambio externo rechazado: el log %1 lo tiene otro programa | rol=%2")
+                 .arg(nombre, rol));
+    h.SetPanelEstado(
+        4, QStringLiteral("Cambio de otro programa rechazado: el log %1 lo tiene otro programa").arg(nombre));
+    // The program that sent it hears why on its own connection (a datagram
+    // has none).
+    if (Socket && !DesdeUDP) {
+        QString respuesta = adif(QStringLiteral("COMMAND"), QStringLiteral("RECHAZADO"));
+        if (!id.isEmpty() && id != QLatin1String("-"))
+            respuesta += adif(QStringLiteral("MSGID"), ValorEnlace(id));
+        respuesta += adif(QStringLiteral("MOTIVO"), ValorEnlace(motivo)) + QStringLiteral("<EOR>\r\n");
+        QString error;
+        if (!Socket->Escribir(TextoACable(respuesta), &error))
+            TrazaQSO(QStringLiteral("APL"), id, QStringLiteral("respuesta de rechazo no enviada: ") + error);
+    }
+    return true;
+}
+
+void TDespachoEnlace::LibroAbiertoDeNuevo()
+{
+    if (esperanLibro_.isEmpty())
+        return;
+    // After the open has run to its end: the grid, the panel and the
+    // statistics are the book's again.
+    QTimer::singleShot(0, &contexto_, [this] {
+        const QString libro = enlace_.Anfitrion().ArchivoLogActual();
+        const QList<TPendiente> lista = std::exchange(esperanLibro_, {});
+        const QString esperado = std::exchange(libroEsperado_, QString());
+        const bool mismo = !libro.isEmpty() && QFileInfo(libro) == QFileInfo(esperado);
+        for (const TPendiente &p : lista) {
+            if (!mismo) {
+                TrazaQSO(QStringLiteral("APL"), MsgIdDe(p.Datos),
+                         QStringLiteral("descartado: esperaba al log %1 y se ha abierto otro")
+                             .arg(QFileInfo(esperado).fileName()));
+                continue;
+            }
+            if (FProcesandoMensaje)
+                FEntrantes.append(p);
+            else
+                Procesar(&p);
+        }
+    });
 }
 
 void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,

@@ -175,6 +175,18 @@ class TDespachoEnlace
     void SoltarRetenidos(const std::function<bool(const QString &Datos)> &yaEsta);
     const QList<TPendiente> &Retenidos() const { return retenidos_; }
 
+    // --- A book another program took ---
+    // The open book was taken by another program while it was open here:
+    // no change of it is taken, since none would reach its file. A slave's
+    // message is not acknowledged (its slave sends it again); another
+    // program's is refused with the reason, as an answer on its connection;
+    // the master's, which it never sends again, wait here for the book.
+    // The book was opened again: the master's that waited for it are
+    // dispatched (after the open has run to its end); those of another book
+    // are dropped, traced.
+    void LibroAbiertoDeNuevo();
+    int EsperanAlLibro() const { return int(esperanLibro_.size()); }
+
     // --- Taken messages ---
     // Only "M|" keys count; any other key is never seen and never noted.
     bool MensajeYaVisto(const QString &clave);
@@ -232,6 +244,10 @@ class TDespachoEnlace
     // line every 10 s, so a flood of them never floods the trace log.
     void Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo, const QString &Datos);
     void VolcarDescartes(TOrigenMensaje Origen);
+    // A change of the open book while another program holds it: refused,
+    // or kept for the book (see LibroAbiertoDeNuevo). True when it was.
+    bool RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
+                                bool DesdeUDP, const QString &id);
 
     TEnlaceSincro &enlace_;
     TAplicadorMensajes *aplicador_ = nullptr;
@@ -250,6 +266,9 @@ class TDespachoEnlace
     QObject contexto_; // the continuation goes with the dispatcher
     bool retener_ = false;
     QList<TPendiente> retenidos_;
+    static constexpr int kMaxEsperanLibro = 5000;
+    QList<TPendiente> esperanLibro_;
+    QString libroEsperado_; // the book they are for
     struct TDescartes {
         bool abierto = false; // a run is being counted
         int cuenta = 0;       // discarded since the last line

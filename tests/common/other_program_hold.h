@@ -7,10 +7,12 @@
 #include "logcore/book_lock.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvtest
@@ -57,5 +59,24 @@ class OtroProgramaConElLibro
 
     int candado_ = -1, contactos_ = -1;
 };
+
+// True when the running program `p` holds a lock on the file (as
+// /proc/locks tells).
+inline bool TieneCandado(const QProcess &p, const QString &ruta)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0)
+        return false;
+    const QByteArray inodo = ":" + QByteArray::number(qulonglong(st.st_ino)) + " ";
+    const QByteArray pid = " " + QByteArray::number(p.processId()) + " ";
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &linea : locks.readAll().split('\n'))
+        if (linea.contains("FLOCK") && linea.contains(pid) && linea.contains(inodo))
+            return true;
+    return false;
+}
 
 } // namespace orvtest

@@ -15,6 +15,7 @@
 #include "platform/modal.h"
 #include "services/backup/disk_backup.h"
 #include "services/callbook/callbook_api.h"
+#include "services/club/club_commands.h"
 #include "services/club/club_session.h"
 #include "stationlink/ftp_server.h"
 
@@ -148,21 +149,9 @@ TEST(DosProgramas, AProgramKilledOutrightLeavesTheBookToTheNextStart)
     EXPECT_FALSE(a.p.readAllStandardError().contains("no se pudo abrir"));
 }
 
-// True once the process holds a lock on the file (as /proc/locks tells,
-// without taking one, which could turn the process away).
-bool TieneCandado(const QProcess &p, const QString &ruta)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0)
-        return false;
-    const QByteArray inodo = ":" + QByteArray::number(qulonglong(st.st_ino)) + " ";
-    const QByteArray pid = " " + QByteArray::number(p.processId()) + " ";
-    for (const QByteArray &linea : orvtest::ReadAll(QStringLiteral("/proc/locks")).split('\n'))
-        if (linea.contains("FLOCK") && linea.contains(pid) && linea.contains(inodo))
-            return true;
-    return false;
-}
+// Whether the process holds a lock on the file is read from /proc/locks,
+// without taking one, which could turn the process away.
+using orvtest::TieneCandado;
 
 // A user the programs can run as whom the permission bits bind: root
 // ignores them, so a test run as root starts the programs as "nobody".
@@ -446,6 +435,8 @@ TEST(DosProgramas, ASecondToolIsToldWhichCommandHoldsTheBook)
              QStringLiteral("https://127.0.0.1:%1").arg(mudo.serverPort()));
     const QProcessEnvironment env = orvtest::EntornoPrograma(a.home.path());
     const QString libro = a.home.file("logs/NODO.lbk");
+    const QString copia = a.home.file("copia.bkz");
+    ASSERT_EQ(CrearCopiaLibros(a.home.file("logs"), copia, nullptr), 2);
 
     QProcess primero;
     primero.setProcessEnvironment(env);
@@ -458,6 +449,15 @@ TEST(DosProgramas, ASecondToolIsToldWhichCommandHoldsTheBook)
     EXPECT_TRUE(s.err.startsWith(
         "El log NODO lo está usando otro programa de esta misma carpeta (orvtool callbook-bulk)."))
         << s.err.toStdString();
+    // The restore and the cloud download name it as well.
+    const Salida restaurar = Orvtool({"backup-restore", copia}, env);
+    EXPECT_EQ(restaurar.rc, 1);
+    EXPECT_TRUE(restaurar.err.contains("NODO no se recupera: está abierto en otro programa de esta misma "
+                                       "carpeta (orvtool callbook-bulk)."))
+        << restaurar.err.toStdString();
+    EXPECT_EQ(TextoErrorClub(QStringLiteral("book_held:") + LugarDelLibroRetenido(libro)),
+              "El libro de guardia está abierto en otro programa de esta misma carpeta (orvtool "
+              "callbook-bulk); no se ha cambiado ningún fichero.");
     ::kill(pid_t(primero.processId()), SIGKILL);
     ASSERT_TRUE(primero.waitForFinished(10000));
     const Salida despues = Orvtool({"import-adif", a.home.file("uno.adi"), libro}, env);
@@ -675,6 +675,144 @@ TEST_F(ProgramaTest, AHolderThatLostItsBookSaysSoOnceAndAddsNothing)
     EXPECT_EQ(errores.count("ya no lo guarda"), 1) << errores.toStdString();
     EXPECT_EQ(errores.count("intentar"), 0) << errores.toStdString();
     EXPECT_EQ(orvtest::ReadAll(lbk), suyo);
+}
+
+// The book NODO with two contacts open here, and then taken by another
+// program (a sync tool removed its lock file and put the contact file back
+// anew). `antes` runs on the grid before the loss: a change this program
+// made and never wrote.
+struct LibroTomado {
+    QString lbk;
+    QByteArray suyo;
+    std::unique_ptr<orvtest::OtroProgramaConElLibro> otro;
+};
+
+void PerderNodo(orvtest::TempHome &home, LibroTomado &l, const std::function<void()> &antes = {})
+{
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    l.lbk = home.file("logs/NODO.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(
+        l.lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                                 {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    if (antes)
+        antes();
+    ASSERT_TRUE(QFile::remove(home.file("logs/.NODO.lbk.lock")));
+    ASSERT_TRUE(orv::WriteFileAtomic(l.lbk, orvtest::ReadAll(l.lbk)));
+    l.otro = std::make_unique<orvtest::OtroProgramaConElLibro>(l.lbk);
+    ASSERT_TRUE(l.otro->Tiene());
+    l.suyo = orvtest::ReadAll(l.lbk);
+}
+
+// Every change the operator asks for on a book another program took is
+// refused with the box of the loss, which says what of this program's is
+// not in the file and how to keep it: a deletion, a QSL mark, the contact
+// editor and the renumbering change neither the grid nor the file, and
+// the "General" menu opens without a stack dump.
+TEST_F(ProgramaTest, ALostBookTakesNoChangeFromTheOperatorAndTheBoxSaysWhatTheFileLacks)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    LibroTomado l;
+    PerderNodo(home, l, [&] { Form1->StringGrid1.SetCell(kColComentarios, 1, "sin guardar"); });
+    const int filas = Form1->StringGrid1.RowCount();
+
+    const struct {
+        const char *que;
+        std::function<void()> hacer;
+    } ordenes[] = {
+        // The menu's box is the loss's once-told one: it opens first.
+        {"General", [] { Form1->General1Click(); }},
+        {"Eliminar QSO",
+         [] {
+             Form1->StringGrid1.SetRow(2);
+             Form1->ImportarCabrillo1Click();
+         }},
+        {"QSL Enviada",
+         [] {
+             Form1->StringGrid1.SetRow(2);
+             Form1->QSLEnviada1Click();
+         }},
+        {"Editar QSO",
+         [] {
+             Form1->StringGrid1.SetRow(2);
+             Form1->StringGrid1DblClick();
+         }},
+    };
+    for (const auto &o : ordenes) {
+        SCOPED_TRACE(o.que);
+        rec.requests.clear();
+        o.hacer();
+        ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+        const QString texto = rec.requests[0].text;
+        EXPECT_EQ(rec.requests[0].kind, orv::DialogKind::Warning);
+        EXPECT_TRUE(texto.startsWith("El log NODO lo ha abierto otro OrvDesktop")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(
+            "Estos cambios de aquí no están en el fichero:\n- EA1AAA 20M SSB: cambiado aquí\n"))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains("General > Exportar Log")) << texto.toStdString();
+        EXPECT_EQ(Form1->StringGrid1.RowCount(), filas);
+        EXPECT_NE(Form1->StringGrid1.Cells(kColQslEnv, 2), "Y");
+        EXPECT_TRUE(modales.isEmpty());
+        // Before the menu's save, a lost book's refusal was an exception.
+        EXPECT_FALSE(QFile::exists(home.file("Orv_stack.log")));
+    }
+    EXPECT_EQ(orvtest::ReadAll(l.lbk), l.suyo);
+}
+
+// Leaving a program whose book another program took warns only of what
+// this program has and the file lacks; with nothing of that the plain
+// question is asked.
+TEST_F(ProgramaTest, ALostBookWithNothingMissingFromItsFileAsksOnlyThePlainQuestionAtTheExit)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    LibroTomado l;
+    PerderNodo(home, l);
+    rec.requests.clear();
+    EXPECT_FALSE(Form1->FormCloseQuery());
+    ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.requests[0].text, "De verdad quieres salir?");
+}
+
+// What this program changed and a lost book's file lacks is named at the
+// exit, and opening the book again names what it would drop and drops
+// nothing unless told to.
+TEST_F(ProgramaTest, ALostBookWarnsAtTheExitAndAtTheReopenOfWhatTheFileLacks)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    LibroTomado l;
+    PerderNodo(home, l, [&] {
+        Form1->StringGrid1.SetCell(kColComentarios, 2, "sin guardar");
+        DeleteRow(Form1->StringGrid1, 1);
+    });
+    rec.requests.clear();
+    EXPECT_FALSE(Form1->FormCloseQuery());
+    ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.requests[0].text.startsWith("El log NODO lo tiene otro programa, y estos cambios de aquí "
+                                                "no están en su fichero:\n- EA3CCC 40M CW: cambiado aquí\n"))
+        << rec.requests[0].text.toStdString();
+    EXPECT_TRUE(rec.requests[0].text.contains("- EA1AAA 20M SSB: borrado aquí"))
+        << rec.requests[0].text.toStdString();
+
+    // The other program ends; the book is opened here again, and the
+    // question's default keeps the grid.
+    l.otro.reset();
+    rec.requests.clear();
+    QString error;
+    EXPECT_FALSE(AbreLog(QStringLiteral("NODO"), &error));
+    ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.requests[0].text.startsWith("Al volver a abrir el log NODO se lee su fichero"))
+        << rec.requests[0].text.toStdString();
+    EXPECT_EQ(Form1->StringGrid1.Cells(kColComentarios, 1), "sin guardar");
+    // Told to, it reads the file.
+    rec.answer = orv::BtnYes;
+    EXPECT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA1AAA");
+    EXPECT_FALSE(LibroPerdidoAqui(l.lbk));
 }
 
 // A second program started from a launcher with --abrir on a book another

@@ -4,13 +4,19 @@
 // acknowledged and relayed to, and control commands obeyed only from the
 // end of the link they belong to.
 #include "link_fixture.h"
+#include "other_program_hold.h"
+
+#include "logcore/book_lock.h"
+#include "platform/atomic_file.h"
 
 #include "stationlink/api_interface.h"
 #include "stationlink/link_message.h"
 #include "stationlink/receive_pipeline.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 
 #include <functional>
@@ -777,3 +783,107 @@ TEST_F(Pipeline, ABufferIsLiveForFiveSecondsAfterConnectingAndFifteenAfterData)
 }
 
 } // namespace
+
+namespace
+{
+
+// The book open here taken by another program: a sync tool removed its
+// lock file and put the contact file back anew, and the other program
+// locked both.
+class LibroPerdido : public Pipeline
+{
+  protected:
+    LibroPerdido()
+    {
+        QDir(home.path()).mkdir(QStringLiteral("logs"));
+        lbk = Archivo(QStringLiteral("logs/NODO.lbk"));
+        orvtest::WriteAll(lbk, "93\r\n");
+        anfitrion.archivo = lbk;
+        RetenerLibro(lbk);
+        QFile::remove(RutaCandadoLibro(lbk));
+        orv::WriteFileAtomic(lbk, orvtest::ReadAll(lbk));
+        otro = std::make_unique<orvtest::OtroProgramaConElLibro>(lbk);
+    }
+    ~LibroPerdido() override
+    {
+        otro.reset();
+        SoltarLibro(lbk);
+    }
+    QString lbk;
+    std::unique_ptr<orvtest::OtroProgramaConElLibro> otro;
+};
+
+QString Editar(const QString &call)
+{
+    return MensajeComandoLog(QStringLiteral("EDITAR"),
+                             {{QStringLiteral("COMMENT"), QStringLiteral("nuevo")},
+                              {QStringLiteral("ESTE"), QStringLiteral("0")},
+                              {QStringLiteral("CLAVEOLD"), call + "|20240306|1200|20M|SSB"}})
+        .trimmed();
+}
+
+} // namespace
+
+// No change reaches a grid whose book another program holds: a slave's is
+// not acknowledged, so its slave sends it again; another program's is
+// answered with the reason; the master's, never sent again, waits for the
+// book and is applied once the book is opened here again. Changes that
+// touch no contact go on.
+TEST_F(LibroPerdido, NoChangeIsTakenAndTheMastersWaitForTheBookOpenedAgain)
+{
+    ASSERT_TRUE(otro->Tiene());
+    ASSERT_TRUE(LibroPerdidoAqui(lbk));
+
+    const QString delEsclavo = ConId(Log("EA1AA"), QString(32, 'A'));
+    despacho->RecibirMensaje(delEsclavo, omEsclavo, &a, false);
+    ConexionPrueba programa, maestro;
+    const QString delPrograma = ConId(Editar("EA2BB"), QString(32, 'B'));
+    despacho->RecibirMensaje(delPrograma, omExterno, &programa, false);
+    const QString delMaestro = ConId(Editar("EA3CC"), QString(32, 'C'));
+    despacho->RecibirMensaje(delMaestro, omMaster, &maestro, false);
+    despacho->RecibirMensaje(ConId(Log("EA4DD"), QString(32, 'D')), omMaster, &maestro, false);
+    despacho->RecibirMensaje(QStringLiteral("<CALL:5>EA5EE <BAND:3>20M <MODE:3>SSB <EOR>"), omExterno,
+                             nullptr, true);
+
+    EXPECT_TRUE(aplicador.tcp.isEmpty()) << aplicador.tcp.join('|').toStdString();
+    EXPECT_TRUE(aplicador.udp.isEmpty());
+    EXPECT_TRUE(a.escrito.isEmpty()) << "the slave's change is not acknowledged";
+    ASSERT_EQ(programa.escrito.size(), 1);
+    const QString respuesta = CableATexto(programa.escrito.constFirst());
+    EXPECT_TRUE(respuesta.startsWith("<COMMAND:9>RECHAZADO <MSGID:32>" + QString(32, 'B')))
+        << respuesta.toStdString();
+    EXPECT_TRUE(respuesta.contains("<MOTIVO:")) << respuesta.toStdString();
+    EXPECT_TRUE(respuesta.contains("El log NODO lo ha abierto otro OrvDesktop")) << respuesta.toStdString();
+    EXPECT_TRUE(respuesta.trimmed().endsWith("<EOR>"));
+    EXPECT_EQ(despacho->EsperanAlLibro(), 2);
+    EXPECT_TRUE(maestro.escrito.isEmpty());
+    EXPECT_TRUE(anfitrion.paneles.value(4).contains("lo tiene otro programa"));
+
+    // The other program ends and the book is opened here again.
+    otro.reset();
+    ASSERT_TRUE(RetenerLibro(lbk));
+    ASSERT_FALSE(LibroPerdidoAqui(lbk));
+    despacho->LibroAbiertoDeNuevo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(aplicador.tcp, (QStringList{delMaestro, ConId(Log("EA4DD"), QString(32, 'D'))}));
+    EXPECT_EQ(despacho->EsperanAlLibro(), 0);
+    // The slave sends its change again: taken and acknowledged now.
+    despacho->RecibirMensaje(delEsclavo, omEsclavo, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 3);
+    EXPECT_TRUE(Ack(a).contains("<MSGID:32>" + QString(32, 'A')));
+}
+
+// The master's changes kept for a book are dropped, traced, when another
+// book is opened instead.
+TEST_F(LibroPerdido, TheMastersChangesKeptForABookAreNotAppliedToAnother)
+{
+    ConexionPrueba maestro;
+    despacho->RecibirMensaje(ConId(Editar("EA3CC"), QString(32, 'C')), omMaster, &maestro, false);
+    ASSERT_EQ(despacho->EsperanAlLibro(), 1);
+    anfitrion.archivo = Archivo(QStringLiteral("logs/OTRO.lbk"));
+    despacho->LibroAbiertoDeNuevo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aplicador.tcp.isEmpty());
+    EXPECT_EQ(despacho->EsperanAlLibro(), 0);
+    EXPECT_TRUE(Trazas("APL").join('|').contains("se ha abierto otro"));
+}

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -385,24 +386,27 @@ bool RestaurarCopiaLibros(const QString &archivo, const QString &carpetaLogs, TR
     // Every other book is held from here until its files are written.
     std::vector<std::unique_ptr<EscrituraDeLibro>> retenciones;
     {
-        QSet<QString> vistos, ajenos;
+        QSet<QString> vistos;
+        QHash<QString, QString> ajenos; // book -> where it is open
         std::vector<Entrada> libres;
         for (Entrada &e : entradas) {
             const QString libro = LibroDe(e.nombre);
             if (!vistos.contains(libro)) {
                 vistos.insert(libro);
-                auto escritura = std::make_unique<EscrituraDeLibro>(
-                    destino(e.nombre.left(e.nombre.size() - 4) + QStringLiteral(".lbk")));
+                const QString lbk = destino(e.nombre.left(e.nombre.size() - 4) + QStringLiteral(".lbk"));
+                auto escritura = std::make_unique<EscrituraDeLibro>(lbk);
                 if (escritura->Permitida()) {
                     retenciones.push_back(std::move(escritura));
                 } else {
-                    ajenos.insert(libro);
+                    const QString lugar = LugarDelLibroRetenido(lbk);
+                    ajenos.insert(libro, lugar);
                     resultado.retenidos << e.nombre.left(e.nombre.size() - 4);
+                    resultado.lugares << lugar;
                 }
             }
             if (ajenos.contains(libro)) {
                 resultado.rechazados << e.nombre;
-                resultado.motivos << QStringLiteral("está abierto en otro OrvDesktop");
+                resultado.motivos << QStringLiteral("está abierto ") + ajenos.value(libro);
             } else {
                 libres.push_back(std::move(e));
             }
@@ -489,11 +493,13 @@ QStringList MotivosRestauracion(const TRestauracion &r)
 {
     QStringList lineas;
     QSet<QString> retenidos;
-    for (const QString &libro : r.retenidos) {
+    for (int i = 0; i < r.retenidos.size(); ++i) {
+        const QString &libro = r.retenidos.at(i);
         retenidos.insert(libro.toLower());
-        lineas << QStringLiteral("%1 no se recupera: está abierto en otro OrvDesktop que usa esta misma "
-                                 "carpeta. Ciérralo allí y vuelve a recuperar la copia para traerlo.")
-                      .arg(libro);
+        lineas << QStringLiteral("%1 no se recupera: está abierto %2. Ciérralo allí y vuelve a recuperar la "
+                                 "copia para traerlo.")
+                      .arg(libro, r.lugares.value(i, QStringLiteral("en otro OrvDesktop que usa esta misma "
+                                                                    "carpeta")));
     }
     for (int i = 0; i < r.rechazados.size(); ++i)
         if (!retenidos.contains(LibroDe(r.rechazados[i])))

@@ -48,6 +48,10 @@ struct TRestauracion {
     // them open (their entries are among rechazados too), each once, named
     // as in the archive.
     QStringList retenidos;
+    // Where each of retenidos is open ("en otro OrvDesktop que usa esta
+    // misma carpeta", "en otro programa de esta misma carpeta (orvtool
+    // callbook-bulk)"), same order.
+    QStringList lugares;
 };
 
 // Why the restore left things out, one line each: a sentence for each book

@@ -426,7 +426,7 @@ bool ClubDownloadBackup(const QString &token, const QString &id, const QString &
     // header. Held from here, no program opens it halfway through.
     const EscrituraDeLibro escritura(rutaLbk);
     if (!escritura.Permitida())
-        return Fallo(error, QStringLiteral("book_held"));
+        return Fallo(error, QStringLiteral("book_held:") + LugarDelLibroRetenido(rutaLbk));
     QByteArray lbk, lbh;
     if (!Descargar(token, id, "lbk", lbk, error) || !Descargar(token, id, "lbh", lbh, error))
         return false;

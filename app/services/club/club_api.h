@@ -64,7 +64,8 @@ bool ClubUploadBackup(const QString &token, const QString &rutaLbk, const QStrin
 // either target is touched; then both are replaced through the atomic
 // writer, so a failed or refused download leaves the pair as it was. True
 // when both were written. A book another program holds is neither
-// downloaded nor written ("book_held").
+// downloaded nor written ("book_held:" and where it is open, as
+// LugarDelLibroRetenido says).
 bool ClubDownloadBackup(const QString &token, const QString &id, const QString &rutaLbk,
                         const QString &rutaLbh, QString &error);
 bool ClubDeleteBackup(const QString &token, const QString &id, QString &error);

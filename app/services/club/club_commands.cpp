@@ -64,10 +64,11 @@ QString TextoErrorClub(const QString &error)
         return QStringLiteral("No se pudo leer el fichero de configuración del libro.");
     if (error == QLatin1String("write_error"))
         return QStringLiteral("No se pudieron escribir los ficheros descargados.");
-    if (error == QLatin1String("book_held"))
-        return QStringLiteral(
-            "El libro de guardia está abierto en otro OrvDesktop que usa esta misma carpeta; "
-            "no se ha cambiado ningún fichero.");
+    if (error == QLatin1String("book_held") || error.startsWith(QLatin1String("book_held:"))) {
+        const QString lugar = error.section(QLatin1Char(':'), 1);
+        return QStringLiteral("El libro de guardia está abierto %1; no se ha cambiado ningún fichero.")
+            .arg(lugar.isEmpty() ? QStringLiteral("en otro OrvDesktop que usa esta misma carpeta") : lugar);
+    }
     return QStringLiteral("El servidor del Orv respondió: ") + error;
 }
 
