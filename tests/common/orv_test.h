@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -13,11 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
 namespace orvtest
 {
+
+// Signals a program the test started. A program that never started has no
+// process id, and kill() with 0 would signal the whole test run instead.
+inline int Senal(const QProcess &p, int senal)
+{
+    const qint64 pid = p.processId();
+    return pid > 0 ? ::kill(pid_t(pid), senal) : -1;
+}
 
 // Gives the test a program folder of its own: ORV_HOME points at a fresh
 // temporary folder for the fixture's lifetime.

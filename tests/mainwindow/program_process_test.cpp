@@ -22,7 +22,7 @@ TEST(Programa, StartsInAnEmptyFolderAndClosesCleanlyAtSessionEnd)
     // Still running after start-up: the station window waits without
     // blocking anything.
     EXPECT_FALSE(p.waitForFinished(2500));
-    ::kill(pid_t(p.processId()), SIGTERM);
+    orvtest::Senal(p, SIGTERM);
     // Generous: a loaded machine can take long to tear the windows down.
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -64,7 +64,7 @@ TEST(Programa, HelpAndVersionPrintTheirTextAndEndWritingNothing)
         p.start(programa, k.args);
         ASSERT_TRUE(p.waitForStarted(10000));
         if (!p.waitForFinished(10000)) {
-            ::kill(pid_t(p.processId()), SIGKILL);
+            orvtest::Senal(p, SIGKILL);
             p.waitForFinished(5000);
             ADD_FAILURE() << "still running";
         }

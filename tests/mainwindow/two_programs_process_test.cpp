@@ -116,7 +116,7 @@ void SegundoFueraSinPerdidas(Estacion &a, Segundo &b, const std::function<void()
     if (despues)
         despues();
     a.Parar();
-    ::kill(pid_t(b.p.processId()), SIGTERM);
+    orvtest::Senal(b.p, SIGTERM);
     ASSERT_TRUE(b.p.waitForFinished(30000));
     EXPECT_EQ(a.Llamadas(), (QStringList{"EA1AAA", "EA2BBB"}));
 }
@@ -458,7 +458,7 @@ TEST(DosProgramas, ASecondToolIsToldWhichCommandHoldsTheBook)
     EXPECT_EQ(TextoErrorClub(QStringLiteral("book_held:") + LugarDelLibroRetenido(libro)),
               "El libro de guardia está abierto en otro programa de esta misma carpeta (orvtool "
               "callbook-bulk); no se ha cambiado ningún fichero.");
-    ::kill(pid_t(primero.processId()), SIGKILL);
+    orvtest::Senal(primero, SIGKILL);
     ASSERT_TRUE(primero.waitForFinished(10000));
     const Salida despues = Orvtool({"import-adif", a.home.file("uno.adi"), libro}, env);
     EXPECT_EQ(despues.rc, 0) << despues.err.toStdString();
@@ -543,7 +543,7 @@ TEST_F(ProgramaTest, ADeleteAnsweredAfterAnotherProgramOpenedTheBookRemovesNothi
 
     // The other program saves its book when it ends: header and contacts
     // are both there, and the book opens.
-    ::kill(pid_t(otro.processId()), SIGTERM);
+    orvtest::Senal(otro, SIGTERM);
     ASSERT_TRUE(otro.waitForFinished(30000));
     QString error;
     EXPECT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
@@ -626,7 +626,7 @@ TEST_F(ProgramaTest, AnotherProgramCannotOpenTheBookWhileTheMastersCopyTravels)
     EXPECT_TRUE(MismoFichero(Form1->ArchivoLogActual, home.file("logs/NODO.lbk")));
     EXPECT_EQ(fakelbk::Decode(home.file("logs/NODO.lbk")).value(1).value(kColDistintivo), "EA7MAS");
     EXPECT_TRUE(LibroRetenidoAqui(home.file("logs/NODO.lbk")));
-    ::kill(pid_t(otro.processId()), SIGTERM);
+    orvtest::Senal(otro, SIGTERM);
     otro.waitForFinished(30000);
 }
 
@@ -844,7 +844,7 @@ TEST_F(ProgramaTest, StartedWithAbrirOnABookAnotherProgramHoldsTheOperatorGetsTh
             << rec.requests[0].text.toStdString();
         EXPECT_TRUE(Form1->ArchivoLogActual.isEmpty());
     }
-    ::kill(pid_t(otro.processId()), SIGTERM);
+    orvtest::Senal(otro, SIGTERM);
     otro.waitForFinished(30000);
     ASSERT_TRUE(retiene) << otro.readAllStandardError().toStdString();
 }

@@ -30,7 +30,7 @@ TEST(MaestroAnunciado, ASlaveThatNeverLearntItsPeersFollowsTheStationPromotedWhi
     ASSERT_TRUE(a.Escucha(52008, 30000));
     ASSERT_TRUE(nodetest::ArrancarEsclavo(b));
     ASSERT_TRUE(Enlazada(b, a)) << nodetest::Informe(b);
-    ::kill(pid_t(b.p.processId()), SIGSTOP);
+    orvtest::Senal(b.p, SIGSTOP);
 
     // C links after B, so the master names B to C but never C to B.
     ASSERT_TRUE(nodetest::ArrancarEsclavo(c));
@@ -45,7 +45,7 @@ TEST(MaestroAnunciado, ASlaveThatNeverLearntItsPeersFollowsTheStationPromotedWhi
     ASSERT_TRUE(c.Arrancar(nodetest::kArgsMaestro));
     ASSERT_TRUE(c.Escucha(52008, 30000)) << nodetest::Informe(c);
     EXPECT_FALSE(orvtest::ReadAll(b.home.file("config.ini")).contains(c.ip.toLatin1()));
-    ::kill(pid_t(b.p.processId()), SIGCONT);
+    orvtest::Senal(b.p, SIGCONT);
 
     EXPECT_TRUE(Enlazada(b, c)) << nodetest::Informe(b);
     ASSERT_TRUE(b.EnviarTexto(MensajeLog("EA6BBB"), 200));

@@ -79,12 +79,12 @@ TEST_F(LlamadaCambiada, AChangeThatNamesTheOldKeyReachesTheRenamedContactEverywh
 
     // A slave deletes a contact whose call the master changes; the master
     // restarts before the deletion reaches it.
-    ::kill(pid_t(b.p.processId()), SIGSTOP);
+    orvtest::Senal(b.p, SIGSTOP);
     ASSERT_TRUE(a.EnviarTexto(Cambio("EA7DEL", "CALL", "EA7DLX"), 200));
     ASSERT_TRUE(nodetest::EnTodas({&a, &c}, "EA7DLX", 1)) << nodetest::Informe(a);
     a.Parar();
     ASSERT_TRUE(b.EnviarTexto(nodetest::MensajeBorrar("EA7DEL"), 0));
-    ::kill(pid_t(b.p.processId()), SIGCONT);
+    orvtest::Senal(b.p, SIGCONT);
     ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro));
     ASSERT_TRUE(a.Escucha(52008, 30000)) << nodetest::Informe(a);
     ASSERT_TRUE(nodetest::Esperar([&] { return b.Filas("EA7DEL").isEmpty(); }, 30000))

@@ -233,14 +233,14 @@ TEST(ConfianzaDelClub, AThawedMasterJoinsTheStationPromotedMeanwhile)
     ASSERT_TRUE(Esperar([&] { return Ajuste(c, "NodosConocidos").contains(b.ip.toLatin1()); }, 20000));
 
     // The master freezes; C takes over and B follows it.
-    ::kill(pid_t(a.p.processId()), SIGSTOP);
+    orvtest::Senal(a.p, SIGSTOP);
     c.Parar();
     ASSERT_TRUE(c.Arrancar(nodetest::kArgsMaestro));
     ASSERT_TRUE(c.Escucha(52008, 30000)) << nodetest::Informe(c);
     ASSERT_TRUE(Enlazada(b, c, 1, 60000)) << nodetest::Informe(b);
 
     // The old master thaws: it joins C as a slave and the halves meet.
-    ::kill(pid_t(a.p.processId()), SIGCONT);
+    orvtest::Senal(a.p, SIGCONT);
     EXPECT_TRUE(Enlazada(a, c, 1, 60000)) << nodetest::Informe(a);
     ASSERT_TRUE(a.EnviarTexto(MensajeLog("EA7AAA"), 200));
     ASSERT_TRUE(b.EnviarTexto(MensajeLog("EA7BBB"), 200));

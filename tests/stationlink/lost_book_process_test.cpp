@@ -39,10 +39,10 @@ TEST(LibroPerdidoEnlace, ASlaveThatLostItsBookTakesNoChangeAndSaysWhyToAProgram)
     // before the slave's next save would lock them again (the slave is
     // stopped meanwhile).
     const QString lbk = esclavo.home.file("logs/NODO.lbk");
-    ASSERT_EQ(::kill(pid_t(esclavo.p.processId()), SIGSTOP), 0);
+    ASSERT_EQ(orvtest::Senal(esclavo.p, SIGSTOP), 0);
     struct Sigue {
         Estacion &e;
-        ~Sigue() { ::kill(pid_t(e.p.processId()), SIGCONT); }
+        ~Sigue() { orvtest::Senal(e.p, SIGCONT); }
     } sigue{esclavo};
     ASSERT_TRUE(QFile::remove(esclavo.home.file("logs/.NODO.lbk.lock")));
     ASSERT_TRUE(orv::WriteFileAtomic(lbk, orvtest::ReadAll(lbk)));
@@ -62,7 +62,7 @@ TEST(LibroPerdidoEnlace, ASlaveThatLostItsBookTakesNoChangeAndSaysWhyToAProgram)
     } fin{segundo};
     ASSERT_TRUE(Esperar([&] { return TieneCandado(segundo, lbk); }, 30000))
         << segundo.readAllStandardError().toStdString();
-    ::kill(pid_t(esclavo.p.processId()), SIGCONT);
+    orvtest::Senal(esclavo.p, SIGCONT);
     const QString trazaAntes = esclavo.TrazaContactos();
 
     // The master's edit, deletion and new contact reach the slave, which

@@ -54,7 +54,7 @@ class Nodo : public ::testing::Test
     void TearDown() override
     {
         if (p.state() != QProcess::NotRunning) {
-            ::kill(pid_t(p.processId()), SIGTERM);
+            orvtest::Senal(p, SIGTERM);
             if (!p.waitForFinished(30000))
                 p.kill();
         }
@@ -123,7 +123,7 @@ TEST_F(Nodo, OpensItsLogBookAndTakesContactsOnItsApiPorts)
     QThread::msleep(1500);
     EXPECT_EQ(Llamadas(), (QStringList{"EA4TCP", "EA4UDP"}));
 
-    ::kill(pid_t(p.processId()), SIGTERM);
+    orvtest::Senal(p, SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(Llamadas(), (QStringList{"EA4TCP", "EA4UDP"}));
@@ -151,7 +151,7 @@ TEST_F(Nodo, ContactsSentSecondsApartWhileTheStationWasHeldAreAllLogged)
         return "<COMMAND:3>Log <parameters:" + QByteArray::number(campos.size()) + ">" + campos;
     };
     QUdpSocket u;
-    ::kill(pid_t(p.processId()), SIGSTOP);
+    orvtest::Senal(p, SIGSTOP);
     u.writeDatagram(datagrama("EA1UDA", "1200"), QHostAddress(ip), 2333);
     t.write(log("EA1TCA"));
     t.flush();
@@ -160,7 +160,7 @@ TEST_F(Nodo, ContactsSentSecondsApartWhileTheStationWasHeldAreAllLogged)
     t.write(log("EA1TCB"));
     t.flush();
     QThread::msleep(300);
-    ::kill(pid_t(p.processId()), SIGCONT);
+    orvtest::Senal(p, SIGCONT);
 
     const QStringList todas{"EA1UDA", "EA1TCA", "EA1UDB", "EA1TCB"};
     Esperar([&] { return Llamadas().size() >= todas.size(); }, 15000);

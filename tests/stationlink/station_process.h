@@ -77,7 +77,7 @@ struct Estacion {
     {
         if (p.state() == QProcess::NotRunning)
             return;
-        ::kill(pid_t(p.processId()), senal);
+        orvtest::Senal(p, senal);
         if (!p.waitForFinished(30000))
             p.kill();
         p.waitForFinished(5000);
@@ -217,7 +217,7 @@ inline void AlMismoTiempo(const QList<QPair<Estacion *, QString>> &en)
     }
     QThread::msleep(200);
     for (const auto &e : en)
-        ::kill(pid_t(e.first->p.processId()), SIGSTOP);
+        orvtest::Senal(e.first->p, SIGSTOP);
     for (size_t i = 0; i < sockets.size(); ++i) {
         sockets[i]->write(TextoACable(en[int(i)].second));
         sockets[i]->flush();
@@ -225,7 +225,7 @@ inline void AlMismoTiempo(const QList<QPair<Estacion *, QString>> &en)
     }
     QThread::msleep(300);
     for (const auto &e : en)
-        ::kill(pid_t(e.first->p.processId()), SIGCONT);
+        orvtest::Senal(e.first->p, SIGCONT);
     QThread::msleep(300);
 }
 
