@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 qint64 RitmoAhoraMs()
 {
@@ -66,15 +67,16 @@ void TRitmoRig::Medir(qint64 ms)
     muestras_[size_t(nMuestras_ % kMuestras)] = ms;
     ++nMuestras_;
     const int n = std::min(nMuestras_, kMuestras);
-    std::array<qint64, kMuestras> orden = muestras_;
-    std::sort(orden.begin(), orden.begin() + n);
+    std::vector<qint64> orden(muestras_.begin(), muestras_.begin() + n);
+    const auto p90 = orden.begin() + (n - 1) * 9 / 10;
+    std::nth_element(orden.begin(), p90, orden.end());
     const qint64 ultimas2 = std::max(ms, n > 1 ? muestras_[size_t((nMuestras_ - 2) % kMuestras)] : ms);
-    alta_ = std::min(kTopeRespuestaMs, std::max(orden[size_t((n - 1) * 9 / 10)], ultimas2));
+    alta_ = std::min(kTopeRespuestaMs, std::max(*p90, ultimas2));
     const int u = std::min(nMuestras_, kMuestrasUsual);
-    std::array<qint64, kMuestrasUsual> ultimas{};
+    std::vector<qint64> ultimas;
     for (int i = 0; i < u; ++i)
-        ultimas[size_t(i)] = muestras_[size_t((nMuestras_ - 1 - i) % kMuestras)];
-    std::sort(ultimas.begin(), ultimas.begin() + u);
+        ultimas.push_back(muestras_[size_t((nMuestras_ - 1 - i) % kMuestras)]);
+    std::nth_element(ultimas.begin(), ultimas.begin() + u / 2, ultimas.end());
     usual_ = ultimas[size_t(u / 2)];
 }
 

@@ -486,10 +486,11 @@ TEST_F(PttConfirmacionTest, NothingLeavesTheShownBandWhateverKeysTheRig)
             w, [&] { return w.FEstadoTX == txTransmitiendo; }, 16000))
             << w.LabelEstadoTX->text().toStdString();
         ASSERT_TRUE(EsperarReal(w, [&] { return !ptt.isEmpty(); })) << w.LabelEstadoTX->text().toStdString();
-        if (*c.llave == 'T')
+        if (*c.llave == 'T') {
             EXPECT_TRUE(rele_.OrdenesPTT().mid(ordenesAntes).contains(c.llave));
-        else if (*c.llave)
+        } else if (*c.llave) {
             EXPECT_TRUE(lineas.eventos.contains(c.llave)) << lineas.eventos.join(",").toStdString();
+        }
 
         // Moved off the band while on the air: the transmission stops.
         rigctld_.Rigctl({"F", "14349500"});
@@ -499,10 +500,11 @@ TEST_F(PttConfirmacionTest, NothingLeavesTheShownBandWhateverKeysTheRig)
         })) << w.LabelEstadoTX->text().toStdString();
         EXPECT_TRUE(w.LabelEstadoTX->text().startsWith(bloqueado)) << w.LabelEstadoTX->text().toStdString();
         EXPECT_FALSE(w.FAutoTX);
-        if (*c.llave == 'T')
+        if (*c.llave == 'T') {
             EXPECT_TRUE(EsperarReal(w, [&] { return PttRadio() == "0"; }));
-        else if (*c.llave)
+        } else if (*c.llave) {
             EXPECT_EQ(lineas.abiertos, 0);
+        }
         EXPECT_TRUE(Estado().contains(QStringLiteral("TX cortado: la señal saldría en")));
         EXPECT_EQ(wav->escritos.size(), wavAntes + 1);
         estaciones.clear();

@@ -169,7 +169,8 @@ TEST(AdifRoundTrip, CommentFieldsSplitOnlyWhereTheyAreWhole)
         SplitAdifCommentFields(QString::fromUtf8(c.cell), &comment, &fields);
         EXPECT_EQ(comment, QString::fromUtf8(c.comment)) << c.cell;
         EXPECT_EQ(fields, c.fields) << c.cell;
-        if (!c.fields.isEmpty())
+        if (!c.fields.isEmpty()) {
             EXPECT_EQ(CommentWithAdifFields(comment, fields).toUpper(), QString::fromUtf8(c.cell).toUpper());
+        }
     }
 }
