@@ -627,6 +627,17 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         if (k.isEmpty() || renombrada[size_t(m)])
             continue;
         if (enlace.HayTumba(k)) {
+            // A rename whose new key neither the master's book nor its
+            // tombstones know yet: the book was fetched before the rename
+            // that the tombstone records. The row stays as it is, unsent, for
+            // the master's EDITAR (or the next resync) to move it.
+            const QStringList tras = enlace.ClavesTrasRenombres(k);
+            if (!tras.isEmpty() && !enlace.HayTumba(tras.last()) && !indiceMaestro.contains(tras.last()) &&
+                !indiceLocal.contains(tras.last())) {
+                TrazaMerge(QStringLiteral("%1 renombrado a %2 despues de la copia del maestro: se conserva")
+                               .arg(k, tras.last()));
+                continue;
+            }
             quedaLocal[size_t(m)] = 0;
             ++n.tumbasLocal;
         } else if (ganaMaestro.contains(k)) {

@@ -112,7 +112,7 @@ TEST_F(LlamadaCambiada, ChangesMadeApartReachTheContactTheMasterRenamed)
     ASSERT_TRUE(c.Escucha(52001, 30000)) << nodetest::Informe(c);
     ASSERT_TRUE(a.EnviarTexto(Cambio("EA7APE", "CALL", "EA7APX"), 200));
     ASSERT_TRUE(a.EnviarTexto(Cambio("EA7APB", "CALL", "EA7APY"), 200));
-    ASSERT_TRUE(nodetest::EnTodas({&a, &b}, "EA7APY", 1)) << nodetest::Informe(a);
+    ASSERT_TRUE(nodetest::EnTodas({&a, &b}, "EA7APY", 1)) << nodetest::Informe(a) << nodetest::Informe(b);
     ASSERT_TRUE(c.EnviarTexto(Cambio("EA7APE", "COMMENT", "APARTE"), 200));
     ASSERT_TRUE(c.EnviarTexto(nodetest::MensajeBorrar("EA7APB"), 200));
     ASSERT_TRUE(nodetest::EnTodas({&c}, "EA7APE", 1, kColComentarios, "APARTE")) << nodetest::Informe(c);
