@@ -216,6 +216,19 @@ const char *const kPasada = "-12.0\t+0.30\t 1200\tCQ Q2BBB IN80\r\n"
                             "-9.0\t+0.50\t  700\tEA1ABC Q7GGG -03\n"
                             "-10.0\t+0.20\t  900\tCQ Q1AAA <#A1B2C3>\n";
 
+// A decode pass of thirty CQs, their calls marked with the slot number.
+QString PasadaDeTreinta(int ranura)
+{
+    QString t;
+    for (int i = 0; i < 30; ++i)
+        t += QStringLiteral("-3.0\t0.1\t %1\tCQ K%2%3%4 FN42\n")
+                 .arg(300 + 50 * i)
+                 .arg(ranura)
+                 .arg(QChar('A' + i / 26))
+                 .arg(QChar('A' + i % 26));
+    return t;
+}
+
 TEST_F(Ft8ListaTest, CannedPassGivesRowsAndFlags)
 {
     VentanaPrueba &w = AbrirConLookups();
@@ -354,17 +367,7 @@ TEST_F(Ft8ListaTest, RowsStayUnderThePointerWhileDecodesArrive)
     // chosen row), and the list catches up once the pointer leaves.
     VentanaPrueba &w = AbrirConLookups();
     w.resize(1200, 700);
-    auto pasada = [](int ranura) {
-        QString t;
-        for (int i = 0; i < 30; ++i)
-            t += QStringLiteral("-3.0\t0.1\t %1\tCQ K%2%3%4 FN42\n")
-                     .arg(300 + 50 * i)
-                     .arg(ranura)
-                     .arg(QChar('A' + i / 26))
-                     .arg(QChar('A' + i % 26));
-        return t;
-    };
-    w.MostrarDecodes(pasada(1), kRanura, 0);
+    w.MostrarDecodes(PasadaDeTreinta(1), kRanura, 0);
     QWidget *vista = w.ListView1->viewport();
     ASSERT_GT(w.ListView1->verticalScrollBar()->maximum(), 0);
     const QPoint punto(vista->width() / 2, vista->height() / 2);
@@ -375,7 +378,7 @@ TEST_F(Ft8ListaTest, RowsStayUnderThePointerWhileDecodesArrive)
     const QString mensaje = w.ModeloLista->Fila(apuntada.row())->Mensaje();
 
     QTest::mouseClick(vista, Qt::LeftButton, {}, punto);
-    w.MostrarDecodes(pasada(2), kRanura.addSecs(15), 0);
+    w.MostrarDecodes(PasadaDeTreinta(2), kRanura.addSecs(15), 0);
     EXPECT_EQ(w.ListView1->indexAt(punto), apuntada);
     EXPECT_EQ(w.FItemSeleccionado, -1);
     QTest::mouseDClick(vista, Qt::LeftButton, {}, punto);
@@ -386,7 +389,7 @@ TEST_F(Ft8ListaTest, RowsStayUnderThePointerWhileDecodesArrive)
     const QModelIndex ultima = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
     EXPECT_TRUE(vista->rect().contains(w.ListView1->visualRect(ultima)));
     // With the pointer away, a new pass scrolls as always.
-    w.MostrarDecodes(pasada(3), kRanura.addSecs(30), 0);
+    w.MostrarDecodes(PasadaDeTreinta(3), kRanura.addSecs(30), 0);
     const QModelIndex nueva = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
     EXPECT_TRUE(vista->rect().contains(w.ListView1->visualRect(nueva)));
 }
@@ -402,28 +405,18 @@ TEST_F(Ft8ListaTest, APointerRestingOverTheListHoldsItAFewSecondsAtMost)
     orv::SetClockForTests(&reloj);
     VentanaPrueba &w = AbrirConLookups();
     w.resize(1200, 700);
-    auto pasada = [](int ranura) {
-        QString t;
-        for (int i = 0; i < 30; ++i)
-            t += QStringLiteral("-3.0\t0.1\t %1\tCQ K%2%3%4 FN42\n")
-                     .arg(300 + 50 * i)
-                     .arg(ranura)
-                     .arg(QChar('A' + i / 26))
-                     .arg(QChar('A' + i % 26));
-        return t;
-    };
     QWidget *vista = w.ListView1->viewport();
     auto ultimaALaVista = [&] {
         const QModelIndex ultima = w.ModeloLista->index(w.ModeloLista->rowCount() - 1, 0);
         return vista->rect().contains(w.ListView1->visualRect(ultima));
     };
-    w.MostrarDecodes(pasada(1), kRanura, 0);
+    w.MostrarDecodes(PasadaDeTreinta(1), kRanura, 0);
     const QPoint punto(vista->width() / 2, vista->height() / 2);
     QEnterEvent entra(punto, vista->mapToGlobal(punto), vista->mapToGlobal(punto));
     QCoreApplication::sendEvent(vista, &entra);
 
     reloj.Advance(1000);
-    w.MostrarDecodes(pasada(2), kRanura.addSecs(15), 0);
+    w.MostrarDecodes(PasadaDeTreinta(2), kRanura.addSecs(15), 0);
     EXPECT_FALSE(ultimaALaVista()) << "held under a pointer just moved";
     w.Timer1Timer();
     EXPECT_FALSE(ultimaALaVista());
@@ -431,13 +424,13 @@ TEST_F(Ft8ListaTest, APointerRestingOverTheListHoldsItAFewSecondsAtMost)
     reloj.Advance(w.kListaQuietaMs);
     w.Timer1Timer();
     EXPECT_TRUE(ultimaALaVista()) << "caught up under a resting pointer";
-    w.MostrarDecodes(pasada(3), kRanura.addSecs(30), 0);
+    w.MostrarDecodes(PasadaDeTreinta(3), kRanura.addSecs(30), 0);
     EXPECT_TRUE(ultimaALaVista()) << "a resting pointer does not hold a new pass";
 
     QMouseEvent mueve(QEvent::MouseMove, punto + QPoint(0, 5), vista->mapToGlobal(punto + QPoint(0, 5)),
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(vista, &mueve);
-    w.MostrarDecodes(pasada(4), kRanura.addSecs(45), 0);
+    w.MostrarDecodes(PasadaDeTreinta(4), kRanura.addSecs(45), 0);
     EXPECT_FALSE(ultimaALaVista()) << "held again once the pointer moves";
     orv::SetClockForTests(nullptr);
 }
