@@ -21,6 +21,9 @@ namespace
 {
 
 constexpr int kWindowSquelch = 300;
+// MFSK16 alone at -5 dB reads within 1 % CER: what the clicked station
+// beside others must read too, pooled over a few recordings.
+constexpr double kAsALoneStation = 0.01;
 
 struct Read {
     std::string text;
@@ -62,34 +65,38 @@ TEST(RxMfskBusy, TheClickedStationIsReadBesideAnother)
     // station's data: the carrier went 18 Hz down and 23-75 % was lost.
     // A BPSK31 station among the tones was read for them: 6 dB stronger it
     // took 97 % of the over, the AFC on or off.
+    // Each band a recording of its own; each reader pooled over them reads
+    // as a lone station does.
     struct Case {
         const char *name;
         kalvitest::MfskBandStation other;
-        double maxCer;
+        unsigned seed;
     };
     const Case cases[] = {
-        {"BPSK31 equal 30 Hz below the tones", {true, -30.0, 0.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
-        {"BPSK31 +6 dB 30 Hz below the tones", {true, -30.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
-        {"BPSK31 +6 dB 30 Hz above the tones", {true, 264.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
-        {"BPSK31 equal 30 Hz above the tones", {true, 264.0, 0.0, "f5xyz de g4kkk ur 599 tu "}, 0.03},
-        {"MFSK16 +6 dB 270 Hz below", {false, -270.0, 6.0, "cq test dl2abc dl2abc test "}, 0.03},
-        {"BPSK31 +6 dB among the tones", {true, 117.0, 6.0, "f5xyz de g4kkk ur 599 tu "}, 0.05},
+        {"BPSK31 equal 30 Hz below the tones", {true, -30.0, 0.0, kalvitest::kBandTexts[1]}, 9300u},
+        {"BPSK31 +6 dB 30 Hz below the tones", {true, -30.0, 6.0, kalvitest::kBandTexts[1]}, 9301u},
+        {"BPSK31 +6 dB 30 Hz above the tones", {true, 264.0, 6.0, kalvitest::kBandTexts[1]}, 9302u},
+        {"BPSK31 equal 30 Hz above the tones", {true, 264.0, 0.0, kalvitest::kBandTexts[1]}, 9303u},
+        {"MFSK16 +6 dB 270 Hz below", {false, -270.0, 6.0, kalvitest::kBandTexts[0]}, 9304u},
+        {"BPSK31 +6 dB among the tones", {true, 117.0, 6.0, kalvitest::kBandTexts[1]}, 9305u},
     };
+    double cer[2] = {0.0, 0.0}; // kalvi-rx, the window
     for (const Case &k : cases) {
         kalvitest::MfskBusyCase c;
         c.others.push_back(k.other);
-        const std::vector<double> audio = kalvitest::MfskBusyBand(c, 9300u);
+        const std::vector<double> audio = kalvitest::MfskBusyBand(c, k.seed);
         const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
-        for (int squelch : {0, kWindowSquelch}) {
-            const Read r = ReadMfsk(audio, kalvitest::kMfskWanted, squelch, 0.0, end);
-            const std::string where = std::string(k.name) + ", squelch " + std::to_string(squelch);
-            EXPECT_LE(kalvitest::AlignedCer(kalvitest::kWantedText, r.text), k.maxCer)
-                << where << ": " << r.text;
-            EXPECT_GT(kalvitest::AlignedCer(k.other.text, r.text), 0.5) << where << ": " << r.text;
+        for (int window : {0, 1}) {
+            const Read r = ReadMfsk(audio, kalvitest::kMfskWanted, window ? kWindowSquelch : 0, 0.0, end);
+            const std::string where = std::string(k.name) + (window ? ", the window" : ", kalvi-rx");
+            cer[window] += kalvitest::AlignedCer(kalvitest::kWantedText, r.text) / std::size(cases);
+            EXPECT_FALSE(kalvitest::BandTextPrinted(r.text)) << where << ": " << r.text;
             // From the start: a quarter of a tone spacing.
             EXPECT_LT(r.farthest, 4.0) << where;
         }
     }
+    EXPECT_LE(cer[0], kAsALoneStation) << "kalvi-rx";
+    EXPECT_LE(cer[1], kAsALoneStation) << "the window";
 }
 
 TEST(RxMfskBusy, AWeakStationIsCaughtFromTheIdleBeforeItsOver)
@@ -102,12 +109,15 @@ TEST(RxMfskBusy, AWeakStationIsCaughtFromTheIdleBeforeItsOver)
     // pooled over 144 recordings; 10 Hz below 3.6 %). Nor may a tone the
     // over's data holds for a few symbols pass for the idle: on frequency
     // it took the carrier 3 Hz off for the rest of the over.
+    // Each reader pooled over these recordings reads as 48 recordings a
+    // line do at -13 dB, on frequency or 10 Hz off (at most 3.3 %).
     const std::string over = "the quick brown fox jumps over the lazy dog 73\n";
     struct Case {
         double offset;
         unsigned seed;
     };
     const Case cases[] = {{10.0, 6508u}, {10.0, 6525u}, {15.0, 6512u}, {20.0, 6501u}, {0.0, 6528u}};
+    double cer[2] = {0.0, 0.0}; // kalvi-rx, the window
     for (const Case &k : cases) {
         kalvitest::SignalShape s;
         s.carrier = kalvitest::kMfskWanted + k.offset;
@@ -119,15 +129,16 @@ TEST(RxMfskBusy, AWeakStationIsCaughtFromTheIdleBeforeItsOver)
         audio.insert(audio.begin(), static_cast<size_t>(kalvitest::kRate), 0.0);
         audio.insert(audio.end(), static_cast<size_t>(3.0 * kalvitest::kRate), 0.0);
         kalvitest::AddNoise(audio, power, -13.0, k.seed);
-        for (int squelch : {0, kWindowSquelch}) {
+        for (int window : {0, 1}) {
             // From two seconds into the over on, the carrier sits on the tones.
-            const Read r = ReadMfsk(audio, s.carrier, squelch, 3.0, end);
-            const std::string where = std::to_string(static_cast<int>(k.offset)) + " Hz, seed " +
-                                      std::to_string(k.seed) + ", squelch " + std::to_string(squelch);
-            EXPECT_LE(kalvitest::AlignedCer(over, r.text), 0.1) << where << ": " << r.text;
-            EXPECT_LT(r.farthest, 2.5) << where;
+            const Read r = ReadMfsk(audio, s.carrier, window ? kWindowSquelch : 0, 3.0, end);
+            cer[window] += kalvitest::AlignedCer(over, r.text) / std::size(cases);
+            EXPECT_LT(r.farthest, 2.5)
+                << k.offset << " Hz, seed " << k.seed << (window ? ", the window" : ", kalvi-rx");
         }
     }
+    EXPECT_LE(cer[0], 0.033) << "kalvi-rx";
+    EXPECT_LE(cer[1], 0.033) << "the window";
 }
 
 TEST(RxMfskBusy, AStationClickedInTheMiddleOfItsOverIsCaught)
@@ -136,18 +147,22 @@ TEST(RxMfskBusy, AStationClickedInTheMiddleOfItsOverIsCaught)
     // lie only by a tone of its data beyond the set now and then; moving
     // onto such a peak was given up along with moving onto another
     // station's, and 80 % of the over was lost.
+    // Pooled over the three, no more than the over's first word is lost.
     const std::string over = "the quick brown fox jumps over the lazy dog 73 de ea4xyz ea4xyz pse k\n";
-    for (double offset : {10.0, -10.0, 15.0}) {
+    const double offsets[] = {10.0, -10.0, 15.0};
+    double cer = 0.0;
+    for (size_t i = 0; i < std::size(offsets); i++) {
         kalvitest::SignalShape s;
-        s.carrier = kalvitest::kMfskWanted + offset;
+        s.carrier = kalvitest::kMfskWanted + offsets[i];
         s.leadSeconds = s.tailSeconds = 0.0;
         s.preambleBits = 0;
         s.postambleBits = 120;
-        const std::vector<double> audio =
-            kalvitest::AfterNoise(kalvitest::Mfsk16Signal(over, s), s, 0.5, -5.0, 300u);
+        const std::vector<double> audio = kalvitest::AfterNoise(kalvitest::Mfsk16Signal(over, s), s, 0.5,
+                                                                -5.0, 300u + static_cast<unsigned>(i));
         const Read r = ReadMfsk(audio, s.carrier, 0, 0.0, 0.0);
-        EXPECT_LE(kalvitest::AlignedCer(over, r.text), 0.25) << offset << " Hz: " << r.text;
+        cer += kalvitest::AlignedCer(over, r.text) / std::size(offsets);
     }
+    EXPECT_LE(cer, 0.05);
 }
 
 TEST(RxMfskBusy, EightTonesAreReadBesideABpsk31Station)
@@ -176,7 +191,7 @@ TEST(RxMfskBusy, EightTonesAreReadBesideABpsk31Station)
             b.amplitude = std::sqrt(2.0 * power);
             std::string text;
             while (text.size() * 8.0 / 31.25 < static_cast<double>(audio.size()) / kalvitest::kRate)
-                text += "f5xyz de g4kkk ur 599 tu ";
+                text += kalvitest::kBandTexts[1];
             kalvitest::MixIn(audio, kalvitest::BpskSignal(text, b));
             kalvitest::AddNoise(audio, power, -5.0, seed);
             for (int squelch : {0, kWindowSquelch}) {
@@ -198,7 +213,7 @@ TEST(RxMfskBusy, EightTonesAreReadBesideABpsk31Station)
                                           ", squelch " + std::to_string(squelch);
                 cer += kalvitest::AlignedCer(over, got);
                 reads++;
-                EXPECT_GT(kalvitest::AlignedCer(text.substr(0, 25), got), 0.5) << where << ": " << got;
+                EXPECT_FALSE(kalvitest::BandTextPrinted(got)) << where << ": " << got;
                 // Half the tone spacing: beyond it the tones are read one off.
                 EXPECT_LT(farthest, baud / 2.0) << where;
             }

@@ -373,19 +373,22 @@ TEST(RxQpskCapture, AStationFortyHertzAwayNeverTakesTheCarrier)
     // turned the carrier a quarter of the symbol rate at a time towards it,
     // and the carrier sat between the two, reading neither, until the
     // other's over ended. Read as kalvi-rx reads (squelch open) and as the
-    // window does (squelch at its default).
+    // window does (squelch at its default), each pooled over the recordings:
+    // as a lone QPSK31 station reads (within 1 %).
     struct Case {
         double offset;
         bool qpsk;
         unsigned seed;
     };
-    const Case cases[] = {{40.0, true, 9201u}, {-40.0, true, 9200u}, {45.0, false, 9202u}};
-    for (const Case &k : cases)
-        for (int squelch : {0, 300}) {
-            const kalvitest::BusyBandCase c = BesideOne(k.offset, k.qpsk, 31.25, 50.0);
-            const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
+    const Case cases[] = {
+        {40.0, true, 9201u}, {-40.0, true, 9200u}, {45.0, false, 9202u}, {-45.0, false, 9203u}};
+    double cer[2] = {0.0, 0.0}; // kalvi-rx, the window
+    for (const Case &k : cases) {
+        const kalvitest::BusyBandCase c = BesideOne(k.offset, k.qpsk, 31.25, 50.0);
+        const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
+        for (int window : {0, 1}) {
             CRxStandalone rx;
-            rx.m_Rx.m_SQLevel = squelch;
+            rx.m_Rx.m_SQLevel = window ? 300 : 0;
             rx.Open(10, c.clicked, 31.25, 170.0, 1);
             const double end = WantedOverEnd(31.25);
             double farthest = 0.0, nearest = 1e9;
@@ -400,12 +403,15 @@ TEST(RxQpskCapture, AStationFortyHertzAwayNeverTakesTheCarrier)
             rx.Feed(flush.data(), flush.size());
             const std::string got = rx.TakeText();
             const std::string what = std::to_string(k.offset) + " Hz " + (k.qpsk ? "QPSK31" : "BPSK31") +
-                                     ", squelch " + std::to_string(squelch) + ": [" + got + "]";
-            EXPECT_LE(AlignedCer(kalvitest::kWantedText, got), 0.02) << what;
-            EXPECT_GT(AlignedCer(kalvitest::kBandTexts[0], got), 0.5) << what;
+                                     (window ? ", the window" : ", kalvi-rx") + ": [" + got + "]";
+            cer[window] += AlignedCer(kalvitest::kWantedText, got) / std::size(cases);
+            EXPECT_FALSE(kalvitest::BandTextPrinted(got)) << what;
             EXPECT_LT(farthest, 3.0) << what;
             EXPECT_GT(nearest, 15.0) << what;
         }
+    }
+    EXPECT_LE(cer[0], 0.01) << "kalvi-rx";
+    EXPECT_LE(cer[1], 0.01) << "the window";
 }
 
 TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
@@ -420,23 +426,25 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
     // capture's reach; as the over started the capture read both spectra as
     // one signal between them and moved the carrier 23 Hz towards it (seed
     // 9201 50 Hz below: 79 % lost where the AFC off lost 11 %).
-    // As kalvi-rx reads (squelch open) and as the window does.
+    // As kalvi-rx reads (squelch open) and as the window does, each pooled
+    // over the recordings: at most a tenth of the over lost, AFC on or off,
+    // and the AFC on within 2 % of the AFC off.
     struct Case {
         double offset;
         unsigned seed;
-        double offCer = 0.10; // the AFC off reads it within
     };
-    const Case cases[] = {{45.0, 9201u}, {45.0, 9202u}, {-45.0, 9202u}, {-50.0, 9202u}, {-50.0, 9201u, 0.12}};
+    const Case cases[] = {{45.0, 9201u}, {45.0, 9202u}, {-45.0, 9202u}, {-50.0, 9202u}, {-50.0, 9201u}};
+    double cer[2][2] = {{0.0, 0.0}, {0.0, 0.0}}; // [kalvi-rx, the window][AFC off, on]
     for (const Case &k : cases) {
         const kalvitest::BusyBandCase c = BesideOne(k.offset, false, 62.5, 30.0);
         const std::vector<double> audio = kalvitest::BusyBand(c, k.seed);
         const double end = WantedOverEnd(c.baud);
-        for (int squelch : {0, 300}) {
+        for (int window : {0, 1}) {
             std::string text[2];
             double farthest = 0.0;
             for (int afc : {0, 1}) {
                 CRxStandalone rx;
-                rx.m_Rx.m_SQLevel = squelch;
+                rx.m_Rx.m_SQLevel = window ? 300 : 0;
                 rx.Open(10, c.clicked, c.baud, 170.0, afc);
                 for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
                     rx.Feed(audio.data() + at,
@@ -447,16 +455,20 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
                 const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
                 rx.Feed(flush.data(), flush.size());
                 text[afc] = rx.TakeText();
+                cer[window][afc] += AlignedCer(kalvitest::kWantedText, text[afc]) / std::size(cases);
             }
             const std::string what = std::to_string(k.offset) + " Hz, seed " + std::to_string(k.seed) +
-                                     ", squelch " + std::to_string(squelch) + ": [" + text[1] + "]";
+                                     (window ? ", the window" : ", kalvi-rx") + ": [" + text[1] + "]";
             EXPECT_LT(farthest, 3.0) << what;
-            EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[0]), k.offCer) << what;
-            EXPECT_LE(AlignedCer(kalvitest::kWantedText, text[1]),
-                      AlignedCer(kalvitest::kWantedText, text[0]) + 0.08)
-                << what;
-            EXPECT_GT(AlignedCer(kalvitest::kBandTexts[0], text[1]), 0.5) << what;
+            EXPECT_FALSE(kalvitest::BandTextPrinted(text[0])) << what << ", AFC off: [" << text[0] << "]";
+            EXPECT_FALSE(kalvitest::BandTextPrinted(text[1])) << what;
         }
+    }
+    for (int window : {0, 1}) {
+        const char *who = window ? "the window" : "kalvi-rx";
+        EXPECT_LE(cer[window][0], 0.10) << who << ", AFC off";
+        EXPECT_LE(cer[window][1], 0.10) << who << ", AFC on";
+        EXPECT_LE(cer[window][1], cer[window][0] + 0.02) << who << ": AFC off " << cer[window][0];
     }
 }
 
