@@ -45,10 +45,15 @@ Stretch AlignedStretch(const std::string &sent, const std::string &got)
     return {prevFrom[end], end, prev[end]};
 }
 
+bool TextPrinted(const std::string &text, const std::string &got)
+{
+    return AlignedCer(text, got) < 0.5;
+}
+
 bool BandTextPrinted(const std::string &got)
 {
     for (const std::string &t : kBandTexts)
-        if (AlignedCer(t, got) < 0.5)
+        if (TextPrinted(t, got))
             return true;
     return false;
 }

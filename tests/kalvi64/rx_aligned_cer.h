@@ -12,8 +12,10 @@ namespace kalvitest
 
 double AlignedCer(const std::string &sent, const std::string &got);
 
-// Whether a busy band's other station was printed: a stretch of one of
-// kBandTexts read with under half its characters wrong.
+// Whether another station's text was printed: a stretch of it read with
+// under half its characters wrong.
+bool TextPrinted(const std::string &text, const std::string &got);
+// The same for any of kBandTexts, what a busy band's other stations send.
 bool BandTextPrinted(const std::string &got);
 
 // The stretch got[begin, end) of the received text that matches the sent

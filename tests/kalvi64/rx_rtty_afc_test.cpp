@@ -44,7 +44,8 @@ TEST(RxRttyAfc, BesideAnEqualStationTheAfcCostsNothing)
     EXPECT_LE(on / n, off / n + 0.03) << "AFC on " << on / n << ", off " << off / n;
 
     // Alone and clicked 20 Hz off either way, at -5 dB, the AFC still
-    // brings the carrier onto the tones.
+    // brings the carrier onto the tones: within 1 %, as a lone station reads
+    // on them.
     double alone = 0.0;
     for (double clicked : {20.0, -20.0})
         for (unsigned seed = 8810u; seed < 8812u; seed++) {
@@ -54,5 +55,5 @@ TEST(RxRttyAfc, BesideAnEqualStationTheAfcCostsNothing)
             c.wantedOff = clicked;
             alone += Cer(c, seed, 1) / 4.0;
         }
-    EXPECT_LE(alone, 0.015);
+    EXPECT_LE(alone, 0.01);
 }

@@ -24,9 +24,9 @@ struct Read {
     double farthest = 0.0; // Hz the carrier strayed from the wanted station while it sent
 };
 
-Read ReadWanted(const kalvitest::RttyBusyCase &c, int squelch, int afc)
+Read ReadWanted(const kalvitest::RttyBusyCase &c, unsigned seed, int squelch, int afc)
 {
-    const std::vector<double> audio = kalvitest::RttyWithNeighbour(c, 8800u);
+    const std::vector<double> audio = kalvitest::RttyWithNeighbour(c, seed);
     CRxStandalone rx;
     rx.m_Rx.m_SQLevel = squelch;
     rx.Open(6, kalvitest::kRttyWanted, 0.0, 170.0, afc);
@@ -54,36 +54,65 @@ TEST(RxRttyBusy, TheClickedStationIsReadBesideAnother)
     // station 10 dB up 250 Hz away 75 %, an equal one 200 Hz away 53-62 %,
     // a BPSK31 station between the tones 28 %. The AFC still brings a lone
     // station clicked 20 Hz off onto its tones.
+    // Each band a recording of its own, read as kalvi-rx (AFC on or off) or
+    // the window reads; pooled over a behaviour's recordings, each reads as
+    // the figures say, and no recording prints the other station's text.
     struct Case {
         kalvitest::RttyBusyCase c;
         int squelch, afc;
-        double maxCer;
         double maxStray = 5.0; // Hz the carrier may stray from the wanted station while it sends
     };
-    // An RTTY station's tone 30 Hz from one of ours (200 Hz away) leans on
-    // the AFC's measure; the one 20 Hz off is pulled in over its first bits.
-    const Case cases[] = {
-        {{3, 150.0, 6.0}, 300, 1, 0.02},
-        {{3, -150.0, 6.0}, 0, 1, 0.02},
-        {{3, 150.0, 10.0}, 0, 0, 0.02},
-        {{3, 0.0, 0.0}, 300, 1, 0.02},
-        {{3, 0.0, 6.0}, 0, 0, 0.03},
-        {{6, 250.0, 10.0}, 300, 1, 0.02},
-        {{6, -250.0, 10.0}, 0, 0, 0.02},
-        {{6, 200.0, 0.0}, 0, 0, 0.03},
-        {{6, -200.0, 0.0}, 300, 1, 0.10, 15.0},
-        {{3, 0.0, -200.0, 0.0, 0.4, 20.0}, 300, 1, 0.02, 21.0},
-        {{3, 0.0, -200.0, 0.0, 0.4, -20.0}, 0, 1, 0.02, 21.0},
+    struct Behaviour {
+        const char *name;
+        double maxCer; // pooled
+        std::vector<Case> cases;
     };
-    for (const Case &k : cases) {
-        const Read r = ReadWanted(k.c, k.squelch, k.afc);
-        char what[96];
-        std::snprintf(what, sizeof what, "%s %+.0f dB %+.0f Hz, clicked %+.0f Hz off, squelch %d, AFC %s",
-                      k.c.otherMode == 3 ? "BPSK31" : "RTTY", k.c.levelDb, k.c.offset, -k.c.wantedOff,
-                      k.squelch, k.afc ? "on" : "off");
-        EXPECT_LE(kalvitest::AlignedCer(kalvitest::kRttyWantedText, r.text), k.maxCer) << what << "\n"
-                                                                                       << r.text;
-        EXPECT_LE(r.farthest, k.maxStray) << what;
+    // The station clicked 20 Hz off is pulled in over its first bits.
+    const Behaviour behaviours[] = {
+        {"beside a BPSK31 station near or between the tones or an RTTY station 10 dB stronger 250 Hz "
+         "away: as a lone station (within 1 %)",
+         0.01,
+         {
+             {{3, 150.0, 6.0}, 300, 1},
+             {{3, -150.0, 6.0}, 0, 1},
+             {{3, 150.0, 10.0}, 0, 0},
+             {{3, 0.0, 0.0}, 300, 1},
+             {{3, 0.0, 6.0}, 0, 0},
+             {{6, 250.0, 10.0}, 300, 1},
+             {{6, -250.0, 10.0}, 0, 0},
+         }},
+        {"beside an equal RTTY station 200 Hz away (at most 2 %)",
+         0.02,
+         {
+             {{6, 200.0, 0.0}, 0, 0},
+             {{6, -200.0, 0.0}, 300, 1},
+             {{6, 200.0, 0.0}, 300, 1},
+             {{6, -200.0, 0.0}, 0, 1},
+         }},
+        {"alone, clicked 20 Hz off: as on its tones (within 1 %)",
+         0.01,
+         {
+             {{3, 0.0, -200.0, 0.0, 0.4, 20.0}, 300, 1, 21.0},
+             {{3, 0.0, -200.0, 0.0, 0.4, -20.0}, 0, 1, 21.0},
+         }},
+    };
+    unsigned seed = 8800u;
+    for (const Behaviour &b : behaviours) {
+        double cer = 0.0;
+        for (const Case &k : b.cases) {
+            const Read r = ReadWanted(k.c, seed, k.squelch, k.afc);
+            char what[128];
+            std::snprintf(what, sizeof what,
+                          "%s %+.0f dB %+.0f Hz, clicked %+.0f Hz off, squelch %d, AFC %s, seed %u",
+                          k.c.otherMode == 3 ? "BPSK31" : "RTTY", k.c.levelDb, k.c.offset,
+                          0.0 - k.c.wantedOff, k.squelch, k.afc ? "on" : "off", seed);
+            seed++;
+            cer += kalvitest::AlignedCer(kalvitest::kRttyWantedText, r.text) /
+                   static_cast<double>(b.cases.size());
+            EXPECT_FALSE(kalvitest::TextPrinted(kalvitest::kRttyOtherText, r.text)) << what << "\n" << r.text;
+            EXPECT_LE(r.farthest, k.maxStray) << what;
+        }
+        EXPECT_LE(cer, b.maxCer) << b.name;
     }
 }
 
