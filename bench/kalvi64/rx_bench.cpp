@@ -63,6 +63,10 @@
 //    AFC on and off and as the window reads, over several recordings:
 //    BPSK31 ("bpsk-busy"), QPSK31 and QPSK63 beside an equal QPSK or
 //    BPSK31 station ("qpsk-busy").
+// 9b. A BPSK31 station 6 or 10 dB stronger 40-75 Hz from the clicked one
+//    that comes on 6-9 s into its over, or goes off 8-11 s in, clean, at
+//    0 and at -5 dB, against the over alone, read as in 9: BPSK31, and
+//    QPSK31 beside a station 10 dB stronger 40-50 Hz away ("bpsk-midover").
 // 10. RTTY 45.45 Bd / 170 Hz at 0 dB beside a BPSK31 station outside its
 //    tone pair or between its tones, an RTTY station 200-250 Hz away (also
 //    at -5 dB), or two 10 dB stronger 300 Hz either side, as kalvi-rx
@@ -91,6 +95,7 @@
 #include <cstdio>
 #include <mutex>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -823,6 +828,58 @@ void BpskBusyBand()
                               kalvitest::kWantedText, BandTexts(), rows, 6, 9100u);
 }
 
+// A station 6 or 10 dB stronger 40-75 Hz from the clicked one that comes
+// on in the middle of its over (6, 7.5 or 9 s into the recording: the
+// recording's seed picks) and stays, or that is on the air from before it
+// and goes off in the middle (at 8, 9.5 or 11 s), against the over alone,
+// clean, at 0 and at -5 dB: BPSK31, then QPSK31 beside a BPSK31 station.
+void MidOverNeighbour()
+{
+    constexpr double kClicked = 1000.0;
+    constexpr double kStationStays = 40.0; // s: past the end of the wanted over (37.5 s)
+    const double offsets[] = {40.0, -40.0, 50.0, -50.0, 60.0, -60.0, 75.0, -75.0};
+    for (const bool qpsk : {false, true})
+        for (const double snr : {99.0, 0.0, -5.0}) {
+            std::vector<kalvibench::BusyRow> rows;
+            kalvitest::MidOverCase alone;
+            alone.qpsk = qpsk;
+            alone.clicked = kClicked;
+            alone.snrDb = snr;
+            alone.until = alone.from;
+            rows.push_back({"alone", kClicked,
+                            [alone](unsigned seed) { return kalvitest::WithStationBetween(alone, seed); }});
+            for (const double level : {6.0, 10.0})
+                for (const bool on : {true, false})
+                    for (const double off : offsets) {
+                        if (qpsk && (level < 8.0 || std::fabs(off) > 55.0))
+                            continue;
+                        char label[64];
+                        std::snprintf(label, sizeof label, "+%.0f dB at %+.0f Hz, %s", level, off,
+                                      on ? "on from 6-9 s" : "off at 8-11 s");
+                        kalvitest::MidOverCase c = alone;
+                        c.offset = off;
+                        c.levelDb = level;
+                        rows.push_back({label, kClicked, [c, on](unsigned seed) {
+                                            kalvitest::MidOverCase k = c;
+                                            const double at = 1.5 * static_cast<double>(seed % 3);
+                                            k.from = on ? 6.0 + at : 0.3;
+                                            k.until = on ? kStationStays : 8.0 + at;
+                                            return kalvitest::WithStationBetween(k, seed);
+                                        }});
+                    }
+            char title[128];
+            std::snprintf(title, sizeof title,
+                          "%s beside a BPSK31 station that comes on or goes off in the middle of the over, "
+                          "the clicked station %s",
+                          qpsk ? "QPSK31" : "BPSK31",
+                          snr > 90.0   ? "clean"
+                          : snr == 0.0 ? "at 0 dB"
+                                       : "at -5 dB");
+            kalvibench::BusyBandTable(title, {qpsk ? 10 : 3, qpsk ? 31.25 : 0.0, 170.0},
+                                      kalvitest::kWantedText, BandTexts(), rows, 6, 9800u);
+        }
+}
+
 void QpskBusyBand()
 {
     for (double baud : {31.25, 62.5}) {
@@ -1149,8 +1206,8 @@ int main(int argc, char **argv)
     // An argument picks the tables by name: "bpsk", "rtty", "qpsk", "mfsk",
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
-    // "qpsk-busy", "rtty-busy", "mfsk-busy", "rtty-short", "noise", "click-off",
-    // "silence"; none runs them all.
+    // "qpsk-busy", "bpsk-midover", "rtty-busy", "mfsk-busy", "rtty-short", "noise",
+    // "click-off", "silence"; none runs them all.
     const std::string only = argc > 1 ? argv[1] : "";
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
@@ -1196,6 +1253,8 @@ int main(int argc, char **argv)
         BpskBusyBand();
     if (only.empty() || only == "qpsk-busy")
         QpskBusyBand();
+    if (only.empty() || only == "bpsk-midover")
+        MidOverNeighbour();
     if (only.empty() || only == "rtty-busy")
         RttyBusyBand();
     if (only.empty() || only == "mfsk-busy")

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rx_standalone.h"
@@ -113,6 +115,62 @@ TEST(RxBpskNeighbour, AStrongerStationThirtyHertzAwayNeverTakesTheCarrier)
                 // way; never onto the neighbour.
                 EXPECT_GT(r.nearest, 10.0) << Describe(c, 1);
             }
+}
+
+TEST(RxBpskNeighbour, AStationComingOnOrGoingOffMidOverCostsNoMoreThanTheOverAlone)
+{
+    // A station 10 dB stronger 40-50 Hz away that came on 6-9 s into the
+    // over cost 10-12 % of it, AFC on or off: the level control, set by the
+    // strongest signal in the band, stepped the wanted signal down by ten
+    // decibels, and the decoder, judging each word against the level of the
+    // bits before it, took the next seconds of words for noise and dropped
+    // them. One going off steps it up, which the words survived.
+    // Pooled over three recordings (it comes on 6, 7.5 or 9 s in, or goes off
+    // 8, 9.5 or 11 s in): what the same over reads alone, and one character
+    // more.
+    struct Case {
+        double offset, levelDb, snrDb;
+        bool on; // comes on (else goes off)
+        int afc;
+    };
+    const Case cases[] = {
+        {40.0, 10.0, 99.0, true, 1},  {-50.0, 10.0, 0.0, true, 0}, {50.0, 6.0, -5.0, true, 1},
+        {-40.0, 10.0, 99.0, true, 0}, {50.0, 10.0, 0.0, false, 1},
+    };
+    const auto read = [](const kalvitest::MidOverCase &c, unsigned seed, int afc) {
+        const std::vector<double> audio = kalvitest::WithStationBetween(c, seed);
+        CRxStandalone rx;
+        rx.Open(3, c.clicked, 0.0, 170.0, afc);
+        rx.Feed(audio.data(), audio.size());
+        const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+        rx.Feed(flush.data(), flush.size());
+        return rx.TakeText();
+    };
+    std::map<std::pair<double, int>, double> alone; // by SNR and AFC
+    for (const Case &k : cases) {
+        double cer = 0.0;
+        const std::pair<double, int> key{k.snrDb, k.afc};
+        const bool readAlone = !alone.count(key);
+        for (unsigned seed : {9800u, 9801u, 9802u}) {
+            kalvitest::MidOverCase c;
+            c.offset = k.offset;
+            c.levelDb = k.levelDb;
+            c.snrDb = k.snrDb;
+            const double at = 1.5 * (seed % 3);
+            c.from = k.on ? 6.0 + at : 0.3;
+            c.until = k.on ? 40.0 : 8.0 + at;
+            const std::string got = read(c, seed, k.afc);
+            cer += kalvitest::AlignedCer(kalvitest::kWantedText, got) / 3.0;
+            EXPECT_FALSE(kalvitest::BandTextPrinted(got)) << "seed " << seed << ": [" << got << "]";
+            c.until = c.from;
+            if (readAlone)
+                alone[key] += kalvitest::AlignedCer(kalvitest::kWantedText, read(c, seed, k.afc)) / 3.0;
+        }
+        // One character more than the over alone reads.
+        EXPECT_LE(cer, alone[key] + 1.0 / static_cast<double>(kalvitest::kWantedText.size()))
+            << "neighbour " << k.offset << " Hz +" << k.levelDb << " dB, " << (k.on ? "on" : "off") << ", "
+            << k.snrDb << " dB, AFC " << k.afc;
+    }
 }
 
 namespace
@@ -264,27 +322,31 @@ TEST(RxBpskNeighbour, AStationDriftingThroughTheClickIsNeverFollowed)
     // AFC-off one did. The AFC-off figure is what a carrier left on the
     // click reads through the crossing; taken off the click, the carrier
     // comes back once the station is seen moving, a few seconds in.
+    // Pooled over three recordings a case.
     struct Case {
         const char *name;
         double offset, drift;
-        unsigned seed;
         int squelch;
         double overOff; // CER the AFC-on reader may lose beyond the AFC-off one
     };
     const Case cases[] = {
-        {"from -20 Hz at 1 Hz/s", -20.0, 1.0, 9101u, 0, 0.10},
-        {"from -20 Hz at 1 Hz/s, the window", -20.0, 1.0, 9103u, 300, 0.10},
-        {"from +40 Hz at -2.5 Hz/s", 40.0, -2.5, 9105u, 0, 0.05},
+        {"from -20 Hz at 1 Hz/s", -20.0, 1.0, 0, 0.10},
+        {"from -20 Hz at 1 Hz/s, the window", -20.0, 1.0, 300, 0.10},
+        {"from +40 Hz at -2.5 Hz/s", 40.0, -2.5, 0, 0.05},
     };
     for (const Case &k : cases) {
         kalvitest::BusyBandCase c = Beside({k.offset});
         c.others[0].drift = k.drift;
-        const BandRead on = ReadBand(c, k.seed, k.squelch, 1);
-        const BandRead off = ReadBand(c, k.seed, 0, 0);
-        const double cerOn = kalvitest::AlignedCer(kalvitest::kWantedText, on.text);
-        const double cerOff = kalvitest::AlignedCer(kalvitest::kWantedText, off.text);
-        EXPECT_FALSE(kalvitest::BandTextPrinted(on.text)) << k.name << ": [" << on.text << "]";
-        EXPECT_LE(cerOn, cerOff + k.overOff) << k.name << ": AFC off " << cerOff << " [" << on.text << "]";
+        double cerOn = 0.0, cerOff = 0.0;
+        for (unsigned seed : {9101u, 9103u, 9105u}) {
+            const BandRead on = ReadBand(c, seed, k.squelch, 1);
+            const BandRead off = ReadBand(c, seed, 0, 0);
+            cerOn += kalvitest::AlignedCer(kalvitest::kWantedText, on.text) / 3.0;
+            cerOff += kalvitest::AlignedCer(kalvitest::kWantedText, off.text) / 3.0;
+            EXPECT_FALSE(kalvitest::BandTextPrinted(on.text))
+                << k.name << ", seed " << seed << ": [" << on.text << "]";
+        }
+        EXPECT_LE(cerOn, cerOff + k.overOff) << k.name << ": AFC off " << cerOff;
     }
 }
 

@@ -291,6 +291,33 @@ std::vector<double> BusyBand(const BusyBandCase &c, unsigned seed)
     return audio;
 }
 
+std::vector<double> WithStationBetween(const MidOverCase &c, unsigned seed)
+{
+    SignalShape w;
+    w.carrier = c.clicked;
+    w.leadSeconds = 1.0;
+    w.tailSeconds = 1.0;
+    std::vector<double> audio = c.qpsk ? QpskSignal(kWantedText, false, w) : BpskSignal(kWantedText, w);
+    const double power = OverPower(audio, w);
+    if (c.until > c.from) {
+        SignalShape n;
+        n.carrier = c.clicked + c.offset;
+        n.amplitude = w.amplitude * std::pow(10.0, c.levelDb / 20.0);
+        n.leadSeconds = c.from;
+        n.tailSeconds = 0.0;
+        std::mt19937 draw(seed ^ 0x5eedu);
+        n.startPhase = std::uniform_real_distribution<double>(0.0, 2.0 * kPi)(draw);
+        const double bits = (c.until - c.from) * n.baud - n.preambleBits - n.postambleBits;
+        std::string text;
+        for (size_t i = 0; static_cast<double>(VariCodeBits(text).size()) < bits; i++)
+            text += kBandTexts[0][i % kBandTexts[0].size()];
+        MixIn(audio, BpskSignal(text, n));
+    }
+    if (c.snrDb < 90.0)
+        AddNoise(audio, power, c.snrDb, seed);
+    return audio;
+}
+
 std::vector<BandStation> CrowdedBand(double clicked, unsigned seed)
 {
     std::mt19937 draw(seed);

@@ -108,6 +108,24 @@ std::vector<BandStation> CrowdedBand(double clicked, unsigned seed);
 // Texts the busy band's other stations send.
 extern const std::string kBandTexts[4];
 
+// The wanted station (BPSK31, or QPSK31 when qpsk) clicked at `clicked` Hz
+// sending kWantedText from 1 s on, and a BPSK31 station `offset` Hz from
+// it, `levelDb` stronger, on the air from `from` to `until` seconds into
+// the audio (kBandTexts[0] over and over, cut so that its over, idle
+// before and after, ends there; none when `until` is not after `from`),
+// its carrier's phase drawn from the seed. Noise at snrDb against the
+// wanted signal's power (none from 90 dB up).
+struct MidOverCase {
+    bool qpsk = false;
+    double clicked = 1000.0;
+    double offset = 40.0;  // Hz
+    double levelDb = 10.0; // over the wanted signal
+    double from = 6.0;     // s
+    double until = 60.0;   // s
+    double snrDb = 99.0;   // dB in 2500 Hz
+};
+std::vector<double> WithStationBetween(const MidOverCase &c, unsigned seed);
+
 // Levenshtein distance between the sent and the decoded text, over the
 // length of the sent text.
 double CharErrorRate(const std::string &sent, const std::string &got);

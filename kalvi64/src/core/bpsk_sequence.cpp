@@ -81,7 +81,7 @@ void CBpskSequence::Create(double sampleFreq, double speed)
         m_Period = sampleFreq / speed;
 }
 
-double CBpskSequence::Do(double y, double across, bool hunting)
+double CBpskSequence::Do(double y, double across, bool hunting, double gain)
 {
     m_Hunting = hunting;
     if (!std::isfinite(y))
@@ -140,12 +140,12 @@ double CBpskSequence::Do(double y, double across, bool hunting)
         m_ToDecision += m_Period + off;
         m_Unsettled = (m_Unsettled << 1) | (m_Jumped ? 1u : 0u);
         m_Jumped = false;
-        Decide(y);
+        Decide(y, gain);
     }
     return m_Out;
 }
 
-void CBpskSequence::Decide(double z)
+void CBpskSequence::Decide(double z, double gain)
 {
     // The centre sample is A (a_k + kNeighbour (a_k-1 + a_k+1)) plus noise;
     // the path metric adds a_k z - A kNeighbour a_k a_k-1 a symbol.
@@ -178,8 +178,11 @@ void CBpskSequence::Decide(double z)
 
     // The amplitude from the decided symbols and their neighbours.
     m_Centres[m_RingW] = z;
+    m_Gains[m_RingW] = gain;
     m_RingW = (m_RingW + 1) % kRing;
-    const double zd = m_Centres[(m_RingW + kRing - 1 - kDepth) % kRing];
+    const int d = (m_RingW + kRing - 1 - kDepth) % kRing;
+    const double zd = m_Centres[d];
+    m_OutGain = m_Gains[d] > 0.0 ? m_Gains[d] : gain;
     const double model = decided + kNeighbour * (sign(kDepth + 1) + sign(kDepth - 1));
     DoAvg(m_AmpZH, zd * model, kAmpK);
     DoAvg(m_AmpHH, model * model, kAmpK);

@@ -40,15 +40,18 @@ class CBpskSequence
   public:
     void Create(double sampleFreq, double speed);
     // One sample of each arm in, the wave out. hunting: the decoder frames
-    // no word at the moment.
-    double Do(double y, double across, bool hunting);
+    // no word at the moment. gain: what the front end's level control had
+    // multiplied the signal by where this sample was read from.
+    double Do(double y, double across, bool hunting, double gain = 1.0);
+    // The gain the wave's present symbol was read at, as late as the wave.
+    double OutGain() const { return m_OutGain; }
 
     static constexpr int kBins = 16; // positions inside a symbol
     static constexpr int kDepth = 8; // symbols from input to decision
     static constexpr int kRing = 16; // symbol centre samples kept, > kDepth + 1
 
   private:
-    void Decide(double z);
+    void Decide(double z, double gain);
 
     double m_Period = 176.4;     // samples per symbol
     double m_Pos = 0.0;          // samples into the current symbol
@@ -60,10 +63,12 @@ class CBpskSequence
     double m_Metric[2] = {};     // path metrics, state 0: last symbol +1, 1: -1
     uint32_t m_Path[2] = {};     // survivors, newest decision in bit 0 (1 = -1)
     double m_Centres[kRing] = {};
+    double m_Gains[kRing] = {}; // and the gain each was read at
     int m_RingW = 0;
     double m_AmpZH = 0.0; // amplitude by least squares: centre sample times model
     double m_AmpHH = 0.0; // model squared
     double m_Out = 0.0;
+    double m_OutGain = 1.0;
     bool m_Hunting = true;
     bool m_Jumped = false;    // the centre jumped since the last decision
     uint32_t m_Unsettled = 0; // one bit a decision, newest in bit 0: read around a jump

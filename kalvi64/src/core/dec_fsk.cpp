@@ -30,14 +30,19 @@ constexpr int kMaxWordBits = 30;         // longer than any VariCode word
 // A strong word (its bits, and the last kRecentMean bits, at kWordLevel of
 // the level or more, none of them erased) is confirmed when the mean of
 // the kConfirmBits bits after it keeps kKeptLevel of the level (the idle's
-// reversals read a little weaker than text), and vouches for the words
+// reversals read weaker than text: each keeps less of its neighbours'
+// share, about 0.7 of the level), and vouches for the words
 // before it; any other word is given out if its own bits reach kOwnLevel
 // and the last kLateBits of the kJudgeBits bits after it keep kKeptLevel,
 // dropped if not. A squelch that closes drops the words still waiting.
+// The levels are those of the signal as it came in (m_Gain): noise after
+// an over is not lifted towards the signal as the level control lets go,
+// and a station beside the wanted one that comes on or goes off does not
+// make the wanted signal's words look like noise.
 // The wait is 4 bits (128 ms at 31.25 Bd) for nearly every word of a real
 // signal, and the mode's 1 % point does not move.
 constexpr double kWordLevel = 0.8;
-constexpr double kKeptLevel = 0.6;
+constexpr double kKeptLevel = 0.5;
 constexpr double kOwnLevel = 0.5;    // a word weaker than this is noise whatever follows
 constexpr double kErasedLevel = 0.1; // a bit sampled where the signal crosses zero
 constexpr int kConfirmBits = 4;
@@ -286,7 +291,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
         m_MeasBits++;
         m_Toggle = !m_Toggle;
         m_NextSample += m_T;
-        const double ax = std::fabs(x);
+        const double ax = std::fabs(x) / (m_Gain > 0.0 ? m_Gain : 1.0);
         m_BitLevel += (ax - m_BitLevel) / kLevelBits;
         m_WordLevel += ax;
         m_WordBits++;

@@ -131,6 +131,13 @@ class CDECFSK
     double m_WordLevel = 0.0; // sum of |x| over the word's bits
     int m_WordBits = 0;
     double m_BitLevel = 0.0; // |x| at the sampling instants, averaged over many bits
+    // BPSK: the front end's gain on the signal the next x was read from.
+    // Its level control follows the strongest signal in the band, so a
+    // station beside the wanted one that comes on or goes off steps the
+    // wanted signal's x; the levels above are kept as |x| / m_Gain, the
+    // signal as it came in, and a word is judged against the same level
+    // across such a step.
+    double m_Gain = 1.0;
     static constexpr int kRecentBits = 16;
     double m_Recent[kRecentBits] = {}; // |x| of the last bits
     int m_RecentAt = 0;

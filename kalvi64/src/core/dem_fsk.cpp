@@ -127,7 +127,7 @@ void CDEMFSK::Create()
 
     m_LPF3.Create(0, 0.5 * m_Speed, m_SampleFreq, 3, 0, 0.0);
     m_BpskSeq.Create(m_SampleFreq, m_Speed);
-    m_BpskPeak = 0.0;
+    m_BpskPeak = m_BpskGain = 0.0;
     if (IsBPSK(m_Mode)) {
         // BPSK's symbol is a raised cosine two symbols long: filtered by its
         // own shape, each centre keeps a sixth of each neighbouring symbol
@@ -138,6 +138,7 @@ void CDEMFSK::Create()
         const int n = static_cast<int>(std::lround(2.0 * m_SampleFreq / m_Speed));
         m_MatchA.Create(n);
         m_MatchB.Create(n);
+        m_MatchGain.Create(n);
     }
 
     m_VCO.SetSampleFreq(m_SampleFreq);
@@ -468,8 +469,12 @@ int CDEMFSK::Do(double d)
         // phase reversals and lift the wanted signal there. With the two
         // signals' symbols in step that put the wanted one's energy peak on
         // its symbol boundaries, and the clock read every symbol there.
+        // The gain goes with each decision to the decoder, which judges
+        // words against the signal's level as it came in: a stronger station
+        // coming on steps the gain down at once.
         m_BpskPeak = std::max(std::fabs(m_d), m_BpskPeak * (1.0 - 1.0 / (kBpskLevelHold * m_SampleFreq)));
-        a = m_BpskPeak > 0.0 ? kBpskLevel * m_d / m_BpskPeak : 0.0;
+        m_BpskGain = m_BpskPeak > 0.0 ? kBpskLevel / m_BpskPeak : 0.0;
+        a = m_BpskGain * m_d;
     }
     double y = 0.0;
     const auto phaseLocked = [&](bool rtty) {
@@ -541,7 +546,7 @@ int CDEMFSK::Do(double d)
             DoAvg(m_LockDiff, along * along - across * across, kBpskLockK);
             DoAvg(m_LockSum, along * along + across * across, kBpskLockK);
             DoAvg(m_LockMean, along, kBpskLockK);
-            y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0);
+            y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0, m_MatchGain.Do(m_BpskGain));
         }
         break;
     }
@@ -634,8 +639,12 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     }
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
-    if (!m_QPSK)
-        return m_Dec.Do(Do(d), (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
+    if (!m_QPSK) {
+        const int y = Do(d);
+        if (IsBPSK(m_Mode))
+            m_Dec.m_Gain = m_BpskSeq.OutGain();
+        return m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
+    }
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
     if (!r)

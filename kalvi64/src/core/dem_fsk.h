@@ -112,10 +112,14 @@ class CDEMFSK
     double m_LockSum = 0.0;
     double m_LockMean = 0.0;    // and the mean along the axis (an unmodulated line's)
     double m_BpskPeak = 0.0;    // BPSK: the band-pass output's recent peak (its level)
+    double m_BpskGain = 0.0;    // BPSK: the level control's gain from it
     double m_PskInt = 0.0;      // BPSK: the loop's integrator (its frequency memory)
     double m_BpskHome = 1750.0; // BPSK: the carrier as last set, captured or held by the loop
     double m_PskNarrow = 0.0;   // BPSK: how far the loop has narrowed (1: it is locked on the signal)
     bool m_BpskStill = false;   // BPSK: a station sweeps by, the AFC makes no averaged steps
+    // BPSK: the level control's gain, weighed as the matched filter weighs
+    // the samples it reads a symbol from.
+    CRaisedCosineFilter m_MatchGain;
     CVCO m_VCO;
     CAGC m_AGC;
     CAFC m_AFC;
