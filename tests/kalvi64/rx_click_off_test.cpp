@@ -1,7 +1,7 @@
 // Where the operator clicks: a station clicked 10-20 Hz off on a busy band
 // is pulled onto as a lone one is (the nearest signal to the click within
 // the usual 25 Hz pull, its neighbours 35 Hz or more from the click), in
-// BPSK31, QPSK31 and MFSK16, and its neighbours are never taken
+// BPSK31, QPSK31, QPSK63 and MFSK16, and its neighbours are never taken
 // nor printed; an over after digital silence (a file, a muted input) is
 // caught as one after band noise. Each property is pooled over a few
 // recordings; the signals come from the modes' definitions, mixed.
@@ -76,7 +76,10 @@ struct ClickCase {
     double below, above;
 };
 
-void ExpectFound(const ClickCase *cases, size_t n)
+// Pooled over three recordings each case reads within `limit` CER and
+// prints no neighbour's text; BPSK's loop holds the carrier within 4 Hz of
+// the station, QPSK's decoder within `qpskHold` Hz (0: not checked).
+void ExpectFound(const ClickCase *cases, size_t n, double limit = 0.03, double qpskHold = 0.0)
 {
     for (size_t i = 0; i < n; i++) {
         const ClickCase &k = cases[i];
@@ -106,10 +109,12 @@ void ExpectFound(const ClickCase *cases, size_t n)
                 // decoder reads it a few hertz either way.
                 if (!k.qpsk) {
                     EXPECT_LT(std::fabs(r.last), 4.0) << name;
+                } else if (qpskHold > 0.0) {
+                    EXPECT_LT(std::fabs(r.last), qpskHold) << name;
                 }
             }
         }
-        EXPECT_LE(pool.Cer(), 0.03) << k.name;
+        EXPECT_LE(pool.Cer(), limit) << k.name;
         EXPECT_EQ(pool.printedNeighbour, "") << k.name;
     }
 }
@@ -141,6 +146,22 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
         {"click -12, BPSK31 stations -55 and +50", true, 31.25, -12.0, -55.0, 50.0},
     };
     ExpectFound(cases, std::size(cases));
+}
+
+TEST(RxClickOff, AQpsk63StationClickedOffAmongNeighboursIsPulledOn)
+{
+    // Clicked 10-20 Hz off with BPSK31 stations 50-60 Hz from it, it lost
+    // 75-81 %: its own width reaches as far as the neighbours lie, the
+    // window read all three as one signal and the carrier never left the
+    // click. It is pulled onto the station once its data shows (its idle
+    // shares the window with the neighbours'), and held there after the
+    // over (the band's centre lies between the stations); the same click
+    // on the station alone reads within 7 % on these recordings.
+    const ClickCase cases[] = {
+        {"click +12, BPSK31 stations -50 and +55", true, 62.5, 12.0, -50.0, 55.0},
+        {"click -18, BPSK31 stations -55 and +60", true, 62.5, -18.0, -55.0, 60.0},
+    };
+    ExpectFound(cases, std::size(cases), 0.2, 62.5 / 8.0);
 }
 
 TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)

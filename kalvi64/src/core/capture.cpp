@@ -101,7 +101,9 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     const bool within = std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
     if (qpsk)
         QpskNoteOther(rx, c);
-    if (qpsk && open && c != 0.0 && within && (QpskTurn(rx, c) || QpskEighth(rx, c)))
+    // The decoder's reading of a quarter or an eighth off is not asked for
+    // the side of a signal among neighbours: in a crowd it reads them.
+    if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && (QpskTurn(rx, c) || QpskEighth(rx, c)))
         return false;
     const double previous = rx.m_CaptureFreq;
     const double prior = rx.m_CapturePrior;
@@ -124,7 +126,12 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // A signal near enough for the carrier to slide onto it is read while
     // it does: keeping the squelch shut would lose a short preamble's first word.
     const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;
-    if (!oneBlock && (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > kCaptureAgree)) {
+    // QPSK's signal nearest the click among neighbours, two blocks in a
+    // row: placed within what its decoder pulls in by itself, it needs no
+    // closer agreement.
+    const bool nearest = qpsk && rx.m_NearestRun >= 2;
+    const double agree = nearest ? rx.m_Speed / 16.0 : kCaptureAgree;
+    if (!oneBlock && (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > agree)) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
         return pending;
@@ -138,7 +145,11 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // search by agreeing blocks brings it in.
     double minStep =
         bpsk ? (rx.m_CaptureIdle >= 2 || oneBlock ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
-    if (qpsk)
+    // That one moves the carrier from beyond an eighth of the symbol rate
+    // (the decoder's own pull), unless the decoder reads well where it is.
+    if (qpsk && nearest)
+        minStep = rx.m_pDem->m_DecPSK.ReadsWell() ? 0.0 : rx.m_Speed / 8.0;
+    else if (qpsk)
         minStep = QpskCaptureStep(rx, est);
     const double d = std::fabs(est - rx.m_pDem->m_Carrier);
     // A confirmed idle near enough to slide onto is slid onto while the
@@ -160,8 +171,9 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
         return false;
     if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;
-    // Nor a QPSK carrier towards a station seen beyond its reach.
-    if (qpsk && rx.m_NeighbourSide * (est - rx.m_pDem->m_Carrier) > 0.0)
+    // Nor a QPSK carrier towards a station seen beyond its reach (unless
+    // towards the signal nearest the click, which lies between).
+    if (qpsk && !nearest && rx.m_NeighbourSide * (est - rx.m_pDem->m_Carrier) > 0.0)
         return false;
     // Nor, while a station seen moving is within reach, further than a
     // slide, nor towards where it is now.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/capture.h"
+#include "core/capture_qpsk.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
@@ -81,6 +82,20 @@ constexpr double kBpskIdleLineShare = 0.25;
 // A neighbour that makes the window a crowd stands out at least this share
 // of the signal's own power; a lone signal is the plain estimate's.
 constexpr double kNeighbourShare = 0.3;
+// A wide signal's data spreads its power unevenly over the bins of one
+// block: its estimate among neighbours reads the spectrum averaged over
+// this many.
+constexpr int kWideCaptureBlocks = 4;
+// Of a wide signal's symbol rate: the half width of its core (where its
+// spectrum stands highest and its neighbours' has fallen away), the half
+// width of the window its centre of power is read within, and the least
+// spread (RMS) of that power: an idle's line is narrower.
+constexpr double kWideCore = 0.25;
+constexpr double kWideReach = 0.4;
+constexpr double kWideSpread = 0.125;
+// Share of a wide signal's power that its strongest bin and the two beside
+// it hold at most: more is an idle's line, its own or a neighbour's.
+constexpr double kWideLineShare = 0.5;
 // Bins from the middle of a hump of data within which its strongest bin lies.
 constexpr int kDataPeakBins = 2;
 
@@ -354,6 +369,97 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
     return {centre, false, false, false, true, true};
 }
 
+// The signal nearest the click (bin `click`) among several in the window
+// of bin powers, for a signal whose own width reaches as far from its
+// middle as its neighbours lie from the click (QPSK63 beside BPSK31
+// stations 50-60 Hz away: the humps merge, and the search by humps finds
+// no single one). `rate` is its symbol rate in bins. Its centre is the
+// centre of power within kWideReach of the symbol rate, the window
+// following the centre from the click: the neighbours' power lies mostly
+// beyond. What it found must be data (spread over the signal's core, not
+// an idle's line, its own or a neighbour's), and the window must show
+// neighbours: tops of the power summed over the signal's core, standing
+// out near as much as it does, 35 Hz or more from the click and clear of
+// its own width (one on its flank means what was found is that neighbour's
+// skirt or line), and no other top nearer the click. Centre in bins, 0 for
+// none; `beyond` the centre of a signal found further than the capture's
+// reach from the click (another station), else untouched.
+double NearestWideSignal(const std::vector<double> &power, double noise, double rate, double click,
+                         double binHz, double &beyond)
+{
+    const int count = static_cast<int>(power.size());
+    const int r = std::max(1, static_cast<int>(std::lround(kWideCore * rate)));
+    const double reach = kWideReach * rate, half = rate / 2.0;
+    const double level = noise * std::pow(10.0, kBpskCaptureLevel / 1090.0);
+    double centre = click;
+    if (Centroid(power, noise, reach, centre) <= 0.0 || Centroid(power, noise, reach, centre) <= 0.0)
+        return 0.0;
+    const int mid = static_cast<int>(std::lround(centre));
+    if (mid < 0 || mid >= count)
+        return 0.0;
+    double peak = 0.0;
+    for (int j = std::max(0, mid - r); j <= std::min(count - 1, mid + r); j++)
+        peak = std::max(peak, power[static_cast<size_t>(j)]);
+    if (peak < level)
+        return 0.0;
+    double weight = 0.0, moment = 0.0, strongest = 0.0;
+    int top = mid;
+    const auto within = [&](int i) {
+        return std::clamp(reach + 0.5 - std::fabs(i - centre), 0.0, 1.0) *
+               std::max(0.0, power[static_cast<size_t>(i)] - noise);
+    };
+    for (int i = 0; i < count; i++) {
+        const double w = within(i);
+        weight += w;
+        moment += w * (i - centre) * (i - centre);
+        if (w > strongest) {
+            strongest = w;
+            top = i;
+        }
+    }
+    if (weight <= 0.0 || std::sqrt(moment / weight) < kWideSpread * rate)
+        return 0.0;
+    double line = 0.0;
+    for (int i = std::max(0, top - 1); i <= std::min(count - 1, top + 1); i++)
+        line += within(i);
+    if (line > kWideLineShare * weight)
+        return 0.0;
+    if (std::fabs(centre - click) * binHz > stg::kCaptureHz + stg::kCaptureAgree) {
+        beyond = centre;
+        return 0.0;
+    }
+    std::vector<double> hump(static_cast<size_t>(count), 0.0);
+    for (int i = 0; i < count; i++)
+        for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
+            hump[static_cast<size_t>(i)] += std::max(0.0, power[static_cast<size_t>(j)] - noise);
+    const double own = hump[static_cast<size_t>(mid)];
+    bool crowd = false;
+    for (int i = 0; i < count; i++) {
+        const double v = hump[static_cast<size_t>(i)];
+        if ((i > 0 && v < hump[static_cast<size_t>(i - 1)]) ||
+            (i < count - 1 && v <= hump[static_cast<size_t>(i + 1)]) || v < kNeighbourShare * own)
+            continue;
+        double height = 0.0;
+        for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
+            height = std::max(height, power[static_cast<size_t>(j)]);
+        if (height < level)
+            continue;
+        // The top's place within its bin, from the curvature about it.
+        double at = i;
+        if (i > 0 && i < count - 1) {
+            const double l = hump[static_cast<size_t>(i - 1)], u = hump[static_cast<size_t>(i + 1)];
+            const double den = l - 2.0 * v + u;
+            if (den < 0.0)
+                at += std::clamp(0.5 * (l - u) / den, -0.5, 0.5);
+        }
+        const bool neighbour = std::fabs(at - click) * binHz >= kNeighbourClearHz - binHz / 2.0;
+        if (neighbour == (std::fabs(at - centre) < half))
+            return 0.0;
+        crowd = crowd || neighbour;
+    }
+    return crowd ? centre : 0.0;
+}
+
 } // namespace
 
 namespace stg
@@ -369,11 +475,11 @@ namespace stg
 // None when nothing stands out clearly or what does is not one signal of
 // the channel's width.
 // The window of the capture around f: bin powers of this block and of the
-// blocks before it averaged (the channel keeps their spectra for the next
-// blocks), from bin `lo` on; false while the first blocks of a channel have
-// not settled its noise level yet.
+// blocks before it averaged, `depth` in all (the channel keeps their
+// spectra for the next blocks), from bin `lo` on; false while the first
+// blocks of a channel have not settled its noise level yet.
 bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int &lo,
-                   std::vector<double> &power, std::vector<double> &current)
+                   std::vector<double> &power, std::vector<double> &current, int depth)
 {
     std::vector<int> &past = rx.m_CaptureSpectra;
     const size_t n = static_cast<size_t>(p.bins);
@@ -394,17 +500,17 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
             power.push_back(sum / static_cast<double>(blocks + 1));
         }
     }
-    if (blocks + 1 >= kBpskCaptureBlocks)
-        past.erase(past.begin(), past.begin() + static_cast<std::ptrdiff_t>(n));
+    if (blocks + 1 >= static_cast<size_t>(depth))
+        past.erase(past.begin(), past.begin() + static_cast<std::ptrdiff_t>(n * (blocks + 2 - depth)));
     past.insert(past.end(), sp, sp + n);
-    return !power.empty() && blocks + 1 >= kBpskCaptureBlocks;
+    return !power.empty() && blocks + 1 >= static_cast<size_t>(depth);
 }
 
 BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 {
     int lo = 0;
     std::vector<double> power, current;
-    if (!CaptureWindow(rx, sp, p, f, lo, power, current))
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current, kBpskCaptureBlocks))
         return {};
     const double half = rx.m_Speed * 0.5;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
@@ -473,16 +579,29 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     return nearest({hz(centre), false, false, false, alone, !alone});
 }
 
-double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond)
 {
+    beyond = 0.0;
     int lo = 0;
     std::vector<double> power, current;
-    if (!CaptureWindow(rx, sp, p, f, lo, power, current))
+    const bool wide = rx.m_Speed >= kQpskEarlyTrackBaud;
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current, wide ? kWideCaptureBlocks : kBpskCaptureBlocks))
         return 0.0;
     const double binHz = p.fftRate / p.fftSize;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
-    const double reach = rx.m_Speed * 0.5 / binHz + 2.0;
     const double click = rx.m_SetFreq / binHz - lo;
+    if (wide) {
+        // From 125 Bd the signal's core alone reaches as far as its
+        // neighbours lie from the click.
+        if (rx.m_Speed / 2.0 > kNeighbourClearHz)
+            return 0.0;
+        double far = 0.0;
+        const double c = NearestWideSignal(power, noise, rx.m_Speed / binHz, click, binHz, far);
+        if (far != 0.0)
+            beyond = (lo + far) * binHz;
+        return c != 0.0 ? (lo + c) * binHz : 0.0;
+    }
+    const double reach = rx.m_Speed * 0.5 / binHz + 2.0;
     const BpskEstimate e = NearestSignal(power, current, noise, rx.m_Speed / binHz, reach, click, binHz);
     return e.hz != 0.0 ? (lo + e.hz) * binHz : 0.0;
 }

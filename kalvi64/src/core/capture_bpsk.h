@@ -42,8 +42,12 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // Of several signals in the capture's window the one nearest the click,
 // when the others lie far enough from the click to tell them apart, from
 // the spectrum averaged over a few blocks (kept in the channel as BPSK's
-// estimate keeps it); Hz, 0 for none. QPSK's data spreads as BPSK's does.
-double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f);
+// estimate keeps it); Hz, 0 for none. QPSK's data spreads as BPSK's does;
+// from 62.5 Bd its width reaches as far as the neighbours lie, and the
+// signal is read by its centre of power near the click instead. `beyond`:
+// where such a search found a signal further off than the capture's reach
+// (another station), 0 for none.
+double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond);
 
 // Follows the estimates block by block (c, 0 for none; others: the window
 // showed another signal beside it) and keeps the carrier off a station

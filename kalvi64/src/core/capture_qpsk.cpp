@@ -12,6 +12,9 @@ namespace
 
 constexpr int kQpskLongCaptureRun = 2; // agreeing pairs of blocks in a row that move a QPSK carrier far
 constexpr int kQpskClearSN = 2000;     // level units (20 dB): a signal clear enough to move at once
+// Blocks the decoder reads a signal well at the click that show the
+// station was clicked on (its idle can read well a block even 10 Hz off).
+constexpr int kReadAtClickBlocks = 3;
 
 } // namespace
 
@@ -26,15 +29,48 @@ namespace stg
 double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
 {
     // Among neighbours the window holds more than one signal: the one
-    // nearest the click, when the others are far enough from it. Not from
-    // 62.5 Bd on: the signal's own width then reaches as far from its
-    // middle as the neighbours lie from the click.
-    const double nearest = rx.m_Speed < kQpskEarlyTrackBaud ? NearestCaptureFreq(rx, sp, p, f) : 0.0;
-    const double c = CaptureFreq(sp, p, rx, f);
-    if (c == 0.0)
+    // nearest the click, when the others are far enough from it.
+    double beyond = 0.0;
+    const double nearest = NearestCaptureFreq(rx, sp, p, f, beyond);
+    const auto plain = [&](double none) {
+        const double c = CaptureFreq(sp, p, rx, f);
+        if (c == 0.0)
+            return none;
+        const double wide = CaptureFreq(sp, p, rx, f, rx.m_Speed);
+        return wide != 0.0 && std::fabs(wide - c) <= rx.m_Speed / 8.0 ? c : 0.0;
+    };
+    if (rx.m_Speed < kQpskEarlyTrackBaud)
+        return plain(nearest);
+    // From 62.5 Bd the signal's own width reaches as far as its neighbours
+    // lie: the window read as one signal put it between them, and a QPSK63
+    // station clicked 10-20 Hz off with BPSK31 stations 50-60 Hz away was
+    // never pulled in. A station found further off than the capture's
+    // reach is remembered as the plain estimate's are.
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    if (beyond != 0.0) {
+        rx.m_NeighbourBlocks = kNeighbourBlocks;
+        rx.m_NeighbourSide = beyond > rx.m_SetFreq ? 1 : -1;
+    }
+    // The signal nearest the click among neighbours, seen lately or read
+    // well since, keeps the band-centre step waiting.
+    if (nearest != 0.0)
+        rx.m_NearestBlocks = kNeighbourBlocks;
+    else if (rx.m_NearestBlocks > 0 && !dec.ReadsWell())
+        rx.m_NearestBlocks--;
+    // The estimate is the signal nearest the click only while the carrier
+    // is still there, and only until the decoder has read a signal well
+    // there: the station was clicked on, and the spectrum of its first
+    // data, mixed with its idle's lines in the blocks averaged, placed it
+    // 15 Hz off (a BPSK31 station 45 Hz away made the window a crowd).
+    const bool atClick = std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
+    if (atClick && dec.ReadsWell())
+        rx.m_ReadAtClick++;
+    if (atClick && rx.m_ReadAtClick < kReadAtClickBlocks && nearest != 0.0) {
+        rx.m_NearestRun++;
         return nearest;
-    const double wide = CaptureFreq(sp, p, rx, f, rx.m_Speed);
-    return wide != 0.0 && std::fabs(wide - c) <= rx.m_Speed / 8.0 ? c : 0.0;
+    }
+    rx.m_NearestRun = 0;
+    return plain(0.0);
 }
 
 // QPSK's side of the capture, once two blocks agreed on a signal at est:

@@ -173,6 +173,7 @@ void CRxSet::SetMode(int mode)
     m_MfskFarLow = m_MfskFarHigh = 0u;
     m_AgreeCount = 0;
     m_CentreWait = 0;
+    m_NearestRun = m_NearestBlocks = m_ReadAtClick = 0;
     m_FreqErrHold = 0;
     if (m_pDem) {
         m_pDem->m_Mode = mode;
@@ -191,6 +192,9 @@ void CRxSet::SetCarrierFreq(double hz)
     m_SetFreq = hz;
     m_NeighbourBlocks = 0;
     m_NeighbourSide = 0;
+    m_NearestRun = 0;
+    m_NearestBlocks = 0;
+    m_ReadAtClick = 0;
     m_CaptureTrack.clear();
     m_TwoSignalBlocks = 0;
     m_DriftFreq = m_DriftRate = 0.0;

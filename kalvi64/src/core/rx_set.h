@@ -84,6 +84,9 @@ class CRxSet
     int m_NeighbourBlocks = 0;   // capture: blocks it still remembers a neighbour station (BPSK: beside the
                                  // signal the loop is locked on; QPSK: beyond its reach)
     int m_NeighbourSide = 0;     // QPSK capture: the side (-1, +1) of that neighbour
+    int m_NearestRun = 0;    // QPSK capture: blocks in a row its estimate was the signal nearest the click
+    int m_NearestBlocks = 0; // QPSK capture: blocks it still remembers that signal among neighbours
+    int m_ReadAtClick = 0;   // QPSK: blocks the decoder read a signal well where the channel was set
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     std::vector<double>
         m_CaptureTrack;        // BPSK capture: its estimates of the last blocks in a row, oldest first

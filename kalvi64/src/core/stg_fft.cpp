@@ -424,7 +424,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (active && IsQPSK(rx.m_Mode)) {
             const double c = QpskCaptureFreq(sp, p, rx, f);
             QpskNoteOther(rx, c);
-            if (rx.m_Speed >= kQpskEarlyTrackBaud && c != 0.0 &&
+            if (rx.m_Speed >= kQpskEarlyTrackBaud && c != 0.0 && rx.m_NearestRun == 0 &&
                 std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree)
                 QpskEighth(rx, c);
         }
@@ -470,9 +470,15 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // Nor does it take a QPSK carrier to a station beyond
                     // the capture's reach from where the channel was set:
                     // once the clicked one's over ended, it walked onto one
-                    // 40 Hz away and printed its text.
-                    const bool far = IsQPSK(rx.m_Mode) &&
-                                     std::fabs(rx.m_AvgAFC - rx.m_SetFreq) > kCaptureHz + kCaptureAgree;
+                    // 40 Hz away and printed its text. From 62.5 Bd, nor
+                    // anywhere while the capture remembers the clicked
+                    // station among neighbours (the centre lies between
+                    // them), nor towards one it saw beyond its reach.
+                    const bool fast = rx.m_Speed >= kQpskEarlyTrackBaud;
+                    const bool far =
+                        IsQPSK(rx.m_Mode) &&
+                        (std::fabs(rx.m_AvgAFC - rx.m_SetFreq) > kCaptureHz + kCaptureAgree ||
+                         (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)));
                     if (d < small || d >= limit || far || rx.m_CentreWait > 0) {
                         rx.m_AgreeCount = 0;
                     } else if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8)) {
