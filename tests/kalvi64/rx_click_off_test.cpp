@@ -167,7 +167,11 @@ TEST(RxClickOff, AQpsk63StationClickedOffAmongNeighboursIsPulledOn)
 TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
 {
     // MFSK16 clicked 12 Hz below its lowest tone with BPSK31 stations near
-    // its tones lost 82 %.
+    // its tones lost 82 %. Clicked 12-15 Hz above it with BPSK31 stations
+    // 45 Hz outside the tones it lost 4-40 %: the one above came on before
+    // the over and its line beside the set was taken for one of the
+    // station's tones, and the idle, with the one below 45 Hz from it, did
+    // not stand alone.
     struct Case {
         const char *name;
         double wantedOff;    // Hz the lowest tone lies from the click
@@ -176,6 +180,8 @@ TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
     const Case cases[] = {
         {"click 12 Hz below, BPSK31 40 Hz below and above the tones", 12.0, -40.0, 274.0},
         {"click 15 Hz above, BPSK31 50 Hz below and 40 Hz above the tones", -15.0, -50.0, 274.0},
+        {"click 12 Hz above, BPSK31 45 Hz below and above the tones", -12.0, -45.0, 279.0},
+        {"click 15 Hz above, BPSK31 45 Hz below and above the tones", -15.0, -45.0, 279.0},
     };
     for (const Case &k : cases) {
         Pool pool;

@@ -234,6 +234,8 @@ std::vector<double> MfskBusyBand(const MfskBusyCase &c, unsigned seed)
             text += b.text;
             other = b.bpsk ? BpskSignal(text, n) : Mfsk16Signal(text, n);
         } while (static_cast<double>(other.size()) / kRate < seconds);
+        if (b.stop >= 0.0)
+            other.resize(std::min(other.size(), static_cast<size_t>(b.stop * kRate)));
         MixIn(audio, other);
     }
     if (c.snrDb < 90.0)

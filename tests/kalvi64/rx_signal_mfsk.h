@@ -39,7 +39,7 @@ std::vector<double> AfterNoise(const std::vector<double> &signal, const SignalSh
 // sends kWantedText from 1 s on; each other station, `offset` Hz from the
 // wanted one's lowest tone (an MFSK16 station's lowest tone, a BPSK31
 // station's carrier), `levelDb` stronger, sends its text over and over
-// from its start through the whole wanted over. Noise at snrDb against the
+// from its start through the whole wanted over (or until it stops). Noise at snrDb against the
 // wanted signal's power (none from 90 dB up).
 struct MfskBandStation {
     bool bpsk = false; // BPSK31 instead of MFSK16
@@ -47,6 +47,7 @@ struct MfskBandStation {
     double levelDb = 0.0;
     std::string text;
     double start = -1.0; // seconds into the audio it comes on (below 0: before the wanted station)
+    double stop = -1.0;  // seconds into the audio it goes off (below 0: after the wanted over)
 };
 struct MfskBusyCase {
     double wantedOff = 0.0;

@@ -10,6 +10,7 @@
 #include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
+#include "rx_signal_mfsk.h"
 
 namespace
 {
@@ -49,4 +50,40 @@ TEST(RxWindowAlike, RttyBetweenStrongerStationsReadsInTheWindowAsInKalviRx)
         EXPECT_LE(window, 0.03) << snr << " dB";
         EXPECT_EQ(neighbour, 0) << snr << " dB";
     }
+}
+
+TEST(RxWindowAlike, Mfsk16ReadsOnWhenAStrongerBpskStationComesOrGoesBelowItsTones)
+{
+    // A BPSK31 station 10 dB stronger that came on 35-40 Hz below the tones
+    // in the first second, during the over's idle or in its data stood
+    // beside the set as one of the clicked station's own tones might, and
+    // the carrier went down onto it: 80-99 % of the over read as garbage in
+    // kalvi-rx, and in the window too when it came on after the squelch had
+    // opened. Nor may one that stops in the middle of the over cost it.
+    struct Case {
+        double offset; // Hz from the lowest tone
+        double start, stop;
+    };
+    const Case cases[] = {{-40.0, 0.6, -1.0}, {-35.0, 3.0, -1.0}, {-40.0, 6.0, -1.0}, {-40.0, 0.3, 6.0}};
+    double window = 0.0, library = 0.0;
+    int n = 0;
+    std::string printed;
+    for (const Case &k : cases)
+        for (unsigned seed : {9301u, 9302u}) {
+            kalvitest::MfskBusyCase c;
+            c.others.push_back({true, k.offset, 10.0, kalvitest::kBandTexts[1], k.start, k.stop});
+            const std::vector<double> audio = kalvitest::MfskBusyBand(c, seed);
+            const std::string w =
+                kalvitest::ReadRecording(audio, 8, kalvitest::kMfskWanted, kWindowSquelch, 1);
+            const std::string l = kalvitest::ReadRecording(audio, 8, kalvitest::kMfskWanted, 0, 1);
+            window += kalvitest::AlignedCer(kalvitest::kWantedText, w);
+            library += kalvitest::AlignedCer(kalvitest::kWantedText, l);
+            n++;
+            for (const std::string &t : {w, l})
+                if (kalvitest::BandTextPrinted(t))
+                    printed += t + "\n";
+        }
+    EXPECT_LE(window / n, 0.02);
+    EXPECT_LE(library / n, 0.02);
+    EXPECT_EQ(printed, "");
 }

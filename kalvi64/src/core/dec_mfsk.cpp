@@ -120,6 +120,7 @@ void CDecMFSK::SetSampleFreq(double hz)
     m_SymPhase = 0.0;
     m_SoftCount = 0;
     std::fill(std::begin(m_ToneRec), std::end(m_ToneRec), 0);
+    ResetToneUse();
     m_Tone = 0;
     m_SoftPair[0] = m_SoftPair[1] = 0;
     m_MetricA = m_MetricB = 0.0;
@@ -251,6 +252,14 @@ int CDecMFSK::Do(const CLX *tones, int squelchOpen)
     SyncSym();
     DoAFC(tones);
     m_SymbolGap = 0;
+
+    if (m_ToneUseCount == kToneUseSymbols)
+        m_ToneUse[m_ToneRing[m_ToneRingW]]--;
+    else
+        m_ToneUseCount++;
+    m_ToneRing[m_ToneRingW] = static_cast<unsigned char>(strongest);
+    m_ToneUse[strongest]++;
+    m_ToneRingW = (m_ToneRingW + 1) % kToneUseSymbols;
 
     m_PrevAmp = tones[strongest];
     m_ToneRec[0] = m_ToneRec[1];
@@ -500,6 +509,12 @@ void CDecMFSK::DoAFC(const CLX *tones)
     m_AfcSum.im += p.im;
     m_AfcWeight += size;
     m_AfcCount++;
+}
+
+void CDecMFSK::ResetToneUse()
+{
+    std::fill(std::begin(m_ToneUse), std::end(m_ToneUse), 0);
+    m_ToneUseCount = m_ToneRingW = 0;
 }
 
 int CDecMFSK::GetAFCShift(double &hz)

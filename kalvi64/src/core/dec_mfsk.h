@@ -61,6 +61,12 @@ class CDecMFSK
     // 1 with the frequency error (Hz) once 8 symbols have measured it and
     // their turns agree; the measurement then starts again either way.
     int GetAFCShift(double &hz);
+    // Of the last kToneUseSymbols symbols, how many had tone i (0: the
+    // lowest in frequency) the strongest; and how many symbols that was.
+    int ToneUse(int i) const { return i >= 0 && i < kHistoryTones ? m_ToneUse[i] : 0; }
+    int ToneUseSymbols() const { return m_ToneUseCount; }
+    void ResetToneUse();
+    static constexpr int kToneUseSymbols = 96;
     // Smoothing factor of the metric averages.
     double GetFactor() const;
 
@@ -69,9 +75,13 @@ class CDecMFSK
     int m_HistW = 0;
     std::vector<double> m_History; // kHistoryRows x kHistoryTones energies
     uint32_t m_BitReg = 0;
-    unsigned char m_ToneRec[3] = {}; // strongest tone two symbols ago, one ago, now
-    int m_Tone = 0;                  // strongest tone of the current sample
-    double m_UsedMetric = 0.0;       // metric average of the decoder whose bits are used
+    unsigned char m_ToneRec[3] = {};                // strongest tone two symbols ago, one ago, now
+    unsigned char m_ToneRing[kToneUseSymbols] = {}; // strongest tone of the last symbols
+    int m_ToneUse[kHistoryTones] = {};              // how often each stands in the ring
+    int m_ToneUseCount = 0;                         // symbols in the ring
+    int m_ToneRingW = 0;
+    int m_Tone = 0;            // strongest tone of the current sample
+    double m_UsedMetric = 0.0; // metric average of the decoder whose bits are used
     double m_SymPhase = 0.0;
     double m_Period = 0.0;
     double m_Nominal = 0.0;

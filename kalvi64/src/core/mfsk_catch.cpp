@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "core/dec_mfsk.h"
 #include "core/rx_set.h"
@@ -35,9 +37,92 @@ constexpr int kMfskIdleLoneHz = 45;
 constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
 constexpr int kMfskIdleLone = 650;      // level units (about 6 dB)
 constexpr int kMfskIdleOverTones = 330; // level units (about 3 dB), over the rest of the set
-constexpr int kMfskIdleBlocks = 2;
+constexpr size_t kMfskIdleBlocks = 2;
+constexpr size_t kMfskBeforeBlocks = 8; // blocks kept of what stood in each bin
+constexpr int kMfskNoRise = 100000;     // level units: far below anything
+constexpr int kMfskDataSpread = 3;      // no tone of data read more than this many times its share
+constexpr int kMfskHopPlaces = 2;       // places in the set that make its data
 constexpr double kMfskIdleMoveHz = 3.0;
 constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being read (noise about 5)
+
+// What stood at a peak's place (its bin and the bins beside it) in the
+// blocks before this one: nothing as strong (within kMfskIdleLone),
+// something there in every block since it first showed (a station that came
+// on and stays), or something that came and went again (the tones of an
+// MFSK station's data).
+enum class Place { Unknown, New, Stays, ComesAndGoes };
+
+Place PlaceBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int peak)
+{
+    const size_t bins = static_cast<size_t>(p.bins);
+    if (rx.m_MfskBefore.size() != kMfskBeforeBlocks * bins || peak < 1 || peak > p.bins - 2)
+        return Place::Unknown;
+    const int level = SpectrumLevel(sp[peak], p.logScale);
+    bool showed = false, went = false;
+    // Oldest first; the newest kept is this block.
+    for (size_t b = kMfskBeforeBlocks - 1; b >= 1; b--) {
+        const size_t at = (rx.m_MfskBeforeAt + kMfskBeforeBlocks - b) % kMfskBeforeBlocks;
+        const int *was = rx.m_MfskBefore.data() + at * bins;
+        if (level - std::max({was[peak - 1], was[peak], was[peak + 1]}) < kMfskIdleLone)
+            showed = true;
+        else if (showed)
+            went = true;
+    }
+    return went ? Place::ComesAndGoes : showed ? Place::Stays : Place::New;
+}
+
+// Whether the tone set has held tones at several places in the last blocks,
+// each about as strong as the strongest in it now (the data of a station,
+// not the one tone of an idle, nor noise under a tone).
+bool SetHops(const CRxSet &rx, const int *sp, const StgFFTParams &p, int setLo, int setHi)
+{
+    const size_t bins = static_cast<size_t>(p.bins);
+    setLo = std::max(setLo, 0);
+    setHi = std::min(setHi, p.bins - 1);
+    if (rx.m_MfskBefore.size() != kMfskBeforeBlocks * bins || setHi <= setLo)
+        return false;
+    int now = 0;
+    for (int k = setLo; k <= setHi; k++)
+        now = std::max(now, SpectrumLevel(sp[k], p.logScale));
+    int places[kMfskBeforeBlocks];
+    int found = 0;
+    for (size_t b = 0; b < kMfskBeforeBlocks; b++) {
+        const int *was = rx.m_MfskBefore.data() + b * bins;
+        int at = setLo;
+        for (int k = setLo; k <= setHi; k++)
+            if (was[k] > was[at])
+                at = k;
+        if (now - was[at] >= kMfskIdleLone)
+            continue;
+        bool known = false;
+        for (int i = 0; i < found; i++)
+            known = known || std::abs(places[i] - at) <= 2;
+        if (!known)
+            places[found++] = at;
+    }
+    return found >= kMfskHopPlaces;
+}
+
+// Whether the tones the decoder reads leave the set's lowest (or highest)
+// tone out and use the other edge: the station lies a tone spacing beyond
+// that other edge, where its own tone shows beside the set. A set on the
+// station uses both edges as it uses every tone.
+bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
+{
+    const CDecMFSK &d = *dem.m_pMFSK;
+    const int n = d.ToneUseSymbols();
+    if (n < CDecMFSK::kToneUseSymbols || dem.m_MFSKTones < 2)
+        return false;
+    const int each = n / dem.m_MFSKTones;
+    const int missed = d.ToneUse(lowest ? 0 : dem.m_MFSKTones - 1);
+    const int used = d.ToneUse(lowest ? dem.m_MFSKTones - 1 : 0);
+    // Data spreads over the tones; an idle (before or after the over)
+    // holds one, and leaves the others out whatever the set's place.
+    int most = 0;
+    for (int i = 0; i < dem.m_MFSKTones; i++)
+        most = std::max(most, d.ToneUse(i));
+    return 4 * missed <= each && used >= each && most <= kMfskDataSpread * each;
+}
 
 } // namespace
 
@@ -83,6 +168,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     // a peak: a weak signal seldom shows one.
     int g = 0;
     bool edge = false; // and it may move the carrier
+    int onto = 0;      // where the set's edge moves at once, the station's tone beside it
     if (hi > lo) {
 
         int peak = lo;
@@ -142,19 +228,48 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                     g = peakHz - hw;
             }
             // One of the clicked station's own tones beyond the set shows
-            // now and then, as its data sends it; another station there
-            // (a BPSK31 signal beside the tones) shows in block after block.
+            // now and then, as its data sends it, about as strong as its
+            // tones within the set, and comes on with them; another station
+            // there (a BPSK31 signal beside the tones) shows in block after
+            // block, is often far stronger than anything in the set, and
+            // may come on before the over or in the middle of it. So before
+            // the decoder reads a stream a peak beside moves the carrier
+            // only while the set shows data at several places or the peak
+            // comes and goes; once it reads, only when the tones it reads
+            // show the set a tone spacing off (below).
+            int inside = 0;
+            for (int k = std::max(setLo, 1); k <= std::min(setHi, p.bins - 2); k++)
+                inside = std::max(inside, sp[k]);
+            const bool louder =
+                SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(inside, p.logScale) >= kMfskIdleLone;
+            const bool reads = dem.m_pMFSK && dem.m_pMFSK->m_UsedMetric >= kMfskIdleMetric;
             if (g) {
                 const bool up = peakHz > f;
                 const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
                 const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
+                const Place was = PlaceBefore(rx, sp, p, peak);
+                const bool hops = SetHops(rx, sp, p, setLo, setHi);
                 edge = std::abs(g - f) <= kMfskEdgeMoveHz &&
                        std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
-                       std::popcount(beyond & 0xFFu) < kMfskBesideSteady;
+                       std::popcount(beyond & 0xFFu) < kMfskBesideSteady && !louder && !reads &&
+                       (was == Place::ComesAndGoes || hops);
+                // While the decoder reads, the set moves onto a peak beside
+                // it only when the tones it reads leave the set's other edge
+                // out: the set lies a tone spacing off the station.
+                if (reads && !louder && std::abs(g - f) <= kMfskEdgeMoveHz && SetMissesEdge(dem, up))
+                    onto = g;
             }
         }
     }
 
+    if (correcting && onto != 0) {
+        dem.SetCarrierFreq(onto);
+        rx.m_FAVG.Reset(onto);
+        rx.m_AvgAFC = onto;
+        dem.m_MeasFreq = onto;
+        dem.m_pMFSK->ResetToneUse();
+        return;
+    }
     const int carrier = static_cast<int>(dem.m_Carrier);
     double shift = 0.0;
     if (dem.m_pMFSK && dem.m_pMFSK->GetAFCShift(shift)) {
@@ -184,10 +299,11 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     }
 }
 
-bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+namespace
 {
-    if (!rx.m_pDem || !rx.m_pDem->m_pMFSK || p.afcWidth == 0)
-        return false;
+
+bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
     CDEMFSK &dem = *rx.m_pDem;
     // A stream the decoder reads is where it is: a tone its data holds for
     // a few symbols would look like an idle.
@@ -235,16 +351,45 @@ bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         }
     }
     const int level = SpectrumLevel(sp[peak], p.logScale);
-    const bool lone = count > 0 && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone &&
-                      level - SpectrumLevel(far, p.logScale) >= kMfskIdleOverTones &&
-                      level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+    const bool overTones = level - SpectrumLevel(far, p.logScale) >= kMfskIdleOverTones;
+    bool lone = count > 0 && overTones && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone &&
+                level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+    // Or lone among what came on with it: a station that stood beside the
+    // idle's place before the over (a BPSK31 one 45 Hz from it) is no part
+    // of it, where one coming on shows all its lines at once. Before: the
+    // most each bin held in the blocks before the last (the idle's first
+    // block is the last one when it has stood two).
+    const size_t bins = static_cast<size_t>(p.bins);
+    if (!lone && overTones && rx.m_MfskBefore.size() == kMfskBeforeBlocks * bins) {
+        const auto rise = [&](int k) {
+            int was = std::numeric_limits<int>::min();
+            for (size_t b = kMfskIdleBlocks + 1; b < kMfskBeforeBlocks; b++) {
+                const size_t at = (rx.m_MfskBeforeAt + kMfskBeforeBlocks - b) % kMfskBeforeBlocks;
+                was = std::max(was, rx.m_MfskBefore[at * bins + static_cast<size_t>(k)]);
+            }
+            return std::max(SpectrumLevel(sp[k], p.logScale) - was, -kMfskNoRise);
+        };
+        int others = -kMfskNoRise;
+        for (int k = std::max(peak - reach, 0); k <= std::min(peak + reach, p.bins - 1); k++)
+            if (std::abs(k - peak) > 2 && level - SpectrumLevel(sp[k], p.logScale) < kMfskIdleLone)
+                others = std::max(others, rise(k));
+        // Nor a line a tone spacing from as strong ones, old or new: a
+        // BPSK31 station's carrier where its text begins, between its two
+        // idle lines.
+        int close = 0;
+        for (int k = peak - Bin(1.25 * dem.m_MFSKBaud, p); k <= peak + Bin(1.25 * dem.m_MFSKBaud, p); k++)
+            if (std::abs(k - peak) > 2 && k >= 0 && k < p.bins)
+                close = std::max(close, SpectrumLevel(sp[k], p.logScale));
+        lone =
+            rise(peak) >= kMfskIdleOverNoise && others < kMfskIdleOverNoise && level - close >= kMfskIdleLone;
+    }
     if (!lone) {
         rx.m_MfskIdleBlocks = 0;
         return false;
     }
     rx.m_MfskIdleBlocks = std::abs(peak - rx.m_MfskIdleBin) <= 1 ? rx.m_MfskIdleBlocks + 1 : 1;
     rx.m_MfskIdleBin = peak;
-    if (rx.m_MfskIdleBlocks < kMfskIdleBlocks)
+    if (rx.m_MfskIdleBlocks < static_cast<int>(kMfskIdleBlocks))
         return false;
     double pos = peak;
     if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
@@ -261,4 +406,25 @@ bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     rx.m_AvgAFC = static_cast<int>(carrier + 0.5);
     dem.m_MeasFreq = carrier;
     return true;
+}
+
+} // namespace
+
+bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
+{
+    if (!rx.m_pDem || !rx.m_pDem->m_pMFSK || p.afcWidth == 0)
+        return false;
+    const bool caught = CatchIdle(rx, sp, p, f);
+    // Each bin's level in the last few blocks, the newest at m_MfskBeforeAt.
+    const size_t bins = static_cast<size_t>(p.bins);
+    std::vector<int> &before = rx.m_MfskBefore;
+    const bool first = before.size() != kMfskBeforeBlocks * bins;
+    if (first)
+        before.resize(kMfskBeforeBlocks * bins);
+    for (size_t b = first ? 0 : kMfskBeforeBlocks - 1; b < kMfskBeforeBlocks; b++) {
+        rx.m_MfskBeforeAt = (rx.m_MfskBeforeAt + 1) % kMfskBeforeBlocks;
+        for (size_t k = 0; k < bins; k++)
+            before[rx.m_MfskBeforeAt * bins + k] = SpectrumLevel(sp[k], p.logScale);
+    }
+    return caught;
 }

@@ -120,6 +120,8 @@ class CRxSet
     unsigned m_MfskBesideHigh = 0xFFu; // and above it
     unsigned m_MfskFarLow = 0u;        // the same a tone spacing beyond where the carrier may move, below
     unsigned m_MfskFarHigh = 0u;       // and above
+    std::vector<int> m_MfskBefore;     // MFSK: each spectrum bin's level in the last few blocks
+    size_t m_MfskBeforeAt = 0;         // where the newest of them lies
     int m_LastTiming = kNoTiming;
     int m_FreqErrHold = 0;
     double m_RxShift = 170.0;
