@@ -74,8 +74,10 @@
 // 11. MFSK16 at -5 dB beside another MFSK16 station 270-300 Hz away (its
 //    lowest tone from ours), as strong or 6 dB stronger, and beside a
 //    BPSK31 station 30 Hz outside its tones or among them (one 10 dB
-//    stronger 40 Hz outside), as kalvi-rx reads with the AFC on and off
-//    and as the window reads ("mfsk-busy").
+//    stronger 35-40 Hz outside, also one that comes on in the first
+//    second, in the over's idle or in its data, or goes off in the middle
+//    of it), as kalvi-rx reads with the AFC on and off and as the window
+//    reads ("mfsk-busy").
 // 12. Noise alone at the default squelch, AFC on, as the window reads:
 //    the characters each mode prints in each of four 300 s recordings
 //    ("noise").
@@ -989,6 +991,7 @@ void MfskBusyBand()
         bool bpsk;
         double offset, level;
         double start = -1.0; // s it comes on (below 0: before the wanted station)
+        double stop = -1.0;  // s it goes off (below 0: after the wanted over)
     };
     const Line lines[] = {
         {"alone", false, 0.0, -200.0},
@@ -1006,12 +1009,16 @@ void MfskBusyBand()
         {"BPSK31 +10 dB 40 Hz below the tones", true, -40.0, 10.0},
         {"BPSK31 +10 dB 40 Hz above the tones", true, 274.0, 10.0},
         {"BPSK31 +10 dB 40 Hz below, on from 3 s", true, -40.0, 10.0, 3.0},
+        {"BPSK31 +10 dB 40 Hz below, on from 0.6 s", true, -40.0, 10.0, 0.6},
+        {"BPSK31 +10 dB 35 Hz below, on from 6 s", true, -35.0, 10.0, 6.0},
+        {"BPSK31 +10 dB 40 Hz below, off from 6 s", true, -40.0, 10.0, 0.3, 6.0},
     };
     std::vector<kalvibench::BusyRow> rows;
     for (const Line &l : lines) {
         kalvitest::MfskBusyCase c;
         if (l.level > -100.0)
-            c.others.push_back({l.bpsk, l.offset, l.level, kalvitest::kBandTexts[l.bpsk ? 1 : 0], l.start});
+            c.others.push_back(
+                {l.bpsk, l.offset, l.level, kalvitest::kBandTexts[l.bpsk ? 1 : 0], l.start, l.stop});
         rows.push_back({l.label, kalvitest::kMfskWanted,
                         [c](unsigned seed) { return kalvitest::MfskBusyBand(c, seed); }});
     }
