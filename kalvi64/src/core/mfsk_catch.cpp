@@ -40,7 +40,9 @@ constexpr int kMfskIdleOverTones = 330; // level units (about 3 dB), over the re
 constexpr size_t kMfskIdleBlocks = 2;
 constexpr size_t kMfskBeforeBlocks = 8; // blocks kept of what stood in each bin
 constexpr int kMfskNoRise = 100000;     // level units: far below anything
+constexpr int kMfskToneUseFrom = 64;    // symbols read before their tones tell where the set lies
 constexpr int kMfskDataSpread = 3;      // no tone of data read more than this many times its share
+constexpr int kMfskHeldBlocks = 16;     // blocks the carrier counts as held on a tone it was found on
 constexpr int kMfskHopPlaces = 2;       // places in the set that make its data
 constexpr double kMfskIdleMoveHz = 3.0;
 constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being read (noise about 5)
@@ -111,7 +113,7 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
 {
     const CDecMFSK &d = *dem.m_pMFSK;
     const int n = d.ToneUseSymbols();
-    if (n < CDecMFSK::kToneUseSymbols || dem.m_MFSKTones < 2)
+    if (n < kMfskToneUseFrom || dem.m_MFSKTones < 2)
         return false;
     const int each = n / dem.m_MFSKTones;
     const int missed = d.ToneUse(lowest ? 0 : dem.m_MFSKTones - 1);
@@ -234,9 +236,13 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             // block, is often far stronger than anything in the set, and
             // may come on before the over or in the middle of it. So before
             // the decoder reads a stream a peak beside moves the carrier
-            // only while the set shows data at several places or the peak
-            // comes and goes; once it reads, only when the tones it reads
-            // show the set a tone spacing off (below).
+            // only while the carrier is not held on a tone it was found on
+            // (the idle, tones read in step) and the set shows data at
+            // several places or the peak comes and goes; once it reads, only
+            // when the tones it has read leave the set's other edge out (the
+            // set a tone spacing off the station). Either way at once onto
+            // it: the decoder's own measurement, a tone spacing wide, would
+            // take a carrier moved part of the way back.
             int inside = 0;
             for (int k = std::max(setLo, 1); k <= std::min(setHi, p.bins - 2); k++)
                 inside = std::max(inside, sp[k]);
@@ -252,11 +258,9 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 edge = std::abs(g - f) <= kMfskEdgeMoveHz &&
                        std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
                        std::popcount(beyond & 0xFFu) < kMfskBesideSteady && !louder && !reads &&
-                       (was == Place::ComesAndGoes || hops);
-                // While the decoder reads, the set moves onto a peak beside
-                // it only when the tones it reads leave the set's other edge
-                // out: the set lies a tone spacing off the station.
-                if (reads && !louder && std::abs(g - f) <= kMfskEdgeMoveHz && SetMissesEdge(dem, up))
+                       rx.m_MfskHeld == 0 && (was == Place::ComesAndGoes || hops);
+                if (edge ||
+                    (reads && !louder && std::abs(g - f) <= kMfskEdgeMoveHz && SetMissesEdge(dem, up)))
                     onto = g;
             }
         }
@@ -272,7 +276,11 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     }
     const int carrier = static_cast<int>(dem.m_Carrier);
     double shift = 0.0;
+    if (rx.m_MfskHeld > 0)
+        rx.m_MfskHeld--;
     if (dem.m_pMFSK && dem.m_pMFSK->GetAFCShift(shift)) {
+        if (std::fabs(shift) < kMfskIdleMoveHz)
+            rx.m_MfskHeld = kMfskHeldBlocks;
         const double v = shift + dem.m_Carrier;
         rx.m_FAVG.Do(v);
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(v) + 0.5);
@@ -398,6 +406,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         pos = peak + 0.5 * (a - b) / (a + b);
     }
     const double d = pos * p.fftRate / p.fftSize - idle;
+    rx.m_MfskHeld = kMfskHeldBlocks;
     if (std::fabs(d) < kMfskIdleMoveHz)
         return false;
     const double carrier = dem.m_Carrier + d;
