@@ -54,6 +54,14 @@ constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being rea
 // MFSK station's data).
 enum class Place { Unknown, New, Stays, ComesAndGoes };
 
+// The levels of the block `back` blocks before the newest kept (0: the
+// newest, this block once it is kept).
+const int *LevelsBefore(const CRxSet &rx, const StgFFTParams &p, size_t back)
+{
+    const size_t at = (rx.m_MfskBeforeAt + kMfskBeforeBlocks - back) % kMfskBeforeBlocks;
+    return rx.m_MfskBefore.data() + at * static_cast<size_t>(p.bins);
+}
+
 Place PlaceBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int peak)
 {
     const size_t bins = static_cast<size_t>(p.bins);
@@ -63,8 +71,7 @@ Place PlaceBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int pe
     bool showed = false, went = false;
     // Oldest first; the newest kept is this block.
     for (size_t b = kMfskBeforeBlocks - 1; b >= 1; b--) {
-        const size_t at = (rx.m_MfskBeforeAt + kMfskBeforeBlocks - b) % kMfskBeforeBlocks;
-        const int *was = rx.m_MfskBefore.data() + at * bins;
+        const int *was = LevelsBefore(rx, p, b);
         if (level - std::max({was[peak - 1], was[peak], was[peak + 1]}) < kMfskIdleLone)
             showed = true;
         else if (showed)
@@ -372,8 +379,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         const auto rise = [&](int k) {
             int was = std::numeric_limits<int>::min();
             for (size_t b = kMfskIdleBlocks + 1; b < kMfskBeforeBlocks; b++) {
-                const size_t at = (rx.m_MfskBeforeAt + kMfskBeforeBlocks - b) % kMfskBeforeBlocks;
-                was = std::max(was, rx.m_MfskBefore[at * bins + static_cast<size_t>(k)]);
+                was = std::max(was, LevelsBefore(rx, p, b)[k]);
             }
             return std::max(SpectrumLevel(sp[k], p.logScale) - was, -kMfskNoRise);
         };
