@@ -66,7 +66,8 @@
 // 9b. A BPSK31 station 6 or 10 dB stronger 40-75 Hz from the clicked one
 //    that comes on 6-9 s into its over, or goes off 8-11 s in, clean, at
 //    0 and at -5 dB, against the over alone, read as in 9: BPSK31, and
-//    QPSK31 beside a station 10 dB stronger 40-50 Hz away ("bpsk-midover").
+//    QPSK31 beside a station 6 or 10 dB stronger 40-50 Hz away, also on
+//    the air all through its over ("bpsk-midover").
 // 10. RTTY 45.45 Bd / 170 Hz at 0 dB beside a BPSK31 station outside its
 //    tone pair or between its tones, an RTTY station 200-250 Hz away (also
 //    at -5 dB), or two 10 dB stronger 300 Hz either side, as kalvi-rx
@@ -834,7 +835,8 @@ void BpskBusyBand()
 // on in the middle of its over (6, 7.5 or 9 s into the recording: the
 // recording's seed picks) and stays, or that is on the air from before it
 // and goes off in the middle (at 8, 9.5 or 11 s), against the over alone,
-// clean, at 0 and at -5 dB: BPSK31, then QPSK31 beside a BPSK31 station.
+// clean, at 0 and at -5 dB: BPSK31, then QPSK31 beside a BPSK31 station
+// (also one on the air all through the over).
 void MidOverNeighbour()
 {
     constexpr double kClicked = 1000.0;
@@ -850,22 +852,26 @@ void MidOverNeighbour()
             alone.until = alone.from;
             rows.push_back({"alone", kClicked,
                             [alone](unsigned seed) { return kalvitest::WithStationBetween(alone, seed); }});
+            // 0 comes on, 1 goes off, 2 on the air all through (QPSK31 only).
             for (const double level : {6.0, 10.0})
-                for (const bool on : {true, false})
+                for (const int state : {0, 1, 2})
                     for (const double off : offsets) {
-                        if (qpsk && (level < 8.0 || std::fabs(off) > 55.0))
+                        if (qpsk && std::fabs(off) > 55.0)
                             continue;
+                        if (!qpsk && state == 2)
+                            continue;
+                        const char *const states[] = {"on from 6-9 s", "off at 8-11 s", "on all through"};
                         char label[64];
                         std::snprintf(label, sizeof label, "+%.0f dB at %+.0f Hz, %s", level, off,
-                                      on ? "on from 6-9 s" : "off at 8-11 s");
+                                      states[state]);
                         kalvitest::MidOverCase c = alone;
                         c.offset = off;
                         c.levelDb = level;
-                        rows.push_back({label, kClicked, [c, on](unsigned seed) {
+                        rows.push_back({label, kClicked, [c, state](unsigned seed) {
                                             kalvitest::MidOverCase k = c;
                                             const double at = 1.5 * static_cast<double>(seed % 3);
-                                            k.from = on ? 6.0 + at : 0.3;
-                                            k.until = on ? kStationStays : 8.0 + at;
+                                            k.from = state == 0 ? 6.0 + at : 0.3;
+                                            k.until = state == 1 ? 8.0 + at : kStationStays;
                                             return kalvitest::WithStationBetween(k, seed);
                                         }});
                     }

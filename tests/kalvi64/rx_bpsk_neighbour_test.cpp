@@ -2,7 +2,9 @@
 // station 30 to 75 Hz away, as strong or stronger, its symbols in step with
 // the wanted ones or half a symbol apart, clean and in noise, with the AFC
 // on (the window's default) and off, as orvtool kalvi-rx reads (squelch
-// open). Both signals come from the mode's definition, mixed.
+// open). Both signals come from the mode's definition, mixed. And QPSK31
+// beside a stronger BPSK31 station that comes on or goes off in the
+// middle of its over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,19 @@ std::string Describe(const kalvitest::NeighbourCase &c, int afc)
                   c.snrDb > 90.0 ? "clean" : (std::to_string(static_cast<int>(c.snrDb)) + " dB").c_str(),
                   afc ? "on" : "off");
     return s;
+}
+
+// The over of a station coming on or going off beside it, as orvtool
+// kalvi-rx reads it (squelch open), two seconds of silence after it.
+std::string ReadMidOver(const kalvitest::MidOverCase &c, unsigned seed, int afc)
+{
+    const std::vector<double> audio = kalvitest::WithStationBetween(c, seed);
+    CRxStandalone rx;
+    rx.Open(c.qpsk ? 10 : 3, c.clicked, c.qpsk ? 31.25 : 0.0, 170.0, afc);
+    rx.Feed(audio.data(), audio.size());
+    const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    return rx.TakeText();
 }
 
 } // namespace
@@ -137,15 +152,6 @@ TEST(RxBpskNeighbour, AStationComingOnOrGoingOffMidOverCostsNoMoreThanTheOverAlo
         {40.0, 10.0, 99.0, true, 1},  {-50.0, 10.0, 0.0, true, 0}, {50.0, 6.0, -5.0, true, 1},
         {-40.0, 10.0, 99.0, true, 0}, {50.0, 10.0, 0.0, false, 1},
     };
-    const auto read = [](const kalvitest::MidOverCase &c, unsigned seed, int afc) {
-        const std::vector<double> audio = kalvitest::WithStationBetween(c, seed);
-        CRxStandalone rx;
-        rx.Open(3, c.clicked, 0.0, 170.0, afc);
-        rx.Feed(audio.data(), audio.size());
-        const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
-        rx.Feed(flush.data(), flush.size());
-        return rx.TakeText();
-    };
     std::map<std::pair<double, int>, double> alone; // by SNR and AFC
     for (const Case &k : cases) {
         double cer = 0.0;
@@ -159,12 +165,13 @@ TEST(RxBpskNeighbour, AStationComingOnOrGoingOffMidOverCostsNoMoreThanTheOverAlo
             const double at = 1.5 * (seed % 3);
             c.from = k.on ? 6.0 + at : 0.3;
             c.until = k.on ? 40.0 : 8.0 + at;
-            const std::string got = read(c, seed, k.afc);
+            const std::string got = ReadMidOver(c, seed, k.afc);
             cer += kalvitest::AlignedCer(kalvitest::kWantedText, got) / 3.0;
             EXPECT_FALSE(kalvitest::BandTextPrinted(got)) << "seed " << seed << ": [" << got << "]";
             c.until = c.from;
             if (readAlone)
-                alone[key] += kalvitest::AlignedCer(kalvitest::kWantedText, read(c, seed, k.afc)) / 3.0;
+                alone[key] +=
+                    kalvitest::AlignedCer(kalvitest::kWantedText, ReadMidOver(c, seed, k.afc)) / 3.0;
         }
         // One character more than the over alone reads.
         EXPECT_LE(cer, alone[key] + 1.0 / static_cast<double>(kalvitest::kWantedText.size()))
@@ -217,6 +224,43 @@ kalvitest::BusyBandCase Beside(std::vector<double> offsets, double levelDb = 0.0
 }
 
 } // namespace
+
+TEST(RxBpskNeighbour, QpskBesideAStrongerStationReadsWithTheAfcOnAsWithItOff)
+{
+    // QPSK31 beside a BPSK31 station 10 dB stronger 40 Hz below lost two
+    // thirds of the over with the AFC on when that station came on in the
+    // middle of it, a fifth when it went off (0-2 % with the AFC off): the
+    // band-centre step read the centre of the two signals' power and took
+    // the carrier 17 Hz towards the other station, where the decoder read
+    // neither. Pooled over three recordings a case: what the AFC-off
+    // reader reads, and two characters more (with the station on the air
+    // all through, the decoder's own tracking sits a few tenths of a hertz
+    // its way and reads about a character less); the other station's text
+    // is never printed.
+    struct Case {
+        double snrDb;
+        int state; // 0 comes on 6-9 s in, 1 goes off 8-11 s in, 2 on all through
+    };
+    const Case cases[] = {{99.0, 0}, {0.0, 1}, {-5.0, 2}};
+    for (const Case &k : cases) {
+        double on = 0.0, off = 0.0;
+        for (unsigned seed : {9800u, 9801u, 9802u}) {
+            kalvitest::MidOverCase c;
+            c.qpsk = true;
+            c.offset = -40.0;
+            c.snrDb = k.snrDb;
+            const double at = 1.5 * (seed % 3);
+            c.from = k.state == 0 ? 6.0 + at : 0.3;
+            c.until = k.state == 1 ? 8.0 + at : 40.0;
+            const std::string got = ReadMidOver(c, seed, 1);
+            on += kalvitest::AlignedCer(kalvitest::kWantedText, got) / 3.0;
+            off += kalvitest::AlignedCer(kalvitest::kWantedText, ReadMidOver(c, seed, 0)) / 3.0;
+            EXPECT_FALSE(kalvitest::BandTextPrinted(got)) << "seed " << seed << ": [" << got << "]";
+        }
+        EXPECT_LE(on, off + 2.0 / static_cast<double>(kalvitest::kWantedText.size()))
+            << k.snrDb << " dB, state " << k.state;
+    }
+}
 
 TEST(RxBpskNeighbour, StationsAlreadyOnTheAirNeverTakeTheCarrier)
 {

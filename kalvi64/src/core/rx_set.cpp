@@ -176,6 +176,7 @@ void CRxSet::SetMode(int mode)
     m_AgreeCount = 0;
     m_CentreWait = 0;
     m_NearestRun = m_NearestBlocks = m_ReadAtClick = 0;
+    m_CentreSeen = 0;
     m_FreqErrHold = 0;
     if (m_pDem) {
         m_pDem->m_Mode = mode;
@@ -203,6 +204,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
     m_CentreWait = 0;
+    m_CentreSeen = 0;
     m_AvgAFC = m_CarrierFreq;
     if (!IsBPSK(m_Mode))
         m_FreqErrHold = 4;

@@ -77,6 +77,7 @@ class CRxSet
     int m_LockCount = 0;
     int m_AgreeCount = 0;
     int m_CentreWait = 0;        // QPSK: blocks the band-centre step still waits, see CalcStgFFT
+    int m_CentreSeen = 0;        // QPSK: the capture saw a signal where the band-centre step goes
     double m_CaptureFreq = 0.0;  // BPSK capture: the last block's estimate, 0 without one
     double m_CapturePrior = 0.0; // BPSK capture: the estimate of the block before the last
     int m_CaptureIdle = 0;       // BPSK capture: blocks in a row that showed the idle's two lines
