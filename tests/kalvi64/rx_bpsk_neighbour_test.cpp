@@ -229,25 +229,27 @@ TEST(RxBpskNeighbour, QpskBesideAStrongerStationReadsWithTheAfcOnAsWithItOff)
 {
     // QPSK31 beside a BPSK31 station 10 dB stronger 40 Hz below lost two
     // thirds of the over with the AFC on when that station came on in the
-    // middle of it, a fifth when it went off (0-2 % with the AFC off): the
-    // band-centre step read the centre of the two signals' power and took
-    // the carrier 17 Hz towards the other station, where the decoder read
-    // neither. Pooled over three recordings a case: what the AFC-off
+    // middle of it (one 6 dB stronger, a half), a fifth when it went off,
+    // four fifths when it was on the air all through (0-2 % with the AFC
+    // off): the band-centre step read the centre of the two signals' power
+    // and took the carrier 17 Hz towards the other station, where the
+    // decoder read neither. Pooled over three recordings a case: what the AFC-off
     // reader reads, and two characters more (with the station on the air
     // all through, the decoder's own tracking sits a few tenths of a hertz
     // its way and reads about a character less); the other station's text
     // is never printed.
     struct Case {
-        double snrDb;
+        double levelDb, snrDb;
         int state; // 0 comes on 6-9 s in, 1 goes off 8-11 s in, 2 on all through
     };
-    const Case cases[] = {{99.0, 0}, {0.0, 1}, {-5.0, 2}};
+    const Case cases[] = {{10.0, 99.0, 0}, {10.0, 0.0, 1}, {10.0, -5.0, 2}, {6.0, 0.0, 0}};
     for (const Case &k : cases) {
         double on = 0.0, off = 0.0;
         for (unsigned seed : {9800u, 9801u, 9802u}) {
             kalvitest::MidOverCase c;
             c.qpsk = true;
             c.offset = -40.0;
+            c.levelDb = k.levelDb;
             c.snrDb = k.snrDb;
             const double at = 1.5 * (seed % 3);
             c.from = k.state == 0 ? 6.0 + at : 0.3;
@@ -258,7 +260,7 @@ TEST(RxBpskNeighbour, QpskBesideAStrongerStationReadsWithTheAfcOnAsWithItOff)
             EXPECT_FALSE(kalvitest::BandTextPrinted(got)) << "seed " << seed << ": [" << got << "]";
         }
         EXPECT_LE(on, off + 2.0 / static_cast<double>(kalvitest::kWantedText.size()))
-            << k.snrDb << " dB, state " << k.state;
+            << "+" << k.levelDb << " dB, " << k.snrDb << " dB, state " << k.state;
     }
 }
 

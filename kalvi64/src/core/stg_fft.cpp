@@ -481,19 +481,21 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
-                    // side the step goes (as far as the step's least),
-                    // since the blocks began to agree: a BPSK31 station 10
-                    // dB stronger 40 Hz away pulled the band's centre
-                    // towards itself, before the over or when it came on in
-                    // the middle, and the step took the carrier off the
-                    // clicked station to where the decoder read neither.
+                    // side the step goes, since the blocks began to agree
+                    // (where the band's centre lies, while the decoder reads
+                    // a signal at the carrier): a BPSK31 station 6-10 dB
+                    // stronger 40 Hz away pulled the band's centre towards
+                    // itself, before the over or when it came on in the
+                    // middle, and the step took the carrier off the clicked
+                    // station to where the decoder read neither.
                     const double seen = rx.m_CaptureFreq;
                     if (d < small || d >= limit || far || rx.m_CentreWait > 0) {
                         rx.m_AgreeCount = 0;
                         rx.m_CentreSeen = 0;
                     } else {
                         if (seen != 0.0 && std::fabs(seen - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree &&
-                            (seen - f) * (rx.m_AvgAFC > f ? 1 : -1) >= small)
+                            (seen - f) * (rx.m_AvgAFC > f ? 1 : -1) >= small &&
+                            (std::fabs(seen - rx.m_AvgAFC) <= small || !dem.m_DecPSK.ReadsWell()))
                             rx.m_CentreSeen = 1;
                         if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8) &&
                             (rx.m_CentreSeen || !IsQPSK(rx.m_Mode) || fast)) {
