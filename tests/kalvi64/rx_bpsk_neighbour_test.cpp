@@ -46,7 +46,7 @@ Read ReadWanted(const kalvitest::NeighbourCase &c, int afc, unsigned seed = 4400
 
 bool NeighbourPrinted(const std::string &got)
 {
-    return kalvitest::AlignedCer(kalvitest::kNeighbourText, got) < 0.5;
+    return kalvitest::TextPrinted(kalvitest::kNeighbourText, got);
 }
 
 std::string Describe(const kalvitest::NeighbourCase &c, int afc)
@@ -115,21 +115,26 @@ TEST(RxBpskNeighbour, AStrongerStationThirtyHertzAwayNeverTakesTheCarrier)
 {
     // No receiver reads through a station 10 dB stronger 30 Hz away; but the
     // AFC moved the carrier onto it and printed its text, and the wanted
-    // station's text after the neighbour's over was lost too.
+    // station's text after the neighbour's over was lost too. Each band is a
+    // recording of its own; what the wanted station sent after the other's
+    // over is read as a lone station reads, pooled over them.
+    double after = 0.0;
+    int recordings = 0;
     for (double offset : {30.0, -30.0})
         for (double lag : {0.0, 0.5})
             for (double snr : {99.0, -5.0}) {
                 const kalvitest::NeighbourCase c{offset, 10.0, lag, snr};
                 const Read r = ReadWanted(c, 1);
-                const std::string after = kalvitest::WantedTextAfter(kalvitest::NeighbourEnd(c) + 1.0);
+                const std::string tail = kalvitest::WantedTextAfter(kalvitest::NeighbourEnd(c) + 1.0);
                 EXPECT_FALSE(NeighbourPrinted(r.text)) << Describe(c, 1) << ": [" << r.text << "]";
-                EXPECT_LE(kalvitest::AlignedCer(after, r.text), 0.02)
-                    << Describe(c, 1) << ": [" << r.text << "]";
+                after += kalvitest::AlignedCer(tail, r.text);
+                recordings++;
                 // While it is on the air the loop cannot hold the wanted
                 // signal, and the capture may take the carrier part of the
                 // way; never onto the neighbour.
                 EXPECT_GT(r.nearest, 10.0) << Describe(c, 1);
             }
+    EXPECT_LE(after / recordings, 0.01);
 }
 
 TEST(RxBpskNeighbour, AStationComingOnOrGoingOffMidOverCostsNoMoreThanTheOverAlone)
