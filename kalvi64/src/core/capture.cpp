@@ -65,6 +65,11 @@ double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f
 
 // The carrier has been moved to f: the frequency control and the capture
 // start again from there, and a QPSK decoder gets its symbols to pull in.
+bool WithinReach(const CRxSet &rx, double hz)
+{
+    return std::fabs(hz - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
+}
+
 void CarrierMoved(CRxSet &rx, double f)
 {
     rx.m_FAVG.Reset(f);
@@ -98,7 +103,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // was set is another station: nothing moves the carrier towards it (a
     // QPSK station 40 Hz away, read a quarter of the symbol rate off, took
     // the carrier in turns and moves).
-    const bool within = std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
+    const bool within = WithinReach(rx, c);
     if (qpsk)
         QpskNoteOther(rx, c);
     // The decoder's reading of a quarter or an eighth off is not asked for
@@ -167,7 +172,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // window: of two, the capture cannot tell the clicked one (a weak wanted
     // station took the stronger one's idle 30 Hz away for its own); nor
     // while it still remembers another beside it.
-    if ((bpsk || qpsk) && std::fabs(est - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
+    if ((bpsk || qpsk) && !WithinReach(rx, est))
         return false;
     if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;

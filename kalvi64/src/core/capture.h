@@ -16,6 +16,9 @@ namespace stg
 // set is brought onto the carrier; one further off is another station.
 constexpr int kCaptureHz = 25;
 constexpr double kCaptureAgree = 2.0; // Hz between two blocks' estimates
+
+// Whether hz lies within the capture's reach of where the channel was set.
+bool WithinReach(const CRxSet &rx, double hz);
 // Blocks (ten seconds) the capture remembers a neighbour it saw beside the
 // clicked station: meanwhile it moves the carrier no further than the loop
 // would pull by itself (BPSK), or never towards that side (QPSK).

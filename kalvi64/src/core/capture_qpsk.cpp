@@ -16,6 +16,14 @@ constexpr int kQpskClearSN = 2000;     // level units (20 dB): a signal clear en
 // station was clicked on (its idle can read well a block even 10 Hz off).
 constexpr int kReadAtClickBlocks = 3;
 
+// A station beyond the capture's reach, at hz: its side is remembered for
+// a while.
+void RememberNeighbour(CRxSet &rx, double hz)
+{
+    rx.m_NeighbourBlocks = stg::kNeighbourBlocks;
+    rx.m_NeighbourSide = hz > rx.m_SetFreq ? 1 : -1;
+}
+
 } // namespace
 
 namespace stg
@@ -47,10 +55,8 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
     // never pulled in. A station found further off than the capture's
     // reach is remembered as the plain estimate's are.
     CDecPSK &dec = rx.m_pDem->m_DecPSK;
-    if (beyond != 0.0) {
-        rx.m_NeighbourBlocks = kNeighbourBlocks;
-        rx.m_NeighbourSide = beyond > rx.m_SetFreq ? 1 : -1;
-    }
+    if (beyond != 0.0)
+        RememberNeighbour(rx, beyond);
     // The signal nearest the click among neighbours, seen lately or read
     // well since, keeps the band-centre step waiting.
     if (nearest != 0.0)
@@ -150,8 +156,7 @@ bool QpskEighth(CRxSet &rx, double est)
     const double step = side * rx.m_Speed / 8.0;
     const double toward = est - rx.m_pDem->m_Carrier;
     const double f = rx.m_pDem->m_Carrier + step;
-    if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) ||
-        std::fabs(f - rx.m_SetFreq) > kCaptureHz + kCaptureAgree)
+    if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) || !WithinReach(rx, f))
         return false;
     dec.TakeEighth(side);
     rx.m_pDem->SetCarrierFreq(f);
@@ -166,9 +171,8 @@ bool QpskEighth(CRxSet &rx, double est)
 // BPSK31 station 50 Hz below, on the air before it, was lost).
 void QpskNoteOther(CRxSet &rx, double c)
 {
-    if (c != 0.0 && std::fabs(c - rx.m_SetFreq) > kCaptureHz + kCaptureAgree) {
-        rx.m_NeighbourBlocks = kNeighbourBlocks;
-        rx.m_NeighbourSide = c > rx.m_SetFreq ? 1 : -1;
+    if (c != 0.0 && !WithinReach(rx, c)) {
+        RememberNeighbour(rx, c);
     } else if (rx.m_NeighbourBlocks > 0 && --rx.m_NeighbourBlocks == 0) {
         rx.m_NeighbourSide = 0;
     }

@@ -424,8 +424,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (active && IsQPSK(rx.m_Mode)) {
             const double c = QpskCaptureFreq(sp, p, rx, f);
             QpskNoteOther(rx, c);
-            if (rx.m_Speed >= kQpskEarlyTrackBaud && c != 0.0 && rx.m_NearestRun == 0 &&
-                std::fabs(c - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree)
+            if (rx.m_Speed >= kQpskEarlyTrackBaud && c != 0.0 && rx.m_NearestRun == 0 && WithinReach(rx, c))
                 QpskEighth(rx, c);
         }
         rx.m_CaptureFreq = 0.0;
@@ -477,7 +476,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     const bool fast = rx.m_Speed >= kQpskEarlyTrackBaud;
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
-                        (std::fabs(rx.m_AvgAFC - rx.m_SetFreq) > kCaptureHz + kCaptureAgree ||
+                        (!WithinReach(rx, rx.m_AvgAFC) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
@@ -493,7 +492,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                         rx.m_AgreeCount = 0;
                         rx.m_CentreSeen = 0;
                     } else {
-                        if (seen != 0.0 && std::fabs(seen - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree &&
+                        if (seen != 0.0 && WithinReach(rx, seen) &&
                             (seen - f) * (rx.m_AvgAFC > f ? 1 : -1) >= small &&
                             (std::fabs(seen - rx.m_AvgAFC) <= small || !dem.m_DecPSK.ReadsWell()))
                             rx.m_CentreSeen = 1;
