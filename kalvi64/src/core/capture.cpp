@@ -63,13 +63,13 @@ double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f
     return weight > 0.0 ? moment / weight * p.fftRate / p.fftSize : 0.0;
 }
 
-// The carrier has been moved to f: the frequency control and the capture
-// start again from there, and a QPSK decoder gets its symbols to pull in.
 bool WithinReach(const CRxSet &rx, double hz)
 {
     return std::fabs(hz - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
 }
 
+// The carrier has been moved to f: the frequency control and the capture
+// start again from there, and a QPSK decoder gets its symbols to pull in.
 void CarrierMoved(CRxSet &rx, double f)
 {
     rx.m_FAVG.Reset(f);

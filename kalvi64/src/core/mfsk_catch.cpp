@@ -133,6 +133,15 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
     return 4 * missed <= each && used >= each && most <= kMfskDataSpread * each;
 }
 
+// Moves the carrier to hz at once, the frequency control starting from there.
+void MoveCarrierTo(CRxSet &rx, double hz)
+{
+    rx.m_pDem->SetCarrierFreq(hz);
+    rx.m_FAVG.Reset(hz);
+    rx.m_AvgAFC = static_cast<int>(hz + 0.5);
+    rx.m_pDem->m_MeasFreq = hz;
+}
+
 } // namespace
 
 void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting)
@@ -274,10 +283,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     }
 
     if (correcting && onto != 0) {
-        dem.SetCarrierFreq(onto);
-        rx.m_FAVG.Reset(onto);
-        rx.m_AvgAFC = onto;
-        dem.m_MeasFreq = onto;
+        MoveCarrierTo(rx, onto);
         dem.m_pMFSK->ResetToneUse();
         return;
     }
@@ -415,11 +421,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     rx.m_MfskHeld = kMfskHeldBlocks;
     if (std::fabs(d) < kMfskIdleMoveHz)
         return false;
-    const double carrier = dem.m_Carrier + d;
-    dem.SetCarrierFreq(carrier);
-    rx.m_FAVG.Reset(carrier);
-    rx.m_AvgAFC = static_cast<int>(carrier + 0.5);
-    dem.m_MeasFreq = carrier;
+    MoveCarrierTo(rx, dem.m_Carrier + d);
     return true;
 }
 
