@@ -168,6 +168,13 @@ class Ft8QSOTest : public Ft8Test
     // others sent in that slot.
     void Correr(int ranuras, bool cb = false)
     {
+        // The windows' own timers would also fire from the event loop
+        // whenever a step takes long on a loaded machine, behind the back
+        // of `ocupada`: here the fixture alone drives them.
+        for (auto &w : estaciones) {
+            w->Timer1->stop();
+            w->TimerTX->stop();
+        }
         for (int n = 0; n < ranuras; ++n) {
             const qint64 p = 15000;
             const qint64 inicio = (reloj.utc.toMSecsSinceEpoch() / p) * p;
