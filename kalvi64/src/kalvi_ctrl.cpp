@@ -699,6 +699,7 @@ void CKalviCtrl::DoDem()
         if (m_Decm.Do(x))
             DoDemSample(m_Decm.m_O);
         m_FFTIn[i] = x;
+        m_BlockIn[i] = x;
     }
     try {
         m_FFT.Calc(m_FFTIn, m_DispBins, 1090.0, m_FFTSmoothing, m_Spectrum);
@@ -721,6 +722,8 @@ void CKalviCtrl::DoDem()
     p.blockSize = kBlockSize;
     p.sampleRate = m_SampleFreq;
     p.silent = std::all_of(m_FFTIn, m_FFTIn + kBlockSize, [](double x) { return x == 0.0; }) ? 1 : 0;
+    p.samples = m_BlockIn;
+    p.sampleCount = kBlockSize;
     for (CRxSet &rx : m_RxSet) {
         if (rx.m_pDem)
             CalcStgFFT(rx, m_Spectrum, p);

@@ -200,4 +200,5 @@ class CKalviCtrl : public CRxEngine
     CCOLLECT m_Collect[2];
     int16_t m_Block[8192] = {};
     double m_FFTIn[4096] = {};
+    double m_BlockIn[kBlockSize] = {}; // the last block as filtered (the spectrum overwrites m_FFTIn)
 };

@@ -153,15 +153,16 @@ TEST(RxClickOff, AQpsk63StationClickedOffAmongNeighboursIsPulledOn)
     // Clicked 10-20 Hz off with BPSK31 stations 50-60 Hz from it, it lost
     // 75-81 %: its own width reaches as far as the neighbours lie, the
     // window read all three as one signal and the carrier never left the
-    // click. It is pulled onto the station once its data shows (its idle
-    // shares the window with the neighbours'), and held there after the
-    // over (the band's centre lies between the stations); the same click
-    // on the station alone reads within 7 % on these recordings.
+    // click. Pulled on once its data showed, it still lost its first words
+    // (10-22 %): its idle's lines lie 3-13 Hz from the neighbours' idle
+    // lines, closer than the block spectrum tells apart. Its idle now
+    // names it, and it is held there after the over (the band's centre
+    // lies between the stations).
     const ClickCase cases[] = {
         {"click +12, BPSK31 stations -50 and +55", true, 62.5, 12.0, -50.0, 55.0},
         {"click -18, BPSK31 stations -55 and +60", true, 62.5, -18.0, -55.0, 60.0},
     };
-    ExpectFound(cases, std::size(cases), 0.2, 62.5 / 8.0);
+    ExpectFound(cases, std::size(cases), 0.03, 62.5 / 8.0);
 }
 
 TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)

@@ -107,8 +107,14 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     if (qpsk)
         QpskNoteOther(rx, c);
     // The decoder's reading of a quarter or an eighth off is not asked for
-    // the side of a signal among neighbours: in a crowd it reads them.
-    if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && (QpskTurn(rx, c) || QpskEighth(rx, c)))
+    // the side of a signal among neighbours: in a crowd it reads them. Nor,
+    // from 62.5 Bd, towards a station seen beyond the capture's reach:
+    // after a station's over, among neighbours and noise, a quarter turn
+    // took the carrier off it towards one.
+    const bool fast = qpsk && rx.m_Speed >= kQpskEarlyTrackBaud;
+    const bool towardsOther = fast && rx.m_NeighbourSide * (c - rx.m_pDem->m_Carrier) > 0.0;
+    if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && !towardsOther &&
+        (QpskTurn(rx, c) || QpskEighth(rx, c)))
         return false;
     const double previous = rx.m_CaptureFreq;
     const double prior = rx.m_CapturePrior;

@@ -11,6 +11,7 @@
 
 #include "core/dem_fsk.h"
 #include "core/favg.h"
+#include "core/idle_pair.h"
 #include "core/mbcs.h"
 
 class CFFT;
@@ -88,6 +89,7 @@ class CRxSet
     int m_NearestRun = 0;    // QPSK capture: blocks in a row its estimate was the signal nearest the click
     int m_NearestBlocks = 0; // QPSK capture: blocks it still remembers that signal among neighbours
     int m_ReadAtClick = 0;   // QPSK: blocks the decoder read a signal well where the channel was set
+    stg::IdleSearch m_IdleSearch;      // fast QPSK: a station's idle sought near the click
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     std::vector<double>
         m_CaptureTrack;        // BPSK capture: its estimates of the last blocks in a row, oldest first

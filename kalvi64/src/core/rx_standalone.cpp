@@ -97,6 +97,9 @@ void CRxStandalone::Block()
 {
     if (!m_Rx.m_pDem)
         return;
+    std::copy(std::begin(m_Block), std::end(m_Block), std::begin(m_Samples));
+    m_Stg.samples = m_Samples;
+    m_Stg.sampleCount = kBlockSize;
     m_FFT.Calc(m_Block, m_Stg.bins, kFFTScale, kFFTSmoothing, m_Spectrum);
     m_Stg.logScale = m_FFT.m_Type == 0;
     m_Stg.silent =

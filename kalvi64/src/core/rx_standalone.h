@@ -47,6 +47,7 @@ class CRxStandalone : public CRxEngine
     CFFT m_FFT;
     StgFFTParams m_Stg;
     double m_Block[kBlockSize] = {};
+    double m_Samples[kBlockSize] = {}; // the last block as it came in (the spectrum overwrites m_Block)
     int m_Spectrum[kBlockSize] = {};
     std::string m_Text;
     int m_InBlock = 0; // samples of the current block

@@ -8,6 +8,7 @@
 #include "core/capture.h"
 #include "core/capture_qpsk.h"
 #include "core/dec_mfsk.h"
+#include "core/idle_pair.h"
 #include "core/mfsk_catch.h"
 #include "core/modes.h"
 #include "core/rx_set.h"
@@ -240,6 +241,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     if (!rx.m_pDem)
         return;
     CDEMFSK &dem = *rx.m_pDem;
+    // A fast QPSK station's idle, told among its neighbours' by a finer
+    // spectrum than this block's, moves the carrier before anything here
+    // reads the block around it.
+    QpskIdlePull(rx, p);
     const int f = static_cast<int>(dem.m_Carrier);
     const bool mfsk = IsMFSK(rx.m_Mode);
     const bool wide = Is170(rx.m_Mode);

@@ -23,6 +23,8 @@ struct StgFFTParams {
     int blockSize = 2048;   // samples per block
     int silent = 0;         // the block's input was exact zeros
     double sampleRate = 11025;
+    const double *samples = nullptr; // the block's input at fftRate (before the spectrum's window)
+    int sampleCount = 0;
 };
 
 // Level of a spectrum value.

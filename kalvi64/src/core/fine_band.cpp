@@ -1,0 +1,138 @@
+// A fine spectrum of a narrow band.
+#include "core/fine_band.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+using Complex = std::complex<double>;
+
+// In-place radix-2 transform of a power-of-two length.
+void Transform(std::vector<Complex> &a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+        const Complex w(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len) {
+            Complex v(1.0, 0.0);
+            for (size_t k = 0; k < len / 2; k++) {
+                const Complex u = a[i + k], t = a[i + k + len / 2] * v;
+                a[i + k] = u + t;
+                a[i + k + len / 2] = u - t;
+                v *= w;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CFineBand::Start(double centre, double rate)
+{
+    m_Centre = centre;
+    // Decimated to four times the span: what folds into the span lies
+    // beyond three spans from the centre, where the filter has cut it.
+    m_Decimation = std::max(1, static_cast<int>(rate / (4.0 * kSpan)));
+    m_OutRate = rate / m_Decimation;
+    // Cut off half way between the span and what folds into it.
+    const double pass = m_OutRate / rate; // twice the cut-off, cycles per input sample
+    const double transition = (m_OutRate - 2.0 * kSpan) / rate;
+    const int half = std::max(4, static_cast<int>(std::ceil(1.7 / transition)));
+    m_Taps.assign(static_cast<size_t>(2 * half + 1), 0.0);
+    double sum = 0.0;
+    for (int i = -half; i <= half; i++) {
+        const double x = std::numbers::pi * pass * i;
+        const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
+        const double hamming = 0.54 + 0.46 * std::cos(std::numbers::pi * i / half);
+        m_Taps[static_cast<size_t>(i + half)] = sinc * hamming;
+        sum += sinc * hamming;
+    }
+    for (double &t : m_Taps)
+        t /= sum;
+    m_Mixed.assign(2 * m_Taps.size(), Complex());
+    m_MixedAt = 0;
+    m_Phasor = Complex(1.0, 0.0);
+    const double angle = -2.0 * std::numbers::pi * centre / rate;
+    m_Step = Complex(std::cos(angle), std::sin(angle));
+    m_Phase = 0;
+    m_Out.assign(static_cast<size_t>(std::lround(kWindowSeconds * m_OutRate)), Complex());
+    m_OutAt = m_OutCount = 0;
+}
+
+void CFineBand::Stop()
+{
+    m_Decimation = 0;
+    m_Taps.clear();
+    m_Taps.shrink_to_fit();
+    m_Mixed.clear();
+    m_Mixed.shrink_to_fit();
+    m_Out.clear();
+    m_Out.shrink_to_fit();
+    m_OutCount = 0;
+}
+
+void CFineBand::Feed(const double *x, int n)
+{
+    if (!Running())
+        return;
+    const size_t taps = m_Taps.size();
+    for (int i = 0; i < n; i++) {
+        // Each sample twice, a filter's length apart: the last taps' worth
+        // then always lies in one piece from m_MixedAt on.
+        m_Mixed[m_MixedAt] = m_Mixed[m_MixedAt + taps] = x[i] * m_Phasor;
+        m_MixedAt = (m_MixedAt + 1) % taps;
+        m_Phasor *= m_Step;
+        if (++m_Phase < m_Decimation)
+            continue;
+        m_Phase = 0;
+        m_Phasor /= std::abs(m_Phasor);
+        double re = 0.0, im = 0.0;
+        const Complex *m = m_Mixed.data() + m_MixedAt;
+        for (size_t k = 0; k < taps; k++) {
+            re += m_Taps[k] * m[k].real();
+            im += m_Taps[k] * m[k].imag();
+        }
+        const Complex y(re, im);
+        m_Out[m_OutAt] = y;
+        m_OutAt = (m_OutAt + 1) % m_Out.size();
+        m_OutCount = std::min(m_OutCount + 1, m_Out.size());
+    }
+}
+
+bool CFineBand::Spectrum(std::vector<double> &power, double &binHz) const
+{
+    if (!Running() || m_OutCount < m_Out.size())
+        return false;
+    const size_t n = m_Out.size();
+    // Zero-padded four times over, so that a line's top is read to a
+    // fraction of the resolution.
+    size_t size = 1;
+    while (size < 4 * n)
+        size <<= 1;
+    std::vector<Complex> a(size);
+    for (size_t i = 0; i < n; i++) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / n);
+        a[i] = hann * m_Out[(m_OutAt + i) % n];
+    }
+    Transform(a);
+    binHz = m_OutRate / static_cast<double>(size);
+    const int half = static_cast<int>(kSpan / binHz);
+    power.resize(static_cast<size_t>(2 * half + 1));
+    for (int i = -half; i <= half; i++) {
+        const Complex v = a[static_cast<size_t>((i + static_cast<int>(size)) % static_cast<int>(size))];
+        power[static_cast<size_t>(i + half)] = std::norm(v);
+    }
+    return true;
+}

@@ -1,0 +1,160 @@
+// A fast QPSK station's idle told by its two lines in a fine spectrum.
+#include "core/idle_pair.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/capture.h"
+#include "core/capture_qpsk.h"
+#include "core/modes.h"
+#include "core/rx_set.h"
+#include "core/stg_fft.h"
+
+namespace
+{
+
+// A line's top stands this many times above the median of the fine
+// spectrum within kLineLocalHz of it: data and noise top it by this much
+// once in a million bins, an idle's line by far more.
+constexpr double kLineOverLocal = 20.0;
+constexpr double kLineLocalHz = 15.0;
+// An idle's two lines stand within this factor of each other's power.
+constexpr double kPairAlike = 4.0;
+// Blocks in a row that must find the same pair.
+constexpr int kPairBlocks = 2;
+
+} // namespace
+
+namespace stg
+{
+
+std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz)
+{
+    std::vector<FineLine> lines;
+    const int n = static_cast<int>(power.size());
+    const int local = std::max(2, static_cast<int>(kLineLocalHz / binHz));
+    const double mid = (n - 1) / 2.0;
+    std::vector<double> around;
+    for (int i = 1; i < n - 1; i++) {
+        const double v = power[static_cast<size_t>(i)];
+        if (v <= power[static_cast<size_t>(i - 1)] || v < power[static_cast<size_t>(i + 1)])
+            continue;
+        around.assign(power.begin() + std::max(0, i - local), power.begin() + std::min(n, i + local + 1));
+        std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
+                         around.end());
+        const double median = around[around.size() / 2];
+        if (v < kLineOverLocal * median)
+            continue;
+        // The top's place between bins, from the parabola through the
+        // logarithms of the three (a window's line is near Gaussian there).
+        const double l = std::log(std::max(power[static_cast<size_t>(i - 1)], 1e-300));
+        const double c = std::log(v), u = std::log(std::max(power[static_cast<size_t>(i + 1)], 1e-300));
+        const double den = l - 2.0 * c + u;
+        const double at = den < 0.0 ? std::clamp(0.5 * (l - u) / den, -0.5, 0.5) : 0.0;
+        lines.push_back({(i + at - mid) * binHz, v});
+    }
+    return lines;
+}
+
+double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach, bool &found)
+{
+    found = false;
+    const double tolerance = 0.5 / CFineBand::kWindowSeconds;
+    const auto lineAt = [&](double hz) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const FineLine &k) { return std::fabs(k.hz - hz) <= tolerance; });
+    };
+    double centre = 0.0;
+    int pairs = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        for (size_t j = 0; j < lines.size(); j++) {
+            const FineLine &a = lines[i], &b = lines[j];
+            if (std::fabs(b.hz - a.hz - spacing) > tolerance)
+                continue;
+            const double c = (a.hz + b.hz) / 2.0;
+            if (std::fabs(c) > reach)
+                continue;
+            if (std::max(a.power, b.power) > kPairAlike * std::min(a.power, b.power))
+                continue;
+            // A line half the spacing from either (or in the middle), or
+            // the whole spacing beyond: a neighbour's idle, or a chain of
+            // lines that does not name one station.
+            if (lineAt(a.hz - spacing / 2.0) || lineAt(c) || lineAt(b.hz + spacing / 2.0) ||
+                lineAt(a.hz - spacing) || lineAt(b.hz + spacing))
+                continue;
+            centre = c;
+            pairs++;
+        }
+    if (pairs != 1)
+        return 0.0;
+    found = true;
+    return centre;
+}
+
+bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
+{
+    IdleSearch &search = rx.m_IdleSearch;
+    CFineBand &band = search.band;
+    CDEMFSK &dem = *rx.m_pDem;
+    const double reach = kCaptureHz + kCaptureAgree;
+    // Its lines, and a line beyond either, lie within the fine band from
+    // any centre within the capture's reach: QPSK63 (QPSK125's lines lie
+    // among its neighbours' data).
+    const bool fits =
+        IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud && rx.m_Speed + reach <= CFineBand::kSpan;
+    const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
+    if (!fits || !atClick || !dem.m_AfcTrack || p.afcWidth == 0 || p.samples == nullptr || p.tx == 1) {
+        if (band.Running())
+            band.Stop();
+        search.Reset();
+        return false;
+    }
+    if (!band.Running() || band.Centre() != rx.m_SetFreq) {
+        band.Start(rx.m_SetFreq, p.fftRate);
+        search.Reset();
+    }
+    band.Feed(p.samples, p.sampleCount);
+    std::vector<double> power;
+    double binHz = 0.0;
+    if (!band.Spectrum(power, binHz))
+        return false;
+    const std::vector<FineLine> lines = FineLines(power, binHz);
+    bool found = false;
+    const double c = IdlePair(lines, rx.m_Speed, reach, found);
+    const double tolerance = 0.5 / CFineBand::kWindowSeconds;
+    // One of the pair's lines standing at the same place in the other block.
+    const auto stood = [&](const std::vector<double> &other, double centre) {
+        return std::any_of(other.begin(), other.end(), [&](double hz) {
+            return std::fabs(std::fabs(hz - centre) - rx.m_Speed / 2.0) <= tolerance;
+        });
+    };
+    std::vector<double> now;
+    for (const FineLine &k : lines)
+        now.push_back(k.hz);
+    double centre = 0.0;
+    if (found && stood(search.lines, c))
+        centre = c;
+    else if (!found && search.paired && stood(now, search.pair))
+        centre = search.pair;
+    search.lines = std::move(now);
+    search.paired = found;
+    search.pair = c;
+    if (centre == 0.0)
+        return false;
+    // Within an eighth of the symbol rate the decoder pulls the signal in
+    // by itself (its eighth turns included), already reading it; moved
+    // under it as its idle turns into data, it lost the first call.
+    const double f = rx.m_SetFreq + centre;
+    if (std::fabs(f - dem.m_Carrier) <= rx.m_Speed / 8.0 + tolerance)
+        return false;
+    dem.SetCarrierFreq(f);
+    CarrierMoved(rx, f);
+    // The station is named: the band-centre step, whose centre lies
+    // between it and its neighbours, waits as after a pull onto the signal
+    // nearest the click.
+    rx.m_NearestBlocks = kNeighbourBlocks;
+    search.Reset();
+    return true;
+}
+
+} // namespace stg

@@ -1,0 +1,58 @@
+// A fast QPSK station's idle told by its two lines in a fine spectrum of
+// the band around the click: its lines stand exactly its symbol rate apart
+// (half the rate either side of its carrier), where a BPSK31 or QPSK31
+// neighbour's idle stands half as far apart. Among neighbours 50-60 Hz
+// from a QPSK63 station its lines lie a few hertz from theirs, closer than
+// the block spectrum's bins tell apart.
+#pragma once
+
+#include <vector>
+
+#include "core/fine_band.h"
+
+class CRxSet;
+struct StgFFTParams;
+
+namespace stg
+{
+
+// A narrow line of a fine spectrum: where (Hz from its centre) and its power.
+struct FineLine {
+    double hz = 0.0;
+    double power = 0.0;
+};
+
+// The lines that stand out of a fine spectrum (bin i at (i - (size - 1) / 2)
+// * binHz Hz): tops far above the spectrum around them.
+std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz);
+
+// Of those lines, the one pair `spacing` Hz apart, as alike in strength as
+// an idle's two lines stand, with its centre within `reach` Hz of 0 and
+// neither line in a chain of lines at half or the whole spacing (a
+// neighbour's idle, or two neighbours' lines that happen to lie that far
+// apart); its centre, or 0 (none, or more than one) as `found` false.
+double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach, bool &found);
+
+// What the search for that idle keeps from block to block.
+struct IdleSearch {
+    CFineBand band;            // around the click, while the carrier is there
+    std::vector<double> lines; // where the last block's lines stood, Hz from the click
+    bool paired = false;       // the last block found a pair
+    double pair = 0.0;         // and its centre, Hz from the click
+    void Reset()
+    {
+        lines.clear();
+        paired = false;
+    }
+};
+
+// One block of a fast QPSK channel whose carrier is still where it was
+// clicked: the fine spectrum around the click follows the block's samples,
+// and a station's idle found in it moves the carrier to the middle of its
+// lines once one of them stood in the block before or stands in the next
+// at the same place (a line a few hertz from a neighbour's is told from it
+// only while their phases let the two tops stand apart). True when it
+// moved.
+bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p);
+
+} // namespace stg
