@@ -10,8 +10,15 @@ namespace
 
 using Complex = std::complex<double>;
 
-// In-place radix-2 transform of a power-of-two length.
-void Transform(std::vector<Complex> &a)
+// A complex product without the checks for infinities std::complex makes.
+inline Complex Times(Complex a, Complex b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// In-place radix-2 transform of a power-of-two length, with the twiddles
+// exp(-2 pi i k / n) for k < n / 2.
+void Transform(std::vector<Complex> &a, const std::vector<Complex> &twiddle)
 {
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; i++) {
@@ -23,17 +30,13 @@ void Transform(std::vector<Complex> &a)
             std::swap(a[i], a[j]);
     }
     for (size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
-        const Complex w(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len) {
-            Complex v(1.0, 0.0);
+        const size_t stride = n / len;
+        for (size_t i = 0; i < n; i += len)
             for (size_t k = 0; k < len / 2; k++) {
-                const Complex u = a[i + k], t = a[i + k + len / 2] * v;
+                const Complex u = a[i + k], t = Times(a[i + k + len / 2], twiddle[k * stride]);
                 a[i + k] = u + t;
                 a[i + k + len / 2] = u - t;
-                v *= w;
             }
-        }
     }
 }
 
@@ -67,8 +70,22 @@ void CFineBand::Start(double centre, double rate)
     const double angle = -2.0 * std::numbers::pi * centre / rate;
     m_Step = Complex(std::cos(angle), std::sin(angle));
     m_Phase = 0;
-    m_Out.assign(static_cast<size_t>(std::lround(kWindowSeconds * m_OutRate)), Complex());
+    const size_t n = static_cast<size_t>(std::lround(kWindowSeconds * m_OutRate));
+    m_Out.assign(n, Complex());
     m_OutAt = m_OutCount = 0;
+    m_Window.resize(n);
+    for (size_t i = 0; i < n; i++)
+        m_Window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / static_cast<double>(n));
+    // Zero-padded four times over, so that a line's top is read to a
+    // fraction of the resolution.
+    m_Size = 1;
+    while (m_Size < 4 * n)
+        m_Size <<= 1;
+    m_Twiddle.resize(m_Size / 2);
+    for (size_t k = 0; k < m_Size / 2; k++) {
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(m_Size);
+        m_Twiddle[k] = Complex(std::cos(angle), std::sin(angle));
+    }
 }
 
 void CFineBand::Stop()
@@ -80,6 +97,10 @@ void CFineBand::Stop()
     m_Mixed.shrink_to_fit();
     m_Out.clear();
     m_Out.shrink_to_fit();
+    m_Window.clear();
+    m_Window.shrink_to_fit();
+    m_Twiddle.clear();
+    m_Twiddle.shrink_to_fit();
     m_OutCount = 0;
 }
 
@@ -93,7 +114,7 @@ void CFineBand::Feed(const double *x, int n)
         // then always lies in one piece from m_MixedAt on.
         m_Mixed[m_MixedAt] = m_Mixed[m_MixedAt + taps] = x[i] * m_Phasor;
         m_MixedAt = (m_MixedAt + 1) % taps;
-        m_Phasor *= m_Step;
+        m_Phasor = Times(m_Phasor, m_Step);
         if (++m_Phase < m_Decimation)
             continue;
         m_Phase = 0;
@@ -115,18 +136,11 @@ bool CFineBand::Spectrum(std::vector<double> &power, double &binHz) const
 {
     if (!Running() || m_OutCount < m_Out.size())
         return false;
-    const size_t n = m_Out.size();
-    // Zero-padded four times over, so that a line's top is read to a
-    // fraction of the resolution.
-    size_t size = 1;
-    while (size < 4 * n)
-        size <<= 1;
+    const size_t n = m_Out.size(), size = m_Size;
     std::vector<Complex> a(size);
-    for (size_t i = 0; i < n; i++) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / n);
-        a[i] = hann * m_Out[(m_OutAt + i) % n];
-    }
-    Transform(a);
+    for (size_t i = 0; i < n; i++)
+        a[i] = m_Window[i] * m_Out[(m_OutAt + i) % n];
+    Transform(a, m_Twiddle);
     binHz = m_OutRate / static_cast<double>(size);
     const int half = static_cast<int>(kSpan / binHz);
     power.resize(static_cast<size_t>(2 * half + 1));

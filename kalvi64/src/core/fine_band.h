@@ -40,4 +40,7 @@ class CFineBand
     int m_Phase = 0;                         // input samples since the last decimated one
     std::vector<std::complex<double>> m_Out; // the last window's decimated samples, circular
     size_t m_OutAt = 0, m_OutCount = 0;
+    std::vector<double> m_Window;                // Hann, over the window's decimated samples
+    size_t m_Size = 0;                           // points of the transform
+    std::vector<std::complex<double>> m_Twiddle; // its twiddles
 };
