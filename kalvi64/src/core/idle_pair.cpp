@@ -20,8 +20,9 @@ constexpr double kLineOverLocal = 20.0;
 constexpr double kLineLocalHz = 15.0;
 // An idle's two lines stand within this factor of each other's power.
 constexpr double kPairAlike = 4.0;
-// Blocks in a row that must find the same pair.
-constexpr int kPairBlocks = 2;
+// Hz within which two lines' places agree: half the fine spectrum's
+// resolution.
+constexpr double kLineTolerance = 0.5 / CFineBand::kWindowSeconds;
 
 } // namespace
 
@@ -59,7 +60,7 @@ std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz)
 double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach, bool &found)
 {
     found = false;
-    const double tolerance = 0.5 / CFineBand::kWindowSeconds;
+    const double tolerance = kLineTolerance;
     const auto lineAt = [&](double hz) {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const FineLine &k) { return std::fabs(k.hz - hz) <= tolerance; });
@@ -121,7 +122,7 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     const std::vector<FineLine> lines = FineLines(power, binHz);
     bool found = false;
     const double c = IdlePair(lines, rx.m_Speed, reach, found);
-    const double tolerance = 0.5 / CFineBand::kWindowSeconds;
+    const double tolerance = kLineTolerance;
     // One of the pair's lines standing at the same place in the other block.
     const auto stood = [&](const std::vector<double> &other, double centre) {
         return std::any_of(other.begin(), other.end(), [&](double hz) {
