@@ -140,10 +140,17 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
 {
     // Clicked 10-12 Hz off with BPSK31 stations 50-55 Hz from it, it lost
     // 14-18 % (a neighbour's side in the window kept the capture from
-    // placing it) or read a quarter of its symbol rate off.
+    // placing it) or read a quarter of its symbol rate off. Clicked 14-15
+    // Hz above it, about half its symbol rate, it lost a quarter: the
+    // decoder reads a signal that far off as well as one at its carrier
+    // (garbled), which kept the capture from moving onto the station, and
+    // the band-centre step later left the carrier a quarter of the rate
+    // off it for the rest of the over.
     const ClickCase cases[] = {
         {"click +10, BPSK31 stations -50 and +55", true, 31.25, 10.0, -50.0, 55.0},
         {"click -12, BPSK31 stations -55 and +50", true, 31.25, -12.0, -55.0, 50.0},
+        {"click +15, BPSK31 stations -50 and +55", true, 31.25, 15.0, -50.0, 55.0},
+        {"click +14, BPSK31 stations -50 and +55", true, 31.25, 14.0, -50.0, 55.0},
     };
     ExpectFound(cases, std::size(cases));
 }

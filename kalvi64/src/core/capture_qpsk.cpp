@@ -24,6 +24,24 @@ void RememberNeighbour(CRxSet &rx, double hz)
     rx.m_NeighbourSide = hz > rx.m_SetFreq ? 1 : -1;
 }
 
+// The carrier is still where the channel was set (the decoder's own
+// tracking aside).
+bool CarrierAtClick(const CRxSet &rx)
+{
+    return std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
+}
+
+// A signal at hz lies half the symbol rate from the carrier (within what
+// the decoder's own tracking pulls in, an eighth of the rate), a distance
+// within the capture's reach: the code reads a half turn a symbol as none,
+// so the decoder reads such a signal as well as one at its carrier, garbled.
+bool HalfRateOff(const CRxSet &rx, double hz)
+{
+    const double half = rx.m_Speed / 2.0;
+    return hz != 0.0 && half <= stg::kCaptureHz + stg::kCaptureAgree &&
+           std::fabs(std::fabs(hz - rx.m_pDem->m_Carrier) - half) <= rx.m_Speed / 8.0;
+}
+
 } // namespace
 
 namespace stg
@@ -47,14 +65,21 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
         const double wide = CaptureFreq(sp, p, rx, f, rx.m_Speed);
         return wide != 0.0 && std::fabs(wide - c) <= rx.m_Speed / 8.0 ? c : 0.0;
     };
-    if (rx.m_Speed < kQpskEarlyTrackBaud)
-        return plain(nearest);
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    const bool atClick = CarrierAtClick(rx);
+    if (atClick && dec.ReadsWell())
+        rx.m_ReadAtClick++;
+    if (rx.m_Speed < kQpskEarlyTrackBaud) {
+        const double c = plain(nearest);
+        if (atClick && HalfRateOff(rx, c))
+            rx.m_HalfRateSeen++;
+        return c;
+    }
     // From 62.5 Bd the signal's own width reaches as far as its neighbours
     // lie: the window read as one signal put it between them, and a QPSK63
     // station clicked 10-20 Hz off with BPSK31 stations 50-60 Hz away was
     // never pulled in. A station found further off than the capture's
     // reach is remembered as the plain estimate's are.
-    CDecPSK &dec = rx.m_pDem->m_DecPSK;
     if (beyond != 0.0)
         RememberNeighbour(rx, beyond);
     // The signal nearest the click among neighbours, seen lately or read
@@ -68,9 +93,6 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
     // there: the station was clicked on, and the spectrum of its first
     // data, mixed with its idle's lines in the blocks averaged, placed it
     // 15 Hz off (a BPSK31 station 45 Hz away made the window a crowd).
-    const bool atClick = std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
-    if (atClick && dec.ReadsWell())
-        rx.m_ReadAtClick++;
     if (atClick && rx.m_ReadAtClick < kReadAtClickBlocks && nearest != 0.0) {
         rx.m_NearestRun++;
         return nearest;
@@ -87,7 +109,18 @@ double QpskCaptureStep(CRxSet &rx, double est)
     // While the decoder reads the signal at its carrier the spectrum has
     // nothing to add: in noise two blocks can agree on a stretch of noise
     // beside the signal and throw the carrier off a signal it was reading.
-    if (dec.ReadsWell()) {
+    // Not a signal half the symbol rate from a carrier still at the click,
+    // which the decoder reads as well as one at its carrier, unless the
+    // decoder has read at the click for longer than the capture has seen
+    // that signal there (by the blocks that show a click on the station):
+    // a QPSK31 station clicked 14-17 Hz off among neighbours was never
+    // moved onto while it read well there, until the band-centre step took
+    // the carrier a quarter of the rate off it for good; beside an equal
+    // QPSK31 station 40 Hz away, clicked on frequency, two blocks agreed
+    // half the rate towards it after a dozen seconds of reading.
+    const bool halfOff = CarrierAtClick(rx) && HalfRateOff(rx, est) &&
+                         rx.m_ReadAtClick < rx.m_HalfRateSeen + kReadAtClickBlocks;
+    if (dec.ReadsWell() && !halfOff) {
         dec.m_CaptureRun = 0;
         return 0.0;
     }

@@ -175,7 +175,7 @@ void CRxSet::SetMode(int mode)
     m_MfskHeld = 0;
     m_AgreeCount = 0;
     m_CentreWait = 0;
-    m_NearestRun = m_NearestBlocks = m_ReadAtClick = 0;
+    m_NearestRun = m_NearestBlocks = m_ReadAtClick = m_HalfRateSeen = 0;
     m_IdleSearch.Reset();
     m_CentreSeen = 0;
     m_FreqErrHold = 0;
@@ -199,6 +199,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_NearestRun = 0;
     m_NearestBlocks = 0;
     m_ReadAtClick = 0;
+    m_HalfRateSeen = 0;
     m_IdleSearch.Reset();
     m_CaptureTrack.clear();
     m_TwoSignalBlocks = 0;
