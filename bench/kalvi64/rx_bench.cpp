@@ -84,8 +84,9 @@
 //    ("noise").
 // 13. Clicks off frequency among neighbours: BPSK31, QPSK31 and QPSK63 at
 //    -5 dB clicked 10-20 Hz off with equal BPSK31 stations 50-60 Hz from
-//    them, MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside
-//    its tones, and each click on the station alone, read as in 9
+//    them (QPSK31 also 13, 17 and 18 Hz above, near half its symbol rate),
+//    MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside its
+//    tones, and each click on the station alone, read as in 9
 //    ("click-off").
 // 14. A clean BPSK31 over with 32 reversals of preamble after digital
 //    silence and after band noise, clicked up to 18 Hz off ("silence").
@@ -1044,10 +1045,16 @@ void ClickOffAmongNeighbours()
     };
     const Click clicks[] = {{10.0, -50.0, 55.0},  {-12.0, -55.0, 50.0}, {15.0, -50.0, 55.0},
                             {-15.0, -55.0, 60.0}, {20.0, -60.0, 55.0},  {-20.0, -55.0, 60.0}};
+    // QPSK31 also near half its symbol rate off, where its decoder reads
+    // the click as well as the station.
+    const Click halfRate[] = {{13.0, -50.0, 55.0}, {17.0, -55.0, 60.0}, {18.0, -50.0, 55.0}};
     for (const double baud : {0.0, 31.25, 62.5}) {
         const bool qpsk = baud > 0.0;
+        std::vector<Click> these(std::begin(clicks), std::end(clicks));
+        if (baud == 31.25)
+            these.insert(these.end(), std::begin(halfRate), std::end(halfRate));
         std::vector<kalvibench::BusyRow> rows;
-        for (const Click &k : clicks)
+        for (const Click &k : these)
             for (const bool alone : {false, true}) {
                 char label[64];
                 if (alone)
