@@ -16,6 +16,7 @@
 #include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_mfsk.h"
+#include "rx_signal_qpsk.h"
 
 namespace
 {
@@ -247,4 +248,32 @@ TEST(RxClickOff, AnOverAfterDigitalSilenceIsCaughtAsOneAfterNoise)
         }
     }
     EXPECT_LE(pool.Cer(), 0.02);
+}
+
+TEST(RxClickOff, ALoneQpskStationAtTheEdgeOfThePullIsNotTakenForANeighbour)
+{
+    // A lone QPSK31 station at -5 dB clicked 25 Hz off, after a second of
+    // noise: its spectrum, read in noise, placed it a few hertz beyond the
+    // capture's reach now and then, which the capture took for another
+    // station there and kept the carrier from moving that way for seconds
+    // (3.1 % of the over lost, pooled, where it reads 1.3 %).
+    const std::string sentence = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n";
+    const std::string over = sentence + sentence + sentence;
+    double errors = 0.0;
+    int recordings = 0;
+    for (double off : {25.0, -25.0})
+        for (unsigned seed = 6100; seed < 6106; seed++) {
+            kalvitest::SignalShape s;
+            s.carrier = 1000.0 + off;
+            s.leadSeconds = s.tailSeconds = 0.0;
+            std::vector<double> audio = kalvitest::QpskSignal(over, false, s);
+            const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+            audio.insert(audio.begin(), static_cast<size_t>(kalvitest::kRate), 0.0);
+            audio.insert(audio.end(), static_cast<size_t>(kalvitest::kRate), 0.0);
+            kalvitest::AddNoise(audio, power, -5.0, seed);
+            const Read r = ReadAt(audio, 10, 31.25, 1000.0, 0, s.carrier, 1e9);
+            errors += kalvitest::AlignedCer(over, r.text);
+            recordings++;
+        }
+    EXPECT_LE(errors / recordings, 0.02);
 }

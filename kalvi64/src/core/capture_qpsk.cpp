@@ -201,10 +201,13 @@ bool QpskEighth(CRxSet &rx, double est)
 // side it stands on is remembered for a while: once the clicked station
 // starts, the window reads both spectra as one signal between them, and the
 // capture moved the carrier 20 Hz towards the other (a QPSK63 over beside a
-// BPSK31 station 50 Hz below, on the air before it, was lost).
+// BPSK31 station 50 Hz below, on the air before it, was lost). Only beyond
+// a quarter of the symbol rate past the reach: a lone station at the
+// reach's edge, read in noise, is placed that far out now and then, and was
+// taken for a neighbour on its own side and never pulled in.
 void QpskNoteOther(CRxSet &rx, double c)
 {
-    if (c != 0.0 && !WithinReach(rx, c)) {
+    if (c != 0.0 && std::fabs(c - rx.m_SetFreq) > kCaptureHz + kCaptureAgree + rx.m_Speed / 4.0) {
         RememberNeighbour(rx, c);
     } else if (rx.m_NeighbourBlocks > 0 && --rx.m_NeighbourBlocks == 0) {
         rx.m_NeighbourSide = 0;
