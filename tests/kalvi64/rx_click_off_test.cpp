@@ -146,12 +146,15 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
     // decoder reads a signal that far off as well as one at its carrier
     // (garbled), which kept the capture from moving onto the station, and
     // the band-centre step later left the carrier a quarter of the rate
-    // off it for the rest of the over.
+    // off it for the rest of the over. Clicked 18 Hz above it, it lost half
+    // the over: the capture remembered the station below from before the
+    // over and moved nothing that way, not even onto the station between.
     const ClickCase cases[] = {
         {"click +10, BPSK31 stations -50 and +55", true, 31.25, 10.0, -50.0, 55.0},
         {"click -12, BPSK31 stations -55 and +50", true, 31.25, -12.0, -55.0, 50.0},
         {"click +15, BPSK31 stations -50 and +55", true, 31.25, 15.0, -50.0, 55.0},
         {"click +14, BPSK31 stations -50 and +55", true, 31.25, 14.0, -50.0, 55.0},
+        {"click +18, BPSK31 stations -50 and +55", true, 31.25, 18.0, -50.0, 55.0},
     };
     ExpectFound(cases, std::size(cases));
 }

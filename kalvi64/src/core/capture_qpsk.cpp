@@ -118,8 +118,7 @@ double QpskCaptureStep(CRxSet &rx, double est)
     // the carrier a quarter of the rate off it for good; beside an equal
     // QPSK31 station 40 Hz away, clicked on frequency, two blocks agreed
     // half the rate towards it after a dozen seconds of reading.
-    const bool halfOff = CarrierAtClick(rx) && HalfRateOff(rx, est) &&
-                         rx.m_ReadAtClick < rx.m_HalfRateSeen + kReadAtClickBlocks;
+    const bool halfOff = CarrierAtClick(rx) && HalfRateOff(rx, est) && !ClickedOnStation(rx);
     if (dec.ReadsWell() && !halfOff) {
         dec.m_CaptureRun = 0;
         return 0.0;
@@ -212,6 +211,11 @@ void QpskNoteOther(CRxSet &rx, double c)
     } else if (rx.m_NeighbourBlocks > 0 && --rx.m_NeighbourBlocks == 0) {
         rx.m_NeighbourSide = 0;
     }
+}
+
+bool ClickedOnStation(const CRxSet &rx)
+{
+    return rx.m_ReadAtClick >= rx.m_HalfRateSeen + kReadAtClickBlocks;
 }
 
 } // namespace stg

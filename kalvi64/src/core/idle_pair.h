@@ -1,8 +1,9 @@
-// A fast QPSK station's idle told by its two lines in a fine spectrum of
-// the band around the click: its lines stand exactly its symbol rate apart
-// (half the rate either side of its carrier), where a BPSK31 or QPSK31
-// neighbour's idle stands half as far apart. Among neighbours 50-60 Hz
-// from a QPSK63 station its lines lie a few hertz from theirs, closer than
+// A QPSK station's idle told by its two lines in a fine spectrum of the
+// band around the click: its lines stand exactly its symbol rate apart
+// (half the rate either side of its carrier), where a BPSK31 neighbour's
+// idle beside a QPSK63 station stands half as far apart, and beside a
+// QPSK31 one is centred beyond the capture's reach. Among neighbours 50-60
+// Hz from the station its lines lie a few hertz from theirs, closer than
 // the block spectrum's bins tell apart.
 #pragma once
 
@@ -46,8 +47,8 @@ struct IdleSearch {
     }
 };
 
-// One block of a fast QPSK channel whose carrier is still where it was
-// clicked: the fine spectrum around the click follows the block's samples,
+// One block of a QPSK31 or QPSK63 channel whose carrier is still where it
+// was clicked: the fine spectrum around the click follows the block's samples,
 // and a station's idle found in it moves the carrier to the middle of its
 // lines once one of them stood in the block before or stands in the next
 // at the same place (a line a few hertz from a neighbour's is told from it

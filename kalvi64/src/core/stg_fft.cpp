@@ -241,7 +241,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     if (!rx.m_pDem)
         return;
     CDEMFSK &dem = *rx.m_pDem;
-    // A fast QPSK station's idle, told among its neighbours' by a finer
+    // A QPSK station's idle, told among its neighbours' by a finer
     // spectrum than this block's, moves the carrier before anything here
     // reads the block around it.
     QpskIdlePull(rx, p);
