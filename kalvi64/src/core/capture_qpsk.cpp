@@ -24,13 +24,6 @@ void RememberNeighbour(CRxSet &rx, double hz)
     rx.m_NeighbourSide = hz > rx.m_SetFreq ? 1 : -1;
 }
 
-// The carrier is still where the channel was set (the decoder's own
-// tracking aside).
-bool CarrierAtClick(const CRxSet &rx)
-{
-    return std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
-}
-
 // A signal at hz lies half the symbol rate from the carrier (within what
 // the decoder's own tracking pulls in, an eighth of the rate), a distance
 // within the capture's reach: the code reads a half turn a symbol as none,
@@ -211,6 +204,11 @@ void QpskNoteOther(CRxSet &rx, double c)
     } else if (rx.m_NeighbourBlocks > 0 && --rx.m_NeighbourBlocks == 0) {
         rx.m_NeighbourSide = 0;
     }
+}
+
+bool CarrierAtClick(const CRxSet &rx)
+{
+    return std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
 }
 
 bool ClickedOnStation(const CRxSet &rx)

@@ -18,6 +18,9 @@ double QpskCaptureStep(CRxSet &rx, double est);
 bool QpskTurn(CRxSet &rx, double est);
 bool QpskEighth(CRxSet &rx, double est);
 void QpskNoteOther(CRxSet &rx, double c);
+// The carrier is still where the channel was set (the decoder's own
+// tracking aside).
+bool CarrierAtClick(const CRxSet &rx);
 // The decoder has read a signal at the click for longer than the capture
 // has seen one half the symbol rate off it there: the station was clicked on.
 bool ClickedOnStation(const CRxSet &rx);

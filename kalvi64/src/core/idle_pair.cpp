@@ -1,4 +1,4 @@
-// A fast QPSK station's idle told by its two lines in a fine spectrum.
+// A QPSK station's idle told by its two lines in a fine spectrum.
 #include "core/idle_pair.h"
 
 #include <algorithm>
@@ -102,14 +102,13 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // any centre within the capture's reach: QPSK31 and QPSK63 (QPSK125's
     // lines lie among its neighbours' data).
     const bool fits = IsQPSK(rx.m_Mode) && rx.m_Speed + reach <= CFineBand::kSpan;
-    const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 10.0;
     // A QPSK31 idle looks like a BPSK31 neighbour's: once the decoder has
     // shown the station was clicked on, the lines of a neighbour within
     // reach that idles on after the station's own idle has turned into
     // data would name it.
     const bool clickedOn = rx.m_Speed < kQpskEarlyTrackBaud && ClickedOnStation(rx);
-    if (!fits || !atClick || clickedOn || !dem.m_AfcTrack || p.afcWidth == 0 || p.samples == nullptr ||
-        p.tx == 1) {
+    if (!fits || !CarrierAtClick(rx) || clickedOn || !dem.m_AfcTrack || p.afcWidth == 0 ||
+        p.samples == nullptr || p.tx == 1) {
         if (band.Running())
             band.Stop();
         search.Reset();
