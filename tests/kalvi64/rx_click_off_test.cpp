@@ -75,6 +75,7 @@ struct ClickCase {
     double baud;
     double clickOff; // Hz the click lies from the wanted station
     double below, above;
+    unsigned firstSeed = 9601; // of the three recordings pooled
 };
 
 // Pooled over three recordings each case reads within `limit` CER and
@@ -85,7 +86,7 @@ void ExpectFound(const ClickCase *cases, size_t n, double limit = 0.03, double q
     for (size_t i = 0; i < n; i++) {
         const ClickCase &k = cases[i];
         Pool pool;
-        for (unsigned seed : {9601u, 9602u, 9603u}) {
+        for (unsigned seed = k.firstSeed; seed < k.firstSeed + 3; seed++) {
             kalvitest::BusyBandCase c;
             c.qpsk = k.qpsk;
             c.baud = k.baud;
@@ -149,12 +150,19 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
     // off it for the rest of the over. Clicked 18 Hz above it, it lost half
     // the over: the capture remembered the station below from before the
     // over and moved nothing that way, not even onto the station between.
+    // Clicked 13 Hz above it, one recording in twenty lost four fifths of
+    // the over: as the station's idle began, the decoder's reading turned
+    // by a quarter read better than its own, and the carrier was turned a
+    // quarter of the rate towards the station, 5 Hz short of it, from where
+    // the decoder's own tracking carried it a quarter off for good (pooled
+    // over recordings that hold such a one).
     const ClickCase cases[] = {
         {"click +10, BPSK31 stations -50 and +55", true, 31.25, 10.0, -50.0, 55.0},
         {"click -12, BPSK31 stations -55 and +50", true, 31.25, -12.0, -55.0, 50.0},
         {"click +15, BPSK31 stations -50 and +55", true, 31.25, 15.0, -50.0, 55.0},
         {"click +14, BPSK31 stations -50 and +55", true, 31.25, 14.0, -50.0, 55.0},
         {"click +18, BPSK31 stations -50 and +55", true, 31.25, 18.0, -50.0, 55.0},
+        {"click +13, BPSK31 stations -50 and +55", true, 31.25, 13.0, -50.0, 55.0, 9600u},
     };
     ExpectFound(cases, std::size(cases));
 }

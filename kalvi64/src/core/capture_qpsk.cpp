@@ -154,11 +154,20 @@ double QpskCaptureStep(CRxSet &rx, double est)
 // measurement folds over: the carrier moves that quarter towards the side
 // where the spectrum shows the signal (a weak signal's spectrum places it
 // within a few hertz at best, but on the right side of a quarter away).
+// Not when it shows the signal further than three eighths of the rate
+// away: the turn would leave the carrier more than an eighth from it,
+// beyond the decoder's own pull, where its measurement folds over and
+// carries the carrier on to a quarter off. Among neighbours a QPSK31
+// station clicked 13 Hz above was turned that way while the fine spectrum
+// was still finding its idle, and held a quarter of the rate off for the
+// rest of the over (the crowded window gave the capture no estimate to
+// turn it back by); the capture's own move onto the signal brings it in.
 bool QpskTurn(CRxSet &rx, double est)
 {
     CDecPSK &dec = rx.m_pDem->m_DecPSK;
     const double toward = est - rx.m_pDem->m_Carrier;
-    if (!dec.TurnWanted() || std::fabs(toward) < rx.m_Speed / 8.0)
+    const double away = std::fabs(toward);
+    if (!dec.TurnWanted() || away < rx.m_Speed / 8.0 || away > 3.0 * rx.m_Speed / 8.0)
         return false;
     dec.TakeTurn();
     const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
