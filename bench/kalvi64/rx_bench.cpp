@@ -86,8 +86,8 @@
 //    -5 dB clicked 10-20 Hz off with equal BPSK31 stations 50-60 Hz from
 //    them (QPSK31 also 13, 17 and 18 Hz above, near half its symbol rate),
 //    MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside its
-//    tones, and each click on the station alone, read as in 9
-//    ("click-off").
+//    tones and 12-20 Hz above its lowest tone with them 50-60 Hz outside,
+//    and each click on the station alone, read as in 9 ("click-off").
 // 14. A clean BPSK31 over with 32 reversals of preamble after digital
 //    silence and after band noise, clicked up to 18 Hz off ("silence").
 // 15. Short RTTY overs ("TU", "QRZ?", "R R", "TU K") after silence or
@@ -1037,7 +1037,7 @@ void MfskBusyBand()
 // clicked 10-20 Hz off, with equal BPSK31 stations 50-60 Hz from it on
 // both sides (35 Hz or more from the click), and the same click on it
 // alone: BPSK31, QPSK31, QPSK63 and MFSK16 (its lowest tone clicked off,
-// BPSK31 stations 40-50 Hz outside its tones).
+// BPSK31 stations 45-60 Hz outside its tones).
 void ClickOffAmongNeighbours()
 {
     struct Click {
@@ -1075,18 +1075,36 @@ void ClickOffAmongNeighbours()
         kalvibench::BusyBandTable(title, {qpsk ? 10 : 3, qpsk ? baud : 0.0, 170.0}, kalvitest::kWantedText,
                                   BandTexts(), rows, 6, 9600u);
     }
+    // MFSK16: the lowest tone `off` Hz from the click, BPSK31 stations
+    // `outside` Hz below the lowest tone and above the highest (234 Hz
+    // above it). Clicked above the lowest tone with the stations 50-60 Hz
+    // outside, the upper one's lower idle line lies within the carrier's
+    // pull beyond the set.
+    struct MfskClick {
+        double off, outside;
+    };
+    const MfskClick mfskClicks[] = {{12.0, 45.0},  {-12.0, 45.0}, {15.0, 45.0}, {-15.0, 45.0},
+                                    {-12.0, 50.0}, {-17.0, 55.0}, {-20.0, 60.0}};
     std::vector<kalvibench::BusyRow> rows;
-    for (const double off : {12.0, -12.0, 15.0, -15.0})
+    std::vector<double> aloneDone;
+    for (const MfskClick &k : mfskClicks)
         for (const bool alone : {false, true}) {
+            if (alone && std::find(aloneDone.begin(), aloneDone.end(), k.off) != aloneDone.end())
+                continue;
+            if (alone)
+                aloneDone.push_back(k.off);
             kalvitest::MfskBusyCase c;
-            c.wantedOff = off;
+            c.wantedOff = k.off;
             if (!alone) {
-                c.others.push_back({true, -45.0, 0.0, kalvitest::kBandTexts[0]});
-                c.others.push_back({true, 234.0 + 45.0, 0.0, kalvitest::kBandTexts[1]});
+                c.others.push_back({true, -k.outside, 0.0, kalvitest::kBandTexts[0]});
+                c.others.push_back({true, 234.0 + k.outside, 0.0, kalvitest::kBandTexts[1]});
             }
             char label[64];
-            std::snprintf(label, sizeof label, "click %+.0f Hz, %s", -off,
-                          alone ? "alone" : "BPSK31 45 Hz outside the tones");
+            if (alone)
+                std::snprintf(label, sizeof label, "click %+.0f Hz, alone", -k.off);
+            else
+                std::snprintf(label, sizeof label, "click %+.0f Hz, BPSK31 %.0f Hz outside the tones", -k.off,
+                              k.outside);
             rows.push_back({label, kalvitest::kMfskWanted,
                             [c](unsigned seed) { return kalvitest::MfskBusyBand(c, seed); }});
         }

@@ -191,7 +191,10 @@ TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
     // 45 Hz outside the tones it lost 4-40 %: the one above came on before
     // the over and its line beside the set was taken for one of the
     // station's tones, and the idle, with the one below 45 Hz from it, did
-    // not stand alone.
+    // not stand alone. With them 50 Hz outside, that line moved the carrier
+    // before the over on noise alone in the set, 22 Hz up; the idle then lay
+    // 34 Hz below it, beyond the search, and kalvi-rx read the over two
+    // tones off (84-88 % lost in two recordings of three).
     struct Case {
         const char *name;
         double wantedOff;    // Hz the lowest tone lies from the click
@@ -202,6 +205,7 @@ TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
         {"click 15 Hz above, BPSK31 50 Hz below and 40 Hz above the tones", -15.0, -50.0, 274.0},
         {"click 12 Hz above, BPSK31 45 Hz below and above the tones", -12.0, -45.0, 279.0},
         {"click 15 Hz above, BPSK31 45 Hz below and above the tones", -15.0, -45.0, 279.0},
+        {"click 12 Hz above, BPSK31 50 Hz below and above the tones", -12.0, -50.0, 284.0},
     };
     for (const Case &k : cases) {
         Pool pool;

@@ -28,10 +28,11 @@ constexpr int kMfskBesideSteady = 7;
 constexpr int kMfskBesideOver = 450;
 // The idle that leads an MFSK over is one steady tone, the tone set's
 // lowest (highest in mfsk-L): searched this far (Hz) either side of where
-// the set puts it, standing kMfskIdleOverNoise over the band around it and
-// kMfskIdleLone over anything else within kMfskIdleLoneHz of it and across
-// the tone set, in kMfskIdleBlocks blocks in a row at the same place; it
-// moves the carrier when kMfskIdleMoveHz or more off.
+// the set puts it and of where the set as clicked puts it, standing
+// kMfskIdleOverNoise over the band around it and kMfskIdleLone over
+// anything else within kMfskIdleLoneHz of it and across the tone set, in
+// kMfskIdleBlocks blocks in a row at the same place; it moves the carrier
+// when kMfskIdleMoveHz or more off.
 constexpr int kMfskIdleSearchHz = 25;
 constexpr int kMfskIdleLoneHz = 45;
 constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
@@ -344,8 +345,16 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     const int across = Bin(w + kMfskIdleLoneHz, p);
     const int below = lower ? across : reach;
     const int above = lower ? reach : across;
-    const int lo = std::max(Bin(idle - kMfskIdleSearchHz, p), below + 1);
-    const int hi = std::min(Bin(idle + kMfskIdleSearchHz, p) + 1, p.bins - above - 2);
+    // And where the set as clicked puts it: before the over the
+    // frequency control may have moved the carrier on noise alone in the
+    // set, onto a line of a station that came on just outside it (a BPSK31
+    // station 50-60 Hz above the tones of one clicked 10-20 Hz above its
+    // lowest), and the over's idle then lay beyond the search, the whole
+    // over read tones off. The squelch, shut until the over, kept that
+    // from the window.
+    const double clicked = idle + (rx.m_SetFreq - f);
+    const int lo = std::max(Bin(std::min(idle, clicked) - kMfskIdleSearchHz, p), below + 1);
+    const int hi = std::min(Bin(std::max(idle, clicked) + kMfskIdleSearchHz, p) + 1, p.bins - above - 2);
     if (hi <= lo) {
         rx.m_MfskIdleBlocks = 0;
         return false;

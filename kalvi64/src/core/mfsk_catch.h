@@ -14,6 +14,6 @@ struct StgFFTParams;
 // station).
 void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting);
 // MFSK with the AFC on: a lone steady tone near where the channel's tone
-// set puts its idle tone (the over's lead-in) moves the carrier so that it
-// is the idle tone; true when it moved.
+// set puts its idle tone (the over's lead-in), now or as it was clicked,
+// moves the carrier so that it is the idle tone; true when it moved.
 bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f);
