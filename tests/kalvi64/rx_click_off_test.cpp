@@ -78,46 +78,52 @@ struct ClickCase {
     unsigned firstSeed = 9601; // of the three recordings pooled
 };
 
-// Pooled over three recordings each case reads within `limit` CER and
-// prints no neighbour's text; BPSK's loop holds the carrier within 4 Hz of
-// the station, QPSK's decoder within `qpskHold` Hz (0: not checked).
+// Reads one recording of a case as kalvi-rx and as the window read into
+// the pool. BPSK's loop holds the carrier within 4 Hz of the station,
+// QPSK's decoder within `qpskHold` Hz (0: not checked).
+void ReadCase(const ClickCase &k, unsigned seed, Pool &pool, double qpskHold)
+{
+    kalvitest::BusyBandCase c;
+    c.qpsk = k.qpsk;
+    c.baud = k.baud;
+    int at = 0;
+    for (double off : {k.below, k.above}) {
+        kalvitest::BandStation b;
+        b.offset = off;
+        b.start = 0.3 + 0.37 * at;
+        b.seconds = 50.0;
+        b.text = kalvitest::kBandTexts[at++];
+        c.others.push_back(b);
+    }
+    const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+    const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
+    for (int squelch : {0, kWindowSquelch}) {
+        const std::string name =
+            std::string(k.name) + ", seed " + std::to_string(seed) + ", squelch " + std::to_string(squelch);
+        const Read r = ReadAt(audio, k.qpsk ? 10 : 3, k.qpsk ? k.baud : 0.0, c.clicked + k.clickOff, squelch,
+                              c.clicked, end);
+        pool.Add(name, r);
+        // BPSK's loop holds the carrier on the station; QPSK's
+        // decoder reads it a few hertz either way.
+        if (!k.qpsk) {
+            EXPECT_LT(std::fabs(r.last), 4.0) << name;
+        } else if (qpskHold > 0.0) {
+            EXPECT_LT(std::fabs(r.last), qpskHold) << name;
+        }
+    }
+}
+
+// Pooled over three recordings (from its first seed) each case reads
+// within `limit` CER and prints no neighbour's text, the carrier held as
+// ReadCase says.
 void ExpectFound(const ClickCase *cases, size_t n, double limit = 0.03, double qpskHold = 0.0)
 {
     for (size_t i = 0; i < n; i++) {
-        const ClickCase &k = cases[i];
         Pool pool;
-        for (unsigned seed = k.firstSeed; seed < k.firstSeed + 3; seed++) {
-            kalvitest::BusyBandCase c;
-            c.qpsk = k.qpsk;
-            c.baud = k.baud;
-            int at = 0;
-            for (double off : {k.below, k.above}) {
-                kalvitest::BandStation b;
-                b.offset = off;
-                b.start = 0.3 + 0.37 * at;
-                b.seconds = 50.0;
-                b.text = kalvitest::kBandTexts[at++];
-                c.others.push_back(b);
-            }
-            const std::vector<double> audio = kalvitest::BusyBand(c, seed);
-            const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
-            for (int squelch : {0, kWindowSquelch}) {
-                const std::string name = std::string(k.name) + ", seed " + std::to_string(seed) +
-                                         ", squelch " + std::to_string(squelch);
-                const Read r = ReadAt(audio, k.qpsk ? 10 : 3, k.qpsk ? k.baud : 0.0, c.clicked + k.clickOff,
-                                      squelch, c.clicked, end);
-                pool.Add(name, r);
-                // BPSK's loop holds the carrier on the station; QPSK's
-                // decoder reads it a few hertz either way.
-                if (!k.qpsk) {
-                    EXPECT_LT(std::fabs(r.last), 4.0) << name;
-                } else if (qpskHold > 0.0) {
-                    EXPECT_LT(std::fabs(r.last), qpskHold) << name;
-                }
-            }
-        }
-        EXPECT_LE(pool.Cer(), limit) << k.name;
-        EXPECT_EQ(pool.printedNeighbour, "") << k.name;
+        for (unsigned seed = cases[i].firstSeed; seed < cases[i].firstSeed + 3; seed++)
+            ReadCase(cases[i], seed, pool, qpskHold);
+        EXPECT_LE(pool.Cer(), limit) << cases[i].name;
+        EXPECT_EQ(pool.printedNeighbour, "") << cases[i].name;
     }
 }
 
@@ -165,6 +171,33 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
         {"click +13, BPSK31 stations -50 and +55", true, 31.25, 13.0, -50.0, 55.0, 9600u},
     };
     ExpectFound(cases, std::size(cases));
+}
+
+TEST(RxClickOff, AQpsk31StationClickedHalfItsRateOffIsNotTurnedShortOfIt)
+{
+    // Recordings in which, clicked 16.5-17 Hz above the station, the
+    // decoder's reading turned by a quarter read better than its own as the
+    // station's idle began: the carrier was turned a quarter of the symbol
+    // rate from the click (towards the station, 9 Hz short of it, or in one
+    // the wrong way) a block before the fine spectrum had named its idle,
+    // which was no longer sought once the carrier had left the click. From there the decoder
+    // does not pull in and the block spectrum reads the station and its
+    // neighbour as one: a seventh of the over was lost with the squelch
+    // open, where the window, its squelch still shut in the block of the
+    // turn, took no turn and read it whole as the same click alone does.
+    struct Recording {
+        ClickCase k;
+        unsigned seed;
+    };
+    const Recording recordings[] = {
+        {{"click +17, BPSK31 stations -55 and +60", true, 31.25, 17.0, -55.0, 60.0}, 9604u},
+        {{"click +16.5, BPSK31 stations -55 and +60", true, 31.25, 16.5, -55.0, 60.0}, 9609u},
+    };
+    Pool pool;
+    for (const Recording &r : recordings)
+        ReadCase(r.k, r.seed, pool, 31.25 / 8.0);
+    EXPECT_LE(pool.Cer(), 0.02);
+    EXPECT_EQ(pool.printedNeighbour, "");
 }
 
 TEST(RxClickOff, AQpsk63StationClickedOffAmongNeighboursIsPulledOn)
