@@ -84,7 +84,8 @@
 //    ("noise").
 // 13. Clicks off frequency among neighbours: BPSK31, QPSK31 and QPSK63 at
 //    -5 dB clicked 10-20 Hz off with equal BPSK31 stations 50-60 Hz from
-//    them (QPSK31 also 13, 17 and 18 Hz above, near half its symbol rate),
+//    them (QPSK31 also 13, 17 and 18 Hz above, near half its symbol rate;
+//    BPSK31 also 12 Hz either way with the station beyond the click 60 Hz off),
 //    MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside its
 //    tones and 12-20 Hz above its lowest tone with them 50-60 Hz outside,
 //    and each click on the station alone, read as in 9 ("click-off").
@@ -1048,11 +1049,17 @@ void ClickOffAmongNeighbours()
     // QPSK31 also near half its symbol rate off, where its decoder reads
     // the click as well as the station.
     const Click halfRate[] = {{13.0, -50.0, 55.0}, {17.0, -55.0, 60.0}, {18.0, -50.0, 55.0}};
+    // BPSK31 also with the station twice its symbol rate from the one
+    // beyond the click (the near line of that one's data a symbol rate
+    // from the station's idle line), both ways.
+    const Click twiceRate[] = {{12.0, -55.0, 60.0}, {-12.0, -60.0, 55.0}};
     for (const double baud : {0.0, 31.25, 62.5}) {
         const bool qpsk = baud > 0.0;
         std::vector<Click> these(std::begin(clicks), std::end(clicks));
         if (baud == 31.25)
             these.insert(these.end(), std::begin(halfRate), std::end(halfRate));
+        if (!qpsk)
+            these.insert(these.end(), std::begin(twiceRate), std::end(twiceRate));
         std::vector<kalvibench::BusyRow> rows;
         for (const Click &k : these)
             for (const bool alone : {false, true}) {

@@ -134,12 +134,18 @@ TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
     // Clicked 10-20 Hz off with equal stations 50-60 Hz from it, it read
     // 50-56 % until its neighbours stopped (the same click on it alone
     // 0 %): with another signal in its window the capture never moved the
-    // carrier further than the loop pulls by itself.
+    // carrier further than the loop pulls by itself. With the station
+    // beyond the click 60 Hz off, the near line of its data lies about a
+    // symbol rate from the clicked station's idle line: the idle was taken
+    // for one whose line could belong to the neighbour's idle as well, and
+    // clicked 10-15 Hz off it read 24-34 % (the other way 1-2 %).
     const ClickCase cases[] = {
         {"click +15, stations -50 and +55", false, 31.25, 15.0, -50.0, 55.0},
         {"click -12, stations -55 and +60", false, 31.25, -12.0, -55.0, 60.0},
         {"click +20, stations -60 and +55", false, 31.25, 20.0, -60.0, 55.0},
         {"click -18, stations -55 and +50", false, 31.25, -18.0, -55.0, 50.0},
+        {"click +12, stations -55 and +60", false, 31.25, 12.0, -55.0, 60.0},
+        {"click -16, stations -60 and +55", false, 31.25, -16.0, -60.0, 55.0},
     };
     ExpectFound(cases, std::size(cases));
 }

@@ -96,6 +96,13 @@ constexpr double kWideSpread = 0.125;
 // Share of a wide signal's power that its strongest bin and the two beside
 // it hold at most: more is an idle's line, its own or a neighbour's.
 constexpr double kWideLineShare = 0.5;
+// A line a symbol rate beyond an idle's line is taken for that line's
+// partner in another idle only when it lies as near a symbol rate from it
+// as the idle's own two lines lie from each other, to within this many
+// bins: the lines of idles side by side are placed alike, while the near
+// hump of a neighbour's data, which noise and its text move, came within
+// half a bin of a symbol rate from the idle's line now and then.
+constexpr double kIdleRowBins = 0.1;
 // Bins from the middle of a hump of data within which its strongest bin lies.
 constexpr int kDataPeakBins = 2;
 
@@ -213,44 +220,63 @@ double Centroid(const std::vector<double> &power, double noise, double reach, do
 // two lines a symbol rate ('sep' bins) apart, the weaker not far under the
 // stronger; taken when it lies within the capture's reach of the click
 // (bin `click`) and no other line as strong lies nearer the click than a
-// neighbour 35 Hz or more from it shows one. Centre in bins, not found when
-// there is none or the choice is not clear.
-IdleLines NearestIdle(const std::vector<double> &power, double noise, double sep, double click, double binHz,
-                      double level)
+// neighbour 35 Hz or more from it shows one. `power` reaches beyond the
+// window on both sides: the window is its bins from `from` up to `to`
+// (excluded), `click` and the centre counted in its bins. Centre in bins,
+// not found when there is none or the choice is not clear.
+IdleLines NearestIdle(const std::vector<double> &power, int from, int to, double noise, double sep,
+                      double click, double binHz, double level)
 {
     const int count = static_cast<int>(power.size());
     std::vector<int> lines;
+    std::vector<double> at;
     for (int i = 1; i < count - 1; i++) {
         const double v = power[static_cast<size_t>(i)];
-        if (v >= level && v >= power[static_cast<size_t>(i - 1)] && v > power[static_cast<size_t>(i + 1)])
+        if (v >= level && v >= power[static_cast<size_t>(i - 1)] && v > power[static_cast<size_t>(i + 1)]) {
             lines.push_back(i);
+            at.push_back(LinePosition(power, i, noise));
+        }
     }
+    const auto inside = [&](int i) { return i >= from && i < to; };
+    // Lines in a row a symbol rate apart beyond line number `n` on `side`
+    // (the first as near a symbol rate from it as `fit` bins, the others
+    // half a bin): an even number are idles of their own (a neighbour's two
+    // lines), an odd one leaves a line that may belong to this idle or to
+    // the one beyond, and the pair decides nothing. A neighbour's near line
+    // lies a symbol rate from this idle's line when the two stations are
+    // twice that apart: its far line, beyond the window, tells the two
+    // idles apart.
+    const auto chained = [&](size_t n, int side, double fit) {
+        int row = 0;
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t k = 0; k < lines.size(); k++)
+                if ((lines[k] - lines[n]) * side > 0 &&
+                    std::fabs(std::fabs(at[k] - at[n]) - sep) <= (row == 0 ? fit : 0.5)) {
+                    n = k;
+                    row++;
+                    more = true;
+                    break;
+                }
+        }
+        return row;
+    };
     IdleLines best;
     int pair[2] = {-1, -1};
     double strongest = 0.0;
     for (size_t a = 0; a < lines.size(); a++)
         for (size_t b = a + 1; b < lines.size(); b++) {
             const int la = lines[a], lb = lines[b];
-            const double xa = LinePosition(power, la, noise), xb = LinePosition(power, lb, noise);
-            if (std::fabs(xb - xa - sep) > 0.5)
+            if (!inside(la) || !inside(lb) || std::fabs(at[b] - at[a] - sep) > 0.5)
                 continue;
             const double va = power[static_cast<size_t>(la)], vb = power[static_cast<size_t>(lb)];
             const double weaker = std::min(va, vb);
             if (weaker < kBpskIdleLineShare * std::max(va, vb) || weaker < kBpskLineOverNoise * noise)
                 continue;
-            // A line that also pairs with one on its other side may be
-            // either idle's.
-            const auto paired = [&](int line, int side) {
-                for (int k : lines)
-                    if ((k - line) * side > 0 && std::fabs(std::fabs(LinePosition(power, k, noise) -
-                                                                     LinePosition(power, line, noise)) -
-                                                           sep) <= 0.5)
-                        return true;
-                return false;
-            };
-            if (paired(la, -1) || paired(lb, 1))
+            const double fit = std::min(0.5, std::fabs(at[b] - at[a] - sep) + kIdleRowBins);
+            if (chained(a, -1, fit) % 2 != 0 || chained(b, 1, fit) % 2 != 0)
                 continue;
-            const double centre = (xa + xb) / 2.0;
+            const double centre = (at[a] + at[b]) / 2.0;
             if (!best.found || std::fabs(centre - click) < std::fabs(best.centre - click)) {
                 best = {true, centre, weaker};
                 pair[0] = la;
@@ -265,7 +291,7 @@ IdleLines NearestIdle(const std::vector<double> &power, double noise, double sep
     const double clear = kNeighbourClearHz / binHz - sep / 2.0 - 1.0;
     bool others = false;
     for (int i : lines) {
-        if (std::abs(i - pair[0]) <= 1 || std::abs(i - pair[1]) <= 1 ||
+        if (!inside(i) || std::abs(i - pair[0]) <= 1 || std::abs(i - pair[1]) <= 1 ||
             power[static_cast<size_t>(i)] <= kBpskOtherShare * strongest)
             continue;
         if (std::fabs(i - click) < clear)
@@ -282,17 +308,26 @@ IdleLines NearestIdle(const std::vector<double> &power, double noise, double sep
 // over the noise and near its middle. The nearest is taken when it lies
 // within the capture's reach of the click and every other lies
 // kNeighbourClearHz or more from the click (a hump rising to the window's
-// edge is one). Centre in bins, 0 when there is none or the choice is not
-// clear.
-stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vector<double> &current,
-                                double noise, double sep, double reach, double click, double binHz)
+// edge is one). The idle's lines are told from the neighbours' in `wide`
+// and `wideNow`, the same powers reaching `below` bins under the window and
+// as far over it. Centre in bins, 0 when there is none or the choice is
+// not clear.
+stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vector<double> &wide,
+                                const std::vector<double> &wideNow, int below, double noise, double sep,
+                                double reach, double click, double binHz)
 {
     const int count = static_cast<int>(power.size());
     const int r = static_cast<int>(reach);
     const double level = noise * std::pow(10.0, kBpskCaptureLevel / 1090.0);
-    const IdleLines idle = NearestIdle(power, noise, sep, click, binHz, level);
+    const auto nearestIdle = [&](const std::vector<double> &w) {
+        IdleLines idle = NearestIdle(w, below, below + count, noise, sep, click + below, binHz, level);
+        if (idle.found)
+            idle.centre -= below;
+        return idle;
+    };
+    const IdleLines idle = nearestIdle(wide);
     if (idle.found) {
-        const IdleLines now = NearestIdle(current, noise, sep, click, binHz, level);
+        const IdleLines now = nearestIdle(wideNow);
         return {idle.centre,
                 true,
                 idle.weaker >= kBpskStrongLine * noise,
@@ -477,9 +512,13 @@ namespace stg
 // The window of the capture around f: bin powers of this block and of the
 // blocks before it averaged, `depth` in all (the channel keeps their
 // spectra for the next blocks), from bin `lo` on; false while the first
-// blocks of a channel have not settled its noise level yet.
+// blocks of a channel have not settled its noise level yet. `wide` and
+// `wideNow` hold the same powers from `below` bins under the window to as
+// far over it: a symbol rate and two bins, where the far line of a
+// neighbour's idle the window cuts off lies.
 bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int &lo,
-                   std::vector<double> &power, std::vector<double> &current, int depth)
+                   std::vector<double> &power, std::vector<double> &current, std::vector<double> &wide,
+                   std::vector<double> &wideNow, int &below, int depth)
 {
     std::vector<int> &past = rx.m_CaptureSpectra;
     const size_t n = static_cast<size_t>(p.bins);
@@ -490,14 +529,21 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
     // Room for the far line of a signal kCaptureHz off and its neighbours.
     lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p) - 3);
     const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 3);
+    const int margin = static_cast<int>(std::ceil(rx.m_Speed * p.fftSize / p.fftRate)) + 2;
+    const int from = std::max(Bin(kLowestHz, p), lo - margin), to = std::min(p.bins - 1, hi + margin);
+    below = lo - from;
     if (hi - lo >= 8) {
-        for (int k = lo; k <= hi; k++) {
+        for (int k = from; k <= to; k++) {
             const double now = SpectrumPower(sp[k], p.logScale);
             double sum = now;
             for (size_t b = 0; b < blocks; b++)
                 sum += SpectrumPower(past[b * n + static_cast<size_t>(k)], p.logScale);
-            current.push_back(now);
-            power.push_back(sum / static_cast<double>(blocks + 1));
+            wideNow.push_back(now);
+            wide.push_back(sum / static_cast<double>(blocks + 1));
+            if (k >= lo && k <= hi) {
+                current.push_back(now);
+                power.push_back(wide.back());
+            }
         }
     }
     if (blocks + 1 >= static_cast<size_t>(depth))
@@ -508,9 +554,9 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
 
 BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 {
-    int lo = 0;
-    std::vector<double> power, current;
-    if (!CaptureWindow(rx, sp, p, f, lo, power, current, kBpskCaptureBlocks))
+    int lo = 0, below = 0;
+    std::vector<double> power, current, wide, wideNow;
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current, wide, wideNow, below, kBpskCaptureBlocks))
         return {};
     const double half = rx.m_Speed * 0.5;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
@@ -528,7 +574,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     const auto nearest = [&](BpskEstimate e) {
         if ((e.hz != 0.0 && e.alone) || !atClick)
             return e;
-        const BpskEstimate n = NearestSignal(power, current, noise, sep, reach, click, p.fftRate / p.fftSize);
+        const BpskEstimate n =
+            NearestSignal(power, wide, wideNow, below, noise, sep, reach, click, p.fftRate / p.fftSize);
         if (n.hz == 0.0)
             return e;
         return BpskEstimate{hz(n.hz), n.idle, n.strong, n.confirmed, true, true};
@@ -582,10 +629,11 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond)
 {
     beyond = 0.0;
-    int lo = 0;
-    std::vector<double> power, current;
+    int lo = 0, below = 0;
+    std::vector<double> power, current, beside, besideNow;
     const bool wide = rx.m_Speed >= kQpskEarlyTrackBaud;
-    if (!CaptureWindow(rx, sp, p, f, lo, power, current, wide ? kWideCaptureBlocks : kBpskCaptureBlocks))
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current, beside, besideNow, below,
+                       wide ? kWideCaptureBlocks : kBpskCaptureBlocks))
         return 0.0;
     const double binHz = p.fftRate / p.fftSize;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
@@ -602,7 +650,8 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
         return c != 0.0 ? (lo + c) * binHz : 0.0;
     }
     const double reach = rx.m_Speed * 0.5 / binHz + 2.0;
-    const BpskEstimate e = NearestSignal(power, current, noise, rx.m_Speed / binHz, reach, click, binHz);
+    const BpskEstimate e =
+        NearestSignal(power, beside, besideNow, below, noise, rx.m_Speed / binHz, reach, click, binHz);
     return e.hz != 0.0 ? (lo + e.hz) * binHz : 0.0;
 }
 
