@@ -85,7 +85,8 @@
 // 13. Clicks off frequency among neighbours: BPSK31, QPSK31 and QPSK63 at
 //    -5 dB clicked 10-20 Hz off with equal BPSK31 stations 50-60 Hz from
 //    them (QPSK31 also 13, 17 and 18 Hz above, near half its symbol rate;
-//    BPSK31 also 12 Hz either way with the station beyond the click 60 Hz off),
+//    BPSK31 also 12 Hz either way with the station beyond the click 60 Hz off;
+//    QPSK63 also 10 Hz above with the stations 60 Hz below and 50 Hz above),
 //    MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside its
 //    tones and 12-20 Hz above its lowest tone with them 50-60 Hz outside,
 //    and each click on the station alone, read as in 9 ("click-off").
@@ -1043,6 +1044,7 @@ void ClickOffAmongNeighbours()
 {
     struct Click {
         double off, below, above;
+        bool aloneRow = true; // and the same click on the station alone
     };
     const Click clicks[] = {{10.0, -50.0, 55.0},  {-12.0, -55.0, 50.0}, {15.0, -50.0, 55.0},
                             {-15.0, -55.0, 60.0}, {20.0, -60.0, 55.0},  {-20.0, -55.0, 60.0}};
@@ -1053,6 +1055,9 @@ void ClickOffAmongNeighbours()
     // beyond the click (the near line of that one's data a symbol rate
     // from the station's idle line), both ways.
     const Click twiceRate[] = {{12.0, -55.0, 60.0}, {-12.0, -60.0, 55.0}};
+    // QPSK63 also with the nearer station on the side of the click, whose
+    // idle line stands 3 Hz from the station's own.
+    const Click nearLine[] = {{10.0, -60.0, 50.0, false}};
     for (const double baud : {0.0, 31.25, 62.5}) {
         const bool qpsk = baud > 0.0;
         std::vector<Click> these(std::begin(clicks), std::end(clicks));
@@ -1060,9 +1065,13 @@ void ClickOffAmongNeighbours()
             these.insert(these.end(), std::begin(halfRate), std::end(halfRate));
         if (!qpsk)
             these.insert(these.end(), std::begin(twiceRate), std::end(twiceRate));
+        if (baud == 62.5)
+            these.insert(these.end(), std::begin(nearLine), std::end(nearLine));
         std::vector<kalvibench::BusyRow> rows;
         for (const Click &k : these)
             for (const bool alone : {false, true}) {
+                if (alone && !k.aloneRow)
+                    continue;
                 char label[64];
                 if (alone)
                     std::snprintf(label, sizeof label, "click %+.0f Hz, alone", k.off);

@@ -215,10 +215,19 @@ TEST(RxClickOff, AQpsk63StationClickedOffAmongNeighboursIsPulledOn)
     // (10-22 %): its idle's lines lie 3-13 Hz from the neighbours' idle
     // lines, closer than the block spectrum tells apart. Its idle now
     // names it, and it is held there after the over (the band's centre
-    // lies between the stations).
+    // lies between the stations). Clicked 10 Hz above it with the nearer
+    // station 50 Hz above (its idle line 3 Hz from the station's own), it
+    // lost 11 % pooled, a third of the over in some recordings: the
+    // decoder's own tracking had drawn the carrier a little under an eighth
+    // of the symbol rate from the station by the time its idle was told,
+    // near enough that the idle was left to the decoder, which stalled
+    // there, at the eighth where its measurement folds; and after the over
+    // a quarter turn took the carrier 16 Hz off the station, towards the
+    // station below.
     const ClickCase cases[] = {
         {"click +12, BPSK31 stations -50 and +55", true, 62.5, 12.0, -50.0, 55.0},
         {"click -18, BPSK31 stations -55 and +60", true, 62.5, -18.0, -55.0, 60.0},
+        {"click +10, BPSK31 stations -60 and +50", true, 62.5, 10.0, -60.0, 50.0},
     };
     ExpectFound(cases, std::size(cases), 0.03, 62.5 / 8.0);
 }

@@ -110,11 +110,17 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // the side of a signal among neighbours: in a crowd it reads them. Nor,
     // from 62.5 Bd, towards a station seen beyond the capture's reach:
     // after a station's over, among neighbours and noise, a quarter turn
-    // took the carrier off it towards one.
+    // took the carrier off it towards one. Nor a quarter turn, from 62.5
+    // Bd, while the capture remembers the station it named among
+    // neighbours (its idle's lines or the signal nearest the click placed
+    // it within an eighth): after a QPSK63 over between BPSK31 stations 60
+    // Hz below and 50 Hz above, with only the one above remembered, a turn
+    // took the carrier 16 Hz off the station towards the one below.
     const bool fast = qpsk && rx.m_Speed >= kQpskEarlyTrackBaud;
     const bool towardsOther = fast && rx.m_NeighbourSide * (c - rx.m_pDem->m_Carrier) > 0.0;
+    const bool named = fast && rx.m_NearestBlocks > 0;
     if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && !towardsOther &&
-        (QpskTurn(rx, c) || QpskEighth(rx, c)))
+        ((!named && QpskTurn(rx, c)) || QpskEighth(rx, c)))
         return false;
     const double previous = rx.m_CaptureFreq;
     const double prior = rx.m_CapturePrior;

@@ -147,10 +147,19 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     if (centre == 0.0)
         return false;
     // Within an eighth of the symbol rate the decoder pulls the signal in
-    // by itself (its eighth turns included), already reading it; moved
-    // under it as its idle turns into data, it lost the first call.
+    // by itself (its eighth turns included) while it reads it there or an
+    // eighth away; moved under it as its idle turns into data, it lost the
+    // first call. Reading neither, beyond a sixteenth, its own pull stalls
+    // towards the eighth, where its frequency measurement folds over: a
+    // QPSK63 station's idle, told while the decoder had drawn the carrier
+    // from a click 10 Hz off to 8 Hz from it (a neighbour's idle line 3 Hz
+    // from the station's), was left to the decoder, which sat 7-8 Hz off
+    // through the over's first words.
     const double f = rx.m_SetFreq + centre;
-    if (std::fabs(f - dem.m_Carrier) <= rx.m_Speed / 8.0 + tolerance)
+    const double away = std::fabs(f - dem.m_Carrier);
+    const CDecPSK &dec = dem.m_DecPSK;
+    const bool reads = dec.ReadsWell() || dec.EighthWanted() != 0;
+    if (away <= rx.m_Speed / 16.0 + tolerance || (reads && away <= rx.m_Speed / 8.0 + tolerance))
         return false;
     dem.SetCarrierFreq(f);
     CarrierMoved(rx, f);
