@@ -500,15 +500,6 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
 namespace stg
 {
 
-// The centre of a BPSK signal near f from the power spectrum averaged over
-// this block and the ones before it (kept in the channel for the next
-// blocks). The idle shows two lines a symbol rate apart: the centre is
-// midway between their measured positions, whatever noise does to their
-// powers. Data shows a spread lobe: the power standing out of the noise is
-// weighed within the signal's width around the strongest stretch, the
-// weighing window following the centre it finds with sub-bin resolution.
-// None when nothing stands out clearly or what does is not one signal of
-// the channel's width.
 // The window of the capture around f: bin powers of this block and of the
 // blocks before it averaged, `depth` in all (the channel keeps their
 // spectra for the next blocks), from bin `lo` on; false while the first
@@ -552,6 +543,15 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
     return !power.empty() && blocks + 1 >= static_cast<size_t>(depth);
 }
 
+// The centre of a BPSK signal near f from the power spectrum averaged over
+// this block and the ones before it (kept in the channel for the next
+// blocks). The idle shows two lines a symbol rate apart: the centre is
+// midway between their measured positions, whatever noise does to their
+// powers. Data shows a spread lobe: the power standing out of the noise is
+// weighed within the signal's width around the strongest stretch, the
+// weighing window following the centre it finds with sub-bin resolution.
+// None when nothing stands out clearly or what does is not one signal of
+// the channel's width.
 BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 {
     int lo = 0, below = 0;
