@@ -77,6 +77,7 @@ void CarrierMoved(CRxSet &rx, double f)
     rx.m_AgreeCount = 0;
     rx.m_CaptureFreq = rx.m_CapturePrior = 0.0;
     rx.m_CaptureIdle = 0;
+    rx.m_IdleSearch.turned = false;
     if (IsQPSK(rx.m_Mode)) {
         rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
         rx.m_pDem->m_DecPSK.m_CaptureSettle = CDecPSK::kQualitySymbols;

@@ -107,8 +107,17 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // reach that idles on after the station's own idle has turned into
     // data would name it.
     const bool clickedOn = rx.m_Speed < kQpskEarlyTrackBaud && ClickedOnStation(rx);
-    if (!fits || !CarrierAtClick(rx) || clickedOn || !dem.m_AfcTrack || p.afcWidth == 0 ||
-        p.samples == nullptr || p.tx == 1) {
+    // A quarter or an eighth turn the decoder's reading asked for names no
+    // station: it may come a block before the idle's lines stand twice at
+    // one place, or go the wrong way while they do not show yet. Among
+    // neighbours it left the carrier between a QPSK31 station clicked about
+    // half its symbol rate off and the click, too far for the decoder to
+    // pull in, where the block spectrum reads the station and its
+    // neighbour as one. The search goes on from the click until the
+    // decoder reads a signal where the turns took the carrier.
+    const bool fromClick = CarrierAtClick(rx) || (search.turned && !dem.m_DecPSK.ReadsWell());
+    if (!fits || !fromClick || clickedOn || !dem.m_AfcTrack || p.afcWidth == 0 || p.samples == nullptr ||
+        p.tx == 1) {
         if (band.Running())
             band.Stop();
         search.Reset();

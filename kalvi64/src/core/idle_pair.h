@@ -40,20 +40,25 @@ struct IdleSearch {
     std::vector<double> lines; // where the last block's lines stood, Hz from the click
     bool paired = false;       // the last block found a pair
     double pair = 0.0;         // and its centre, Hz from the click
+    // The carrier has left the click by the decoder's own quarter or eighth
+    // turns alone, and the decoder does not read a signal where they took it.
+    bool turned = false;
     void Reset()
     {
         lines.clear();
         paired = false;
+        turned = false;
     }
 };
 
 // One block of a QPSK31 or QPSK63 channel whose carrier is still where it
-// was clicked: the fine spectrum around the click follows the block's samples,
-// and a station's idle found in it moves the carrier to the middle of its
-// lines once one of them stood in the block before or stands in the next
-// at the same place (a line a few hertz from a neighbour's is told from it
-// only while their phases let the two tops stand apart). True when it
-// moved.
+// was clicked, or was turned from there by the decoder's own reading while
+// the decoder reads no signal where the turns took it: the fine spectrum
+// around the click follows the block's samples, and a station's idle found
+// in it moves the carrier to the middle of its lines once one of them stood
+// in the block before or stands in the next at the same place (a line a few
+// hertz from a neighbour's is told from it only while their phases let the
+// two tops stand apart). True when it moved.
 bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p);
 
 } // namespace stg

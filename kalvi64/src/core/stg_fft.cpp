@@ -172,6 +172,7 @@ void WideSearch(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
             const int step = ad <= 79 ? d / 3 : (ad <= 159 ? d / 8 : d / 10);
             rx.m_pDem->SetCarrierFreq(f + step);
         }
+        rx.m_IdleSearch.turned = false;
     }
     rx.m_LockCount++;
     rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.DoZ(hz));
@@ -504,6 +505,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                         if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8) &&
                             (rx.m_CentreSeen || !IsQPSK(rx.m_Mode) || fast)) {
                             dem.SetCarrierFreq(f + static_cast<int>((rx.m_AvgAFC - f) * 0.75));
+                            rx.m_IdleSearch.turned = false;
                         }
                     }
                 }
