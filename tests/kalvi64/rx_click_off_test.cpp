@@ -167,7 +167,11 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
     // by a quarter read better than its own, and the carrier was turned a
     // quarter of the rate towards the station, 5 Hz short of it, from where
     // the decoder's own tracking carried it a quarter off for good (pooled
-    // over recordings that hold such a one).
+    // over recordings that hold such a one). Clicked 18 Hz above it with
+    // the neighbours 50 and 60 Hz from it, one recording in six lost four
+    // fifths with the squelch open: the decoder's reading turned the
+    // carrier off the click before the idle's lines had shown, and the idle
+    // was no longer sought from there.
     const ClickCase cases[] = {
         {"click +10, BPSK31 stations -50 and +55", true, 31.25, 10.0, -50.0, 55.0},
         {"click -12, BPSK31 stations -55 and +50", true, 31.25, -12.0, -55.0, 50.0},
@@ -175,6 +179,7 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
         {"click +14, BPSK31 stations -50 and +55", true, 31.25, 14.0, -50.0, 55.0},
         {"click +18, BPSK31 stations -50 and +55", true, 31.25, 18.0, -50.0, 55.0},
         {"click +13, BPSK31 stations -50 and +55", true, 31.25, 13.0, -50.0, 55.0, 9600u},
+        {"click +18, BPSK31 stations -50 and +60", true, 31.25, 18.0, -50.0, 60.0, 9610u},
     };
     ExpectFound(cases, std::size(cases));
 }
