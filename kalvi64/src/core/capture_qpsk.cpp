@@ -35,11 +35,15 @@ bool HalfRateOff(const CRxSet &rx, double hz)
            std::fabs(std::fabs(hz - rx.m_pDem->m_Carrier) - half) <= rx.m_Speed / 8.0;
 }
 
-// A turn about to be taken leaves the carrier where only the decoder's
-// turns have taken it from the click.
-bool TurnedFromClick(const CRxSet &rx)
+// The carrier moves to f by one of the decoder's own turns. The idle
+// search goes on from the click while only such turns have taken the
+// carrier off it.
+void MoveByTurn(CRxSet &rx, double f)
 {
-    return stg::CarrierAtClick(rx) || rx.m_IdleSearch.turned;
+    const bool turned = stg::CarrierAtClick(rx) || rx.m_IdleSearch.turned;
+    rx.m_pDem->SetCarrierFreq(f);
+    stg::CarrierMoved(rx, f);
+    rx.m_IdleSearch.turned = turned;
 }
 
 } // namespace
@@ -177,11 +181,7 @@ bool QpskTurn(CRxSet &rx, double est)
     if (!dec.TurnWanted() || away < rx.m_Speed / 8.0 || away > 3.0 * rx.m_Speed / 8.0)
         return false;
     dec.TakeTurn();
-    const bool turned = TurnedFromClick(rx);
-    const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
-    rx.m_pDem->SetCarrierFreq(f);
-    CarrierMoved(rx, f);
-    rx.m_IdleSearch.turned = turned;
+    MoveByTurn(rx, rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward));
     return true;
 }
 
@@ -202,10 +202,7 @@ bool QpskEighth(CRxSet &rx, double est)
     if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) || !WithinReach(rx, f))
         return false;
     dec.TakeEighth(side);
-    const bool turned = TurnedFromClick(rx);
-    rx.m_pDem->SetCarrierFreq(f);
-    CarrierMoved(rx, f);
-    rx.m_IdleSearch.turned = turned;
+    MoveByTurn(rx, f);
     return true;
 }
 
