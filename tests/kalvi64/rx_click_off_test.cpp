@@ -138,7 +138,13 @@ TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
     // beyond the click 60 Hz off, the near line of its data lies about a
     // symbol rate from the clicked station's idle line: the idle was taken
     // for one whose line could belong to the neighbour's idle as well, and
-    // clicked 10-15 Hz off it read 24-34 % (the other way 1-2 %).
+    // clicked 10-15 Hz off it read 24-34 % (the other way 1-2 %). Clicked
+    // 15 Hz below it with the stations 60 Hz below and 55 Hz above, one
+    // recording in six lost a quarter of the over: the click lies on the
+    // idle's lower line, whose onset the loop read as a signal locked for
+    // one block, and the station 45 Hz below the click, remembered as the
+    // neighbour of a locked one, kept the carrier off the station for ten
+    // seconds (pooled over recordings that hold such a one).
     const ClickCase cases[] = {
         {"click +15, stations -50 and +55", false, 31.25, 15.0, -50.0, 55.0},
         {"click -12, stations -55 and +60", false, 31.25, -12.0, -55.0, 60.0},
@@ -146,6 +152,7 @@ TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
         {"click -18, stations -55 and +50", false, 31.25, -18.0, -55.0, 50.0},
         {"click +12, stations -55 and +60", false, 31.25, 12.0, -55.0, 60.0},
         {"click -16, stations -60 and +55", false, 31.25, -16.0, -60.0, 55.0},
+        {"click -15, stations -60 and +55", false, 31.25, -15.0, -60.0, 55.0, 9611u},
     };
     ExpectFound(cases, std::size(cases));
 }

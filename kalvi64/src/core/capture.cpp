@@ -130,7 +130,9 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     rx.m_CaptureIdle = e.idle ? rx.m_CaptureIdle + 1 : 0;
     if (bpsk)
         TrackDrift(rx, c, e.others, p);
-    if (bpsk && c != 0.0 && e.others && rx.m_pDem->BpskLocked())
+    // A signal beside the station the loop reads (locked for blocks, not in
+    // one) is remembered as its neighbour.
+    if (bpsk && c != 0.0 && e.others && rx.m_LockedBlocks >= kBpskLockedOpen)
         rx.m_NeighbourBlocks = kNeighbourBlocks;
     else if (bpsk && rx.m_NeighbourBlocks > 0)
         rx.m_NeighbourBlocks--;

@@ -21,6 +21,14 @@ constexpr double kBpskDataMinStep = 10.0;
 // before it frames a word again: the loop's jump reads as a stray bit, in
 // noise a few bits after the move.
 constexpr int kBpskSettleBits = 8;
+// Blocks the BPSK carrier loop is locked on a signal (counted up by one a
+// block it is, down by one a block it is not) that say it reads one: they
+// open the squelch whatever the level, and a neighbour the capture sees
+// meanwhile is remembered. A single block says nothing: noise alone locks
+// it one block in hundreds, and so does the onset of an unmodulated line at
+// the carrier (clicked 15 Hz below a station, on its idle's lower line, as
+// the idle began) while the lock measure's mean along the axis lags.
+constexpr int kBpskLockedOpen = 3;
 // BPSK moves up to this far slide the carrier under the loop.
 constexpr double kBpskSlideHz = 6.0;
 // Hz around where such a station is now that the capture keeps away from.

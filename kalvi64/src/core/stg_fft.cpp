@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/capture.h"
+#include "core/capture_bpsk.h"
 #include "core/capture_qpsk.h"
 #include "core/dec_mfsk.h"
 #include "core/idle_pair.h"
@@ -24,11 +25,9 @@ constexpr double kGoodStream = 100.0;                  // MFSK metric average of
 constexpr int kOpenSquelch = 49;                       // squelch levels up to this keep it open
 constexpr int kCaptureKeyedBlocks = 16; // blocks after the squelch opens that GMSK and FSK are caught in
 constexpr int kQpskCentreWait = 48;     // blocks (9 s) a QPSK reading keeps the band-centre step waiting
-// Blocks the BPSK carrier loop is locked on a signal that open the squelch
-// whatever the level (noise alone locks it one block in hundreds).
-constexpr int kBpskLockedOpen = 3;
-// The count of those blocks goes up to this and down by one a block the loop
-// is not locked: the squelch stays open through a loose block or two.
+// The count of blocks the BPSK carrier loop is locked on a signal goes up
+// to this and down by one a block it is not: the squelch stays open
+// through a loose block or two.
 constexpr int kBpskLockedKeep = 5;
 // Blocks a BPSK signal off the carrier may keep the squelch shut while
 // the capture agrees on it.
