@@ -85,7 +85,8 @@
 // 13. Clicks off frequency among neighbours: BPSK31, QPSK31 and QPSK63 at
 //    -5 dB clicked 10-20 Hz off with equal BPSK31 stations 50-60 Hz from
 //    them (QPSK31 also 13, 17 and 18 Hz above, near half its symbol rate;
-//    BPSK31 also 12 Hz either way with the station beyond the click 60 Hz off;
+//    BPSK31 also 12 Hz either way with the station beyond the click 60 Hz off,
+//    and 14 Hz above and 15 Hz below, on one of its idle lines;
 //    QPSK63 also 10 Hz above with the stations 60 Hz below and 50 Hz above),
 //    MFSK16 clicked 12-15 Hz off with BPSK31 stations 45 Hz outside its
 //    tones and 12-20 Hz above its lowest tone with them 50-60 Hz outside,
@@ -1055,6 +1056,9 @@ void ClickOffAmongNeighbours()
     // beyond the click (the near line of that one's data a symbol rate
     // from the station's idle line), both ways.
     const Click twiceRate[] = {{12.0, -55.0, 60.0}, {-12.0, -60.0, 55.0}};
+    // BPSK31 also clicked on one of the station's idle lines, a station
+    // 45 Hz beyond the click.
+    const Click onLine[] = {{14.0, -50.0, 60.0}, {-15.0, -60.0, 55.0}};
     // QPSK63 also with the nearer station on the side of the click, whose
     // idle line stands 3 Hz from the station's own.
     const Click nearLine[] = {{10.0, -60.0, 50.0, false}};
@@ -1063,8 +1067,10 @@ void ClickOffAmongNeighbours()
         std::vector<Click> these(std::begin(clicks), std::end(clicks));
         if (baud == 31.25)
             these.insert(these.end(), std::begin(halfRate), std::end(halfRate));
-        if (!qpsk)
+        if (!qpsk) {
             these.insert(these.end(), std::begin(twiceRate), std::end(twiceRate));
+            these.insert(these.end(), std::begin(onLine), std::end(onLine));
+        }
         if (baud == 62.5)
             these.insert(these.end(), std::begin(nearLine), std::end(nearLine));
         std::vector<kalvibench::BusyRow> rows;

@@ -96,7 +96,12 @@ void ReadCase(const ClickCase &k, unsigned seed, Pool &pool, double qpskHold)
         c.others.push_back(b);
     }
     const std::vector<double> audio = kalvitest::BusyBand(c, seed);
-    const double end = static_cast<double>(audio.size()) / kalvitest::kRate - 1.0;
+    // The neighbours send on after the wanted over: it ends where the
+    // recording of it alone does, a second before its end.
+    kalvitest::BusyBandCase alone = c;
+    alone.others.clear();
+    alone.snrDb = 99.0;
+    const double end = static_cast<double>(kalvitest::BusyBand(alone, seed).size()) / kalvitest::kRate - 1.0;
     for (int squelch : {0, kWindowSquelch}) {
         const std::string name =
             std::string(k.name) + ", seed " + std::to_string(seed) + ", squelch " + std::to_string(squelch);
@@ -140,11 +145,13 @@ TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
     // for one whose line could belong to the neighbour's idle as well, and
     // clicked 10-15 Hz off it read 24-34 % (the other way 1-2 %). Clicked
     // 15 Hz below it with the stations 60 Hz below and 55 Hz above, one
-    // recording in six lost a quarter of the over: the click lies on the
-    // idle's lower line, whose onset the loop read as a signal locked for
-    // one block, and the station 45 Hz below the click, remembered as the
-    // neighbour of a locked one, kept the carrier off the station for ten
-    // seconds (pooled over recordings that hold such a one).
+    // recording in six lost a quarter of the over, and 14 Hz above with
+    // them 50 Hz below and 60 Hz above one lost four fifths: the click lies
+    // on one of the idle's lines, whose onset the loop read as a signal
+    // locked for one block, and the station the window showed in that
+    // block, remembered as the neighbour of a locked one, kept the carrier
+    // off the station for ten seconds (pooled over recordings that hold
+    // such a one).
     const ClickCase cases[] = {
         {"click +15, stations -50 and +55", false, 31.25, 15.0, -50.0, 55.0},
         {"click -12, stations -55 and +60", false, 31.25, -12.0, -55.0, 60.0},
@@ -153,6 +160,7 @@ TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
         {"click +12, stations -55 and +60", false, 31.25, 12.0, -55.0, 60.0},
         {"click -16, stations -60 and +55", false, 31.25, -16.0, -60.0, 55.0},
         {"click -15, stations -60 and +55", false, 31.25, -15.0, -60.0, 55.0, 9611u},
+        {"click +14, stations -50 and +60", false, 31.25, 14.0, -50.0, 60.0, 9604u},
     };
     ExpectFound(cases, std::size(cases));
 }
