@@ -165,6 +165,21 @@ TEST(RxClickOff, ABpskStationClickedOffAmongNeighboursIsFound)
     ExpectFound(cases, std::size(cases));
 }
 
+TEST(RxClickOff, ABpskStationClickedOnAnIdleLineAmongNeighboursIsReadFromItsFirstWords)
+{
+    // Clicked 15-16 Hz below the station, on its idle's lower line, with
+    // the stations 60 Hz below and 55 Hz above it, the idle named among
+    // them was taken only once three blocks in a row had shown it, and in
+    // the neighbours' beats its lines missed a block in three: in one
+    // recording of a dozen the carrier reached the station seconds late and
+    // the first words were lost (4-6 %), where the lone click reads them.
+    const ClickCase cases[] = {
+        {"click -15, stations -60 and +55", false, 31.25, -15.0, -60.0, 55.0, 9622u},
+        {"click -16, stations -60 and +55", false, 31.25, -16.0, -60.0, 55.0, 9622u},
+    };
+    ExpectFound(cases, std::size(cases), 0.01);
+}
+
 TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
 {
     // Clicked 10-12 Hz off with BPSK31 stations 50-55 Hz from it, it lost

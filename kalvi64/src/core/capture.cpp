@@ -139,10 +139,15 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // A strong idle needs only the block before to agree, and so does an idle
     // both blocks showed near enough to slide onto: its two lines place it
     // well enough, and a short preamble is over before a third block reads it.
+    // So does the idle nearest the click among neighbours, however far: the
+    // search names it only with the others well clear of the click, and in
+    // their beats its lines miss a block in three now and then (waiting for
+    // three in a row, the station's first words went by first).
     // An idle near enough that this block confirms needs no other.
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
     const bool oneBlock = e.confirmed && off <= kBpskSlideHz;
-    const bool twoBlocks = e.strong || oneBlock || (e.idle && rx.m_CaptureIdle >= 2 && off <= kBpskSlideHz);
+    const bool twoBlocks =
+        e.strong || oneBlock || (e.idle && rx.m_CaptureIdle >= 2 && (off <= kBpskSlideHz || e.nearest));
     // A signal near enough for the carrier to slide onto it is read while
     // it does: keeping the squelch shut would lose a short preamble's first word.
     const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;

@@ -578,7 +578,7 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
             NearestSignal(power, wide, wideNow, below, noise, sep, reach, click, p.fftRate / p.fftSize);
         if (n.hz == 0.0)
             return e;
-        return BpskEstimate{hz(n.hz), n.idle, n.strong, n.confirmed, true, true};
+        return BpskEstimate{hz(n.hz), n.idle, n.strong, n.confirmed, true, true, true};
     };
     // A strong idle is placed by this block alone, a block or two sooner.
     const IdleLines now = FindIdle(current, noise, sep);

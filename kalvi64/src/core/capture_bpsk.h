@@ -41,6 +41,7 @@ struct BpskEstimate {
     bool confirmed = false; // this block alone shows the idle where the average does
     bool alone = true;      // no other signal stands out near enough to be taken for it
     bool others = false;    // another signal stands out in the window
+    bool nearest = false;   // the signal nearest the click, of several in the window
 };
 
 // The estimate of this block (the channel keeps the spectra of the blocks
