@@ -214,6 +214,22 @@ TEST(RxClickOff, AQpsk31StationClickedOffAmongNeighboursIsFound)
     ExpectFound(cases, std::size(cases));
 }
 
+TEST(RxClickOff, AQpsk31StationPulledOnAmongNeighboursReadsFromItsFirstWords)
+{
+    // Clicked 18 Hz below the station with the others 60 Hz below and 55 Hz
+    // above it, one recording in six lost its first words (7-9 %): before
+    // the carrier moved, the symbol timing had followed the station 42 Hz
+    // from the click, whose symbols began half a symbol from the clicked
+    // one's; after the move the timing stepped past the station's and came
+    // to rest between its symbols for three seconds, and the frequency
+    // measurement, reading garbled symbols, took the carrier 1.8 Hz off.
+    // Pulled on, it reads as the same click alone does.
+    const ClickCase cases[] = {
+        {"click -18, BPSK31 stations -60 and +55", true, 31.25, -18.0, -60.0, 55.0, 9610u},
+    };
+    ExpectFound(cases, std::size(cases), 0.01);
+}
+
 TEST(RxClickOff, AQpsk31StationClickedHalfItsRateOffIsNotTurnedShortOfIt)
 {
     // Recordings in which, clicked 16.5-17 Hz above the station, the

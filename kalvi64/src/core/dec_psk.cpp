@@ -21,6 +21,9 @@ constexpr int kWarmedUp = 8;      // after the warm-up measurement
 constexpr int kClockSymbols = 64; // symbols per clock measurement
 constexpr double kSyncGain = 0.8;
 constexpr int kSyncAvgSymbols = 32; // symbols a sync bin averages
+// Symbols after a carrier jump in which the sync bins follow the timing's
+// steps: the bins' memory twice over.
+constexpr int kSyncFollowSymbols = 2 * kSyncAvgSymbols;
 constexpr int kMaxSymCount = 1 << 30;
 constexpr double kLpf2Share = 0.7071; // the symbols' low-pass, of the symbol rate
 constexpr double kLpf2Narrow = 0.6;   // QPSK63's
@@ -92,6 +95,12 @@ void CDecPSK::SetCarrierFreq(double hz)
         m_AfcMag = m_LockMag = 0.0;
         m_AfcSymbols = 0;
         RestartQuality();
+        // The symbol timing carries on (a turn keeps the same signal), but
+        // for a while its bins follow its steps: another signal's symbols
+        // may start anywhere in those read before. A carrier set before
+        // any symbol was read has no timing to leave.
+        if (m_SyncCount > 0)
+            m_SyncFollow = kSyncFollowSymbols;
     }
     m_CarrierFreq = m_AFCFreq = hz;
     m_VCO.SetFreeFreq(hz);
@@ -107,6 +116,7 @@ void CDecPSK::SyncBins()
 void CDecPSK::ClearSyncBins()
 {
     std::fill(std::begin(m_SyncBins), std::end(m_SyncBins), 0.0f);
+    m_SyncShift = 0.0;
 }
 
 void CDecPSK::Reset()
@@ -122,6 +132,7 @@ void CDecPSK::Reset()
     m_RingW = m_RingR = m_RingCount = 0;
     m_HeldCount = m_Holding = 0;
     m_ClockLocked = 0;
+    m_SyncFollow = 0;
     m_LastSQ = 0;
     for (CLX &s : m_Sym)
         s = CLX();
@@ -201,6 +212,8 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
         m_SyncCount++;
     if (m_CaptureSettle > 0)
         m_CaptureSettle--;
+    if (m_SyncFollow > 0 && --m_SyncFollow == 0)
+        m_SyncShift = 0.0;
     if (squelchOpen && m_SymCount < kMaxSymCount)
         m_SymCount++;
     if (squelchOpen && clockTracking) {
@@ -233,12 +246,35 @@ void CDecPSK::SyncStep()
         sum += m_SyncBins[k] + m_SyncBins[k + m_SyncHalf];
         diff += m_SyncBins[k] - m_SyncBins[k + m_SyncHalf];
     }
-    if (sum > 0.0)
-        m_SymPhase -= kSyncGain * diff / sum;
+    if (sum > 0.0) {
+        const double step = kSyncGain * diff / sum;
+        m_SymPhase -= step;
+        if (m_SyncFollow > 0)
+            FollowSyncStep(step);
+    }
     if (m_SyncSteps < kSettleSteps) {
         m_SyncSteps++;
         m_ClockLocked = 0;
     }
+}
+
+void CDecPSK::FollowSyncStep(double step)
+{
+    // After the carrier jumped onto another signal, whose symbols may start
+    // anywhere in those read before, the timing moves by up to half a
+    // symbol. Bins left where they were showed it as it had been for a few
+    // dozen symbols: the loop went on stepping past the new signal's
+    // timing and could come to rest half a symbol from it, between its
+    // symbols, reading its first words garbled while the frequency
+    // measurement and the clock took the garbled symbols for errors of
+    // their own. While it finds the new timing, each bin's energy moves
+    // with the symbol's start.
+    m_SyncShift += step / kDecimation;
+    const int n = m_SyncN;
+    for (; m_SyncShift >= 1.0; m_SyncShift -= 1.0)
+        std::rotate(m_SyncBins, m_SyncBins + 1, m_SyncBins + n);
+    for (; m_SyncShift <= -1.0; m_SyncShift += 1.0)
+        std::rotate(m_SyncBins, m_SyncBins + n - 1, m_SyncBins + n);
 }
 
 double CDecPSK::SymbolCosts(double turn, double *cost) const

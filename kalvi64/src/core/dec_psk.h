@@ -166,6 +166,8 @@ class CDecPSK
     float m_SyncBins[kMaxSyncBins] = {}; // energy at each decimated position in a symbol
     uint32_t m_BitReg = 0;               // VariCode bits since the last word boundary
     double m_SymPhase = 0.0;             // position inside the symbol, input samples
+    double m_SyncShift = 0.0;            // the timing's steps not yet carried into the bins, in bins
+    int m_SyncFollow = 0;                // symbols the bins still follow the timing's steps
     double m_Period = 0.0;               // input samples per symbol
     double m_Nominal = 0.0;
     double m_PeriodLo = 0.0;
@@ -210,6 +212,7 @@ class CDecPSK
     void SyncBins();
     void ClearSyncBins();
     void SyncStep();
+    void FollowSyncStep(double step);
     void DecideSymbol(int squelchOpen);
     void ClockTrack();
     void AfcStep();
