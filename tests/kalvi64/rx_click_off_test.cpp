@@ -293,11 +293,16 @@ TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
     // not stand alone. With them 50 Hz outside, that line moved the carrier
     // before the over on noise alone in the set, 22 Hz up; the idle then lay
     // 34 Hz below it, beyond the search, and kalvi-rx read the over two
-    // tones off (84-88 % lost in two recordings of three).
+    // tones off (84-88 % lost in two recordings of three). Clicked 12-17 Hz
+    // above it with the one below 45 Hz from the tones and the one above
+    // 55-60 Hz, the idle stood alone in single blocks but never in two in a
+    // row, as the neighbours' text rose and fell beside it, and one
+    // recording was read a tone off throughout (84 % of it lost).
     struct Case {
         const char *name;
         double wantedOff;    // Hz the lowest tone lies from the click
         double below, above; // BPSK31 stations from the lowest tone
+        unsigned firstSeed = 9701;
     };
     const Case cases[] = {
         {"click 12 Hz below, BPSK31 40 Hz below and above the tones", 12.0, -40.0, 274.0},
@@ -305,10 +310,12 @@ TEST(RxClickOff, AnMfskStationClickedOffAmongNeighboursIsFound)
         {"click 12 Hz above, BPSK31 45 Hz below and above the tones", -12.0, -45.0, 279.0},
         {"click 15 Hz above, BPSK31 45 Hz below and above the tones", -15.0, -45.0, 279.0},
         {"click 12 Hz above, BPSK31 50 Hz below and above the tones", -12.0, -50.0, 284.0},
+        {"click 12 Hz above, BPSK31 45 Hz below and 55 Hz above the tones", -12.0, -45.0, 289.0, 9713},
+        {"click 17 Hz above, BPSK31 45 Hz below and 60 Hz above the tones", -17.0, -45.0, 294.0, 9713},
     };
     for (const Case &k : cases) {
         Pool pool;
-        for (unsigned seed : {9701u, 9702u, 9703u}) {
+        for (unsigned seed = k.firstSeed; seed < k.firstSeed + 3; seed++) {
             kalvitest::MfskBusyCase c;
             c.wantedOff = k.wantedOff;
             c.others.push_back({true, k.below, 0.0, kalvitest::kBandTexts[0]});

@@ -31,8 +31,9 @@ constexpr int kMfskBesideOver = 450;
 // the set puts it and of where the set as clicked puts it, standing
 // kMfskIdleOverNoise over the band around it and kMfskIdleLone over
 // anything else within kMfskIdleLoneHz of it and across the tone set, in
-// kMfskIdleBlocks blocks in a row at the same place; it moves the carrier
-// when kMfskIdleMoveHz or more off.
+// kMfskIdleBlocks blocks at the same place, standing over the band there in
+// every block between them; it moves the carrier when kMfskIdleMoveHz or
+// more off.
 constexpr int kMfskIdleSearchHz = 25;
 constexpr int kMfskIdleLoneHz = 45;
 constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
@@ -413,7 +414,16 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
             rise(peak) >= kMfskIdleOverNoise && others < kMfskIdleOverNoise && level - close >= kMfskIdleLone;
     }
     if (!lone) {
-        rx.m_MfskIdleBlocks = 0;
+        // A tone that keeps its place over the band is still the idle it
+        // was: beside stations sending text, whose humps rise and fall, a
+        // weak idle (a second long) stood alone in single blocks but
+        // seldom in two in a row, and the over was read a tone off
+        // throughout.
+        const bool stays =
+            count > 0 && std::abs(peak - rx.m_MfskIdleBin) <= 1 &&
+            level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+        if (!stays)
+            rx.m_MfskIdleBlocks = 0;
         return false;
     }
     rx.m_MfskIdleBlocks = std::abs(peak - rx.m_MfskIdleBin) <= 1 ? rx.m_MfskIdleBlocks + 1 : 1;

@@ -119,7 +119,7 @@ class CRxSet
     int m_MFSKType = 0;
     int m_MFSKAFCCount = 0;
     int m_MfskIdleBin = 0;    // spectrum bin of the lone steady tone near the idle's place, last block
-    int m_MfskIdleBlocks = 0; // blocks in a row it has stood there
+    int m_MfskIdleBlocks = 0; // blocks it has stood there alone, not leaving it between them
     unsigned m_MfskBesideLow = 0xFFu; // blocks with something strong below the MFSK tone set, newest in bit 0
     unsigned m_MfskBesideHigh = 0xFFu; // and above it
     unsigned m_MfskFarLow = 0u;        // the same a tone spacing beyond where the carrier may move, below
