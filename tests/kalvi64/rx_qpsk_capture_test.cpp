@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,53 @@ TEST(RxQpskCapture, Qpsk63BesideABpsk31StationReadsWithTheAfcOnAsWithItOff)
         EXPECT_LE(cer[window][0], 0.10) << who << ", AFC off";
         EXPECT_LE(cer[window][1], 0.10) << who << ", AFC on";
         EXPECT_LE(cer[window][1], cer[window][0] + 0.02) << who << ": AFC off " << cer[window][0];
+    }
+}
+
+TEST(RxQpskCapture, Qpsk63ComingOnBesideABpsk31StationKeepsItsSymbolClock)
+{
+    // QPSK63 at -5 dB clicked on frequency, the AFC off, beside equal BPSK31
+    // stations on the air before the over, as kalvi-rx reads (squelch open):
+    // the clock was measured on the other stations' symbols before the over,
+    // and the timing's slip onto the station as it came on was averaged in
+    // as a clock error of 27000-37000 ppm; the symbols then slipped through
+    // the whole over (two recordings of four lost nearly half of it beside
+    // a station 50 Hz below and another 55 Hz above). Pooled over four
+    // recordings a band, at most 3 % is lost, and the clock read at the
+    // over's end stays within 2000 ppm of the sender's, which is exact.
+    const std::vector<double> bands[] = {{-50.0}, {-50.0, 55.0}};
+    for (const std::vector<double> &band : bands) {
+        kalvitest::BusyBandCase c = BesideOne(band[0], false, 62.5, 30.0);
+        for (size_t i = 1; i < band.size(); i++) {
+            kalvitest::BandStation other = c.others[0];
+            other.offset = band[i];
+            other.start = 0.3 + 0.37 * static_cast<double>(i);
+            other.text = kalvitest::kBandTexts[i];
+            c.others.push_back(other);
+        }
+        const double end = WantedOverEnd(c.baud);
+        double cer = 0.0;
+        int recordings = 0;
+        for (unsigned seed : {9600u, 9601u, 9602u, 9603u}) {
+            const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+            CRxStandalone rx;
+            rx.Open(10, c.clicked, c.baud, 170.0, 0);
+            int clock = 0;
+            for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                if (static_cast<double>(at) / kalvitest::kRate < end)
+                    clock = rx.m_Rx.m_pDem->m_DecPSK.GetClockError();
+            }
+            const std::vector<double> flush(2 * static_cast<size_t>(kalvitest::kRate), 0.0);
+            rx.Feed(flush.data(), flush.size());
+            const std::string text = rx.TakeText();
+            cer += AlignedCer(kalvitest::kWantedText, text);
+            recordings++;
+            EXPECT_LT(std::abs(clock), 2000)
+                << band.size() << " stations, seed " << seed << ": [" << text << "]";
+            EXPECT_FALSE(kalvitest::BandTextPrinted(text)) << "seed " << seed << ": [" << text << "]";
+        }
+        EXPECT_LE(cer / recordings, 0.03) << band.size() << " stations";
     }
 }
 

@@ -19,6 +19,10 @@ constexpr int kDecimation = 4;
 constexpr int kSettleSteps = 7;   // sync steps before the clock is tracked
 constexpr int kWarmedUp = 8;      // after the warm-up measurement
 constexpr int kClockSymbols = 64; // symbols per clock measurement
+// Part of the symbol period within which two clock measurements agree: well
+// beyond a sender's clock error and the timing's wander in noise, well
+// short of a slip of the timing over one measurement.
+constexpr double kClockAgree = 0.005;
 constexpr double kSyncGain = 0.8;
 constexpr int kSyncAvgSymbols = 32; // symbols a sync bin averages
 // Symbols after a carrier jump in which the sync bins follow the timing's
@@ -157,6 +161,8 @@ void CDecPSK::Reset()
     RestartQuality();
     m_LevelAvg = 32768.0;
     m_ClockAvg.Reset();
+    m_ClkLast = 0.0;
+    m_ClkHeld = false;
     m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
 }
 
@@ -201,6 +207,8 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
         m_Holding = squelchOpen && m_HoldUnread ? 1 : 0;
         m_HeldCount = 0;
         m_ClockAvg.Reset();
+        m_ClkLast = 0.0;
+        m_ClkHeld = false;
         m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
         m_Period = m_Nominal;
         SyncBins();
@@ -366,13 +374,45 @@ void CDecPSK::ClockTrack()
     m_ClockLocked = 1;
     if (++m_ClkSymbols < kClockSymbols)
         return;
+    const double measured = static_cast<double>(m_ClkSamples) / m_ClkSymbols;
     if (m_SyncSteps == kSettleSteps) {
+        // The warm-up's measurement is not averaged in, only kept to
+        // compare the next one with.
         m_SyncSteps = kWarmedUp;
+        m_ClkLast = measured;
+        m_ClkHeld = false;
     } else {
-        m_ClockAvg.Do(static_cast<double>(m_ClkSamples) / m_ClkSymbols);
-        DoAvg(m_Period, m_ClockAvg.m_Avg, m_SymCount > kFastStart ? 0.5 : 0.25);
-        m_Period = std::clamp(m_Period, m_PeriodLo, m_PeriodHi);
-        SyncBins();
+        // A measurement over which the symbol timing slipped reads as a
+        // clock error of tens of thousands of ppm: a station that comes on
+        // while the clock is measured on a neighbour's symbols (QPSK63
+        // beside a BPSK31 station 50 Hz away, on the air before the over)
+        // draws the timing a symbol or two onto its own symbols, and
+        // averaged in, that slip took the period over 1 % off, where the
+        // timing slipped through the whole over. Such a measurement is held, not
+        // averaged in, unless the next one tells it was no slip:
+        // - it agrees with the period the clock keeps (that one alone is
+        //   averaged in, the held one left out);
+        // - it agrees with the held one (a sender's clock that far off
+        //   reads alike twice);
+        // - the two together agree with the period: the timing's wander in
+        //   noise or beside a stronger station moves one measurement's end
+        //   and the next one's start alike, so the two read off by as much
+        //   either way, and leaving out only the far ones bent the clock.
+        const double agree = kClockAgree * m_Nominal;
+        const bool alone = std::fabs(measured - m_Period) <= agree;
+        const bool twice = std::fabs(measured - m_ClkLast) <= agree;
+        const bool pair = m_ClkHeld && std::fabs(0.5 * (measured + m_ClkLast) - m_Period) <= agree;
+        const bool take = alone || twice || pair;
+        if (take) {
+            if (pair)
+                m_ClockAvg.Do(m_ClkLast);
+            m_ClockAvg.Do(measured);
+            DoAvg(m_Period, m_ClockAvg.m_Avg, m_SymCount > kFastStart ? 0.5 : 0.25);
+            m_Period = std::clamp(m_Period, m_PeriodLo, m_PeriodHi);
+            SyncBins();
+        }
+        m_ClkHeld = !take;
+        m_ClkLast = measured;
     }
     m_ClkSymbols = m_ClkSamples = 0;
 }

@@ -173,14 +173,16 @@ class CDecPSK
     double m_PeriodLo = 0.0;
     double m_PeriodHi = 0.0;
     int m_LastSQ = 0;
-    CFAVG m_ClockAvg;      // measured input samples per symbol
-    int m_ClkSymbols = 0;  // symbols of the running measurement
-    int m_ClkSamples = 0;  // input samples of the running measurement
-    int m_SyncSteps = 0;   // sync steps, 7 settled, 8 warmed up
-    double m_AfcAvg = 0.0; // measured frequency error, Hz
-    CLX m_AfcSum;          // average fourth power of the symbol-to-symbol phase change
-    double m_AfcMag = 0.0; // average |phase change|, the same smoothing
-    CLX m_LockSum;         // both again, slower, for AfcLocked
+    CFAVG m_ClockAvg;       // measured input samples per symbol
+    int m_ClkSymbols = 0;   // symbols of the running measurement
+    int m_ClkSamples = 0;   // input samples of the running measurement
+    double m_ClkLast = 0.0; // the last measurement's samples per symbol, 0 for none
+    bool m_ClkHeld = false; // that measurement was not averaged in (yet)
+    int m_SyncSteps = 0;    // sync steps, 7 settled, 8 warmed up
+    double m_AfcAvg = 0.0;  // measured frequency error, Hz
+    CLX m_AfcSum;           // average fourth power of the symbol-to-symbol phase change
+    double m_AfcMag = 0.0;  // average |phase change|, the same smoothing
+    CLX m_LockSum;          // both again, slower, for AfcLocked
     double m_LockMag = 0.0;
     double m_PathCost = 0.0;  // average cost per symbol of the trellis's best path
     double m_SymCost = 0.0;   // average cost of a symbol's three unlikelier changes
