@@ -160,6 +160,11 @@ void CDecPSK::Reset()
     m_AfcSymbols = 0;
     RestartQuality();
     m_LevelAvg = 32768.0;
+    RestartClock();
+}
+
+void CDecPSK::RestartClock()
+{
     m_ClockAvg.Reset();
     m_ClkLast = 0.0;
     m_ClkHeld = false;
@@ -206,10 +211,7 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
         m_LastSQ = squelchOpen;
         m_Holding = squelchOpen && m_HoldUnread ? 1 : 0;
         m_HeldCount = 0;
-        m_ClockAvg.Reset();
-        m_ClkLast = 0.0;
-        m_ClkHeld = false;
-        m_ClkSymbols = m_ClkSamples = m_SyncSteps = 0;
+        RestartClock();
         m_Period = m_Nominal;
         SyncBins();
         m_SymCount = 0;

@@ -217,6 +217,7 @@ class CDecPSK
     void FollowSyncStep(double step);
     void DecideSymbol(int squelchOpen);
     void ClockTrack();
+    void RestartClock(); // the clock measurement starts again from the warm-up
     void AfcStep();
     void ReadQuality();
     void RestartQuality();

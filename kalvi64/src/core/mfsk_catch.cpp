@@ -383,8 +383,9 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     }
     const int level = SpectrumLevel(sp[peak], p.logScale);
     const bool overTones = level - SpectrumLevel(far, p.logScale) >= kMfskIdleOverTones;
-    bool lone = count > 0 && overTones && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone &&
-                level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+    const bool overBand =
+        count > 0 && level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+    bool lone = overBand && overTones && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone;
     // Or lone among what came on with it: a station that stood beside the
     // idle's place before the over (a BPSK31 one 45 Hz from it) is no part
     // of it, where one coming on shows all its lines at once. Before: the
@@ -419,9 +420,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         // weak idle (a second long) stood alone in single blocks but
         // seldom in two in a row, and the over was read a tone off
         // throughout.
-        const bool stays =
-            count > 0 && std::abs(peak - rx.m_MfskIdleBin) <= 1 &&
-            level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
+        const bool stays = overBand && std::abs(peak - rx.m_MfskIdleBin) <= 1;
         if (!stays)
             rx.m_MfskIdleBlocks = 0;
         return false;
