@@ -96,6 +96,9 @@
 // 15. Short RTTY overs ("TU", "QRZ?", "R R", "TU K") after silence or
 //    noise, clean down to -5 dB: the recordings of 16 that print the over
 //    whole as the window reads and as kalvi-rx reads ("rtty-short").
+// 16. Clicks off the station over geometries drawn at random from seeds no
+//    test uses, through the library as kalvi-rx and the window read it
+//    ("random"; rx_random_bench.cpp says how they are drawn and judged).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,6 +114,7 @@
 #include "core/rx_standalone.h"
 #include "rx_aligned_cer.h"
 #include "rx_bench_common.h"
+#include "rx_random_bench.h"
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
 #include "rx_signal_mfsk.h"
@@ -1267,8 +1271,11 @@ int main(int argc, char **argv)
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
     // "qpsk-busy", "bpsk-midover", "rtty-busy", "mfsk-busy", "rtty-short", "noise",
-    // "click-off", "silence"; none runs them all.
+    // "click-off", "silence", "random"; none runs them all. "random" takes
+    // its options after its name (--per-mode N for a quick look).
     const std::string only = argc > 1 ? argv[1] : "";
+    if (only == "random")
+        return kalvibench::RandomGeometryTable(argc - 2, argv + 2);
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
         {"RTTY 45.45 Bd / 170 Hz", 6, 0.0, &kRttyWarmUp, &kRttyText, kKeyingVariants, 4, -16, 0},
@@ -1327,5 +1334,7 @@ int main(int argc, char **argv)
         ClickOffAmongNeighbours();
     if (only.empty() || only == "silence")
         AfterSilence();
+    if (only.empty())
+        return kalvibench::RandomGeometryTable(0, nullptr);
     return 0;
 }

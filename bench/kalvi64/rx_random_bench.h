@@ -1,0 +1,15 @@
+// The off-click table over geometries drawn at random: the wanted station
+// beside other stations, read clicked on it and clicked off it, through
+// the modem library as orvtool kalvi-rx reads and as the digital modes
+// window reads.
+#pragma once
+
+namespace kalvibench
+{
+
+// Runs the table; args are the options after the table's name
+// ("--per-mode N", "--first-seed S", "--threads T", "--verbose").
+// Returns 0, or 2 after printing the usage on a bad option.
+int RandomGeometryTable(int argc, const char *const *argv);
+
+} // namespace kalvibench
