@@ -1,9 +1,16 @@
 #include "importexport/adif_comment_fields.h"
 
-#include "logcore/adif_format.h"
-
 namespace orv::ie
 {
+
+namespace
+{
+
+// The quotes around a kept field's name and length.
+constexpr char16_t kOpen = u'\u2039';  // ‹
+constexpr char16_t kClose = u'\u203A'; // ›
+
+} // namespace
 
 const QStringList &AdifCommentFields()
 {
@@ -28,10 +35,12 @@ QString CommentWithAdifFields(const QString &comment, const TAdifFields &fields)
     for (const auto &[name, value] : fields) {
         if (!out.isEmpty())
             out += QLatin1Char(' ');
-        AppendAdif(out, name, value);
-        // AppendAdif ends every field with a blank; the next one adds its own.
-        if (out.endsWith(QLatin1Char(' ')))
-            out.chop(1);
+        out += QChar(kOpen);
+        out += name;
+        out += QLatin1Char(':');
+        out += QString::number(value.size());
+        out += QChar(kClose);
+        out += value;
     }
     return out;
 }
@@ -41,22 +50,24 @@ void SplitAdifCommentFields(const QString &cell, QString *comment, TAdifFields *
     comment->clear();
     fields->clear();
     qsizetype copied = 0; // cell text up to here is in *comment already
-    for (qsizetype i = cell.indexOf(QLatin1Char('<')); i >= 0; i = cell.indexOf(QLatin1Char('<'), i + 1)) {
+    for (qsizetype i = cell.indexOf(QChar(kOpen)); i >= 0; i = cell.indexOf(QChar(kOpen), i + 1)) {
         const qsizetype colon = cell.indexOf(QLatin1Char(':'), i + 1);
-        const qsizetype gt = colon < 0 ? -1 : cell.indexOf(QLatin1Char('>'), colon + 1);
-        if (gt < 0)
+        const qsizetype close = colon < 0 ? -1 : cell.indexOf(QChar(kClose), colon + 1);
+        if (close < 0)
             break;
         const QStringView name = QStringView(cell).mid(i + 1, colon - i - 1);
-        bool ok = false;
-        const qsizetype len = QStringView(cell).mid(colon + 1, gt - colon - 1).toInt(&ok);
-        if (AdifCommentFieldIndex(name) < 0 || !ok || len < 0 || gt + 1 + len > cell.size() ||
-            cell.at(colon + 1) == QLatin1Char('+') || cell.at(colon + 1) == QLatin1Char('-'))
+        const QStringView digits = QStringView(cell).mid(colon + 1, close - colon - 1);
+        bool ok = !digits.isEmpty();
+        for (const QChar c : digits)
+            ok = ok && c >= u'0' && c <= u'9';
+        const qsizetype len = ok ? digits.toInt(&ok) : -1;
+        if (AdifCommentFieldIndex(name) < 0 || !ok || len < 0 || close + 1 + len > cell.size())
             continue;
         // The blank that CommentWithAdifFields put before the field goes too.
         const qsizetype from = i > copied && cell.at(i - 1) == QLatin1Char(' ') ? i - 1 : i;
         *comment += QStringView(cell).mid(copied, from - copied);
-        fields->append({name.toString().toUpper(), cell.mid(gt + 1, len)});
-        copied = gt + 1 + len;
+        fields->append({name.toString().toUpper(), cell.mid(close + 1, len)});
+        copied = close + 1 + len;
         i = copied - 1;
     }
     *comment += QStringView(cell).mid(copied);

@@ -103,9 +103,11 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"EMAIL", c(kColEmail));
     TextField(out, u"QSL_VIA", c(kColQslInfo));
     // The fields an import kept in the comment go out as their own again
-    // (a comment without "<" holds none: written as it is, uncopied).
+    // (a comment without their opening quote holds none: written as it is,
+    // uncopied). ADIF-like text that a comment holds ("<PROP_MODE:3>SAT")
+    // is comment text and goes out inside COMMENT, never as a field.
     const QString &cell = c(kColComentarios);
-    if (!cell.contains(QLatin1Char('<'))) {
+    if (!cell.contains(QChar(u'\u2039'))) {
         TextField(out, u"COMMENT", cell);
     } else {
         QString comment;

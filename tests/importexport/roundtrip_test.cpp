@@ -117,8 +117,8 @@ TEST(AdifRoundTrip, SatelliteContactKeepsItsFields)
     EXPECT_EQ(sat[4], QStringLiteral("2M"));
     EXPECT_EQ(sat[21], QStringLiteral("145.850"));
     EXPECT_EQ(sat[20],
-              QStringLiteral("BUEN PASE <PROP_MODE:3>SAT <SAT_NAME:5>SO-50 <SAT_MODE:3>V/U "
-                             "<BAND_RX:4>70CM <FREQ_RX:7>436.795 <NOTES:24>PASE ALTO, POCO QSB.\\n73"));
+              QString::fromUtf8("BUEN PASE ‹PROP_MODE:3›SAT ‹SAT_NAME:5›SO-50 ‹SAT_MODE:3›V/U "
+                                "‹BAND_RX:4›70CM ‹FREQ_RX:7›436.795 ‹NOTES:24›PASE ALTO, POCO QSB.\\n73"));
     EXPECT_EQ(read.rows[1][20], QString());
     std::vector<std::pair<QString, int>> leftOut;
     for (const TAdifLeftOutField &l : read.leftOut)
@@ -149,8 +149,41 @@ TEST(AdifRoundTrip, SatelliteContactKeepsItsFields)
     EXPECT_TRUE(back.leftOut.empty());
 }
 
-// A comment the operator typed keeps what it holds; only fields whose length
-// is right are taken out of it by the export.
+// A comment that holds ADIF-like text, typed by the operator or the comment
+// of another logger's file, goes out as that comment: the export writes no
+// PROP_MODE or SAT_NAME field from it, and it reads back the same.
+TEST(AdifRoundTrip, AdifTextInACommentIsNoField)
+{
+    const QString typed = QStringLiteral("PRUEBA <PROP_MODE:3>SAT <SAT_NAME:4>AO-7");
+    const TLogRow row = ietest::RowWith({{kColDistintivo, "EA4ABC"},
+                                         {kColFecha, "2024/05/01"},
+                                         {kColBanda, "2M"},
+                                         {kColModo, "FM"},
+                                         {kColComentarios, "PRUEBA <PROP_MODE:3>SAT <SAT_NAME:4>AO-7"}});
+    const QString line = AdifContactLine(row, QString());
+    EXPECT_TRUE(line.contains(QStringLiteral("<COMMENT:40>") + typed + QLatin1Char(' ')))
+        << line.toStdString();
+    EXPECT_EQ(line.count(QStringLiteral("<PROP_MODE:")), 1) << line.toStdString();
+    EXPECT_EQ(line.count(QStringLiteral("<SAT_NAME:")), 1) << line.toStdString();
+
+    // The same text as the comment of a file: in, out and in again.
+    const TAdifReadResult read = ReadAdifText(ietest::Adif(
+        {ietest::MinimalRecord(QStringLiteral("<COMMENT:40>") + typed + QStringLiteral(" <NOTES:4>nota "))}));
+    ASSERT_EQ(read.rows.size(), 1u) << read.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(read.rows[0][20], typed + QString::fromUtf8(" ‹NOTES:4›NOTA"));
+    const std::vector<TLogRow> rows = SelectedAdifRows(read.rows);
+    const QString out = AdifContactLine(rows[0], QString());
+    EXPECT_TRUE(out.contains(QStringLiteral("<COMMENT:40>") + typed + QStringLiteral(" <NOTES:4>NOTA ")))
+        << out.toStdString();
+    const TAdifReadResult back = ReadAdifText(ietest::Adif({out.chopped(5)}));
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(back.rows[0][20], read.rows[0][20]);
+    EXPECT_TRUE(back.leftOut.empty());
+}
+
+// A comment the operator typed keeps what it holds; only the fields the
+// import kept there, whole, are taken out of it by the export. ADIF-like
+// text that a comment holds is comment text.
 TEST(AdifRoundTrip, CommentFieldsSplitOnlyWhereTheyAreWhole)
 {
     const struct {
@@ -158,10 +191,14 @@ TEST(AdifRoundTrip, CommentFieldsSplitOnlyWhereTheyAreWhole)
         TAdifFields fields;
     } cases[] = {
         {"HOLA", "HOLA", {}},
-        {"<SAT_NAME:4>AO-7", "", {{"SAT_NAME", "AO-7"}}},
-        {"A <B> C <sat_name:2>RS <NOTES:3>X Y", "A <B> C", {{"SAT_NAME", "RS"}, {"NOTES", "X Y"}}},
-        {"<SAT_NAME:9>AO-7", "<SAT_NAME:9>AO-7", {}},
-        {"<CALL:4>EA1A <SAT_NAME:x>AO", "<CALL:4>EA1A <SAT_NAME:x>AO", {}},
+        {"‹SAT_NAME:4›AO-7", "", {{"SAT_NAME", "AO-7"}}},
+        {"A <B> C ‹sat_name:2›RS ‹NOTES:3›X›Y", "A <B> C", {{"SAT_NAME", "RS"}, {"NOTES", "X›Y"}}},
+        {"‹SAT_NAME:9›AO-7", "‹SAT_NAME:9›AO-7", {}},
+        {"‹CALL:4›EA1A ‹SAT_NAME:x›AO ‹NOTES:+1›X", "‹CALL:4›EA1A ‹SAT_NAME:x›AO ‹NOTES:+1›X", {}},
+        {"<SAT_NAME:4>AO-7", "<SAT_NAME:4>AO-7", {}},
+        {"PRUEBA <PROP_MODE:3>SAT <SAT_NAME:4>AO-7 ‹NOTES:2›OK",
+         "PRUEBA <PROP_MODE:3>SAT <SAT_NAME:4>AO-7",
+         {{"NOTES", "OK"}}},
     };
     for (const auto &c : cases) {
         QString comment;
