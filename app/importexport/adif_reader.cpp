@@ -242,10 +242,29 @@ struct Extent {
     bool doubtful; // the length runs past the text, or the value is not followed by a field
 };
 
+// True when p[from..to) holds a whole data specifier, from its "<" to its
+// ">" (a field's tag or a marker such as <EOR>).
+bool HoldsSpecifier(const QChar *p, qsizetype size, qsizetype from, qsizetype to)
+{
+    for (qsizetype k = FirstSpecifier(p, size, from, to); k >= 0; k = FirstSpecifier(p, size, k + 1, to)) {
+        qsizetype gt = k + 1;
+        while (gt < size && p[gt].unicode() != u'>')
+            ++gt;
+        if (gt < to)
+            return true;
+    }
+    return false;
+}
+
 // Where the value of a field of declared length `len` starting at p[from]
 // ends. The length counts characters. In a UTF-8 file some writers count
-// bytes instead: the byte reading is taken when it ends right before the
-// next field and the character reading does not (or only adds blanks).
+// bytes instead, and a byte count is never shorter than the characters it
+// covers: the byte reading is taken when it ends right before the next
+// field and the character reading does not, only adds blanks, or runs
+// through a whole tag or record end to get there. So a value never
+// swallows the <EOR> and the next record when the extra bytes of its
+// letters happen to match the text up to the next field ("¡Olé! … €"
+// counted as 15 bytes, 9 characters, followed by "<EOR>" and a line end).
 Extent ValueExtent(const QChar *p, qsizetype size, qsizetype from, qint64 len, AdifLengthUnit unit)
 {
     const qsizetype charsEnd = len > size - from ? -1 : from + qsizetype(len);
@@ -255,7 +274,8 @@ Extent ValueExtent(const QChar *p, qsizetype size, qsizetype from, qint64 len, A
             bool onlyBlanks = charsEnd >= 0;
             for (qsizetype k = bytesEnd; onlyBlanks && k < charsEnd; ++k)
                 onlyBlanks = IsBlank(p[k].unicode());
-            if (charsEnd < 0 || onlyBlanks || !ValueMayEndAt(p, size, charsEnd))
+            if (charsEnd < 0 || onlyBlanks || !ValueMayEndAt(p, size, charsEnd) ||
+                HoldsSpecifier(p, size, bytesEnd, charsEnd))
                 return {bytesEnd, false};
         }
     }
@@ -587,10 +607,37 @@ const QStringList &AdifReviewTitles()
     return titles;
 }
 
-QString AdifRecordError(int position, const QString &tag, const QString &reason)
+namespace
 {
-    return QStringLiteral("Hay un error en el QSO ") + QString::number(position) + QStringLiteral(" campo ") +
-           tag + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')) +
+
+// " (EA1AB)" after a record's position, when the record names a callsign.
+QString CallAfterPosition(const QString &call)
+{
+    return call.isEmpty() ? QString() : QStringLiteral(" (") + call + QLatin1Char(')');
+}
+
+// The callsign of a record as its messages name it: its CALL value,
+// trimmed, in capitals, at most 20 characters; empty when it has none.
+QString RecordCall(const QChar *p, const std::array<Field, TagCount> &fields)
+{
+    const Field &c = fields[TCall];
+    if (!c.present || c.badLength)
+        return {};
+    QString call = orv::MayusculasCp1252(QStringView(p + c.start, c.size));
+    call.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control && !ch.isSpace(); });
+    call = call.simplified();
+    if (call.size() > 20)
+        call = call.left(20) + QStringLiteral("...");
+    return call;
+}
+
+} // namespace
+
+QString AdifRecordError(int position, const QString &tag, const QString &reason, const QString &call)
+{
+    return QStringLiteral("Hay un error en el QSO ") + QString::number(position) + CallAfterPosition(call) +
+           QStringLiteral(" campo ") + tag +
+           (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')) +
            QStringLiteral(", este contacto no se procesa.");
 }
 
@@ -626,9 +673,9 @@ QString AdifLeftOutSummary(const std::vector<TAdifLeftOutField> &leftOut)
                            : QStringLiteral("campos no importados: ") + parts.join(QStringLiteral(", "));
 }
 
-QString AdifCutRecordError(int position)
+QString AdifCutRecordError(int position, const QString &call)
 {
-    return QStringLiteral("El QSO ") + QString::number(position) +
+    return QStringLiteral("El QSO ") + QString::number(position) + CallAfterPosition(call) +
            QStringLiteral(
                " está cortado por el final del fichero (le falta <EOR>), este contacto no se procesa.");
 }
@@ -670,7 +717,7 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
             // cut off (a file copied or sent only in part).
             if (HasField(p, size, pos)) {
                 ++out.records;
-                out.messages.append(AdifCutRecordError(out.records));
+                out.messages.append(AdifCutRecordError(out.records, RecordCall(p, fields)));
             }
             break;
         }
@@ -680,7 +727,10 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
             KeepOtherFields(p, others, row, out.leftOut, out.records);
             out.rows.push_back(std::move(row));
         } else
-            out.messages.append(AdifRecordError(out.records, failed, reason));
+            // A callsign that is itself the fault is named by the reason.
+            out.messages.append(
+                AdifRecordError(out.records, failed, reason,
+                                failed == QLatin1String("CALL") ? QString() : RecordCall(p, fields)));
         pos = next;
         if (progress && out.records % 512 == 0)
             progress(out.records, std::max(total, out.records));

@@ -15,16 +15,17 @@
 // Lengths count the characters of the value, as this program writes them.
 // In a UTF-8 file some writers count bytes instead; such a count is
 // recognised where it ends right before the next field and the count of
-// characters does not. A data-type indicator after the length
-// (<CALL:5:S>) is allowed.
+// characters does not, or runs through a tag or an <EOR> to get to one:
+// a value never takes the record end and the next record with it. A
+// data-type indicator after the length (<CALL:5:S>) is allowed.
 //
 // A length that cannot be right, because it runs past the end of the file
 // or over the next field into text that is no field, makes its field bad;
 // reading goes on at that next field, so the records after it are kept.
 // A record that breaks a rule (a required field missing, a length that is
 // no number or cannot be right, a callsign, QSO_DATE or TIME_ON that cannot
-// be one) is dropped with one message naming its
-// position in the file; the records before and after it are kept. A record
+// be one) is dropped with one message naming its position in the file and
+// its callsign; the records before and after it are kept. A record
 // without BAND takes the band of its FREQ from the band plan. A last
 // record that the end of the file cuts off before its <EOR> is dropped
 // with a message that says so.
@@ -86,8 +87,8 @@ QString AdifNotAdifText();
 QString AdifTextBeforeRecordsText();
 
 // The message of a last record that the end of the file cuts off before
-// its <EOR> (position as in AdifRecordError).
-QString AdifCutRecordError(int position);
+// its <EOR> (position and callsign as in AdifRecordError).
+QString AdifCutRecordError(int position, const QString &call = QString());
 
 // Called now and then while reading: records read so far and the total.
 using TReadProgress = std::function<void(int done, int total)>;
@@ -102,8 +103,10 @@ bool ReadAdifFile(const QString &path, TAdifReadResult *out, QString *error = nu
                   const TReadProgress &progress = {});
 
 // The message of a dropped record: its position (1 for the first record of
-// the file), the field that failed and, for a value that cannot be right
-// (a callsign, date or time that cannot be one), the reason.
-QString AdifRecordError(int position, const QString &tag, const QString &reason = QString());
+// the file), its callsign when it gives one (as in "QSO 2 (EA1AB)"), the
+// field that failed and, for a value that cannot be right (a callsign,
+// date or time that cannot be one), the reason.
+QString AdifRecordError(int position, const QString &tag, const QString &reason = QString(),
+                        const QString &call = QString());
 
 } // namespace orv::ie

@@ -62,8 +62,8 @@ TEST(AdifReader, HeaderIsSkippedAndACutLastRecordIsNamed)
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB"));
     EXPECT_EQ(r.messages,
-              QStringList{QStringLiteral("El QSO 2 está cortado por el final del fichero (le falta "
-                                         "<EOR>), este contacto no se procesa.")});
+              QStringList{QStringLiteral("El QSO 2 (EA1AB) está cortado por el final del fichero (le "
+                                         "falta <EOR>), este contacto no se procesa.")});
     // Blanks and notes after the last <EOR> are no record.
     const TAdifReadResult tail =
         ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR>\r\n fin del log\r\n"));
@@ -181,8 +181,9 @@ TEST(AdifReader, DateCellIsBuiltFromTheValue)
     const QString empty = QStringLiteral("<CALL:5>EA1AB <MODE:3>SSB <QSO_DATE:0> <BAND:3>40M ");
     const TAdifReadResult r = ReadAdifText(Adif({empty}));
     EXPECT_TRUE(r.rows.empty());
-    EXPECT_EQ(r.messages, QStringList{AdifRecordError(1, QStringLiteral("QSO_DATE"),
-                                                      QStringLiteral("la fecha está vacía"))});
+    EXPECT_EQ(r.messages,
+              QStringList{AdifRecordError(1, QStringLiteral("QSO_DATE"),
+                                          QStringLiteral("la fecha está vacía"), QStringLiteral("EA1AB"))});
 }
 
 // A record that lacks a field the log needs says which and why; a length
@@ -222,8 +223,12 @@ TEST(AdifReader, BadRecordsAreReportedByPositionAndTheRestIsKept)
         EXPECT_EQ(r.rows[1][14], QStringLiteral("EVA"));
         ASSERT_EQ(r.messages.size(), 1) << c.record;
         const QString reason = QString::fromUtf8(c.reason);
-        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") +
-                                     QString::fromLatin1(c.tag) +
+        // The record is named by its callsign too, when it gives one.
+        const QString call = QString::fromLatin1(c.record).startsWith(QLatin1String("<CALL:5>EA1AB"))
+                                 ? QStringLiteral(" (EA1AB)")
+                                 : QString();
+        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2") + call +
+                                     QStringLiteral(" campo ") + QString::fromLatin1(c.tag) +
                                      (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + ')') +
                                      QStringLiteral(", este contacto no se procesa."));
     }
@@ -297,8 +302,12 @@ TEST(AdifReader, ImpossibleCallsignsDatesAndTimesAreRefusedWithTheReason)
         const TAdifReadResult r = ReadAdifText(Adif({MinimalRecord(), base + c.fields, MinimalRecord()}));
         EXPECT_EQ(r.rows.size(), 2u);
         ASSERT_EQ(r.messages.size(), 1);
-        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2 campo ") + QLatin1String(c.tag) +
-                                     QStringLiteral(" (") + QString::fromUtf8(c.reason) +
+        // A callsign that is itself the fault is named by the reason alone.
+        const QString call =
+            QLatin1String(c.tag) == QLatin1String("CALL") ? QString() : QStringLiteral(" (EA1AB)");
+        EXPECT_EQ(r.messages[0], QStringLiteral("Hay un error en el QSO 2") + call +
+                                     QStringLiteral(" campo ") + QLatin1String(c.tag) + QStringLiteral(" (") +
+                                     QString::fromUtf8(c.reason) +
                                      QStringLiteral("), este contacto no se procesa."));
     }
     // What a callsign, a date and a time may be.
@@ -378,15 +387,15 @@ TEST(AdifReader, LengthRunningPastTheEndOfTheFile)
     TAdifReadResult r = ReadAdifText(
         Adif({MinimalRecord(), MinimalRecord(QStringLiteral("<NAME:3>EVA <COMMENT:500>hasta luego "))}));
     EXPECT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.messages, QStringList{QStringLiteral(
-                              "Hay un error en el QSO 2 campo COMMENT, este contacto no se procesa.")});
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("Hay un error en el QSO 2 (EA1AB) campo COMMENT, este "
+                                                     "contacto no se procesa.")});
     // In the middle of the file: the records after it are kept as well.
     r = ReadAdifText(Adif({MinimalRecord(QStringLiteral("<NAME:999>Ana ")),
                            MinimalRecord(QStringLiteral("<NAME:3>Eva ")), MinimalRecord()}));
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[0][14], QStringLiteral("EVA"));
     EXPECT_EQ(r.messages, QStringList{QStringLiteral(
-                              "Hay un error en el QSO 1 campo NAME, este contacto no se procesa.")});
+                              "Hay un error en el QSO 1 (EA1AB) campo NAME, este contacto no se procesa.")});
     // With no field after it, the value runs off the file: the last
     // record is cut off, and named as such.
     r = ReadAdifText(QStringLiteral("<EOH>") + MinimalRecord() + QStringLiteral("<EOR><CALL:99>EA1AB"));
@@ -403,7 +412,7 @@ TEST(AdifReader, PositionsCountRecordsNotLines)
     const TAdifReadResult r = ReadAdifText(text);
     EXPECT_EQ(r.records, 3);
     ASSERT_EQ(r.messages.size(), 1);
-    EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("Hay un error en el QSO 3 campo MODE")));
+    EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("Hay un error en el QSO 3 (EA1AB) campo MODE")));
 }
 
 TEST(AdifReader, LengthsCountCharactersOrTheBytesOfAUtf8File)
@@ -470,6 +479,78 @@ TEST(AdifReader, LengthsCountCharactersOrTheBytesOfAUtf8File)
         ASSERT_EQ(r.rows.size(), 1u) << r.messages.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(r.rows[0][14], QString::fromUtf8(c.name)) << i;
         EXPECT_EQ(r.rows[0][1], QStringLiteral("EA1AB")) << i;
+    }
+}
+
+// One log as other loggers write it, in both length styles: UTF-8 with
+// lengths in bytes or in characters, and Windows-1252 (one byte each). In
+// the byte-counted file the second record's last value, NOTES "¡Olé! … €",
+// has 6 bytes more than characters, as many as "<EOR>" and the line end up
+// to the next record: read as characters it took the 6 m contact that
+// follows, and that contact's comment, without a word.
+TEST(AdifReader, FilesOfOtherLoggersInEitherLengthStyleLoseNoRecord)
+{
+    for (const char *file :
+         {"otro_log_utf8_bytes.adi", "otro_log_utf8_caracteres.adi", "otro_log_cp1252.adi"}) {
+        SCOPED_TRACE(file);
+        TAdifReadResult r;
+        QString error;
+        ASSERT_TRUE(ReadAdifFile(ietest::DataFile(QString::fromLatin1(file)), &r, &error))
+            << error.toStdString();
+        EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(r.records, 4);
+        ASSERT_EQ(r.rows.size(), 4u);
+        const struct {
+            const char *call, *band, *name, *comment;
+        } expected[] = {
+            {"EA4XY", "20M", "JOSÉ RAMÓN", "SALUDOS DESDE ÁVILA"},
+            {"EA8ZZZ", "40M", "ÍÑIGO", "‹NOTES:9›¡OLÉ! … €"},
+            {"CT1AB", "6M", "", "ES EN 6 M"},
+            {"F5ABC", "20M", "FRANÇOIS", ""},
+        };
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(r.rows[i][1], QString::fromUtf8(expected[i].call)) << i;
+            EXPECT_EQ(r.rows[i][4], QString::fromUtf8(expected[i].band)) << i;
+            EXPECT_EQ(r.rows[i][14], QString::fromUtf8(expected[i].name)) << i;
+            EXPECT_EQ(r.rows[i][20], QString::fromUtf8(expected[i].comment)) << i;
+        }
+        EXPECT_EQ(r.rows[2][21], QStringLiteral("50.313000"));
+        EXPECT_TRUE(r.leftOut.empty());
+    }
+}
+
+// A byte count that matches the text up to a later field is not taken for
+// characters when the bytes end right before the next field: a value never
+// runs through a record end or a whole tag.
+TEST(AdifReader, ByteCountedValueNeverRunsThroughTheRecordEnd)
+{
+    orvtest::TempHome home;
+    const struct {
+        const char *tail; // after the value
+        const char *value;
+    } cases[] = {
+        {"<EOR>\n", "¡Olé! … €"},               // 6 extra bytes: "<EOR>" and LF
+        {"<EOR>\r\n", "¡Olé! … € ñ"},           // 7 extra bytes: "<EOR>", CR and LF
+        {"<RST_SENT:2>59 <EOR>\n", "€€€€€€€ñ"}, // 15 extra bytes: a whole field and a blank
+    };
+    for (const auto &c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        const QString text =
+            QStringLiteral("<EOH>\n<CALL:5>EA1AB <MODE:2>CW <QSO_DATE:8>20240501 <BAND:3>40M <COMMENT:%1>")
+                .arg(value.toUtf8().size()) +
+            value + QString::fromLatin1(c.tail) +
+            QStringLiteral("<CALL:5>EA2CD <MODE:3>SSB <QSO_DATE:8>20240502 <BAND:2>6M <NAME:3>Eva <EOR>\n");
+        const QString path = home.file(QStringLiteral("f.adi"));
+        ASSERT_TRUE(orvtest::WriteAll(path, text.toUtf8()));
+        TAdifReadResult r;
+        ASSERT_TRUE(ReadAdifFile(path, &r));
+        SCOPED_TRACE(c.value);
+        EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(r.rows.size(), 2u);
+        EXPECT_EQ(r.rows[0][20], orv::MayusculasCp1252(value));
+        EXPECT_EQ(r.rows[0][14], QString());
+        EXPECT_EQ(r.rows[1][1], QStringLiteral("EA2CD"));
+        EXPECT_EQ(r.rows[1][14], QStringLiteral("EVA"));
     }
 }
 

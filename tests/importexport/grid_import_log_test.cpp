@@ -4,6 +4,7 @@
 #include "importexport/adif_reader.h"
 #include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
+#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,10 +138,10 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
     const Salida imported = run({QStringLiteral("import-adif"), adi, lbk});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out,
-              QStringLiteral("Hay un error en el QSO 4 campo BAND (el registro no tiene banda ni una "
-                             "frecuencia dentro de una banda), este contacto no se procesa.\n"
-                             "El QSO 5 está cortado por el final del fichero (le falta <EOR>), este "
-                             "contacto no se procesa.\n"
+              QStringLiteral("Hay un error en el QSO 4 (EA2XYZ) campo BAND (el registro no tiene banda ni "
+                             "una frecuencia dentro de una banda), este contacto no se procesa.\n"
+                             "El QSO 5 (EA3XYZ) está cortado por el final del fichero (le falta <EOR>), "
+                             "este contacto no se procesa.\n"
                              "2 contactos importados, 1 duplicado omitido, 2 con errores\n"));
     TStringGrid grid;
     ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
@@ -177,6 +178,45 @@ TEST(GridImportLog, OrvtoolSaysWhatItImportedWithTheShippedTables)
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, QStringLiteral("El fichero no es ADIF (no tiene <EOH> ni registros)\n"));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("ruido.lbk"))));
+}
+
+// orvtool imports a log written by another logger whole, whether its
+// lengths count bytes of UTF-8 or characters, or it is in Windows-1252
+// (a byte-counted copy lost its 6 m contact to the NOTES before it,
+// "3 contactos importados, 0 con errores"); the export gives the notes
+// back as their own field and the comments as they were.
+TEST(GridImportLog, OrvtoolImportsOtherLoggersFilesInEitherLengthStyleWhole)
+{
+    orvtest::TempHome home;
+    for (const char *file :
+         {"otro_log_utf8_bytes.adi", "otro_log_utf8_caracteres.adi", "otro_log_cp1252.adi"}) {
+        SCOPED_TRACE(file);
+        const QString lbk = home.file(QString::fromLatin1(file) + QStringLiteral(".lbk"));
+        const Salida r =
+            RunOrvtool({QStringLiteral("import-adif"), ietest::DataFile(QString::fromLatin1(file)), lbk});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("4 contactos importados, 0 duplicados omitidos, 0 con errores\n"));
+        TStringGrid grid;
+        ASSERT_TRUE(ReadLbkFile(lbk, grid).ok);
+        ASSERT_EQ(grid.RowCount(), 6);
+        QStringList calls, comments;
+        for (int row = 1; row <= 4; ++row) {
+            calls << grid.Cells(kColDistintivo, row);
+            comments << grid.Cells(kColComentarios, row);
+        }
+        EXPECT_EQ(calls, QStringList({"EA4XY", "EA8ZZZ", "CT1AB", "F5ABC"}));
+        EXPECT_EQ(comments, QStringList({QString::fromUtf8("SALUDOS DESDE ÁVILA"),
+                                         QString::fromUtf8("‹NOTES:9›¡OLÉ! … €"), "ES EN 6 M", ""}));
+        EXPECT_EQ(grid.Cells(kColBanda, 3), QStringLiteral("6M"));
+
+        const QString adi = home.file(QStringLiteral("vuelta.adi"));
+        ASSERT_EQ(RunOrvtool({QStringLiteral("export-adif"), lbk, adi}).code, 0);
+        const QString exported = orv::DecodeText(orvtest::ReadAll(adi));
+        EXPECT_TRUE(exported.contains(QString::fromUtf8("<COMMENT:0> <NOTES:9>¡OLÉ! … € ")))
+            << exported.toStdString();
+        EXPECT_TRUE(exported.contains(QStringLiteral("<CALL:5>CT1AB ")));
+        EXPECT_TRUE(exported.contains(QStringLiteral("<COMMENT:9>ES EN 6 M ")));
+    }
 }
 
 // Into a book that exists the import appends, as the import window does,

@@ -88,8 +88,8 @@ TEST(ImportWindows, AdifReadReviewAndAppend)
     EXPECT_FALSE(w.f38->isVisible());
     ASSERT_TRUE(w.f6->isVisible());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral(
-                               "Hay un error en el QSO 2 campo MODE (el registro no tiene modo), este "
-                               "contacto no se procesa.")});
+                               "Hay un error en el QSO 2 (EA1AB) campo MODE (el registro no tiene modo), "
+                               "este contacto no se procesa.")});
     EXPECT_EQ(w.f38->Label2->text(), QStringLiteral("Se han encontrado 4 contactos..."));
     ASSERT_EQ(w.f6->Model->rowCount(), 3);
     EXPECT_EQ(w.f6->Label2->text(), QStringLiteral("Se han encontrado 3 QSOs."));
@@ -178,8 +178,35 @@ TEST(ImportWindows, ImportSaysWhatItDid)
     ASSERT_TRUE(w.f6->isVisible());
     EXPECT_EQ(w.f6->Model->rowCount(), 1);
     EXPECT_EQ(rec.texts(),
-              QStringList{QStringLiteral("El QSO 2 está cortado por el final del fichero (le falta "
-                                         "<EOR>), este contacto no se procesa.")});
+              QStringList{QStringLiteral("El QSO 2 (K1ABC) está cortado por el final del fichero (le "
+                                         "falta <EOR>), este contacto no se procesa.")});
+}
+
+// The import window reads a log written by another logger whole, in
+// either length style (a UTF-8 copy counted in bytes lost its 6 m contact
+// to the NOTES before it: "3 contactos importados, 0 con errores").
+TEST(ImportWindows, OtherLoggersFilesInEitherLengthStyleComeInWhole)
+{
+    for (const char *file :
+         {"otro_log_utf8_bytes.adi", "otro_log_utf8_caracteres.adi", "otro_log_cp1252.adi"}) {
+        SCOPED_TRACE(file);
+        orvtest::TempHome home;
+        Windows w;
+        FakeImportExportHost host;
+        orv::DialogRecorder rec;
+        MenuImport(*w.f38, ietest::DataFile(QString::fromLatin1(file)), true);
+        ASSERT_TRUE(w.f6->isVisible());
+        EXPECT_TRUE(rec.requests.isEmpty()) << rec.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.f6->Label2->text(), QStringLiteral("Se han encontrado 4 QSOs."));
+        w.f6->SpeedButton2Click();
+        ASSERT_EQ(host.log.contacts.size(), 4u);
+        EXPECT_EQ(host.log.contacts[1][kColComentarios], QString::fromUtf8("‹NOTES:9›¡OLÉ! … €"));
+        EXPECT_EQ(host.log.contacts[2][kColDistintivo], QStringLiteral("CT1AB"));
+        EXPECT_EQ(host.log.contacts[2][kColBanda], QStringLiteral("6M"));
+        EXPECT_EQ(host.log.contacts[2][kColComentarios], QStringLiteral("ES EN 6 M"));
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Importación terminada: 4 contactos importados, "
+                                                          "0 duplicados omitidos, 0 con errores.")});
+    }
 }
 
 TEST(ImportWindows, SelectionButtonsAndDuplicatesSwitch)
