@@ -24,16 +24,70 @@ TEST(CallbookReglas, TagRuleIsLiteral)
         {"<a><Key>abc</Key></a>", "Key", "abc"},
         {"<Key>uno</Key><Key>dos</Key>", "Key", "uno"},
         {"<Key></Key>", "Key", ""},
-        {"</Key>abc<Key>", "Key", ""},               // the closing tag comes first
-        {"<Key>abc", "Key", ""},                     // never closed
-        {"<Key a=\"1\">abc</Key>", "Key", ""},       // a tag with attributes is not found
-        {"<key>abc</key>", "Key", ""},               // case-sensitive
-        {"<nick>J&amp;J</nick>", "nick", "J&amp;J"}, // no entity decoding
+        {"</Key>abc<Key>", "Key", ""},           // the closing tag comes first
+        {"<Key>abc", "Key", ""},                 // never closed
+        {"<Key a=\"1\">abc</Key>", "Key", ""},   // a tag with attributes is not found
+        {"<key>abc</key>", "Key", ""},           // case-sensitive
+        {"<nick>J&amp;J</nick>", "nick", "J&J"}, // the value is XML text
     };
     for (const auto &c : casos)
         EXPECT_EQ(ValorEtiquetaCallbook(QString::fromUtf8(c.xml), QLatin1String(c.etiqueta)),
                   QString::fromUtf8(c.valor))
             << c.xml;
+}
+
+// A value is XML text: a server that writes "JOS&#233; &AMP; MAR&#XED;A"
+// means "JOSé & MARíA", whatever the letter case of its entities; what
+// names no character stays as written, and no line break reaches a cell.
+TEST(CallbookReglas, ValuesAreReadAsXmlText)
+{
+    const struct {
+        const char *crudo, *texto;
+    } casos[] = {
+        {"JOS&#233; &AMP; MAR&#XED;A", "JOSé & MARíA"},
+        {"Jos&#xe9; &amp; Mar&#237;a", "José & María"},
+        {"&lt;b&gt; &QUOT;x&quot; &Apos;y&apos;", "<b> \"x\" 'y'"},
+        {"&#x20AC; &#8364; &#x1F600;", "€ € 😀"},
+        {"<![CDATA[R&D <1>]]> &amp;", "R&D <1> &"},
+        {"calle 1&#10;piso 2&#13;\tb", "calle 1 piso 2  b"},
+        // Not characters: kept as written.
+        {"&#0; &#xD800; &#1114112; &#x; &#12a; &nbsp; & &amp",
+         "&#0; &#xD800; &#1114112; &#x; &#12a; &nbsp; & &amp"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(TextoXml(QString::fromUtf8(c.crudo)), QString::fromUtf8(c.texto)) << c.crudo;
+}
+
+// A reply is read in the encoding it declares; UTF-8 when it declares none.
+TEST(CallbookReglas, RepliesAreReadInTheEncodingTheyDeclare)
+{
+    const QString nombre = QString::fromUtf8("José Núñez €");
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><a>Jos\xE9 N\xFA\xF1"
+                              "ez \x80</a>";
+    const struct {
+        QByteArray bytes;
+        bool ok;
+    } casos[] = {
+        {latin1, true},
+        {QByteArray(latin1).replace("ISO-8859-1", "iso-8859-1").replace('"', '\''), true},
+        {QByteArray(latin1).replace("ISO-8859-1", "windows-1252"), true},
+        {QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>") + nombre.toUtf8() + "</a>", true},
+        {QByteArray("<?xml version=\"1.0\"?><a>") + nombre.toUtf8() + "</a>", true},
+        {QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>") + nombre.toUtf8() +
+             "</a>",
+         true},
+        // An encoding the program cannot read, with bytes beyond ASCII.
+        {QByteArray(latin1).replace("ISO-8859-1", "x-desconocida"), false},
+    };
+    for (const auto &c : casos) {
+        QString texto, motivo;
+        EXPECT_EQ(TextoRespuestaCallbook(c.bytes, &texto, &motivo), c.ok) << c.bytes.toStdString();
+        if (c.ok)
+            EXPECT_EQ(ValorEtiquetaCallbook(texto, QStringLiteral("a")), nombre) << c.bytes.toStdString();
+        else
+            EXPECT_EQ(motivo, QString::fromUtf8("la respuesta viene en una codificación que el programa no "
+                                                "sabe leer (x-desconocida)"));
+    }
 }
 
 TEST(CallbookReglas, SessionKeysAreMaskedForTheLog)

@@ -309,6 +309,43 @@ TEST_F(Relleno, CallbookValuesAreStoredFaithfullyOrNotAtAll)
         EXPECT_FALSE(Celda(col, 1).contains(QLatin1Char('?'))) << col;
 }
 
+// A reply in ISO-8859-1, as its declaration says, with entities in capitals
+// as some servers write them: the row gets "JOSÉ & MARÍA", never
+// "JOS&#233; &AMP; MAR&#XED;A" nor the Latin-1 bytes read as UTF-8. The
+// bulk download reads replies the same way.
+TEST_F(Relleno, RepliesAreStoredAsTheyReadInTheirOwnEncoding)
+{
+    const QByteArray qrz = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?><QRZDatabase version=\"1.34\">"
+                           "<Callsign><call>EA1AAA</call><fname>JOS&#233; &AMP; MAR&#XED;A</fname>"
+                           "<addr1>Pza. Espa\xF1"
+                           "a 3</addr1><addr2>C\xE1"
+                           "diz</addr2><country>Espa&#xF1;a</country>"
+                           "</Callsign><Session><Key>k</Key></Session></QRZDatabase>";
+    const QByteArray ham = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><HamQTH version=\"2.8\"><search>"
+                           "<callsign>EA1AAA</callsign><nick>Pepe</nick><adr_zip>11&#X30;01</adr_zip>"
+                           "<email>a&amp;b@x.es</email></search></HamQTH>";
+    fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA1AAA")), 200, qrz);
+    fake().Ruta(RutaHam(kH, QStringLiteral("EA1AAA")), 200, ham);
+    TDameDatosRemotos(1, QStringLiteral("00001")).Execute();
+    EXPECT_EQ(Celda(kColNombre, 1), QString::fromUtf8("JOSÉ & MARÍA"));
+    EXPECT_EQ(Celda(kColDireccion1, 1), QString::fromUtf8("PZA. ESPAÑA 3"));
+    EXPECT_EQ(Celda(kColDireccion2, 1), QString::fromUtf8("CÁDIZ"));
+    EXPECT_EQ(Celda(kColPais, 1), QString::fromUtf8("ESPAÑA"));
+    EXPECT_EQ(Celda(kColCp, 1), QStringLiteral("11001"));
+    EXPECT_EQ(Celda(kColEmail, 1), QStringLiteral("A&B@X.ES"));
+
+    fake().Ruta(callbooktest::RutaQRZLogin(QStringLiteral("ea1qrz"), QStringLiteral("pq")), 200,
+                callbooktest::QRZSesion(kQ));
+    fake().Ruta(callbooktest::RutaHamLogin(QStringLiteral("ea1ham"), QStringLiteral("ph")), 200,
+                callbooktest::HamSesion(kH));
+    fake().Ruta(RutaQRZ(kQ, QStringLiteral("EA2BBB")), 200, QByteArray(qrz).replace("EA1AAA", "EA2BBB"));
+    fake().Ruta(RutaHam(kH, QStringLiteral("EA2BBB")), 200, QByteArray(ham).replace("EA1AAA", "EA2BBB"));
+    TDescargaMasiva bulk;
+    bulk.Execute();
+    EXPECT_EQ(Celda(kColNombre, 2), QString::fromUtf8("JOSÉ & MARÍA"));
+    EXPECT_EQ(Celda(kColDireccion2, 2), QString::fromUtf8("CÁDIZ"));
+}
+
 TEST_F(Relleno, AutomaticDataRunsOnItsOwnThread)
 {
     fake().Ruta(RutaHam(kH, QStringLiteral("EA2BBB")), 200,

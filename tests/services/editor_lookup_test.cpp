@@ -69,6 +69,28 @@ TEST_F(EditorLookup, FillsEmptyBoxesFromBothServices)
     EXPECT_EQ(q.Targets().size(), 2);
 }
 
+// The editor's boxes get the values as the replies mean them: entities in
+// any letter case decoded, an ISO-8859-1 reply read as ISO-8859-1.
+TEST_F(EditorLookup, RepliesAreReadAsTheyDeclareWithTheirEntities)
+{
+    FakeCallbookServer s([](const std::string &t) {
+        return RespuestaFalsa{
+            200, t.rfind("/xml/current/", 0) == 0
+                     ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><QRZDatabase><Callsign><call>EA1AAA"
+                       "</call><fname>JOS&#233; &AMP; MAR&#XED;A</fname><addr2>C\xE1"
+                       "diz</addr2></Callsign>"
+                       "</QRZDatabase>"
+                     : "<?xml version=\"1.0\"?><HamQTH><search><callsign>x</callsign><adr_street1>R&amp;D "
+                       "\xC3\x91</adr_street1></search></HamQTH>"};
+    });
+    Servidor(s);
+    TCamposCallbook c;
+    EXPECT_TRUE(ConsultarCallbookEditor(cliente, "EA1AAA", "40M", c).isEmpty());
+    EXPECT_EQ(c.Nombre, QString::fromUtf8("JOSÉ & MARÍA"));
+    EXPECT_EQ(c.Direccion2, QString::fromUtf8("CÁDIZ"));
+    EXPECT_EQ(c.Direccion1, QString::fromUtf8("R&D Ñ"));
+}
+
 // An expired session is renewed, stored, and the second request uses it.
 TEST_F(EditorLookup, ExpiredSessionsLogInAgain)
 {

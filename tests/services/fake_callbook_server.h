@@ -9,6 +9,7 @@
 // HTTP with the lookup's time-outs.
 #pragma once
 
+#include "services/callbook/callbook_api.h"
 #include "services/callbook/editor_lookup.h"
 
 #include <QByteArray>
@@ -185,7 +186,7 @@ class FakeCallbookClient : public TCallbookEditor
                 *motivo = QStringLiteral("HTTP ") + QString::fromLatin1(todo.mid(9, 3));
             return false;
         }
-        *respuesta = QString::fromUtf8(todo.mid(fin + 4));
-        return true;
+        // Read as the program reads a reply: in the encoding it declares.
+        return TextoRespuestaCallbook(todo.mid(fin + 4), respuesta, motivo);
     }
 };

@@ -4,11 +4,13 @@
 #include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "platform/text_codec.h"
 #include "platform/ui_thread.h"
 #include "services/https/https_request.h"
 
 #include <QByteArray>
 #include <QNetworkInformation>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <atomic>
@@ -94,8 +96,11 @@ TRespuestaCallbook Get(const QString &url, int timeoutMs)
         r.mensaje = QStringLiteral("HTTP %1: %2").arg(h.status).arg(TextoEstadoHttpEspanol(h.status));
         return r;
     }
+    if (!TextoRespuestaCallbook(h.cuerpo, &r.texto, &r.mensaje)) {
+        r.clase = QStringLiteral("ErrorRed");
+        return r;
+    }
     r.ok = true;
-    r.texto = QString::fromUtf8(h.cuerpo);
     return r;
 }
 
@@ -265,7 +270,160 @@ QString ValorEtiquetaCallbook(const QString &respuesta, const QString &nombre)
     if (a < 0 || c < 0 || a >= c)
         return QString();
     const qsizetype desde = a + abre.size();
-    return c > desde ? respuesta.mid(desde, c - desde) : QString();
+    return c > desde ? TextoXml(QStringView(respuesta).mid(desde, c - desde)) : QString();
+}
+
+namespace
+{
+
+// True for a character XML allows in a document.
+bool CaracterXml(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The character of the reference "&...;" whose inside (between "&" and
+// ";") is `ref`; false when it names none.
+bool Referencia(QStringView ref, char32_t *c)
+{
+    static const struct {
+        const char *nombre;
+        char16_t c;
+    } kNombradas[] = {{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'}, {"apos", u'\''}};
+    for (const auto &n : kNombradas)
+        if (ref.compare(QLatin1String(n.nombre), Qt::CaseInsensitive) == 0) {
+            *c = n.c;
+            return true;
+        }
+    if (ref.size() < 2 || ref[0] != u'#')
+        return false;
+    const bool hex = ref[1] == u'x' || ref[1] == u'X';
+    const QStringView cifras = ref.mid(hex ? 2 : 1);
+    if (cifras.isEmpty() || cifras.size() > 8)
+        return false;
+    char32_t v = 0;
+    for (const QChar q : cifras) {
+        const char16_t d = q.unicode();
+        int n = -1;
+        if (d >= u'0' && d <= u'9')
+            n = d - u'0';
+        else if (hex && d >= u'a' && d <= u'f')
+            n = d - u'a' + 10;
+        else if (hex && d >= u'A' && d <= u'F')
+            n = d - u'A' + 10;
+        if (n < 0)
+            return false;
+        v = v * (hex ? 16 : 10) + char32_t(n);
+    }
+    if (!CaracterXml(v))
+        return false;
+    *c = v;
+    return true;
+}
+
+} // namespace
+
+QString TextoXml(QStringView crudo)
+{
+    static const QLatin1String kCdata("<![CDATA[");
+    QString out;
+    out.reserve(crudo.size());
+    const auto poner = [&out](char32_t c) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            out += QLatin1Char(' ');
+        else if (c > 0xFFFF)
+            out += QString::fromUcs4(&c, 1);
+        else
+            out += QChar(char16_t(c));
+    };
+    for (qsizetype i = 0; i < crudo.size();) {
+        if (crudo.mid(i).startsWith(kCdata)) {
+            const qsizetype fin = crudo.indexOf(QLatin1String("]]>"), i + kCdata.size());
+            const qsizetype hasta = fin < 0 ? crudo.size() : fin;
+            for (qsizetype k = i + kCdata.size(); k < hasta; ++k)
+                poner(crudo[k].unicode());
+            i = fin < 0 ? crudo.size() : fin + 3;
+            continue;
+        }
+        const char16_t u = crudo[i].unicode();
+        if (u == u'&') {
+            const qsizetype pc = crudo.indexOf(QLatin1Char(';'), i + 1);
+            char32_t c = 0;
+            if (pc > i + 1 && pc - i <= 12 && Referencia(crudo.mid(i + 1, pc - i - 1), &c)) {
+                poner(c);
+                i = pc + 1;
+                continue;
+            }
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < crudo.size() &&
+            QChar::isLowSurrogate(crudo[i + 1].unicode())) {
+            out += crudo.mid(i, 2);
+            i += 2;
+            continue;
+        }
+        poner(u);
+        ++i;
+    }
+    return out;
+}
+
+bool TextoRespuestaCallbook(const QByteArray &cuerpo, QString *texto, QString *motivo)
+{
+    if (cuerpo.startsWith("\xEF\xBB\xBF") || cuerpo.startsWith("\xFF\xFE") || cuerpo.startsWith("\xFE\xFF")) {
+        *texto = orv::DecodeText(cuerpo);
+        return true;
+    }
+    // The declaration, when there is one, is the document's first text.
+    QByteArray codificacion;
+    if (cuerpo.startsWith("<?xml")) {
+        const qsizetype fin = cuerpo.indexOf("?>");
+        const QByteArray decl = cuerpo.left(fin < 0 ? 0 : fin);
+        const qsizetype e = decl.indexOf("encoding");
+        if (e >= 0) {
+            qsizetype k = e + 8;
+            while (k < decl.size() && (decl[k] == ' ' || decl[k] == '=' || decl[k] == '\t'))
+                ++k;
+            if (k < decl.size() && (decl[k] == '"' || decl[k] == '\'')) {
+                const qsizetype cierre = decl.indexOf(decl[k], k + 1);
+                if (cierre > k)
+                    codificacion = decl.mid(k + 1, cierre - k - 1).trimmed().toLower();
+            }
+        }
+    }
+    static const char *kUtf8[] = {"", "utf-8", "utf8"};
+    static const char *kCp1252[] = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",  "latin-1",
+                                    "l1",         "us-ascii",  "ascii",      "cp1252",  "windows-1252",
+                                    "cp819",      "ibm819",    "iso-ir-100", "x-cp1252"};
+    for (const char *n : kUtf8)
+        if (codificacion == n) {
+            *texto = QString::fromUtf8(cuerpo);
+            return true;
+        }
+    for (const char *n : kCp1252)
+        if (codificacion == n) {
+            *texto = orv::FromCp1252(cuerpo);
+            return true;
+        }
+    QStringDecoder decodificador(codificacion.constData());
+    if (decodificador.isValid()) {
+        QString t = decodificador.decode(cuerpo);
+        if (!decodificador.hasError()) {
+            *texto = std::move(t);
+            return true;
+        }
+    }
+    bool ascii = true;
+    for (const char b : cuerpo)
+        ascii = ascii && uchar(b) < 0x80;
+    if (ascii) {
+        *texto = QString::fromLatin1(cuerpo);
+        return true;
+    }
+    if (motivo)
+        *motivo = QStringLiteral("la respuesta viene en una codificación que el programa no sabe leer (%1)")
+                      .arg(QString::fromLatin1(codificacion.left(40)));
+    return false;
 }
 
 QString EnmascararSesion(const QString &respuesta)
@@ -290,12 +448,45 @@ QString EnmascararSesion(const QString &respuesta)
 namespace
 {
 
-// The name of the root element of a well-formed XML reply; empty when the
-// reply is none.
-QString RaizXml(const QString &respuesta)
+// True when p[i] (an "&") begins a reference as XML spells it: one of the
+// five entities in small letters, or a character reference with "#" or
+// "#x" and its digits, closed by ";".
+bool ReferenciaXmlEstricta(const QString &t, qsizetype i)
 {
-    if (respuesta.trimmed().isEmpty())
+    for (const char *n : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+        if (QStringView(t).mid(i).startsWith(QLatin1String(n)))
+            return true;
+    qsizetype k = i + 1;
+    if (k >= t.size() || t[k] != u'#')
+        return false;
+    const bool hex = ++k < t.size() && t[k] == u'x';
+    if (hex)
+        ++k;
+    const qsizetype desde = k;
+    const auto cifra = [hex](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    };
+    while (k < t.size() && cifra(t[k].unicode()))
+        ++k;
+    return k > desde && k < t.size() && t[k] == u';';
+}
+
+// The name of the root element of a well-formed XML reply; empty when the
+// reply is none. References that some servers spell their own way
+// ("&AMP;", "&#XED;", "&nbsp;") do not make their reply foreign: for this
+// check they count as text (the values are read by TextoXml).
+QString RaizXml(const QString &crudo)
+{
+    if (crudo.trimmed().isEmpty())
         return QString();
+    QString respuesta;
+    respuesta.reserve(crudo.size());
+    for (qsizetype i = 0; i < crudo.size(); ++i) {
+        if (crudo[i] == u'&' && !ReferenciaXmlEstricta(crudo, i))
+            respuesta += QLatin1String("&amp;");
+        else
+            respuesta += crudo[i];
+    }
     QXmlStreamReader xml(respuesta);
     QString raiz;
     while (!xml.atEnd()) {

@@ -72,10 +72,26 @@ inline QString IndicativoValidacionHamQTH()
 }
 
 // The callbook tag rule: the text between the first "<nombre>" and the
-// first "</nombre>" of the reply, literally (case-sensitive, no entity
-// decoding, a tag with attributes is not found); empty unless the opening
-// tag is found and begins before the closing one.
+// first "</nombre>" of the reply, found literally (case-sensitive, a tag
+// with attributes is not found); empty unless the opening tag is found and
+// begins before the closing one. The text is then read as XML text
+// (TextoXml): "JOS&#233; &AMP; MAR&#XED;A" is "JOSÉ & MARÍA".
 QString ValorEtiquetaCallbook(const QString &respuesta, const QString &nombre);
+// XML character data as text: the five named entities (&amp; &lt; &gt;
+// &quot; &apos;) and numeric references (&#233; &#xE9;) are decoded in any
+// letter case, as some servers write them ("&AMP;", "&#XED;"); a CDATA
+// section is its text. A reference that names no character XML allows, or
+// an unknown entity, stays as it is written. Line breaks and other control
+// characters become blanks: a log cell never holds one.
+QString TextoXml(QStringView crudo);
+// The text of a reply's bytes, in the encoding the reply declares: a
+// byte-order mark, else the encoding of its XML declaration
+// (<?xml version="1.0" encoding="ISO-8859-1"?>), else UTF-8, XML's
+// default. ISO-8859-1 and US-ASCII are read as Windows-1252, which agrees
+// with them on every character they print. False, with the reason in
+// Spanish, when the reply declares an encoding the program cannot read and
+// holds bytes beyond ASCII (they are not guessed at).
+bool TextoRespuestaCallbook(const QByteArray &cuerpo, QString *texto, QString *motivo = nullptr);
 // The reply with the text of every Key and session_id element replaced by
 // "***", as it may be written to a diagnostic log.
 QString EnmascararSesion(const QString &respuesta);
@@ -109,7 +125,7 @@ void SetInternetForzadoForTests(std::optional<bool> conectado);
 
 struct TRespuestaCallbook {
     bool ok = false; // a reply was read with a success status
-    QString texto;   // the reply (UTF-8)
+    QString texto;   // the reply, decoded as it declares (TextoRespuestaCallbook)
     QString clase;   // on failure: "ErrorRed" or "ErrorHTTP"
     QString mensaje; // on failure: what went wrong
 };

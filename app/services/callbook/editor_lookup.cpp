@@ -94,8 +94,7 @@ class TCallbookEditorPrograma : public TCallbookEditor
             *motivo = QStringLiteral("HTTP %1: %2").arg(status).arg(TextoEstadoHttpEspanol(status));
             return false;
         }
-        *respuesta = QString::fromUtf8(cuerpo);
-        return true;
+        return TextoRespuestaCallbook(cuerpo, respuesta, motivo);
     }
 };
 
