@@ -4,6 +4,7 @@
 // busy band made them part.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,4 +87,60 @@ TEST(RxWindowAlike, Mfsk16ReadsOnWhenAStrongerBpskStationComesOrGoesBelowItsTone
     EXPECT_LE(window / n, 0.02);
     EXPECT_LE(library / n, 0.02);
     EXPECT_EQ(printed, "");
+}
+
+TEST(RxWindowAlike, QpskAmongStrongerBpskStationsReadsInTheWindowAsInKalviRx)
+{
+    // BPSK31 stations 0-5 dB stronger 45-50 Hz apart all round it, or 12 dB
+    // stronger 50 Hz either side, fill the band the squelch reads its noise
+    // level from: the window's squelch never opened on a QPSK31 over at -5
+    // dB and lost all of it, where kalvi-rx read it whole.
+    struct Band {
+        const char *name;
+        std::function<kalvitest::BusyBandCase(unsigned seed)> make;
+    };
+    const Band bands[] = {
+        {"ten stations 45-50 Hz apart",
+         [](unsigned seed) {
+             kalvitest::BusyBandCase c;
+             c.qpsk = true;
+             c.clicked = 885.0;
+             c.others = kalvitest::CrowdedBand(c.clicked, seed);
+             return c;
+         }},
+        {"+12 dB 50 Hz either side",
+         [](unsigned) {
+             kalvitest::BusyBandCase c;
+             c.qpsk = true;
+             for (const double offset : {-50.0, 50.0}) {
+                 kalvitest::BandStation b;
+                 b.offset = offset;
+                 b.levelDb = 12.0;
+                 b.seconds = 50.0;
+                 b.start = offset < 0.0 ? 0.3 : 0.67;
+                 b.text = kalvitest::kBandTexts[offset < 0.0 ? 0 : 1];
+                 c.others.push_back(b);
+             }
+             return c;
+         }},
+    };
+    for (const Band &band : bands) {
+        double window = 0.0, library = 0.0;
+        std::string printed;
+        constexpr int kSeeds = 3;
+        for (unsigned seed = 9511u; seed < 9511u + kSeeds; seed++) {
+            const kalvitest::BusyBandCase c = band.make(seed);
+            const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+            const std::string w = kalvitest::ReadRecording(audio, 10, c.clicked, kWindowSquelch, 1);
+            const std::string l = kalvitest::ReadRecording(audio, 10, c.clicked, 0, 1);
+            window += kalvitest::AlignedCer(kalvitest::kWantedText, w) / kSeeds;
+            library += kalvitest::AlignedCer(kalvitest::kWantedText, l) / kSeeds;
+            for (const std::string &t : {w, l})
+                if (kalvitest::BandTextPrinted(t))
+                    printed += t + "\n";
+        }
+        EXPECT_LE(window, library + 0.01) << band.name;
+        EXPECT_LE(window, 0.03) << band.name;
+        EXPECT_EQ(printed, "") << band.name;
+    }
 }

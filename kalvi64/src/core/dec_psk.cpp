@@ -565,6 +565,13 @@ int CDecPSK::MeasuresClearly() const
     return m_AfcSymbols >= kClearSymbols && m_AfcSum.Abs() > part * m_AfcMag ? 1 : 0;
 }
 
+int CDecPSK::ReadsCodeClearly() const
+{
+    return m_QualitySymbols >= kTurnSymbols && m_FastPathCost < kReadsCodeSoon * kReadsWell * m_FastSymCost
+               ? 1
+               : 0;
+}
+
 void CDecPSK::Word(int code)
 {
     if (!m_Holding) {
@@ -583,9 +590,7 @@ void CDecPSK::ReleaseHeld()
     // Noise that opened it reads as noise until it closes again.
     if (!m_Holding)
         return;
-    const bool soon =
-        m_QualitySymbols >= kTurnSymbols && m_FastPathCost < kReadsCodeSoon * kReadsWell * m_FastSymCost;
-    if (!soon && !ReadsWell())
+    if (!ReadsCodeClearly() && !ReadsWell())
         return;
     for (int i = 0; i < m_HeldCount; i++)
         Put(m_Held[i]);

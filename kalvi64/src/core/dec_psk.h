@@ -116,6 +116,9 @@ class CDecPSK
     // 1 while the symbols decode as a code word sequence at the carrier:
     // the decoder reads a signal there.
     int ReadsWell() const;
+    // 1 while the last few dozen symbols decode as code more clearly than
+    // noise's ever do (the shorter averages, held to a stricter level).
+    int ReadsCodeClearly() const;
     // 1 while what the symbols decode to is no better than noise.
     int ReadsBadly() const;
     // 1 while the symbols read well with the carrier a quarter of the

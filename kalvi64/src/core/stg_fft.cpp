@@ -314,7 +314,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // And RTTY characters that frame clearly, their tones standing far
         // above each other: two stations 10 dB stronger 300 Hz either side
         // kept it closed through most of an over kalvi-rx read whole.
-        if (IsBPSK(rx.m_Mode) && dem.BpskLocked())
+        // And QPSK symbols that decode as code more clearly than noise's
+        // ever do, block after block: among BPSK31 stations a few dB
+        // stronger the squelch never opened on an over kalvi-rx read whole.
+        if ((IsBPSK(rx.m_Mode) && dem.BpskLocked()) || (IsQPSK(rx.m_Mode) && dem.m_DecPSK.ReadsCodeClearly()))
             rx.m_LockedBlocks = std::min(rx.m_LockedBlocks + 1, kBpskLockedKeep);
         else
             rx.m_LockedBlocks = std::max(rx.m_LockedBlocks - 1, 0);
