@@ -1,5 +1,9 @@
 // Receive benchmarks, run by hand: build/bin/bench_kalvi64_rx
 //
+// "kalvi-rx" in these tables reads with the squelch open, as orvtool
+// kalvi-rx --sq 0 does (by default it keeps the window's squelch level and
+// reads as "the window" does).
+//
 // 1. Character error rate against SNR in 2500 Hz (white Gaussian noise)
 //    for BPSK31 and RTTY 45.45 Bd / 170 Hz (-16 to 0 dB, each on
 //    frequency, 20 Hz off and with the sender's clock +-1000 ppm off) and

@@ -57,7 +57,7 @@ void PrintPooledRow(const std::string &label, const std::vector<double> &perFile
 
 // A busy-band table: the clicked station among others, one line per band.
 // Each line's recordings (one per seed) are read by three readers: as
-// orvtool kalvi-rx reads (squelch open) with the AFC on and off, and as the
+// orvtool kalvi-rx --sq 0 reads (squelch open) with the AFC on and off, and as the
 // window reads (AFC on, squelch at its default). A cell shows the CER of
 // the wanted text pooled over the recordings and the worst one's, in
 // percent, then after a star how many recordings printed a neighbour's

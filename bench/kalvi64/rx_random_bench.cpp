@@ -8,10 +8,10 @@
 // station), -3 to +12 dB over it, each with its own text, carrier phase and
 // start (before the over or in it; on the air until the recording ends).
 // The recording is read through the modem library (a WAV file, one block a
-// dispatch, four seconds of silence after it) as orvtool kalvi-rx reads
-// (squelch open, AFC on) and as the digital modes window reads (the
-// library's default squelch, AFC on), clicked on the station and clicked
-// off it: at least 2 Hz and at most the mode's pull (25 Hz; RTTY 35 Hz)
+// dispatch, four seconds of silence after it) as the digital modes window
+// and orvtool kalvi-rx read (the library's default squelch, AFC on) and
+// with the squelch open (kalvi-rx --sq 0), clicked on the station and
+// clicked off it: at least 2 Hz and at most the mode's pull (25 Hz; RTTY 35 Hz)
 // either way, always nearer the station than any other station by 5 Hz
 // or more. Printed per mode and reader: the share of off-clicks that read
 // as the click on the station did (CER at most 2 points over it), the CER
@@ -111,7 +111,7 @@ struct Reader {
     const char *name;
     int squelch; // below 0: the library's default
 };
-const Reader kReaders[] = {{"kalvi-rx", 0}, {"window", -1}};
+const Reader kReaders[] = {{"window", -1}, {"sq open", 0}};
 constexpr int kReaderCount = static_cast<int>(std::size(kReaders));
 
 const std::string &WantedText(const Geometry &g)
@@ -390,7 +390,8 @@ int RandomGeometryTable(int argc, const char *const *argv)
         "\nOff-clicks over random geometries: %d recordings a mode (seeds %u-%u), the station at -4 to +6 "
         "dB beside one or two BPSK31/QPSK31 stations 25-120 Hz from it, -3 to +12 dB over it; "
         "clicked on it and 2 Hz up to the pull off it (the station the nearer signal by %.0f Hz), "
-        "read through the library as kalvi-rx (squelch open) and the window (default squelch) read\n",
+        "read through the library as the window and kalvi-rx (default squelch) and with the squelch open "
+        "read\n",
         perMode, firstSeed, firstSeed + static_cast<unsigned>(n) - 1, kNearerBy);
     std::printf("  %-7s %-9s %16s %10s %8s %8s %22s\n", "mode", "reader", "off read as on", "CER rest",
                 "CER on", "CER off", "neighbour words off/on");

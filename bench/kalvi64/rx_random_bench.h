@@ -1,7 +1,7 @@
 // The off-click table over geometries drawn at random: the wanted station
 // beside other stations, read clicked on it and clicked off it, through
-// the modem library as orvtool kalvi-rx reads and as the digital modes
-// window reads.
+// the modem library as the digital modes window and orvtool kalvi-rx read
+// and with the squelch open.
 #pragma once
 
 namespace kalvibench

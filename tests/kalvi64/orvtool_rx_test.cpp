@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "kalvi_test_support.h"
+#include "rx_signal.h"
+#include "rx_signal_mfsk.h"
 
 using kalvitest::RunOrvtool;
 using kalvitest::TempDir;
@@ -102,8 +104,8 @@ TEST(OrvtoolKalviRx, TheLastCharacterOfEveryModeComesBack)
         const ToolRun rx = RunOrvtool(dir, {"kalvi-rx", mode, wav});
         EXPECT_EQ(rx.status, 0) << rx.err;
         EXPECT_NE(rx.out.find("CQ DE EA1XYZ"), std::string::npos) << mode << ": [" << rx.out << "]";
-        // Nor does anything come before the first word in BPSK (kalvi-rx
-        // keeps the squelch open: silence and the preamble frame no word).
+        // Nor does anything come before the first word in BPSK (silence
+        // and the preamble frame no word).
         if (std::string(mode) == "BPSK" || std::string(mode) == "bpsk") {
             EXPECT_EQ(rx.out.rfind("CQ DE EA1XYZ", 0), 0u) << mode << ": [" << rx.out << "]";
         }
@@ -180,6 +182,57 @@ TEST(OrvtoolKalviRx, SilenceGivesAnEmptyLine)
     const ToolRun r = RunOrvtool(dir, {"kalvi-rx", "rtty-L", path, "--sq", "300"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n");
+}
+
+TEST(OrvtoolKalviRx, ReadsARecordingAsTheWindowDoes)
+{
+    // kalvi-rx kept the squelch open where the window keeps its level:
+    // short RTTY overs after noise came out garbled or in figures (the
+    // noise before them had framed a figures shift, which the window's
+    // squelch opening on the over clears), and noise alone printed a stream
+    // of characters the window never shows. Left at the library's default,
+    // kalvi-rx prints what digi-rx (the window's own modem component) does.
+    TempDir dir;
+    struct Recording {
+        std::string name;
+        const char *mode; // kalvi-rx's name
+        int modo;         // digi-rx's number
+        std::string over; // printed whole ("" for none)
+        std::vector<double> audio;
+    };
+    std::vector<Recording> recordings;
+    for (const char *over : {"TU", "QRZ?"})
+        for (unsigned seed = 12000u; seed < 12003u; seed++) {
+            // Another station's standard signal (two bits of idle mark
+            // before it) after 3 s of noise, at 3 dB.
+            kalvitest::SignalShape s;
+            s.carrier = 1000.0;
+            s.baud = 45.45;
+            s.leadSeconds = 3.0;
+            s.tailSeconds = 1.0;
+            std::vector<double> audio = kalvitest::ItaRttySignal(over, false, s);
+            kalvitest::AddNoise(audio, kalvitest::OverPower(audio, s), 3.0, seed);
+            recordings.push_back({std::string(over) + " " + std::to_string(seed), "rtty-U", 6, over, audio});
+        }
+    for (const auto &[mode, modo] : {std::pair{"BPSK", 3}, std::pair{"rtty-U", 6}}) {
+        std::vector<double> noise(static_cast<size_t>(20 * kalvitest::kRate), 0.0);
+        kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, 12010u);
+        recordings.push_back({std::string("noise ") + mode, mode, modo, "", noise});
+    }
+    for (const Recording &r : recordings) {
+        const std::string wav = dir.file("aire.wav");
+        kalvitest::WriteWav11025(wav, r.audio);
+        const ToolRun kalvi = RunOrvtool(dir, {"kalvi-rx", r.mode, wav, "--freq", "1000"});
+        const ToolRun digi = RunOrvtool(dir, {"digi-rx", wav, "--modo", std::to_string(r.modo), "--portadora",
+                                              "1000", "--velocidad", r.modo == 6 ? "45.45" : "31.25"});
+        ASSERT_EQ(kalvi.status, 0) << kalvi.err;
+        ASSERT_EQ(digi.status, 0) << digi.err;
+        if (r.over.empty())
+            EXPECT_EQ(kalvi.out, "\n") << r.name;
+        else
+            EXPECT_NE(kalvi.out.find(r.over), std::string::npos) << r.name << ": [" << kalvi.out << "]";
+        EXPECT_EQ(kalvi.out, digi.out) << r.name;
+    }
 }
 
 TEST(OrvtoolKalviRx, RefusesFilesAndArgumentsItCannotUseInSpanish)

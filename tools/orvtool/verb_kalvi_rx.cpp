@@ -3,7 +3,10 @@
 // printed as UTF-8 with CR dropped and a final newline. The modem library
 // from the program's folder records the file, one block per dispatch; a
 // shift other than 170 Hz, which the library's interface cannot set, runs
-// the receive channel in this process instead.
+// the receive channel in this process instead. The squelch stays at the
+// library's default level, the one the digital modes window keeps, unless
+// --sq sets another (0 keeps it open): a recording reads here as it reads
+// in the window.
 #include "verbs.h"
 
 #include <cmath>
@@ -171,7 +174,8 @@ int ReceiveThroughLibrary(int mode, const std::string &path, size_t frames, doub
         k.SetSpeed(p, 0, speed);
     k.SetRxCarrier(p, 0, static_cast<int>(std::lround(freq)));
     k.SetAFC(p, 0, afc);
-    k.SetSQLevel(p, 0, sq);
+    if (sq >= 0)
+        k.SetSQLevel(p, 0, sq);
     k.SetActive(p, 1);
     // Each dispatch records one block; after the end the device records
     // silence, which lets the decoders give up what they still hold.
@@ -198,7 +202,8 @@ int run(const QStringList &args)
     if (mode < 0)
         return Fail("Modo desconocido: " + args[0].toStdString());
     const std::string path = args[1].toStdString();
-    double freq = 1750.0, speed = 0.0, shift = 170.0, afc = 1.0, sq = 0.0;
+    // A negative squelch level leaves the library's default.
+    double freq = 1750.0, speed = 0.0, shift = 170.0, afc = 1.0, sq = -1.0;
     for (int i = 2; i < args.size(); i += 2) {
         const QString &opt = args[i];
         if (i + 1 >= args.size())
@@ -231,7 +236,7 @@ int run(const QStringList &args)
         return ReceiveThroughLibrary(mode, path, audio.size(), freq, speed, afc != 0.0, static_cast<int>(sq));
 
     CRxStandalone rx;
-    rx.m_Rx.m_SQLevel = static_cast<int>(sq);
+    rx.m_Rx.m_SQLevel = sq >= 0.0 ? static_cast<int>(sq) : CRxSet::kDefaultSQLevel;
     rx.Open(mode, freq, speed, shift, afc != 0.0);
     // Fed in blocks, so the text comes out as the recording is read.
     for (size_t start = 0; start < audio.size(); start += CRxStandalone::kBlockSize) {

@@ -68,7 +68,9 @@ class CRxSet
     CMBCS m_MBCS;
     int m_AFC = 1;
     int m_SQ = 0; // squelch open
-    int m_SQLevel = 300;
+    // The squelch level a channel starts with, the digital modes window's.
+    static constexpr int kDefaultSQLevel = 300;
+    int m_SQLevel = kDefaultSQLevel;
     int m_SQCount = 0; // blocks since the squelch opened
     int m_LockedBlocks =
         0; // BPSK: blocks the carrier loop has been locked on a signal, less those it has not
