@@ -9,6 +9,9 @@ port. Everything it is sent is written to a record file, one line each:
     RX <peer> <message>      a message read there
     FTP <peer> <command>     a command on its file port (PASS with its value)
 
+With --reenviar it is a relay instead: every byte of a connection to its
+link port goes to the link port of that address and back, unchanged.
+
 It prints "LISTO" once its ports are open and runs until it is killed.
 """
 import argparse
@@ -45,13 +48,47 @@ def atender_enlace(con, peer, args, reg):
                 msg, resto = resto[:fin], resto[fin:]
                 reg.linea("RX %s %s" % (peer, msg.strip()))
                 if "<COMMAND:25>PING" in msg.upper():
-                    pong = ("<COMMAND:26>PONG <NODE:9>NEXTRANO1 <SIG:10>0-811C9DC5 <LOG:%d>%s <PEERS:0><EOR>"
-                            % (len(args.log), args.log))
+                    pong = ("<COMMAND:26>PONG <NODE:9>NEXTRANO1 <SIG:10>0-811C9DC5 <LOG:%d>%s <PEERS:%d>%s"
+                            % (len(args.log), args.log, len(args.peers), args.peers))
+                    if args.hora:
+                        pong += " " + campo("HORA", args.hora).rstrip()
+                    pong += "<EOR>"
                     con.sendall(pong.encode("latin-1"))
     except OSError:
         return
     finally:
         con.close()
+
+
+def reenviar(con, peer, args, reg):
+    reg.linea("CONEXION %s" % peer)
+    otro = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        otro.bind((args.ip, 0))
+        otro.connect((args.reenviar, 52008))
+    except OSError:
+        con.close()
+        return
+
+    def copiar(de, a, nombre):
+        try:
+            while True:
+                datos = de.recv(65536)
+                if not datos:
+                    break
+                reg.linea("%s %s" % (nombre, datos.decode("latin-1")))
+                a.sendall(datos)
+        except OSError:
+            pass
+        finally:
+            for s in (de, a):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    threading.Thread(target=copiar, args=(otro, con, "DEL_OTRO"), daemon=True).start()
+    copiar(con, otro, "RX %s" % peer)
 
 
 def servir(ip, puerto, atender):
@@ -146,9 +183,15 @@ def main():
     ap.add_argument("--cada", type=float, default=0.5)
     ap.add_argument("--rafaga", type=int, default=1)
     ap.add_argument("--prueba-falsa", action="store_true")
+    ap.add_argument("--peers", default="")
+    ap.add_argument("--hora", default="")
+    ap.add_argument("--reenviar", default="")
     args = ap.parse_args()
     reg = Registro(args.registro)
-    servir(args.ip, 52008, lambda c, p: atender_enlace(c, p, args, reg))
+    if args.reenviar:
+        servir(args.ip, 52008, lambda c, p: reenviar(c, p, args, reg))
+    else:
+        servir(args.ip, 52008, lambda c, p: atender_enlace(c, p, args, reg))
     servir(args.ip, 31021, lambda c, p: atender_ftp(c, p, args, reg))
     if args.anunciar:
         threading.Thread(target=anunciar, args=(args,), daemon=True).start()

@@ -326,6 +326,17 @@ class TRolesVentana : public TAnfitrionRoles
         std::fprintf(stderr, "OrvDesktop: %s\n", qUtf8Printable(texto));
         std::fflush(stderr);
     }
+    bool SondearOtroMaestro(const QString &direccion, QString *log, bool *probado) override
+    {
+        return SondearMaestro(direccion, log, {}, kPuertoEnlace,
+                              leekey(QString(), QStringLiteral("IPEnlace")).trimmed(), ClaveFTPEnlace(),
+                              probado);
+    }
+    void AvisoClavePorDefecto(const QString &texto, const QString &estado) override
+    {
+        SalidaError(texto);
+        w_.EstadoPanel(4, estado);
+    }
     QString ArchivoLogActual() const override { return w_.ArchivoLogActual; }
     QString FirmaLocal() override
     {

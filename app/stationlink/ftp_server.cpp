@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -33,6 +34,59 @@ QString ClaveFTPEnlace()
 {
     const QString c = orv::LeeSecreto(QLatin1String(kSecretoFTPEnlace));
     return c.isEmpty() ? QString::fromLatin1(kClaveFTPEnlaceDef) : c;
+}
+
+bool ClaveEnlacePorDefecto()
+{
+    return ClaveFTPEnlace() == QLatin1String(kClaveFTPEnlaceDef);
+}
+
+QString AvisoClavePorDefecto()
+{
+    return QStringLiteral("el enlace usa la contraseña por defecto: cualquiera en la red local puede "
+                          "llevar el enlace o cambiar su log. Pon la clave propia del club en todas sus "
+                          "estaciones con \"orvtool enlace-secreto\" o en el diálogo del esclavo "
+                          "(Sincronizar > Esclavo)");
+}
+
+QString ProblemaClaveClub(const QString &clave)
+{
+    if (clave.isEmpty())
+        return QStringLiteral("la clave del club está vacía");
+    if (clave == QLatin1String(kClaveFTPEnlaceDef))
+        return QStringLiteral("esa es la contraseña por defecto, que cualquiera puede leer: elige otra");
+    if (clave.size() > 256)
+        return QStringLiteral("la clave del club tiene más de 256 caracteres");
+    for (const QChar c : clave)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("la clave del club tiene caracteres de control");
+    return {};
+}
+
+bool GuardarClaveClub(const QString &clave, QString *error)
+{
+    const QString problema = ProblemaClaveClub(clave);
+    if (!problema.isEmpty()) {
+        if (error)
+            *error = problema;
+        return false;
+    }
+    if (!orv::GrabaSecreto(QLatin1String(kSecretoFTPEnlace), clave)) {
+        if (error)
+            *error = QStringLiteral("no se ha podido guardar en el almacén de credenciales");
+        return false;
+    }
+    return true;
+}
+
+QString NuevaClaveClub()
+{
+    static const char kLetras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    constexpr int n = int(sizeof(kLetras)) - 1;
+    QString r;
+    for (int i = 0; i < 24; ++i)
+        r += QLatin1Char(kLetras[QRandomGenerator::system()->bounded(n)]);
+    return r;
 }
 
 QHostAddress DireccionEnlace(const QHostAddress &porDefecto)

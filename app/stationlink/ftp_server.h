@@ -57,8 +57,24 @@ struct TPlazosFTP {
     int enDisco = 5000;     // a download waits this long for its file's changes to be on disk
 };
 
-// The password in force: the stored one, else the default.
+// The password in force: the stored one, else the default. It is also the
+// club's secret, with which the link's stations prove to each other that
+// they belong to the club.
 QString ClaveFTPEnlace();
+// No password of the club's own is stored: the link runs on the default
+// one, which anyone can read, as an open LAN.
+bool ClaveEnlacePorDefecto();
+// The line a station says once per start while that is so.
+QString AvisoClavePorDefecto();
+// Why `clave` cannot be the club's secret (empty, the default, a control
+// character, more than 256 characters), or the empty text when it can.
+QString ProblemaClaveClub(const QString &clave);
+// Stores the club's secret in the credential store; false with the
+// reason (the previous one then stays).
+bool GuardarClaveClub(const QString &clave, QString *error);
+// A new random secret to copy to every station of a club: 24 letters and
+// digits (no look-alikes), about 140 bits.
+QString NuevaClaveClub();
 
 // The local address the link binds to: the setting IPEnlace when it holds
 // an IPv4 address, else `porDefecto`.

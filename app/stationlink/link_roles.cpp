@@ -281,6 +281,7 @@ void TRolesEnlace::Esclavo1Click()
     Poner(TMarcaRol::Esclavo, true);
     Poner(TMarcaRol::Sincronizar, true);
     sockets_.EscucharAnuncios(true);
+    RevisarClave();
     maestroConfigurado_ = direccion;
     vida.FAvisoLogIncorrecto = false;
     vida.FLogMasterAvisado.clear();
@@ -440,6 +441,7 @@ void TRolesEnlace::Master1Click()
         return;
     }
     ui_.Panel(4, QStringLiteral("MASTER ON"));
+    RevisarClave();
     enlace_.FIPPanelIdx = 0;
     ActualizarPanelIP(nullptr);
     Rol(QStringLiteral("Maestro ON | rol=") + NombreRol() + QStringLiteral(" | IP=") + IPAnunciada() +
@@ -508,13 +510,20 @@ QString TRolesEnlace::FirmaLog()
 
 QString TRolesEnlace::MensajePing()
 {
-    return PingConReto(::MensajePing(enlace_.FSincroNodo, TextoDireccionesPropias()), confianza_.reto);
+    // Once the master gave its challenge on this connection, every PING
+    // answers it: the slave proves it belongs to the club.
+    return FirmarPing(
+        PingConReto(::MensajePing(enlace_.FSincroNodo, TextoDireccionesPropias()), confianza_.reto),
+        confianza_.retoMaestro, ClaveFTPEnlace(), confianza_.destino, vida.FNodoMaster);
 }
 
 void TRolesEnlace::ProcesarPong(const QString &Datos)
 {
     if (!MaestroDeConfianza(Datos))
         return;
+    enlace_.CompararReloj(Datos);
+    const QString retoMaestro = RetoDelMaestro(Datos);
+    const bool responder = !retoMaestro.isEmpty() && retoMaestro != confianza_.retoMaestro;
     TVidaRoles h(*this, enlace_, sockets_, ui_, [this] {
         Poner(TMarcaRol::Desactivado, true);
         Desactivado1Click();
@@ -531,12 +540,25 @@ void TRolesEnlace::ProcesarPong(const QString &Datos)
     enlace_.FUltimoMasterIP = vida.FUltimoMasterIP;
     PublicarVida();
     RecordarMaestroProbado();
+    // The master's challenge is answered at once, before anything of the
+    // outbox goes: the master takes this slave's changes only after it.
+    if (responder && EsEsclavo()) {
+        confianza_.retoMaestro = retoMaestro;
+        EscribirCliente(MensajePing());
+    }
 }
 
 void TRolesEnlace::AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Datos)
 {
     const QString nodo = ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<NODE:"));
     retoPing_ = RetoDe(Datos);
+    nodoPing_ = nodo;
+    // On the club's own secret a peer that has not proved it belongs gets
+    // its PONG (with this connection's challenge) and nothing else: it is
+    // no known node, no slave of the PEERS list, and its node id changes
+    // nothing here.
+    if (estricto_ && !despacho_.Identificado(Socket))
+        return;
     if (!nodo.isEmpty() && IgualSinCasoAscii(nodo, enlace_.FSincroNodo))
         enlace_.RenovarNodo(QStringLiteral("visto desde el esclavo ") + sockets_.DireccionRemota(Socket));
     // A connection becomes a known node once it names its station (its
@@ -563,19 +585,25 @@ void TRolesEnlace::ResponderPong(TConexionEnlace *Socket)
     const QString ruta = ui_.ArchivoLogActual().trimmed();
     const QString log = ruta.isEmpty() ? QString() : QFileInfo(ruta).completeBaseName();
     QList<TPeerVivo> otros;
-    if (sockets_.ServidorActivo())
+    // On the club's own secret only stations that proved it are listed, and
+    // only to one that proved it.
+    const bool listar = !estricto_ || despacho_.Identificado(Socket);
+    if (sockets_.ServidorActivo() && listar)
         for (int i = 0; i < sockets_.ConexionesServidor(); ++i) {
             TConexionEnlace *c = sockets_.ConexionServidor(i);
             const int b = despacho_.IndiceBuffer(c);
-            if (!c || c == Socket || !despacho_.BufferVivo(b))
+            if (!c || c == Socket || !despacho_.BufferVivo(b) || (estricto_ && !despacho_.Identificado(c)))
                 continue;
             otros.append({sockets_.DireccionRemota(c), despacho_.Buffers().at(b).IPs});
         }
     const QString nodo = std::exchange(nodoRepetido_, QString());
-    const QString pong = FirmarPong(MensajePong(nodo.isEmpty() ? enlace_.FSincroNodo : nodo, FirmaLog(), log,
-                                                ListaPeersPong(otros, TextoDireccionesPropias()),
-                                                orv::NowUtc().toSecsSinceEpoch()),
-                                    std::exchange(retoPing_, QString()), ClaveFTPEnlace());
+    const TBufferTCP *b = despacho_.Buffer(despacho_.IndiceBuffer(Socket));
+    const QString pong =
+        FirmarPong(MensajePong(nodo.isEmpty() ? enlace_.FSincroNodo : nodo, FirmaLog(), log,
+                               listar ? ListaPeersPong(otros, TextoDireccionesPropias()) : QString(),
+                               orv::NowUtc().toSecsSinceEpoch()),
+                   std::exchange(retoPing_, QString()), ClaveFTPEnlace(), Socket->Marcado(),
+                   std::exchange(nodoPing_, QString()), b ? b->Reto : QString());
     QString error;
     Socket->Escribir(TextoACable(pong), &error);
 }
@@ -619,6 +647,15 @@ bool TRolesEnlace::SincroResponderListo(TConexionEnlace *Socket)
 
 void TRolesEnlace::Resincronizar()
 {
+    // The resync logs in to the master's file server with the club's
+    // secret: only to a master that proved itself on this connection.
+    if (estricto_ && !confianza_.probado) {
+        vida.FSincroPendienteResync = false;
+        vida.FSincroGuardarPedido = false;
+        vida.FSincroEsperaListo = 0;
+        PublicarVida();
+        return;
+    }
     vida.FSincroPendienteResync = false;
     vida.FSincroGuardarPedido = false;
     vida.FSincroEsperaListo = 0;
@@ -642,6 +679,7 @@ void TRolesEnlace::SincroTimer()
     ++FSincroTick;
     if (FSincroTick == 1)
         TrazaSincro(QStringLiteral("Timer de sincronizacion activo"));
+    RevisarClave();
     const qint64 ahora = TDespachoEnlace::AhoraMs();
 
     if (M(TMarcaRol::Master) && !sockets_.ServidorActivo() && !enlace_.FPromocionEnCurso) {
@@ -782,7 +820,10 @@ void TRolesEnlace::ClientSocket1Connect()
     vida.FLogMaestro.clear();
     FAvisoErrorConexion = false;
     const QString dir = sockets_.DireccionCliente().trimmed();
+    RevisarClave();
     NuevaConexionMaestro(confianza_, dir, Configurado(dir));
+    if (TConexionEnlace *c = sockets_.ConexionCliente())
+        confianza_.destino = c->Marcado();
     TrazaSincro(QStringLiteral("Conectado al master ") + dir);
     Rol(QStringLiteral("conectado al master ") + dir + QStringLiteral(" | rol=") + NombreRol() +
         QStringLiteral(" | pendientes=") + QString::number(enlace_.Cola().size()));
@@ -794,8 +835,10 @@ void TRolesEnlace::ClientSocket1Connect()
         avisadoSinMaestro_ = false;
         ui_.SalidaError(QStringLiteral("el esclavo vuelve a tener maestro: ") + dir);
     }
-    // Any other master is remembered once its PONG proves it.
-    if (confianza_.configurado) {
+    // Any other master is remembered once its PONG proves it; on the club's
+    // own secret the configured one too (a stored address is where to
+    // look, not a proof).
+    if (confianza_.configurado && !estricto_) {
         AnotarNodoConocido(dir);
         if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
             Rol(QStringLiteral("maestro de referencia actualizado a ") + dir);

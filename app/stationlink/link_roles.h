@@ -58,6 +58,9 @@ class TAnfitrionRoles
     // One line on the program's error output: a role given on the command
     // line has no operator to show a box to.
     virtual void SalidaError(const QString & /*texto*/) {}
+    // The link runs on the default password: `texto` on the error output,
+    // `estado` on the status line (once per start).
+    virtual void AvisoClavePorDefecto(const QString & /*texto*/, const QString & /*estado*/) {}
 
     // --- The log book ---
     virtual QString ArchivoLogActual() const = 0;
@@ -85,6 +88,13 @@ class TAnfitrionRoles
     // A refusal leaves the menu marks as its outcome says (a slave whose
     // own master answered is a slave again).
     virtual bool ComprobarPromocion() = 0;
+    // A fresh challenge to the master at `direccion` over TCP (a probe):
+    // true when it answers; *log its book, *probado whether it proved the
+    // club's secret for this challenge.
+    virtual bool SondearOtroMaestro(const QString & /*direccion*/, QString * /*log*/, bool * /*probado*/)
+    {
+        return false;
+    }
     // The master's file server (port 31021) and the slave's resync.
     virtual bool ArrancarServidorArchivos(QString *error) = 0;
     virtual void PararServidorArchivos() = 0;
@@ -192,7 +202,16 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     bool SincroResponderListo(TConexionEnlace *Socket) override;
     void ProcesarListo() override;
     void RecibirMasterOff(const QString &Datos) override;
-    void RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen) override;
+    bool RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen) override;
+    bool PingIdentifica(TConexionEnlace *Socket, const QString &T, const QString &reto) override;
+    bool MaestroProbado() override;
+    bool Estricto() override { return estricto_; }
+
+    // Reads again whether the club's own secret is set (the settings
+    // dialog and orvtool may change it while the program runs); while the
+    // default password is in use the link says so once per start, on the
+    // error output, in Orv_sync.log and on the status line.
+    void RevisarClave();
 
     // --- Socket events ---
     void ServerSocket1ClientConnect(TConexionEnlace *Socket) override;
@@ -279,4 +298,16 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     QString libroListo_;
     uint64_t cambiosListo_ = 0;
     TRechazosPorDireccion rechazos_;
+    // The club's own secret is set (see RevisarClave), and whether the
+    // default password was already said this run.
+    bool estricto_ = false;
+    bool avisadoPorDefecto_ = false;
+    // The node id of the PING just noted, which the PONG's proof names.
+    QString nodoPing_;
+    // The newest NUEVO_MASTER taken over a link connection, per node.
+    TUltimosAnuncios ultimosTcp_;
+    // A master that hears another lead the club joins it only once it
+    // answered a fresh challenge over TCP with the club's proof and the
+    // same book.
+    bool OtroMaestroResponde(const QString &direccion, const QString &log);
 };

@@ -123,7 +123,8 @@ void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos
     case TAccionAnuncio::Nada:
         return;
     case TAccionAnuncio::Unirse:
-        UnirseAlMaestro(dir, d.anuncio.log);
+        if (OtroMaestroResponde(dir, d.anuncio.log))
+            UnirseAlMaestro(dir, d.anuncio.log);
         return;
     case TAccionAnuncio::DejarMaestro: {
         const QString texto = QStringLiteral("el maestro %1 no responde desde hace %2 s y %3 se anuncia como "
@@ -185,19 +186,67 @@ void TRolesEnlace::UnirseAlMaestro(const QString &direccion, const QString &log)
     }
 }
 
-void TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
+bool TRolesEnlace::RecibirNuevoMaster(const QString &Datos, TOrigenMensaje Origen)
 {
     // Only a station that proves it belongs to the club adds known nodes
-    // and is announced to the operator.
-    const TVeredictoAnuncio v =
-        VerificarAnuncio(Datos, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(), QString(), nullptr);
+    // and is announced to the operator; a refused one is passed to nobody.
+    TAnuncio a;
+    TVeredictoAnuncio v =
+        VerificarAnuncio(Datos, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(), QString(), &a);
+    QString porque = TextoVeredicto(v);
+    if (v == TVeredictoAnuncio::Valido && !ultimosTcp_.Tomar(a.nodo, a.hora)) {
+        v = TVeredictoAnuncio::Caducado;
+        porque = QStringLiteral("no es mas reciente que el ultimo tomado de ese nodo");
+    }
     if (v != TVeredictoAnuncio::Valido) {
         TrazaSincro(QStringLiteral("NUEVO_MASTER ignorado (") + NombreOrigen(Origen) + QStringLiteral("): ") +
-                    TextoVeredicto(v));
-        return;
+                    porque);
+        return false;
     }
     const QString aviso = ::RecibirNuevoMaster(Datos, Origen, [this](const QString &d) { AnotarPeer(d); });
     AvisoBandeja(QStringLiteral("Aviso"), aviso, 2);
+    return true;
+}
+
+bool TRolesEnlace::PingIdentifica(TConexionEnlace *Socket, const QString &T, const QString &reto)
+{
+    if (ValorEtiqueta(T, QStringLiteral("<NODE:")).isEmpty())
+        return false;
+    if (!estricto_)
+        return true;
+    return Socket && PingProbado(T, reto, ClaveFTPEnlace(), Socket->Marcado(), enlace_.FSincroNodo);
+}
+
+bool TRolesEnlace::MaestroProbado()
+{
+    return !estricto_ || confianza_.probado;
+}
+
+void TRolesEnlace::RevisarClave()
+{
+    estricto_ = !ClaveEnlacePorDefecto();
+    if (estricto_ || avisadoPorDefecto_ || !(M(TMarcaRol::Master) || M(TMarcaRol::Esclavo)))
+        return;
+    avisadoPorDefecto_ = true;
+    const QString texto = AvisoClavePorDefecto();
+    TrazaSincro(texto);
+    ui_.AvisoClavePorDefecto(texto,
+                             QStringLiteral("Enlace con la contraseña por defecto: cualquiera en la red "
+                                            "local puede llevarlo o cambiar su log (orvtool "
+                                            "enlace-secreto)"));
+}
+
+bool TRolesEnlace::OtroMaestroResponde(const QString &direccion, const QString &log)
+{
+    QString suLog;
+    bool probado = false;
+    const bool contesta = ui_.SondearOtroMaestro(direccion, &suLog, &probado);
+    if (contesta && probado && IgualSinCasoAscii(suLog, log))
+        return true;
+    TrazaSincro(QStringLiteral("el maestro anunciado en ") + direccion +
+                QStringLiteral(" no contesta con la prueba del club a un reto nuevo por TCP: este equipo "
+                               "sigue siendo maestro"));
+    return false;
 }
 
 bool TRolesEnlace::Configurado(const QString &direccion) const
@@ -211,11 +260,11 @@ bool TRolesEnlace::MaestroDeConfianza(const QString &pong)
 {
     bool primera = false;
     const QString dir = sockets_.DireccionCliente().trimmed();
-    switch (VerificarPong(confianza_, pong, ClaveFTPEnlace(), &primera)) {
+    switch (VerificarPong(confianza_, pong, ClaveFTPEnlace(), &primera, estricto_, enlace_.FSincroNodo)) {
     case TVeredictoPong::Configurado:
         return true;
     case TVeredictoPong::Probado:
-        if (primera && !confianza_.configurado)
+        if (primera && (!confianza_.configurado || estricto_))
             Rol(QStringLiteral("el maestro ") + dir + QStringLiteral(" demuestra ser del club"));
         return true;
     case TVeredictoPong::Rechazado:
@@ -223,9 +272,12 @@ bool TRolesEnlace::MaestroDeConfianza(const QString &pong)
     }
     if (!confianza_.avisados.contains(dir)) {
         confianza_.avisados << dir;
-        const QString texto = QStringLiteral("el maestro ") + dir +
-                              QStringLiteral(" no demuestra ser del club (ni es la MasterIP ni prueba el "
-                                             "secreto del enlace): no se le envia nada y se busca otro");
+        const QString texto =
+            QStringLiteral("el maestro ") + dir +
+            (estricto_ ? QStringLiteral(" no prueba el secreto del club en esta conexion")
+                       : QStringLiteral(" no demuestra ser del club (ni es la MasterIP ni prueba el "
+                                        "secreto del enlace)")) +
+            QStringLiteral(": no se le envia nada y se busca otro");
         Rol(texto);
         TrazaSincro(texto);
         ui_.SalidaError(texto);
@@ -239,8 +291,8 @@ void TRolesEnlace::RecordarMaestroProbado()
 {
     // A master found among the known nodes or by its announcement is
     // remembered once it proved itself and holds this slave's book.
-    if (!confianza_.probado || confianza_.configurado || confianza_.recordado || !vida.FSincroLogValido ||
-        !EsEsclavo())
+    if (!confianza_.probado || (confianza_.configurado && !estricto_) || confianza_.recordado ||
+        !vida.FSincroLogValido || !EsEsclavo())
         return;
     confianza_.recordado = true;
     const QString dir = confianza_.direccion;

@@ -10,7 +10,12 @@
 class TSocketsEnlace::TConexionTcp : public QObject, public TConexionEnlace
 {
   public:
-    TConexionTcp(QTcpSocket *s, QObject *parent) : QObject(parent), socket(s) { s->setParent(this); }
+    TConexionTcp(QTcpSocket *s, QObject *parent, bool aceptada = false)
+        : QObject(parent), socket(s), aceptada_(aceptada)
+    {
+        s->setParent(this);
+    }
+    QString Marcado() const override;
     bool Escribir(const QByteArray &datos, QString *error) override
     {
         if (socket->state() != QAbstractSocket::ConnectedState) {
@@ -53,6 +58,7 @@ class TSocketsEnlace::TConexionTcp : public QObject, public TConexionEnlace
   private:
     int enUso_ = 0;
     bool soltada_ = false;
+    bool aceptada_ = false;
 };
 
 namespace
@@ -73,6 +79,16 @@ QString CodigoError(QAbstractSocket::SocketError e, const QString &texto)
 }
 
 } // namespace
+
+QString TSocketsEnlace::TConexionTcp::Marcado() const
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return {};
+    return aceptada_ ? TextoDireccion(socket->localAddress()) + QLatin1Char(':') +
+                           QString::number(socket->localPort())
+                     : TextoDireccion(socket->peerAddress()) + QLatin1Char(':') +
+                           QString::number(socket->peerPort());
+}
 
 TSocketsEnlace::TSocketsEnlace(QObject *parent) : QObject(parent)
 {
@@ -170,7 +186,7 @@ void TSocketsEnlace::NuevaConexion()
                 rechazada_(dir);
             continue;
         }
-        auto *c = new TConexionTcp(s, this);
+        auto *c = new TConexionTcp(s, this, true);
         conexiones_.append(c);
         connect(s, &QTcpSocket::readyRead, this, [this, c] {
             if (!conexiones_.contains(c))

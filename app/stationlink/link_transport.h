@@ -17,6 +17,11 @@ class TConexionEnlace
     // rest of the stream to it). False, with the reason in *error, when the
     // connection refuses it.
     virtual bool Escribir(const QByteArray &datos, QString *error) = 0;
+    // Where the connection goes, as the club's proofs name it: the address
+    // and port of the master's link server ("a.b.c.d:port"), the peer's on
+    // a slave's connection, its own end on a connection the master
+    // accepted. Empty when unknown.
+    virtual QString Marcado() const { return {}; }
 };
 
 class TTransporteEnlace

@@ -33,16 +33,37 @@ QString Valor(const QString &t, const char *etiqueta)
     return ValorEtiqueta(t, QLatin1Char('<') + QLatin1String(etiqueta) + QLatin1Char(':'));
 }
 
-QString TextoProbadoPong(const QString &t, const QString &reto)
+QString TextoProbadoPong(const QString &t, const QString &reto, const QString &destino,
+                         const QString &nodoOtro)
 {
-    return QStringLiteral("PONG|") + reto + u'|' + Valor(t, "NODE") + u'|' + Valor(t, "LOG");
+    return TextoConLongitudes({{QStringLiteral("QUE"), QStringLiteral("PONG")},
+                               {QStringLiteral("RETO"), reto},
+                               {QStringLiteral("DESTINO"), MayusculasAscii(destino.trimmed())},
+                               {QStringLiteral("NODO"), MayusculasAscii(nodoOtro.trimmed())},
+                               {QStringLiteral("NODE"), Valor(t, "NODE")},
+                               {QStringLiteral("SIG"), Valor(t, "SIG")},
+                               {QStringLiteral("LOG"), Valor(t, "LOG")},
+                               {QStringLiteral("PEERS"), Valor(t, "PEERS")},
+                               {QStringLiteral("HORA"), Valor(t, "HORA")}});
+}
+
+QString TextoProbadoPing(const QString &t, const QString &reto, const QString &destino,
+                         const QString &nodoMaestro)
+{
+    return TextoConLongitudes({{QStringLiteral("QUE"), QStringLiteral("PING")},
+                               {QStringLiteral("RETO"), reto},
+                               {QStringLiteral("DESTINO"), MayusculasAscii(destino.trimmed())},
+                               {QStringLiteral("NODO"), MayusculasAscii(nodoMaestro.trimmed())},
+                               {QStringLiteral("NODE"), Valor(t, "NODE")},
+                               {QStringLiteral("IPS"), Valor(t, "IPS")}});
 }
 
 QString TextoProbadoAnuncio(const QString &t)
 {
-    return QStringLiteral("ANUNCIO|") + Valor(t, "NODE") + u'|' + Valor(t, "LOG") + u'|' + Valor(t, "IP") +
-           u'|' + Valor(t, "IPS") + u'|' + Valor(t, "CALL") + u'|' + Valor(t, "HORA") + u'|' +
-           Valor(t, "ESCLAVOS");
+    QList<QPair<QString, QString>> campos{{QStringLiteral("QUE"), QStringLiteral("ANUNCIO")}};
+    for (const char *e : {"NODE", "LOG", "IP", "IPS", "CALL", "HORA", "ESCLAVOS"})
+        campos.append({QLatin1String(e), Valor(t, e)});
+    return TextoConLongitudes(campos);
 }
 
 // Compares in a time that does not depend on where they differ.
@@ -74,6 +95,15 @@ QString NuevoReto()
     return r.toUpper();
 }
 
+QString TextoConLongitudes(const QList<QPair<QString, QString>> &campos)
+{
+    QString r;
+    for (const auto &c : campos)
+        r += QLatin1Char('<') + c.first + QLatin1Char(':') + QString::number(c.second.size()) +
+             QLatin1Char('>') + c.second + QLatin1Char(' ');
+    return r;
+}
+
 QString PingConReto(const QString &ping, const QString &reto)
 {
     return reto.isEmpty() ? ping : AntesDelFin(ping, CampoEnlace(QStringLiteral("RETO"), reto));
@@ -84,21 +114,54 @@ QString RetoDe(const QString &texto)
     return ValorEtiqueta(MayusculasAscii(texto), kReto);
 }
 
-QString FirmarPong(const QString &pong, const QString &reto, const QString &secreto)
+QString FirmarPong(const QString &pong, const QString &reto, const QString &secreto, const QString &destino,
+                   const QString &nodoOtro, const QString &retoPropio)
 {
+    QString r = pong;
+    if (!retoPropio.isEmpty())
+        r = AntesDelFin(r, CampoEnlace(QStringLiteral("RETO"), retoPropio));
     if (reto.isEmpty())
-        return pong;
-    const QString prueba = PruebaClub(secreto, TextoProbadoPong(ComoSeLee(pong), MayusculasAscii(reto)));
-    return AntesDelFin(pong, QStringLiteral(" <PRUEBA:64>") + prueba);
+        return r;
+    const QString prueba =
+        PruebaClub(secreto, TextoProbadoPong(ComoSeLee(pong), MayusculasAscii(reto), destino, nodoOtro));
+    return AntesDelFin(r, QStringLiteral(" <PRUEBA:64>") + prueba);
 }
 
-bool PongProbado(const QString &pong, const QString &reto, const QString &secreto)
+bool PongProbado(const QString &pong, const QString &reto, const QString &secreto, const QString &destino,
+                 const QString &nodoPropio)
 {
     const QString t = MayusculasAscii(pong);
     const QString prueba = ValorEtiqueta(t, kPrueba);
     if (reto.isEmpty() || prueba.isEmpty())
         return false;
-    return IgualesConstante(prueba, PruebaClub(secreto, TextoProbadoPong(t, MayusculasAscii(reto))));
+    return IgualesConstante(
+        prueba, PruebaClub(secreto, TextoProbadoPong(t, MayusculasAscii(reto), destino, nodoPropio)));
+}
+
+QString RetoDelMaestro(const QString &pong)
+{
+    return ValorEtiqueta(MayusculasAscii(pong), kReto);
+}
+
+QString FirmarPing(const QString &ping, const QString &retoMaestro, const QString &secreto,
+                   const QString &destino, const QString &nodoMaestro)
+{
+    if (retoMaestro.isEmpty())
+        return ping;
+    const QString prueba = PruebaClub(
+        secreto, TextoProbadoPing(ComoSeLee(ping), MayusculasAscii(retoMaestro), destino, nodoMaestro));
+    return AntesDelFin(ping, CampoEnlace(QStringLiteral("PRUEBA"), prueba));
+}
+
+bool PingProbado(const QString &ping, const QString &retoMaestro, const QString &secreto,
+                 const QString &destino, const QString &nodoMaestro)
+{
+    const QString t = MayusculasAscii(ping);
+    const QString prueba = ValorEtiqueta(t, kPrueba);
+    if (retoMaestro.isEmpty() || prueba.isEmpty())
+        return false;
+    return IgualesConstante(
+        prueba, PruebaClub(secreto, TextoProbadoPing(t, MayusculasAscii(retoMaestro), destino, nodoMaestro)));
 }
 
 QString FirmarAnuncio(const QString &mensaje, const QString &secreto, qint64 horaS, int esclavos)
@@ -200,22 +263,45 @@ void NuevaConexionMaestro(TConfianzaMaestro &c, const QString &direccion, bool c
     c.configurado = configurado;
     c.probado = false;
     c.recordado = false;
+    c.destino.clear();
+    c.retoMaestro.clear();
     c.reto = NuevoReto();
 }
 
-TVeredictoPong VerificarPong(TConfianzaMaestro &c, const QString &pong, const QString &secreto, bool *primera)
+TVeredictoPong VerificarPong(TConfianzaMaestro &c, const QString &pong, const QString &secreto, bool *primera,
+                             bool estricto, const QString &nodoPropio)
 {
     if (primera)
         *primera = false;
-    if (PongProbado(pong, c.reto, secreto)) {
+    if (PongProbado(pong, c.reto, secreto, c.destino, nodoPropio)) {
         if (primera)
             *primera = !c.probado;
         c.probado = true;
         return TVeredictoPong::Probado;
     }
+    // On the club's own secret every PONG proves itself: one that does not
+    // is a stranger's, whatever came before it on the connection.
+    if (estricto)
+        return TVeredictoPong::Rechazado;
     if (c.probado || c.configurado)
         return c.probado ? TVeredictoPong::Probado : TVeredictoPong::Configurado;
     return TVeredictoPong::Rechazado;
+}
+
+bool TUltimosAnuncios::Tomar(const QString &nodo, qint64 hora)
+{
+    const auto it = hora_.constFind(nodo);
+    if (it != hora_.constEnd() && hora <= it.value())
+        return false;
+    if (it == hora_.constEnd() && hora_.size() >= 256) {
+        auto viejo = hora_.begin();
+        for (auto i = hora_.begin(); i != hora_.end(); ++i)
+            if (i.value() < viejo.value())
+                viejo = i;
+        hora_.erase(viejo);
+    }
+    hora_.insert(nodo, hora);
+    return true;
 }
 
 bool LideraElOtro(int esclavosOtro, const QString &nodoOtro, int esclavosPropios, const QString &nodoPropio)
@@ -257,6 +343,10 @@ TDecisionAnuncio AnuncioRecibido(TEstadoAnuncios &e, TAnfitrionAnuncios &h, cons
     if (v != TVeredictoAnuncio::Valido)
         return ignorar(TextoVeredicto(v));
     const TAnuncio &a = r.anuncio;
+    // The same announcement heard again (a copy sent again from the
+    // master's address after it died) or an older one leads nobody.
+    if (!e.ultimos.Tomar(a.nodo, a.hora))
+        return ignorar(QStringLiteral("no es mas reciente que el ultimo tomado de ese nodo"));
     auto unaVez = [&](const QString &clave, const QString &texto) {
         if (e.trazados.contains(clave))
             return;

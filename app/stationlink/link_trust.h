@@ -19,6 +19,8 @@
 #include "stationlink/link_nodes.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -29,16 +31,43 @@
 QString PruebaClub(const QString &secreto, const QString &texto);
 // A fresh challenge: 32 upper-case hexadecimal digits.
 QString NuevoReto();
+// The text a proof covers: each value as a field with its length (the
+// "<TAG:len>" form), so no value can pass for a piece of another however
+// it is written ("|" and "<" included).
+QString TextoConLongitudes(const QList<QPair<QString, QString>> &campos);
+
+// Every proof of a connection binds where it goes: the address and port of
+// the master's link server as the slave dialled them, seen by each end
+// ("a.b.c.d:port"; the slave's peer, the master's own end of the accepted
+// connection). A relay in between is reached on its own address, so a
+// proof passed on through it names another place and fails.
 
 // The PING `ping` with the challenge `reto` as its last field.
 QString PingConReto(const QString &ping, const QString &reto);
 // The RETO value of a PING (upper-cased), or empty.
 QString RetoDe(const QString &texto);
-// The PONG `pong` with the proof for `reto` as its last field; unchanged
-// when `reto` is empty (a PING without challenge, as old stations send).
-QString FirmarPong(const QString &pong, const QString &reto, const QString &secreto);
-// The PONG carries the proof for `reto` over its own NODE and LOG.
-bool PongProbado(const QString &pong, const QString &reto, const QString &secreto);
+// The PONG `pong` with the proof for the asker's challenge `reto` as its
+// last field, over every field the asker acts on (NODE, SIG, LOG, PEERS,
+// HORA), the place `destino` and the asker's node id `nodoOtro`; with
+// `retoPropio` (when given) as this connection's challenge for the asker
+// to answer in its next PING. Unproved when `reto` is empty (a PING
+// without challenge, as old stations send).
+QString FirmarPong(const QString &pong, const QString &reto, const QString &secreto,
+                   const QString &destino = {}, const QString &nodoOtro = {}, const QString &retoPropio = {});
+// The PONG carries the proof for `reto` over its fields, the place the
+// asker dialled and the asker's own node id `nodoPropio`.
+bool PongProbado(const QString &pong, const QString &reto, const QString &secreto,
+                 const QString &destino = {}, const QString &nodoPropio = {});
+// The challenge a PONG gives its asker to answer (RETO), or empty.
+QString RetoDelMaestro(const QString &pong);
+// The PING `ping` with the answer to the master's challenge `retoMaestro`
+// (PRUEBA) over its own NODE and IPS, the place `destino` and the master's
+// node id `nodoMaestro`; unchanged without a challenge.
+QString FirmarPing(const QString &ping, const QString &retoMaestro, const QString &secreto,
+                   const QString &destino, const QString &nodoMaestro);
+// The master's side: the PING answers this connection's challenge.
+bool PingProbado(const QString &ping, const QString &retoMaestro, const QString &secreto,
+                 const QString &destino, const QString &nodoMaestro);
 
 // The NUEVO_MASTER `mensaje` with its time (Unix seconds), the number of
 // slaves its sender leads and the proof over its fields.
@@ -103,6 +132,11 @@ struct TConfianzaMaestro {
     QString reto;
     // Written as MasterIP once it proved itself with this slave's book.
     bool recordado = false;
+    // The address and port dialled, as the proofs name it.
+    QString destino;
+    // The challenge the master gave on this connection, which this slave's
+    // PINGs answer from then on.
+    QString retoMaestro;
     // Addresses already told about (one line each).
     QStringList avisados;
 };
@@ -119,8 +153,11 @@ enum class TVeredictoPong {
     // Neither: nothing goes to it.
     Rechazado,
 };
-TVeredictoPong VerificarPong(TConfianzaMaestro &c, const QString &pong, const QString &secreto,
-                             bool *primera);
+// `estricto`: the club runs on its own secret, so a stored address is only
+// where to look and every master proves itself on every connection.
+// `nodoPropio`: this slave's node id, which the proof names.
+TVeredictoPong VerificarPong(TConfianzaMaestro &c, const QString &pong, const QString &secreto, bool *primera,
+                             bool estricto = false, const QString &nodoPropio = {});
 
 // --- Announcements heard ---
 
@@ -155,8 +192,21 @@ class TAnfitrionAnuncios
     virtual void Rol(const QString &texto) = 0;
 };
 
+// The newest time taken from each node's announcements: one sent again,
+// or an older one, changes nothing (at most 256 nodes, the oldest go).
+class TUltimosAnuncios
+{
+  public:
+    // True (and noted) when `hora` is newer than the newest taken from `nodo`.
+    bool Tomar(const QString &nodo, qint64 hora);
+
+  private:
+    QHash<QString, qint64> hora_;
+};
+
 struct TEstadoAnuncios {
     TCupoAnuncios cupo;
+    TUltimosAnuncios ultimos;
     TRechazosPorDireccion rechazos;
     // The last master that proved its announcement, and when (0 none).
     QString anunciado;

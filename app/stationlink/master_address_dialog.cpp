@@ -4,6 +4,7 @@
 #include "platform/modal.h"
 #include "platform/settings_store.h"
 #include "platform/storable_text.h"
+#include "stationlink/ftp_server.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,11 @@ TForm50::TForm50(QWidget *parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     l->addWidget(Edit1);
+    l->addWidget(new QLabel(QStringLiteral("Clave del club (la misma en todas sus estaciones):"), this));
+    Edit3 = new QLineEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setEchoMode(QLineEdit::Password);
+    l->addWidget(Edit3);
     l->addWidget(new QLabel(QStringLiteral("Nombre del Log:"), this));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -44,6 +50,9 @@ void TForm50::Preparar(bool aviso)
         Edit1->setText(leekey(QString(), QStringLiteral("MasterIP")).trimmed());
     if (Edit2->text().isEmpty())
         Edit2->setText(leekey(QString(), QStringLiteral("RemoteLog")).trimmed());
+    Edit3->setPlaceholderText(ClaveEnlacePorDefecto()
+                                  ? QStringLiteral("por defecto: cualquiera en la red puede entrar")
+                                  : QStringLiteral("guardada (escribe otra para cambiarla)"));
     if (aviso)
         orv::ShowMessage(QStringLiteral("Si ya tienes un LOG con el mismo nombre al que te conectarás,\r\n"
                                         "los cambios que se realicen se sobre inscribirán..."),
@@ -67,6 +76,15 @@ bool TForm50::Button1Click()
                                         {QStringLiteral("Nombre del Log"), Edit2->text().trimmed(), Edit2}},
                                        this))
         return false;
+    const QString clave = Edit3->text();
+    if (!clave.isEmpty()) {
+        QString error;
+        if (!GuardarClaveClub(clave, &error)) {
+            orv::ShowMessage(QStringLiteral("Clave del club no guardada: ") + error + QLatin1Char('.'), this);
+            return false;
+        }
+        Edit3->clear();
+    }
     grabakeys({{QStringLiteral("MasterIP"), ip}, {QStringLiteral("RemoteLog"), Edit2->text().trimmed()}});
     accept();
     return true;

@@ -1,6 +1,9 @@
-// The slave's dialog "IP": the master's address and the name of the log
-// book the master has open. Confirming writes both settings (MasterIP,
-// RemoteLog); an empty address is refused and the dialog stays open.
+// The slave's dialog "IP": the master's address, the club's own secret of
+// the link and the name of the log book the master has open. Confirming
+// writes both settings (MasterIP, RemoteLog) and, when one was typed, the
+// secret into the credential store; an empty address or a secret that
+// cannot be the club's is refused and the dialog stays open. The secret is
+// never shown: the box is empty and says whether one is set.
 #pragma once
 
 #include <QDialog>
@@ -21,6 +24,7 @@ class TForm50 : public QDialog
 
     QLineEdit *Edit1 = nullptr; // address
     QLineEdit *Edit2 = nullptr; // log book name
+    QLineEdit *Edit3 = nullptr; // the club's secret (empty: unchanged)
     QPushButton *Button1 = nullptr;
 
   protected:

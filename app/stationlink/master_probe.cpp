@@ -54,6 +54,11 @@ bool SondearMaestro(const QString &direccion, QString *log,
         return false;
     }
     const QString reto = NuevoReto();
+    // The place this probe dialled, as the master's proof must name it.
+    bool v4 = false;
+    const quint32 par = s.peerAddress().toIPv4Address(&v4);
+    const QString destino = (v4 ? QHostAddress(par).toString() : s.peerAddress().toString()) +
+                            QLatin1Char(':') + QString::number(s.peerPort());
     const QByteArray ping = TextoACable(PingConReto(QString::fromLatin1(kMensajeSondaPing), reto));
     if (s.write(ping) != ping.size() || !s.waitForBytesWritten(kSondaConexionMs)) {
         s.abort();
@@ -76,7 +81,7 @@ bool SondearMaestro(const QString &direccion, QString *log,
         return false;
     if (log)
         *log = ValorEtiqueta(m, QStringLiteral("<LOG:"));
-    const bool prueba = !secreto.isEmpty() && PongProbado(m, reto, secreto);
+    const bool prueba = !secreto.isEmpty() && PongProbado(m, reto, secreto, destino);
     if (probado)
         *probado = prueba;
     if (m.contains(QLatin1String("<PEERS:")) && anotarPeer && prueba)

@@ -7,6 +7,7 @@
 #include "platform/diagnostics.h"
 #include "platform/orv_logs.h"
 #include "stationlink/link_message.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/sync_link.h"
 
 #include <QElapsedTimer>
@@ -133,6 +134,12 @@ qint64 TDespachoEnlace::AhoraMs()
 
 TDespachoEnlace::TDespachoEnlace(TEnlaceSincro &enlace) : enlace_(enlace) {}
 
+bool TManejadorControl::PingIdentifica(TConexionEnlace * /*Socket*/, const QString &T,
+                                       const QString & /*reto*/)
+{
+    return !ValorEtiqueta(T, QStringLiteral("<NODE:")).isEmpty();
+}
+
 // ------------------------------------------------------------------ buffers
 
 int TDespachoEnlace::IndiceBuffer(TConexionEnlace *Socket) const
@@ -151,6 +158,7 @@ void TDespachoEnlace::AcumularBuffer(TConexionEnlace *Socket, const QString &tex
     if (i < 0) {
         TBufferTCP b;
         b.Socket = Socket;
+        b.Reto = NuevoReto();
         FBuffers.append(b);
         i = int(FBuffers.size()) - 1;
     }
@@ -216,8 +224,9 @@ bool TDespachoEnlace::DeEstacion(TConexionEnlace *Socket, TOrigenMensaje origen,
         return false;
     if (!identificados_.contains(Socket)) {
         const QString T = MayusculasAscii(Datos);
+        const TBufferTCP *b = Buffer(IndiceBuffer(Socket));
         if (ComandoControl(T) == TComandoEnlace::Ping &&
-            !ValorEtiqueta(T, QStringLiteral("<NODE:")).isEmpty())
+            ManejadorControl().PingIdentifica(Socket, T, b ? b->Reto : QString()))
             identificados_.insert(Socket);
     }
     return identificados_.contains(Socket);
@@ -234,6 +243,7 @@ void TDespachoEnlace::ReiniciarBuffer(TConexionEnlace *Socket)
     TBufferTCP b;
     b.Socket = Socket;
     b.Ultimo = AhoraMs();
+    b.Reto = NuevoReto();
     FBuffers.append(b);
 }
 
@@ -414,6 +424,19 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             Datos);
         return;
     }
+    // On a club with its own secret, what comes on the slave's connection
+    // counts only once the master proved itself there (its PONG first).
+    if (Origen == omMaster && !DesdeUDP && control != TComandoEnlace::Pong &&
+        !ManejadorControl().MaestroProbado()) {
+        Descartar(Origen, id,
+                  QStringLiteral("%1 ignorado: el maestro no ha probado el secreto del club en esta "
+                                 "conexión rol=%2")
+                      .arg(control != TComandoEnlace::Ninguno ? TextoControl(control)
+                                                              : RecortarTexto(NombreComando(T), 20),
+                           rol),
+                  Datos);
+        return;
+    }
     if (control != TComandoEnlace::Ninguno) {
         if (!OrigenDeComando(control, Origen)) {
             Descartar(Origen, id,
@@ -428,7 +451,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             enlace_.SincroRecibirAck(Datos);
             break;
         case TComandoEnlace::Pong:
-            enlace_.CompararReloj(Datos);
+            // (Its HORA is compared once the PONG proved where it comes from.)
             c.ProcesarPong(Datos);
             break;
         case TComandoEnlace::Ping:
@@ -448,8 +471,8 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             c.RecibirMasterOff(Datos);
             break;
         case TComandoEnlace::NuevoMaster:
-            c.RecibirNuevoMaster(Datos, Origen);
-            ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
+            if (c.RecibirNuevoMaster(Datos, Origen))
+                ReenviarAEsclavos(Datos, Origen, socketEnCurso_);
             break;
         default:
             break;
@@ -709,9 +732,10 @@ void TDespachoEnlace::ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Ori
     if (!red || !red->ServidorActivo())
         return;
     const QByteArray bytes = TextoACable(Datos);
+    const bool soloProbadas = ManejadorControl().Estricto();
     for (int i = 0; i < red->ConexionesServidor(); ++i) {
         TConexionEnlace *c = red->ConexionServidor(i);
-        if (!c || c == Socket)
+        if (!c || c == Socket || (soloProbadas && !identificados_.contains(c)))
             continue;
         QString error;
         c->Escribir(bytes, &error);

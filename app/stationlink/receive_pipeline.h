@@ -46,6 +46,10 @@ struct TBufferTCP {
     // follows is skipped up to the next "<COMMAND:", so no message is ever
     // framed from the tail of a cut one.
     bool Resincronizar = false;
+    // The challenge this station's PONGs give the peer on this connection,
+    // made with the buffer: a slave on a club with its own secret answers
+    // it in its PING to prove it belongs.
+    QString Reto;
 };
 
 // A message parked while another is being applied.
@@ -115,7 +119,19 @@ class TManejadorControl
     virtual bool SincroResponderListo(TConexionEnlace * /*Socket*/) { return true; }
     virtual void ProcesarListo() {}
     virtual void RecibirMasterOff(const QString & /*Datos*/) {}
-    virtual void RecibirNuevoMaster(const QString & /*Datos*/, TOrigenMensaje /*Origen*/) {}
+    // False when it was refused: it is then passed on to nobody.
+    virtual bool RecibirNuevoMaster(const QString & /*Datos*/, TOrigenMensaje /*Origen*/) { return true; }
+    // Whether the PING `T` (upper-cased) on a connection of the master's
+    // port makes its peer a station of the link, given the challenge `reto`
+    // this station gave on that connection: by default a PING that names
+    // its node.
+    virtual bool PingIdentifica(TConexionEnlace * /*Socket*/, const QString &T, const QString & /*reto*/);
+    // The master of this slave has proved itself on its connection, so
+    // what it sends counts.
+    virtual bool MaestroProbado() { return true; }
+    // The club runs on its own secret: the master passes the changes of its
+    // book only to stations that proved it.
+    virtual bool Estricto() { return false; }
 };
 
 class TDespachoEnlace
@@ -214,6 +230,9 @@ class TDespachoEnlace
     // connected within 5 s and silent so far.
     bool BufferVivo(int indice) const;
     const QList<TBufferTCP> &Buffers() const { return FBuffers; }
+    // The peer of this connection of the master's port named (or, on a
+    // club with its own secret, proved) its station.
+    bool Identificado(TConexionEnlace *Socket) const { return identificados_.contains(Socket); }
     TBufferTCP *Buffer(int indice)
     {
         return indice >= 0 && indice < FBuffers.size() ? &FBuffers[indice] : nullptr;

@@ -108,6 +108,108 @@ TEST(Confianza, APongProvesItselfOnlyForTheChallengeOfThisPing)
               TVeredictoPong::Configurado);
 }
 
+// Each end of a connection proves itself for that connection alone: the
+// PONG and the PING name the place the slave dialled, both node ids and a
+// challenge of that connection, and cover every field acted on; a relay in
+// between was dialled at its own address, so what it passes on fails.
+TEST(Confianza, EachEndProvesItselfForThisConnectionAndNoRelayPassesIt)
+{
+    const QString destino = "192.168.1.2:52008", relay = "192.168.1.66:52008";
+    const QString retoEsclavo = NuevoReto(), retoMaestro = NuevoReto();
+    const QString pong = FirmarPong(MensajePong("NMASTER", "1-0000ABCD", "NODO", "192.168.1.3", 1700000000),
+                                    retoEsclavo, kClave, destino, "NSLAVE", retoMaestro);
+    EXPECT_EQ(RetoDelMaestro(pong), retoMaestro);
+    QString otrosPeers = pong, otraHora = pong, otraFirma = pong;
+    otrosPeers.replace("<PEERS:11>192.168.1.3", "<PEERS:11>192.168.1.9");
+    otraHora.replace("<HORA:10>1700000000", "<HORA:10>1600000000");
+    otraFirma.replace("<SIG:10>1-0000ABCD", "<SIG:10>2-0000ABCD");
+    const struct {
+        const char *caso;
+        QString pong, reto, destino, nodo;
+        bool probado;
+    } pongs[] = {
+        {"el suyo", pong, retoEsclavo, destino, "NSLAVE", true},
+        {"a traves de un relevo", pong, retoEsclavo, relay, "NSLAVE", false},
+        {"para otro esclavo", pong, retoEsclavo, destino, "NOTRO", false},
+        {"para otro reto", pong, NuevoReto(), destino, "NSLAVE", false},
+        {"PEERS cambiados", otrosPeers, retoEsclavo, destino, "NSLAVE", false},
+        {"HORA cambiada", otraHora, retoEsclavo, destino, "NSLAVE", false},
+        {"SIG cambiada", otraFirma, retoEsclavo, destino, "NSLAVE", false},
+    };
+    for (const auto &c : pongs)
+        EXPECT_EQ(PongProbado(c.pong, c.reto, kClave, c.destino, c.nodo), c.probado) << c.caso;
+
+    const QString ping = FirmarPing(PingConReto(MensajePing("NSLAVE", "192.168.1.3"), retoEsclavo),
+                                    retoMaestro, kClave, destino, "NMASTER");
+    QString otrasIps = ping;
+    otrasIps.replace("<IPS:11>192.168.1.3", "<IPS:11>192.168.1.7");
+    const struct {
+        const char *caso;
+        QString ping, reto, destino, nodo, clave;
+        bool probado;
+    } pings[] = {
+        {"el suyo", ping, retoMaestro, destino, "NMASTER", kClave, true},
+        {"a traves de un relevo", ping, retoMaestro, relay, "NMASTER", kClave, false},
+        {"para otro maestro", ping, retoMaestro, destino, "NOTRO", kClave, false},
+        {"para otra conexion", ping, NuevoReto(), destino, "NMASTER", kClave, false},
+        {"IPS cambiadas", otrasIps, retoMaestro, destino, "NMASTER", kClave, false},
+        {"otra clave", ping, retoMaestro, destino, "NMASTER", "otra", false},
+        {"sin prueba", MensajePing("NSLAVE", "192.168.1.3"), retoMaestro, destino, "NMASTER", kClave, false},
+    };
+    for (const auto &c : pings)
+        EXPECT_EQ(PingProbado(c.ping, c.reto, c.clave, c.destino, c.nodo), c.probado) << c.caso;
+    // Without the master's challenge the PING goes as before.
+    EXPECT_EQ(FirmarPing(MensajePing("N", "I"), {}, kClave, destino, "NM"), MensajePing("N", "I"));
+}
+
+// The signed text holds each value with its length: values that hold "|"
+// can no longer pass for others joined differently.
+TEST(Confianza, TheSignedTextHoldsEachValueWithItsLength)
+{
+    EXPECT_EQ(TextoConLongitudes({{"IPS", "10.0.0.2|10.0.0.3"}, {"CALL", ""}}),
+              "<IPS:17>10.0.0.2|10.0.0.3 <CALL:0> ");
+    EXPECT_NE(TextoConLongitudes({{"IPS", "10.0.0.2|X"}, {"CALL", ""}}),
+              TextoConLongitudes({{"IPS", "10.0.0.2"}, {"CALL", "|X"}}));
+    // So an announcement whose last address moved into its CALL is no
+    // longer the one signed.
+    const QString a = FirmarAnuncio(MensajeNuevoMaster("X", "NODO", "10.0.0.2", "10.0.0.2|10.0.0.3", "N1"),
+                                    kClave, kAhora, 0);
+    QString movido = a;
+    movido.replace("<IPS:17>10.0.0.2|10.0.0.3", "<IPS:8>10.0.0.2")
+        .replace("<CALL:1>X", "<CALL:10>10.0.0.3|X");
+    ASSERT_NE(movido, a);
+    EXPECT_EQ(VerificarAnuncio(movido, kClave, kAhora, {}, nullptr), TVeredictoAnuncio::PruebaFalsa);
+}
+
+// On the club's own secret the stored address is only where to look: the
+// configured master proves itself too, on every PONG.
+TEST(Confianza, OnTheClubsOwnSecretEveryPongProvesItself)
+{
+    TConfianzaMaestro c;
+    NuevaConexionMaestro(c, "10.0.0.1", true);
+    c.destino = "10.0.0.1:52008";
+    EXPECT_EQ(VerificarPong(c, MensajePong("N", "S", "NODO", ""), kClave, nullptr, true, "NS"),
+              TVeredictoPong::Rechazado);
+    const QString probado = FirmarPong(MensajePong("N", "S", "NODO", ""), c.reto, kClave, c.destino, "NS");
+    EXPECT_EQ(VerificarPong(c, probado, kClave, nullptr, true, "NS"), TVeredictoPong::Probado);
+    EXPECT_EQ(VerificarPong(c, MensajePong("N", "S", "NODO", ""), kClave, nullptr, true, "NS"),
+              TVeredictoPong::Rechazado)
+        << "a PONG without proof after a proven one";
+    EXPECT_EQ(VerificarPong(c, MensajePong("N", "S", "NODO", ""), kClave, nullptr, false, "NS"),
+              TVeredictoPong::Probado)
+        << "on the default password, as before";
+}
+
+TEST(Confianza, AnAnnouncementIsTakenOnlyWhenNewerThanTheNewestFromItsNode)
+{
+    TUltimosAnuncios u;
+    EXPECT_TRUE(u.Tomar("N1", 100));
+    EXPECT_FALSE(u.Tomar("N1", 100)) << "the same sent again";
+    EXPECT_FALSE(u.Tomar("N1", 99));
+    EXPECT_TRUE(u.Tomar("N2", 50));
+    EXPECT_TRUE(u.Tomar("N1", 109));
+}
+
 TEST(Confianza, ABookNameFromTheNetworkIsOnePlainName)
 {
     for (const char *si : {"NODO", "CONCURSO 2024", "EA-DX_1", "Ñandú"})

@@ -4,6 +4,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
+#include "stationlink/ftp_server.h"
 #include "stationlink/master_address_dialog.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,38 @@ TEST(DialogoMaestro, RefusesWhatConfigCannotHold)
         EXPECT_EQ(leekey({}, "MasterIP"), "10.0.0.1");
         EXPECT_EQ(leekey({}, "RemoteLog"), "VIEJO");
     }
+}
+
+// The club's secret is set beside the master's address: never shown, kept
+// when the box is left empty, stored in the credential store when typed,
+// and refused (nothing written) when it is the public default.
+TEST(DialogoMaestro, SetsTheClubsSecretBesideTheAddress)
+{
+    orvtest::TempHome home;
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    grabakey({}, "MasterIP", "10.0.0.1");
+    TForm50 f;
+    f.Preparar(false);
+    EXPECT_EQ(f.Edit3->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(f.Edit3->placeholderText().contains("por defecto"));
+    EXPECT_TRUE(ClaveEnlacePorDefecto());
+
+    orv::DialogRecorder rec;
+    f.Edit3->setText(QString::fromLatin1(kClaveFTPEnlaceDef));
+    EXPECT_FALSE(f.Button1Click());
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts().at(0).startsWith("Clave del club no guardada: esa es la contraseña por defecto"));
+    EXPECT_TRUE(ClaveEnlacePorDefecto());
+
+    f.Edit3->setText("clave del club 1");
+    EXPECT_TRUE(f.Button1Click());
+    EXPECT_EQ(ClaveFTPEnlace(), "clave del club 1");
+    EXPECT_FALSE(QString::fromLatin1(orvtest::ReadAll(home.file("config.ini"))).contains("clave del club"));
+
+    TForm50 g;
+    g.Preparar(false);
+    EXPECT_TRUE(g.Edit3->text().isEmpty()) << "the secret is never shown";
+    EXPECT_FALSE(g.Edit3->placeholderText().contains("por defecto"));
+    EXPECT_TRUE(g.Button1Click());
+    EXPECT_EQ(ClaveFTPEnlace(), "clave del club 1") << "an empty box keeps the one stored";
 }

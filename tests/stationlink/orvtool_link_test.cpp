@@ -1,6 +1,8 @@
 // The station link driven from a shell through orvtool.
 #include "orv_test.h"
 
+#include "platform/credentials.h"
+#include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
 #include "stationlink/sync_outbox.h"
 
@@ -110,4 +112,46 @@ TEST_F(OrvtoolLink, Tombstones)
               QStringList());
     EXPECT_TRUE(orvtest::ReadAll(carpeta + QStringLiteral("/logs/sync_tumbas.dat"))
                     .contains("(sin log)\t" + clave.toLatin1()));
+}
+
+// The club's secret is set from a shell: read from stdin, never from the
+// arguments, kept in the credential store; "--nuevo" prints a new random
+// one and changes nothing; the public default is refused.
+TEST_F(OrvtoolLink, ClubSecret)
+{
+    orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
+    auto correr = [this](const QStringList &args, const QByteArray &entrada, QByteArray *salida = nullptr) {
+        QProcess p;
+        p.start(orvtool_, args);
+        p.write(entrada);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (salida)
+            *salida = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray a, b;
+    EXPECT_EQ(correr({"enlace-secreto", "--nuevo"}, {}, &a), 0);
+    EXPECT_EQ(correr({"enlace-secreto", "--nuevo"}, {}, &b), 0);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9]{24}\n$").match(QString::fromLatin1(a)).hasMatch())
+        << a.data();
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(QFileInfo::exists(orv::RutaSecretos())) << "--nuevo stores nothing";
+
+    const struct {
+        QStringList args;
+        QByteArray entrada;
+        int codigo;
+    } rechazos[] = {
+        {{"enlace-secreto", "secreto-en-la-linea"}, {}, 2},
+        {{"enlace-secreto"}, "\n", 1},
+        {{"enlace-secreto"}, QByteArray(kClaveFTPEnlaceDef) + "\n", 1},
+    };
+    for (const auto &r : rechazos)
+        EXPECT_EQ(correr(r.args, r.entrada), r.codigo) << r.args.join(' ').toStdString();
+    EXPECT_TRUE(ClaveEnlacePorDefecto());
+
+    EXPECT_EQ(correr({"enlace-secreto"}, "clave del club\r\notra linea\n"), 0);
+    EXPECT_EQ(orv::LeeSecreto(QLatin1String(kSecretoFTPEnlace)), "clave del club");
+    EXPECT_FALSE(ClaveEnlacePorDefecto());
 }

@@ -76,7 +76,14 @@ struct ControlPrueba : TManejadorControl {
     }
     void ProcesarListo() override { llamadas << "LISTO"; }
     void RecibirMasterOff(const QString &) override { llamadas << "MASTER_OFF"; }
-    void RecibirNuevoMaster(const QString &, TOrigenMensaje) override { llamadas << "NUEVO_MASTER"; }
+    bool RecibirNuevoMaster(const QString &, TOrigenMensaje) override
+    {
+        llamadas << "NUEVO_MASTER";
+        return aceptarNuevoMaster;
+    }
+    bool MaestroProbado() override { return maestroProbado; }
+    bool Estricto() override { return estricto; }
+    bool aceptarNuevoMaster = true, maestroProbado = true, estricto = false;
 };
 
 class Pipeline : public linktest::LinkTest
@@ -613,6 +620,47 @@ TEST_F(Pipeline, TheLinkPortTakesNothingFromAConnectionThatHasNotNamedItsStation
     despacho->ConexionCerrada(&extrano);
     despacho->RecibirMensaje(frames[1], omEsclavo, &extrano, false);
     EXPECT_EQ(aplicador.tcp.size(), 1) << "a new connection names its station again";
+}
+
+// A refused NUEVO_MASTER is passed to nobody. On the club's own secret,
+// nothing the master sends counts before it proved itself on the
+// connection (its PONG is what proves it), and the master passes a
+// slave's change only to the stations that proved themselves.
+TEST_F(Pipeline, OnlyWhatProvedItselfCountsOrIsPassedOn)
+{
+    red.servidor = true;
+    ConexionPrueba callada; // connected, never proved anything
+    red.esclavos = {&a, &b, &c, &callada};
+    const QString nuevo = "<COMMAND:31>NUEVO_MASTER <CALL:1>X <EOR>";
+    control.aceptarNuevoMaster = false;
+    despacho->RecibirMensaje(nuevo, omEsclavo, &a, false);
+    EXPECT_EQ(control.llamadas, QStringList{"NUEVO_MASTER"});
+    for (ConexionPrueba *o : {&b, &c, &callada})
+        EXPECT_TRUE(o->escrito.isEmpty()) << "a refused one is relayed to nobody";
+    control.aceptarNuevoMaster = true;
+    despacho->RecibirMensaje(nuevo, omEsclavo, &a, false);
+    EXPECT_EQ(b.escrito.size(), 1);
+
+    control.estricto = true;
+    const QString m = ConId(Log("EA1AA"), QString(32, 'D'));
+    despacho->RecibirMensaje(m, omEsclavo, &a, false);
+    EXPECT_EQ(c.escrito.constLast(), TextoACable(m));
+    EXPECT_EQ(callada.escrito.size(), 1) << "only the NUEVO_MASTER relayed before, nothing of the book";
+
+    control.llamadas.clear();
+    aplicador.tcp.clear();
+    control.maestroProbado = false;
+    for (const QString &t : {Log("EA5EE"), QString::fromLatin1(kMensajeDesconectar),
+                             QStringLiteral("<COMMAND:30>MASTER_OFF <MOTIVO:1>X <EOR>"),
+                             QStringLiteral("<COMMAND:28>LISTO<EOR>")})
+        despacho->RecibirMensaje(t, omMaster, &a, false);
+    EXPECT_TRUE(aplicador.tcp.isEmpty());
+    EXPECT_TRUE(control.llamadas.isEmpty());
+    despacho->RecibirMensaje("<COMMAND:26>PONG <NODE:1>N<EOR>", omMaster, &a, false);
+    EXPECT_EQ(control.llamadas, QStringList{"PONG"});
+    control.maestroProbado = true;
+    despacho->RecibirMensaje(Log("EA5EE"), omMaster, &a, false);
+    EXPECT_EQ(aplicador.tcp.size(), 1);
 }
 
 TEST_F(Pipeline, ControlCommandsAreObeyedOnlyFromTheirEndOfTheLink)

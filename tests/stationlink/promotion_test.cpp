@@ -83,9 +83,13 @@ TEST(SondearMaestro, OnlyAPongCountsAsAMasterAndItsPeersAreLearnt)
         EXPECT_TRUE(peers.isEmpty());
     }
     {
-        FalsoMaestro m([&pong](const QByteArray &ping) {
-            return TextoACable(FirmarPong(pong, RetoDe(CableATexto(ping)), kClaveClub));
+        // The proof names the place the probe dialled.
+        quint16 puerto = 0;
+        FalsoMaestro m([&pong, &puerto](const QByteArray &ping) {
+            return TextoACable(FirmarPong(pong, RetoDe(CableATexto(ping)), kClaveClub,
+                                          QStringLiteral("127.0.0.1:%1").arg(puerto)));
         });
+        puerto = m.Puerto();
         bool probado = false;
         EXPECT_TRUE(Sondear(m.Puerto(), &log, &peers, &probado));
         EXPECT_TRUE(probado);

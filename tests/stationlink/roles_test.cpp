@@ -215,6 +215,17 @@ struct VentanaPrueba : TAnfitrionRoles {
         ++comprobaciones;
         return promocion;
     }
+    // The other master's answer to a fresh challenge over TCP.
+    bool otroContesta = true, otroProbado = true;
+    QString otroLog = QStringLiteral("CONCURSO");
+    QStringList sondeados;
+    bool SondearOtroMaestro(const QString &d, QString *log, bool *probado) override
+    {
+        sondeados << d;
+        *log = otroLog;
+        *probado = otroProbado;
+        return otroContesta;
+    }
 };
 
 class Roles : public linktest::LinkTest
@@ -230,7 +241,8 @@ class Roles : public linktest::LinkTest
                                {QHostAddress(QStringLiteral("127.0.0.0")), 8}});
     }
     ~Roles() override { qDeleteAll(red2.esclavos); }
-    void Pasar(int ms) { reloj.tick += uint32_t(ms); }
+    // Both clocks move: announcements carry the time they were made.
+    void Pasar(int ms) { reloj.Advance(uint32_t(ms)); }
     void Tick(int veces = 1)
     {
         for (int i = 0; i < veces; ++i) {
@@ -743,11 +755,13 @@ QByteArray Anuncio(const QString &log = QStringLiteral("CONCURSO"), bool firmado
 // The PONG of a master that proves itself for the last PING this slave sent.
 QString PongProbado(const SocketsPrueba &red, const QString &log = QStringLiteral("CONCURSO"))
 {
-    QString reto;
+    QString reto, nodo;
     for (const QByteArray &b : red.cliente.escrito)
-        if (!RetoDe(CableATexto(b)).isEmpty())
+        if (!RetoDe(CableATexto(b)).isEmpty()) {
             reto = RetoDe(CableATexto(b));
-    return FirmarPong(MensajePong("N1234", "0-811C9DC5", log, ""), reto, ClaveFTPEnlace());
+            nodo = ValorEtiqueta(MayusculasAscii(CableATexto(b)), "<NODE:");
+        }
+    return FirmarPong(MensajePong("N1234", "0-811C9DC5", log, ""), reto, ClaveFTPEnlace(), {}, nodo);
 }
 
 TEST_F(Roles, ASlaveLookingForAMasterTriesAnAnnouncedOneAtOnceAndSaysWhenItFindsNone)
@@ -904,6 +918,19 @@ TEST_F(Roles, AMasterHearingAnotherMasterOfItsBookLeadingTheClubJoinsItAsASlave)
     roles.AnuncioRecibido("192.168.1.20", Anuncio("CONCURSO", true, 0));
     EXPECT_TRUE(anfitrion.master);
     EXPECT_TRUE(red2.intentos.isEmpty());
+    // Its announcement alone is not enough: the other master must answer a
+    // fresh challenge over TCP, and a copy sent again is not taken.
+    Pasar(1000);
+    ventana.otroContesta = false;
+    const QByteArray primero = Anuncio("CONCURSO", true, 2);
+    roles.AnuncioRecibido("192.168.1.20", primero);
+    EXPECT_TRUE(anfitrion.master);
+    EXPECT_EQ(ventana.sondeados, QStringList{"192.168.1.20"});
+    ventana.otroContesta = true;
+    Pasar(1000);
+    roles.AnuncioRecibido("192.168.1.20", primero);
+    EXPECT_TRUE(anfitrion.master);
+    EXPECT_EQ(ventana.sondeados.size(), 1) << "a copy sent again";
     Pasar(1000);
     roles.AnuncioRecibido("192.168.1.20", Anuncio("CONCURSO", true, 2));
     EXPECT_FALSE(anfitrion.master);

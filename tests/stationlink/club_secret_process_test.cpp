@@ -1,0 +1,291 @@
+// A club whose stations share their own secret (set with orvtool
+// enlace-secreto), against strangers that know no secret: a relay of every
+// byte between a slave and its master, a host that names a station and
+// sends changes, a PONG that proves nothing, a real master's announcement
+// sent again after it died, and a program as installed (the default
+// password). Nothing of theirs counts; the club links, logs and promotes as
+// before; the default says its line once, the club's own secret none.
+#include "station_process.h"
+
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using nodetest::Esperar;
+using nodetest::Estacion;
+using nodetest::MensajeLog;
+
+const QByteArray kSecreto = "clave-de-prueba-del-club-7Hq";
+
+QProcessEnvironment Entorno(const Estacion &e)
+{
+    QProcessEnvironment env = orvtest::EntornoPrograma(e.home.path());
+    env.insert("ORV_SECRETS", "file");
+    return env;
+}
+
+// The station stores the club's secret through orvtool, as an operator
+// does, and its program reads the credential file.
+bool PonerSecreto(Estacion &e, const QByteArray &secreto = kSecreto)
+{
+    e.entorno << qMakePair(QStringLiteral("ORV_SECRETS"), QStringLiteral("file"));
+    QProcess p;
+    p.setProcessEnvironment(Entorno(e));
+    p.start(QDir(orvtest::BinDir()).filePath("orvtool"), {"enlace-secreto"});
+    p.write(secreto + "\n");
+    p.closeWriteChannel();
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// A stranger of tools/stranger_station.py on `ip`.
+struct Extrano {
+    QTemporaryDir dir;
+    QProcess p;
+    QString ip;
+    QString Registro() const { return QString::fromLatin1(orvtest::ReadAll(dir.filePath("registro.txt"))); }
+    bool Arrancar(const QString &direccion, const QStringList &opciones)
+    {
+        ip = direccion;
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty())
+            return false;
+        p.start(python, QStringList{orvtest::SourceDir() + "/tools/stranger_station.py", "--ip", ip,
+                                    "--registro", dir.filePath("registro.txt")} +
+                            opciones);
+        return p.waitForStarted(10000) &&
+               Esperar([&] { return p.canReadLine() || p.state() != QProcess::Running; }, 20000) &&
+               p.readLine().startsWith("LISTO");
+    }
+    ~Extrano()
+    {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+};
+
+QByteArray Ajuste(const Estacion &e, const QByteArray &clave)
+{
+    for (const QByteArray &l : orvtest::ReadAll(e.home.file("config.ini")).split('\n'))
+        if (l.startsWith(clave + "="))
+            return l.mid(clave.size() + 1).trimmed();
+    return {};
+}
+QByteArray Sincro(const Estacion &e)
+{
+    return orvtest::ReadAll(e.home.file("Orv_sync.log"));
+}
+bool Enlazada(const Estacion &e, const Estacion &maestro, int ms = 40000)
+{
+    return Esperar([&] { return e.TrazaContactos().contains("conectado al master " + maestro.ip + " "); },
+                   ms);
+}
+
+TEST(SecretoDelClub, TheClubLinksOnItsOwnSecretAndAProgramAsInstalledChangesNothing)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion maestro, esclavo, instalado;
+    ASSERT_TRUE(maestro.Preparar(red + "2") && PonerSecreto(maestro));
+    ASSERT_TRUE(esclavo.Preparar(red + "3", nodetest::HaciaMaestro(maestro)) && PonerSecreto(esclavo));
+    // A program as installed, set up as a slave of the club's master.
+    ASSERT_TRUE(instalado.Preparar(red + "4", nodetest::HaciaMaestro(maestro)));
+    ASSERT_TRUE(maestro.Arrancar(nodetest::kArgsMaestro) && maestro.Escucha(52008, 30000));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(instalado));
+    ASSERT_TRUE(Enlazada(esclavo, maestro)) << nodetest::Informe(esclavo);
+
+    // The club's stations log both ways.
+    ASSERT_TRUE(esclavo.EnviarApi("EA7ESC"));
+    ASSERT_TRUE(maestro.EnviarApi("EA7MAE"));
+    for (const char *call : {"EA7ESC", "EA7MAE"})
+        EXPECT_TRUE(nodetest::EnTodas({&maestro, &esclavo}, call, 1)) << call << "\n"
+                                                                      << nodetest::Informe(esclavo);
+    // The program as installed reached the master's port, and nothing of it
+    // counts there.
+    ASSERT_TRUE(instalado.EnviarApi("EA7INS"));
+    ASSERT_TRUE(Esperar([&] { return instalado.Llamadas().contains("EA7INS"); }, 20000));
+    QThread::sleep(8);
+    EXPECT_FALSE(maestro.Llamadas().contains("EA7INS")) << nodetest::Informe(maestro);
+    EXPECT_FALSE(esclavo.Llamadas().contains("EA7INS"));
+    EXPECT_FALSE(Ajuste(maestro, "NodosConocidos").contains(instalado.ip.toLatin1()));
+
+    // The default says its line once; the club's own secret none.
+    for (Estacion *e : {&maestro, &esclavo, &instalado})
+        e->Parar();
+    const QByteArray err = instalado.p.readAllStandardError();
+    EXPECT_EQ(err.count("por defecto: cualquiera en la red local"), 1) << err.toStdString();
+    EXPECT_EQ(Sincro(instalado).count("por defecto: cualquiera en la red local"), 1);
+    for (Estacion *e : {&maestro, &esclavo}) {
+        EXPECT_FALSE(e->p.readAllStandardError().contains("por defecto")) << e->ip.toStdString();
+        EXPECT_FALSE(Sincro(*e).contains("por defecto")) << e->ip.toStdString();
+    }
+}
+
+TEST(SecretoDelClub, ARelayOfEveryBytePassesNoProofEitherWay)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion maestro, esclavo;
+    ASSERT_TRUE(maestro.Preparar(red + "2") && PonerSecreto(maestro));
+    ASSERT_TRUE(maestro.Arrancar(nodetest::kArgsMaestro) && maestro.Escucha(52008, 30000));
+    ASSERT_TRUE(maestro.EnviarApi("EA7MAE"));
+    // The slave was given the relay's address as its master's.
+    Extrano x;
+    ASSERT_TRUE(x.Arrancar(red + "9", {"--reenviar", maestro.ip}));
+    ASSERT_TRUE(esclavo.Preparar(red + "3", "MasterIP=" + x.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n") &&
+                PonerSecreto(esclavo));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
+    ASSERT_TRUE(Esperar([&] { return x.Registro().contains("DEL_OTRO"); }, 30000))
+        << x.Registro().toStdString();
+    ASSERT_TRUE(esclavo.EnviarApi("EA7ESC"));
+    EXPECT_TRUE(Esperar(
+        [&] { return Sincro(esclavo).contains("no prueba el secreto del club en esta conexion"); }, 30000))
+        << nodetest::Informe(esclavo);
+    QThread::sleep(6);
+
+    // The master took nothing through it, and the slave neither the book
+    // nor a login: the relay is no master and no known node.
+    EXPECT_FALSE(maestro.Llamadas().contains("EA7ESC")) << nodetest::Informe(maestro);
+    EXPECT_FALSE(esclavo.Llamadas().contains("EA7MAE")) << nodetest::Informe(esclavo);
+    EXPECT_FALSE(x.Registro().contains("PASS"));
+    EXPECT_FALSE(x.Registro().contains("EA7ESC")) << "no contact of the slave went to the relay";
+    EXPECT_FALSE(Ajuste(maestro, "NodosConocidos").contains(x.ip.toLatin1()));
+    EXPECT_FALSE(Ajuste(esclavo, "NodosConocidos").contains(maestro.ip.toLatin1()));
+    EXPECT_FALSE(esclavo.TrazaContactos().contains("demuestra ser del club"));
+}
+
+TEST(SecretoDelClub, AHostThatNamesAStationChangesNothing)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion maestro;
+    ASSERT_TRUE(maestro.Preparar(red + "2") && PonerSecreto(maestro));
+    ASSERT_TRUE(maestro.Arrancar(nodetest::kArgsMaestro) && maestro.Escucha(52008, 30000));
+    ASSERT_TRUE(maestro.EnviarApi("EA7MAE"));
+    ASSERT_TRUE(Esperar([&] { return maestro.Llamadas().contains("EA7MAE"); }, 20000));
+
+    QTcpSocket s;
+    ASSERT_TRUE(s.bind(QHostAddress(red + "9"), 0));
+    s.connectToHost(maestro.ip, 52008);
+    ASSERT_TRUE(s.waitForConnected(3000));
+    // It names a station, with a proof made up, and sends changes.
+    const QString cambios = MensajePing("N0123456789ABCDEF", red + "9") +
+                            "<COMMAND:25>PING <NODE:3>NXX <PRUEBA:64>" + QString(64, 'A') + "<EOR>" +
+                            InsertarMsgId(MensajeLog("EA9EXT"), QString(32, 'B')) +
+                            InsertarMsgId(nodetest::MensajeBorrar("EA7MAE"), QString(32, 'C')) +
+                            InsertarMsgId(nodetest::Cambio("EA7MAE", "CALL", "EA9CAM"), QString(32, 'D'));
+    s.write(TextoACable(cambios));
+    s.waitForBytesWritten(3000);
+    QByteArray recibido;
+    Esperar(
+        [&] {
+            s.waitForReadyRead(50);
+            recibido += s.readAll();
+            return false;
+        },
+        5000);
+    EXPECT_EQ(maestro.Llamadas(), QStringList{"EA7MAE"}) << nodetest::Informe(maestro);
+    EXPECT_FALSE(recibido.contains("<COMMAND:21>ACK")) << recibido.toStdString();
+    EXPECT_FALSE(Ajuste(maestro, "NodosConocidos").contains((red + "9").toLatin1()));
+}
+
+TEST(SecretoDelClub, APongThatProvesNothingGetsNothingAndTeachesNothing)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    // The slave's stored master is a stranger that answers like one, with
+    // peers and a clock an hour off.
+    Extrano x;
+    ASSERT_TRUE(x.Arrancar(red + "9", {"--peers", red + "7|" + red + "8", "--hora", "1000"}));
+    Estacion esclavo;
+    ASSERT_TRUE(esclavo.Preparar(red + "3", "MasterIP=" + x.ip.toLatin1() + "\r\nRemoteLog=NODO\r\n") &&
+                PonerSecreto(esclavo));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
+    ASSERT_TRUE(esclavo.EnviarApi("EA7ESC"));
+    ASSERT_TRUE(Esperar([&] { return x.Registro().count("<COMMAND:25>PING") >= 2; }, 40000))
+        << x.Registro().toStdString();
+    QThread::sleep(4);
+    EXPECT_FALSE(x.Registro().contains("EA7ESC")) << x.Registro().toStdString();
+    EXPECT_FALSE(x.Registro().contains("PASS"));
+    EXPECT_FALSE(Ajuste(esclavo, "NodosConocidos").contains((red + "7").toLatin1()));
+    EXPECT_FALSE(Sincro(esclavo).contains("El reloj de esta estación")) << Sincro(esclavo).toStdString();
+}
+
+TEST(SecretoDelClub, AnAnnouncementOfADeadMasterSentAgainLeadsNobody)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    // A listener the master knows as a node keeps one of its announcements
+    // made while it led one slave.
+    QUdpSocket oido;
+    ASSERT_TRUE(oido.bind(QHostAddress(red + "9"), 52008));
+    Estacion a, b, c;
+    ASSERT_TRUE(a.Preparar(red + "2", "NodosConocidos=" + (red + "9").toLatin1() + "\r\n") &&
+                PonerSecreto(a));
+    ASSERT_TRUE(b.Preparar(red + "3", nodetest::HaciaMaestro(a)) && PonerSecreto(b));
+    ASSERT_TRUE(c.Preparar(red + "4") && PonerSecreto(c));
+    ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro) && a.Escucha(52008, 30000));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(b));
+    ASSERT_TRUE(Enlazada(b, a)) << nodetest::Informe(b);
+    QByteArray anuncio;
+    ASSERT_TRUE(Esperar(
+        [&] {
+            while (oido.hasPendingDatagrams()) {
+                QByteArray d(int(oido.pendingDatagramSize()), 0);
+                oido.readDatagram(d.data(), d.size());
+                if (d.contains("<ESCLAVOS:1>1"))
+                    anuncio = d;
+            }
+            return !anuncio.isEmpty();
+        },
+        40000));
+    b.Parar();
+    a.Parar();
+
+    // Another station takes over; the dead master's announcement comes
+    // again from its address.
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsMaestro) && c.Escucha(52008, 30000));
+    QUdpSocket eco;
+    ASSERT_TRUE(eco.bind(QHostAddress(a.ip), 0));
+    for (int i = 0; i < 3; ++i) {
+        eco.writeDatagram(anuncio, QHostAddress(c.ip), 52008);
+        QThread::msleep(1500);
+    }
+    QThread::sleep(4);
+    EXPECT_FALSE(c.TrazaContactos().contains("deja de ser maestro")) << nodetest::Informe(c);
+    EXPECT_TRUE(c.Escucha(52008, 3000)) << "still the master";
+}
+
+TEST(SecretoDelClub, APromotionLeadsEverySlaveWithTheClubsSecret)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    Estacion a, b, c;
+    ASSERT_TRUE(nodetest::PrepararTres(nodetest::RedPropia(), a, b, c));
+    for (Estacion *e : {&a, &b, &c})
+        ASSERT_TRUE(PonerSecreto(*e));
+    ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro) && a.Escucha(52008, 30000));
+    for (Estacion *e : {&b, &c})
+        ASSERT_TRUE(nodetest::ArrancarEsclavo(*e));
+    for (Estacion *e : {&b, &c})
+        ASSERT_TRUE(Enlazada(*e, a)) << nodetest::Informe(*e);
+    ASSERT_TRUE(Esperar([&] { return Ajuste(b, "NodosConocidos").contains(c.ip.toLatin1()); }, 20000))
+        << nodetest::Informe(b);
+
+    // The master goes; C takes over and B follows it.
+    a.Parar();
+    c.Parar();
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsMaestro) && c.Escucha(52008, 30000)) << nodetest::Informe(c);
+    ASSERT_TRUE(Enlazada(b, c, 60000)) << nodetest::Informe(b);
+    ASSERT_TRUE(b.EnviarApi("EA7BBB"));
+    EXPECT_TRUE(nodetest::EnTodas({&b, &c}, "EA7BBB", 1)) << nodetest::Informe(c);
+    EXPECT_TRUE(Esperar([&] { return Ajuste(b, "MasterIP") == c.ip.toLatin1(); }, 20000));
+}
+
+} // namespace
