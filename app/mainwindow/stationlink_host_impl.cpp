@@ -723,6 +723,17 @@ class TDescargaVentana : public TAnfitrionDescarga
             Form50->Edit2->clear();
     }
     void CursorNormal() override { e_.rolesUi.CursorEspera(false); }
+    bool MaestroProbado(const QString &host) override
+    {
+        if (ClaveEnlacePorDefecto())
+            return true;
+        QString log;
+        bool probado = false;
+        return SondearMaestro(host, &log, {}, kPuertoEnlace,
+                              leekey(QString(), QStringLiteral("IPEnlace")).trimmed(), ClaveFTPEnlace(),
+                              &probado) &&
+               probado;
+    }
     void RefrescarListaLogs() override
     {
         if (Form19)

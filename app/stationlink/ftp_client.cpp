@@ -237,6 +237,14 @@ bool DescargaMaster(TAnfitrionDescarga &h, quint16 puerto)
 
     QString error;
     bool ok = false;
+    if (!h.MaestroProbado(o.host)) {
+        h.SetHostFTP(QString());
+        h.LimpiarLogDialogo();
+        h.CursorNormal();
+        orv::ShowMessage(QStringLiteral("Error descargando log por FTP: ") + o.host +
+                         QStringLiteral(" no prueba la clave del club; no se le envía la contraseña"));
+        return false;
+    }
     // A book another program of this folder holds is not replaced under it;
     // and from this check until the copy is open here the book is held, so
     // no program opens it while its copy is on the way.

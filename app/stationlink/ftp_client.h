@@ -94,6 +94,10 @@ class TAnfitrionDescarga
     // Opens the log book of that name (contact file logs/<nombre>.lbk); true
     // when it is the open one now.
     virtual bool AbreLog(const QString &nombre) = 0;
+    // On the club's own secret the file account's login goes only to a
+    // master that has just proved the secret on its link port at `host`
+    // (a fresh challenge); on the default password any.
+    virtual bool MaestroProbado(const QString & /*host*/) { return true; }
 };
 
 // Downloads the master's log book (contact and header file) into logs and

@@ -503,7 +503,36 @@ struct AnfitrionDescargaPrueba : TAnfitrionDescarga {
         hechos << QStringLiteral("abre ") + n;
         return true;
     }
+    bool probado = true;
+    QStringList sondeados;
+    bool MaestroProbado(const QString &h) override
+    {
+        sondeados << h;
+        return probado;
+    }
 };
+
+// On the club's own secret the download logs in only to a master that has
+// just proved the secret at that address: to another nothing goes, not
+// even the account's login, and the local book stays.
+TEST_F(ServidorFTP, DescargaMasterLogsInOnlyToAMasterThatProvedItself)
+{
+    orvtest::TempHome esclavo;
+    QDir(esclavo.path()).mkdir(QStringLiteral("logs"));
+    ASSERT_TRUE(orvtest::WriteAll(esclavo.file("logs/CONCURSO.lbk"), "local viejo"));
+    AnfitrionDescargaPrueba h;
+    h.host = QStringLiteral("127.0.0.1");
+    h.remoto = QStringLiteral("concurso");
+    h.probado = false;
+    orv::DialogRecorder rec;
+    EXPECT_FALSE(DescargaMaster(h, servidor.Puerto()));
+    EXPECT_EQ(h.sondeados, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Error descargando log por FTP: 127.0.0.1 no prueba la "
+                                                      "clave del club; no se le envía la contraseña")});
+    EXPECT_EQ(orvtest::ReadAll(esclavo.file("logs/CONCURSO.lbk")), QByteArray("local viejo"));
+    EXPECT_FALSE(QFileInfo::exists(esclavo.file("logs/CONCURSO.lbh")));
+    EXPECT_TRUE(h.host.isEmpty());
+}
 
 TEST_F(ServidorFTP, DescargaMasterReplacesBothFilesTogetherOrNeither)
 {

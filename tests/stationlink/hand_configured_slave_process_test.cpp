@@ -59,8 +59,10 @@ TEST(EsclavoConfiguradoAMano, LinksWithoutRemoteLogAndSaysWhatStillStopsIt)
     esclavo.Parar();
     EXPECT_EQ(esclavo.p.exitCode(), 0);
     err = esclavo.p.readAllStandardError();
-    EXPECT_FALSE(err.contains("OrvDesktop:"))
-        << "a slave that links has nothing to say: " << err.toStdString();
+    // A slave that links has nothing to say but, once, that the link runs
+    // on the default password.
+    EXPECT_EQ(err.count("OrvDesktop:"), 1) << err.toStdString();
+    EXPECT_EQ(err.count("OrvDesktop: el enlace usa la contraseña por defecto"), 1) << err.toStdString();
     for (Estacion *e : {&maestro, &sinMaestro, &otroLog}) {
         e->Parar();
         EXPECT_EQ(e->p.exitCode(), 0);
