@@ -3,6 +3,7 @@
 // carrier option, and Spanish messages for files it cannot use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "kalvi_test_support.h"
 #include "rx_signal.h"
 #include "rx_signal_mfsk.h"
+#include "rx_signal_qpsk.h"
 
 using kalvitest::RunOrvtool;
 using kalvitest::TempDir;
@@ -214,6 +216,30 @@ TEST(OrvtoolKalviRx, ReadsARecordingAsTheWindowDoes)
             kalvitest::AddNoise(audio, kalvitest::OverPower(audio, s), 3.0, seed);
             recordings.push_back({std::string(over) + " " + std::to_string(seed), "rtty-U", 6, over, audio});
         }
+    {
+        // MFSK16 beside a BPSK31 station 10 dB stronger 40 Hz below its
+        // lowest tone, on the air from before it.
+        kalvitest::MfskBusyCase c;
+        c.others.push_back({true, -40.0, 10.0, "f5xyz de g4kkk ur 599 tu "});
+        recordings.push_back(
+            {"MFSK16 beside BPSK31", "mfsk-U", 8, "QUICK BROWN FOX", kalvitest::MfskBusyBand(c, 12004u)});
+    }
+    {
+        // A QPSK125 over after a second of silence and one of noise.
+        kalvitest::SignalShape s;
+        s.carrier = 1000.0;
+        s.baud = 125.0;
+        s.leadSeconds = s.tailSeconds = 0.0;
+        const std::vector<double> over = kalvitest::QpskSignal("CQ CQ DE EA0ABC EA0ABC PSE K\n", false, s);
+        const size_t second = static_cast<size_t>(kalvitest::kRate);
+        std::vector<double> audio(2 * second, 0.0);
+        audio.insert(audio.end(), over.begin(), over.end());
+        audio.insert(audio.end(), second, 0.0);
+        std::vector<double> noisy(audio.begin() + static_cast<long>(second), audio.end());
+        kalvitest::AddNoise(noisy, kalvitest::MeanSquare(over, 0, over.size()), 3.0, 12005u);
+        std::copy(noisy.begin(), noisy.end(), audio.begin() + static_cast<long>(second));
+        recordings.push_back({"QPSK125 after silence and noise", "qpsk-U", 10, "CQ CQ DE EA0ABC", audio});
+    }
     for (const auto &[mode, modo] : {std::pair{"BPSK", 3}, std::pair{"rtty-U", 6}}) {
         std::vector<double> noise(static_cast<size_t>(20 * kalvitest::kRate), 0.0);
         kalvitest::AddNoise(noise, 8000.0 * 8000.0 / 2.0, -7.0, 12010u);
@@ -222,16 +248,22 @@ TEST(OrvtoolKalviRx, ReadsARecordingAsTheWindowDoes)
     for (const Recording &r : recordings) {
         const std::string wav = dir.file("aire.wav");
         kalvitest::WriteWav11025(wav, r.audio);
-        const ToolRun kalvi = RunOrvtool(dir, {"kalvi-rx", r.mode, wav, "--freq", "1000"});
+        const char *speed = r.modo == 6 ? "45.45" : r.modo == 8 ? "15.625" : r.modo == 10 ? "125" : "31.25";
+        const ToolRun kalvi = RunOrvtool(dir, {"kalvi-rx", r.mode, wav, "--freq", "1000", "--speed", speed});
         const ToolRun digi = RunOrvtool(dir, {"digi-rx", wav, "--modo", std::to_string(r.modo), "--portadora",
-                                              "1000", "--velocidad", r.modo == 6 ? "45.45" : "31.25"});
+                                              "1000", "--velocidad", speed});
         ASSERT_EQ(kalvi.status, 0) << kalvi.err;
         ASSERT_EQ(digi.status, 0) << digi.err;
         if (r.over.empty())
             EXPECT_EQ(kalvi.out, "\n") << r.name;
         else
             EXPECT_NE(kalvi.out.find(r.over), std::string::npos) << r.name << ": [" << kalvi.out << "]";
-        EXPECT_EQ(kalvi.out, digi.out) << r.name;
+        // The window's terminal breaks lines at CR only; the text is the same.
+        const auto oneLine = [](std::string t) {
+            t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
+            return t;
+        };
+        EXPECT_EQ(oneLine(kalvi.out), oneLine(digi.out)) << r.name;
     }
 }
 
