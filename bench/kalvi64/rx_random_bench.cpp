@@ -312,7 +312,7 @@ std::string Joined(const std::vector<std::string> &words)
 void Usage()
 {
     std::fprintf(stderr, "uso: bench_kalvi64_rx random [--per-mode N] [--first-seed S] [--threads T] "
-                         "[--verbose]\n");
+                         "[--verbose] [--one SEED]\n");
 }
 
 } // namespace
@@ -323,6 +323,7 @@ int RandomGeometryTable(int argc, const char *const *argv)
     unsigned firstSeed = kFirstSeed;
     unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     bool verbose = std::getenv("BENCH_VERBOSE") != nullptr;
+    long one = -1; // a single recording's seed: its readings printed whole
     for (int i = 0; i < argc; i++) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -334,6 +335,8 @@ int RandomGeometryTable(int argc, const char *const *argv)
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--verbose")
             verbose = true;
+        else if (a == "--one" && more)
+            one = static_cast<long>(std::strtoul(argv[++i], nullptr, 10));
         else {
             Usage();
             return 2;
@@ -355,6 +358,26 @@ int RandomGeometryTable(int argc, const char *const *argv)
     // The library's set-up runs once, before the threads.
     Kalvi64_Destroy(Kalvi64_Create());
 
+    if (one >= 0) {
+        // The mode this seed has in a table that starts at firstSeed.
+        const unsigned seed = static_cast<unsigned>(one);
+        const Geometry g = Draw(static_cast<int>((seed - firstSeed) % kModeCount), seed);
+        const std::vector<double> audio = Record(g);
+        const std::string wav = std::string(scratch) + "/one.wav";
+        kalvitest::WriteWav11025(wav, audio);
+        std::printf("%s %s\n", kModes[g.mode].name, Describe(g).c_str());
+        for (const Reader &r : kReaders)
+            for (const int click : {g.onClick, g.offClick}) {
+                const std::string got = LibraryReads(wav, audio.size(), kModes[g.mode], click, r.squelch);
+                std::printf("%-8s click %d Hz, CER %.1f %%: [%s]\n", r.name, click,
+                            100.0 * kalvitest::AlignedCer(WantedText(g), got), got.c_str());
+            }
+        if (std::getenv("BENCH_KEEP_WAV"))
+            std::printf("recording: %s\n", wav.c_str());
+        else
+            std::filesystem::remove_all(scratch);
+        return 0;
+    }
     const int n = perMode * kModeCount;
     std::vector<Geometry> geometry(static_cast<size_t>(n));
     std::vector<Reading> readings(static_cast<size_t>(n) * kReaderCount);

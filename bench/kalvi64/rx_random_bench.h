@@ -8,7 +8,8 @@ namespace kalvibench
 {
 
 // Runs the table; args are the options after the table's name
-// ("--per-mode N", "--first-seed S", "--threads T", "--verbose").
+// ("--per-mode N", "--first-seed S", "--threads T", "--verbose", "--one
+// SEED": that recording alone, its texts printed).
 // Returns 0, or 2 after printing the usage on a bad option.
 int RandomGeometryTable(int argc, const char *const *argv);
 
