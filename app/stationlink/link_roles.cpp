@@ -81,6 +81,12 @@ TRolesEnlace::TRolesEnlace(TEnlaceSincro &enlace, TDespachoEnlace &despacho, TSo
                            TAnfitrionRoles &ui)
     : enlace_(enlace), despacho_(despacho), sockets_(sockets), ui_(ui)
 {
+    enlace_.SetFiltroEsclavos([this](TConexionEnlace *c) { return !estricto_ || despacho_.Identificado(c); });
+}
+
+TRolesEnlace::~TRolesEnlace()
+{
+    enlace_.SetFiltroEsclavos({});
 }
 
 QString TRolesEnlace::Ajuste(const char *nombre)

@@ -105,6 +105,7 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
 {
   public:
     TRolesEnlace(TEnlaceSincro &enlace, TDespachoEnlace &despacho, TSocketsRol &sockets, TAnfitrionRoles &ui);
+    ~TRolesEnlace() override;
 
     // --- Menu handlers, after the click toggled the item's mark ---
     void Master1Click();

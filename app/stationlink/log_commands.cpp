@@ -616,7 +616,7 @@ TResultadoAplicar TAplicadorComandos::Diploma(const TCamposLeidos &f, TConexionE
             const QByteArray bytes = TextoACable(MensajeDiploma(nombres));
             for (int i = 0; i < red->ConexionesServidor(); ++i) {
                 TConexionEnlace *c = red->ConexionServidor(i);
-                if (c && c != SocketOrigen) {
+                if (c && c != SocketOrigen && enlace_.EsclavoDeConfianza(c)) {
                     QString e;
                     c->Escribir(bytes, &e);
                 }

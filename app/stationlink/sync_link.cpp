@@ -286,7 +286,7 @@ void TEnlaceSincro::SincroEnviarCola()
             const QByteArray datos = TextoACable(e.Texto);
             const int conexiones = t->ConexionesServidor();
             for (int c = 0; c < conexiones; ++c)
-                if (TConexionEnlace *k = t->ConexionServidor(c))
+                if (TConexionEnlace *k = t->ConexionServidor(c); k && EsclavoDeConfianza(k))
                     k->Escribir(datos, nullptr); // a slave that fails catches up by resync
             enviado = true;
             TrazaQSO(QStringLiteral("TX"), e.Id,

@@ -62,6 +62,10 @@ class TEnlaceSincro : public QObject
     // The sockets (not owned); null: none.
     void SetTransporte(TTransporteEnlace *transporte) { transporte_ = transporte; }
     TTransporteEnlace *Transporte() const { return transporte_; }
+    // Which slave connections a master passes its book's changes to (all
+    // when not set): on the club's own secret, those that proved it.
+    void SetFiltroEsclavos(std::function<bool(TConexionEnlace *)> f) { filtroEsclavos_ = std::move(f); }
+    bool EsclavoDeConfianza(TConexionEnlace *c) const { return !filtroEsclavos_ || filtroEsclavos_(c); }
     TAnfitrionEnlace &Anfitrion() const { return anfitrion_; }
 
     // Start of the link, once at the main window's creation: the run-time
@@ -262,6 +266,7 @@ class TEnlaceSincro : public QObject
 
     TAnfitrionEnlace &anfitrion_;
     TTransporteEnlace *transporte_ = nullptr;
+    std::function<bool(TConexionEnlace *)> filtroEsclavos_;
     QList<TSincroEntrada> FSincroCola;
     TListaTumbas FTumbas, FRealtas, FEdiciones;
     std::atomic<bool> tumbasPorGuardar_{false}, realtasPorGuardar_{false}, edicionesPorGuardar_{false};

@@ -193,6 +193,17 @@ TEST(SecretoDelClub, AHostThatNamesAStationChangesNothing)
         5000);
     EXPECT_EQ(maestro.Llamadas(), QStringList{"EA7MAE"}) << nodetest::Informe(maestro);
     EXPECT_FALSE(recibido.contains("<COMMAND:21>ACK")) << recibido.toStdString();
+    // Nor does the book's next change reach it.
+    ASSERT_TRUE(maestro.EnviarApi("EA7NUE"));
+    ASSERT_TRUE(Esperar([&] { return maestro.Llamadas().contains("EA7NUE"); }, 20000));
+    Esperar(
+        [&] {
+            s.waitForReadyRead(50);
+            recibido += s.readAll();
+            return false;
+        },
+        3000);
+    EXPECT_FALSE(recibido.contains("EA7NUE")) << recibido.toStdString();
     EXPECT_FALSE(Ajuste(maestro, "NodosConocidos").contains((red + "9").toLatin1()));
 }
 
