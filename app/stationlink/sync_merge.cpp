@@ -521,10 +521,26 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     };
     // Keys the master's cells now settle here (equal, or the master's won).
     QStringList asentadas;
+    // Master rows under a key this station itself changed where the master
+    // did not see it (the link off, no EDITAR of it waiting): the master
+    // row, its key, and the key the contact has here now.
+    struct TRenombradaAqui {
+        int r;
+        QString clave, destino;
+    };
+    QList<TRenombradaAqui> renombradasAqui;
     for (int r = 1; r <= filasRemotas; ++r) {
         const QString k = ClaveGridDatos(R, r);
         if (k.isEmpty())
             continue;
+        if (enlace.HayTumba(k) && enlace.TumbaPropia(k) &&
+            !buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), k)) {
+            const QStringList tras = enlace.ClavesTrasRenombres(k);
+            if (!tras.isEmpty() && indiceLocal.contains(tras.last()) && !enlace.HayTumba(tras.last())) {
+                renombradasAqui << TRenombradaAqui{r, k, tras.last()};
+                continue;
+            }
+        }
         if (enlace.HayTumba(k)) {
             ++n.tumbasRemoto;
             if (enlace.TumbaPropia(k)) {
@@ -617,6 +633,51 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         indiceLocal.insert(destino, m);
         enlace.MoverEdicion(k, destino);
         llevar << TLlevar{m, ganan, destino};
+    }
+
+    // A contact this station renamed while the master edited it under the
+    // old key: the renamed row takes the master's cells beside the key and
+    // the columns this station changed, and the master gets the rename as
+    // an EDITAR of the old key (never a deletion of it and a new contact,
+    // which would drop the master's edit everywhere).
+    QSet<QString> destinosTomados;
+    for (const TRenombradaAqui &x : std::as_const(renombradasAqui)) {
+        const int m = indiceLocal.value(x.destino);
+        if (indiceMaestro.contains(x.clave)) {
+            ++n.duplicadosRemoto;
+            continue;
+        }
+        if (indiceMaestro.contains(x.destino) || destinosTomados.contains(x.destino) ||
+            renombrada[size_t(m)]) {
+            // The master knows the new key too: the old one is only a
+            // deletion still to be done there.
+            ++n.tumbasRemoto;
+            if (!reBorrarVistas.contains(MayusculasAscii(x.clave))) {
+                reBorrarVistas.insert(MayusculasAscii(x.clave));
+                reBorrar << x.clave;
+            }
+            continue;
+        }
+        destinosTomados.insert(x.destino);
+        indiceMaestro.insert(x.clave, x.r);
+        ++n.comunes;
+        const TTumbaSincro *propia = enlace.EntradaEdicion(x.destino);
+        if (propia && propia->Nodo != enlace.FSincroNodo)
+            propia = nullptr;
+        const QList<int> ganan =
+            propia ? ColumnasLocalesGanadoras(*propia, EdicionMaestro(x.clave), R, x.r, grid, m, true)
+                   : QList<int>();
+        QList<int> propias = ganan;
+        for (int c = kColDistintivo; c <= kColModo; ++c)
+            propias << c;
+        TrazaMerge(
+            QStringLiteral("%1 renombrado aqui a %2 sin que el maestro lo viera: se toman sus cambios y se "
+                           "le envia el cambio")
+                .arg(x.clave, x.destino));
+        if (TomarDelMaestro(m, x.r, propias))
+            ++mezcladas;
+        renombrada[size_t(m)] = 1;
+        llevar << TLlevar{m, ganan, x.clave};
     }
 
     // 8. Local rows.

@@ -145,7 +145,11 @@ struct TResultadoFusion {
 // an edit of it that no master confirmed and the master's list has no
 // later one: then the local cells stay and go to the master as an EDITAR
 // (edits made under a promoted master, or with the link off, survive the
-// old master's return and the join).
+// old master's return and the join). A contact this station renamed where
+// the master did not see it, and that the master edited meanwhile under
+// its old key, takes the master's cells but for the key and the columns
+// this station changed, and the rename goes to the master as an EDITAR of
+// the old key, so both edits stand on every station.
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
                                 const QString &ArchivoTumbasRemoto, const QString &NombreLog,
                                 const std::function<void()> &tras, const QString &ArchivoRealtasRemoto = {},

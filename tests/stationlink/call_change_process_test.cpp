@@ -6,6 +6,10 @@
 // change, and an edit and a deletion made at a station whose link was off
 // while the master changed the call. An edit the master refuses reaches no
 // other slave. Every station ends with the same rows, cell by cell.
+// And the other way round, with two stations: a call changed at a slave
+// whose link was off, while the master edited other fields of that
+// contact; once the slave joins, every station has the new call with the
+// master's edits.
 #include "station_process.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +141,60 @@ TEST_F(LlamadaCambiada, ChangesMadeApartReachTheContactTheMasterRenamed)
 
     Reunir(b);
     nodetest::TerminanIguales(a, b, c);
+}
+
+// A slave whose link is off changes two calls while the master edits the
+// comment of one (before the change, by the clocks) and the reports of the
+// other (after it). The slave joins: the renamed contacts keep the
+// master's edits at both stations.
+TEST(LlamadaCambiadaAparte, KeepsTheMasterEditsItCrosses)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    Estacion a, c;
+    ASSERT_TRUE(nodetest::MaestroYEsclavo(nodetest::RedPropia(), a, c));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(c));
+    ASSERT_TRUE(c.Escucha(52001, 30000)) << nodetest::Informe(c);
+    for (const char *call : {"EA7SCO", "EA7SRS", "EA7SIG"})
+        ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
+    for (const char *call : {"EA7SCO", "EA7SRS", "EA7SIG"})
+        ASSERT_TRUE(nodetest::EnTodas({&a, &c}, call, 1)) << nodetest::Informe(c);
+
+    c.Parar();
+    ASSERT_TRUE(Configurar(c));
+    ASSERT_TRUE(c.Arrancar(kSoloAbrir));
+    ASSERT_TRUE(c.Escucha(52001, 30000)) << nodetest::Informe(c);
+    ASSERT_TRUE(a.EnviarTexto(Cambio("EA7SCO", "COMMENT", "DE A"), 200));
+    ASSERT_TRUE(c.EnviarTexto(Cambio("EA7SCO", "CALL", "EA7SCX"), 1200));
+    ASSERT_TRUE(c.EnviarTexto(Cambio("EA7SRS", "CALL", "EA7SRX"), 200));
+    ASSERT_TRUE(
+        a.EnviarTexto(nodetest::MensajeEditar("EA7SRS", {{QStringLiteral("RST_SENT"), QStringLiteral("57")},
+                                                         {QStringLiteral("RST_RCVD"), QStringLiteral("55")}}),
+                      1200));
+    ASSERT_TRUE(nodetest::EnTodas({&a}, "EA7SCO", 1, kColComentarios, "DE A")) << nodetest::Informe(a);
+    ASSERT_TRUE(nodetest::EnTodas({&a}, "EA7SRS", 1, kColRstR, "55")) << nodetest::Informe(a);
+    ASSERT_TRUE(nodetest::EnTodas({&c}, "EA7SRX", 1)) << nodetest::Informe(c);
+    ASSERT_TRUE(nodetest::EnTodas({&c}, "EA7SCX", 1)) << nodetest::Informe(c);
+
+    // C joins as a slave again.
+    const int antes = c.Resyncs();
+    c.Parar();
+    ASSERT_TRUE(Configurar(c, nodetest::HaciaMaestro(a)));
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsEsclavo));
+    ASSERT_TRUE(nodetest::Esperar([&] { return c.Resyncs() > antes && c.BuzonVacio(); }, 90000))
+        << nodetest::Informe(c);
+    EXPECT_TRUE(nodetest::EnTodas({&a, &c}, "EA7SCX", 1, kColComentarios, "DE A", 60000))
+        << nodetest::Informe(c) << nodetest::Informe(a);
+    EXPECT_TRUE(nodetest::EnTodas({&a, &c}, "EA7SRX", 1, kColRstE, "57"))
+        << nodetest::Informe(c) << nodetest::Informe(a);
+    EXPECT_TRUE(nodetest::EnTodas({&a, &c}, "EA7SRX", 1, kColRstR, "55"));
+    for (const char *call : {"EA7SCO", "EA7SRS"})
+        EXPECT_TRUE(nodetest::EnTodas({&a, &c}, call, 0)) << call;
+    EXPECT_TRUE(nodetest::EnTodas({&a, &c}, "EA7SIG", 1));
+    for (Estacion *e : {&a, &c}) {
+        e->Parar();
+        EXPECT_EQ(e->p.exitCode(), 0) << e->ip.toStdString();
+    }
+    EXPECT_EQ(a.Contactos(), c.Contactos());
 }
 
 } // namespace

@@ -440,22 +440,29 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
         const char *callMaestro, *notaMaestro, *rstMaestro;
         qint64 contadorMaestro, momentoMaestro;
         const char *columnasMaestro;
-        bool renombrado; // the master's tombstone: EA4OLD renamed to EA4NEW
+        bool renombrado;     // the master's tombstone: EA4OLD renamed to EA4NEW
+        bool renombradoAqui; // this station renamed EA4OLD to EA4NEW, the master never saw it
         const char *final;
         const char *enviado; // a field the queued message must hold ("" none)
     } casos[] = {
         {"made after the master's was seen, the local clock behind", "EA4OLD", "L", "59", 3, 2, 1000, "27:3",
-         "EA4OLD", "M", "59", 2, 5000, "27:2", false, "EA4OLD:L:59", "<COMMENT:1>L "},
+         "EA4OLD", "M", "59", 2, 5000, "27:2", false, false, "EA4OLD:L:59", "<COMMENT:1>L "},
         {"the master's made after this one was seen, the local clock an hour fast", "EA4OLD", "L", "59", 1, 0,
-         9000, "27:1", "EA4OLD", "M", "59", 2, 2000, "27:2", false, "EA4OLD:M:59", ""},
+         9000, "27:1", "EA4OLD", "M", "59", 2, 2000, "27:2", false, false, "EA4OLD:M:59", ""},
         {"neither saw the other: the later by the clocks", "EA4OLD", "L", "59", 1, 0, 3000, "27:1", "EA4OLD",
-         "M", "59", 1, 2000, "27:1", false, "EA4OLD:L:59", "<COMMENT:1>L "},
+         "M", "59", 1, 2000, "27:1", false, false, "EA4OLD:L:59", "<COMMENT:1>L "},
         {"different columns: both stand", "EA4OLD", "L", "59", 1, 0, 1000, "27:1", "EA4OLD", "", "55", 1,
-         9000, "7:1", false, "EA4OLD:L:55", "<COMMENT:1>L "},
+         9000, "7:1", false, false, "EA4OLD:L:55", "<COMMENT:1>L "},
         {"edited here while the master renamed it", "EA4OLD", "L", "59", 1, 0, 1000, "27:1", "EA4NEW", "",
-         "59", 1, 9000, "1:1", true, "EA4NEW:L:59", "<CLAVEOLD:28>EA4NEW|"},
+         "59", 1, 9000, "1:1", true, false, "EA4NEW:L:59", "<CLAVEOLD:28>EA4NEW|"},
         {"deleted here while the master renamed it", "", "", "", 0, 0, 0, "", "EA4NEW", "", "59", 1, 9000,
-         "1:1", true, "", "<ELIMINA:1>0 <CLAVEOLD:28>EA4NEW|"},
+         "1:1", true, false, "", "<ELIMINA:1>0 <CLAVEOLD:28>EA4NEW|"},
+        {"renamed here while the master edited other columns, the master's edit later", "EA4NEW", "", "59", 1,
+         0, 1000, "1:1", "EA4OLD", "M", "55", 1, 9000, "27:1,7:1", false, true, "EA4NEW:M:55",
+         "<CALL:6>EA4NEW <MODE:3>SSB <QSO_DATE:8>20240501 <TIME_ON:4>1200 <ESTE:1>1 <CLAVEOLD:28>EA4OLD|"},
+        {"renamed and edited here while the master edited another column, this one later", "EA4NEW", "", "57",
+         1, 0, 9000, "1:1,7:1", "EA4OLD", "M", "59", 1, 1000, "27:1", false, true, "EA4NEW:M:57",
+         "<RST_RCVD:2>57 <ESTE:1>1 <CLAVEOLD:28>EA4OLD|"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -470,9 +477,17 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
             l.nota = QString::fromLatin1(c.notaLocal);
             l.rstR = QString::fromLatin1(c.rstLocal);
             locales << l;
-            ASSERT_TRUE(orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_ediciones.dat")),
-                                          Linea(viejo, c.momentoAqui, nodo, c.contadorAqui, c.baseAqui,
-                                                QString::fromLatin1(c.columnasAqui))));
+            ASSERT_TRUE(
+                orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_ediciones.dat")),
+                                  Linea(c.renombradoAqui ? nuevo : viejo, c.momentoAqui, nodo, c.contadorAqui,
+                                        c.baseAqui, QString::fromLatin1(c.columnasAqui))));
+            // The tombstone of the old key names the new one.
+            const QString tumba = QStringLiteral("COMUN\t%1\t%2\t%3\t%4\t\t\t\t\r\n")
+                                      .arg(viejo)
+                                      .arg(c.momentoAqui)
+                                      .arg(nodo, nuevo);
+            ASSERT_TRUE(!c.renombradoAqui ||
+                        orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_tumbas.dat")), tumba.toLatin1()));
         } else {
             ASSERT_TRUE(orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_tumbas.dat")),
                                           ("COMUN\t" + viejo + "\t1000\t" + nodo + "\r\n").toLatin1()));
