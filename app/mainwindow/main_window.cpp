@@ -13,6 +13,7 @@
 #include "mainwindow/status_bar.h"
 #include "platform/diagnostics.h"
 #include "platform/watchdog.h"
+#include "platform/write_lock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -286,6 +287,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         return EntradaContexto{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(),
                                Edit4->text()};
     });
+    // A setting or secret that could not be stored is said where the
+    // operator looks.
+    orv::SetAvisoEscritura([this](const QString &texto) {
+        if (Form1 == this)
+            StatusBar1->SetPanelText(4, texto);
+    });
 }
 
 TForm1::~TForm1()
@@ -296,6 +303,7 @@ TForm1::~TForm1()
     if (Form1 == this) {
         SetMarcarLogCargadoHook(nullptr);
         SetEntryContextProvider(nullptr);
+        orv::SetAvisoEscritura(nullptr);
         RetirarAnfitriones();
         Form1 = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "platform/ui_thread.h"
+#include "platform/write_lock.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -141,16 +142,29 @@ QString FileRead(const QString &clave)
     return secrets.value(clave).toString();
 }
 
+bool NoGuardado(const QString &clave, const QString &motivo)
+{
+    // The key names the service; the value never appears.
+    AvisarEscrituraFallida(QStringLiteral("No se ha guardado la credencial %1 en %2: %3")
+                               .arg(clave, QFileInfo(RutaSecretos()).fileName(), motivo));
+    return false;
+}
+
 bool FileWrite(const QString &clave, const QString &valor)
 {
+    // Other programs of the folder (orvtool, a second program) store their
+    // secrets in the same file: the read, the change and the write run
+    // under its write lock, taken before the mutex because its wait may run
+    // the window's events.
+    const TCerrojoEscritura cerrojo(RutaSecretos());
+    if (!cerrojo.Tomado())
+        return NoGuardado(clave, cerrojo.Motivo());
     std::lock_guard<std::mutex> lock(g_fileMutex);
     QJsonObject secrets;
     const FileState state = LoadSecrets(&secrets);
     if (state == FileState::Unreadable) {
         // Rewriting it would throw away every other secret it holds.
-        TrazaError(QStringLiteral("Credenciales: no se puede leer ") + RutaSecretos() +
-                   QStringLiteral("; no se modifica"));
-        return false;
+        return NoGuardado(clave, QStringLiteral("no se puede leer el archivo; no se modifica"));
     }
     if (valor.isEmpty()) {
         if (!secrets.contains(clave))
@@ -161,11 +175,8 @@ bool FileWrite(const QString &clave, const QString &valor)
     }
     QString why;
     if (!WriteFileAtomic(RutaSecretos(), QJsonDocument(secrets).toJson(QJsonDocument::Indented), &why,
-                         QStringLiteral(".tmp"), 0600)) {
-        TrazaError(QStringLiteral("Credenciales: no se puede escribir ") + RutaSecretos() +
-                   QStringLiteral(": ") + why);
-        return false;
-    }
+                         QStringLiteral(".tmp"), 0600))
+        return NoGuardado(clave, why);
     return true;
 }
 

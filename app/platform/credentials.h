@@ -28,7 +28,10 @@ QString RutaSecretos();
 // The secret stored under `clave`, or the empty text.
 QString LeeSecreto(const QString &clave);
 // Stores `valor` under `clave`; an empty value removes the entry. False when
-// it could not be stored (the previous value then stays).
+// it could not be stored (the previous value then stays), said in
+// Orv_error.log and to the operator. The file is read, changed and written
+// under its write lock (platform/write_lock.h), so programs that store
+// secrets at the same moment keep every one of them.
 bool GrabaSecreto(const QString &clave, const QString &valor);
 // A clear password left in config.ini under `clave` (an old file) moves into
 // the store and its config.ini value is emptied. True when one was moved;

@@ -3,15 +3,11 @@
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/write_lock.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -19,49 +15,6 @@ namespace
 // The store is a UI-thread affair, but tools and tests may call it from
 // other threads; one lock keeps a read-modify-write whole.
 std::mutex g_configMutex;
-
-// Programs that share the folder (the program, orvtool, a second program)
-// each rewrite config.ini whole: the read, the change and the write of one
-// of them happen under an advisory lock of the file, so a key another one
-// wrote meanwhile is never overwritten by an older copy. The lock is taken
-// on the file that the path names once it is held (a write renames a new
-// file over it). Where locks do not work, or the file does not exist yet,
-// the write goes on without one.
-class CerrojoConfig
-{
-  public:
-    explicit CerrojoConfig(const QString &path)
-    {
-        const QByteArray p = QFile::encodeName(path);
-        for (int intento = 0; intento < 100; ++intento) {
-            fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0)
-                return;
-            if (::flock(fd_, LOCK_EX) != 0)
-                break;
-            struct stat abierto {
-            }, actual{};
-            if (::fstat(fd_, &abierto) == 0 && ::stat(p.constData(), &actual) == 0 &&
-                abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
-                return;
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    ~CerrojoConfig()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    CerrojoConfig(const CerrojoConfig &) = delete;
-    CerrojoConfig &operator=(const CerrojoConfig &) = delete;
-
-  private:
-    int fd_ = -1;
-};
 
 QChar FoldAZ(QChar c)
 {
@@ -107,16 +60,35 @@ QString leekey(const QString &, const QString &nombre)
     return QString();
 }
 
-void grabakey(const QString &, const QString &nombre, const QString &dato)
+bool grabakey(const QString &, const QString &nombre, const QString &dato)
 {
-    grabakeys({{nombre, dato}});
+    return grabakeys({{nombre, dato}});
 }
 
-void grabakeys(const QList<std::pair<QString, QString>> &pares)
+namespace
 {
-    std::lock_guard<std::mutex> lock(g_configMutex);
+
+bool NoGuardado(const QList<std::pair<QString, QString>> &pares, const QString &motivo)
+{
+    QStringList claves;
+    for (const auto &p : pares)
+        claves << p.first;
+    orv::AvisarEscrituraFallida(QStringLiteral("No se ha guardado la configuración (%1): %2")
+                                    .arg(claves.join(QStringLiteral(", ")), motivo));
+    return false;
+}
+
+} // namespace
+
+bool grabakeys(const QList<std::pair<QString, QString>> &pares)
+{
     const QString path = RutaConfig();
-    const CerrojoConfig cerrojo(path);
+    // The lock first: its wait may run the window's events, and a setting
+    // read or written meanwhile must not find the mutex held.
+    const orv::TCerrojoEscritura cerrojo(path);
+    if (!cerrojo.Tomado())
+        return NoGuardado(pares, cerrojo.Motivo());
+    std::lock_guard<std::mutex> lock(g_configMutex);
     QStringList lines;
     orv::TextEncoding encoding = orv::TextEncoding::Ansi;
     if (QFileInfo::exists(path)) {
@@ -124,7 +96,7 @@ void grabakeys(const QList<std::pair<QString, QString>> &pares)
         // An existing file we cannot read must not be replaced by a file
         // holding only these keys: every other setting would be lost.
         if (!orv::ReadTextFile(path, &text, &encoding))
-            return;
+            return NoGuardado(pares, QStringLiteral("no se puede leer config.ini"));
         lines = orv::SplitLines(text);
     }
     if (lines.isEmpty())
@@ -142,5 +114,8 @@ void grabakeys(const QList<std::pair<QString, QString>> &pares)
         if (!replaced)
             lines.append(newLine);
     }
-    orv::WriteFileAtomic(path, orv::EncodeText(orv::JoinLinesCrLf(lines), encoding));
+    QString why;
+    if (!orv::WriteFileAtomic(path, orv::EncodeText(orv::JoinLinesCrLf(lines), encoding), &why))
+        return NoGuardado(pares, why);
+    return true;
 }

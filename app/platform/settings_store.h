@@ -22,10 +22,14 @@ QString leekey(const QString &ruta, const QString &nombre);
 // written here replaces the stored spelling) or appends a line; a new file
 // starts with "[section 1]". The file keeps the encoding it was read in and
 // is replaced atomically; when an existing file cannot be read nothing is
-// written, so the other settings are never lost. Reports nothing.
-void grabakey(const QString &ruta, const QString &nombre, const QString &dato);
+// written, so the other settings are never lost. The read, the change and
+// the write run under the file's write lock (platform/write_lock.h), so
+// programs sharing the folder never lose each other's keys. False when
+// the value was not stored (the lock not had in time, the file unreadable,
+// the write failed): said in Orv_error.log and to the operator.
+bool grabakey(const QString &ruta, const QString &nombre, const QString &dato);
 // Several settings in one rewrite of the file, each as grabakey stores it.
-void grabakeys(const QList<std::pair<QString, QString>> &pares);
+bool grabakeys(const QList<std::pair<QString, QString>> &pares);
 
 // The key of one config.ini line (text before the first "=", trimmed), or
 // the empty text when the line has no key (no "=", or "=" first).

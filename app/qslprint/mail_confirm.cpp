@@ -52,16 +52,19 @@ TAjustesCorreo LeerAjustesCorreo()
 
 bool GuardarAjustesCorreo(const TAjustesCorreo &a, QString *error)
 {
-    const QString ini = RutaConfig();
-    grabakey(ini, QStringLiteral("SMTP"), a.servidor);
-    grabakey(ini, QStringLiteral("PuertoSMTP"), a.puerto);
-    grabakey(ini, QStringLiteral("CorreoSMTP"), a.correo);
-    grabakey(ini, QStringLiteral("RecibirCopiaSMTP"),
-             a.recibirCopia ? QStringLiteral("1") : QStringLiteral("0"));
-    if (orv::GrabaSecreto(kClavePassword, a.password))
+    const bool ajustes = grabakeys(
+        {{QStringLiteral("SMTP"), a.servidor},
+         {QStringLiteral("PuertoSMTP"), a.puerto},
+         {QStringLiteral("CorreoSMTP"), a.correo},
+         {QStringLiteral("RecibirCopiaSMTP"), a.recibirCopia ? QStringLiteral("1") : QStringLiteral("0")}});
+    const bool clave = orv::GrabaSecreto(kClavePassword, a.password);
+    if (ajustes && clave)
         return true;
     if (error)
-        *error = QStringLiteral("No se ha podido guardar la contraseña SMTP en el almacén de credenciales.");
+        *error =
+            clave
+                ? QStringLiteral("No se han podido guardar los ajustes SMTP en config.ini.")
+                : QStringLiteral("No se ha podido guardar la contraseña SMTP en el almacén de credenciales.");
     return false;
 }
 

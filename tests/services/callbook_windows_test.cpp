@@ -2,7 +2,9 @@
 // credentials holder, offscreen with the dialogs answered by the test.
 #include "callbook_test_support.h"
 
+#include "platform/credentials.h"
 #include "platform/dialogs.h"
+#include "platform/write_lock.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/callbook/services_dialog.h"
 #include "services/club/club_login_window.h"
@@ -12,6 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using callbooktest::FakeCallbookHost;
 
@@ -115,6 +121,30 @@ TEST_F(Ventanas, HamQthWindowSavesWithoutLoginAndKeepsCredentialsOnBlankConnect)
     w.SpeedButtonConectarClick();
     EXPECT_EQ(w.LabelEstado->text(), QStringLiteral("Conectado a HamQTH"));
     EXPECT_EQ(ClaveHamQTH(), QStringLiteral("HAM-SESION-01"));
+}
+
+// Credentials another program keeps locked past the bound are not stored,
+// and the window says so instead of "guardadas".
+TEST_F(Ventanas, HamQthWindowNeverCallsSavedWhatWasNotStored)
+{
+    orv::DialogRecorder rec;
+    TFormHamQTH w;
+    const QString antes = GetHamQTHPass();
+    w.Edit2->setText(QStringLiteral("otra-clave"));
+    orv::SetEsperaCerrojoParaPruebas(100);
+    {
+        const int otro = ::open(QFile::encodeName(orv::RutaCandadoEscritura(orv::RutaSecretos())).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(otro, 0);
+        ASSERT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);
+        w.SpeedButtonGuardarClick();
+        ::close(otro);
+    }
+    orv::SetEsperaCerrojoParaPruebas(0);
+    EXPECT_EQ(w.LabelEstado->text(), QStringLiteral("Credenciales no guardadas"));
+    EXPECT_EQ(rec.texts().value(0),
+              QStringLiteral("No se pudieron guardar las credenciales de HamQTH; inténtalo de nuevo."));
+    EXPECT_EQ(GetHamQTHPass(), antes);
 }
 
 TEST_F(Ventanas, SwitchesLogInWhenTurnedOn)

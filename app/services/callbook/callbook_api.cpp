@@ -213,14 +213,14 @@ bool HasHamQTHCredentials()
 
 bool GrabaCredencialesQRZ(const QString &usuario, const QString &clave)
 {
-    grabakey(RutaConfig(), kQRZUser, usuario);
-    return orv::GrabaSecreto(kQRZPass, clave);
+    const bool usuarioGuardado = grabakey(RutaConfig(), kQRZUser, usuario);
+    return orv::GrabaSecreto(kQRZPass, clave) && usuarioGuardado;
 }
 
 bool GrabaCredencialesHamQTH(const QString &usuario, const QString &clave)
 {
-    grabakey(RutaConfig(), kHamUser, usuario);
-    return orv::GrabaSecreto(kHamPass, clave);
+    const bool usuarioGuardado = grabakey(RutaConfig(), kHamUser, usuario);
+    return orv::GrabaSecreto(kHamPass, clave) && usuarioGuardado;
 }
 
 // ---- Session stores ---------------------------------------------------------------

@@ -217,8 +217,8 @@ void TForm20::SpeedButton1Click()
     if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
         return;
     if (!GrabaCredencialesQRZ(Edit1->text(), Edit2->text()))
-        orv::ShowWarning(QStringLiteral("No se pudo guardar la contraseña de ") + QRZWebName() +
-                             QStringLiteral(" en el almacén de credenciales."),
+        orv::ShowWarning(QStringLiteral("No se pudieron guardar las credenciales de ") + QRZWebName() +
+                             QStringLiteral("."),
                          this);
     SpeedButton1->setEnabled(false);
     try {
@@ -290,10 +290,13 @@ void TFormHamQTH::SpeedButtonGuardarClick()
 {
     if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
         return;
-    if (!GrabaCredencialesHamQTH(Edit1->text(), Edit2->text()))
+    if (!GrabaCredencialesHamQTH(Edit1->text(), Edit2->text())) {
+        // Never "guardadas" for what is not on disk.
+        LabelEstado->setText(QStringLiteral("Credenciales no guardadas"));
         orv::ShowWarning(
-            QStringLiteral("No se pudo guardar la contraseña de HamQTH en el almacén de credenciales."),
-            this);
+            QStringLiteral("No se pudieron guardar las credenciales de HamQTH; inténtalo de nuevo."), this);
+        return;
+    }
     if (!Edit1->text().trimmed().isEmpty() && !Edit2->text().trimmed().isEmpty()) {
         Encender(false);
         LabelEstado->setText(QStringLiteral("Credenciales guardadas"));
@@ -315,9 +318,7 @@ void TFormHamQTH::SpeedButtonConectarClick()
     if (!orv::CamposGuardablesEnConfig({{Label1->text(), Edit1->text(), Edit1}}, this))
         return;
     if (!GrabaCredencialesHamQTH(Edit1->text(), Edit2->text()))
-        orv::ShowWarning(
-            QStringLiteral("No se pudo guardar la contraseña de HamQTH en el almacén de credenciales."),
-            this);
+        orv::ShowWarning(QStringLiteral("No se pudieron guardar las credenciales de HamQTH."), this);
     QString sesion;
     {
         CursorEspera espera;

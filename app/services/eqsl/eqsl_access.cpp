@@ -36,8 +36,9 @@ TAccesoServicio Guardado(const char *usuario, const char *clave, const char *com
 
 bool Guardar(const TAccesoServicio &a, const char *usuario, const char *clave, const char *comentario)
 {
-    grabakeys({{QLatin1String(usuario), a.usuario}, {QLatin1String(comentario), a.comentario}});
-    return orv::GrabaSecreto(QLatin1String(clave), a.clave);
+    const bool ajustes =
+        grabakeys({{QLatin1String(usuario), a.usuario}, {QLatin1String(comentario), a.comentario}});
+    return orv::GrabaSecreto(QLatin1String(clave), a.clave) && ajustes;
 }
 
 } // namespace

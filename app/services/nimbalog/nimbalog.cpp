@@ -72,9 +72,9 @@ TAjustesNimbalog AjustesNimbalog()
 
 bool GuardarAjustesNimbalog(const TAjustesNimbalog &ajustes)
 {
-    grabakeys(
+    const bool guardados = grabakeys(
         {{QStringLiteral("NimbalogUser"), ajustes.usuario}, {QStringLiteral("NimbalogURL"), ajustes.url}});
-    return orv::GrabaSecreto(QStringLiteral("NimbalogPass"), ajustes.clave);
+    return orv::GrabaSecreto(QStringLiteral("NimbalogPass"), ajustes.clave) && guardados;
 }
 
 QString MensajeUrlNimbalogInvalida()

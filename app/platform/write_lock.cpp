@@ -1,0 +1,158 @@
+#include "platform/write_lock.h"
+
+#include "platform/error_texts.h"
+#include "platform/lock_holder.h"
+#include "platform/orv_logs.h"
+#include "platform/ui_thread.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace orv
+{
+
+namespace
+{
+
+// Another program keeps the lock for the few milliseconds of one write;
+// twenty programs writing at once wait their turn well within this.
+constexpr int kEsperaMs = 5000;
+constexpr int kPausaMs = 10;
+
+std::atomic<int> g_esperaPruebas{0};
+
+std::mutex g_avisoMutex;
+AvisoEscritura g_aviso;
+
+enum class Intento { Tomado, Ocupado, Imposible };
+
+Intento Intentar(int fd, int *error)
+{
+    int hecho;
+    do
+        hecho = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (hecho != 0 && errno == EINTR);
+    if (hecho == 0)
+        return Intento::Tomado;
+    *error = errno;
+    return *error == EWOULDBLOCK ? Intento::Ocupado : Intento::Imposible;
+}
+
+} // namespace
+
+QString RutaCandadoEscritura(const QString &ruta)
+{
+    const QFileInfo fi(ruta);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".lock");
+}
+
+int EsperaCerrojoMs()
+{
+    const int ms = g_esperaPruebas.load();
+    return ms > 0 ? ms : kEsperaMs;
+}
+
+void SetEsperaCerrojoParaPruebas(int ms)
+{
+    g_esperaPruebas.store(ms > 0 ? ms : 0);
+}
+
+TCerrojoEscritura::TCerrojoEscritura(const QString &ruta)
+{
+    const QString nombre = QFileInfo(ruta).fileName();
+    const QString candado = RutaCandadoEscritura(ruta);
+    const QByteArray c = QFile::encodeName(candado);
+    int fd = ::open(c.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock needs no more than a descriptor open for reading (a lock file
+    // left by a run under another user).
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(c.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        motivo_ =
+            QStringLiteral("no se puede abrir %1: %2").arg(QFileInfo(candado).fileName(), TextoErrno(errno));
+        return;
+    }
+    int error = 0;
+    Intento r = Intentar(fd, &error);
+    if (r == Intento::Ocupado) {
+        const QDeadlineTimer plazo(EsperaCerrojoMs());
+        QThread *hilo = QThread::currentThread();
+        if (QCoreApplication::instance() && hilo && hilo->loopLevel() > 0) {
+            // The thread runs an event loop (the window's): it goes on
+            // running it while it waits.
+            QEventLoop bucle;
+            QTimer reloj;
+            reloj.setInterval(kPausaMs);
+            QObject::connect(&reloj, &QTimer::timeout, &bucle, [&] {
+                r = Intentar(fd, &error);
+                if (r != Intento::Ocupado || plazo.hasExpired())
+                    bucle.quit();
+            });
+            reloj.start();
+            bucle.exec(QEventLoop::ExcludeUserInputEvents);
+        } else {
+            while (r == Intento::Ocupado && !plazo.hasExpired()) {
+                QThread::msleep(kPausaMs);
+                r = Intentar(fd, &error);
+            }
+        }
+    }
+    if (r == Intento::Tomado) {
+        fd_ = fd;
+        return;
+    }
+    ::close(fd);
+    if (r == Intento::Imposible) {
+        motivo_ = QStringLiteral("no se puede bloquear %1: %2").arg(nombre, TextoErrno(error));
+        return;
+    }
+    const TProgramaConCandado quien = ProgramaConCandado({candado});
+    motivo_ =
+        QStringLiteral("%1 lo tiene bloqueado otro programa%2 desde hace más de %3 s")
+            .arg(nombre, quien.nombre.isEmpty() ? QString()
+                                                : QStringLiteral(" (") + quien.nombre + QStringLiteral(")"))
+            .arg((EsperaCerrojoMs() + 999) / 1000);
+}
+
+TCerrojoEscritura::~TCerrojoEscritura()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void SetAvisoEscritura(AvisoEscritura aviso)
+{
+    std::lock_guard<std::mutex> lock(g_avisoMutex);
+    g_aviso = std::move(aviso);
+}
+
+void AvisarEscrituraFallida(const QString &texto)
+{
+    TrazaError(texto);
+    AvisoEscritura aviso;
+    {
+        std::lock_guard<std::mutex> lock(g_avisoMutex);
+        aviso = g_aviso;
+    }
+    if (aviso && QCoreApplication::instance()) {
+        // Queued: the writer's caller is never re-entered.
+        RunOnUiThread([aviso, texto] { aviso(texto); });
+        return;
+    }
+    std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+}
+
+} // namespace orv

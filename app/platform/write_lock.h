@@ -1,0 +1,59 @@
+// Files that every program of one folder rewrites whole (config.ini,
+// credenciales.json): the program, orvtool and a second program each read
+// the file, change their keys and write it back. Each of those
+// read-change-write runs under an advisory lock (flock) on a hidden file
+// beside it (".config.ini.lock"), so no program writes over a key another
+// one stored meanwhile. The lock file is never replaced, so the lock holds
+// whatever the writes do to the file itself, and the system drops it with
+// the process, so a program that was killed never keeps anyone out.
+//
+// The wait for the lock has a bound: a program that keeps it longer (a
+// stopped one) makes the write fail, and the write is then said, never
+// done without the lock. A thread that runs an event loop (the window's)
+// keeps running it while it waits, user input held back, so the window
+// never stops.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace orv
+{
+
+// The lock file of `ruta`: its folder, "." + its file name + ".lock".
+QString RutaCandadoEscritura(const QString &ruta);
+
+class TCerrojoEscritura
+{
+  public:
+    // Takes the lock of `ruta`, waiting at most EsperaCerrojoMs().
+    explicit TCerrojoEscritura(const QString &ruta);
+    ~TCerrojoEscritura();
+    TCerrojoEscritura(const TCerrojoEscritura &) = delete;
+    TCerrojoEscritura &operator=(const TCerrojoEscritura &) = delete;
+
+    bool Tomado() const { return fd_ >= 0; }
+    // Why it was not taken (Spanish, naming the file, and the program that
+    // holds it when one is seen).
+    const QString &Motivo() const { return motivo_; }
+
+  private:
+    int fd_ = -1;
+    QString motivo_;
+};
+
+// The bound of the wait, in ms. Tests shorten it; 0 restores the default.
+int EsperaCerrojoMs();
+void SetEsperaCerrojoParaPruebas(int ms);
+
+// A write of settings or secrets that did not happen is said: one line in
+// Orv_error.log, and the text to the operator through the notice the
+// program installs (its status bar), run on the UI thread; a program that
+// installed none (a tool) writes it to its standard error. The text never
+// holds a secret.
+using AvisoEscritura = std::function<void(const QString &texto)>;
+void SetAvisoEscritura(AvisoEscritura aviso);
+void AvisarEscrituraFallida(const QString &texto);
+
+} // namespace orv
