@@ -6,6 +6,8 @@
 #include "mainwindow/placeholders.h"
 #include "mainwindow/promo_display.h"
 #include "mainwindow/station_info.h"
+#include "platform/settings_store.h"
+#include "platform/write_lock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using VentanaTest = ArrancadoTest;
 
@@ -43,6 +49,25 @@ TEST_F(VentanaTest, EstadoPanelKeepsServiceFlagsInStep)
     }
     EXPECT_EQ(Form1->PanelTexto(4), "HamQTH: ON");
     EXPECT_TRUE(Form1->PanelTexto(9).isEmpty()) << "an index outside the panels is ignored";
+}
+
+// A setting another program kept locked past the bound is not stored, and
+// the messages panel says which one.
+TEST_F(VentanaTest, ASettingThatWasNotStoredIsSaidInTheMessagesPanel)
+{
+    orv::SetEsperaCerrojoParaPruebas(50);
+    const int otro = ::open(QFile::encodeName(orv::RutaCandadoEscritura(RutaConfig())).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(otro, 0);
+    ASSERT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(grabakey(QString(), QStringLiteral("LastFreq"), QStringLiteral("14.074")));
+    ::close(otro);
+    orv::SetEsperaCerrojoParaPruebas(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        Form1->PanelTexto(4).startsWith(QStringLiteral("No se ha guardado la configuración (LastFreq)")))
+        << Form1->PanelTexto(4).toStdString();
+    EXPECT_TRUE(grabakey(QString(), QStringLiteral("LastFreq"), QStringLiteral("14.074")));
 }
 
 TEST_F(VentanaTest, DoubleClickOnStatusBarShowsTheEQslReplyWithoutMarkup)
