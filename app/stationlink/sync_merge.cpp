@@ -667,9 +667,12 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         const QList<int> ganan =
             propia ? ColumnasLocalesGanadoras(*propia, EdicionMaestro(x.clave), R, x.r, grid, m, true)
                    : QList<int>();
+        // The key is this station's, and so are the entity columns, which
+        // follow the call it holds.
         QList<int> propias = ganan;
         for (int c = kColDistintivo; c <= kColModo; ++c)
             propias << c;
+        propias << kColDxcc << kColCont << kColCq << kColItu;
         TrazaMerge(
             QStringLiteral("%1 renombrado aqui a %2 sin que el maestro lo viera: se toman sus cambios y se "
                            "le envia el cambio")

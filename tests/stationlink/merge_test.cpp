@@ -508,15 +508,21 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
             c.renombrado
                 ? ("COMUN\t" + viejo + "\t900\tNMAESTRO\t" + nuevo + "\t1\t0\t\t").toLatin1() + "\r\n"
                 : QByteArray()));
-        TStringGrid g = Log(locales);
+        // Each side's entity column follows the call it holds.
+        TStringGrid g = Log(locales), gm = Log({m});
+        for (TStringGrid *x : {&g, &gm})
+            if (x->RowCount() > 2)
+                x->SetCell(kColDxcc, 1, QStringLiteral("DE ") + x->Cells(kColDistintivo, 1));
         const TResultadoFusion r = SincroFusionar(
-            *enlace, g, Maestro(Log({m})), tumbasMaestro, QStringLiteral("COMUN"), [] {}, QString(),
+            *enlace, g, Maestro(gm), tumbasMaestro, QStringLiteral("COMUN"), [] {}, QString(),
             edicionesMaestro);
         ASSERT_TRUE(r.fusionado) << r.error.toStdString();
         QStringList filas;
-        for (int i = 1; i < g.RowCount() - 1; ++i)
+        for (int i = 1; i < g.RowCount() - 1; ++i) {
             filas << g.Cells(kColDistintivo, i) + u':' + g.Cells(kColComentarios, i) + u':' +
                          g.Cells(kColRstR, i);
+            EXPECT_EQ(g.Cells(kColDxcc, i), QStringLiteral("DE ") + g.Cells(kColDistintivo, i));
+        }
         EXPECT_EQ(filas.join(u','), QString::fromLatin1(c.final));
         if (*c.enviado) {
             ASSERT_EQ(enlace->Cola().size(), 1);
