@@ -34,6 +34,11 @@ constexpr int kPausaMs = 10;
 
 std::atomic<int> g_esperaPruebas{0};
 
+// Waits running one inside another on this thread (a write that the
+// window's events started while an earlier one waits): only the innermost
+// takes the lock, since the outer ones cannot go on before it returns.
+thread_local int t_esperas = 0;
+
 std::mutex g_avisoMutex;
 AvisoEscritura g_aviso;
 
@@ -96,13 +101,18 @@ TCerrojoEscritura::TCerrojoEscritura(const QString &ruta)
             QEventLoop bucle;
             QTimer reloj;
             reloj.setInterval(kPausaMs);
+            const int nivel = ++t_esperas;
             QObject::connect(&reloj, &QTimer::timeout, &bucle, [&] {
-                r = Intentar(fd, &error);
-                if (r != Intento::Ocupado || plazo.hasExpired())
+                if (nivel == t_esperas)
+                    r = Intentar(fd, &error);
+                if (r != Intento::Ocupado || plazo.hasExpired()) {
+                    reloj.stop();
                     bucle.quit();
+                }
             });
             reloj.start();
             bucle.exec(QEventLoop::ExcludeUserInputEvents);
+            --t_esperas;
         } else {
             while (r == Intento::Ocupado && !plazo.hasExpired()) {
                 QThread::msleep(kPausaMs);

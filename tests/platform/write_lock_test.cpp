@@ -150,29 +150,35 @@ TEST_F(EscrituraCompartida, ALockKeptTooLongStopsTheWriteAndIsSaid)
     }
 }
 
-// On the window's thread the wait runs the window's events: the other
-// program ends its write meanwhile (a timer here), and the setting is then
-// stored.
+// On the window's thread the wait runs the window's events: another write
+// that they start waits too, the other program ends its write meanwhile (a
+// timer here), and both settings are then stored.
 TEST_F(EscrituraCompartida, TheWindowRunsWhileAWriteWaitsForTheLock)
 {
+    orv::SetEsperaCerrojoParaPruebas(1500);
     for (const Almacen &a : kAlmacenes) {
         SCOPED_TRACE(a.nombre);
         OtroProgramaEscribiendo otro(a.ruta());
         ASSERT_TRUE(otro.Escribiendo());
-        bool terminoAntes = false, grabado = false;
+        bool terminoAntes = false, grabado = false, grabadoDentro = false;
         QEventLoop ventana;
         QTimer::singleShot(0, &ventana, [&] {
             grabado = a.grabar(QStringLiteral("Clave"), QStringLiteral("valor"));
             ventana.quit();
         });
-        QTimer::singleShot(100, &ventana, [&] {
-            terminoAntes = !grabado;
+        QTimer::singleShot(50, &ventana, [&] {
+            grabadoDentro = a.grabar(QStringLiteral("Otra"), QStringLiteral("dentro"));
+        });
+        QTimer::singleShot(150, &ventana, [&] {
+            terminoAntes = !grabado && !grabadoDentro;
             otro.Terminar();
         });
         ventana.exec();
         EXPECT_TRUE(terminoAntes);
         EXPECT_TRUE(grabado);
+        EXPECT_TRUE(grabadoDentro);
         EXPECT_EQ(a.leer(QStringLiteral("Clave")), QStringLiteral("valor"));
+        EXPECT_EQ(a.leer(QStringLiteral("Otra")), QStringLiteral("dentro"));
     }
 }
 
