@@ -11,7 +11,9 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -210,6 +213,9 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     TimerPTT = new QTimer(this);
     TimerPTT->setInterval(50);
     connect(TimerPTT, &QTimer::timeout, this, &TForm11_64::VigilarPTT);
+    TimerBanda = new QTimer(this);
+    TimerBanda->setInterval(250);
+    connect(TimerBanda, &QTimer::timeout, this, &TForm11_64::VigilarBandaTX);
     PushToTalk = [this](bool on) { PulsarPTT(on); };
     FormCreate();
 }
@@ -232,48 +238,80 @@ void TForm11_64::showEvent(QShowEvent *e)
         FormShow();
 }
 
-QString TForm11_64::FueraDeBandaTX() const
+TVeredictoBanda TForm11_64::GuardaBandaTX() const
 {
-    if (!CATConectado())
-        return QString();
-    TRigX *rig = EnlaceCAT()->OmniRig()->Rig1;
-    qint64 dial = 0;
-    int modo = 0;
-    try {
-        if (rig->Status() != ST_ONLINE)
-            return QString();
-        // A tuning of ours still on its way: a CAT keying reaches the rig
-        // after it; any other keying goes at once, so the dial as last
-        // read counts until the rig has carried the tuning out.
-        if (!rig->LecturaAlDia() && LeerConfigPTT().modo == pttCat)
-            return QString();
-        dial = rig->Freq();
-        modo = rig->Mode();
-    } catch (const std::exception &) {
-        return QString();
-    }
-    if (dial <= 0)
-        return QString();
-    // On lower sideband the audio goes below the dial.
-    const bool inferior = modo == PM_SSB_L || modo == PM_DIG_L || modo == PM_CW_L;
-    const qint64 portadora = dial + (inferior ? -1 : 1) * qint64(VARI->GetRxCarrier(0));
-    const int medio = MedioAnchoSenal(CBMode->currentIndex());
+    TSenalTX senal;
     const double khzPreset = Frecuencia->currentIndex() > 0 ? KHzDePreset(Frecuencia->currentText()) : -1;
-    const QString banda = khzPreset > 0 ? BandaDePreset(khzPreset) : QString();
-    return SenalFueraDeBanda(banda, dial, portadora - medio, portadora + medio);
+    senal.banda = khzPreset > 0 ? BandaDePreset(khzPreset) : QString();
+    const qint64 portadora = VARI->GetRxCarrier(0);
+    const int medio = MedioAnchoSenal(CBMode->currentIndex());
+    senal.audioDesdeHz = portadora - medio;
+    senal.audioHastaHz = portadora + medio;
+    return GuardaBanda(LeerConfigPTT().modo, senal);
 }
 
 bool TForm11_64::BandaPermiteTX()
 {
-    const QString fuera = FueraDeBandaTX();
-    if (fuera.isEmpty())
+    const TVeredictoBanda v = GuardaTrasSintonia();
+    if (v.PuedeLlave())
         return true;
-    LogKalvi64(QStringLiteral("TX abortado: ") + fuera);
+    LogKalvi64(QStringLiteral("TX abortado: ") + v.motivo);
     // Nothing goes out by itself either until the operator has looked.
     if (Macros)
         Macros->CancelaAuto();
-    orv::ShowWarning(QStringLiteral("TX bloqueado: ") + fuera, this);
+    orv::ShowWarning(QStringLiteral("TX bloqueado: ") + v.motivo, this);
     return false;
+}
+
+void TForm11_64::VigilarBandaTX()
+{
+    if (!FPTT->Activo() && !VARI->bTX()) {
+        TimerBanda->stop();
+        return;
+    }
+    // A CAT keying the radio has not confirmed yet is the push-to-talk
+    // layer's to end within its own bounded wait, which says why; off the
+    // band it is cut at once all the same.
+    const TVeredictoBanda v = GuardaBandaTX();
+    if (!v.PuedeLlave() && (v.fueraDeBanda || !FPTT->EsperaLlave()))
+        CortarTX(v.motivo);
+}
+
+TVeredictoBanda TForm11_64::GuardaTrasSintonia()
+{
+    // Our tuning (a preset, a sideband) on its way to the rig: the keying
+    // waits for the rig to carry it out and its dial read back, a few
+    // seconds at most. Only the rig's answers and timers are delivered
+    // meanwhile: no input, and not the engine's own queue.
+    constexpr int kEsperaSintoniaMs = 3000;
+    TVeredictoBanda v = GuardaBandaTX();
+    QElapsedTimer t;
+    t.start();
+    while (v.permiso == TPermisoTX::espera && t.elapsed() < kEsperaSintoniaMs) {
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
+        QThread::msleep(5);
+        v = GuardaBandaTX();
+    }
+    return v;
+}
+
+void TForm11_64::CortarTX(const QString &motivo)
+{
+    TimerBanda->stop();
+    LogKalvi64(QStringLiteral("TX cortado: ") + motivo);
+    if (Macros)
+        Macros->CancelaAuto();
+    Timer2->stop();
+    TuneCaption(QStringLiteral("TUNE"));
+    // The engine stops sending at once (no tail drained), and the rig is
+    // released the way it was keyed.
+    VARI->SetbTX(false);
+    if (FPTT->Activo())
+        SoltarPTT();
+    Label7->setText(QStringLiteral("RX"));
+    Pintar(Shape1, kLima);
+    orv::ShowWarning(QStringLiteral("TX cortado: ") + motivo, this);
 }
 
 void TForm11_64::PulsarPTT(bool on)
@@ -298,14 +336,19 @@ void TForm11_64::PulsarPTT(bool on)
     }
     // The last guard: a transmission started by any road stops here
     // before the rig is keyed.
-    if (const QString fuera = FueraDeBandaTX(); !fuera.isEmpty())
-        throw EPTTVentana(QStringLiteral("TX bloqueado: ") + fuera);
+    if (const TVeredictoBanda v = GuardaTrasSintonia(); !v.PuedeLlave()) {
+        if (Macros)
+            Macros->CancelaAuto();
+        throw EPTTVentana(QStringLiteral("TX bloqueado: ") + v.motivo);
+    }
     const TConfigPTT cfg = LeerConfigPTT();
     FPTT->Configurar(cfg);
     QString error, registro;
     if (FPTT->Activar(&error, &registro)) {
         if (FPTT->EsperaConfirmacion())
             TimerPTT->start();
+        // Watched all through the transmission.
+        TimerBanda->start();
         return;
     }
     if (!registro.isEmpty())

@@ -10,6 +10,7 @@
 #include "digimodes/klv_views.h"
 #include "digimodes/macro_colors.h"
 #include "platform/ptt.h"
+#include "rig/rig_guarda_banda.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -298,14 +299,23 @@ class TForm11_64 : public QDialog
     bool Memo4Event(QObject *o, QEvent *e);
     void TuneCaption(const QString &caption);
     void PulsarPTT(bool on);
-    // Why a transmission now would not lie whole inside the band the
-    // window shows (the preset chosen, else the band the dial is in), as a
-    // CAT link reports the dial; empty when it would, or when no link
-    // reports the dial.
-    QString FueraDeBandaTX() const;
-    // False, with "TX bloqueado: ..." said and logged, when FueraDeBandaTX
-    // has a reason: whatever keys the rig, nothing is sent then.
+    // The rig's band guard asked for a transmission now: the carrier at the
+    // engine's offset with the mode's width, inside the band the window
+    // shows (the preset chosen, else the band the dial is in).
+    TVeredictoBanda GuardaBandaTX() const;
+    // The same once a tuning of ours on its way has been carried out (a
+    // few seconds at most).
+    TVeredictoBanda GuardaTrasSintonia();
+    // False, with "TX bloqueado: ..." said and logged, when the guard does
+    // not let the rig be keyed: whatever keys the rig, nothing is sent then.
     bool BandaPermiteTX();
+    // While the rig is keyed (a macro, TX, TUNE, the tone or the engine's
+    // own keying), the guard is asked again every quarter second; when it
+    // no longer lets the transmission go on, it is cut: the engine back to
+    // receive, the rig released, the <AUTO> repeat stopped and "TX
+    // cortado: ..." said and logged.
+    void VigilarBandaTX();
+    void CortarTX(const QString &motivo);
     // Follows the radio's confirmation of a CAT keying or release, as the
     // FT8/FT4 window does: a keying it does not confirm ends the
     // transmission with the reason; a release it does not confirm is told
@@ -338,6 +348,8 @@ class TForm11_64 : public QDialog
   public:
     // Runs VigilarPTT while a CAT confirmation is awaited.
     QTimer *TimerPTT = nullptr;
+    // Runs VigilarBandaTX while the rig is keyed.
+    QTimer *TimerBanda = nullptr;
     // The window's push-to-talk (tests shorten its waits).
     TPTT &PTT() { return *FPTT; }
 

@@ -301,8 +301,12 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
         if (!ptt_.Activo())
             return;
         AvisarPTT(true, ptt_.Descripcion());
-        if (fase_ == TFaseTX::transmitiendo && !enAire_ && tonosMs_ > 0 &&
-            ptt_.RetrasoLlaveMs() - kSilencioTX * 1000 / 12000 > tonosMs_ / 4) {
+        if (fase_ == TFaseTX::transmitiendo && !enAire_ && tonosMs_ > 0 && relojEsperaPTT &&
+            TRitmoRig::LlaveDemasiadoTarde(ptt_.RetrasoLlaveMs() - kSilencioTX * 1000 / 12000, tonosMs_))
+            registro(QStringLiteral("Equipo lento: confirmó la transmisión %1 s después de pedirla (%2)")
+                         .arg(QString::number(ptt_.RetrasoLlaveMs() / 1000.0, 'f', 1), mensaje));
+        if (fase_ == TFaseTX::transmitiendo && !enAire_ && tonosMs_ > 0 && !relojEsperaPTT &&
+            TRitmoRig::LlaveDemasiadoTarde(ptt_.RetrasoLlaveMs() - kSilencioTX * 1000 / 12000, tonosMs_)) {
             const QString s = QString::number(ptt_.RetrasoLlaveMs() / 1000.0, 'f', 1);
             Lento(QStringLiteral("Equipo demasiado lento para la ranura: confirmó la transmisión %1 s "
                                  "después de empezar el audio y el mensaje no se puede leer; TX "
@@ -349,8 +353,12 @@ void TCadenaTX::Atender(const TPTT::TEventoPTT &e)
             estado(QStringLiteral("PTT liberado: el transceptor confirmó la recepción"));
         }
         if (sueltaPedida_.isValid()) {
-            const qint64 dentro = finSuelta_.msecsTo(sueltaPedida_.addMSecs(ptt_.RetrasoSueltaMs()));
+            const qint64 enElAire = finSuelta_.msecsTo(sueltaPedida_.addMSecs(ptt_.RetrasoSueltaMs()));
+            const qint64 dentro = relojEsperaPTT ? finSuelta_.msecsTo(sueltaPedida_) : enElAire;
             sueltaPedida_ = {};
+            if (relojEsperaPTT && enElAire > kSueltaTardeMs)
+                registro(QStringLiteral("Equipo lento: confirmó la recepción %1 s después de pedirla")
+                             .arg(QString::number(ptt_.RetrasoSueltaMs() / 1000.0, 'f', 1)));
             if (dentro > kSueltaTardeMs) {
                 const QString s = QString::number(dentro / 1000.0, 'f', 1);
                 Lento(QStringLiteral("Equipo demasiado lento para la ranura: dejó de transmitir %1 s dentro "

@@ -14,6 +14,8 @@
 #include "ft8window/ft8_audio_salida.h"
 #include "platform/ptt.h"
 
+#include "platform/omnirig_ritmo.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -75,7 +77,13 @@ class TCadenaTX
     // release confirmed more than kSueltaTardeMs past the slot end (it ran
     // into the other station's period). Either is said in the window and
     // the status log, and automatic transmission stops.
-    static constexpr int kSueltaTardeMs = 1500;
+    static constexpr int kSueltaTardeMs = int(TRitmoRig::kSueltaTardeMs);
+    // The clock the audio plays on waits for the radio to confirm a CAT
+    // keying or release (a simulated run, whose clock stands while the
+    // radio answers in real time): no audio is lost to a slow keying and no
+    // slot overrun by a slow release then, so one that would have been too
+    // late on the air is said slow, not lost.
+    bool relojEsperaPTT = false;
 
     explicit TCadenaTX(TEventos eventos);
     ~TCadenaTX();

@@ -86,37 +86,46 @@ void TForm59::ActualizarEstadoCAT()
         return;
     }
     // Where no CAT link tells the dial, the band cannot be checked before
-    // keying: the line says so rather than that nothing goes out.
+    // keying: the line says so rather than that nothing goes out. With a
+    // link set up, a dial that cannot be read keys nothing, and it says so.
     const QString sinComprobar = QStringLiteral("; la banda no se comprueba");
+    const QString noSeTransmite = QStringLiteral("; no se transmite");
+    const TVeredictoBanda guarda = GuardaBandaTX();
     if (CATConectado()) {
         QString texto = QStringLiteral("CAT OK");
         if (TRigX *rig = RigDelEnlace()) {
             try {
                 const qint64 f = rig->Freq();
-                QString fuera;
                 // The warnings go before the dial: a narrow window elides
                 // the end of the line, and they are what must be read.
                 if (f >= 1)
-                    texto = QStringLiteral("CAT OK   ") +
-                            (RigFueraDeBanda(&fuera)
-                                 ? QStringLiteral("Fuera de la banda ") + NombreBandaElegida() +
-                                       QStringLiteral(": no se transmite   ")
-                                 : QString()) +
-                            (FSintoniaRechazada.isEmpty() ? QString()
-                                                          : FSintoniaRechazada + QStringLiteral("   ")) +
-                            QStringLiteral("Dial: ") + MHzLocal(f, 6) + QStringLiteral(" MHz   Modo: ") +
-                            NombreModoRig(rig->Mode());
+                    texto =
+                        QStringLiteral("CAT OK   ") +
+                        (guarda.fueraDeBanda ? QStringLiteral("Fuera de la banda ") + NombreBandaElegida() +
+                                                   QStringLiteral(": no se transmite   ")
+                                             : QString()) +
+                        (FSintoniaRechazada.isEmpty() ? QString()
+                                                      : FSintoniaRechazada + QStringLiteral("   ")) +
+                        QStringLiteral("Dial: ") + MHzLocal(f, 6) + QStringLiteral(" MHz   Modo: ") +
+                        NombreModoRig(rig->Mode());
+                if (guarda.permiso == TPermisoTX::noPuede && !guarda.fueraDeBanda)
+                    texto = QStringLiteral("CAT sin respuesta: ") + guarda.motivo + noSeTransmite;
             } catch (const std::exception &e) {
-                // Linked but silent: the link is not OK, and the dial last
-                // read may no longer be the radio's.
+                // Linked but silent: the link is not OK, the dial last read
+                // may no longer be the radio's, and nothing is keyed.
                 texto =
-                    QStringLiteral("CAT sin respuesta: ") + QString::fromStdString(e.what()) + sinComprobar;
+                    QStringLiteral("CAT sin respuesta: ") + QString::fromStdString(e.what()) + noSeTransmite;
             }
         }
         LabelFreqInfo->setText(texto);
         return;
     }
     const int banda = ComboBoxBanda->currentIndex();
+    if (guarda.permiso == TPermisoTX::noPuede) {
+        // A rig client set up but not linked: its dial cannot be read.
+        LabelFreqInfo->setText(QStringLiteral("CAT desconectado: ") + guarda.motivo + noSeTransmite);
+        return;
+    }
     if (banda >= 0)
         LabelFreqInfo->setText(QStringLiteral("Sin CAT: pon ") +
                                MHzLocal(::FrecuenciaDialBanda(banda, ComboBoxModo->currentIndex() == 0), 4) +
@@ -144,8 +153,7 @@ void TForm59::SeguirSintonia()
     FSintoniaNumero = 0;
     if (error.isEmpty()) {
         // A dial moved off the band since keeps its warning on the line.
-        QString fuera;
-        if (!RigFueraDeBanda(&fuera))
+        if (!GuardaBandaTX().fueraDeBanda)
             LabelFreqInfo->setText(QStringLiteral("Frecuencia enviada: ") + MHzLocal(hz, 6) +
                                    QStringLiteral(" MHz"));
         return;
@@ -205,9 +213,8 @@ void TForm59::SeguirEnlaceCAT()
     // is the operator's.
     if (rig->Aperturas() != FAperturasCAT && rig->LecturaAlDia()) {
         FAperturasCAT = rig->Aperturas();
-        QString fuera;
-        if (RigFueraDeBanda(&fuera)) {
-            AnotarRegistro(QStringLiteral("CAT: enlace abierto de nuevo y ") + fuera +
+        if (const TVeredictoBanda v = GuardaBandaTX(); v.fueraDeBanda) {
+            AnotarRegistro(QStringLiteral("CAT: enlace abierto de nuevo y ") + v.motivo +
                            QStringLiteral("; se aplica la banda"));
             AplicarBanda(banda);
         }
@@ -221,37 +228,20 @@ QString TForm59::NombreBandaElegida() const
                                                : QString();
 }
 
-bool TForm59::RigFueraDeBanda(QString *texto, qint64 *dialLeido)
+TVeredictoBanda TForm59::GuardaBandaTX() const
 {
-    if (dialLeido)
-        *dialLeido = 0;
-    TOmniRigX *cliente = CATConectado() ? EnlaceCAT()->OmniRig() : nullptr;
-    TRigX *rig = cliente ? cliente->Rig1 : nullptr;
     const int banda = ComboBoxBanda->currentIndex();
-    if (!rig || banda < 0 || rig->Status() != ST_ONLINE)
-        return false;
-    // Our own tuning to the band is on its way: with CAT push-to-talk the
-    // radio carries it out before the keying sent after it. Any other
-    // keying (VOX, a serial line) goes at once, so the dial as last read
-    // is what counts until the radio has carried the tuning out.
-    if (!rig->LecturaAlDia() && cliente == FRigBandaAplicada && FConfigPTT.modo == pttCat)
-        return false;
-    qint64 f = 0;
-    try {
-        f = rig->Freq();
-    } catch (const std::exception &) {
-        return false;
+    TSenalTX senal;
+    if (banda >= 0 && banda < kNumBandasFT8) {
+        // "11M-B" is a second FT8 spot in the same 11M band.
+        const QString nombre = QString::fromLatin1(BandasFT8()[size_t(banda)].nombre);
+        senal.banda = nombre == QLatin1String("11M-B") ? QStringLiteral("11M") : nombre;
     }
-    if (f <= 0)
-        return false;
-    if (dialLeido)
-        *dialLeido = f;
-    // The whole signal counts, not the dial: dial plus the audio offset,
-    // with the signal's width.
-    const bool tune = FTuneActivo;
-    *texto =
-        SenalFueraDeBanda(banda, f, AudioSenalTX(), AnchoSenalTX(ComboBoxModo->currentIndex() != 1, tune));
-    return !texto->isEmpty();
+    // The whole signal counts, not the dial: the audio offset, with the
+    // signal's width.
+    senal.audioDesdeHz = AudioSenalTX();
+    senal.audioHastaHz = senal.audioDesdeHz + AnchoSenalTX(ComboBoxModo->currentIndex() != 1, FTuneActivo);
+    return GuardaBanda(FConfigPTT.modo, senal);
 }
 
 int TForm59::AudioSenalTX() const
@@ -263,13 +253,16 @@ int TForm59::AudioSenalTX() const
     return FrecuenciaTX();
 }
 
-void TForm59::BloquearPorBanda(const QString &fuera)
+void TForm59::BloquearPorBanda(const QString &motivo)
 {
     const bool enAire = FEstadoTX == txTransmitiendo;
-    FEstadoCadena = QStringLiteral("TX bloqueado: ") + fuera;
+    FEsperaSintoniaTX = false;
+    // Cut or never started, nothing goes out until the guard allows it
+    // again: the label says so; the status log tells a cut from a block.
+    FEstadoCadena = QStringLiteral("TX bloqueado: ") + motivo;
     FErrorTX = FEstadoCadena;
     FBloqueoBanda = true;
-    AnotarRegistro((enAire ? QStringLiteral("TX cortado: ") : QStringLiteral("TX abortado: ")) + fuera);
+    AnotarRegistro((enAire ? QStringLiteral("TX cortado: ") : QStringLiteral("TX abortado: ")) + motivo);
     if (enAire) {
         FAutoTX = false;
         MarcarEnableTX(false);
@@ -284,16 +277,20 @@ void TForm59::BloquearPorBanda(const QString &fuera)
 
 void TForm59::VigilarBandaTX()
 {
-    QString fuera;
-    qint64 dial = 0;
-    const bool fueraAhora = RigFueraDeBanda(&fuera, &dial);
-    if (fueraAhora && FEstadoTX == txTransmitiendo) {
-        BloquearPorBanda(fuera);
+    const TVeredictoBanda v = GuardaBandaTX();
+    // On the air (TUNE's carrier too) the dial must stay known and on the
+    // band: a tuning of ours under way leaves it unknown as well.
+    // A CAT keying the radio has not confirmed yet is the push-to-talk
+    // layer's to end within its own bounded wait, which says why; off the
+    // band it is cut at once all the same.
+    const bool llaveEnEspera = FCadenaTX && FCadenaTX->PTT().EsperaLlave();
+    if (FEstadoTX == txTransmitiendo && !v.PuedeLlave() && (v.fueraDeBanda || !llaveEnEspera)) {
+        BloquearPorBanda(v.motivo);
         return;
     }
-    if (FBloqueoBanda && dial > 0 && !fueraAhora) {
+    if (FBloqueoBanda && v.permiso == TPermisoTX::puede) {
         FBloqueoBanda = false;
-        AnotarRegistro(QStringLiteral("TX permitido: el equipo vuelve a la banda ") + NombreBandaElegida());
+        AnotarRegistro(QStringLiteral("TX permitido: el equipo está en la banda ") + NombreBandaElegida());
         if (LabelEstadoTX->text().startsWith(QLatin1String("TX bloqueado: ")) && FEstadoTX == txLibre) {
             FEstadoCadena.clear();
             ActualizarEstadoTX();

@@ -26,6 +26,9 @@ TSimulacionFT8::TSimulacionFT8(TForm59 &ventana, orv::ManualClock &reloj, std::s
       espera_(std::make_shared<TEsperaSimulada>())
 {
     ventana_.FEsperaProfunda = espera_;
+    // The run's clock waits for the radio's keying (Asentar).
+    if (ventana_.FCadenaTX)
+        ventana_.FCadenaTX->relojEsperaPTT = true;
     temporizadores_ = {{ventana_.Timer1, &TForm59::Timer1Timer, {}, 0},
                        {ventana_.TimerTX, &TForm59::TimerTXTimer, {}, 0},
                        {ventana_.FTimerPSK, &TForm59::TimerPSKTimer, {}, 0},
@@ -41,6 +44,8 @@ TSimulacionFT8::~TSimulacionFT8()
         return;
     for (const TTemporizador &t : temporizadores_)
         t.timer->removeEventFilter(this);
+    if (ventana_.FCadenaTX)
+        ventana_.FCadenaTX->relojEsperaPTT = false;
     // A deep decode started later waits on the system's clock again.
     ventana_.FEsperaProfunda = CrearEsperaReal();
 }
@@ -113,6 +118,9 @@ bool TSimulacionFT8::Asentar()
             cadena->VigilarPTT();
             return !cadena->PTT().EsperaConfirmacion();
         });
+    // So does a keying that waits for our tuning to be carried out.
+    if (ventana_.FEsperaSintoniaTX && ventana_.FEstadoTX == txEsperando)
+        EsperarHasta([this] { return ventana_.GuardaBandaTX().permiso != TPermisoTX::espera; });
     if (esperarDecodes && !EsperarDecodePrincipal())
         return false;
     SeguirProfundo();

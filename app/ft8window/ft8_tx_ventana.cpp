@@ -178,15 +178,31 @@ void TForm59::IniciarTX()
     ConfigurarCadenaTX();
     FEstadoCadena.clear();
     // Nothing is keyed, whatever keys the rig (CAT, a serial line, VOX on
-    // our audio), while a CAT link reports a dial that would put the
-    // signal outside the band the window shows.
-    QString fuera;
+    // our audio), unless the band guard allows it: with a CAT link set up
+    // the dial must be read now and put the whole signal inside the band
+    // the window shows.
     SeguirEnlaceCAT();
-    if (RigFueraDeBanda(&fuera)) {
-        BloquearPorBanda(fuera);
+    const TVeredictoBanda guarda = GuardaBandaTX();
+    const QDateTime ahora = AhoraUTC();
+    if (guarda.permiso == TPermisoTX::espera) {
+        // Our tuning is on its way: the keying waits for the radio to carry
+        // it out and for its dial read back; a message that would start too
+        // late for its slot meanwhile takes its next slot.
+        if (!FEsperaSintoniaTX) {
+            FEsperaSintoniaTX = true;
+            AnotarRegistro(QStringLiteral("TX en espera: ") + guarda.motivo);
+        }
+        LabelEstadoTX->setText(QStringLiteral("TX en espera: ") + guarda.motivo);
+        const qint64 tolerancia = PeriodoRanura() >= 15 ? 500 : 300;
+        if (!FTuneActivo && FInicioRanura.msecsTo(ahora) > tolerancia)
+            FInicioRanura = CalcularInicioTX(ahora);
         return;
     }
-    const QDateTime ahora = AhoraUTC();
+    FEsperaSintoniaTX = false;
+    if (!guarda.PuedeLlave()) {
+        BloquearPorBanda(guarda.motivo);
+        return;
+    }
     TInicioTX r = TInicioTX::noArmada;
     if (FTuneActivo) {
         FCadenaTX->Tune(ahora);
@@ -249,11 +265,9 @@ void TForm59::AnotarEnAire()
     // The slot on the air is marked sent, not the one the DX's answer may
     // have made active while the keying was being confirmed.
     FEnviados[size_t(FSlotTX >= 0 ? FSlotTX : FMensajeActivo)] = true;
-    QString fuera;
-    qint64 dial = 0;
     FFrecuenciaUltimaTX = 0;
-    if (!RigFueraDeBanda(&fuera, &dial) && dial > 0)
-        FFrecuenciaUltimaTX = dial + AudioSenalTX();
+    if (const TVeredictoBanda v = GuardaBandaTX(); v.permiso == TPermisoTX::puede)
+        FFrecuenciaUltimaTX = v.dialHz + AudioSenalTX();
     PintarSecuencia();
     AnotarTXEnQSO(QStringLiteral("TX < ") + FTextoTX, FInicioRanura);
     emit TransmisionEmpezada(FInicioRanura, FTextoTX);

@@ -23,6 +23,7 @@
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
 #include "platform/ptt.h"
+#include "rig/rig_guarda_banda.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -220,25 +221,22 @@ class TForm59 : public QWidget
     // window shows, and one opened again gets it when the radio is found
     // off that band (a rigctld started again may have reset it).
     void SeguirEnlaceCAT();
-    // The signal we send (dial plus audio, with its width) would, as the
-    // radio linked by CAT was last read, not lie whole inside the band the
-    // window shows; `texto` says where it would go. False while no reading
-    // tells (no link, or our own tuning to the band still on its way
-    // ahead of a CAT keying); `dialLeido` is the dial compared, 0 for none.
-    bool RigFueraDeBanda(QString *texto, qint64 *dialLeido = nullptr);
+    // The rig's band guard asked for the signal we send (dial plus audio,
+    // with its width) on the band the window shows.
+    TVeredictoBanda GuardaBandaTX() const;
     // The audio frequency of what goes out (or would): TUNE's carrier, the
     // encoded message's, else the TX frequency box.
     int AudioSenalTX() const;
     // The outcome of the band's tuning once the radio carried it out or
     // refused it: "Frecuencia enviada" only for the first.
     void SeguirSintonia();
-    // A transmission on the air stops when the rig is found off the band
-    // (the dial moved by hand); a "TX bloqueado" for the band goes once
-    // the rig is back on it.
+    // A transmission on the air (TUNE too) stops when the guard no longer
+    // lets it go on (the dial moved off the band, or it cannot be read);
+    // a "TX bloqueado" of the guard goes once the rig may be keyed again.
     void VigilarBandaTX();
-    // Stops a transmission about to start or running because the rig is
-    // off the band, with the reason.
-    void BloquearPorBanda(const QString &fuera);
+    // Stops a transmission about to start or running because the guard
+    // said no, with its reason.
+    void BloquearPorBanda(const QString &motivo);
     // "20M", the band the list shows; empty for none.
     QString NombreBandaElegida() const;
     void Timer1Timer();
@@ -550,6 +548,9 @@ class TForm59 : public QWidget
     // A transmission was stopped because the rig is off the band: the
     // "TX bloqueado" it left goes once the rig is back.
     bool FBloqueoBanda = false;
+    // The armed transmission waits for our tuning to be carried out (the
+    // guard said so at its start time).
+    bool FEsperaSintoniaTX = false;
     // The message slot FTXBuf carries, -1 none: the slot on the air while a
     // transmission runs, though the active slot may have moved on (the
     // DX's answer decoded meanwhile).

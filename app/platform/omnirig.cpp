@@ -738,6 +738,16 @@ qint64 TRigX::RespuestaAltaMs() const
     return owner_->link_ ? owner_->link_->ritmo.AltaMs() : 0;
 }
 
+qint64 TRigX::EdadLecturaMs() const
+{
+    return lecturaMs_ > 0 ? std::max<qint64>(0, RitmoAhoraMs() - lecturaMs_) : -1;
+}
+
+qint64 TRigX::PlazoLecturaMs() const
+{
+    return TRitmoRig::PlazoLecturaMs(RespuestaAltaMs());
+}
+
 bool TRigX::Reconectando() const
 {
     return owner_->reconectando_;
@@ -912,6 +922,7 @@ void TOmniRigX::OnPolled(bool ok, qint64 hz, int pm, const QString &error, quint
         params |= pm;
     rig1_.freq_ = hz;
     rig1_.mode_ = pm;
+    rig1_.lecturaMs_ = RitmoAhoraMs();
     SetStatus(ST_ONLINE, QString());
     if (params)
         emit ParamsChange(1, params);

@@ -165,6 +165,11 @@ class TRigX
     // The last failed change was refused by a radio that answered (it did
     // not carry it out), not lost to a radio that did not answer.
     bool TxRechazado() const { return txRechazado_; }
+    // How long ago (ms, steady clock) the dial and mode were last read,
+    // -1 before the first reading; and the oldest a reading may be, at the
+    // radio's pace, to count as its dial now (TRitmoRig::PlazoLecturaMs).
+    qint64 EdadLecturaMs() const;
+    qint64 PlazoLecturaMs() const;
     // Whether the dial and mode last read were read after every tuning
     // and mode write made so far was carried out (or refused): a reading
     // taken before our own tuning says nothing about the dial moving.
@@ -217,6 +222,8 @@ class TRigX
     bool txRechazado_ = false;
     quint64 escriturasPedidas_ = 0;
     quint64 leidoTrasEscritura_ = 0;
+    // When the dial was last read (RitmoAhoraMs), 0 before the first.
+    qint64 lecturaMs_ = 0;
     int aperturas_ = 0;
     // The last writes that failed, the newest last.
     QList<QPair<quint64, QString>> fallosEscritura_;

@@ -115,3 +115,9 @@ quint64 TSueltasRig::TomarEnEspera()
 {
     return std::exchange(enEspera_, 0);
 }
+
+qint64 TRitmoRig::PlazoLecturaMs(qint64 altaMs)
+{
+    const qint64 ritmo = std::min(std::max<qint64>(altaMs, 0), kTopeRespuestaMs);
+    return std::max(kLecturaMinMs, kRespuestasPorLectura * ritmo + 500);
+}

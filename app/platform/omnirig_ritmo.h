@@ -68,6 +68,25 @@ class TRitmoRig
     // its time anyway: its waits stop growing here.
     static constexpr qint64 kTopeRespuestaMs = 3000;
 
+    // How old the dial last read may be and still count as the radio's
+    // dial, at pace `altaMs` (AltaMs): the poll reads it every 100 ms, but
+    // a slow radio reads it only between its other answers (the mode, a
+    // keying, a release, a tuning), so a few answers at its pace are
+    // allowed on top;
+    // never less than kLecturaMinMs. An older reading says nothing of where
+    // the radio is now.
+    static constexpr qint64 kLecturaMinMs = 1500;
+    static constexpr qint64 kRespuestasPorLectura = 6;
+    static qint64 PlazoLecturaMs(qint64 altaMs);
+
+    // A radio too slow for a transmission's slot: a keying confirmed once
+    // more than a quarter of the message's tones (`tonosMs`) had been
+    // played (`sonadoMs`) leaves the message unreadable, and a release
+    // confirmed more than kSueltaTardeMs past the slot end ran into the
+    // other station's period. Slower than this is slow but in time.
+    static constexpr qint64 kSueltaTardeMs = 1500;
+    static bool LlaveDemasiadoTarde(qint64 sonadoMs, qint64 tonosMs) { return sonadoMs > tonosMs / 4; }
+
     // One answer's time as measured (AcabaLlamada measures each call's).
     void Medir(qint64 ms);
 

@@ -343,3 +343,100 @@ TEST_F(DigiCat, NothingLeavesTheBandWhateverKeysTheRig)
 }
 
 } // namespace
+
+namespace
+{
+
+// The rig behind a relay that can fall silent: with a CAT link set up, a
+// dial that cannot be read now keys nothing, even with PTT by VOX (the
+// engine's audio keys the rig). TX and TUNE ask the engine for nothing and
+// say why, whether the rig falls silent or its rigctld goes away.
+TEST_F(DigiCatRele, ADialThatCannotBeReadKeysNothing)
+{
+    Create();
+    Connect();
+    w->show();
+    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
+    w->FrecuenciaChange();
+    Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), "Transceiver=0"});
+    for (const bool rigctldFuera : {false, true}) {
+        SCOPED_TRACE(rigctldFuera ? "rigctld fuera" : "equipo callado");
+        ASSERT_TRUE(rigtest::WaitFor([&] {
+            return panel->OmniRig->Rig1->Status() == ST_ONLINE && panel->OmniRig->Rig1->Freq() == 14070000;
+        }));
+        if (rigctldFuera)
+            rigctld.Stop();
+        else
+            rele.Congelar();
+        rigtest::Pump(2000);
+        messages.clear();
+        fake.Clear();
+        w->BtnTXClick();
+        w->BtnTuneClick();
+        ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+        for (const QString &m : messages) {
+            EXPECT_TRUE(m.startsWith(QStringLiteral("TX bloqueado: el "))) << m.toStdString();
+            EXPECT_TRUE(m.contains(QStringLiteral("no se sabe en qué frecuencia está"))) << m.toStdString();
+        }
+        EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+        EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+        if (rigctldFuera)
+            ASSERT_TRUE(rigctld.Restart());
+        else
+            rele.Despertar();
+    }
+}
+
+// A transmission is watched to its end, whatever keys the rig: the dial
+// moved off the band under a CAT keying, or gone unread under a VOX one,
+// cuts it within the rig's pace: the engine stops, the rig is released and
+// the window says "TX cortado".
+TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
+{
+    Create();
+    Connect();
+    w->show();
+    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
+    w->FrecuenciaChange();
+    struct Caso {
+        const char *nombre, *ptt;
+        bool callado; // else the dial is moved to the top of 20M
+        const char *motivo;
+    } casos[] = {
+        {"CAT, dial movido", "Transceiver=2", false, "TX cortado: la señal saldría en"},
+        {"VOX, equipo callado", "Transceiver=0", true, "TX cortado: el equipo no responde"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), QLatin1String(c.ptt)});
+        rigctld.Rigctl({"F", "14070000"});
+        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
+        messages.clear();
+        w->BtnTXClick();
+        Cb().ptt(Cb().ctx, 1);
+        if (c.ptt == std::string("Transceiver=2")) {
+            ASSERT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("1"); }));
+        }
+        rigtest::Pump(700);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        fake.Clear();
+        if (c.callado)
+            rele.Congelar();
+        else
+            rigctld.Rigctl({"F", "14350000"});
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(rigtest::WaitFor([&] { return !messages.isEmpty(); }, 6000));
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_TRUE(messages.last().startsWith(QString::fromUtf8(c.motivo))) << messages.last().toStdString();
+        EXPECT_NE(fake.Log().find("SetTX(0)"), std::string::npos) << fake.Log();
+        EXPECT_FALSE(w->VARI->bTX());
+        if (c.callado)
+            rele.Despertar();
+        else
+            EXPECT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("0"); }));
+        Cb().ptt(Cb().ctx, 0);
+    }
+}
+
+} // namespace

@@ -578,3 +578,159 @@ TEST_F(PttConfirmacionTest, AFrequencyTheRigRefusesIsSaidAndTriedAgainAtTheNextB
 }
 
 } // namespace
+
+namespace
+{
+
+// With a CAT link set up, a dial that cannot be read now keys nothing,
+// whatever keys the rig: the rig falls silent (RF in the CAT line) or its
+// rigctld goes away (the link is being opened again) with the dial last read
+// inside 20M, and TUNE is pressed with PTT by VOX or by a serial line. No
+// audio goes out (the WAV output keeps none), no line is raised, and the
+// window says why; once the rig answers again the station may transmit.
+TEST_F(PttConfirmacionTest, ADialThatCannotBeReadKeysNothingWhateverKeysTheRig)
+{
+    auto wav = std::make_shared<TDestinoWav>(home.file("tx"));
+    ASSERT_TRUE(QDir().mkpath(wav->carpeta));
+    FijarFabricaSalidaAudio([wav] { return CrearSalidaWav(wav); });
+    Lineas lineas;
+    SetFabricaLineaSerieForTests([&lineas] { return std::make_unique<LineaFalsa>(&lineas); });
+    struct Caso {
+        const char *nombre, *config;
+        bool rigctldFuera; // else the relay falls silent
+    } casos[] = {
+        {"VOX, equipo callado", "Transceiver=0", false},
+        {"VOX, rigctld fuera", "Transceiver=0", true},
+        {"DTR, equipo callado", "Transceiver=1\r\nComport=3\r\nPortBool=0", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ConfigIni(QByteArray("[section 1]\r\n") + c.config + "\r\n");
+        ptt.clear();
+        lineas.eventos.clear();
+        VentanaPrueba &w = Ventana();
+        const auto timers = [&] {
+            w.Timer1Timer();
+            w.TimerTXTimer();
+        };
+        ASSERT_TRUE(WaitFor([&] {
+            timers();
+            return rig_->Rig1->Freq() == 14074000 && w.LabelFreqInfo->text().startsWith("CAT OK");
+        })) << w.LabelFreqInfo->text().toStdString();
+        const qsizetype wavAntes = wav->escritos.size();
+        if (c.rigctldFuera)
+            rigctld_.Stop();
+        else
+            rele_.Congelar();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                timers();
+                return w.LabelFreqInfo->text().startsWith("CAT sin respuesta");
+            },
+            9000))
+            << w.LabelFreqInfo->text().toStdString();
+        EXPECT_TRUE(w.LabelFreqInfo->text().endsWith("; no se transmite"))
+            << w.LabelFreqInfo->text().toStdString();
+        w.TForm59::ButtonTuneClick();
+        Pasar(w, 2000);
+        Pump(300);
+        EXPECT_FALSE(w.FTuneActivo);
+        EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("TX bloqueado: el "))
+            << w.LabelEstadoTX->text().toStdString();
+        EXPECT_TRUE(w.LabelEstadoTX->text().contains(QStringLiteral("no se sabe en qué frecuencia está")))
+            << w.LabelEstadoTX->text().toStdString();
+        EXPECT_EQ(wav->escritos.size(), wavAntes) << "audio went out";
+        EXPECT_TRUE(ptt.isEmpty()) << ptt.join(",").toStdString();
+        EXPECT_FALSE(lineas.eventos.contains("DTR 1")) << lineas.eventos.join(",").toStdString();
+
+        if (c.rigctldFuera)
+            ASSERT_TRUE(rigctld_.Restart());
+        else
+            rele_.Despertar();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                timers();
+                return w.LabelFreqInfo->text().startsWith("CAT OK");
+            },
+            15000))
+            << w.LabelFreqInfo->text().toStdString();
+        estaciones.clear();
+        reloj.Advance(60000);
+    }
+    SetFabricaLineaSerieForTests(nullptr);
+    FijarFabricaSalidaAudio(nullptr);
+}
+
+// A transmission on the air is watched to its end: TUNE by VOX goes on while
+// the rig answers, and is cut (automatic TX off, "TX cortado" logged) once
+// its dial has gone unread for longer than the rig's pace allows.
+TEST_F(PttConfirmacionTest, ATransmissionIsCutWhenTheDialCannotBeReadAnyLonger)
+{
+    ConfigIni("[section 1]\r\nTransceiver=0\r\n");
+    VentanaPrueba &w = Ventana();
+    // The window's clock stands (the slot never ends): only the guard ends
+    // the carrier.
+    const auto timers = [&] {
+        w.Timer1Timer();
+        w.TimerTXTimer();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        timers();
+        return rig_->Rig1->Freq() == 14074000 && w.LabelFreqInfo->text().startsWith("CAT OK");
+    })) << w.LabelFreqInfo->text().toStdString();
+    w.TForm59::ButtonTuneClick();
+    ASSERT_TRUE(w.FTuneActivo);
+    ASSERT_EQ(w.FEstadoTX, txTransmitiendo) << w.LabelEstadoTX->text().toStdString();
+    rigtest::Pump(1000);
+    timers();
+    EXPECT_EQ(w.FEstadoTX, txTransmitiendo) << w.LabelEstadoTX->text().toStdString();
+    rele_.Congelar();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            timers();
+            return w.FEstadoTX == txLibre;
+        },
+        6000))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(w.FTuneActivo);
+    EXPECT_FALSE(w.FAutoTX);
+    EXPECT_TRUE(Estado().contains(QStringLiteral("TX cortado: el equipo no responde")))
+        << Estado().toStdString();
+    EXPECT_TRUE(ptt.contains("OFF VOX")) << ptt.join(",").toStdString();
+    rele_.Despertar();
+}
+
+// Our tuning to 20M on its way to a rig that answers a second late and
+// holds its dial at 14.500 MHz: TUNE pressed meanwhile waits for the tuning
+// and the dial read back, which is off the band, so the rig is never keyed.
+TEST_F(PttConfirmacionTest, AKeyingWaitsForTheTuningAndTheDialReadBack)
+{
+    rigctld_.Rigctl({"F", "14500000"});
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Freq() == 14500000; }));
+    rele_.RetenerDial(true);
+    rele_.Retrasar(1000);
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->RespuestaAltaMs() >= 1000; }, 10000));
+    VentanaPrueba &w = Ventana();
+    w.TForm59::ButtonTuneClick();
+    // Real time, the window's clock standing: the rig answers meanwhile.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            w.Timer1Timer();
+            w.TimerTXTimer();
+            return !w.FTuneActivo && w.LabelEstadoTX->text().contains("fuera de la banda 20M");
+        },
+        15000))
+        << w.LabelEstadoTX->text().toStdString();
+    Pump(300);
+    EXPECT_FALSE(rele_.OrdenesPTT().contains("T 1")) << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_FALSE(ptt.contains("ON CAT")) << ptt.join(",").toStdString();
+    EXPECT_EQ(PttRadio(), "0");
+    EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "14500000");
+    rele_.Retrasar(0);
+    rele_.RetenerDial(false);
+}
+
+} // namespace

@@ -480,6 +480,9 @@ TEST_F(EstacionFT8Test, EncodeToolTakesEveryMessageTheSequencerSendsAndTellsWhat
 struct RitmoRig {
     int antes;   // ms per answer from the start
     int despues; // ms per answer once the report's keying is confirmed
+    // The slowdown starts at our first release instead (its answer the
+    // first slow one), and the QSO must be completed whole.
+    bool desdeSuelta = false;
 };
 class EstacionFT8RigLentoTest : public EstacionFT8Test, public ::testing::WithParamInterface<RitmoRig>
 {
@@ -495,10 +498,12 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     rigtest::ReleRig rele;
     ASSERT_TRUE(rele.Start(rigctld.Address()));
     rele.Retrasar(GetParam().antes);
+    if (GetParam().desdeSuelta)
+        rele.RetrasarDesdeSuelta(GetParam().despues);
     QString lbk;
     int llaves = 0;
     const Salida s = Ejecutar(QSOPorCAT(rele.Address(), &lbk), [&](const QString &linea) {
-        if (linea.startsWith("PTT\t") && linea.contains("\tON\t") && ++llaves == 2)
+        if (!GetParam().desdeSuelta && linea.startsWith("PTT\t") && linea.contains("\tON\t") && ++llaves == 2)
             rele.Retrasar(GetParam().despues);
     });
     ASSERT_EQ(s.estado, 0) << s.err.toStdString();
@@ -513,11 +518,16 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     const QStringList esperado{"TX\t12:00:15\tEA1ABC EA1AB IN73", "TX\t12:00:45\tEA1ABC EA1AB R-06",
                                "TX\t12:01:15\tEA1ABC EA1AB 73"};
     const QStringList tx = Lineas(s.out, {"TX"});
-    if (lento) {
+    if (GetParam().desdeSuelta) {
+        // Slow but in time: the whole QSO goes out, and the slowness is said.
+        EXPECT_FALSE(lento) << registro.toStdString();
+        EXPECT_EQ(tx, esperado) << s.out.toStdString() << registro.toStdString();
+        EXPECT_TRUE(registro.contains("lento")) << registro.toStdString();
+    } else if (lento) {
         EXPECT_LT(tx.size(), esperado.size()) << s.out.toStdString();
         EXPECT_EQ(tx, esperado.mid(0, tx.size())) << s.out.toStdString();
     } else {
-        EXPECT_EQ(tx, esperado) << s.out.toStdString();
+        EXPECT_EQ(tx, esperado) << s.out.toStdString() << registro.toStdString();
     }
     const QStringList ptt = Lineas(s.out, {"PTT"});
     ASSERT_GE(ptt.size(), 2) << s.out.toStdString();
@@ -544,11 +554,13 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest,
-                         ::testing::Values(RitmoRig{400, 400}, RitmoRig{1000, 1000}, RitmoRig{200, 2500}),
+                         ::testing::Values(RitmoRig{400, 400}, RitmoRig{1000, 1000}, RitmoRig{200, 2500},
+                                           RitmoRig{200, 2500, true}),
                          [](const ::testing::TestParamInfo<RitmoRig> &i) {
                              return std::to_string(i.param.antes) + "ms" +
                                     (i.param.despues != i.param.antes
-                                         ? "Luego" + std::to_string(i.param.despues) + "ms"
+                                         ? (i.param.desdeSuelta ? "DesdeLaSuelta" : "Luego") +
+                                               std::to_string(i.param.despues) + "ms"
                                          : std::string());
                          });
 

@@ -109,6 +109,14 @@ class ReleRig
         QMutexLocker l(&m_);
         frecuenciaRechazada_ = hz;
     }
+    // Answers every tuning "RPRT 0" in the radio's name without passing it
+    // on, so the radio's dial stays where it is (a radio whose band switch
+    // is held, or that silently ignores the command).
+    void RetenerDial(bool si)
+    {
+        QMutexLocker l(&m_);
+        retenerDial_ = si;
+    }
     // Holds everything from now on.
     void Congelar()
     {
@@ -162,6 +170,14 @@ class ReleRig
     {
         QMutexLocker l(&m_);
         retraso_ = ms;
+    }
+    // Every answer from the next release ("T 0") on, that release's
+    // included, reaches the client `ms` after the radio gave it: a radio
+    // that turns slow just as it is released.
+    void RetrasarDesdeSuelta(int ms)
+    {
+        QMutexLocker l(&m_);
+        retrasoEnSuelta_ = ms;
     }
     // The connections clients opened so far.
     int Conexiones()
@@ -336,10 +352,20 @@ class ReleRig
                         c.cliente->write("RPRT -9\n");
                     continue;
                 }
+                if (r_->retenerDial_ && EsSintonia(linea, &hz)) {
+                    // Answered in its turn, as late as the radio's answers.
+                    c.respuestas.emplace_back(reloj_.elapsed() + r_->retraso_, QByteArray("RPRT 0\n"));
+                    Devolver(c);
+                    continue;
+                }
                 if (ptt && valor == "1" && r_->rechazarLlave_) {
                     if (c.cliente)
                         c.cliente->write("RPRT -9\n");
                     continue;
+                }
+                if (ptt && valor == "0" && r_->retrasoEnSuelta_ >= 0) {
+                    r_->retraso_ = r_->retrasoEnSuelta_;
+                    r_->retrasoEnSuelta_ = -1;
                 }
                 if (ptt)
                     r_->ordenes_ << QStringLiteral("T ") + QString::fromLatin1(valor);
@@ -368,7 +394,9 @@ class ReleRig
     bool congelarEnLlave_ = false;
     bool congelarEnLectura_ = false;
     bool sinPTT_ = false;
+    bool retenerDial_ = false;
     int retraso_ = 0;
+    int retrasoEnSuelta_ = -1;
     qint64 frecuenciaRechazada_ = 0;
     int conexiones_ = 0;
     QStringList ordenes_;
