@@ -264,10 +264,15 @@ void TForm59::BloquearPorBanda(const QString &motivo)
     FBloqueoBanda = true;
     AnotarRegistro((enAire ? QStringLiteral("TX cortado: ") : QStringLiteral("TX abortado: ")) + motivo);
     if (enAire) {
+        const QString texto = FEstadoCadena;
         FAutoTX = false;
         MarcarEnableTX(false);
+        // The chain's own end ("TUNE finalizado") says less than why.
         FinalizarTX(true);
-        LabelEstadoTX->setText(FEstadoCadena);
+        FEstadoCadena = texto;
+        FErrorTX = texto;
+        AnadirLineaQSO(QStringLiteral("TX cortado: ") + motivo);
+        LabelEstadoTX->setText(texto);
         return;
     }
     if (FCadenaTX)

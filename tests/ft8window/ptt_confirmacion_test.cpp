@@ -695,10 +695,14 @@ TEST_F(PttConfirmacionTest, ATransmissionIsCutWhenTheDialCannotBeReadAnyLonger)
         6000))
         << w.LabelEstadoTX->text().toStdString();
     EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("TX bloqueado: el equipo no responde"))
+        << w.LabelEstadoTX->text().toStdString();
     EXPECT_FALSE(w.FTuneActivo);
     EXPECT_FALSE(w.FAutoTX);
     EXPECT_TRUE(Estado().contains(QStringLiteral("TX cortado: el equipo no responde")))
         << Estado().toStdString();
+    EXPECT_TRUE(Panel(w).join("\n").contains(QStringLiteral("TX cortado: el equipo no responde")))
+        << Panel(w).join("\n").toStdString();
     EXPECT_TRUE(ptt.contains("OFF VOX")) << ptt.join(",").toStdString();
     rele_.Despertar();
 }
