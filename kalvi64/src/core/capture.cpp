@@ -6,83 +6,14 @@
 
 #include "core/capture_bpsk.h"
 #include "core/capture_qpsk.h"
+#include "core/capture_reach.h"
+#include "core/capture_rules.h"
 #include "core/modes.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
-namespace
-{
-
-constexpr double kCaptureMinStep = 5.0; // Hz the loop may not pull by itself
-constexpr int kCaptureLevel = 1000;     // peak over average, level units
-
-} // namespace
-
 namespace stg
 {
-
-// The centre of a BPSK signal near f: the power centroid of the band that
-// stands out of the window f +- (capture width + the signal's half width),
-// with sub-bin resolution (the idle's two lines weigh alike); 0 when no
-// signal stands out or what does is wider than the signal.
-double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, double beyond)
-{
-    const double half = rx.m_Speed * 0.6;
-    const int lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half - beyond, p));
-    const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half + beyond, p) + 1);
-    if (hi - lo < 4)
-        return 0.0;
-    int max = 0;
-    long long sum = 0;
-    for (int k = lo; k <= hi; k++) {
-        max = std::max(max, sp[k]);
-        sum += sp[k];
-    }
-    const int avg = static_cast<int>(sum / (hi - lo + 1));
-    if (SpectrumLevel(max, p.logScale) - SpectrumLevel(avg, p.logScale) < kCaptureLevel)
-        return 0.0;
-    const int m = (max + 2 * avg) / 3;
-    int first = -1, last = -1;
-    for (int k = lo; k <= hi; k++) {
-        if (sp[k] >= m) {
-            if (first < 0)
-                first = k;
-            last = k;
-        }
-    }
-    // The idle's two lines, spread by the window, span a little more than
-    // the symbol rate.
-    if (last - first > static_cast<int>(2.0 * rx.m_Speed * p.fftSize / p.fftRate))
-        return 0.0;
-    double weight = 0.0, moment = 0.0;
-    for (int k = first; k <= last; k++) {
-        const double w = std::max(0, sp[k] - avg);
-        weight += w;
-        moment += w * k;
-    }
-    return weight > 0.0 ? moment / weight * p.fftRate / p.fftSize : 0.0;
-}
-
-bool WithinReach(const CRxSet &rx, double hz)
-{
-    return std::fabs(hz - rx.m_SetFreq) <= kCaptureHz + kCaptureAgree;
-}
-
-// The carrier has been moved to f: the frequency control and the capture
-// start again from there, and a QPSK decoder gets its symbols to pull in.
-void CarrierMoved(CRxSet &rx, double f)
-{
-    rx.m_FAVG.Reset(f);
-    rx.m_AvgAFC = static_cast<int>(f);
-    rx.m_AgreeCount = 0;
-    rx.m_CaptureFreq = rx.m_CapturePrior = 0.0;
-    rx.m_CaptureIdle = 0;
-    rx.m_IdleSearch.turned = false;
-    if (IsQPSK(rx.m_Mode)) {
-        rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
-        rx.m_pDem->m_DecPSK.m_CaptureSettle = CDecPSK::kQualitySymbols;
-    }
-}
 
 // Brings the carrier onto a signal found near it when blocks in a row agree
 // on where it is: two for QPSK, GMSK and FSK, three for BPSK, whose
@@ -117,7 +48,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // it within an eighth): after a QPSK63 over between BPSK31 stations 60
     // Hz below and 50 Hz above, with only the one above remembered, a turn
     // took the carrier 16 Hz off the station towards the one below.
-    const bool fast = qpsk && rx.m_Speed >= kQpskEarlyTrackBaud;
+    const bool fast = qpsk && rx.m_Speed >= kQpsk.earlyTrackBaud;
     const bool towardsOther = fast && rx.m_NeighbourSide * (c - rx.m_pDem->m_Carrier) > 0.0;
     const bool named = fast && rx.m_NearestBlocks > 0;
     if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && !towardsOther &&
@@ -132,8 +63,13 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
         TrackDrift(rx, c, e.others, p);
     // A signal beside the station the loop reads (locked for blocks, not in
     // one) is remembered as its neighbour.
-    if (bpsk && c != 0.0 && e.others && rx.m_LockedBlocks >= kBpskLockedOpen)
-        rx.m_NeighbourBlocks = kNeighbourBlocks;
+    // While the window still shows it beside a signal, it is remembered on:
+    // the over the loop held goes on beside it (a station 10 dB stronger
+    // 28 Hz away, come on in the middle of the over, loosened the loop's
+    // lock, and ten seconds later the carrier went to it and printed its
+    // text while the clicked station still sent).
+    if (bpsk && c != 0.0 && e.others && (rx.m_LockedBlocks >= kBpsk.lockedOpen || rx.m_NeighbourBlocks > 0))
+        rx.m_NeighbourBlocks = kReach.neighbourBlocks;
     else if (bpsk && rx.m_NeighbourBlocks > 0)
         rx.m_NeighbourBlocks--;
     // A strong idle needs only the block before to agree, and so does an idle
@@ -145,31 +81,32 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // three in a row, the station's first words went by first).
     // An idle near enough that this block confirms needs no other.
     const double off = std::fabs(c - rx.m_pDem->m_Carrier);
-    const bool oneBlock = e.confirmed && off <= kBpskSlideHz;
+    const bool oneBlock = e.confirmed && off <= kBpsk.slideHz;
     const bool twoBlocks =
-        e.strong || oneBlock || (e.idle && rx.m_CaptureIdle >= 2 && (off <= kBpskSlideHz || e.nearest));
+        e.strong || oneBlock || (e.idle && rx.m_CaptureIdle >= 2 && (off <= kBpsk.slideHz || e.nearest));
     // A signal near enough for the carrier to slide onto it is read while
     // it does: keeping the squelch shut would lose a short preamble's first word.
-    const bool pending = e.idle && off > kBpskSlideHz && off <= kCaptureHz + kCaptureAgree;
+    const bool pending = e.idle && off > kBpsk.slideHz && off <= kReach.pullHz + kReach.agreeHz;
     // QPSK's signal nearest the click among neighbours, two blocks in a
     // row: placed within what its decoder pulls in by itself, it needs no
     // closer agreement.
     const bool nearest = qpsk && rx.m_NearestRun >= 2;
-    const double agree = nearest ? rx.m_Speed / 16.0 : kCaptureAgree;
+    const double agree = nearest ? rx.m_Speed / 16.0 : kReach.agreeHz;
     if (!oneBlock && (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > agree)) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
         return pending;
     }
     if (bpsk && !twoBlocks &&
-        (prior == 0.0 || std::fabs(c - prior) > kCaptureAgree || std::fabs(previous - prior) > kCaptureAgree))
+        (prior == 0.0 || std::fabs(c - prior) > kReach.agreeHz ||
+         std::fabs(previous - prior) > kReach.agreeHz))
         return pending;
     // BPSK's latest estimate has read the most of the signal.
     const double est = bpsk ? c : (c + previous) / 2.0;
     // A signal further off shows only its near side in the window: the
     // search by agreeing blocks brings it in.
     double minStep =
-        bpsk ? (rx.m_CaptureIdle >= 2 || oneBlock ? kBpskIdleMinStep : kBpskDataMinStep) : kCaptureMinStep;
+        bpsk ? (rx.m_CaptureIdle >= 2 || oneBlock ? kBpsk.idleMinStep : kBpsk.dataMinStep) : kReach.minStepHz;
     // That one moves the carrier from beyond an eighth of the symbol rate
     // (the decoder's own pull), unless the decoder reads well where it is.
     if (qpsk && nearest)
@@ -180,7 +117,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // A confirmed idle near enough to slide onto is slid onto while the
     // squelch is still closed: a weak signal opens it late in a short
     // preamble, and the loop would still be pulling in at the first word.
-    if ((!open && !oneBlock) || minStep <= 0.0 || d < minStep || d > kCaptureHz + kCaptureAgree)
+    if ((!open && !oneBlock) || minStep <= 0.0 || d < minStep || d > kReach.pullHz + kReach.agreeHz)
         return pending;
     // BPSK follows the clicked signal only. A signal the loop is locked on at the
     // carrier is that one: a station beside it (its nearer line, or both
@@ -194,7 +131,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // while it still remembers another beside it.
     if ((bpsk || qpsk) && !WithinReach(rx, est))
         return false;
-    if (bpsk && d > kBpskSlideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
+    if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;
     // Nor a QPSK carrier towards a station seen beyond its reach (unless
     // towards the signal nearest the click, which lies between).
@@ -203,17 +140,17 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // Nor, while a station seen moving is within reach, further than a
     // slide, nor towards where it is now.
     if (bpsk && rx.m_DriftFreq != 0.0 &&
-        (d > kBpskSlideHz || std::fabs(est - rx.m_DriftFreq) <= kBpskDriftKeep))
+        (d > kBpsk.slideHz || std::fabs(est - rx.m_DriftFreq) <= kBpsk.driftKeep))
         return false;
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
     // with a short preamble that is the first word.
-    if (bpsk && d <= kBpskSlideHz) {
+    if (bpsk && d <= kBpsk.slideHz) {
         rx.m_pDem->SlideBpskCarrier(est);
     } else {
         rx.m_pDem->SetCarrierFreq(est);
         if (bpsk)
-            rx.m_pDem->m_Dec.SkipFraming(kBpskSettleBits + CBpskSequence::kDepth);
+            rx.m_pDem->m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
     }
     CarrierMoved(rx, est);
     return false;

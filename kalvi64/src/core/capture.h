@@ -1,38 +1,32 @@
-// The carrier capture: a signal found in the block spectrum near the
-// carrier, too far off for the demodulator's own loops, is brought onto
-// the carrier when blocks in a row agree on where it is. BPSK reads the
-// idle's two lines and the spread of data (capture_bpsk), QPSK adds its
-// decoder's reading (capture_qpsk), GMSK and FSK take the band's centre of
-// power in the first seconds of an over.
+// The carrier capture: what a click means.
+//
+// The click names the signal nearest to it, within the mode's pull range,
+// that the mode's own detector confirms: for BPSK and QPSK the two lines
+// of its idle or the hump of its data at the symbol rate, for RTTY both
+// tones at the shift, for MFSK the tone set. Nearer wins over stronger: a
+// stronger station further from the click than the pull is another
+// station, and the signal nearer the click is sought without it. Once the
+// carrier holds an over, the capture does not move it to another signal
+// before that over ends. Where the rule cannot tell which signal the click
+// names (two signals alike near it, or one that no detector confirms), the
+// carrier stays where it is.
+//
+// Each mode follows it through its own capture: BPSK (capture_bpsk) and
+// QPSK (capture_qpsk, idle_pair) move the carrier here once blocks in a
+// row agree on where the named signal is; RTTY (capture_rtty) once three
+// blocks agree on a tone pair; MFSK (mfsk_catch) onto its own idle tone or
+// a tone of its own data. GMSK and FSK take the band's centre of power in
+// the first seconds of an over. The pull ranges and the thresholds are in
+// capture_rules, the steps the modes share in capture_reach.
 #pragma once
+
+#include "core/capture_reach.h"
 
 class CRxSet;
 struct StgFFTParams;
 
 namespace stg
 {
-
-// The usual pull: a signal within this many Hz of where the channel was
-// set is brought onto the carrier; one further off is another station.
-constexpr int kCaptureHz = 25;
-constexpr double kCaptureAgree = 2.0; // Hz between two blocks' estimates
-
-// Whether hz lies within the capture's reach of where the channel was set.
-bool WithinReach(const CRxSet &rx, double hz);
-// Blocks (ten seconds) the capture remembers a neighbour it saw beside the
-// clicked station: meanwhile it moves the carrier no further than the loop
-// would pull by itself (BPSK), or never towards that side (QPSK).
-constexpr int kNeighbourBlocks = 54;
-
-// The centre of a signal near f: the power centroid of the band that
-// stands out of the window f +- (capture width + the signal's half width
-// + beyond), with sub-bin resolution; 0 when no signal stands out or what
-// does is wider than the signal.
-double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, double beyond = 0.0);
-
-// The carrier has been moved to f: the frequency control and the capture
-// start again from there, and a QPSK decoder gets its symbols to pull in.
-void CarrierMoved(CRxSet &rx, double f);
 
 // One block of the capture of a PSK, GMSK or FSK channel whose carrier is
 // f (whole Hz), open 1 while its squelch is open; true when BPSK's idle

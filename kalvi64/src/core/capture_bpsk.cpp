@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/capture.h"
-#include "core/capture_qpsk.h"
+#include "core/capture_reach.h"
+#include "core/capture_rules.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
@@ -16,95 +16,10 @@ namespace
 {
 
 using stg::Bin;
+using stg::kBpsk;
+using stg::kQpsk;
+using stg::kReach;
 using stg::SpectrumPower;
-
-// BPSK's estimate reads the power spectrum averaged over this many blocks
-// (the last one and those before it): noise spreads less, the idle's two
-// lines stay where they are, so a weak signal is found in its preamble and
-// noise alone does not stand out of the window.
-constexpr int kBpskCaptureBlocks = 3;
-// Power of the strongest averaged bin over the channel's noise level, level
-// units: a signal at -12 dB in 2500 Hz still shows its idle lines this
-// high, noise alone practically never.
-constexpr int kBpskCaptureLevel = 900;
-// The idle's weaker line: at least this share of the stronger one's power
-// and this many times the noise.
-constexpr double kBpskLineShare = 0.1;
-constexpr double kBpskLineOverNoise = 4.0;
-// An idle whose weaker line stands this many times over the noise in one
-// block (17 dB) is placed well enough by that block, and one before it that
-// agrees, so a short preamble is caught before the first word.
-constexpr double kBpskStrongLine = 50.0;
-// Share of the power standing out of the noise in the window that the
-// idle's two lines (with their neighbour bins) hold.
-constexpr double kBpskIdleShare = 0.7;
-// A peak beside the signal found that holds this share of its strongest
-// bin's power (and stands out of the noise) is another signal's. At a tenth,
-// a lone signal 10 Hz off coming out of the noise showed one in a block and
-// was caught a block too late for its first character.
-constexpr double kBpskOtherShare = 0.2;
-// One block's noise spreads more than the average's: there a bin counts from
-// this many times the noise (one in 20 000 of noise alone reaches it).
-constexpr double kBpskOtherOverNoiseNow = 10.0;
-// Share of the power standing out of the noise that must lie within the
-// signal's width around the centre of data: one signal, not two or a wide one.
-constexpr double kBpskCaptureShare = 0.6;
-// An idle the averaged spectrum shows and this block alone shows within
-// this many hertz of it is placed well enough to slide onto at once: noise
-// practically never puts two lines a symbol rate apart into the average,
-// and the block's own lines agreeing says it is no leftover of blocks past.
-// Our own preamble is over in three blocks and a half; a slide a block
-// later leaves the loop pulling in during the first character.
-constexpr double kBpskConfirmHz = 1.0;
-// A BPSK signal whose estimate moves steadily block after block is a
-// station sweeping across the band, not the clicked one (a clicked station
-// a clock's error off stays put): blocks (six seconds) of estimates, the
-// rate (Hz/s) and how far (RMS) they may stray from a straight line that
-// tell it; the rate must also stand this many times its own uncertainty
-// (a weak signal's estimates scatter). One drifting through the click,
-// already on the air before the wanted one, had its idle taken for the
-// clicked signal, and the carrier followed it across the band printing its
-// text.
-constexpr int kBpskDriftBlocks = 32;
-constexpr double kBpskDriftRate = 0.5;
-constexpr double kBpskDriftRest = 2.5; // Hz, RMS about the fit
-constexpr double kBpskDriftSure = 4.0;
-// Of several signals in the capture's window the one nearest the click is
-// taken when every other lies this far or further from the click: the
-// click then tells them apart.
-constexpr double kNeighbourClearHz = 35.0;
-// Two tops of the summed power are two signals only where it dips between
-// them below this share of the lower top.
-constexpr double kHumpDip = 0.7;
-// The weaker line of an idle among others: at least this share of the
-// stronger one's power.
-constexpr double kBpskIdleLineShare = 0.25;
-// A neighbour that makes the window a crowd stands out at least this share
-// of the signal's own power; a lone signal is the plain estimate's.
-constexpr double kNeighbourShare = 0.3;
-// A wide signal's data spreads its power unevenly over the bins of one
-// block: its estimate among neighbours reads the spectrum averaged over
-// this many.
-constexpr int kWideCaptureBlocks = 4;
-// Of a wide signal's symbol rate: the half width of its core (where its
-// spectrum stands highest and its neighbours' has fallen away), the half
-// width of the window its centre of power is read within, and the least
-// spread (RMS) of that power: an idle's line is narrower.
-constexpr double kWideCore = 0.25;
-constexpr double kWideReach = 0.4;
-constexpr double kWideSpread = 0.125;
-// Share of a wide signal's power that its strongest bin and the two beside
-// it hold at most: more is an idle's line, its own or a neighbour's.
-constexpr double kWideLineShare = 0.5;
-// A line a symbol rate beyond an idle's line is taken for that line's
-// partner in another idle only when it lies as near a symbol rate from it
-// as the idle's own two lines lie from each other, to within this many
-// bins: the lines of idles side by side are placed alike, while the near
-// hump of a neighbour's data, which noise and its text move, came within
-// half a bin of a symbol rate from the idle's line now and then.
-constexpr double kIdleRowBins = 0.1;
-// Bins from the middle of a hump of data within which its strongest bin lies.
-constexpr int kDataPeakBins = 2;
 
 // Position of a spectral line whose strongest bin is i, in bins, from the
 // ratio of its larger neighbour to it as the block's Hann window shapes a
@@ -135,7 +50,7 @@ IdleLines FindIdle(const std::vector<double> &power, double noise, double sep)
     const int count = static_cast<int>(power.size());
     const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
     if (strongest <= 0 || strongest >= count - 1 ||
-        power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpskCaptureLevel / 1090.0))
+        power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpsk.captureLevel / 1090.0))
         return {};
     int partner = -1;
     for (int side : {-1, 1}) {
@@ -162,8 +77,8 @@ IdleLines FindIdle(const std::vector<double> &power, double noise, double sep)
         if (std::abs(i - strongest) <= 1 || std::abs(i - partner) <= 1)
             lines += x;
     }
-    if (v < kBpskLineShare * power[static_cast<size_t>(strongest)] || v < kBpskLineOverNoise * noise ||
-        std::fabs(std::fabs(x2 - x1) - sep) > 0.5 || lines < kBpskIdleShare * total)
+    if (v < kBpsk.lineShare * power[static_cast<size_t>(strongest)] || v < kBpsk.lineOverNoise * noise ||
+        std::fabs(std::fabs(x2 - x1) - sep) > 0.5 || lines < kBpsk.idleShare * total)
         return {};
     return {true, (x1 + x2) / 2.0, v};
 }
@@ -174,7 +89,8 @@ IdleLines FindIdle(const std::vector<double> &power, double noise, double sep)
 // strongest bin. A lone signal's skirt falls away from it without a peak;
 // a station beside it shows its own there (at the window's edge, its near
 // side), and a weak wanted signal beside a stronger one its own.
-bool AnotherSignal(const std::vector<double> &power, double centre, double noise, double over, double sep)
+bool AnotherSignal(const std::vector<double> &power, double centre, double noise, double over, double sep,
+                   double *where = nullptr)
 {
     const int count = static_cast<int>(power.size());
     const double half = sep / 2.0 + 1.0;
@@ -186,10 +102,14 @@ bool AnotherSignal(const std::vector<double> &power, double centre, double noise
         const double v = power[static_cast<size_t>(i)];
         const bool top = (i == 0 || v >= power[static_cast<size_t>(i - 1)]) &&
                          (i == count - 1 || v >= power[static_cast<size_t>(i + 1)]);
-        if (top && std::fabs(i - centre) > half && v > over * noise && v > kBpskOtherShare * peak)
-            return true;
+        if (top && std::fabs(i - centre) > half && v > over * noise && v > kBpsk.otherShare * peak) {
+            if (!where)
+                return true;
+            if (*where < 0.0 || v > power[static_cast<size_t>(*where)])
+                *where = i;
+        }
     }
-    return false;
+    return where && *where >= 0.0;
 }
 
 // The power standing out of the noise within `reach` bins of `centre`,
@@ -271,9 +191,9 @@ IdleLines NearestIdle(const std::vector<double> &power, int from, int to, double
                 continue;
             const double va = power[static_cast<size_t>(la)], vb = power[static_cast<size_t>(lb)];
             const double weaker = std::min(va, vb);
-            if (weaker < kBpskIdleLineShare * std::max(va, vb) || weaker < kBpskLineOverNoise * noise)
+            if (weaker < kBpsk.idleLineShare * std::max(va, vb) || weaker < kBpsk.lineOverNoise * noise)
                 continue;
-            const double fit = std::min(0.5, std::fabs(at[b] - at[a] - sep) + kIdleRowBins);
+            const double fit = std::min(0.5, std::fabs(at[b] - at[a] - sep) + kBpsk.idleRowBins);
             if (chained(a, -1, fit) % 2 != 0 || chained(b, 1, fit) % 2 != 0)
                 continue;
             const double centre = (at[a] + at[b]) / 2.0;
@@ -284,19 +204,19 @@ IdleLines NearestIdle(const std::vector<double> &power, int from, int to, double
                 strongest = std::max(va, vb);
             }
         }
-    if (!best.found || std::fabs(best.centre - click) * binHz > stg::kCaptureHz + stg::kCaptureAgree)
+    if (!best.found || std::fabs(best.centre - click) * binHz > stg::kReach.pullHz + stg::kReach.agreeHz)
         return {};
     // A neighbour's idle, and its data's strongest bins, lie half a symbol
     // rate from its middle, a bin either way.
-    const double clear = kNeighbourClearHz / binHz - sep / 2.0 - 1.0;
+    const double clear = kBpsk.neighbourClearHz / binHz - sep / 2.0 - 1.0;
     bool others = false;
     for (int i : lines) {
         if (!inside(i) || std::abs(i - pair[0]) <= 1 || std::abs(i - pair[1]) <= 1 ||
-            power[static_cast<size_t>(i)] <= kBpskOtherShare * strongest)
+            power[static_cast<size_t>(i)] <= kBpsk.otherShare * strongest)
             continue;
         if (std::fabs(i - click) < clear)
             return {};
-        others = others || power[static_cast<size_t>(i)] >= kNeighbourShare * strongest;
+        others = others || power[static_cast<size_t>(i)] >= kBpsk.neighbourShare * strongest;
     }
     return others ? best : IdleLines{};
 }
@@ -307,7 +227,7 @@ IdleLines NearestIdle(const std::vector<double> &power, int from, int to, double
 // signal's width (`reach` bins either side) with its strongest bin clearly
 // over the noise and near its middle. The nearest is taken when it lies
 // within the capture's reach of the click and every other lies
-// kNeighbourClearHz or more from the click (a hump rising to the window's
+// kBpsk.neighbourClearHz or more from the click (a hump rising to the window's
 // edge is one). The idle's lines are told from the neighbours' in `wide`
 // and `wideNow`, the same powers reaching `below` bins under the window and
 // as far over it. Centre in bins, 0 when there is none or the choice is
@@ -318,7 +238,7 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
 {
     const int count = static_cast<int>(power.size());
     const int r = static_cast<int>(reach);
-    const double level = noise * std::pow(10.0, kBpskCaptureLevel / 1090.0);
+    const double level = noise * std::pow(10.0, kBpsk.captureLevel / 1090.0);
     const auto nearestIdle = [&](const std::vector<double> &w) {
         IdleLines idle = NearestIdle(w, below, below + count, noise, sep, click + below, binHz, level);
         if (idle.found)
@@ -330,8 +250,8 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
         const IdleLines now = nearestIdle(wideNow);
         return {idle.centre,
                 true,
-                idle.weaker >= kBpskStrongLine * noise,
-                now.found && std::fabs(now.centre - idle.centre) * binHz <= kBpskConfirmHz,
+                idle.weaker >= kBpsk.strongLine * noise,
+                now.found && std::fabs(now.centre - idle.centre) * binHz <= kBpsk.confirmHz,
                 true,
                 true};
     }
@@ -357,7 +277,7 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
         const int a = tops[k - 1], b = tops[k];
         const double valley = *std::min_element(hump.begin() + a, hump.begin() + b + 1);
         const double lower = std::min(hump[static_cast<size_t>(a)], hump[static_cast<size_t>(b)]);
-        if (valley >= kHumpDip * lower) {
+        if (valley >= kBpsk.humpDip * lower) {
             tops.erase(tops.begin() +
                        static_cast<std::ptrdiff_t>(
                            hump[static_cast<size_t>(a)] < hump[static_cast<size_t>(b)] ? k - 1 : k));
@@ -372,18 +292,18 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
         *std::min_element(tops.begin(), tops.end(), [&](int a, int b) { return away(a) < away(b); });
     if (std::none_of(tops.begin(), tops.end(), [&](int i) {
             return i != best &&
-                   hump[static_cast<size_t>(i)] >= kNeighbourShare * hump[static_cast<size_t>(best)];
+                   hump[static_cast<size_t>(i)] >= kBpsk.neighbourShare * hump[static_cast<size_t>(best)];
         }))
         return {};
-    if (away(best) > stg::kCaptureHz + stg::kCaptureAgree)
+    if (away(best) > stg::kReach.pullHz + stg::kReach.agreeHz)
         return {};
     for (int i : tops)
-        if (i != best && away(i) < kNeighbourClearHz)
+        if (i != best && away(i) < kBpsk.neighbourClearHz)
             return {};
     // One signal's hump falls away on both sides within the clear distance;
     // two signals nearer each other merge into one that does not.
-    const int clearBins = static_cast<int>(kNeighbourClearHz / binHz);
-    const double dip = kHumpDip * hump[static_cast<size_t>(best)];
+    const int clearBins = static_cast<int>(kBpsk.neighbourClearHz / binHz);
+    const double dip = kBpsk.humpDip * hump[static_cast<size_t>(best)];
     const auto falls = [&](int side) {
         for (int i = best + side; i >= 0 && i < count && std::abs(i - best) <= clearBins; i += side)
             if (hump[static_cast<size_t>(i)] <= dip)
@@ -398,7 +318,7 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
     const int peak =
         static_cast<int>(std::max_element(power.begin() + from, power.begin() + to + 1) - power.begin());
     double centre = best;
-    if (std::abs(peak - best) > kDataPeakBins || Centroid(power, noise, reach, centre) <= 0.0 ||
+    if (std::abs(peak - best) > kBpsk.dataPeakBins || Centroid(power, noise, reach, centre) <= 0.0 ||
         std::fabs(centre - best) > 1.0)
         return {};
     return {centre, false, false, false, true, true};
@@ -409,7 +329,7 @@ stg::BpskEstimate NearestSignal(const std::vector<double> &power, const std::vec
 // middle as its neighbours lie from the click (QPSK63 beside BPSK31
 // stations 50-60 Hz away: the humps merge, and the search by humps finds
 // no single one). `rate` is its symbol rate in bins. Its centre is the
-// centre of power within kWideReach of the symbol rate, the window
+// centre of power within kQpsk.wideReach of the symbol rate, the window
 // following the centre from the click: the neighbours' power lies mostly
 // beyond. What it found must be data (spread over the signal's core, not
 // an idle's line, its own or a neighbour's), and the window must show
@@ -423,9 +343,9 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
                          double binHz, double &beyond)
 {
     const int count = static_cast<int>(power.size());
-    const int r = std::max(1, static_cast<int>(std::lround(kWideCore * rate)));
-    const double reach = kWideReach * rate, half = rate / 2.0;
-    const double level = noise * std::pow(10.0, kBpskCaptureLevel / 1090.0);
+    const int r = std::max(1, static_cast<int>(std::lround(kQpsk.wideCore * rate)));
+    const double reach = kQpsk.wideReach * rate, half = rate / 2.0;
+    const double level = noise * std::pow(10.0, kBpsk.captureLevel / 1090.0);
     double centre = click;
     if (Centroid(power, noise, reach, centre) <= 0.0 || Centroid(power, noise, reach, centre) <= 0.0)
         return 0.0;
@@ -452,14 +372,14 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
             top = i;
         }
     }
-    if (weight <= 0.0 || std::sqrt(moment / weight) < kWideSpread * rate)
+    if (weight <= 0.0 || std::sqrt(moment / weight) < kQpsk.wideSpread * rate)
         return 0.0;
     double line = 0.0;
     for (int i = std::max(0, top - 1); i <= std::min(count - 1, top + 1); i++)
         line += within(i);
-    if (line > kWideLineShare * weight)
+    if (line > kQpsk.wideLineShare * weight)
         return 0.0;
-    if (std::fabs(centre - click) * binHz > stg::kCaptureHz + stg::kCaptureAgree) {
+    if (std::fabs(centre - click) * binHz > stg::kReach.pullHz + stg::kReach.agreeHz) {
         beyond = centre;
         return 0.0;
     }
@@ -472,7 +392,7 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
     for (int i = 0; i < count; i++) {
         const double v = hump[static_cast<size_t>(i)];
         if ((i > 0 && v < hump[static_cast<size_t>(i - 1)]) ||
-            (i < count - 1 && v <= hump[static_cast<size_t>(i + 1)]) || v < kNeighbourShare * own)
+            (i < count - 1 && v <= hump[static_cast<size_t>(i + 1)]) || v < kBpsk.neighbourShare * own)
             continue;
         double height = 0.0;
         for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
@@ -487,7 +407,7 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
             if (den < 0.0)
                 at += std::clamp(0.5 * (l - u) / den, -0.5, 0.5);
         }
-        const bool neighbour = std::fabs(at - click) * binHz >= kNeighbourClearHz - binHz / 2.0;
+        const bool neighbour = std::fabs(at - click) * binHz >= kBpsk.neighbourClearHz - binHz / 2.0;
         if (neighbour == (std::fabs(at - centre) < half))
             return 0.0;
         crowd = crowd || neighbour;
@@ -517,9 +437,9 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
         past.clear();
     const size_t blocks = past.size() / n;
     const double half = rx.m_Speed * 0.5;
-    // Room for the far line of a signal kCaptureHz off and its neighbours.
-    lo = std::max(Bin(kLowestHz, p), Bin(f - kCaptureHz - half, p) - 3);
-    const int hi = std::min(p.bins - 1, Bin(f + kCaptureHz + half, p) + 3);
+    // Room for the far line of a signal kReach.pullHz off and its neighbours.
+    lo = std::max(Bin(kLowestHz, p), Bin(f - kReach.pullHz - half, p) - 3);
+    const int hi = std::min(p.bins - 1, Bin(f + kReach.pullHz + half, p) + 3);
     const int margin = static_cast<int>(std::ceil(rx.m_Speed * p.fftSize / p.fftRate)) + 2;
     const int from = std::max(Bin(kLowestHz, p), lo - margin), to = std::min(p.bins - 1, hi + margin);
     below = lo - from;
@@ -556,7 +476,7 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 {
     int lo = 0, below = 0;
     std::vector<double> power, current, wide, wideNow;
-    if (!CaptureWindow(rx, sp, p, f, lo, power, current, wide, wideNow, below, kBpskCaptureBlocks))
+    if (!CaptureWindow(rx, sp, p, f, lo, power, current, wide, wideNow, below, kBpsk.captureBlocks))
         return {};
     const double half = rx.m_Speed * 0.5;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
@@ -570,9 +490,11 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     // capture has moved it, the plain estimate follows what it moved onto
     // (a station drifting through the click, taken before the clicked one
     // came on, was followed while its neighbour read as the crowd).
-    const bool atClick = std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= kBpskSlideHz;
+    const bool atClick = std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) <= kBpsk.slideHz;
     const auto nearest = [&](BpskEstimate e) {
-        if ((e.hz != 0.0 && e.alone) || !atClick)
+        // A lone signal beyond the reach is another station, however
+        // strong: the one nearest the click is sought among the others.
+        if ((e.hz != 0.0 && e.alone && WithinReach(rx, e.hz)) || !atClick)
             return e;
         const BpskEstimate n =
             NearestSignal(power, wide, wideNow, below, noise, sep, reach, click, p.fftRate / p.fftSize);
@@ -580,50 +502,90 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
             return e;
         return BpskEstimate{hz(n.hz), n.idle, n.strong, n.confirmed, true, true, true};
     };
-    // A strong idle is placed by this block alone, a block or two sooner.
-    const IdleLines now = FindIdle(current, noise, sep);
-    if (now.found && now.weaker >= kBpskStrongLine * noise) {
-        const bool alone = !AnotherSignal(current, now.centre, noise, kBpskOtherOverNoiseNow, sep);
-        return nearest({hz(now.centre), true, true, false, alone, !alone});
-    }
-
-    const int count = static_cast<int>(power.size());
-    const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
-    if (power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpskCaptureLevel / 1090.0))
-        return {};
-
-    const IdleLines idle = FindIdle(power, noise, sep);
-    if (idle.found) {
-        const bool alone = !AnotherSignal(power, idle.centre, noise, kBpskLineOverNoise, sep);
-        return nearest(
-            {hz(idle.centre), true, idle.weaker >= kBpskStrongLine * noise,
-             now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <= kBpskConfirmHz,
-             alone, !alone});
-    }
-
-    // Data.
-    const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
-    const int r = static_cast<int>(reach);
-    double best = -1.0, centre = 0.0;
-    for (int i = 0; i < count; i++) {
-        double sum = 0.0;
-        for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
-            sum += excess(j);
-        if (sum > best) {
-            best = sum;
-            centre = i;
+    // What the window shows, read as one signal: an idle's two lines, or
+    // the hump of data.
+    const auto plain = [&](const std::vector<double> &power, const std::vector<double> &current) {
+        // A strong idle is placed by this block alone, a block or two sooner.
+        const IdleLines now = FindIdle(current, noise, sep);
+        if (now.found && now.weaker >= kBpsk.strongLine * noise) {
+            const bool alone = !AnotherSignal(current, now.centre, noise, kBpsk.otherOverNoiseNow, sep);
+            return BpskEstimate{hz(now.centre), true, true, false, alone, !alone};
         }
-    }
-    double total = 0.0;
-    for (int i = 0; i < count; i++)
-        total += excess(i);
-    const double within = Centroid(power, noise, reach, centre);
-    if (within <= 0.0)
-        return {};
-    if (within < kBpskCaptureShare * total)
-        return nearest({});
-    const bool alone = !AnotherSignal(power, centre, noise, kBpskLineOverNoise, sep);
-    return nearest({hz(centre), false, false, false, alone, !alone});
+
+        const int count = static_cast<int>(power.size());
+        const int strongest = static_cast<int>(std::max_element(power.begin(), power.end()) - power.begin());
+        if (power[static_cast<size_t>(strongest)] < noise * std::pow(10.0, kBpsk.captureLevel / 1090.0))
+            return BpskEstimate{};
+
+        const IdleLines idle = FindIdle(power, noise, sep);
+        if (idle.found) {
+            const bool alone = !AnotherSignal(power, idle.centre, noise, kBpsk.lineOverNoise, sep);
+            return BpskEstimate{hz(idle.centre),
+                                true,
+                                idle.weaker >= kBpsk.strongLine * noise,
+                                now.found && std::fabs(now.centre - idle.centre) * p.fftRate / p.fftSize <=
+                                                 kBpsk.confirmHz,
+                                alone,
+                                !alone};
+        }
+
+        // Data.
+        const auto excess = [&](int i) { return std::max(0.0, power[static_cast<size_t>(i)] - noise); };
+        const int r = static_cast<int>(reach);
+        double best = -1.0, centre = 0.0;
+        for (int i = 0; i < count; i++) {
+            double sum = 0.0;
+            for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); j++)
+                sum += excess(j);
+            if (sum > best) {
+                best = sum;
+                centre = i;
+            }
+        }
+        double total = 0.0;
+        for (int i = 0; i < count; i++)
+            total += excess(i);
+        const double within = Centroid(power, noise, reach, centre);
+        if (within <= 0.0 || within < kBpsk.captureShare * total)
+            return BpskEstimate{};
+        double other = -1.0;
+        const bool alone = !AnotherSignal(power, centre, noise, kBpsk.lineOverNoise, sep, &other);
+        BpskEstimate e{hz(centre), false, false, false, alone, !alone};
+        e.other = alone ? 0.0 : hz(other);
+        return e;
+    };
+    const BpskEstimate e = plain(power, current);
+    const BpskEstimate n = nearest(e);
+    if (n.hz == 0.0 || !atClick)
+        return n;
+    // Nearer wins over stronger: a station found beyond the reach is
+    // another one, and what the window shows on the click's side of it is
+    // read without it (a stronger station 65-70 Hz from the click showed
+    // its near side at the window's edge, and the clicked one read as part
+    // of one hump with it). So is a signal beside the one found that lies
+    // further from the click than any line of a signal within the reach.
+    // Only a station that far is taken out: one nearer may be what holds a
+    // line of the clicked signal's own (an equal station 30 Hz from it puts
+    // its near idle line a bin from the clicked one's).
+    const double far = kReach.pullHz + half + p.fftRate / p.fftSize;
+    const double beyond = !WithinReach(rx, n.hz) ? n.hz : n.other;
+    if (beyond == 0.0 || std::fabs(beyond - rx.m_SetFreq) <= far)
+        return n;
+    // Its power is taken out from half its width short of it outwards.
+    const double cut = (beyond - lo * p.fftRate / p.fftSize) * p.fftSize / p.fftRate;
+    const double side = cut > click ? 1.0 : -1.0;
+    const double from = cut - side * (sep / 2.0 + 1.0);
+    std::vector<double> maskedPower = power, maskedCurrent = current;
+    for (size_t i = 0; i < power.size(); i++)
+        if ((static_cast<double>(i) - from) * side >= 0.0)
+            maskedPower[i] = maskedCurrent[i] = std::min(power[i], noise);
+    // What is read so must lie a symbol rate or more from that station:
+    // nearer, it is the station's own skirt.
+    BpskEstimate m = plain(maskedPower, maskedCurrent);
+    if (m.hz == 0.0 || !WithinReach(rx, m.hz) || std::fabs(m.hz - beyond) < rx.m_Speed)
+        return n;
+    m.others = true;
+    return m;
 }
 
 double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond)
@@ -631,9 +593,9 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
     beyond = 0.0;
     int lo = 0, below = 0;
     std::vector<double> power, current, beside, besideNow;
-    const bool wide = rx.m_Speed >= kQpskEarlyTrackBaud;
+    const bool wide = rx.m_Speed >= kQpsk.earlyTrackBaud;
     if (!CaptureWindow(rx, sp, p, f, lo, power, current, beside, besideNow, below,
-                       wide ? kWideCaptureBlocks : kBpskCaptureBlocks))
+                       wide ? kQpsk.wideCaptureBlocks : kBpsk.captureBlocks))
         return 0.0;
     const double binHz = p.fftRate / p.fftSize;
     const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
@@ -641,7 +603,7 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
     if (wide) {
         // From 125 Bd the signal's core alone reaches as far as its
         // neighbours lie from the click.
-        if (rx.m_Speed / 2.0 > kNeighbourClearHz)
+        if (rx.m_Speed / 2.0 > kBpsk.neighbourClearHz)
             return 0.0;
         double far = 0.0;
         const double c = NearestWideSignal(power, noise, rx.m_Speed / binHz, click, binHz, far);
@@ -667,23 +629,23 @@ void TrackDrift(CRxSet &rx, double c, bool others, const StgFFTParams &p)
     const double block = p.blockSize / p.sampleRate;
     std::vector<double> &track = rx.m_CaptureTrack;
     if (c != 0.0 && others)
-        rx.m_TwoSignalBlocks = kBpskDriftBlocks;
+        rx.m_TwoSignalBlocks = kBpsk.driftBlocks;
     else if (rx.m_TwoSignalBlocks > 0)
         rx.m_TwoSignalBlocks--;
     if (c == 0.0) {
         track.clear();
     } else {
         track.push_back(c);
-        if (track.size() > static_cast<size_t>(kBpskDriftBlocks))
+        if (track.size() > static_cast<size_t>(kBpsk.driftBlocks))
             track.erase(track.begin());
     }
     if (rx.m_DriftFreq != 0.0) {
         rx.m_DriftFreq += rx.m_DriftRate;
-        if (std::fabs(rx.m_DriftFreq - rx.m_SetFreq) > kCaptureHz + kBpskDriftKeep + rx.m_Speed)
+        if (std::fabs(rx.m_DriftFreq - rx.m_SetFreq) > kReach.pullHz + kBpsk.driftKeep + rx.m_Speed)
             rx.m_DriftFreq = rx.m_DriftRate = 0.0;
     }
     rx.m_pDem->m_BpskStill = rx.m_DriftFreq != 0.0;
-    if (track.size() < static_cast<size_t>(kBpskDriftBlocks))
+    if (track.size() < static_cast<size_t>(kBpsk.driftBlocks))
         return;
     const double n = static_cast<double>(track.size());
     double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
@@ -702,8 +664,8 @@ void TrackDrift(CRxSet &rx, double c, bool others, const StgFFTParams &p)
         rest += r * r;
     }
     const double spread = std::sqrt(rest / (n - 2.0) / (sxx - sx * sx / n)); // the rate's uncertainty
-    if (std::fabs(slope) < kBpskDriftRate * block || std::sqrt(rest / n) > kBpskDriftRest ||
-        std::fabs(slope) < kBpskDriftSure * spread)
+    if (std::fabs(slope) < kBpsk.driftRate * block || std::sqrt(rest / n) > kBpsk.driftRest ||
+        std::fabs(slope) < kBpsk.driftSure * spread)
         return;
     // A lone signal drifting is the clicked one, and the loop locked on it
     // takes the carrier along.
@@ -712,9 +674,9 @@ void TrackDrift(CRxSet &rx, double c, bool others, const StgFFTParams &p)
     rx.m_DriftFreq = mean + slope * (n - 1.0 - xm);
     rx.m_DriftRate = slope;
     CDEMFSK &dem = *rx.m_pDem;
-    if (std::fabs(dem.m_Carrier - rx.m_SetFreq) > kBpskSlideHz) {
+    if (std::fabs(dem.m_Carrier - rx.m_SetFreq) > kBpsk.slideHz) {
         dem.SetCarrierFreq(rx.m_SetFreq);
-        dem.m_Dec.SkipFraming(kBpskSettleBits + CBpskSequence::kDepth);
+        dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
         CarrierMoved(rx, rx.m_SetFreq);
     }
     track.clear();

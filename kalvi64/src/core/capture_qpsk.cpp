@@ -3,24 +3,21 @@
 
 #include <cmath>
 
-#include "core/capture.h"
 #include "core/capture_bpsk.h"
+#include "core/capture_reach.h"
 #include "core/rx_set.h"
 
 namespace
 {
 
-constexpr int kQpskLongCaptureRun = 2; // agreeing pairs of blocks in a row that move a QPSK carrier far
-constexpr int kQpskClearSN = 2000;     // level units (20 dB): a signal clear enough to move at once
-// Blocks the decoder reads a signal well at the click that show the
-// station was clicked on (its idle can read well a block even 10 Hz off).
-constexpr int kReadAtClickBlocks = 3;
+using stg::kQpsk;
+using stg::kReach;
 
 // A station beyond the capture's reach, at hz: its side is remembered for
 // a while.
 void RememberNeighbour(CRxSet &rx, double hz)
 {
-    rx.m_NeighbourBlocks = stg::kNeighbourBlocks;
+    rx.m_NeighbourBlocks = stg::kReach.neighbourBlocks;
     rx.m_NeighbourSide = hz > rx.m_SetFreq ? 1 : -1;
 }
 
@@ -31,7 +28,7 @@ void RememberNeighbour(CRxSet &rx, double hz)
 bool HalfRateOff(const CRxSet &rx, double hz)
 {
     const double half = rx.m_Speed / 2.0;
-    return hz != 0.0 && half <= stg::kCaptureHz + stg::kCaptureAgree &&
+    return hz != 0.0 && half <= stg::kReach.pullHz + stg::kReach.agreeHz &&
            std::fabs(std::fabs(hz - rx.m_pDem->m_Carrier) - half) <= rx.m_Speed / 8.0;
 }
 
@@ -73,7 +70,7 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
     const bool atClick = CarrierAtClick(rx);
     if (atClick && dec.ReadsWell())
         rx.m_ReadAtClick++;
-    if (rx.m_Speed < kQpskEarlyTrackBaud) {
+    if (rx.m_Speed < kQpsk.earlyTrackBaud) {
         const double c = plain(nearest);
         if (atClick && HalfRateOff(rx, c))
             rx.m_HalfRateSeen++;
@@ -89,7 +86,7 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
     // The signal nearest the click among neighbours, seen lately or read
     // well since, keeps the band-centre step waiting.
     if (nearest != 0.0)
-        rx.m_NearestBlocks = kNeighbourBlocks;
+        rx.m_NearestBlocks = kReach.neighbourBlocks;
     else if (rx.m_NearestBlocks > 0 && !dec.ReadsWell())
         rx.m_NearestBlocks--;
     // The estimate is the signal nearest the click only while the carrier
@@ -97,7 +94,7 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
     // there: the station was clicked on, and the spectrum of its first
     // data, mixed with its idle's lines in the blocks averaged, placed it
     // 15 Hz off (a BPSK31 station 45 Hz away made the window a crowd).
-    if (atClick && rx.m_ReadAtClick < kReadAtClickBlocks && nearest != 0.0) {
+    if (atClick && rx.m_ReadAtClick < kQpsk.readAtClickBlocks && nearest != 0.0) {
         rx.m_NearestRun++;
         return nearest;
     }
@@ -133,8 +130,8 @@ double QpskCaptureStep(CRxSet &rx, double est)
     // -14 dB six hertz beside a signal on frequency, where the carrier
     // then lost it for the rest of the over).
     const double away = std::fabs(est - rx.m_pDem->m_Carrier);
-    const bool doubt = away >= rx.m_Speed / 6.0 && rx.m_SN < kQpskClearSN;
-    if (++dec.m_CaptureRun < (doubt ? kQpskLongCaptureRun : 1))
+    const bool doubt = away >= rx.m_Speed / 6.0 && rx.m_SN < kQpsk.clearSN;
+    if (++dec.m_CaptureRun < (doubt ? kQpsk.longCaptureRun : 1))
         return 0.0;
     // The decoder's own tracking reaches an eighth of the symbol rate (3.9
     // Hz at 31.25 Bd); further off it settles a quarter of the rate away,
@@ -216,7 +213,7 @@ bool QpskEighth(CRxSet &rx, double est)
 // taken for a neighbour on its own side and never pulled in.
 void QpskNoteOther(CRxSet &rx, double c)
 {
-    if (c != 0.0 && std::fabs(c - rx.m_SetFreq) > kCaptureHz + kCaptureAgree + rx.m_Speed / 4.0) {
+    if (c != 0.0 && std::fabs(c - rx.m_SetFreq) > kReach.pullHz + kReach.agreeHz + rx.m_Speed / 4.0) {
         RememberNeighbour(rx, c);
     } else if (rx.m_NeighbourBlocks > 0 && --rx.m_NeighbourBlocks == 0) {
         rx.m_NeighbourSide = 0;
@@ -230,7 +227,7 @@ bool CarrierAtClick(const CRxSet &rx)
 
 bool ClickedOnStation(const CRxSet &rx)
 {
-    return rx.m_ReadAtClick >= rx.m_HalfRateSeen + kReadAtClickBlocks;
+    return rx.m_ReadAtClick >= rx.m_HalfRateSeen + kQpsk.readAtClickBlocks;
 }
 
 } // namespace stg

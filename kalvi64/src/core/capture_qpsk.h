@@ -4,14 +4,13 @@
 // the station beyond the capture's reach it keeps away from.
 #pragma once
 
+#include "core/capture_reach.h"
+
 class CRxSet;
 struct StgFFTParams;
 
 namespace stg
 {
-
-// QPSK from this symbol rate tracks a clear signal from the start.
-constexpr double kQpskEarlyTrackBaud = 62.5;
 
 double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f);
 double QpskCaptureStep(CRxSet &rx, double est);

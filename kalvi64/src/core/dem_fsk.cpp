@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr double kTankBW = 60.0; // Hz, tone resonators (the scope's traces)
 // RTTY's tone filters: a raised cosine this many bits long passes about a
 // bit rate's width around each tone (-6 dB at +-0.67 bit rates, nothing
 // from 1.33 on, side lobes 31 dB down and falling): a station 65 Hz outside
@@ -28,7 +27,6 @@ constexpr double kToneAfcBits = 4.0;     // the tone AFC's average
 // frame error takes this much.
 constexpr int kFrameScoreMax = 6;
 constexpr int kFrameErrorScore = 2;
-constexpr double kBpfAtt = 60.0;      // dB
 constexpr double kDiscClip = 1.5;     // discriminator limit
 constexpr double kTraceScale = 8192;  // scope trace units
 constexpr double kQpskPowerK = 0.002; // QPSK power average, per sample
@@ -61,36 +59,9 @@ constexpr double kBpskOpenSymbols = 3.0; // the squelch's opening waits this muc
 
 } // namespace
 
-int GetRTTYBW(int taps)
-{
-    if (taps == g_tBpfTaps[1])
-        return 120;
-    if (taps == g_tBpfTaps[2])
-        return 70;
-    if (taps == g_tBpfTaps[3])
-        return 30;
-    return 180;
-}
-
-int GetMFSKBW(int taps)
-{
-    if (taps == g_tBpfTaps[1])
-        return 150;
-    if (taps == g_tBpfTaps[2])
-        return 100;
-    if (taps == g_tBpfTaps[3])
-        return 50;
-    return 200;
-}
-
 CDEMFSK::CDEMFSK(CRxEngine *owner) : m_pOwner(owner), m_SampleFreq(SAMPFREQ / 2.0)
 {
     Create();
-}
-
-int CDEMFSK::CentreMFSK() const
-{
-    return m_pOwner ? m_pOwner->CenterMFSK() : 0;
 }
 
 void CDEMFSK::Create()
@@ -212,50 +183,6 @@ void CDEMFSK::Create()
     m_Mix = m_Disc = 0.0;
 }
 
-void CDEMFSK::MakeBPF(int taps)
-{
-    m_BpfTaps = taps;
-    m_BpfCarrier = m_Carrier;
-    const double c = m_Carrier;
-    double lo = c - m_Speed, hi = c + m_Speed;
-    switch (m_Mode) {
-    case 1:
-        lo = c - 2.0 * m_Speed;
-        hi = c + 2.0 * m_Speed;
-        m_BpfThreshold = m_Speed / 8.0;
-        break;
-    case 2:
-    case 5:
-    case 6: {
-        const double w = m_Shift / 2.0 + GetRTTYBW(taps);
-        lo = c - w;
-        hi = c + w;
-        m_BpfThreshold = 5.0;
-        break;
-    }
-    case 7:
-    case 8: {
-        const double m = GetMFSKBW(taps);
-        if (CentreMFSK()) {
-            lo = c - (m_MFSKBW / 2.0 + m);
-            hi = c + (m_MFSKBW / 2.0 + m);
-        } else if (m_Mode == 7) {
-            lo = c - m_MFSKBW - m;
-            hi = c + m;
-        } else {
-            lo = c - m;
-            hi = c + m_MFSKBW + m;
-        }
-        m_BpfThreshold = 2.0;
-        break;
-    }
-    default:
-        m_BpfThreshold = m_Speed / 8.0;
-        break;
-    }
-    m_BPF.Create(taps, kFirBandPass, m_SampleFreq, lo, hi, kBpfAtt, 1.0);
-}
-
 void CDEMFSK::SetMFSKCarrier()
 {
     if (!m_pMFSK)
@@ -331,22 +258,6 @@ double CDEMFSK::ToneDecision(double d)
     DoAvg(keyed.keyedTurn, keyed.turn, k);
     DoAvg(keyed.keyedPower, e * e, k);
     return y;
-}
-
-void CDEMFSK::RetuneTones()
-{
-    m_ToneU.step = 2.0 * std::numbers::pi * (m_Carrier + m_Shift / 2.0) / m_SampleFreq;
-    m_ToneL.step = 2.0 * std::numbers::pi * (m_Carrier - m_Shift / 2.0) / m_SampleFreq;
-    m_TankL.SetFreq(m_Carrier - m_Shift / 2.0, m_SampleFreq, kTankBW);
-    m_TankL.m_Freq = m_Carrier - m_Shift / 2.0;
-    m_TankH.SetFreq(m_Carrier + m_Shift / 2.0, m_SampleFreq, kTankBW);
-    m_TankH.m_Freq = m_Carrier + m_Shift / 2.0;
-    if (m_TraceOn) {
-        m_TraceTankL.SetFreq(m_Carrier - m_Shift / 2.0, m_SampleFreq, kTankBW);
-        m_TraceTankL.m_Freq = m_Carrier - m_Shift / 2.0;
-        m_TraceTankH.SetFreq(m_Carrier + m_Shift / 2.0, m_SampleFreq, kTankBW);
-        m_TraceTankH.m_Freq = m_Carrier + m_Shift / 2.0;
-    }
 }
 
 void CDEMFSK::SetCarrierFreq(double f)
@@ -601,13 +512,6 @@ void CDEMFSK::SlideBpskCarrier(double f)
         m_PskInt -= (f - m_Carrier) / gain;
     PlaceBpskCarrier(f);
     m_BlockCount = 0;
-}
-
-void CDEMFSK::PlaceBpskCarrier(double f)
-{
-    m_Carrier = m_MeasFreq = m_BpskHome = f;
-    m_VCO.SetFreeFreq(f);
-    m_AFC.SetTone(f);
 }
 
 double CDEMFSK::QpskPhaseError(double i, double q)

@@ -244,6 +244,8 @@ class CDEMFSK
     double m_SqSince = 0.0;
 
   private:
+    static constexpr double kTankBW = 60.0; // Hz, tone resonators (the scope's traces)
+
     int DoRTTY(double d, int squelch, int clock);
     void WaitRtty(int c);
     void CreateToneArms();

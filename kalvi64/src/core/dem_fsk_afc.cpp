@@ -1,9 +1,12 @@
 // CDEMFSK frequency tracking: the AFC of each detector, the QPSK tracking
-// step, the band-pass retune and the frequency error (Hz).
+// step, the band-pass retune and the frequency error (Hz). The detectors
+// call in here; the moves go through the tuning (dem_fsk_tune), which
+// calls nothing back.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "core/capture_rules.h"
 #include "core/dem_fsk.h"
 #include "core/modes.h"
 
@@ -11,38 +14,8 @@ namespace
 {
 
 constexpr int kPullInBlocks = 52; // blocks after a carrier change without averaging
-// RTTY's tone AFC: once a bit the carrier follows the tone filters'
-// measure, once it is this far off, by this part of it, at most this far
-// from where it was set. A station's tone 30 Hz from one of ours (an RTTY
-// station 200 Hz away) leans on the measure: moving by half of it each
-// bit, the carrier leaned towards it and lost 5-8 % of the over. At -5 dB
-// the tones' measure wanders a hertz or two, and there every hertz the
-// carrier went that station's way cost 3-5 %: the carrier moves only once
-// both tones agree it is this far off.
-constexpr double kToneAfcStep = 3.0; // Hz
-constexpr double kToneAfcGain = 0.15;
-constexpr double kToneAfcReach = 35.0; // Hz
-constexpr int kToneAfcFrames = 3;      // frame score it needs
-constexpr double kPskAfcStep = 0.1;    // Hz: BPSK's carrier moves by this much or more at a time
-// Hz the BPSK AFC moves the carrier, while the loop does not hold the
-// signal, from where it was set, captured or held (the capture leaves a
-// signal this near to the loop).
-constexpr double kPskAfcReach = 10.0;
 
 } // namespace
-
-// Loop oscillator to the new carrier; with a scale, deviation and
-// measurement follow it.
-void CDEMFSK::RetuneLoop(double f, double scale)
-{
-    m_VCO.SetFreeFreq(f);
-    m_PskInt = 0.0;
-    if (scale > 0.0) {
-        m_AfcScale = scale;
-        m_VCO.SetGain(m_DevFactor * scale);
-        m_AFC.SetPara(m_DevFactor * scale, f);
-    }
-}
 
 void CDEMFSK::DoAFC(double d)
 {
@@ -116,11 +89,11 @@ void CDEMFSK::DoAFCTones()
     // ours) leans on one filter only, and the carrier went towards it.
     const double upper = ToneOffset(m_ToneU), lower = ToneOffset(m_ToneL);
     const double both = upper * lower > 0.0 ? (std::fabs(upper) < std::fabs(lower) ? upper : lower) : 0.0;
-    if (!m_AfcOn || !m_AfcTrack || std::fabs(both) < kToneAfcStep ||
-        (IsRTTY(m_Mode) && m_FrameScore < kToneAfcFrames))
+    if (!m_AfcOn || !m_AfcTrack || std::fabs(both) < stg::kRtty.toneAfcStep ||
+        (IsRTTY(m_Mode) && m_FrameScore < stg::kRtty.toneAfcFrames))
         return;
-    m_Carrier =
-        std::clamp(m_Carrier + kToneAfcGain * both, m_RttyHome - kToneAfcReach, m_RttyHome + kToneAfcReach);
+    m_Carrier = std::clamp(m_Carrier + stg::kRtty.toneAfcGain * both, m_RttyHome - stg::kRtty.toneAfcReach,
+                           m_RttyHome + stg::kRtty.toneAfcReach);
     RetuneLoop(m_Carrier, m_Shift);
     RetuneTones();
     m_AFC.SetTone(m_Carrier);
@@ -144,7 +117,7 @@ void CDEMFSK::DoAFCPSK(double d)
     // carrier ran onto one of them.
     if (m_PskNarrow >= 1.0) {
         const double held = m_PskInt * m_DevFactor * m_AfcScale;
-        if (std::fabs(held) < kPskAfcStep)
+        if (std::fabs(held) < stg::kBpsk.afcStepHz)
             return;
         m_PskInt = 0.0;
         PlaceBpskCarrier(m_Carrier + held);
@@ -155,8 +128,9 @@ void CDEMFSK::DoAFCPSK(double d)
     // only so far from where the carrier was set, captured or last held.
     if (m_BpskStill)
         return;
-    const double f = std::clamp(m_MeasFreq, m_BpskHome - kPskAfcReach, m_BpskHome + kPskAfcReach);
-    if (std::fabs(f - m_Carrier) < kPskAfcStep)
+    const double f =
+        std::clamp(m_MeasFreq, m_BpskHome - stg::kBpsk.afcReachHz, m_BpskHome + stg::kBpsk.afcReachHz);
+    if (std::fabs(f - m_Carrier) < stg::kBpsk.afcStepHz)
         return;
     m_Carrier = f;
     RetuneLoop(m_Carrier, m_Speed / 2.0);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/capture.h"
 #include "core/capture_qpsk.h"
+#include "core/capture_reach.h"
 #include "core/modes.h"
 #include "core/rx_set.h"
 #include "core/stg_fft.h"
@@ -13,13 +13,6 @@
 namespace
 {
 
-// A line's top stands this many times above the median of the fine
-// spectrum within kLineLocalHz of it: data and noise top it by this much
-// once in a million bins, an idle's line by far more.
-constexpr double kLineOverLocal = 20.0;
-constexpr double kLineLocalHz = 15.0;
-// An idle's two lines stand within this factor of each other's power.
-constexpr double kPairAlike = 4.0;
 // Hz within which two lines' places agree: half the fine spectrum's
 // resolution.
 constexpr double kLineTolerance = 0.5 / CFineBand::kWindowSeconds;
@@ -33,7 +26,7 @@ std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz)
 {
     std::vector<FineLine> lines;
     const int n = static_cast<int>(power.size());
-    const int local = std::max(2, static_cast<int>(kLineLocalHz / binHz));
+    const int local = std::max(2, static_cast<int>(kQpsk.lineLocalHz / binHz));
     const double mid = (n - 1) / 2.0;
     std::vector<double> around;
     for (int i = 1; i < n - 1; i++) {
@@ -44,7 +37,7 @@ std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz)
         std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
                          around.end());
         const double median = around[around.size() / 2];
-        if (v < kLineOverLocal * median)
+        if (v < kQpsk.lineOverLocal * median)
             continue;
         // The top's place between bins, from the parabola through the
         // logarithms of the three (a window's line is near Gaussian there).
@@ -75,7 +68,7 @@ double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach
             const double c = (a.hz + b.hz) / 2.0;
             if (std::fabs(c) > reach)
                 continue;
-            if (std::max(a.power, b.power) > kPairAlike * std::min(a.power, b.power))
+            if (std::max(a.power, b.power) > kQpsk.pairAlike * std::min(a.power, b.power))
                 continue;
             // A line half the spacing from either (or in the middle), or
             // the whole spacing beyond: a neighbour's idle, or a chain of
@@ -97,7 +90,7 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     IdleSearch &search = rx.m_IdleSearch;
     CFineBand &band = search.band;
     CDEMFSK &dem = *rx.m_pDem;
-    const double reach = kCaptureHz + kCaptureAgree;
+    const double reach = kReach.pullHz + kReach.agreeHz;
     // Its lines, and a line beyond either, lie within the fine band from
     // any centre within the capture's reach: QPSK31 and QPSK63 (QPSK125's
     // lines lie among its neighbours' data).
@@ -106,7 +99,7 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // shown the station was clicked on, the lines of a neighbour within
     // reach that idles on after the station's own idle has turned into
     // data would name it.
-    const bool clickedOn = rx.m_Speed < kQpskEarlyTrackBaud && ClickedOnStation(rx);
+    const bool clickedOn = rx.m_Speed < kQpsk.earlyTrackBaud && ClickedOnStation(rx);
     // A quarter or an eighth turn the decoder's reading asked for names no
     // station: it may come a block before the idle's lines stand twice at
     // one place, or go the wrong way while they do not show yet. Among
@@ -175,7 +168,7 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // The station is named: the band-centre step, whose centre lies
     // between it and its neighbours, waits as after a pull onto the signal
     // nearest the click.
-    rx.m_NearestBlocks = kNeighbourBlocks;
+    rx.m_NearestBlocks = kReach.neighbourBlocks;
     search.Reset();
     return true;
 }

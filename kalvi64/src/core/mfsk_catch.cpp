@@ -8,49 +8,19 @@
 #include <limits>
 #include <vector>
 
+#include "core/capture_rules.h"
 #include "core/dec_mfsk.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
 using stg::Bin;
+using stg::kMfsk;
 
 namespace
 {
 
-constexpr int kMfskCountMax = 321;        // MFSK capture progress stops counting here
-constexpr int kMfskPeakOverAverage = 750; // level units
-// A peak beside the MFSK tone set moves the carrier as one of the set's own
-// tones only at most kMfskEdgeMoveHz from it, and while something stood on
-// that side (kMfskBesideOver level units, about 4 dB, over the band's mean)
-// in fewer than kMfskBesideSteady of the last 8 blocks.
-constexpr int kMfskEdgeMoveHz = 25;
-constexpr int kMfskBesideSteady = 7;
-constexpr int kMfskBesideOver = 450;
-// The idle that leads an MFSK over is one steady tone, the tone set's
-// lowest (highest in mfsk-L): searched this far (Hz) either side of where
-// the set puts it and of where the set as clicked puts it, standing
-// kMfskIdleOverNoise over the band around it and kMfskIdleLone over
-// anything else within kMfskIdleLoneHz of it and across the tone set, in
-// kMfskIdleBlocks blocks at the same place, standing over the band there in
-// every block between them; it moves the carrier when kMfskIdleMoveHz or
-// more off.
-constexpr int kMfskIdleSearchHz = 25;
-constexpr int kMfskIdleLoneHz = 45;
-constexpr int kMfskIdleOverNoise = 750; // level units (about 7 dB)
-constexpr int kMfskIdleLone = 650;      // level units (about 6 dB)
-constexpr int kMfskIdleOverTones = 330; // level units (about 3 dB), over the rest of the set
-constexpr size_t kMfskIdleBlocks = 2;
-constexpr size_t kMfskBeforeBlocks = 8; // blocks kept of what stood in each bin
-constexpr int kMfskNoRise = 100000;     // level units: far below anything
-constexpr int kMfskToneUseFrom = 64;    // symbols read before their tones tell where the set lies
-constexpr int kMfskDataSpread = 3;      // no tone of data read more than this many times its share
-constexpr int kMfskHeldBlocks = 16;     // blocks the carrier counts as held on a tone it was found on
-constexpr int kMfskHopPlaces = 2;       // places in the set that make its data
-constexpr double kMfskIdleMoveHz = 3.0;
-constexpr double kMfskIdleMetric = 30.0; // decoder metric of a stream being read (noise about 5)
-
 // What stood at a peak's place (its bin and the bins beside it) in the
-// blocks before this one: nothing as strong (within kMfskIdleLone),
+// blocks before this one: nothing as strong (within kMfsk.idleLone),
 // something there in every block since it first showed (a station that came
 // on and stays), or something that came and went again (the tones of an
 // MFSK station's data).
@@ -60,21 +30,21 @@ enum class Place { Unknown, New, Stays, ComesAndGoes };
 // newest, this block once it is kept).
 const int *LevelsBefore(const CRxSet &rx, const StgFFTParams &p, size_t back)
 {
-    const size_t at = (rx.m_MfskBeforeAt + kMfskBeforeBlocks - back) % kMfskBeforeBlocks;
+    const size_t at = (rx.m_MfskBeforeAt + kMfsk.beforeBlocks - back) % kMfsk.beforeBlocks;
     return rx.m_MfskBefore.data() + at * static_cast<size_t>(p.bins);
 }
 
 Place PlaceBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int peak)
 {
     const size_t bins = static_cast<size_t>(p.bins);
-    if (rx.m_MfskBefore.size() != kMfskBeforeBlocks * bins || peak < 1 || peak > p.bins - 2)
+    if (rx.m_MfskBefore.size() != kMfsk.beforeBlocks * bins || peak < 1 || peak > p.bins - 2)
         return Place::Unknown;
     const int level = SpectrumLevel(sp[peak], p.logScale);
     bool showed = false, went = false;
     // Oldest first; the newest kept is this block.
-    for (size_t b = kMfskBeforeBlocks - 1; b >= 1; b--) {
+    for (size_t b = kMfsk.beforeBlocks - 1; b >= 1; b--) {
         const int *was = LevelsBefore(rx, p, b);
-        if (level - std::max({was[peak - 1], was[peak], was[peak + 1]}) < kMfskIdleLone)
+        if (level - std::max({was[peak - 1], was[peak], was[peak + 1]}) < kMfsk.idleLone)
             showed = true;
         else if (showed)
             went = true;
@@ -90,20 +60,20 @@ bool SetHops(const CRxSet &rx, const int *sp, const StgFFTParams &p, int setLo, 
     const size_t bins = static_cast<size_t>(p.bins);
     setLo = std::max(setLo, 0);
     setHi = std::min(setHi, p.bins - 1);
-    if (rx.m_MfskBefore.size() != kMfskBeforeBlocks * bins || setHi <= setLo)
+    if (rx.m_MfskBefore.size() != kMfsk.beforeBlocks * bins || setHi <= setLo)
         return false;
     int now = 0;
     for (int k = setLo; k <= setHi; k++)
         now = std::max(now, SpectrumLevel(sp[k], p.logScale));
-    int places[kMfskBeforeBlocks];
+    int places[kMfsk.beforeBlocks];
     int found = 0;
-    for (size_t b = 0; b < kMfskBeforeBlocks; b++) {
+    for (size_t b = 0; b < kMfsk.beforeBlocks; b++) {
         const int *was = rx.m_MfskBefore.data() + b * bins;
         int at = setLo;
         for (int k = setLo; k <= setHi; k++)
             if (was[k] > was[at])
                 at = k;
-        if (now - was[at] >= kMfskIdleLone)
+        if (now - was[at] >= kMfsk.idleLone)
             continue;
         bool known = false;
         for (int i = 0; i < found; i++)
@@ -111,7 +81,7 @@ bool SetHops(const CRxSet &rx, const int *sp, const StgFFTParams &p, int setLo, 
         if (!known)
             places[found++] = at;
     }
-    return found >= kMfskHopPlaces;
+    return found >= kMfsk.hopPlaces;
 }
 
 // Whether the tones the decoder reads leave the set's lowest (or highest)
@@ -122,7 +92,7 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
 {
     const CDecMFSK &d = *dem.m_pMFSK;
     const int n = d.ToneUseSymbols();
-    if (n < kMfskToneUseFrom || dem.m_MFSKTones < 2)
+    if (n < kMfsk.toneUseFrom || dem.m_MFSKTones < 2)
         return false;
     const int each = n / dem.m_MFSKTones;
     const int missed = d.ToneUse(lowest ? 0 : dem.m_MFSKTones - 1);
@@ -132,7 +102,7 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
     int most = 0;
     for (int i = 0; i < dem.m_MFSKTones; i++)
         most = std::max(most, d.ToneUse(i));
-    return 4 * missed <= each && used >= each && most <= kMfskDataSpread * each;
+    return 4 * missed <= each && used >= each && most <= kMfsk.dataSpread * each;
 }
 
 // Moves the carrier to hz at once, the frequency control starting from there.
@@ -175,7 +145,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         e = Bin(std::min(p.afcWidth, 32), p);
     lo -= e;
     hi += e;
-    if (n <= kMfskCountMax) {
+    if (n <= kMfsk.countMax) {
         n++;
         if (dem.m_pMFSK && dem.m_pMFSK->GetMetric(0) >= 800)
             n += 8;
@@ -209,20 +179,20 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         // carrier stands in every block.
         const int setLo = static_cast<int>(static_cast<double>(low) * p.fftSize / p.fftRate);
         const int setHi = static_cast<int>(static_cast<double>(high) * p.fftSize / p.fftRate + 0.5);
-        const int near = Bin(kMfskEdgeMoveHz, p) + 1;
-        const int far = Bin(kMfskEdgeMoveHz + dem.m_MFSKBaud, p); // and a tone spacing beyond
-        const auto strong = [&](int from, int to) {               // anything in bins [from, to]
+        const int near = Bin(kMfsk.edgeMoveHz, p) + 1;
+        const int far = Bin(kMfsk.edgeMoveHz + dem.m_MFSKBaud, p); // and a tone spacing beyond
+        const auto strong = [&](int from, int to) {                // anything in bins [from, to]
             int v = 0;
             for (int k = std::max(from, 1); k <= std::min(to, p.bins - 2); k++)
                 v = std::max(v, sp[k]);
             const int over = SpectrumLevel(v, p.logScale) - SpectrumLevel(avg, p.logScale);
-            return over >= kMfskBesideOver ? 1u : 0u;
+            return over >= kMfsk.besideOver ? 1u : 0u;
         };
         rx.m_MfskBesideLow = (rx.m_MfskBesideLow << 1) | strong(lo, setLo - 1);
         rx.m_MfskBesideHigh = (rx.m_MfskBesideHigh << 1) | strong(setHi + 1, hi);
         rx.m_MfskFarLow = (rx.m_MfskFarLow << 1) | strong(setLo - far, setLo - near);
         rx.m_MfskFarHigh = (rx.m_MfskFarHigh << 1) | strong(setHi + near, setHi + far);
-        if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfskPeakOverAverage) {
+        if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfsk.peakOverAverage) {
             double pos = peak;
             if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
                 const double a = sp[peak] - sp[peak - 1];
@@ -265,20 +235,20 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             for (int k = std::max(setLo, 1); k <= std::min(setHi, p.bins - 2); k++)
                 inside = std::max(inside, sp[k]);
             const bool louder =
-                SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(inside, p.logScale) >= kMfskIdleLone;
-            const bool reads = dem.m_pMFSK && dem.m_pMFSK->m_UsedMetric >= kMfskIdleMetric;
+                SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(inside, p.logScale) >= kMfsk.idleLone;
+            const bool reads = dem.m_pMFSK && dem.m_pMFSK->m_UsedMetric >= kMfsk.idleMetric;
             if (g) {
                 const bool up = peakHz > f;
                 const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
                 const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
                 const Place was = PlaceBefore(rx, sp, p, peak);
                 const bool hops = SetHops(rx, sp, p, setLo, setHi);
-                edge = std::abs(g - f) <= kMfskEdgeMoveHz &&
-                       std::popcount(seen & 0xFFu) < kMfskBesideSteady &&
-                       std::popcount(beyond & 0xFFu) < kMfskBesideSteady && !louder && !reads &&
+                edge = std::abs(g - f) <= kMfsk.edgeMoveHz &&
+                       std::popcount(seen & 0xFFu) < kMfsk.besideSteady &&
+                       std::popcount(beyond & 0xFFu) < kMfsk.besideSteady && !louder && !reads &&
                        rx.m_MfskHeld == 0 && (was == Place::ComesAndGoes || hops);
                 if (edge ||
-                    (reads && !louder && std::abs(g - f) <= kMfskEdgeMoveHz && SetMissesEdge(dem, up)))
+                    (reads && !louder && std::abs(g - f) <= kMfsk.edgeMoveHz && SetMissesEdge(dem, up)))
                     onto = g;
             }
         }
@@ -294,8 +264,8 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     if (rx.m_MfskHeld > 0)
         rx.m_MfskHeld--;
     if (dem.m_pMFSK && dem.m_pMFSK->GetAFCShift(shift)) {
-        if (std::fabs(shift) < kMfskIdleMoveHz)
-            rx.m_MfskHeld = kMfskHeldBlocks;
+        if (std::fabs(shift) < kMfsk.idleMoveHz)
+            rx.m_MfskHeld = kMfsk.heldBlocks;
         const double v = shift + dem.m_Carrier;
         rx.m_FAVG.Do(v);
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(v) + 0.5);
@@ -330,7 +300,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     CDEMFSK &dem = *rx.m_pDem;
     // A stream the decoder reads is where it is: a tone its data holds for
     // a few symbols would look like an idle.
-    if (dem.m_pMFSK->m_UsedMetric >= kMfskIdleMetric) {
+    if (dem.m_pMFSK->m_UsedMetric >= kMfsk.idleMetric) {
         rx.m_MfskIdleBlocks = 0;
         return false;
     }
@@ -340,10 +310,10 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     if (p.rxCenterMfsk)
         idle = rx.m_Mode == 7 ? f + 0.5 * w : f - 0.5 * w;
     // The idle is the set's edge: looked at beside it out to
-    // kMfskIdleLoneHz, and on the tones' side across the whole set.
+    // kMfsk.idleLoneHz, and on the tones' side across the whole set.
     const bool lower = rx.m_Mode == 7;
-    const int reach = Bin(kMfskIdleLoneHz, p);
-    const int across = Bin(w + kMfskIdleLoneHz, p);
+    const int reach = Bin(kMfsk.idleLoneHz, p);
+    const int across = Bin(w + kMfsk.idleLoneHz, p);
     const int below = lower ? across : reach;
     const int above = lower ? reach : across;
     // And where the set as clicked puts it: before the over the
@@ -354,8 +324,8 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // over read tones off. The squelch, shut until the over, kept that
     // from the window.
     const double clicked = idle + (rx.m_SetFreq - f);
-    const int lo = std::max(Bin(std::min(idle, clicked) - kMfskIdleSearchHz, p), below + 1);
-    const int hi = std::min(Bin(std::max(idle, clicked) + kMfskIdleSearchHz, p) + 1, p.bins - above - 2);
+    const int lo = std::max(Bin(std::min(idle, clicked) - kMfsk.idleSearchHz, p), below + 1);
+    const int hi = std::min(Bin(std::max(idle, clicked) + kMfsk.idleSearchHz, p) + 1, p.bins - above - 2);
     if (hi <= lo) {
         rx.m_MfskIdleBlocks = 0;
         return false;
@@ -382,27 +352,27 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         }
     }
     const int level = SpectrumLevel(sp[peak], p.logScale);
-    const bool overTones = level - SpectrumLevel(far, p.logScale) >= kMfskIdleOverTones;
+    const bool overTones = level - SpectrumLevel(far, p.logScale) >= kMfsk.idleOverTones;
     const bool overBand =
-        count > 0 && level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfskIdleOverNoise;
-    bool lone = overBand && overTones && level - SpectrumLevel(near, p.logScale) >= kMfskIdleLone;
+        count > 0 && level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfsk.idleOverNoise;
+    bool lone = overBand && overTones && level - SpectrumLevel(near, p.logScale) >= kMfsk.idleLone;
     // Or lone among what came on with it: a station that stood beside the
     // idle's place before the over (a BPSK31 one 45 Hz from it) is no part
     // of it, where one coming on shows all its lines at once. Before: the
     // most each bin held in the blocks before the last (the idle's first
     // block is the last one when it has stood two).
     const size_t bins = static_cast<size_t>(p.bins);
-    if (!lone && overTones && rx.m_MfskBefore.size() == kMfskBeforeBlocks * bins) {
+    if (!lone && overTones && rx.m_MfskBefore.size() == kMfsk.beforeBlocks * bins) {
         const auto rise = [&](int k) {
             int was = std::numeric_limits<int>::min();
-            for (size_t b = kMfskIdleBlocks + 1; b < kMfskBeforeBlocks; b++) {
+            for (size_t b = kMfsk.idleBlocks + 1; b < kMfsk.beforeBlocks; b++) {
                 was = std::max(was, LevelsBefore(rx, p, b)[k]);
             }
-            return std::max(SpectrumLevel(sp[k], p.logScale) - was, -kMfskNoRise);
+            return std::max(SpectrumLevel(sp[k], p.logScale) - was, -kMfsk.noRise);
         };
-        int others = -kMfskNoRise;
+        int others = -kMfsk.noRise;
         for (int k = std::max(peak - reach, 0); k <= std::min(peak + reach, p.bins - 1); k++)
-            if (std::abs(k - peak) > 2 && level - SpectrumLevel(sp[k], p.logScale) < kMfskIdleLone)
+            if (std::abs(k - peak) > 2 && level - SpectrumLevel(sp[k], p.logScale) < kMfsk.idleLone)
                 others = std::max(others, rise(k));
         // Nor a line a tone spacing from as strong ones, old or new: a
         // BPSK31 station's carrier where its text begins, between its two
@@ -411,8 +381,8 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         for (int k = peak - Bin(1.25 * dem.m_MFSKBaud, p); k <= peak + Bin(1.25 * dem.m_MFSKBaud, p); k++)
             if (std::abs(k - peak) > 2 && k >= 0 && k < p.bins)
                 close = std::max(close, SpectrumLevel(sp[k], p.logScale));
-        lone =
-            rise(peak) >= kMfskIdleOverNoise && others < kMfskIdleOverNoise && level - close >= kMfskIdleLone;
+        lone = rise(peak) >= kMfsk.idleOverNoise && others < kMfsk.idleOverNoise &&
+               level - close >= kMfsk.idleLone;
     }
     if (!lone) {
         // A tone that keeps its place over the band is still the idle it
@@ -427,7 +397,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     }
     rx.m_MfskIdleBlocks = std::abs(peak - rx.m_MfskIdleBin) <= 1 ? rx.m_MfskIdleBlocks + 1 : 1;
     rx.m_MfskIdleBin = peak;
-    if (rx.m_MfskIdleBlocks < static_cast<int>(kMfskIdleBlocks))
+    if (rx.m_MfskIdleBlocks < static_cast<int>(kMfsk.idleBlocks))
         return false;
     double pos = peak;
     if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
@@ -436,8 +406,8 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         pos = peak + 0.5 * (a - b) / (a + b);
     }
     const double d = pos * p.fftRate / p.fftSize - idle;
-    rx.m_MfskHeld = kMfskHeldBlocks;
-    if (std::fabs(d) < kMfskIdleMoveHz)
+    rx.m_MfskHeld = kMfsk.heldBlocks;
+    if (std::fabs(d) < kMfsk.idleMoveHz)
         return false;
     MoveCarrierTo(rx, dem.m_Carrier + d);
     return true;
@@ -453,11 +423,11 @@ bool CatchMfskIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // Each bin's level in the last few blocks, the newest at m_MfskBeforeAt.
     const size_t bins = static_cast<size_t>(p.bins);
     std::vector<int> &before = rx.m_MfskBefore;
-    const bool first = before.size() != kMfskBeforeBlocks * bins;
+    const bool first = before.size() != kMfsk.beforeBlocks * bins;
     if (first)
-        before.resize(kMfskBeforeBlocks * bins);
-    for (size_t b = first ? 0 : kMfskBeforeBlocks - 1; b < kMfskBeforeBlocks; b++) {
-        rx.m_MfskBeforeAt = (rx.m_MfskBeforeAt + 1) % kMfskBeforeBlocks;
+        before.resize(kMfsk.beforeBlocks * bins);
+    for (size_t b = first ? 0 : kMfsk.beforeBlocks - 1; b < kMfsk.beforeBlocks; b++) {
+        rx.m_MfskBeforeAt = (rx.m_MfskBeforeAt + 1) % kMfsk.beforeBlocks;
         for (size_t k = 0; k < bins; k++)
             before[rx.m_MfskBeforeAt * bins + k] = SpectrumLevel(sp[k], p.logScale);
     }

@@ -202,6 +202,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_HalfRateSeen = 0;
     m_IdleSearch.Reset();
     m_CaptureTrack.clear();
+    m_RttyCapture = m_RttyPrior = 0.0;
     m_TwoSignalBlocks = 0;
     m_DriftFreq = m_DriftRate = 0.0;
     m_FAVG.Reset(m_CarrierFreq);

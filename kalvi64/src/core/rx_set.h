@@ -99,7 +99,11 @@ class CRxSet
     int m_TwoSignalBlocks = 0; // BPSK drift tracking: blocks since its window last showed two signals at once
     double m_DriftFreq = 0.0;  // BPSK capture: where a station it saw moving is now, 0 without one
     double m_DriftRate = 0.0;  // and how fast it moves, Hz per block
-    int m_AvgAFC = 0;          // last frequency average, whole Hz
+    std::vector<double> m_RttyPower; // RTTY capture: each bin's power averaged over the last blocks
+    int m_RttyBlocks = 0;            // RTTY capture: blocks averaged so far
+    double m_RttyCapture = 0.0;      // RTTY capture: the last block's pair, 0 without one
+    double m_RttyPrior = 0.0;        // RTTY capture: the pair of the block before the last
+    int m_AvgAFC = 0;                // last frequency average, whole Hz
     int m_PrevSQ = 0;
     CFAVG m_FAVG; // frequency average
     int m_ClockTrack = 0;

@@ -8,6 +8,8 @@
 #include "core/capture.h"
 #include "core/capture_bpsk.h"
 #include "core/capture_qpsk.h"
+#include "core/capture_rtty.h"
+#include "core/capture_rules.h"
 #include "core/dec_mfsk.h"
 #include "core/idle_pair.h"
 #include "core/mfsk_catch.h"
@@ -20,18 +22,7 @@ namespace
 
 using namespace stg;
 
-constexpr double kLogScaleFactor = 0.9174311926605505; // 100 / 109
-constexpr double kGoodStream = 100.0;                  // MFSK metric average of a clean stream
-constexpr int kOpenSquelch = 49;                       // squelch levels up to this keep it open
-constexpr int kCaptureKeyedBlocks = 16; // blocks after the squelch opens that GMSK and FSK are caught in
-constexpr int kQpskCentreWait = 48;     // blocks (9 s) a QPSK reading keeps the band-centre step waiting
-// The count of blocks the BPSK carrier loop is locked on a signal goes up
-// to this and down by one a block it is not: the squelch stays open
-// through a loose block or two.
-constexpr int kBpskLockedKeep = 5;
-// Blocks a BPSK signal off the carrier may keep the squelch shut while
-// the capture agrees on it.
-constexpr int kBpskSquelchShut = 4;
+constexpr int kOpenSquelch = 49; // squelch levels up to this keep it open
 
 // Width of the received signal for the search; the QPSK modes take the
 // BPSK width.
@@ -179,14 +170,6 @@ void WideSearch(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 
 } // namespace
 
-int SpectrumLevel(int v, int logScale)
-{
-    if (logScale)
-        return static_cast<int>(v * kLogScaleFactor);
-    const double r = v / 3.7605;
-    return static_cast<int>((std::log10(r * r * r * r + 28145.8) - 4.4494132) * 1090.0);
-}
-
 int GetSignalFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, int w, int threshold)
 {
     if (IsMFSK(rx.m_Mode))
@@ -300,7 +283,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     bool forced = false;
     if (p.tx != 1 && mfsk && p.metricSqMfsk) {
         open = (decoder ? decoder->GetMetric(0) : 0) >= rx.m_SQLevel ? 1 : 0;
-    } else if (decoder && decoder->m_UsedMetric >= kGoodStream) {
+    } else if (decoder && decoder->m_UsedMetric >= kMfsk.goodStream) {
         open = 1;
         forced = q < rx.m_SQLevel;
     } else {
@@ -318,11 +301,11 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // ever do, block after block: among BPSK31 stations a few dB
         // stronger the squelch never opened on an over kalvi-rx read whole.
         if ((IsBPSK(rx.m_Mode) && dem.BpskLocked()) || (IsQPSK(rx.m_Mode) && dem.m_DecPSK.ReadsCodeClearly()))
-            rx.m_LockedBlocks = std::min(rx.m_LockedBlocks + 1, kBpskLockedKeep);
+            rx.m_LockedBlocks = std::min(rx.m_LockedBlocks + 1, kBpsk.lockedKeep);
         else
             rx.m_LockedBlocks = std::max(rx.m_LockedBlocks - 1, 0);
         open = q >= rx.m_SQLevel || rx.m_SQLevel <= kOpenSquelch || (decoder && decoder->SignalHeard()) ||
-                       rx.m_LockedBlocks >= kBpskLockedOpen || (IsRTTY(rx.m_Mode) && dem.RttyHeard())
+                       rx.m_LockedBlocks >= kBpsk.lockedOpen || (IsRTTY(rx.m_Mode) && dem.RttyHeard())
                    ? 1
                    : 0;
     }
@@ -336,7 +319,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // keeps it closed (a few blocks at most) until the carrier is on the
         // signal, so nothing read off frequency is printed.
         const bool pending = CaptureCarrier(rx, sp, p, f, open);
-        if (open && !old && pending && rx.m_CaptureShut < kBpskSquelchShut) {
+        if (open && !old && pending && rx.m_CaptureShut < kBpsk.squelchShutBlocks) {
             open = 0;
             rx.m_CaptureShut++;
         } else if (!open) {
@@ -374,7 +357,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // and 8 Hz): its own tracking, which follows the symbols rather than
         // the spectrum, acts on a signal it measures clearly, before the
         // squelch has opened too (a short idle is over by then).
-        dem.m_AfcOnClear = IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpskEarlyTrackBaud ? 1 : 0;
+        dem.m_AfcOnClear = IsQPSK(rx.m_Mode) && rx.m_Speed >= kQpsk.earlyTrackBaud ? 1 : 0;
     } else if (wide) {
         dem.m_AfcOn = open && rx.m_SQCount >= 5 && rx.m_SN > 1099 ? 1 : 0;
     } else {
@@ -403,10 +386,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     // the symbol rate off reads as well as one on the carrier (the code
     // reads a half turn as none), and 15.6 Hz is within the capture's
     // reach: held, it was never pulled in and printed as garbage.
-    if (IsQPSK(rx.m_Mode) && rx.m_Speed / 2.0 > kCaptureHz + kCaptureAgree) {
+    if (IsQPSK(rx.m_Mode) && rx.m_Speed / 2.0 > kReach.pullHz + kReach.agreeHz) {
         const bool reads = dem.m_DecPSK.ReadsWell() != 0;
         if (open && reads && std::fabs(dem.m_Carrier - rx.m_SetFreq) <= rx.m_Speed / 8.0)
-            rx.m_CentreWait = std::min(rx.m_CentreWait + 1, kQpskCentreWait);
+            rx.m_CentreWait = std::min(rx.m_CentreWait + 1, kQpsk.centreWaitBlocks);
         else if (!reads && rx.m_CentreWait > 0)
             rx.m_CentreWait--;
     }
@@ -418,7 +401,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     // GMSK and FSK are caught as BPSK is, but only in the first seconds after
     // the squelch opens: their idle is two lines around the carrier, their
     // data leans to one tone for a while and would pull the estimate off.
-    const bool keyed = (rx.m_Mode == 0 || rx.m_Mode == 1) && rx.m_SQCount <= kCaptureKeyedBlocks;
+    const bool keyed = (rx.m_Mode == 0 || rx.m_Mode == 1) && rx.m_SQCount <= kReach.keyedBlocks;
     if (bpskCapture) {
         // Above, with the squelch.
     } else if (active && open && (IsPSK(rx.m_Mode) || keyed)) {
@@ -432,7 +415,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (active && IsQPSK(rx.m_Mode)) {
             const double c = QpskCaptureFreq(sp, p, rx, f);
             QpskNoteOther(rx, c);
-            if (rx.m_Speed >= kQpskEarlyTrackBaud && c != 0.0 && rx.m_NearestRun == 0 && WithinReach(rx, c))
+            if (rx.m_Speed >= kQpsk.earlyTrackBaud && c != 0.0 && rx.m_NearestRun == 0 && WithinReach(rx, c))
                 QpskEighth(rx, c);
         }
         rx.m_CaptureFreq = 0.0;
@@ -441,6 +424,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (!(active && IsQPSK(rx.m_Mode)))
             rx.m_CaptureSpectra.clear();
     }
+    // RTTY reads its tone pair in every block, the squelch open or not: a
+    // pair clicked 20 Hz off reads garbled and opens no squelch of frames.
+    if (active && IsRTTY(rx.m_Mode))
+        CaptureRtty(rx, sp, p);
     // The idle before an MFSK over shows where its tones lie, to the tone,
     // before the squelch opens on a weak one.
     if (active && mfsk && CatchMfskIdle(rx, sp, p, f)) {
@@ -481,7 +468,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // anywhere while the capture remembers the clicked
                     // station among neighbours (the centre lies between
                     // them), nor towards one it saw beyond its reach.
-                    const bool fast = rx.m_Speed >= kQpskEarlyTrackBaud;
+                    const bool fast = rx.m_Speed >= kQpsk.earlyTrackBaud;
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
                         (!WithinReach(rx, rx.m_AvgAFC) ||

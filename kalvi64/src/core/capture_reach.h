@@ -1,0 +1,29 @@
+// The reach of a click and the steps every mode's capture shares: how far
+// from where the channel was set a signal may lie to be the clicked one,
+// the centre of a narrow signal near the carrier, and what a move of the
+// carrier restarts. The captures of each mode call in here; nothing here
+// calls back into them.
+#pragma once
+
+#include "core/capture_rules.h"
+
+class CRxSet;
+struct StgFFTParams;
+
+namespace stg
+{
+
+// Whether hz lies within the capture's reach of where the channel was set.
+bool WithinReach(const CRxSet &rx, double hz);
+
+// The centre of a signal near f: the power centroid of the band that
+// stands out of the window f +- (capture width + the signal's half width
+// + beyond), with sub-bin resolution; 0 when no signal stands out or what
+// does is wider than the signal.
+double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, double beyond = 0.0);
+
+// The carrier has been moved to f: the frequency control and the capture
+// start again from there, and a QPSK decoder gets its symbols to pull in.
+void CarrierMoved(CRxSet &rx, double f);
+
+} // namespace stg

@@ -1,0 +1,280 @@
+// The thresholds of the carrier capture, one table per mode: every constant
+// that decides where a click's carrier goes sits here, each with a line
+// saying what it measures and why it has its value. Levels are spectrum
+// level units (109 a decibel of power, as SpectrumLevel gives them);
+// powers are linear multiples of the channel's noise or of another bin.
+// None is set for one recording: each is a property of the mode (its
+// symbol rate, its idle, its tones), of the block spectrum (its 5.4 Hz
+// bins, 0.19 s blocks) or of how noise behaves in it.
+#pragma once
+
+#include <cstddef>
+
+namespace stg
+{
+
+// The click's reach, shared by every mode.
+struct ReachTable {
+    // Hz from the click a signal may lie and still be the clicked one: a
+    // click lands within a BPSK31 signal's width (31 Hz) of its middle, and
+    // a station 50 Hz away lies twice as far.
+    int pullHz = 25;
+    // Hz two blocks' estimates may differ by and agree: a bin of the block
+    // spectrum is 5.4 Hz, its centroid scatters by about a third of one.
+    double agreeHz = 2.0;
+    // Blocks (ten seconds) a neighbour seen beside the clicked station is
+    // remembered: longer than the gaps between a station's words.
+    int neighbourBlocks = 54;
+    // Peak over the window's average, level units (9 dB): a noise bin's
+    // power exceeds eight times its mean about once in four thousand, a
+    // signal the capture can read stands higher.
+    int levelOverAverage = 1000;
+    // Hz a GMSK or FSK carrier may be off before the capture moves it: the
+    // phase-locked discriminator pulls in this much by itself.
+    double minStepHz = 5.0;
+    // Blocks after the squelch opens that GMSK and FSK are caught in: their
+    // idle is two lines round the carrier, their data leans to one tone.
+    int keyedBlocks = 16;
+};
+inline constexpr ReachTable kReach{};
+
+// BPSK: the idle's two lines a symbol rate apart, or the hump of its data.
+struct BpskTable {
+    // Blocks of power spectrum averaged (0.56 s): noise spreads less, an
+    // idle's lines stay put, and a 32-bit preamble (1 s) still shows twice.
+    int captureBlocks = 3;
+    // Strongest averaged bin over the noise, level units (8 dB): an idle at
+    // -12 dB in 2500 Hz stands this high, noise averaged over three blocks
+    // practically never.
+    int captureLevel = 900;
+    // The idle's weaker line against the stronger (a tenth: noise tilts the
+    // two by up to 10 dB at the weakest signals read).
+    double lineShare = 0.1;
+    // The weaker line over the noise (6 dB): one noise bin in fifty reaches
+    // it, seldom in the same place a symbol rate from a line.
+    double lineOverNoise = 4.0;
+    // The weaker line over the noise (17 dB) for an idle placed by one
+    // block: noise moves the centre of such lines by well under a hertz.
+    double strongLine = 50.0;
+    // Share of the window's power over the noise the two lines hold: an
+    // idle puts nearly all of it there, data spreads it.
+    double idleShare = 0.7;
+    // A top beside the signal holding this share of its strongest bin is
+    // another signal: a lone signal's window skirt falls 14 dB in a bin.
+    double otherShare = 0.2;
+    // One block's bin over the noise (10 dB) that counts as another signal:
+    // noise alone reaches it in one bin in 20 000.
+    double otherOverNoiseNow = 10.0;
+    // Share of the power over the noise within the signal's width round the
+    // centre of data: one signal holds most, two or a wide one do not.
+    double captureShare = 0.6;
+    // Hz this block's idle and the average's may differ by for a slide at
+    // once: a fifth of a bin, which noise does not put two lines within.
+    double confirmHz = 1.0;
+    // Blocks (six seconds), rate (Hz/s), RMS scatter (Hz) about a straight
+    // line and the rate over its own uncertainty that tell a station
+    // sweeping across the band: a sender's clock error moves a station by
+    // hundredths of a hertz a second, a swept one by a hertz or more.
+    int driftBlocks = 32;
+    double driftRate = 0.5;
+    double driftRest = 2.5;
+    double driftSure = 4.0;
+    // Hz around a sweeping station the carrier keeps away from: its idle's
+    // half width and a bin.
+    double driftKeep = 8.0;
+    // Hz every other signal must lie from the click for the nearest one to
+    // be named among several: a neighbour's data hump, half a symbol rate
+    // wide, then stays clear of a signal the click is within pull of.
+    double neighbourClearHz = 35.0;
+    // Two tops of the summed power are two signals only where it dips
+    // below this share of the lower one between them (3 dB: one signal's
+    // hump is flat-topped, two humps a symbol rate apart dip deeper).
+    double humpDip = 0.7;
+    // The weaker line of an idle among others against the stronger (6 dB):
+    // neighbours' beats tilt them less than noise alone does at -12 dB.
+    double idleLineShare = 0.25;
+    // A neighbour makes a crowd from this share of the signal's power (5
+    // dB under it); weaker tops are the signal's own skirt and noise.
+    double neighbourShare = 0.3;
+    // Bins by which a line a symbol rate beyond an idle's line must fit to
+    // be another idle's partner: idles' lines sit alike, a data hump's top
+    // wanders by more.
+    double idleRowBins = 0.1;
+    // Bins from a data hump's middle its strongest bin lies within: a top
+    // between two signals has its strongest bins at its edges.
+    int dataPeakBins = 2;
+    // Hz the carrier moves at least on an idle (its lines place it to a
+    // fraction of a hertz) and on data (its hump only to several hertz):
+    // nearer, the loop pulls in by itself.
+    double idleMinStep = 2.0;
+    double dataMinStep = 10.0;
+    // Bits the decoder lets pass after the carrier jumped: the loop's jump
+    // reads as a stray bit, in noise a few.
+    int settleBits = 8;
+    // Blocks the loop is locked that say it reads a signal (one alone says
+    // nothing: noise locks it one block in hundreds), and the most the
+    // count keeps so that a loose block or two does not undo it.
+    int lockedOpen = 3;
+    int lockedKeep = 5;
+    // Hz the carrier slides under the loop rather than jumping: within the
+    // loop's own pull, so the word under way is not broken.
+    double slideHz = 6.0;
+    // Blocks a signal off the carrier may keep the squelch shut while the
+    // blocks agree on it: a 32-bit preamble is read within four.
+    int squelchShutBlocks = 4;
+    // Hz the AFC moves the carrier by at the least (finer steps are noise
+    // in the loop's correction), and at the most from where the carrier was
+    // set, captured or held while the loop does not hold the signal: the
+    // capture leaves a signal this near to the loop.
+    double afcStepHz = 0.1;
+    double afcReachHz = 10.0;
+};
+inline constexpr BpskTable kBpsk{};
+
+// QPSK: BPSK's search for the signal, the decoder's reading, and for fast
+// rates the centre of power of a signal as wide as its neighbours lie.
+struct QpskTable {
+    // From this symbol rate QPSK tracks a clear signal from the start: its
+    // eighth of a symbol rate (7.8 Hz) exceeds the capture's agreement.
+    double earlyTrackBaud = 62.5;
+    // Agreeing pairs of blocks a far move on a weak signal takes: noise
+    // agrees with itself once now and then, twice in a row seldom.
+    int longCaptureRun = 2;
+    // Level units (20 dB) over the noise of a signal clear enough to move
+    // onto after one agreeing pair.
+    int clearSN = 2000;
+    // Blocks the decoder reads well at the click that say the station was
+    // clicked on (its idle can read well one block 10 Hz off).
+    int readAtClickBlocks = 3;
+    // Blocks (9 s) a good reading keeps the band-centre step waiting.
+    int centreWaitBlocks = 48;
+    // Blocks of power spectrum a wide signal's search averages: its data
+    // spreads power unevenly over one block's bins.
+    int wideCaptureBlocks = 4;
+    // Of the symbol rate: a wide signal's core half width (where it stands
+    // over its neighbours), the half width its centre of power is read
+    // within, and the least RMS spread of data (an idle's line is less).
+    double wideCore = 0.25;
+    double wideReach = 0.4;
+    double wideSpread = 0.125;
+    // Share of a wide signal's power its strongest bin and the two beside
+    // it hold at most: more is an idle's line.
+    double wideLineShare = 0.5;
+    // A fine-spectrum line's top over the median within lineLocalHz of it:
+    // data and noise top it by this once in a million bins, an idle's line
+    // by far more; lineLocalHz is half a symbol rate at 31.25 Bd.
+    double lineOverLocal = 20.0;
+    double lineLocalHz = 15.0;
+    // An idle's two lines stand within this factor of each other's power
+    // (6 dB: the tilt noise and a neighbour's beats give them).
+    double pairAlike = 4.0;
+};
+inline constexpr QpskTable kQpsk{};
+
+// RTTY: the tone filters' own AFC, moving the pair only by what both tones
+// agree on.
+struct RttyTable {
+    // Hz both tones must agree the pair is off before it moves: at -5 dB
+    // the tones' measure wanders a hertz or two.
+    double toneAfcStep = 3.0;
+    // Part of that offset the pair moves by each bit: slow enough that a
+    // neighbour leaning on one filter for a bit or two does not carry it.
+    double toneAfcGain = 0.15;
+    // Hz the pair may move from the click, by its AFC or its capture: RTTY's
+    // pull range. A click lands within a tone filter's width (a bit rate and
+    // a half) of the pair's middle; an RTTY station 200 Hz away, or a PSK
+    // station beside a tone, lies well beyond.
+    double toneAfcReach = 35.0;
+    // Frame score the AFC needs: characters framing say the tones are ours.
+    int toneAfcFrames = 3;
+    // Blocks the capture's power spectrum averages (0.56 s): a keyed tone
+    // is on half the time, and three blocks show both of a pair.
+    int captureBlocks = 3;
+    // Hz either side of a tone whose power counts for it: the core of a
+    // tone keyed at 45.45 Bd, two bins, narrower than the 65 Hz a station
+    // beside the pair needs to reach it.
+    double toneHalfWidthHz = 10.0;
+    // Each tone's power over the noise in those bins (6 dB): an RTTY
+    // signal at -5 dB in 2500 Hz stands 10 dB and more, noise averaged
+    // over three blocks seldom 6 dB in the same two places 170 Hz apart.
+    double toneOverNoise = 4.0;
+    // The weaker tone's power against the stronger's (6 dB): text keys
+    // both alike over three blocks, a tone and another's skirt are not.
+    double toneBalance = 0.25;
+    // Bins from a tone's place the power about it may centre: a keyed tone
+    // centres within a bin of it; a place between two stations' tones sees
+    // their skirts, centred two bins or more away.
+    double tonePeakBins = 1.0;
+    // Hz beyond the pair on either side whose bins the noise is read from:
+    // as far as the channel's own outer window reaches.
+    double noiseBesideHz = 150.0;
+    // Hz between the middles tried: a tenth of a bin.
+    double captureStepHz = 0.5;
+    // Hz two blocks' pairs may differ by and agree: keying moves a tone's
+    // centre of power by a hertz or two from block to block.
+    double captureAgreeHz = 3.0;
+    // Hz the carrier must be off the pair for the capture to move it, and
+    // within which a carrier holds a pair: the tone filters read a pair a
+    // sixth of their width off almost as well, and the tone AFC pulls it in.
+    double captureMinStep = 8.0;
+};
+inline constexpr RttyTable kRtty{};
+
+// MFSK: the tone set, its idle tone and the tones beside it.
+struct MfskTable {
+    // The count that widens the search round the tone set while the
+    // capture is young (up to 42 blocks by the AFC width, up to 160 by a
+    // tone spacing, then a bin or two) stops at this value; the return to
+    // receive sets it one above, a capture already settled.
+    int countMax = 321;
+    // A peak over the search's average, level units (7 dB): a tone stands
+    // this high over a band of noise, noise alone seldom.
+    int peakOverAverage = 750;
+    // Hz beyond the set a peak may lie and still be one of its own tones
+    // moving the carrier: the usual pull.
+    int edgeMoveHz = 25;
+    // Blocks of the last eight something stood beside the set (level units
+    // over the band's mean, 4 dB) that make it another station's, steady:
+    // a station's own tones beyond the set come and go with its data.
+    int besideSteady = 7;
+    int besideOver = 450;
+    // Hz either side of where the set puts its idle that the idle is sought
+    // in: the usual pull.
+    int idleSearchHz = 25;
+    // Hz round the idle that must hold nothing as strong: beyond a BPSK31
+    // station's idle line (two lines 31 Hz apart) a tone spacing and more.
+    int idleLoneHz = 45;
+    // The idle over the band round it (7 dB), over anything else within
+    // idleLoneHz (6 dB) and over the rest of the set (3 dB): one tone
+    // standing clearly, as an idle does and a data tone for a symbol does not.
+    int idleOverNoise = 750;
+    int idleLone = 650;
+    int idleOverTones = 330;
+    // Blocks in a row the idle must stand at one place: a data tone holds
+    // one place for a symbol (64 ms), an idle for a second.
+    std::size_t idleBlocks = 2;
+    // Blocks kept of what stood in each bin: a second and a half, the
+    // longest an idle or a neighbour's word lasts unchanged.
+    std::size_t beforeBlocks = 8;
+    // Level units far below anything a bin holds.
+    int noRise = 100000;
+    // Symbols read before their tones' use says where the set lies (four
+    // for each of the sixteen tones).
+    int toneUseFrom = 64;
+    // No tone of data is read more than this many times its share.
+    int dataSpread = 3;
+    // Blocks the carrier counts as held on a tone it was found on (3 s).
+    int heldBlocks = 16;
+    // Places in the set whose tones make its data: an idle holds one.
+    int hopPlaces = 2;
+    // Hz off the idle must be for the carrier to move (a fifth of a tone
+    // spacing; nearer, the decoder's own AFC pulls it in).
+    double idleMoveHz = 3.0;
+    // Decoder metric of a stream being read (noise reads about 5).
+    double idleMetric = 30.0;
+    // Decoder metric average of a clean stream: it keeps the squelch open.
+    double goodStream = 100.0;
+};
+inline constexpr MfskTable kMfsk{};
+
+} // namespace stg

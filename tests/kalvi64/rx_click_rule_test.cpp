@@ -1,0 +1,160 @@
+// What a click means on a busy band: the signal nearest the click within
+// the mode's pull that the mode's detector confirms, nearer winning over
+// stronger, and no other station's words printed. Each property is pooled
+// over several recordings, read as orvtool kalvi-rx reads (squelch 0) and
+// as the window reads (squelch 300).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/rx_standalone.h"
+#include "rx_aligned_cer.h"
+#include "rx_signal.h"
+#include "rx_signal_busy.h"
+#include "rx_signal_mfsk.h"
+
+namespace
+{
+
+constexpr int kSquelches[] = {0, 300};
+
+// The words only another station sends (their callsigns): one of them in
+// what was printed is that station's text read as the clicked one's.
+std::string NeighbourWords(const std::string &got)
+{
+    static const char *const words[] = {"dl2abc", "g4kkk",  "i2zzz", "ok3hh",
+                                        "f5xyz",  "DL2ABC", "HANS",  "BERLIN"};
+    std::string found;
+    for (const char *w : words)
+        if (got.find(w) != std::string::npos)
+            found += std::string(found.empty() ? "" : " ") + w;
+    return found;
+}
+
+std::string Read(const std::vector<double> &audio, int mode, double speed, double clicked, int squelch)
+{
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(mode, clicked, speed, 170.0, 1);
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize)
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+    const std::vector<double> flush(4 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    return rx.TakeText();
+}
+
+// The wanted BPSK31 station at -5 dB sending kWantedText from 1 s, and one
+// BPSK31 station `offset` Hz from it, `levelDb` stronger, on the air from
+// before the over to after it.
+std::vector<double> BesideOne(double offset, double levelDb, unsigned seed)
+{
+    kalvitest::BusyBandCase c;
+    kalvitest::BandStation b;
+    b.offset = offset;
+    b.levelDb = levelDb;
+    b.start = 0.3;
+    b.seconds = 50.0;
+    b.text = kalvitest::kBandTexts[seed % 4];
+    c.others.push_back(b);
+    return kalvitest::BusyBand(c, seed);
+}
+
+struct Pool {
+    double errors = 0.0;
+    int reads = 0;
+    std::string neighbour; // reads that printed another station's words
+    void Add(const std::string &sent, const std::string &got, const std::string &name)
+    {
+        errors += kalvitest::AlignedCer(sent, got);
+        reads++;
+        const std::string words = NeighbourWords(got);
+        if (!words.empty() || kalvitest::BandTextPrinted(got))
+            neighbour += name + ": " + words + " [" + got + "]\n";
+    }
+    double Cer() const { return reads ? errors / reads : 0.0; }
+};
+
+} // namespace
+
+TEST(RxClickRule, ClicksOffBesideAStrongerStationReadAsTheClickOnTheStation)
+{
+    // Beside a station 10 dB stronger 50 Hz away, clicks 10-20 Hz off lost
+    // the over (74-81 % pooled), toward the strong station and away from it
+    // alike, where the click on the station read it whole: the window's
+    // strongest signal was the other station, beyond the pull, and nothing
+    // was sought nearer the click; clicked away from it, its near side at
+    // the window's edge made one hump with the clicked station's.
+    const double offsets[] = {50.0, -50.0};
+    for (double offset : offsets) {
+        Pool on, off;
+        for (unsigned seed = 7311; seed < 7314; seed++) {
+            const std::vector<double> audio = BesideOne(offset, 10.0, seed);
+            const std::string name = "seed " + std::to_string(seed);
+            on.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, kalvitest::kNeighbourWanted, 0), name);
+            for (double click : {-20.0, -15.0, 10.0, 15.0}) {
+                for (int sq : kSquelches)
+                    off.Add(kalvitest::kWantedText,
+                            Read(audio, 3, 0.0, kalvitest::kNeighbourWanted + click, sq),
+                            name + " click " + std::to_string(static_cast<int>(click)) + " squelch " +
+                                std::to_string(sq));
+            }
+        }
+        EXPECT_LE(off.Cer(), on.Cer() + 0.03) << offset;
+        EXPECT_EQ(off.neighbour, "") << offset;
+    }
+}
+
+TEST(RxClickRule, RttyClickedTowardAStrongPskStationReadsAsClickedAway)
+{
+    // Clicked 20 Hz toward a BPSK31 station 6 dB stronger 150 Hz above the
+    // pair's middle, RTTY lost 28-42 % of the over: garbled 20 Hz off, its
+    // characters never framed well enough for the tone AFC to act, and the
+    // station leaning on the upper tone filter kept the two tones from
+    // agreeing on a move. Clicked 20 Hz away from it, it read whole. Now its
+    // tone pair is found in the spectrum; the first call goes by while three
+    // blocks confirm the pair.
+    Pool toward, away;
+    for (unsigned seed = 7321; seed < 7324; seed++)
+        for (double off : {-20.0, 20.0}) {
+            kalvitest::RttyBusyCase c;
+            c.otherMode = 3;
+            c.offset = 150.0;
+            c.levelDb = 6.0;
+            c.snrDb = 0.0;
+            c.wantedOff = off;
+            const std::vector<double> audio = kalvitest::RttyWithNeighbour(c, seed);
+            for (int sq : kSquelches) {
+                const std::string got = kalvitest::ReadRecording(audio, 6, kalvitest::kRttyWanted, sq, 1);
+                (off < 0 ? toward : away)
+                    .Add(kalvitest::kRttyWantedText, got,
+                         "seed " + std::to_string(seed) + " squelch " + std::to_string(sq));
+            }
+        }
+    EXPECT_LE(toward.Cer(), away.Cer() + 0.05);
+    EXPECT_EQ(toward.neighbour + away.neighbour, "");
+}
+
+TEST(RxClickRule, MfskClickedBelowItsTonesBesideABpskStationIsRead)
+{
+    // MFSK16 clicked 10 Hz below its lowest tone with a BPSK31 station 40
+    // Hz below the tones: the station's idle line 14 Hz from the click lies
+    // where the set's idle is sought, and must not be taken for it.
+    Pool pool;
+    for (double snr : {99.0, -3.0})
+        for (unsigned seed = 7331; seed < 7334; seed++) {
+            kalvitest::MfskBusyCase c;
+            c.wantedOff = 10.0;
+            c.snrDb = snr;
+            c.others.push_back({true, -40.0, 0.0, kalvitest::kBandTexts[seed % 4]});
+            const std::vector<double> audio = kalvitest::MfskBusyBand(c, seed);
+            for (int sq : kSquelches)
+                pool.Add(kalvitest::kWantedText, Read(audio, 8, 0.0, kalvitest::kMfskWanted, sq),
+                         "snr " + std::to_string(static_cast<int>(snr)) + " seed " + std::to_string(seed) +
+                             " squelch " + std::to_string(sq));
+        }
+    EXPECT_LE(pool.Cer(), 0.05);
+    EXPECT_EQ(pool.neighbour, "");
+}
