@@ -685,7 +685,10 @@ void TRolesEnlace::SincroTimer()
     ++FSincroTick;
     if (FSincroTick == 1)
         TrazaSincro(QStringLiteral("Timer de sincronizacion activo"));
-    RevisarClave();
+    // A secret changed while the link runs counts from the next half
+    // minute; the store is not read while the link is off.
+    if (FSincroTick % 10 == 0 && (M(TMarcaRol::Master) || M(TMarcaRol::Esclavo)))
+        RevisarClave();
     const qint64 ahora = TDespachoEnlace::AhoraMs();
 
     if (M(TMarcaRol::Master) && !sockets_.ServidorActivo() && !enlace_.FPromocionEnCurso) {
