@@ -52,8 +52,10 @@ void TDescargaMasiva::Start()
 void TDescargaMasiva::Execute()
 {
     filasQRZ = filasHamQTH = 0;
-    fallosQRZ = Fallos{credQRZ_ && qrzOn_ && !filas_.isEmpty()};
-    fallosHamQTH = Fallos{credHam_ && hamOn_ && !filas_.isEmpty()};
+    fallosQRZ = Fallos{};
+    fallosQRZ.tomaParte = credQRZ_ && qrzOn_ && !filas_.isEmpty();
+    fallosHamQTH = Fallos{};
+    fallosHamQTH.tomaParte = credHam_ && hamOn_ && !filas_.isEmpty();
     sinInternet = false;
     const auto progreso = [this](int pos) {
         if (alProgreso)
