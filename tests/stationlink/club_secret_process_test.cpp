@@ -226,7 +226,7 @@ TEST(SecretoDelClub, APongThatProvesNothingGetsNothingAndTeachesNothing)
     EXPECT_FALSE(x.Registro().contains("EA7ESC")) << x.Registro().toStdString();
     EXPECT_FALSE(x.Registro().contains("PASS"));
     EXPECT_FALSE(Ajuste(esclavo, "NodosConocidos").contains((red + "7").toLatin1()));
-    EXPECT_FALSE(Sincro(esclavo).contains("El reloj de esta estación")) << Sincro(esclavo).toStdString();
+    EXPECT_FALSE(Sincro(esclavo).contains("El reloj de esta estaci")) << Sincro(esclavo).toStdString();
 }
 
 TEST(SecretoDelClub, AnAnnouncementOfADeadMasterSentAgainLeadsNobody)
