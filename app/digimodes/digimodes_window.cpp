@@ -280,18 +280,37 @@ void TForm11_64::VigilarBandaTX()
 TVeredictoBanda TForm11_64::GuardaTrasSintonia()
 {
     // Our tuning (a preset, a sideband) on its way to the rig: the keying
-    // waits for the rig to carry it out and its dial read back, a few
-    // seconds at most. Only the rig's answers and timers are delivered
-    // meanwhile: no input, and not the engine's own queue.
-    constexpr int kEsperaSintoniaMs = 3000;
+    // waits for the rig to carry it out and its dial read back, as long as
+    // the rig's pace allows (the guard says how long), and says it waits.
+    // Only the rig's answers and timers are delivered meanwhile: no input,
+    // and not the engine's own queue.
     TVeredictoBanda v = GuardaBandaTX();
+    if (v.permiso != TPermisoTX::espera)
+        return v;
+    const QString antes = Label7->text();
+    const QString espera = QStringLiteral("TX en espera: ") + v.motivo;
+    LogKalvi64(espera);
+    Label7->setText(QStringLiteral("TX en espera"));
+    Label7->setToolTip(espera);
     QElapsedTimer t;
     t.start();
-    while (v.permiso == TPermisoTX::espera && t.elapsed() < kEsperaSintoniaMs) {
+    while (v.permiso == TPermisoTX::espera && t.elapsed() < v.esperaMaxMs) {
         QCoreApplication::processEvents(
             QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
         QThread::msleep(5);
+        const qint64 plazo = v.esperaMaxMs;
         v = GuardaBandaTX();
+        if (v.permiso == TPermisoTX::espera)
+            v.esperaMaxMs = std::max(plazo, v.esperaMaxMs);
+    }
+    Label7->setText(antes);
+    Label7->setToolTip(QString());
+    if (v.permiso == TPermisoTX::espera) {
+        // Never keyed before the rig confirms where it is.
+        v.permiso = TPermisoTX::noPuede;
+        v.motivo = QStringLiteral("el equipo no confirmó la frecuencia pedida en %1 s; no se sabe en qué "
+                                  "frecuencia está")
+                       .arg(QLocale().toString(t.elapsed() / 1000.0, 'f', 1));
     }
     return v;
 }

@@ -303,8 +303,9 @@ class TForm11_64 : public QDialog
     // engine's offset with the mode's width, inside the band the window
     // shows (the preset chosen, else the band the dial is in).
     TVeredictoBanda GuardaBandaTX() const;
-    // The same once a tuning of ours on its way has been carried out (a
-    // few seconds at most).
+    // The same once a tuning of ours on its way has been carried out and
+    // its dial read back, waited for as long as the rig's pace allows with
+    // "TX en espera" shown; a tuning still unconfirmed then may not key.
     TVeredictoBanda GuardaTrasSintonia();
     // False, with "TX bloqueado: ..." said and logged, when the guard does
     // not let the rig be keyed: whatever keys the rig, nothing is sent then.

@@ -121,3 +121,8 @@ qint64 TRitmoRig::PlazoLecturaMs(qint64 altaMs)
     const qint64 ritmo = std::min(std::max<qint64>(altaMs, 0), kTopeRespuestaMs);
     return std::max(kLecturaMinMs, kRespuestasPorLectura * ritmo + 500);
 }
+
+qint64 TRitmoRig::PlazoSintoniaMs(qint64 altaMs)
+{
+    return std::max(kSintoniaMinMs, PlazoLecturaMs(altaMs));
+}

@@ -79,6 +79,14 @@ class TRitmoRig
     static constexpr qint64 kRespuestasPorLectura = 6;
     static qint64 PlazoLecturaMs(qint64 altaMs);
 
+    // How long a keying waits, at pace `altaMs`, for a tuning of ours on
+    // its way to be carried out and the dial read back before it is
+    // refused: the tuning's answer behind the call under way and a reading
+    // after it, as long as a reading may be old; never less than
+    // kSintoniaMinMs, the wait a quick radio needs at most.
+    static constexpr qint64 kSintoniaMinMs = 3000;
+    static qint64 PlazoSintoniaMs(qint64 altaMs);
+
     // A radio too slow for a transmission's slot: a keying confirmed once
     // more than a quarter of the message's tones (`tonosMs`) had been
     // played (`sonadoMs`) leaves the message unreadable, and a release

@@ -49,6 +49,7 @@ TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal)
         TVeredictoBanda v;
         v.permiso = TPermisoTX::espera;
         v.motivo = QStringLiteral("el equipo aún no ha confirmado la frecuencia pedida");
+        v.esperaMaxMs = rig.plazoSintoniaMs;
         return v;
     }
     if (rig.edadLecturaMs > rig.plazoLecturaMs)
@@ -81,6 +82,7 @@ TEstadoRigGuarda LeerEstadoRigGuarda(TPTTModo ptt)
     e.enLinea = rig->Status() == ST_ONLINE;
     e.edadLecturaMs = rig->EdadLecturaMs();
     e.plazoLecturaMs = rig->PlazoLecturaMs();
+    e.plazoSintoniaMs = TRitmoRig::PlazoSintoniaMs(rig->RespuestaAltaMs());
     e.sintoniaEnCamino = !rig->LecturaAlDia();
     if (e.enLinea) {
         try {

@@ -32,6 +32,9 @@ struct TEstadoRigGuarda {
     int modo = 0;
     qint64 edadLecturaMs = -1;
     qint64 plazoLecturaMs = 0;
+    // How long a keying may wait for a tuning of ours on its way, at the
+    // radio's pace (TRitmoRig::PlazoSintoniaMs).
+    qint64 plazoSintoniaMs = 0;
     // A tuning or mode write of ours the radio has not carried out yet (or
     // not read the dial since).
     bool sintoniaEnCamino = false;
@@ -61,6 +64,9 @@ struct TVeredictoBanda {
     qint64 dialHz = 0;
     // Judged on a dial known now: the signal would leave the band.
     bool fueraDeBanda = false;
+    // For `espera`: how long the keying may wait for the tuning, at the
+    // radio's pace, before it is refused.
+    qint64 esperaMaxMs = 0;
     bool PuedeLlave() const { return permiso == TPermisoTX::puede || permiso == TPermisoTX::sinComprobar; }
 };
 

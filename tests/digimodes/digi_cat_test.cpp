@@ -440,3 +440,69 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
 }
 
 } // namespace
+
+namespace
+{
+
+// A preset's tuning on its way to a rig that answers late, and TUNE pressed
+// at once: the keying waits for the rig to carry the tuning out and for its
+// dial read back, saying it waits, however it keys, longer than a quick
+// rig's few seconds when the rig's pace asks it. A rig two seconds late
+// holding its dial at 14.500 MHz is never keyed; one a second late that
+// tunes is keyed once its dial reads the preset's frequency.
+TEST_F(DigiCatRele, AKeyingWaitsForTheTuningAndTheDialReadBack)
+{
+    Create();
+    Connect();
+    w->show();
+    struct Caso {
+        const char *nombre, *ptt;
+        bool retieneDial;
+        int retrasoMs;
+    } casos[] = {
+        {"CAT, el dial retenido en 14.500", "Transceiver=2", true, 2000},
+        {"VOX, el equipo sintoniza", "Transceiver=0", false, 1000},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), QLatin1String(c.ptt)});
+        rigctld.Rigctl({"F", "14500000"});
+        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14500000; }));
+        rele.RetenerDial(c.retieneDial);
+        rele.Retrasar(c.retrasoMs);
+        ASSERT_TRUE(
+            rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() >= c.retrasoMs; }, 15000));
+        const int lineasLog = Log().count(QLatin1Char('\n'));
+        messages.clear();
+        fake.Clear();
+        w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
+        w->FrecuenciaChange();
+        w->BtnTuneClick();
+        const QString nuevas = Log().split(QLatin1Char('\n')).mid(lineasLog).join(QLatin1Char('\n'));
+        EXPECT_TRUE(nuevas.contains(QStringLiteral("TX en espera: el equipo a"))) << nuevas.toStdString();
+        if (c.retieneDial) {
+            ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("TX bloqueado: el equipo ")))
+                << messages[0].toStdString();
+            EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+            rigtest::Pump(300);
+            EXPECT_FALSE(rele.OrdenesPTT().contains("T 1")) << rele.OrdenesPTT().join(",").toStdString();
+            EXPECT_EQ(Read("t"), QLatin1String("0"));
+            EXPECT_EQ(Read("f"), QLatin1String("14500000"));
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+            EXPECT_NE(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+            EXPECT_EQ(Read("f"), QLatin1String("14070000"));
+            // The engine keys for the carrier: the guard lets it.
+            Cb().ptt(Cb().ctx, 1);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+            w->Timer2->stop();
+            Cb().ptt(Cb().ctx, 0);
+        }
+        rele.Retrasar(0);
+        rele.RetenerDial(false);
+        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() < 500; }, 15000));
+    }
+}
+
+} // namespace

@@ -707,32 +707,39 @@ TEST_F(PttConfirmacionTest, ATransmissionIsCutWhenTheDialCannotBeReadAnyLonger)
     rele_.Despertar();
 }
 
-// Our tuning to 20M on its way to a rig that answers a second late and
-// holds its dial at 14.500 MHz: TUNE pressed meanwhile waits for the tuning
-// and the dial read back, which is off the band, so the rig is never keyed.
+// Our tuning to 20M on its way to a rig that answers late (one second, or
+// two) and holds its dial at 14.500 MHz: TUNE pressed meanwhile waits for
+// the tuning and the dial read back, which is off the band, so the rig is
+// never keyed.
 TEST_F(PttConfirmacionTest, AKeyingWaitsForTheTuningAndTheDialReadBack)
 {
     rigctld_.Rigctl({"F", "14500000"});
     ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Freq() == 14500000; }));
     rele_.RetenerDial(true);
-    rele_.Retrasar(1000);
-    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->RespuestaAltaMs() >= 1000; }, 10000));
-    VentanaPrueba &w = Ventana();
-    w.TForm59::ButtonTuneClick();
-    // Real time, the window's clock standing: the rig answers meanwhile.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            w.Timer1Timer();
-            w.TimerTXTimer();
-            return !w.FTuneActivo && w.LabelEstadoTX->text().contains("fuera de la banda 20M");
-        },
-        15000))
-        << w.LabelEstadoTX->text().toStdString();
-    Pump(300);
-    EXPECT_FALSE(rele_.OrdenesPTT().contains("T 1")) << rele_.OrdenesPTT().join(",").toStdString();
-    EXPECT_FALSE(ptt.contains("ON CAT")) << ptt.join(",").toStdString();
-    EXPECT_EQ(PttRadio(), "0");
-    EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "14500000");
+    for (const int retrasoMs : {1000, 2000}) {
+        SCOPED_TRACE(retrasoMs);
+        rele_.Retrasar(retrasoMs);
+        ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->RespuestaAltaMs() >= retrasoMs; }, 15000));
+        ptt.clear();
+        VentanaPrueba &w = Ventana();
+        w.TForm59::ButtonTuneClick();
+        // Real time, the window's clock standing: the rig answers meanwhile.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                w.Timer1Timer();
+                w.TimerTXTimer();
+                return !w.FTuneActivo && w.LabelEstadoTX->text().contains("fuera de la banda 20M");
+            },
+            8 * retrasoMs + 5000))
+            << w.LabelEstadoTX->text().toStdString();
+        Pump(300);
+        EXPECT_FALSE(rele_.OrdenesPTT().contains("T 1")) << rele_.OrdenesPTT().join(",").toStdString();
+        EXPECT_FALSE(ptt.contains("ON CAT")) << ptt.join(",").toStdString();
+        EXPECT_EQ(PttRadio(), "0");
+        EXPECT_EQ(rigctld_.Rigctl({"f"}).value(0), "14500000");
+        estaciones.clear();
+        reloj.Advance(60000);
+    }
     rele_.Retrasar(0);
     rele_.RetenerDial(false);
 }

@@ -18,6 +18,7 @@ TEstadoRigGuarda RigAlDia()
     e.modo = PM_SSB_U;
     e.edadLecturaMs = 200;
     e.plazoLecturaMs = TRitmoRig::PlazoLecturaMs(50);
+    e.plazoSintoniaMs = TRitmoRig::PlazoSintoniaMs(50);
     return e;
 }
 
@@ -78,6 +79,8 @@ TEST(GuardaBanda, FailsClosedWheneverTheDialIsNotKnownNow)
         else
             EXPECT_TRUE(v.motivo.isEmpty()) << v.motivo.toStdString();
         EXPECT_EQ(v.PuedeLlave(), c.permiso == TPermisoTX::puede || c.permiso == TPermisoTX::sinComprobar);
+        // A keying waits for our tuning as long as the rig's pace allows.
+        EXPECT_EQ(v.esperaMaxMs, c.permiso == TPermisoTX::espera ? e.plazoSintoniaMs : 0);
         EXPECT_EQ(v.fueraDeBanda,
                   v.motivo.startsWith("el equipo está en") || v.motivo.startsWith("la señal"));
     }
@@ -91,6 +94,11 @@ TEST(GuardaBanda, ReadingAgeFollowsTheRigsPace)
     EXPECT_EQ(TRitmoRig::PlazoLecturaMs(100), TRitmoRig::kLecturaMinMs);
     EXPECT_GT(TRitmoRig::PlazoLecturaMs(2500), 2 * 2500 + 2500); // a poll, a keying and a release
     EXPECT_EQ(TRitmoRig::PlazoLecturaMs(60000), TRitmoRig::PlazoLecturaMs(TRitmoRig::kTopeRespuestaMs));
+    // A keying waiting for our tuning: a quick rig's few seconds, and for a
+    // rig two seconds late a tuning, a mode and a reading behind a poll.
+    EXPECT_EQ(TRitmoRig::PlazoSintoniaMs(0), TRitmoRig::kSintoniaMinMs);
+    EXPECT_GE(TRitmoRig::PlazoSintoniaMs(2000), 4 * 2000 + 1000);
+    EXPECT_EQ(TRitmoRig::PlazoSintoniaMs(60000), TRitmoRig::PlazoSintoniaMs(TRitmoRig::kTopeRespuestaMs));
 }
 
 } // namespace
