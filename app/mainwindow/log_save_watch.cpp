@@ -16,6 +16,7 @@ namespace
 {
 
 constexpr int kReintentoMs = 2000;
+int g_reintentoMs = kReintentoMs;
 
 class TVigiaGuardados : public QObject
 {
@@ -23,7 +24,7 @@ class TVigiaGuardados : public QObject
     explicit TVigiaGuardados(TForm1 &w) : QObject(&w), w_(w)
     {
         reintento_.setSingleShot(true);
-        reintento_.setInterval(kReintentoMs);
+        reintento_.setInterval(g_reintentoMs);
         connect(&reintento_, &QTimer::timeout, this, [this] { Reintentar(); });
         SetAvisoGuardadoFallido([this](const QString &texto) { Fallido(texto); });
         SetAvisoGuardadoHecho([this](const QString &archivo) { Hecho(archivo); });
@@ -55,6 +56,11 @@ class TVigiaGuardados : public QObject
         const QString linea = texto.section(QLatin1Char('\n'), 0, 0);
         w_.EstadoPanel(4, linea);
         TrazaError(linea + QStringLiteral("; se vuelve a intentar cada %1 s").arg(kReintentoMs / 1000));
+        // The next try is set going before anything is shown: the box waits
+        // for the operator, the retry does not (the space may come back
+        // while the box is still up, and a contact must not wait for a
+        // click to reach the disk).
+        reintento_.start();
         // Said once for a run of failures; the status line stays meanwhile.
         if (!fallando_) {
             fallando_ = true;
@@ -62,7 +68,6 @@ class TVigiaGuardados : public QObject
                 texto + QStringLiteral("\nSe vuelve a intentar cada %1 segundos.").arg(kReintentoMs / 1000),
                 &w_);
         }
-        reintento_.start();
     }
 
     void Reintentar()
@@ -119,6 +124,11 @@ bool RechazarSiLibroPerdido(TForm1 &w)
         QStringLiteral("Cambio rechazado: otro programa tiene el log %1").arg(QFileInfo(libro).fileName()));
     orv::ShowWarning(TextoLibroPerdido(w.StringGrid1, libro), &w);
     return true;
+}
+
+void SetIntervaloReintentoGuardadoForTests(int ms)
+{
+    g_reintentoMs = ms > 0 ? ms : kReintentoMs;
 }
 
 void VigilarGuardadosLog(TForm1 &w)

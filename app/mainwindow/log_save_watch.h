@@ -11,6 +11,10 @@ class TForm1;
 // Installs the watch as a child of the window, for the window's lifetime.
 void VigilarGuardadosLog(TForm1 &w);
 
+// Tests shorten the pause between tries of a watch installed afterwards
+// (0 restores the 2 s).
+void SetIntervaloReintentoGuardadoForTests(int ms);
+
 // The open book was lost to another program: the status line and one box
 // say so, the first time only.
 void AvisarLibroPerdido(TForm1 &w);
