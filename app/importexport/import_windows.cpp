@@ -354,8 +354,13 @@ void TImportReviewWindow::SpeedButton2Click()
     // re-import of contacts the log already holds).
     const QString summary = QStringLiteral("Importación terminada: ") +
                             ImportSummary(result, refused_, unmarked, leftOut_) + QLatin1Char('.');
+    // What the grid took is no import until the file holds it.
     if (!saved)
-        orv::ShowWarning(error + QLatin1Char('\n') + summary, this);
+        orv::ShowWarning(error +
+                             QStringLiteral("\nNo se ha guardado nada de esta importación en el fichero "
+                                            "del log (") +
+                             ImportSummary(result, refused_, unmarked, leftOut_) + QStringLiteral(")."),
+                         this);
     else
         orv::ShowMessage(summary, this);
     close();

@@ -4,6 +4,7 @@
 #include "logcore/book_lock.h"
 #include "logcore/callsign_check.h"
 #include "logcore/log_grid.h"
+#include "logcore/log_save.h"
 #include "logcore/unsaved_changes.h"
 
 #include "logbooks/log_book_host.h"
@@ -137,6 +138,19 @@ void IniciarApiSiProcede(LogBookHost &host, const QString &qsoExterno)
     host.SetMenuMarcado(MenuLibro::PermitirApi, false);
 }
 
+namespace
+{
+
+// Every change asked of the book is in its file: the saves under way are
+// given a moment to end first.
+bool LibroAlDiaEnDisco(const QString &rutaLbk)
+{
+    EsperarGuardadosPendientes(2000);
+    return GuardadoEnDisco(rutaLbk) >= GuardadoPedido(rutaLbk);
+}
+
+} // namespace
+
 bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesApertura &opciones,
                 QString *error)
 {
@@ -176,8 +190,11 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
     // The book open here that another program took, opened again: reading
     // its file replaces this grid, so what the grid holds and the file
     // lacks is named first, and stays unless the operator lets it go.
-    if (!host.ArchivoLogActual().isEmpty() && QFileInfo(host.ArchivoLogActual()) == QFileInfo(rutaLbk) &&
-        LibroPerdidoAqui(rutaLbk)) {
+    // So is the book open here whose saves fail (a full disk): what it
+    // lacks is in the grid alone.
+    const bool mismoLibro =
+        !host.ArchivoLogActual().isEmpty() && QFileInfo(host.ArchivoLogActual()) == QFileInfo(rutaLbk);
+    if (mismoLibro && (LibroPerdidoAqui(rutaLbk) || !LibroAlDiaEnDisco(rutaLbk))) {
         if (const QStringList cambios = host.CambiosSinFichero(); !cambios.isEmpty()) {
             orv::DialogRequest pregunta;
             pregunta.kind = orv::DialogKind::Warning;

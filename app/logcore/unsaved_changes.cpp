@@ -1,15 +1,31 @@
 #include "logcore/unsaved_changes.h"
 
 #include "logcore/book_lock.h"
+#include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 #include "logcore/qso_key.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
+
+std::mutex g_hookMutex;
+std::function<bool(const QString &, const QString &)> g_borradoAqui;
+
+bool BorradoAqui(const QString &rutaLbk, const QString &clave)
+{
+    std::function<bool(const QString &, const QString &)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_borradoAqui;
+    }
+    return hook && hook(rutaLbk, clave);
+}
 
 QString Clave(const GridRow &f)
 {
@@ -50,12 +66,21 @@ QList<GridRow> Contactos(const GridSnapshot &s)
 
 QStringList CambiosFueraDelFichero(const TStringGrid &grid, const QString &rutaLbk)
 {
-    GridSnapshot enDisco;
-    if (rutaLbk.trimmed().isEmpty() || !CopiaEnDisco(rutaLbk, &enDisco))
+    GridSnapshot copia;
+    if (rutaLbk.trimmed().isEmpty() || !CopiaEnDisco(rutaLbk, &copia))
         return {};
+    // The keys this program had in the book: a contact of the file that is
+    // not in the grid is a deletion of this program's only if it had it.
+    QSet<QString> tenidas;
+    for (const GridRow &f : Contactos(copia))
+        tenidas.insert(Clave(f));
+    // The file as it is now, not as this program left it: a sync tool may
+    // have put an older copy back, or another program changed it.
+    TStringGrid leido(0, 0);
     QMultiHash<QString, GridRow> fichero;
-    for (const GridRow &f : Contactos(enDisco))
-        fichero.insert(Clave(f), f);
+    if (ReadLbkFile(rutaLbk, leido).ok)
+        for (const GridRow &f : Contactos(leido.Snapshot()))
+            fichero.insert(Clave(f), f);
     QStringList cambios;
     for (const GridRow &f : Contactos(grid.Snapshot())) {
         const QString clave = Clave(f);
@@ -68,12 +93,26 @@ QStringList CambiosFueraDelFichero(const TStringGrid &grid, const QString &rutaL
             cambios << Contacto(f) + QStringLiteral(": cambiado aquí");
         fichero.erase(it);
     }
-    QList<GridRow> borrados = fichero.values();
+    QList<GridRow> borrados;
+    for (auto it = fichero.cbegin(); it != fichero.cend(); ++it)
+        if (tenidas.contains(it.key()) || BorradoAqui(rutaLbk, it.key()))
+            borrados << it.value();
     std::sort(borrados.begin(), borrados.end(),
               [](const GridRow &a, const GridRow &b) { return a.value(kColUnix) < b.value(kColUnix); });
     for (const GridRow &f : borrados)
         cambios << Contacto(f) + QStringLiteral(": borrado aquí");
     return cambios;
+}
+
+void SetBorradoAquiHook(std::function<bool(const QString &rutaLbk, const QString &clave)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_borradoAqui = std::move(hook);
+}
+
+bool ContactoBorradoAqui(const QString &rutaLbk, const QString &clave)
+{
+    return BorradoAqui(rutaLbk, clave);
 }
 
 QString ListaCambios(const QStringList &cambios, int maximo)
@@ -101,7 +140,8 @@ QString TextoLibroPerdido(const TStringGrid &grid, const QString &rutaLbk)
                 .arg(ListaCambios(cambios));
     texto +=
         QStringLiteral("\n\nLos cambios que mande el maestro mientras tanto esperan aquí y se aplican al "
-                       "volver a abrirlo; los de un esclavo los vuelve a mandar él, y los de otros "
-                       "programas se rechazan diciéndoles por qué.");
+                       "volver a abrirlo; los de un esclavo los vuelve a mandar él; los contactos que "
+                       "otros programas mandan por UDP esperan guardados en el disco y se añaden al "
+                       "volver a abrirlo aquí, y lo que mandan por TCP se rechaza diciéndoles por qué.");
     return texto;
 }

@@ -219,6 +219,10 @@ void TForm1::Correo1Click()
 
 void TForm1::ImportarADIF2Click()
 {
+    // Nothing imported could reach the file of a book another program
+    // took: refused before anything is read, with the box of the loss.
+    if (RechazarSiLibroPerdido(*this))
+        return;
     const QString archivo = ElegirArchivoAbrir(this, QStringLiteral("Importar ADIF al log"),
                                                QStringLiteral("Fichero ADIF (*.adi)"));
     if (archivo.isEmpty())
@@ -230,6 +234,8 @@ void TForm1::ImportarADIF2Click()
 
 void TForm1::ImpoertarCabrillo1Click()
 {
+    if (RechazarSiLibroPerdido(*this))
+        return;
     const QString archivo = ElegirArchivoAbrir(this, QStringLiteral("Importar cabrillo"),
                                                QStringLiteral("Fichero Cabrillo (*.log)"));
     if (archivo.isEmpty())

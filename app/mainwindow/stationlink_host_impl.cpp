@@ -19,6 +19,7 @@
 #include "logcore/log_save.h"
 #include "logcore/log_stats.h"
 #include "logcore/qso_key.h"
+#include "logcore/unsaved_changes.h"
 #include "mainwindow/entry_panel.h"
 #include "mainwindow/grid_commands.h"
 #include "mainwindow/log_book_host_impl.h"
@@ -847,6 +848,11 @@ void InstalarEnlaceSincro(TForm1 &ventana)
     }
     auto *enlace = new TEnlaceVentana(std::make_unique<TAnfitrionVentana>(ventana), ventana);
     g_enlace = enlace;
+    // A contact the book's file holds and the grid does not was deleted
+    // here when the station's tombstones say so for that book.
+    SetBorradoAquiHook([](const QString &rutaLbk, const QString &clave) {
+        return g_enlace && g_enlace->Tumbas().Buscar(QFileInfo(rutaLbk).completeBaseName(), clave) >= 0;
+    });
     ConectarMenuRoles(ventana, *enlace);
     QPointer<TForm1> w(&ventana);
     QObject::connect(ventana.PermitirQSOExterno1, &QAction::triggered, g_enlace, [w] {

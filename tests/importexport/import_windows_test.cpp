@@ -260,8 +260,9 @@ TEST(ImportWindows, FailuresAreReported)
     ASSERT_EQ(rec.requests.size(), 2);
     EXPECT_EQ(
         rec.requests[1].text,
-        QStringLiteral("No se pudo guardar el log FULL.lbk: disco lleno\nImportación terminada: 1 contacto "
-                       "importado, 0 duplicados omitidos, 0 con errores."));
+        QStringLiteral("No se pudo guardar el log FULL.lbk: disco lleno\nNo se ha guardado nada de esta "
+                       "importación en el fichero del log (1 contacto importado, 0 duplicados omitidos, 0 "
+                       "con errores)."));
 }
 
 // Records with characters the log cannot keep come in unmarked: the

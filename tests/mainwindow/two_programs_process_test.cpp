@@ -725,6 +725,9 @@ TEST_F(ProgramaTest, ALostBookTakesNoChangeFromTheOperatorAndTheBoxSaysWhatTheFi
     } ordenes[] = {
         // The menu's box is the loss's once-told one: it opens first.
         {"General", [] { Form1->General1Click(); }},
+        // An import would add to a grid whose book it can never reach.
+        {"Importar ADIF", [] { Form1->ImportarADIF2Click(); }},
+        {"Importar Cabrillo", [] { Form1->ImpoertarCabrillo1Click(); }},
         {"Eliminar QSO",
          [] {
              Form1->StringGrid1.SetRow(2);
@@ -813,6 +816,105 @@ TEST_F(ProgramaTest, ALostBookWarnsAtTheExitAndAtTheReopenOfWhatTheFileLacks)
     EXPECT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
     EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA1AAA");
     EXPECT_FALSE(LibroPerdidoAqui(l.lbk));
+}
+
+// A sync tool puts an older copy of the book back while it is open here,
+// and another program takes it: a contact added, an edit and a deletion
+// this program had saved are in the grid alone. The box of the loss names
+// all three against the file as it is now, and opening the book again asks
+// first and, by default, drops none of them.
+TEST_F(ProgramaTest, AnOlderCopyPutBackIsListedAgainstTheFileOnDiskAndTheReopenAsksFirst)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    const QString lbk = home.file("logs/NODO.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(
+        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                               {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    const QByteArray copia = orvtest::ReadAll(lbk);
+
+    // Added, edited and deleted here, each saved.
+    Form1->Edit1->setText("EA2BBB");
+    Form1->Edit2->setText("59");
+    Form1->Edit3->setText("59");
+    Form1->SpeedButton1Click();
+    Form1->StringGrid1.SetCell(kColComentarios, 2, "editado");
+    Form1->Libro.Guardar();
+    rec.answer = orv::BtnYes;
+    Form1->StringGrid1.SetRow(1);
+    Form1->ImportarCabrillo1Click();
+    rec.answer = orv::BtnOk;
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    ASSERT_FALSE(orvtest::ReadAll(lbk).contains("EA1AAA"));
+
+    // The older copy comes back, and a second program takes the book.
+    ASSERT_TRUE(QFile::remove(home.file("logs/.NODO.lbk.lock")));
+    ASSERT_TRUE(orv::WriteFileAtomic(lbk, copia));
+    auto otro = std::make_unique<orvtest::OtroProgramaConElLibro>(lbk);
+    ASSERT_TRUE(otro->Tiene());
+    rec.requests.clear();
+    Form1->General1Click();
+    ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+    const QString caja = rec.requests[0].text;
+    EXPECT_FALSE(caja.contains("Todo lo que se cambió aquí está en el fichero")) << caja.toStdString();
+    for (const char *linea : {"EA3CCC 40M CW: cambiado aquí", "EA2BBB", "EA1AAA 20M SSB: borrado aquí"})
+        EXPECT_TRUE(caja.contains(QString::fromUtf8(linea))) << linea << "\n" << caja.toStdString();
+    EXPECT_TRUE(caja.contains(QStringLiteral(": añadido aquí"))) << caja.toStdString();
+
+    // The other program ends; the reopen asks, and No keeps the grid.
+    otro.reset();
+    rec.requests.clear();
+    EXPECT_FALSE(AbreLog(QStringLiteral("NODO"), &error));
+    ASSERT_EQ(rec.requests.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.requests[0].text.startsWith("Al volver a abrir el log NODO se lee su fichero"));
+    EXPECT_EQ(rec.requests[0].defaultButton, orv::BtnNo);
+    QStringList llamadas;
+    for (int r = 1; r <= Form1->StringGrid1.RowCount() - 2; ++r)
+        llamadas << Form1->StringGrid1.Cells(kColDistintivo, r);
+    EXPECT_EQ(llamadas, (QStringList{"EA3CCC", "EA2BBB"}));
+}
+
+// The book's saves fail (a full disk): opening it again would read a file
+// that lacks what the grid holds, so it names that and asks first, and No
+// keeps the grid.
+TEST_F(ProgramaTest, ABookWhoseSavesFailAsksBeforeItIsReadAgain)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    const QString lbk = home.file("logs/NODO.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(
+        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                               {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    SetLogSaveSleepForTests([](int) {});
+    orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
+    struct Limpieza {
+        ~Limpieza()
+        {
+            EsperarGuardadosPendientes(5000);
+            orv::SetAtomicWriteFaultForTests(nullptr);
+            SetLogSaveSleepForTests(nullptr);
+        }
+    } limpieza;
+    Form1->StringGrid1.SetCell(kColComentarios, 2, "sin guardar");
+    Form1->Libro.GuardarEnSegundoPlano();
+    ASSERT_TRUE(EsperarGuardadosPendientes(5000));
+    rec.requests.clear();
+    EXPECT_FALSE(AbreLog(QStringLiteral("NODO"), &error));
+    QStringList preguntas;
+    for (const orv::DialogRequest &r : rec.requests)
+        if (r.text.startsWith("Al volver a abrir el log NODO se lee su fichero"))
+            preguntas << r.text;
+    ASSERT_EQ(preguntas.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(preguntas[0].contains("- EA3CCC 40M CW: cambiado aquí")) << preguntas[0].toStdString();
+    EXPECT_EQ(Form1->StringGrid1.Cells(kColComentarios, 2), "sin guardar");
 }
 
 // A second program started from a launcher with --abrir on a book another
