@@ -378,7 +378,13 @@ void TDespachoEnlace::Encaminar(const TPendiente &p)
     }
     llegadaEnCurso_ = p.Llegada;
     deEstacionEnCurso_ = p.DeEstacion;
+    esperaEnCurso_ = p.EnEspera;
+    resultadoEnCurso_ = -1;
+    esperaDeNuevo_ = false;
     DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+    if (!p.EnEspera.isEmpty())
+        TerminarUdpEnEspera(p.EnEspera, p.Datos);
+    esperaEnCurso_.clear();
     llegadaEnCurso_ = 0;
     deEstacionEnCurso_ = false;
 }
@@ -551,6 +557,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         try {
             const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
                                                  : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
+            resultadoEnCurso_ = int(r);
             tomado = r == TResultadoAplicar::Aplicado;
             yaEstaba = r == TResultadoAplicar::YaEstaba || r == TResultadoAplicar::Rechazado;
             sinComando = r == TResultadoAplicar::SinComando;
@@ -635,6 +642,12 @@ bool TDespachoEnlace::RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaj
             4, QStringLiteral("Cambio del maestro en espera: el log %1 lo tiene otro programa").arg(nombre));
         return true;
     }
+    // A datagram gets no answer and is never sent again: it waits on disk
+    // for the book.
+    if (DesdeUDP) {
+        GuardarUdpEnEspera(Datos, libro, id);
+        return true;
+    }
     const QString motivo = MensajeLibroPerdido(libro);
     if (Origen == omEsclavo) {
         TrazaQSO(QStringLiteral("APL"), id,
@@ -666,11 +679,14 @@ bool TDespachoEnlace::RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaj
 
 void TDespachoEnlace::LibroAbiertoDeNuevo()
 {
-    if (esperanLibro_.isEmpty())
+    const QString abierto = enlace_.Anfitrion().ArchivoLogActual();
+    const bool hayUdp = !abierto.trimmed().isEmpty() && !UdpEnEspera().DelLibro(abierto).isEmpty();
+    if (esperanLibro_.isEmpty() && !hayUdp)
         return;
     // After the open has run to its end: the grid, the panel and the
     // statistics are the book's again.
     QTimer::singleShot(0, &contexto_, [this] {
+        AplicarUdpEnEspera();
         const QString libro = enlace_.Anfitrion().ArchivoLogActual();
         const QList<TPendiente> lista = std::exchange(esperanLibro_, {});
         const QString esperado = std::exchange(libroEsperado_, QString());
@@ -688,6 +704,137 @@ void TDespachoEnlace::LibroAbiertoDeNuevo()
                 Procesar(&p);
         }
     });
+}
+
+TContactosEnEspera &TDespachoEnlace::UdpEnEspera()
+{
+    if (!udpEspera_)
+        udpEspera_ = std::make_unique<TContactosEnEspera>(RutaPrograma(QStringLiteral("udp_en_espera.dat")));
+    return *udpEspera_;
+}
+
+int TDespachoEnlace::ContactosEnEspera()
+{
+    return UdpEnEspera().Cuenta();
+}
+
+void TDespachoEnlace::GuardarUdpEnEspera(const QString &Datos, const QString &libro, const QString &id)
+{
+    TAnfitrionEnlace &h = enlace_.Anfitrion();
+    const QString nombre = QFileInfo(libro).completeBaseName();
+    const QString call = RecortarBlancos(TCamposLeidos(MayusculasAscii(Datos)).Valor(QStringLiteral("CALL")));
+    const QString rol = enlace_.NombreRolSincro();
+    if (!esperaEnCurso_.isEmpty()) {
+        // One that waited already: it stays in the file as it was.
+        esperaDeNuevo_ = true;
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("contacto por UDP de %1: el log %2 lo tiene otro programa; sigue en espera | "
+                                "rol=%3")
+                     .arg(call, nombre, rol));
+        return;
+    }
+    QString idEspera, error;
+    bool guardado = false;
+    if (UdpEnEspera().Anadir(libro, Datos, &idEspera, &guardado, &error)) {
+        TrazaQSO(
+            QStringLiteral("APL"), id,
+            QStringLiteral("contacto por UDP de %1 guardado en espera: el log %2 lo tiene otro programa; "
+                           "se añadirá al volver a abrirlo aquí (%3 en espera) | rol=%4")
+                .arg(call, nombre)
+                .arg(UdpEnEspera().Cuenta())
+                .arg(rol));
+        h.SetPanelEstado(4,
+                         QStringLiteral("QSO de %1 guardado en espera: el log %2 lo tiene otro programa; se "
+                                        "añadirá al volver a abrirlo aquí")
+                             .arg(call, nombre));
+    } else if (guardado) {
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("contacto por UDP de %1 en espera solo en memoria: el log %2 lo tiene otro "
+                                "programa y no se pudo guardar en el disco (%3) | rol=%4")
+                     .arg(call, nombre, error, rol));
+        h.SetPanelEstado(4, QStringLiteral("QSO de %1 en espera solo en memoria: el log %2 lo tiene otro "
+                                           "programa y no se pudo guardar en el disco (%3)")
+                                .arg(call, nombre, error));
+    } else {
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("contacto por UDP de %1 descartado: el log %2 lo tiene otro programa y %3 | "
+                                "rol=%4")
+                     .arg(call, nombre, error, rol));
+        h.SetPanelEstado(4, QStringLiteral("QSO de %1 descartado: el log %2 lo tiene otro programa y %3")
+                                .arg(call, nombre, error));
+    }
+}
+
+void TDespachoEnlace::AplicarUdpEnEspera()
+{
+    const QString libro = enlace_.Anfitrion().ArchivoLogActual();
+    if (libro.trimmed().isEmpty() || LibroPerdidoAqui(libro))
+        return;
+    QList<TPendiente> pendientes;
+    for (const TContactoEnEspera &c : UdpEnEspera().DelLibro(libro)) {
+        // Added already, waiting for the book on disk.
+        if (std::any_of(esperaDisco_.cbegin(), esperaDisco_.cend(),
+                        [&](const TEsperaDisco &e) { return e.id == c.Id; }))
+            continue;
+        pendientes.append(TPendiente{c.Texto, omExterno, nullptr, true, 0, false, c.Id});
+    }
+    if (pendientes.isEmpty())
+        return;
+    TrazaQSO(QStringLiteral("APL"), QStringLiteral("-"),
+             QStringLiteral("%1 contacto(s) por UDP que esperaban al log %2: se añaden")
+                 .arg(pendientes.size())
+                 .arg(QFileInfo(libro).completeBaseName()));
+    for (const TPendiente &p : std::as_const(pendientes)) {
+        if (FProcesandoMensaje)
+            FEntrantes.append(p);
+        else
+            Procesar(&p);
+    }
+}
+
+void TDespachoEnlace::TerminarUdpEnEspera(const QString &idEspera, const QString &Datos)
+{
+    if (esperaDeNuevo_)
+        return;
+    TAnfitrionEnlace &h = enlace_.Anfitrion();
+    const QString libro = h.ArchivoLogActual();
+    const QString nombre = QFileInfo(libro).completeBaseName();
+    const QString call = RecortarBlancos(TCamposLeidos(MayusculasAscii(Datos)).Valor(QStringLiteral("CALL")));
+    const QString id = MsgIdDe(Datos);
+    QString error;
+    switch (resultadoEnCurso_) {
+    case int(TResultadoAplicar::Aplicado): {
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("contacto por UDP de %1 que esperaba al log %2: añadido").arg(call, nombre));
+        h.SetPanelEstado(4, QStringLiteral("QSO de %1, que esperaba al log %2: añadido").arg(call, nombre));
+        // It leaves the file once the book on disk holds it: a stop before
+        // that adds it again at the next start.
+        const uint64_t pedido = h.GuardadoPedido();
+        if (h.GuardadoEnDisco() < pedido) {
+            esperaDisco_.append({idEspera, libro, pedido});
+            return;
+        }
+        break;
+    }
+    case int(TResultadoAplicar::YaEstaba):
+    case int(TResultadoAplicar::Rechazado):
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("contacto por UDP de %1 que esperaba al log %2: %3; sale de la espera")
+                     .arg(call, nombre,
+                          resultadoEnCurso_ == int(TResultadoAplicar::YaEstaba)
+                              ? QStringLiteral("ya estaba en el log")
+                              : QStringLiteral("no se puede añadir")));
+        break;
+    default:
+        // Not taken this time (the add refused it for now, or failed): it
+        // waits for the next open.
+        TrazaQSO(QStringLiteral("APL"), id,
+                 QStringLiteral("contacto por UDP de %1 que esperaba al log %2: no añadido; sigue en espera")
+                     .arg(call, nombre));
+        return;
+    }
+    if (!UdpEnEspera().Quitar(idEspera, &error))
+        TrazaError(QStringLiteral("No se pudo reescribir udp_en_espera.dat: ") + error);
 }
 
 void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,
@@ -841,6 +988,15 @@ void TDespachoEnlace::LibroGuardado()
         EscribirId(a.m);
         if (a.Socket)
             enlace_.SincroEnviarAck(a.Socket, a.Datos);
+    }
+    for (qsizetype i = 0; i < esperaDisco_.size();) {
+        if (esperaDisco_.at(i).guardado > h.GuardadoEnDiscoDe(esperaDisco_.at(i).libro)) {
+            ++i;
+            continue;
+        }
+        QString error;
+        if (!UdpEnEspera().Quitar(esperaDisco_.takeAt(i).id, &error))
+            TrazaError(QStringLiteral("No se pudo reescribir udp_en_espera.dat: ") + error);
     }
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "stationlink/link_transport.h"
+#include "stationlink/waiting_contacts.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TEnlaceSincro;
 
@@ -63,6 +65,8 @@ struct TPendiente {
     // It came on a connection of the link port whose peer had named its
     // station before sending it.
     bool DeEstacion = false;
+    // A datagram kept on disk for its book (TContactosEnEspera): its id.
+    QString EnEspera = {};
 };
 
 // What applying one message came to.
@@ -200,8 +204,14 @@ class TDespachoEnlace
     // The book was opened again: the master's that waited for it are
     // dispatched (after the open has run to its end); those of another book
     // are dropped, traced.
+    // Another program's datagram is kept on disk for the book
+    // (TContactosEnEspera) and added once the book is held here again, in
+    // this run or the next: when it is opened again (also at a start), it
+    // is applied as it came, and it leaves the file once the book on disk
+    // holds it, or once it can never be added.
     void LibroAbiertoDeNuevo();
     int EsperanAlLibro() const { return int(esperanLibro_.size()); }
+    int ContactosEnEspera();
 
     // --- Taken messages ---
     // Only "M|" keys count; any other key is never seen and never noted.
@@ -285,6 +295,26 @@ class TDespachoEnlace
     QObject contexto_; // the continuation goes with the dispatcher
     bool retener_ = false;
     QList<TPendiente> retenidos_;
+    TContactosEnEspera &UdpEnEspera();
+    // Keeps a datagram for the lost book `libro`; said in the status line
+    // and the trace.
+    void GuardarUdpEnEspera(const QString &Datos, const QString &libro, const QString &id);
+    // What became of a kept datagram just dispatched.
+    void TerminarUdpEnEspera(const QString &idEspera, const QString &Datos);
+    // Dispatches the kept datagrams of the book open now.
+    void AplicarUdpEnEspera();
+    std::unique_ptr<TContactosEnEspera> udpEspera_;
+    // A kept datagram being dispatched: its id, and what its apply came to
+    // (-1: nothing was applied; it went back to waiting, or was dropped).
+    QString esperaEnCurso_;
+    int resultadoEnCurso_ = -1;
+    bool esperaDeNuevo_ = false;
+    struct TEsperaDisco {
+        QString id, libro;
+        uint64_t guardado = 0; // the book's save that holds it
+    };
+    // Kept datagrams added to their book, waiting for the book on disk.
+    QList<TEsperaDisco> esperaDisco_;
     static constexpr int kMaxEsperanLibro = 5000;
     QList<TPendiente> esperanLibro_;
     QString libroEsperado_; // the book they are for

@@ -895,6 +895,7 @@ TEST_F(LibroPerdido, NoChangeIsTakenAndTheMastersWaitForTheBookOpenedAgain)
 
     EXPECT_TRUE(aplicador.tcp.isEmpty()) << aplicador.tcp.join('|').toStdString();
     EXPECT_TRUE(aplicador.udp.isEmpty());
+    EXPECT_EQ(despacho->ContactosEnEspera(), 1) << "the datagram waits on disk for the book";
     EXPECT_TRUE(a.escrito.isEmpty()) << "the slave's change is not acknowledged";
     ASSERT_EQ(programa.escrito.size(), 1);
     const QString respuesta = CableATexto(programa.escrito.constFirst());
@@ -915,10 +916,58 @@ TEST_F(LibroPerdido, NoChangeIsTakenAndTheMastersWaitForTheBookOpenedAgain)
     QCoreApplication::processEvents();
     EXPECT_EQ(aplicador.tcp, (QStringList{delMaestro, ConId(Log("EA4DD"), QString(32, 'D'))}));
     EXPECT_EQ(despacho->EsperanAlLibro(), 0);
+    EXPECT_EQ(aplicador.udp, QStringList{"<CALL:5>EA5EE <BAND:3>20M <MODE:3>SSB <EOR>"});
+    EXPECT_EQ(despacho->ContactosEnEspera(), 0);
     // The slave sends its change again: taken and acknowledged now.
     despacho->RecibirMensaje(delEsclavo, omEsclavo, &a, false);
     EXPECT_EQ(aplicador.tcp.size(), 3);
     EXPECT_TRUE(Ack(a).contains("<MSGID:32>" + QString(32, 'A')));
+}
+
+// Another program's datagram that came while the book was held elsewhere
+// waits on disk: a stop of the program loses nothing, the next start adds
+// it once the book is held here again, and it leaves the file only once
+// the book on disk holds it. One that came while another book was open
+// waits for its own.
+TEST_F(LibroPerdido, AContactByUdpWaitsOnDiskForItsBookAcrossARestart)
+{
+    const QString datagrama = QStringLiteral("<CALL:6>EA5EEE <BAND:3>20M <MODE:3>SSB <COMMENT:5>a|b%c <EOR>");
+    despacho->RecibirMensaje(datagrama, omExterno, nullptr, true);
+    EXPECT_TRUE(aplicador.udp.isEmpty());
+    EXPECT_TRUE(anfitrion.paneles.value(4).contains("guardado en espera"))
+        << anfitrion.paneles.value(4).toStdString();
+    EXPECT_TRUE(Trazas("APL").join('|').contains("EA5EEE guardado en espera"))
+        << Trazas("APL").join('|').toStdString();
+    ASSERT_TRUE(QFile::exists(Archivo(QStringLiteral("udp_en_espera.dat"))));
+
+    // The program stops; the other one lets the book go; a new run opens
+    // another book first, then this one.
+    despacho.reset();
+    otro.reset();
+    ASSERT_TRUE(RetenerLibro(lbk));
+    despacho = std::make_unique<TDespachoEnlace>(*enlace);
+    despacho->SetAplicador(&aplicador);
+    anfitrion.archivo = Archivo(QStringLiteral("logs/OTRO.lbk"));
+    despacho->LibroAbiertoDeNuevo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aplicador.udp.isEmpty());
+
+    anfitrion.archivo = lbk;
+    anfitrion.pedido = 7;
+    anfitrion.enDisco = 6;
+    despacho->LibroAbiertoDeNuevo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(aplicador.udp, QStringList{datagrama});
+    EXPECT_TRUE(Trazas("APL").join('|').contains("que esperaba al log NODO: añadido"));
+    // Added, not yet on disk: still kept, and not added twice meanwhile.
+    EXPECT_EQ(despacho->ContactosEnEspera(), 1);
+    despacho->LibroAbiertoDeNuevo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(aplicador.udp.size(), 1);
+    anfitrion.enDisco = 7;
+    despacho->LibroGuardado();
+    EXPECT_EQ(despacho->ContactosEnEspera(), 0);
+    EXPECT_FALSE(QFile::exists(Archivo(QStringLiteral("udp_en_espera.dat"))));
 }
 
 // The master's changes kept for a book are dropped, traced, when another
