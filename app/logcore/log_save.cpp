@@ -1,5 +1,6 @@
 #include "logcore/log_save.h"
 
+#include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
 #include "logcore/lbk_file.h"
 #include "platform/atomic_file.h"
@@ -289,6 +290,7 @@ class BackgroundSaver
             }
             if (WriteWithTries(job.path, job.grid, QStringLiteral("Tguardando"), &error)) {
                 NoteWritten(job.key, job.serial, job.grid);
+                DiarioAltasGuardado(job.path, job.serial, job.generation);
                 return;
             }
         }
@@ -377,6 +379,7 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
     const uint64_t serial = ++g_serial;
     NoteAsked(FileKey(FileName), serial);
     const GridSnapshot grid = StringGrid.Snapshot();
+    const uint32_t generation = GridGeneration();
     std::lock_guard<std::mutex> lock(LogFileWriteLock());
     // Another program that holds the book would lose what it added since.
     const EscrituraDeLibro escritura(FileName);
@@ -388,6 +391,7 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
         throw LogFileError(
             QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
     NoteWritten(FileKey(FileName), serial, grid);
+    DiarioAltasGuardado(FileName, serial, generation);
 }
 
 void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool ProcesarMensajes)

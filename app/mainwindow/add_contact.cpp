@@ -6,6 +6,7 @@
 
 #include "logbooks/log_header.h"
 #include "logbooks/log_header_station.h"
+#include "logcore/added_journal.h"
 #include "logcore/band_plan.h"
 #include "logcore/book_lock.h"
 #include "logcore/callsign_check.h"
@@ -608,7 +609,19 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
     // next merge delete it again.
     Paso("tumba", [&] { serv.QuitarTumbaFila(r); });
     Paso("estadisticas", [&] { ActualizarEstadisticas(); });
-    Paso("guardado", [&] { Libro.GuardarEnSegundoPlano(); });
+    // The contact is in the book's journal before its save is asked for:
+    // a stop before the book reaches the disk (a full disk retried every
+    // 2 s, a kill) loses it not, the next open puts it back.
+    QString sinDiario;
+    Paso("guardado", [&] {
+        if (!AnotarAltaEnDiario(ArchivoLogActual, g.RowCells(r), &sinDiario) && sinDiario.isEmpty())
+            sinDiario = QStringLiteral("error desconocido");
+        if (!sinDiario.isEmpty())
+            TrazaAlta(QStringLiteral("diario de altas no escrito (%1): el QSO solo está en memoria hasta que "
+                                     "se guarde el log")
+                          .arg(sinDiario));
+        Libro.GuardarEnSegundoPlano();
+    });
     Paso("eQSL", [&] {
         const bool activado = EnviareQSL1->isChecked();
         const bool esclavo = serv.EsEsclavo();
@@ -684,7 +697,15 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
                      SiNo(FQRZOn), SiNo(FHamQTHOn)));
         serv.DameDatosRemotos(ultima, id);
     });
-    Paso("estado", [&] { NotaAlta(this, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima)); });
+    Paso("estado", [&] {
+        // Said over any routine note: until the book is on disk, this
+        // contact is in memory alone.
+        if (!sinDiario.isEmpty())
+            EstadoPanel(4, QStringLiteral("QSO de %1 añadido, aún no está en el disco: %2")
+                               .arg(g.Cells(kColDistintivo, ultima), sinDiario));
+        else
+            NotaAlta(this, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima));
+    });
     Paso("recuento", [&] {
         if (!serv.ConcursoVisible())
             return;

@@ -1,5 +1,6 @@
 #include "mainwindow/log_book_host_impl.h"
 
+#include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_save.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/dialogs.h"
+#include "platform/orv_logs.h"
 #include "rig/rig_panel.h"
 #include "services/club/club_commands.h"
 #include "services/club/club_host.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -260,6 +263,22 @@ void MainWindowHost::InstalarContactos()
     if (!Form1)
         return;
     aparte_.Instalar(Form1->StringGrid1);
+    // Contacts added here that never reached the file (the program stopped
+    // while the disk was full, or was killed before the save) come back
+    // from the book's journal, and are saved.
+    const QList<GridRow> recuperados = RecuperarDiarioAltas(Form1->StringGrid1, Form1->ArchivoLogActual);
+    if (!recuperados.isEmpty()) {
+        const QString nombre = QFileInfo(Form1->ArchivoLogActual).completeBaseName();
+        for (const GridRow &f : recuperados)
+            TrazaQSO(QStringLiteral("ALT"), f.value(kColNumeral),
+                     QStringLiteral("recuperado del diario de altas del log %1: call=%2 band=%3 mode=%4")
+                         .arg(nombre, f.value(kColDistintivo), f.value(kColBanda), f.value(kColModo)));
+        Form1->EstadoPanel(4, QStringLiteral("%1 QSO recuperado(s) del diario del log %2: no habían llegado "
+                                             "al disco")
+                                  .arg(recuperados.size())
+                                  .arg(nombre));
+        Form1->Libro.GuardarEnSegundoPlano();
+    }
     // The master's changes that came while another program had the book
     // reach it now.
     if (TDespachoEnlace *d = DespachoPrograma())

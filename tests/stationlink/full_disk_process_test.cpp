@@ -119,6 +119,55 @@ TEST(DiscoLleno, TheMasterAcknowledgesOnlyWhatIsOnDiskAndSavesWhenThereIsRoomAga
     EXPECT_TRUE(orvtest::ReadAll(maestro.home.file("Orv_error.log")).contains("guardado de nuevo"));
 }
 
+// A station on its own whose disk fills up: room for the small journal of
+// added contacts, none for a new copy of the book. A contact another
+// program hands over is confirmed as added; the space comes back and the
+// program is killed before its next try: started again, it opens the book
+// with the contact in it.
+TEST(DiscoLleno, AContactAddedWhileTheBookCouldNotBeSavedSurvivesAKill)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    Estacion e;
+    if (!DiscoPropio(e.home.path(), 1024))
+        GTEST_SKIP() << "this test needs to mount a small disk of its own (root)";
+    Desmontar desmontar{e};
+    ASSERT_TRUE(e.Preparar(nodetest::RedPropia() + "2"));
+    // A book of some size: its copy needs more room than the journal.
+    QList<QStringList> filas;
+    for (int i = 1; i <= 150; ++i)
+        filas << QStringList{
+            QString::number(i), QStringLiteral("EA%1ZZ").arg(i), "20M", "SSB", "EA4NOD", "14.200"};
+    ASSERT_TRUE(orvtest::WriteAll(e.home.file("logs/NODO.lbk"), fakelbk::Encode(fakelbk::LogWith(filas))));
+    ASSERT_TRUE(e.Arrancar({"--abrir", "NODO"}));
+    ASSERT_TRUE(e.Escucha(52001, 30000)) << e.p.readAllStandardError().toStdString();
+    ASSERT_TRUE(e.EnviarApi(QStringLiteral("EA9AA")));
+    ASSERT_TRUE(Esperar([&] { return e.Llamadas().contains("EA9AA"); }, 10000));
+
+    // Full, but for two pages.
+    const QString relleno = e.home.file("relleno");
+    Llenar(relleno);
+    QFile f(relleno);
+    ASSERT_TRUE(f.resize(f.size() - 8192));
+    ASSERT_TRUE(e.EnviarApi(QStringLiteral("EA9JJ")));
+    const QString diario = e.home.file("logs/.NODO.lbk.altas");
+    ASSERT_TRUE(Esperar([&] { return orvtest::ReadAll(diario).contains("EA9JJ"); }, 10000))
+        << e.TrazaContactos().toStdString();
+    // Past the save's five tries.
+    Esperar([] { return false; }, 1500);
+    EXPECT_FALSE(e.Llamadas().contains("EA9JJ"));
+
+    // Room again, and killed before the next try.
+    ASSERT_TRUE(QFile::remove(relleno));
+    e.Parar(SIGKILL);
+    ASSERT_TRUE(e.Arrancar({"--abrir", "NODO"}));
+    EXPECT_TRUE(Esperar([&] { return e.Llamadas().contains("EA9JJ"); }, 20000))
+        << e.TrazaContactos().toStdString();
+    EXPECT_EQ(e.Llamadas().count("EA9JJ"), 1);
+    EXPECT_EQ(e.Llamadas().size(), 152);
+    EXPECT_TRUE(Esperar([&] { return !QFile::exists(diario); }, 10000));
+    EXPECT_TRUE(e.TrazaContactos().contains("recuperado del diario de altas del log NODO: call=EA9JJ"));
+}
+
 // Resyncs a slave has begun and ended, well or not.
 int Intentos(const Estacion &e)
 {

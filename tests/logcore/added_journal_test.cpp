@@ -1,0 +1,149 @@
+// The journal of added contacts: a contact the add confirmed is on disk,
+// in the book or in its journal, whatever happens to the book's save; the
+// next open puts back what the book lacks, and a write of the book that
+// holds a contact takes it out of the journal.
+#include "logcore/added_journal.h"
+#include "logcore/lbk_file.h"
+#include "logcore/log_save.h"
+#include "logcore/unsaved_changes.h"
+#include "orv_test.h"
+#include "platform/atomic_file.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+GridRow Fila(const QString &numero, const QString &call, const QString &comentario = {})
+{
+    GridRow f(kLogColumns);
+    f[kColNumeral] = numero;
+    f[kColDistintivo] = call;
+    f[kColFecha] = QStringLiteral("2024/03/06");
+    f[kColUtc] = QStringLiteral("12:00");
+    f[kColBanda] = QStringLiteral("20M");
+    f[kColModo] = QStringLiteral("SSB");
+    f[kColComentarios] = comentario;
+    return f;
+}
+
+// The add's own steps: the row before the entry row, the journal, the save.
+void Anadir(TStringGrid &g, const QString &lbk, const GridRow &f)
+{
+    const int r = g.RowCount() - 1;
+    g.SetRowCount(g.RowCount() + 1);
+    g.SetRowCells(r, f);
+    g.SetCell(kColNumeral, g.RowCount() - 1, QStringLiteral(">>"));
+    AnotarAltaEnDiario(lbk, f);
+    Tguardando(g, lbk);
+}
+
+QStringList Llamadas(const TStringGrid &g)
+{
+    QStringList l;
+    for (int r = 1; r <= g.RowCount() - 2; ++r)
+        l << g.Cells(kColDistintivo, r);
+    return l;
+}
+
+QStringList LlamadasEnDisco(const QString &lbk)
+{
+    TStringGrid g;
+    return ReadLbkFile(lbk, g).ok ? Llamadas(g) : QStringList{QStringLiteral("(ilegible)")};
+}
+
+struct Ganchos {
+    ~Ganchos()
+    {
+        EsperarGuardadosPendientes(10000);
+        // The failures told on the UI thread are heard here, not in the
+        // next test.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        orv::SetAtomicWriteFaultForTests(nullptr);
+        SetLogSaveSleepForTests(nullptr);
+        SetAvisoGuardadoFallido(nullptr);
+        SetBorradoAquiHook(nullptr);
+    }
+};
+
+// The disk is full for the book's rewrite but the small journal fits: the
+// program is killed before the space comes back. The next open puts the
+// contact back, exactly as it was, and the first save that holds it
+// empties the journal.
+TEST(DiarioAltas, AContactWhoseSaveFailedComesBackAtTheNextOpen)
+{
+    orvtest::TempHome home;
+    Ganchos ganchos;
+    SetLogSaveSleepForTests([](int) {});
+    SetAvisoGuardadoFallido([](const QString &) {});
+    const QString lbk = home.file("NODO.lbk");
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    Anadir(g, lbk, Fila("00001", "EA1AAA"));
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    EXPECT_EQ(LlamadasEnDisco(lbk), QStringList{"EA1AAA"});
+    EXPECT_FALSE(QFile::exists(RutaDiarioAltas(lbk))) << "on disk in the book: out of the journal";
+
+    std::atomic<bool> lleno{true};
+    orv::SetAtomicWriteFaultForTests([&](const QString &ruta) { return lleno.load() && ruta == lbk; });
+    const GridRow nueva = Fila("00002", "EA2BBB", QStringLiteral("uno\\ndos\tÑ Ł | %"));
+    Anadir(g, lbk, nueva);
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    EXPECT_EQ(LlamadasEnDisco(lbk), QStringList{"EA1AAA"});
+    EXPECT_EQ(LeerDiarioAltas(lbk), QList<GridRow>{nueva});
+
+    // Killed; started again once there is room: the book is read, and the
+    // journal gives back what it lacks.
+    lleno = false;
+    TStringGrid otra;
+    LoadStringGrid(otra, lbk, false);
+    ASSERT_EQ(Llamadas(otra), QStringList{"EA1AAA"});
+    EXPECT_EQ(RecuperarDiarioAltas(otra, lbk), QList<GridRow>{nueva});
+    EXPECT_EQ(Llamadas(otra), (QStringList{"EA1AAA", "EA2BBB"}));
+    EXPECT_EQ(otra.RowCells(2), nueva);
+    EXPECT_EQ(otra.Cells(kColNumeral, 3), ">>");
+    // Read again before it is saved: not put in twice.
+    EXPECT_TRUE(RecuperarDiarioAltas(otra, lbk).isEmpty());
+    EXPECT_EQ(Llamadas(otra).size(), 2);
+    EXPECT_TRUE(QFile::exists(RutaDiarioAltas(lbk)));
+
+    orv::SetAtomicWriteFaultForTests(nullptr);
+    Tguardando(otra, lbk);
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    EXPECT_EQ(LlamadasEnDisco(lbk), (QStringList{"EA1AAA", "EA2BBB"}));
+    EXPECT_FALSE(QFile::exists(RutaDiarioAltas(lbk)));
+}
+
+// What the journal does not bring back: a contact the book holds already,
+// one deleted here after it was added, and anything of another book.
+TEST(DiarioAltas, NothingTheBookHoldsOrThatWasDeletedHereComesBack)
+{
+    orvtest::TempHome home;
+    Ganchos ganchos;
+    SetLogSaveSleepForTests([](int) {});
+    SetAvisoGuardadoFallido([](const QString &) {});
+    const QString lbk = home.file("NODO.lbk");
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    SaveStringGrid(g, lbk);
+    orv::SetAtomicWriteFaultForTests([&](const QString &ruta) { return ruta == lbk; });
+    Anadir(g, lbk, Fila("00001", "EA1AAA"));
+    Anadir(g, lbk, Fila("00002", "EA2BBB"));
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    orv::SetAtomicWriteFaultForTests(nullptr);
+    SetBorradoAquiHook([](const QString &, const QString &clave) { return clave.startsWith("EA2BBB|"); });
+
+    TStringGrid otra;
+    LoadStringGrid(otra, lbk, false);
+    EXPECT_EQ(RecuperarDiarioAltas(otra, lbk), QList<GridRow>{Fila("00001", "EA1AAA")});
+    EXPECT_EQ(Llamadas(otra), QStringList{"EA1AAA"});
+    TStringGrid vacia;
+    PrepararRejillaLog(vacia);
+    EXPECT_TRUE(RecuperarDiarioAltas(vacia, home.file("OTRO.lbk")).isEmpty());
+}
+
+} // namespace
