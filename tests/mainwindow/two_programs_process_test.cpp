@@ -901,6 +901,9 @@ TEST_F(ProgramaTest, ABookWhoseSavesFailAsksBeforeItIsReadAgain)
             EsperarGuardadosPendientes(5000);
             orv::SetAtomicWriteFaultForTests(nullptr);
             SetLogSaveSleepForTests(nullptr);
+            // The failure told on the UI thread is heard in this test.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
         }
     } limpieza;
     Form1->StringGrid1.SetCell(kColComentarios, 2, "sin guardar");
