@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -24,6 +25,9 @@ struct Entrada {
     // contact read from the file waits until it is put back into a grid.
     uint64_t serial = std::numeric_limits<uint64_t>::max();
     uint32_t generacion = 0;
+    // The journal's file holds it (a failed write leaves the file as it
+    // was, with what it held before).
+    bool enArchivo = false;
 };
 
 struct Diario {
@@ -108,13 +112,13 @@ Diario &Cargado(const QString &rutaLbk)
     if (!d.cargado) {
         d.cargado = true;
         for (const GridRow &f : LeerFichero(RutaDiarioAltas(rutaLbk)))
-            d.entradas.append({f});
+            d.entradas.append({f, std::numeric_limits<uint64_t>::max(), 0, true});
     }
     return d;
 }
 
 // The journal's file as its entries stand; none: no file.
-bool Escribir(const QString &rutaLbk, const Diario &d, QString *error)
+bool Escribir(const QString &rutaLbk, Diario &d, QString *error)
 {
     const QString ruta = RutaDiarioAltas(rutaLbk);
     if (d.entradas.isEmpty()) {
@@ -130,7 +134,11 @@ bool Escribir(const QString &rutaLbk, const Diario &d, QString *error)
         }
         datos += "\r\n";
     }
-    return orv::WriteFileAtomic(ruta, datos, error, QStringLiteral(".tmp"));
+    if (!orv::WriteFileAtomic(ruta, datos, error, QStringLiteral(".tmp")))
+        return false;
+    for (Entrada &e : d.entradas)
+        e.enArchivo = true;
+    return true;
 }
 
 QString ClaveFila(const GridRow &f)
@@ -200,7 +208,7 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
         // One the grid holds stays noted until a write of this grid holds
         // it too.
         if (enRejilla.contains(clave)) {
-            d.entradas.append({f, serial, generacion});
+            d.entradas.append({f, serial, generacion, true});
             continue;
         }
         enRejilla.insert(clave);
@@ -214,7 +222,7 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
         grid.SetRowCount(grid.RowCount() + 1);
         grid.SetRowCells(r + 1, entrada);
         grid.SetRowCells(r, f);
-        d.entradas.append({f, serial, generacion});
+        d.entradas.append({f, serial, generacion, true});
         puestas << f;
     }
     QString error;
@@ -238,4 +246,24 @@ void DiarioAltasGuardado(const QString &rutaLbk, uint64_t serial, uint32_t gener
     if (!Escribir(rutaLbk, *it, &error))
         TrazaError(QStringLiteral("Diario de altas de %1: no se pudo escribir (%2)")
                        .arg(QFileInfo(rutaLbk).fileName(), error));
+}
+
+int AltasSoloEnMemoria(const QString &rutaLbk)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = g_diarios.constFind(Clave(rutaLbk));
+    if (it == g_diarios.constEnd())
+        return 0;
+    return int(std::count_if(it->entradas.cbegin(), it->entradas.cend(),
+                             [](const Entrada &e) { return !e.enArchivo; }));
+}
+
+bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = g_diarios.find(Clave(rutaLbk));
+    if (it == g_diarios.end() ||
+        std::all_of(it->entradas.cbegin(), it->entradas.cend(), [](const Entrada &e) { return e.enArchivo; }))
+        return true;
+    return Escribir(rutaLbk, *it, error);
 }

@@ -7,7 +7,9 @@
 // flushed to the disk and renamed; it leaves the journal once a write of
 // the book holds it. Opening the book puts back every contact of its
 // journal that the file lacks, so a program stopped or killed before the
-// book reached the disk loses none of them.
+// book reached the disk loses none of them. When not even the journal can
+// be written, the add does not say "QSO Añadido" but that the contact is
+// in memory only, and the journal is written again at each try of the save.
 //
 // One line per contact: its 30 cells, separated by TAB, in UTF-8, with "\"
 // written "\\", TAB "\t", CR "\r" and LF "\n".
@@ -44,3 +46,11 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk);
 // in that generation, are on disk and leave the journal. The writers of
 // the contact file call it.
 void DiarioAltasGuardado(const QString &rutaLbk, uint64_t serial, uint32_t generacion);
+
+// How many contacts noted for the book neither its file nor its journal's
+// file holds: both writes failed, they are in memory only.
+int AltasSoloEnMemoria(const QString &rutaLbk);
+
+// Writes the journal's file again when it lacks a contact it notes: true
+// when it holds them all now (or there was nothing to write).
+bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error = nullptr);

@@ -289,8 +289,10 @@ class BackgroundSaver
                 return;
             }
             if (WriteWithTries(job.path, job.grid, QStringLiteral("Tguardando"), &error)) {
-                NoteWritten(job.key, job.serial, job.grid);
+                // The journal first: whoever hears of the write sees the
+                // contacts it holds out of the journal.
                 DiarioAltasGuardado(job.path, job.serial, job.generation);
+                NoteWritten(job.key, job.serial, job.grid);
                 return;
             }
         }
@@ -390,8 +392,8 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
     if (!WriteWithTries(FileName, grid, QStringLiteral("Guardar log"), &error))
         throw LogFileError(
             QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
-    NoteWritten(FileKey(FileName), serial, grid);
     DiarioAltasGuardado(FileName, serial, generation);
+    NoteWritten(FileKey(FileName), serial, grid);
 }
 
 void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool ProcesarMensajes)

@@ -616,10 +616,14 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
     Paso("guardado", [&] {
         if (!AnotarAltaEnDiario(ArchivoLogActual, g.RowCells(r), &sinDiario) && sinDiario.isEmpty())
             sinDiario = QStringLiteral("error desconocido");
-        if (!sinDiario.isEmpty())
+        if (!sinDiario.isEmpty()) {
             TrazaAlta(QStringLiteral("diario de altas no escrito (%1): el QSO solo está en memoria hasta que "
                                      "se guarde el log")
                           .arg(sinDiario));
+            // Noted before the save is asked for: the watch hears of that
+            // save's end after this.
+            AvisarAltaSoloEnMemoria(*this, g.Cells(kColDistintivo, r), sinDiario);
+        }
         Libro.GuardarEnSegundoPlano();
     });
     Paso("eQSL", [&] {
@@ -671,6 +675,10 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
         // A time or date marked by an earlier refusal made this contact.
         ColorNormalCampo(MaskEdit1);
         ColorNormalCampo(MaskEdit2);
+        // Not said while a contact is on no disk at all: the label says
+        // that instead, until a write holds it.
+        if (MostrarAltasSoloEnMemoria(*this, sinDiario))
+            return;
         Label39->setText(QString::fromUtf8(kTextoQsoAnadido));
         QPalette p = Label39->palette();
         p.setColor(QPalette::WindowText, QColor(128, 255, 128));
@@ -700,10 +708,7 @@ void TForm1::FanOutAlta(int r, const TContacto &c)
     Paso("estado", [&] {
         // Said over any routine note: until the book is on disk, this
         // contact is in memory alone.
-        if (!sinDiario.isEmpty())
-            EstadoPanel(4, QStringLiteral("QSO de %1 añadido, aún no está en el disco: %2")
-                               .arg(g.Cells(kColDistintivo, ultima), sinDiario));
-        else
+        if (!MostrarAltasSoloEnMemoria(*this, sinDiario))
             NotaAlta(this, QStringLiteral("QSO: ") + g.Cells(kColDistintivo, ultima));
     });
     Paso("recuento", [&] {

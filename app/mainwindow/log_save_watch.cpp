@@ -1,8 +1,10 @@
 #include "mainwindow/log_save_watch.h"
 
+#include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
 #include "logcore/log_save.h"
 #include "logcore/unsaved_changes.h"
+#include "mainwindow/add_contact.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "platform/dialogs.h"
@@ -10,6 +12,8 @@
 #include "stationlink/receive_pipeline.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QPalette>
 #include <QTimer>
 
 namespace
@@ -18,8 +22,16 @@ namespace
 constexpr int kReintentoMs = 2000;
 int g_reintentoMs = kReintentoMs;
 
+class TVigiaGuardados;
+TVigiaGuardados *g_vigia = nullptr;
+
 class TVigiaGuardados : public QObject
 {
+    struct AltaEnMemoria {
+        QString libro;
+        QString indicativo;
+    };
+
   public:
     explicit TVigiaGuardados(TForm1 &w) : QObject(&w), w_(w)
     {
@@ -28,11 +40,78 @@ class TVigiaGuardados : public QObject
         connect(&reintento_, &QTimer::timeout, this, [this] { Reintentar(); });
         SetAvisoGuardadoFallido([this](const QString &texto) { Fallido(texto); });
         SetAvisoGuardadoHecho([this](const QString &archivo) { Hecho(archivo); });
+        g_vigia = this;
     }
     ~TVigiaGuardados() override
     {
+        if (g_vigia == this)
+            g_vigia = nullptr;
         SetAvisoGuardadoFallido(nullptr);
         SetAvisoGuardadoHecho(nullptr);
+    }
+
+    void SoloEnMemoria(const QString &libro, const QString &indicativo)
+    {
+        soloMemoria_.append({libro, indicativo});
+        // The journal is written again at each try, whatever the book's
+        // own save does.
+        if (!reintento_.isActive())
+            reintento_.start();
+    }
+
+    bool HaySoloEnMemoria() const { return !soloMemoria_.isEmpty(); }
+
+    QString Indicativos() const
+    {
+        QStringList l;
+        for (const auto &a : soloMemoria_)
+            l << a.indicativo;
+        return l.join(QStringLiteral(", "));
+    }
+
+    // The contacts that were in memory only and that a write of their book
+    // or of its journal holds now: said, and the label says the add again.
+    void Revisar(bool reintentarDiario)
+    {
+        if (soloMemoria_.isEmpty())
+            return;
+        QStringList libros;
+        for (const auto &a : soloMemoria_)
+            if (!libros.contains(a.libro))
+                libros << a.libro;
+        for (const QString &libro : std::as_const(libros)) {
+            bool porDiario = false;
+            if (AltasSoloEnMemoria(libro) > 0) {
+                if (!reintentarDiario || !ReintentarDiarioAltas(libro))
+                    continue;
+                porDiario = true;
+            }
+            QStringList indicativos;
+            soloMemoria_.removeIf([&](const AltaEnMemoria &a) {
+                if (a.libro != libro)
+                    return false;
+                indicativos << a.indicativo;
+                return true;
+            });
+            const QString nombre = QFileInfo(libro).fileName();
+            const QString texto =
+                porDiario
+                    ? QStringLiteral("QSO de %1 ya en el disco, en el diario del log %2 (se guardará en "
+                                     "el log al volver a haber sitio)")
+                          .arg(indicativos.join(QStringLiteral(", ")), nombre)
+                    : QStringLiteral("QSO de %1 ya en el disco (log %2)")
+                          .arg(indicativos.join(QStringLiteral(", ")), nombre);
+            w_.EstadoPanel(4, texto);
+            TrazaQSO(QStringLiteral("ALT"), QStringLiteral("-"), texto);
+        }
+        if (soloMemoria_.isEmpty() && w_.Label39 && w_.Label39->text() == TextoAltaSoloEnMemoria()) {
+            w_.Label39->setText(QString::fromUtf8(kTextoQsoAnadido));
+            QPalette p = w_.Label39->palette();
+            p.setColor(QPalette::WindowText, QColor(128, 255, 128));
+            w_.Label39->setPalette(p);
+            if (w_.Timer2)
+                w_.Timer2->start();
+        }
     }
 
   private:
@@ -53,7 +132,9 @@ class TVigiaGuardados : public QObject
             AvisarLibroPerdido(w_);
             return;
         }
-        const QString linea = texto.section(QLatin1Char('\n'), 0, 0);
+        QString linea = texto.section(QLatin1Char('\n'), 0, 0);
+        if (!soloMemoria_.isEmpty())
+            linea += QStringLiteral("; QSO solo en memoria, aún no en el disco: ") + Indicativos();
         w_.EstadoPanel(4, linea);
         TrazaError(linea + QStringLiteral("; se vuelve a intentar cada %1 s").arg(kReintentoMs / 1000));
         // The next try is set going before anything is shown: the box waits
@@ -72,8 +153,12 @@ class TVigiaGuardados : public QObject
 
     void Reintentar()
     {
-        if (AlDia())
+        Revisar(true);
+        if (AlDia()) {
+            if (!soloMemoria_.isEmpty())
+                reintento_.start();
             return;
+        }
         w_.Libro.GuardarEnSegundoPlano();
     }
 
@@ -89,6 +174,7 @@ class TVigiaGuardados : public QObject
             w_.EstadoPanel(4, texto);
             TrazaError(texto);
         }
+        Revisar(false);
         if (abierto)
             if (TDespachoEnlace *d = DespachoPrograma())
                 d->LibroGuardado();
@@ -97,6 +183,7 @@ class TVigiaGuardados : public QObject
     TForm1 &w_;
     QTimer reintento_;
     bool fallando_ = false;
+    QList<AltaEnMemoria> soloMemoria_;
 };
 
 } // namespace
@@ -123,6 +210,44 @@ bool RechazarSiLibroPerdido(TForm1 &w)
     TrazaError(
         QStringLiteral("Cambio rechazado: otro programa tiene el log %1").arg(QFileInfo(libro).fileName()));
     orv::ShowWarning(TextoLibroPerdido(w.StringGrid1, libro), &w);
+    return true;
+}
+
+QString TextoAltaSoloEnMemoria()
+{
+    return QStringLiteral("QSO solo en memoria,\naún no en el disco");
+}
+
+void AvisarAltaSoloEnMemoria(TForm1 &w, const QString &indicativo, const QString &error)
+{
+    if (g_vigia)
+        g_vigia->SoloEnMemoria(w.ArchivoLogActual, indicativo);
+    MostrarAltasSoloEnMemoria(w, error);
+}
+
+bool MostrarAltasSoloEnMemoria(TForm1 &w, const QString &error)
+{
+    if (!g_vigia)
+        return false;
+    // A later write of the journal holds the earlier ones too.
+    g_vigia->Revisar(false);
+    if (!g_vigia->HaySoloEnMemoria())
+        return false;
+    if (w.Label39) {
+        w.Label39->setText(TextoAltaSoloEnMemoria());
+        QPalette p = w.Label39->palette();
+        p.setColor(QPalette::WindowText, QColor(255, 120, 120));
+        w.Label39->setPalette(p);
+        w.Label39->setVisible(true);
+    }
+    // The label stays until the contact is on disk.
+    if (w.Timer2)
+        w.Timer2->stop();
+    w.EstadoPanel(
+        4, QStringLiteral("QSO de %1 solo en memoria, aún no está en el disco%2: se vuelve a "
+                          "intentar cada %3 segundos")
+               .arg(g_vigia->Indicativos(), error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error))
+               .arg(kReintentoMs / 1000));
     return true;
 }
 

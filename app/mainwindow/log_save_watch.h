@@ -6,10 +6,26 @@
 // open here is not tried again: that is said once.
 #pragma once
 
+#include <QString>
+
 class TForm1;
 
 // Installs the watch as a child of the window, for the window's lifetime.
 void VigilarGuardadosLog(TForm1 &w);
+
+// The label's text while an added contact is in memory only.
+QString TextoAltaSoloEnMemoria();
+
+// The contact just added is in memory only: neither its book nor the
+// book's journal could be written. It is noted with the watch, which writes
+// the journal again at each try and says so once a write of the book or of
+// the journal holds it; meanwhile the entry panel's label and the status
+// line say it is not on disk (MostrarAltasSoloEnMemoria).
+void AvisarAltaSoloEnMemoria(TForm1 &w, const QString &indicativo, const QString &error);
+
+// While any added contact is in memory only, the label and the status line
+// say so in place of the add's "QSO Añadido", and true; false otherwise.
+bool MostrarAltasSoloEnMemoria(TForm1 &w, const QString &error = {});
 
 // Tests shorten the pause between tries of a watch installed afterwards
 // (0 restores the 2 s).

@@ -7,12 +7,16 @@
 #include "logbooks/log_book_host.h"
 #include "logbooks/log_header.h"
 #include "logbooks/settings_dialog.h"
+#include "logcore/added_journal.h"
+#include "logcore/lbk_file.h"
 #include "logcore/log_save.h"
 #include "logcore/reference_tables.h"
 #include "mainwindow/add_contact.h"
+#include "mainwindow/log_save_watch.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_services.h"
 #include "mainwindow/status_bar.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
@@ -31,9 +35,11 @@
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -424,6 +430,78 @@ TEST_F(AltaTest, ConsecutiveNumbersAndACompleteRow)
     EXPECT_TRUE(w->Timer2->isActive());
     EXPECT_EQ(w->PanelTexto(4), "QSO: EA3CCC");
     EXPECT_EQ(w->Label37->text(), "3") << "statistics refreshed";
+}
+
+// A full disk with no room even for the journal: the contact is in memory
+// only, and the add does not say "QSO Añadido" but that it is not on disk,
+// until a write holds it: the journal's once there is room for it, the
+// book's once there is room for the book.
+TEST_F(AltaTest, AContactOnNoDiskIsNotConfirmedAsAddedUntilAWriteHoldsIt)
+{
+    struct Vuelta {
+        ~Vuelta()
+        {
+            orv::SetAtomicWriteFaultForTests(nullptr);
+            SetLogSaveSleepForTests(nullptr);
+            SetIntervaloReintentoGuardadoForTests(0);
+        }
+    } vuelta;
+    SetIntervaloReintentoGuardadoForTests(20);
+    SetLogSaveSleepForTests([](int) {});
+    NuevaVentana();
+    const QString lbk = w->ArchivoLogActual;
+    // 2: no room at all; 1: room for the small journal, none for the book.
+    std::atomic<int> lleno{2};
+    orv::SetAtomicWriteFaultForTests(
+        [&](const QString &ruta) { return lleno.load() == 2 || (lleno.load() == 1 && ruta == lbk); });
+    const auto enLibro = [&](const QString &call) {
+        TStringGrid g;
+        if (!ReadLbkFile(lbk, g).ok)
+            return false;
+        for (int r = 1; r <= g.RowCount() - 2; ++r)
+            if (g.Cells(kColDistintivo, r) == call)
+                return true;
+        return false;
+    };
+    const auto enMemoria = [&] {
+        return w->Label39->isVisibleTo(w.get()) && w->Label39->text() != "QSO Añadido" &&
+               w->Label39->text().contains("solo en memoria") &&
+               w->Label39->text().contains("no en el disco");
+    };
+
+    Anadir(QStringLiteral("EA3AAA"));
+    ASSERT_EQ(Contactos(), 1);
+    EXPECT_TRUE(enMemoria()) << w->Label39->text().toStdString();
+    EXPECT_FALSE(w->Timer2->isActive()) << "the label stays while the contact is on no disk";
+    EXPECT_TRUE(w->PanelTexto(4).contains("EA3AAA solo en memoria")) << w->PanelTexto(4).toStdString();
+    // The failed saves go on, and say it too.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->PanelTexto(4).contains("QSO solo en memoria, aún no en el disco: EA3AAA"); }, 5000))
+        << w->PanelTexto(4).toStdString();
+    EXPECT_TRUE(enMemoria());
+    EXPECT_FALSE(TrazaQso().contains("ya en el disco"));
+
+    // Room for the journal: the next try writes it, and that is said.
+    lleno = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Label39->text() == "QSO Añadido"; }, 5000))
+        << w->Label39->text().toStdString();
+    EXPECT_EQ(QStringList{LeerDiarioAltas(lbk).value(0).value(kColDistintivo)}, QStringList{"EA3AAA"});
+    EXPECT_FALSE(enLibro("EA3AAA"));
+    EXPECT_TRUE(TrazaQso().contains("QSO de EA3AAA ya en el disco, en el diario del log PRUEBA.lbk"));
+
+    // No room again; a second contact, then room for everything: the book's
+    // save holds both.
+    lleno = 2;
+    Anadir(QStringLiteral("EA3BBB"));
+    ASSERT_EQ(Contactos(), 2);
+    EXPECT_TRUE(enMemoria());
+    EXPECT_TRUE(w->PanelTexto(4).contains("EA3BBB solo en memoria")) << w->PanelTexto(4).toStdString();
+    EXPECT_FALSE(w->PanelTexto(4).contains("EA3AAA")) << "the journal holds that one";
+    lleno = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enLibro("EA3AAA") && enLibro("EA3BBB"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Label39->text() == "QSO Añadido"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(RutaDiarioAltas(lbk)); }, 5000));
+    EXPECT_TRUE(TrazaQso().contains("QSO de EA3BBB ya en el disco"));
 }
 
 // The row's entity is the logged callsign's own, looked up at the add on
