@@ -4,6 +4,8 @@
 #include "../rig/rele_rig.h"
 #include "../rig/rig_test_support.h"
 #include "digi_shell_support.h"
+#include "digimodes/macro_control.h"
+#include "digimodes/macro_setup_window.h"
 #include "platform/settings_store.h"
 #include "rig/rig_panel.h"
 #include "rig/rig_ptt_link.h"
@@ -388,11 +390,18 @@ TEST_F(DigiCatRele, ADialThatCannotBeReadKeysNothing)
 }
 
 // A transmission is watched to its end, whatever keys the rig: the dial
-// moved off the band under a CAT keying, or gone unread under a VOX one,
-// cuts it within the rig's pace: the engine stops, the rig is released and
-// the window says "TX cortado".
+// moved off the band under a CAT keying, gone unread under a VOX one, or the
+// link opened again under a macro's CQ (its rigctld gone and back) cuts it
+// within the rig's pace: the engine stops, the rig is released, the
+// macro's repeat is off and the window says "TX cortado". Nothing is keyed
+// again until the dial is read back inside the band.
 TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
 {
+    enum class Falla { dialMovido, callado, rigctldVuelve };
+    TForm14 setup;
+    main.macros = &setup;
+    main.campos.miIndi = QStringLiteral("Q9ZZZ");
+    setup.SetMacroText(1, QStringLiteral("<TX>CQ de <MIINDI> K<AUTO>"));
     Create();
     Connect();
     w->show();
@@ -400,30 +409,50 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
     w->FrecuenciaChange();
     struct Caso {
         const char *nombre, *ptt;
-        bool callado; // else the dial is moved to the top of 20M
+        Falla falla;
+        bool macro; // else TX
         const char *motivo;
     } casos[] = {
-        {"CAT, dial movido", "Transceiver=2", false, "TX cortado: la señal saldría en"},
-        {"VOX, equipo callado", "Transceiver=0", true, "TX cortado: el equipo no responde"},
+        {"CAT, dial movido", "Transceiver=2", Falla::dialMovido, false, "TX cortado: la señal saldría en"},
+        {"VOX, equipo callado", "Transceiver=0", Falla::callado, false, "TX cortado: el equipo no responde"},
+        {"CAT, macro, rigctld fuera y de vuelta", "Transceiver=2", Falla::rigctldVuelve, true,
+         "TX cortado: el "},
+        {"VOX, macro, rigctld fuera y de vuelta", "Transceiver=0", Falla::rigctldVuelve, true,
+         "TX cortado: el "},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
+        const bool cat = c.ptt == std::string("Transceiver=2");
         Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), QLatin1String(c.ptt)});
         rigctld.Rigctl({"F", "14070000"});
-        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
+        ASSERT_TRUE(rigtest::WaitFor([&] {
+            return panel->OmniRig->Rig1->Status() == ST_ONLINE && panel->OmniRig->Rig1->Freq() == 14070000;
+        }));
         messages.clear();
-        w->BtnTXClick();
+        if (c.macro)
+            w->MacroBotones[0]->click();
+        else
+            w->BtnTXClick();
+        ASSERT_TRUE(w->VARI->bTX());
         Cb().ptt(Cb().ctx, 1);
-        if (c.ptt == std::string("Transceiver=2")) {
+        if (cat) {
             ASSERT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("1"); }));
         }
         rigtest::Pump(700);
         EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
         fake.Clear();
-        if (c.callado)
-            rele.Congelar();
-        else
+        const qsizetype ordenes = rele.OrdenesPTT().size();
+        switch (c.falla) {
+        case Falla::dialMovido:
             rigctld.Rigctl({"F", "14350000"});
+            break;
+        case Falla::callado:
+            rele.Congelar();
+            break;
+        case Falla::rigctldVuelve:
+            rigctld.Stop();
+            break;
+        }
         QElapsedTimer t;
         t.start();
         ASSERT_TRUE(rigtest::WaitFor([&] { return !messages.isEmpty(); }, 6000));
@@ -431,10 +460,52 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
         EXPECT_TRUE(messages.last().startsWith(QString::fromUtf8(c.motivo))) << messages.last().toStdString();
         EXPECT_NE(fake.Log().find("SetTX(0)"), std::string::npos) << fake.Log();
         EXPECT_FALSE(w->VARI->bTX());
-        if (c.callado)
-            rele.Despertar();
-        else
+        if (c.macro) {
+            EXPECT_FALSE(w->Macros->Timer4Running());
+            EXPECT_EQ(w->Macros->CuentaAuto(), 0);
+        }
+        switch (c.falla) {
+        case Falla::dialMovido:
             EXPECT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("0"); }));
+            break;
+        case Falla::callado:
+            rele.Despertar();
+            break;
+        case Falla::rigctldVuelve: {
+            // Back, its dial where a rigctld starts, then read inside the
+            // band: until then the macro and the engine key nothing, and
+            // the release held meanwhile reaches the rig.
+            ASSERT_TRUE(rigctld.Restart());
+            if (cat) {
+                EXPECT_TRUE(rigtest::WaitFor([&] { return rele.OrdenesPTT().mid(ordenes).contains("T 0"); }))
+                    << rele.OrdenesPTT().join(",").toStdString();
+            }
+            fake.Clear();
+            messages.clear();
+            w->MacroBotones[0]->click();
+            EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+            Cb().ptt(Cb().ctx, 1);
+            rigtest::Pump(300);
+            ASSERT_FALSE(messages.isEmpty());
+            for (const QString &m : messages)
+                EXPECT_TRUE(m.startsWith(QStringLiteral("TX bloqueado: "))) << m.toStdString();
+            EXPECT_FALSE(w->VARI->bTX());
+            EXPECT_EQ(Read("t"), QLatin1String("0"));
+            rigctld.Rigctl({"F", "14070000"});
+            ASSERT_TRUE(rigtest::WaitFor([&] {
+                return panel->OmniRig->Rig1->Status() == ST_ONLINE &&
+                       panel->OmniRig->Rig1->Freq() == 14070000;
+            }));
+            messages.clear();
+            w->MacroBotones[0]->click();
+            EXPECT_TRUE(w->VARI->bTX());
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+            if (w->Macros)
+                w->Macros->CancelaAuto();
+            w->VARI->SetbTX(false);
+            break;
+        }
+        }
         Cb().ptt(Cb().ctx, 0);
     }
 }
@@ -503,6 +574,42 @@ TEST_F(DigiCatRele, AKeyingWaitsForTheTuningAndTheDialReadBack)
         rele.RetenerDial(false);
         ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() < 500; }, 15000));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Two windows on one rig: a tuning another window sent (the FT8/FT4 window
+// turning the rig to its band) and the rig, a second late, has not carried
+// out yet is as much on its way for this window as its own: TUNE waits for
+// the dial read back, finds it off the band and keys nothing.
+TEST_F(DigiCatRele, AnotherWindowsTuningOnItsWayHoldsTheKeying)
+{
+    Create();
+    Connect();
+    w->show();
+    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
+    w->FrecuenciaChange();
+    ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
+    rele.Retrasar(1000);
+    ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() >= 1000; }, 15000));
+    ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->LecturaAlDia(); }));
+    messages.clear();
+    fake.Clear();
+    panel->OmniRig->Rig1->SetSimplexMode(14500000);
+    w->BtnTuneClick();
+    ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("TX bloqueado: el equipo está en 14")) &&
+                messages[0].endsWith(QStringLiteral("fuera de la banda 20M")))
+        << messages[0].toStdString();
+    EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+    EXPECT_FALSE(rele.OrdenesPTT().contains("T 1")) << rele.OrdenesPTT().join(",").toStdString();
+    EXPECT_EQ(Read("f"), QLatin1String("14500000"));
+    EXPECT_EQ(Read("t"), QLatin1String("0"));
+    rele.Retrasar(0);
+    ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() < 500; }, 15000));
 }
 
 } // namespace

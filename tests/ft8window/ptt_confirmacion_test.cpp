@@ -663,7 +663,9 @@ TEST_F(PttConfirmacionTest, ADialThatCannotBeReadKeysNothingWhateverKeysTheRig)
 
 // A transmission on the air is watched to its end: TUNE by VOX goes on while
 // the rig answers, and is cut (automatic TX off, "TX cortado" logged) once
-// its dial has gone unread for longer than the rig's pace allows.
+// its dial has gone unread for longer than the rig's pace allows, or its
+// link is being opened again (the rigctld gone, then back). Nothing is
+// keyed again before the dial is read back inside the band.
 TEST_F(PttConfirmacionTest, ATransmissionIsCutWhenTheDialCannotBeReadAnyLonger)
 {
     ConfigIni("[section 1]\r\nTransceiver=0\r\n");
@@ -674,37 +676,66 @@ TEST_F(PttConfirmacionTest, ATransmissionIsCutWhenTheDialCannotBeReadAnyLonger)
         w.Timer1Timer();
         w.TimerTXTimer();
     };
-    ASSERT_TRUE(WaitFor([&] {
-        timers();
-        return rig_->Rig1->Freq() == 14074000 && w.LabelFreqInfo->text().startsWith("CAT OK");
-    })) << w.LabelFreqInfo->text().toStdString();
-    w.TForm59::ButtonTuneClick();
-    ASSERT_TRUE(w.FTuneActivo);
-    ASSERT_EQ(w.FEstadoTX, txTransmitiendo) << w.LabelEstadoTX->text().toStdString();
-    rigtest::Pump(1000);
-    timers();
-    EXPECT_EQ(w.FEstadoTX, txTransmitiendo) << w.LabelEstadoTX->text().toStdString();
-    rele_.Congelar();
-    QElapsedTimer t;
-    t.start();
-    EXPECT_TRUE(WaitFor(
-        [&] {
+    const struct {
+        const char *nombre;
+        bool rigctldFuera; // else the rig falls silent
+        const char *motivo;
+    } casos[] = {{"equipo callado", false, "el equipo no responde"},
+                 {"rigctld fuera y de vuelta", true, "el "}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(WaitFor([&] {
             timers();
-            return w.FEstadoTX == txLibre;
-        },
-        6000))
-        << w.LabelEstadoTX->text().toStdString();
-    EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("TX bloqueado: el equipo no responde"))
-        << w.LabelEstadoTX->text().toStdString();
-    EXPECT_FALSE(w.FTuneActivo);
-    EXPECT_FALSE(w.FAutoTX);
-    EXPECT_TRUE(Estado().contains(QStringLiteral("TX cortado: el equipo no responde")))
-        << Estado().toStdString();
-    EXPECT_TRUE(Panel(w).join("\n").contains(QStringLiteral("TX cortado: el equipo no responde")))
-        << Panel(w).join("\n").toStdString();
-    EXPECT_TRUE(ptt.contains("OFF VOX")) << ptt.join(",").toStdString();
-    rele_.Despertar();
+            return rig_->Rig1->Status() == ST_ONLINE && rig_->Rig1->Freq() == 14074000 &&
+                   w.LabelFreqInfo->text().startsWith("CAT OK");
+        })) << w.LabelFreqInfo->text().toStdString();
+        w.TForm59::ButtonTuneClick();
+        ASSERT_TRUE(w.FTuneActivo);
+        ASSERT_EQ(w.FEstadoTX, txTransmitiendo) << w.LabelEstadoTX->text().toStdString();
+        rigtest::Pump(1000);
+        timers();
+        EXPECT_EQ(w.FEstadoTX, txTransmitiendo) << w.LabelEstadoTX->text().toStdString();
+        if (c.rigctldFuera)
+            rigctld_.Stop();
+        else
+            rele_.Congelar();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                timers();
+                return w.FEstadoTX == txLibre;
+            },
+            6000))
+            << w.LabelEstadoTX->text().toStdString();
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_TRUE(w.LabelEstadoTX->text().startsWith(QStringLiteral("TX bloqueado: ") + c.motivo))
+            << w.LabelEstadoTX->text().toStdString();
+        EXPECT_FALSE(w.FTuneActivo);
+        EXPECT_FALSE(w.FAutoTX);
+        EXPECT_TRUE(Estado().contains(QStringLiteral("TX cortado: ") + c.motivo)) << Estado().toStdString();
+        EXPECT_TRUE(Panel(w).join("\n").contains(QStringLiteral("TX cortado: ") + c.motivo))
+            << Panel(w).join("\n").toStdString();
+        EXPECT_TRUE(ptt.endsWith("OFF VOX")) << ptt.join(",").toStdString();
+        if (c.rigctldFuera) {
+            // While the link is opened again TUNE keys nothing; the rig
+            // comes back with its dial where a rigctld starts, off the band,
+            // and nothing is keyed on that dial.
+            const qsizetype antes = ptt.size();
+            w.TForm59::ButtonTuneClick();
+            EXPECT_FALSE(w.FTuneActivo);
+            ASSERT_TRUE(rigctld_.Restart());
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    timers();
+                    EXPECT_FALSE(ptt.mid(antes).contains("ON VOX")) << ptt.join(",").toStdString();
+                    return rig_->Rig1->Status() == ST_ONLINE && rig_->Rig1->Freq() != 14074000;
+                },
+                15000));
+        } else {
+            rele_.Despertar();
+        }
+    }
 }
 
 // Our tuning to 20M on its way to a rig that answers late (one second, or
