@@ -416,6 +416,11 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     const QString rol = enlace_.NombreRolSincro();
 
     const TComandoEnlace control = ComandoControl(T);
+    // What a refusal names: the control command, else the message's start.
+    const auto Que = [&] {
+        return control != TComandoEnlace::Ninguno ? TextoControl(control)
+                                                  : RecortarTexto(NombreComando(T), 20);
+    };
     // The link port takes commands only from a station of the link: a
     // connection whose peer has not named its station in a PING changes
     // nothing, saves nothing and is never relayed.
@@ -424,9 +429,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
             Origen, id,
             QStringLiteral("%1 ignorado: la conexión no se ha identificado como estación (PING con NODE) "
                            "rol=%2")
-                .arg(control != TComandoEnlace::Ninguno ? TextoControl(control)
-                                                        : RecortarTexto(NombreComando(T), 20),
-                     rol),
+                .arg(Que(), rol),
             Datos);
         return;
     }
@@ -437,9 +440,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         Descartar(Origen, id,
                   QStringLiteral("%1 ignorado: el maestro no ha probado el secreto del club en esta "
                                  "conexión rol=%2")
-                      .arg(control != TComandoEnlace::Ninguno ? TextoControl(control)
-                                                              : RecortarTexto(NombreComando(T), 20),
-                           rol),
+                      .arg(Que(), rol),
                   Datos);
         return;
     }

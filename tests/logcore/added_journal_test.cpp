@@ -55,7 +55,14 @@ QStringList LlamadasEnDisco(const QString &lbk)
     return ReadLbkFile(lbk, g).ok ? Llamadas(g) : QStringList{QStringLiteral("(ilegible)")};
 }
 
+// The saves retry at once and their failures are told to no one; every
+// hook is put back when the test ends.
 struct Ganchos {
+    Ganchos()
+    {
+        SetLogSaveSleepForTests([](int) {});
+        SetAvisoGuardadoFallido([](const QString &) {});
+    }
     ~Ganchos()
     {
         EsperarGuardadosPendientes(10000);
@@ -78,8 +85,6 @@ TEST(DiarioAltas, AContactWhoseSaveFailedComesBackAtTheNextOpen)
 {
     orvtest::TempHome home;
     Ganchos ganchos;
-    SetLogSaveSleepForTests([](int) {});
-    SetAvisoGuardadoFallido([](const QString &) {});
     const QString lbk = home.file("NODO.lbk");
     TStringGrid g;
     PrepararRejillaLog(g);
@@ -124,8 +129,6 @@ TEST(DiarioAltas, NothingTheBookHoldsOrThatWasDeletedHereComesBack)
 {
     orvtest::TempHome home;
     Ganchos ganchos;
-    SetLogSaveSleepForTests([](int) {});
-    SetAvisoGuardadoFallido([](const QString &) {});
     const QString lbk = home.file("NODO.lbk");
     TStringGrid g;
     PrepararRejillaLog(g);

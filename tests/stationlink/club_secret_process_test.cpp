@@ -5,7 +5,7 @@
 // sent again after it died, and a program as installed (the default
 // password). Nothing of theirs counts; the club links, logs and promotes as
 // before; the default says its line once, the club's own secret none.
-#include "station_process.h"
+#include "stranger_process.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -18,8 +18,10 @@
 namespace
 {
 
+using nodetest::Ajuste;
 using nodetest::Esperar;
 using nodetest::Estacion;
+using nodetest::Extrano;
 using nodetest::MensajeLog;
 
 const QByteArray kSecreto = "clave-de-prueba-del-club-7Hq";
@@ -44,39 +46,7 @@ bool PonerSecreto(Estacion &e, const QByteArray &secreto = kSecreto)
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
-// A stranger of tools/stranger_station.py on `ip`.
-struct Extrano {
-    QTemporaryDir dir;
-    QProcess p;
-    QString ip;
-    QString Registro() const { return QString::fromLatin1(orvtest::ReadAll(dir.filePath("registro.txt"))); }
-    bool Arrancar(const QString &direccion, const QStringList &opciones)
-    {
-        ip = direccion;
-        const QString python = QStandardPaths::findExecutable("python3");
-        if (python.isEmpty())
-            return false;
-        p.start(python, QStringList{orvtest::SourceDir() + "/tools/stranger_station.py", "--ip", ip,
-                                    "--registro", dir.filePath("registro.txt")} +
-                            opciones);
-        return p.waitForStarted(10000) &&
-               Esperar([&] { return p.canReadLine() || p.state() != QProcess::Running; }, 20000) &&
-               p.readLine().startsWith("LISTO");
-    }
-    ~Extrano()
-    {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-};
 
-QByteArray Ajuste(const Estacion &e, const QByteArray &clave)
-{
-    for (const QByteArray &l : orvtest::ReadAll(e.home.file("config.ini")).split('\n'))
-        if (l.startsWith(clave + "="))
-            return l.mid(clave.size() + 1).trimmed();
-    return {};
-}
 QByteArray Sincro(const Estacion &e)
 {
     return orvtest::ReadAll(e.home.file("Orv_sync.log"));

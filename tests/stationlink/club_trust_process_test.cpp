@@ -5,7 +5,7 @@
 // path; a connection that never named itself keeps no master down; two
 // clubs on one LAN stay apart; a master that froze and thawed joins the
 // station promoted meanwhile.
-#include "station_process.h"
+#include "stranger_process.h"
 
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -17,36 +17,11 @@
 namespace
 {
 
+using nodetest::Ajuste;
 using nodetest::Esperar;
 using nodetest::Estacion;
+using nodetest::Extrano;
 using nodetest::MensajeLog;
-
-// The stranger: started on `ip`, its record read as text.
-struct Extrano {
-    QTemporaryDir dir;
-    QProcess p;
-    QString ip;
-    QString Registro() const { return QString::fromLatin1(orvtest::ReadAll(dir.filePath("registro.txt"))); }
-    bool Arrancar(const QString &direccion, const QStringList &opciones)
-    {
-        ip = direccion;
-        const QString python = QStandardPaths::findExecutable("python3");
-        if (python.isEmpty())
-            return false;
-        p.start(python, QStringList{orvtest::SourceDir() + "/tools/stranger_station.py", "--ip", ip,
-                                    "--registro", dir.filePath("registro.txt")} +
-                            opciones);
-        if (!p.waitForStarted(10000))
-            return false;
-        return Esperar([&] { return p.canReadLine() || p.state() != QProcess::Running; }, 20000) &&
-               p.readLine().startsWith("LISTO");
-    }
-    ~Extrano()
-    {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-};
 
 int Enlaces(const Estacion &e, const Estacion &maestro)
 {
@@ -55,13 +30,6 @@ int Enlaces(const Estacion &e, const Estacion &maestro)
 bool Enlazada(const Estacion &e, const Estacion &maestro, int veces = 1, int ms = 40000)
 {
     return Esperar([&] { return Enlaces(e, maestro) >= veces; }, ms);
-}
-QByteArray Ajuste(const Estacion &e, const QByteArray &clave)
-{
-    for (const QByteArray &l : orvtest::ReadAll(e.home.file("config.ini")).split('\n'))
-        if (l.startsWith(clave + "="))
-            return l.mid(clave.size() + 1).trimmed();
-    return {};
 }
 
 TEST(ConfianzaDelClub, AStrangerAnnouncingItselfLeadsNoSlaveAndLearnsNothing)
