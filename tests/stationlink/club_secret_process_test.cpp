@@ -46,7 +46,6 @@ bool PonerSecreto(Estacion &e, const QByteArray &secreto = kSecreto)
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
-
 QByteArray Sincro(const Estacion &e)
 {
     return orvtest::ReadAll(e.home.file("Orv_sync.log"));
