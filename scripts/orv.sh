@@ -39,7 +39,10 @@ case "${1:-run}" in
     ;;
   test)
     cd "$BUILD_DIR"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
+    # Two tests per core: most tests wait on the programs and servers they
+    # start (the suite uses about a quarter of its run time in CPU), so one
+    # test per core left the cores half idle.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$((2 * $(nproc)))"
     ;;
   *)
     echo "uso: scripts/orv.sh run|test" >&2
