@@ -51,6 +51,23 @@ struct DigiCat : DigiShell {
         ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() == ST_ONLINE; }));
     }
     QString Read(const char *cmd) { return rigctld.Rigctl({QLatin1String(cmd)}).value(0).trimmed(); }
+    // The window shown on the linked rig with "14070.000 BPSK" chosen.
+    void ShowOnTheBpskPreset()
+    {
+        Create();
+        Connect();
+        w->show();
+        w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
+        w->FrecuenciaChange();
+    }
+    // The dial turned by hand (rigctld) and read back by the link.
+    bool DialReads(qint64 hz)
+    {
+        rigctld.Rigctl({QStringLiteral("F"), QString::number(hz)});
+        return rigtest::WaitFor([&] {
+            return panel->OmniRig->Rig1->Status() == ST_ONLINE && panel->OmniRig->Rig1->Freq() == hz;
+        });
+    }
 
     rigtest::FakeMainWindow rigMain;
     rigtest::DummyRigctld rigctld;
@@ -304,11 +321,7 @@ namespace
 // on the band it transmits.
 TEST_F(DigiCat, NothingLeavesTheBandWhateverKeysTheRig)
 {
-    Create();
-    Connect();
-    w->show();
-    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
-    w->FrecuenciaChange();
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheBpskPreset());
     ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
     for (const char *ptt : {"Transceiver=2", "Transceiver=0"}) {
         SCOPED_TRACE(ptt);
@@ -355,11 +368,7 @@ namespace
 // say why, whether the rig falls silent or its rigctld goes away.
 TEST_F(DigiCatRele, ADialThatCannotBeReadKeysNothing)
 {
-    Create();
-    Connect();
-    w->show();
-    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
-    w->FrecuenciaChange();
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheBpskPreset());
     Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), "Transceiver=0"});
     for (const bool rigctldFuera : {false, true}) {
         SCOPED_TRACE(rigctldFuera ? "rigctld fuera" : "equipo callado");
@@ -402,11 +411,7 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
     main.macros = &setup;
     main.campos.miIndi = QStringLiteral("Q9ZZZ");
     setup.SetMacroText(1, QStringLiteral("<TX>CQ de <MIINDI> K<AUTO>"));
-    Create();
-    Connect();
-    w->show();
-    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
-    w->FrecuenciaChange();
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheBpskPreset());
     struct Caso {
         const char *nombre, *ptt;
         Falla falla;
@@ -424,10 +429,7 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
         SCOPED_TRACE(c.nombre);
         const bool cat = c.ptt == std::string("Transceiver=2");
         Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), QLatin1String(c.ptt)});
-        rigctld.Rigctl({"F", "14070000"});
-        ASSERT_TRUE(rigtest::WaitFor([&] {
-            return panel->OmniRig->Rig1->Status() == ST_ONLINE && panel->OmniRig->Rig1->Freq() == 14070000;
-        }));
+        ASSERT_TRUE(DialReads(14070000));
         messages.clear();
         if (c.macro)
             w->MacroBotones[0]->click();
@@ -491,11 +493,7 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
                 EXPECT_TRUE(m.startsWith(QStringLiteral("TX bloqueado: "))) << m.toStdString();
             EXPECT_FALSE(w->VARI->bTX());
             EXPECT_EQ(Read("t"), QLatin1String("0"));
-            rigctld.Rigctl({"F", "14070000"});
-            ASSERT_TRUE(rigtest::WaitFor([&] {
-                return panel->OmniRig->Rig1->Status() == ST_ONLINE &&
-                       panel->OmniRig->Rig1->Freq() == 14070000;
-            }));
+            ASSERT_TRUE(DialReads(14070000));
             messages.clear();
             w->MacroBotones[0]->click();
             EXPECT_TRUE(w->VARI->bTX());
@@ -587,11 +585,7 @@ namespace
 // the dial read back, finds it off the band and keys nothing.
 TEST_F(DigiCatRele, AnotherWindowsTuningOnItsWayHoldsTheKeying)
 {
-    Create();
-    Connect();
-    w->show();
-    w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
-    w->FrecuenciaChange();
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheBpskPreset());
     ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
     rele.Retrasar(1000);
     ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() >= 1000; }, 15000));
