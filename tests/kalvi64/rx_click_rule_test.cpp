@@ -158,3 +158,30 @@ TEST(RxClickRule, MfskClickedBelowItsTonesBesideABpskStationIsRead)
     EXPECT_LE(pool.Cer(), 0.05);
     EXPECT_EQ(pool.neighbour, "");
 }
+
+TEST(RxClickRule, AClickTowardACloseNeighbourPrintsNoneOfItsWords)
+{
+    // Clicked 10 Hz toward a BPSK31 station 30 Hz from the wanted one, on
+    // the air before the wanted over starts: the capture took the station
+    // while the band near the click showed only it, held it, and printed
+    // its text, equal, 6 and 10 dB stronger alike. The wanted station is
+    // the signal nearest the click: read as the click on it reads.
+    Pool on, off;
+    for (double level : {0.0, 6.0, 10.0})
+        for (double offset : {30.0, -30.0})
+            for (unsigned seed = 7341; seed < 7343; seed++) {
+                const std::vector<double> audio = BesideOne(offset, level, seed);
+                const std::string name = "level " + std::to_string(static_cast<int>(level)) + " offset " +
+                                         std::to_string(static_cast<int>(offset)) + " seed " +
+                                         std::to_string(seed);
+                const double click = kalvitest::kNeighbourWanted + (offset > 0 ? 10.0 : -10.0);
+                for (int sq : kSquelches) {
+                    on.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, kalvitest::kNeighbourWanted, sq),
+                           name);
+                    off.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, click, sq),
+                            name + " squelch " + std::to_string(sq));
+                }
+            }
+    EXPECT_EQ(off.neighbour, "");
+    EXPECT_LE(off.Cer(), on.Cer() + 0.03);
+}

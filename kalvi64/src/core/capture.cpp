@@ -145,6 +145,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
     // with a short preamble that is the first word.
+    const double from = rx.m_pDem->m_Carrier;
     if (bpsk && d <= kBpsk.slideHz) {
         rx.m_pDem->SlideBpskCarrier(est);
     } else {
@@ -153,6 +154,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
             rx.m_pDem->m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
     }
     CarrierMoved(rx, est);
+    if (bpsk)
+        CarrierPlaced(rx, from, est);
     return false;
 }
 

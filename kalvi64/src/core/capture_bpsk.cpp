@@ -415,6 +415,97 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
     return crowd ? centre : 0.0;
 }
 
+// Another signal on the click's side of the one the carrier holds, nearer
+// the click than it. A BPSK signal's power spectrum is the same either
+// side of its carrier: what stands on the click's side over the mirror
+// image of the other side is not the held signal's. The plain estimate
+// reads both as one hump sliding toward the click, and the idle search
+// pairs one station's line with the other's; the held signal's own part
+// cancels here whatever its level. `power` holds bins from `first` on;
+// `carrier` and `click` in bins. Of the tops of what stands over the image
+// (summed over a symbol rate) that lie nearer the click, the highest: its
+// centre in bins (0 for none), its height and its outer half's power
+// against the image's there (the inner half shares bins with the held
+// signal's near side, which the image leaves uneven).
+struct Beside {
+    double centre = 0.0;
+    double excess = 0.0; // the hump of what stands over the mirror image, over the noise
+    double outer = 0.0;  // its outer half against the mirror image there
+};
+Beside SignalBeside(const std::vector<double> &power, int first, double carrier, double click, double noise,
+                    double sep)
+{
+    const int count = static_cast<int>(power.size());
+    const double side = click > carrier ? 1.0 : -1.0;
+    const auto at = [&](double bin) {
+        const int i = static_cast<int>(std::floor(bin)) - first;
+        if (i < 0 || i + 1 >= count)
+            return -1.0;
+        return std::max(power[static_cast<size_t>(i)], power[static_cast<size_t>(i + 1)]);
+    };
+    std::vector<double> rest(static_cast<size_t>(count), -1.0), mirror(static_cast<size_t>(count), 0.0);
+    for (int k = 0; k < count; k++) {
+        const double x = first + k;
+        const double m = at(2.0 * carrier - x);
+        if ((x - carrier) * side <= 0.0 || m < 0.0)
+            continue;
+        mirror[static_cast<size_t>(k)] = m;
+        rest[static_cast<size_t>(k)] = std::max(0.0, power[static_cast<size_t>(k)] - m);
+    }
+    const int h = static_cast<int>(std::ceil(sep / 2.0));
+    std::vector<double> hump(static_cast<size_t>(count), -1.0);
+    for (int k = h; k + h < count; k++) {
+        double sum = 0.0;
+        for (int j = k - h; j <= k + h && sum >= 0.0; j++)
+            sum = rest[static_cast<size_t>(j)] < 0.0 ? -1.0 : sum + rest[static_cast<size_t>(j)];
+        hump[static_cast<size_t>(k)] = sum;
+    }
+    Beside best;
+    for (int k = 1; k + 1 < count; k++) {
+        const double x = first + k, v = hump[static_cast<size_t>(k)];
+        if ((x - carrier) * side < kBpsk.besideRates * sep ||
+            std::fabs(x - click) >= std::fabs(carrier - click) - kBpsk.nearerBins || v <= 0.0 ||
+            v < hump[static_cast<size_t>(k - 1)] || v < hump[static_cast<size_t>(k + 1)] ||
+            v <= best.excess * noise)
+            continue;
+        double weight = 0.0, moment = 0.0, own = 0.0, image = 0.0;
+        int line = -1;
+        for (int j = k - h; j <= k + h; j++) {
+            // The image read between its two bins for the centre.
+            const double m = 2.0 * carrier - (first + j) - first;
+            const int i = static_cast<int>(std::floor(m));
+            const double f = m - i;
+            const double lin =
+                (1.0 - f) * power[static_cast<size_t>(i)] + f * power[static_cast<size_t>(i + 1)];
+            const double w = std::max(0.0, power[static_cast<size_t>(j)] - lin);
+            weight += w;
+            moment += w * (first + j);
+            if ((j - k) * side >= 0.0) {
+                own += power[static_cast<size_t>(j)];
+                image += mirror[static_cast<size_t>(j)];
+                if (j >= 2 && j + 2 < count &&
+                    (line < 0 || power[static_cast<size_t>(j)] > power[static_cast<size_t>(line)]))
+                    line = j;
+            }
+        }
+        if (weight <= 0.0)
+            continue;
+        double centre = moment / weight;
+        // An idle's outer line, clear of the held signal, places it to a
+        // fraction of a bin: half a symbol rate inward of it.
+        if (line >= 0) {
+            const double v = power[static_cast<size_t>(line)];
+            if (v >= kBpsk.lineOverNoise * noise && v >= power[static_cast<size_t>(line - 1)] &&
+                v >= power[static_cast<size_t>(line + 1)] &&
+                v >= kBpsk.besideLine * power[static_cast<size_t>(line - 2)] &&
+                v >= kBpsk.besideLine * power[static_cast<size_t>(line + 2)])
+                centre = first + LinePosition(power, line, noise) - side * sep / 2.0;
+        }
+        best = {centre, v / noise, image > 0.0 ? own / image : 0.0};
+    }
+    return best;
+}
+
 } // namespace
 
 namespace stg
@@ -463,6 +554,62 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
     return !power.empty() && blocks + 1 >= static_cast<size_t>(depth);
 }
 
+void CarrierPlaced(CRxSet &rx, double from, double to)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    if (dem.Tentative() && std::fabs(to - from) > kBpsk.slideHz)
+        dem.DropTentative();
+    if (std::fabs(to - rx.m_SetFreq) <= kBpsk.slideHz) {
+        // At the click: confirmed by where it is.
+        if (dem.Tentative())
+            dem.ReleaseTentative();
+        rx.m_TentativeBlocks = 0;
+        return;
+    }
+    rx.m_TentativeBlocks = kBpsk.tentativeBlocks;
+    rx.m_BesideAt = 0.0;
+    rx.m_BesideMissed = 0;
+    dem.HoldTentative();
+}
+
+namespace
+{
+
+// One block of a carrier held tentatively: a signal nearer the click seen
+// beside it two blocks in a row takes the carrier, and what the carrier
+// decoded so far is dropped; after the look-ahead with none, what it
+// decoded is given out. True when the carrier moved.
+bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, double noise, double sep,
+                    const StgFFTParams &p)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    const double binHz = p.fftRate / p.fftSize;
+    const Beside b = SignalBeside(wide, first, dem.m_Carrier / binHz, rx.m_SetFreq / binHz, noise, sep);
+    const double hz = b.centre * binHz;
+    if (b.excess >= kBpsk.besideOver && b.outer >= kBpsk.besideOuter) {
+        if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
+            const double from = dem.m_Carrier;
+            dem.SetCarrierFreq(hz);
+            dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
+            CarrierMoved(rx, hz);
+            CarrierPlaced(rx, from, hz);
+            // The station it leaves stays beside the one it takes: the
+            // capture does not go back to it.
+            rx.m_NeighbourBlocks = kReach.neighbourBlocks;
+            return true;
+        }
+        rx.m_BesideAt = hz;
+        rx.m_BesideMissed = 0;
+    } else if (++rx.m_BesideMissed > 1) {
+        rx.m_BesideAt = 0.0;
+    }
+    if (--rx.m_TentativeBlocks == 0)
+        dem.ReleaseTentative();
+    return false;
+}
+
+} // namespace
+
 // The centre of a BPSK signal near f from the power spectrum averaged over
 // this block and the ones before it (kept in the channel for the next
 // blocks). The idle shows two lines a symbol rate apart: the centre is
@@ -484,6 +631,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     const auto hz = [&](double bin) { return (lo + bin) * p.fftRate / p.fftSize; };
     const double reach = half * p.fftSize / p.fftRate + 2.0;
     const double click = (rx.m_SetFreq - lo * p.fftRate / p.fftSize) * p.fftSize / p.fftRate;
+    if (rx.m_TentativeBlocks > 0 && TentativeBlock(rx, wide, lo - below, noise, sep, p))
+        return {};
     // Of several signals in the window the one nearest the click, when it
     // is unmistakable; else what the window showed.
     // Only while the carrier is still where the channel was set: once the
@@ -674,6 +823,9 @@ void TrackDrift(CRxSet &rx, double c, bool others, const StgFFTParams &p)
     rx.m_DriftFreq = mean + slope * (n - 1.0 - xm);
     rx.m_DriftRate = slope;
     CDEMFSK &dem = *rx.m_pDem;
+    // What it held of that station is not the clicked one's.
+    rx.m_TentativeBlocks = 0;
+    dem.DropTentative();
     if (std::fabs(dem.m_Carrier - rx.m_SetFreq) > kBpsk.slideHz) {
         dem.SetCarrierFreq(rx.m_SetFreq);
         dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);

@@ -35,6 +35,12 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // (another station), 0 for none.
 double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond);
 
+// The capture moved the carrier from `from` to `to`. Further than a slide
+// off the click, the carrier is tentative: until no signal nearer the
+// click has shown beside it for a few seconds, what it decodes is held
+// back. A jump while it is (not a slide) drops what was held.
+void CarrierPlaced(CRxSet &rx, double from, double to);
+
 // Follows the estimates block by block (c, 0 for none; others: the window
 // showed another signal beside it) and keeps the carrier off a station
 // moving steadily across the band.

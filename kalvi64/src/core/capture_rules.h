@@ -128,6 +128,30 @@ struct BpskTable {
     // capture leaves a signal this near to the loop.
     double afcStepHz = 0.1;
     double afcReachHz = 10.0;
+    // Blocks (three seconds) what a carrier moved further than a slide
+    // off the click decodes is held back: a wanted over's idle (a second or
+    // more) and the blocks that show a signal nearer the click beside it
+    // fit within.
+    int tentativeBlocks = 16;
+    // Of the symbol rate: how far from the held carrier a signal nearer the
+    // click is sought (two stations closer are one hump), and bins nearer
+    // the click than the carrier it must lie (the hump's centre scatters
+    // by a few hertz).
+    double besideRates = 0.7;
+    double nearerBins = 1.0;
+    // Its hump over the mirror image (summed over a symbol rate of bins, in
+    // noise powers: 25, where the noise beside a lone held station stayed
+    // under 10, a wanted over at -5 dB stands at 35 and more) and its outer
+    // half against the image there (3 dB; that noise gave 0.5-1.8).
+    double besideOver = 25.0;
+    double besideOuter = 2.0;
+    // Hz two blocks' centres of it may differ by and agree: a data hump's
+    // centre in two signals' beats moves by a bin or so.
+    double besideAgreeHz = 8.0;
+    // An idle's line stands this many times over the bins two from it
+    // (the block window's skirt falls 15 dB and more there; data's hump
+    // is flat over them).
+    double besideLine = 4.0;
 };
 inline constexpr BpskTable kBpsk{};
 

@@ -66,6 +66,9 @@ CDEMFSK::CDEMFSK(CRxEngine *owner) : m_pOwner(owner), m_SampleFreq(SAMPFREQ / 2.
 
 void CDEMFSK::Create()
 {
+    m_Tentative = m_TentativeOut = false;
+    m_TentativeChars.clear();
+    m_TentativeRead = m_TentativeReady = 0;
     m_Hold.Reset();
     m_HoldSquelch = 0;
     m_RttyWaiting = m_RttyWaitCount = m_RttyWaitRead = 0;
@@ -547,7 +550,16 @@ int CDEMFSK::Do(double d, int squelch, int clock)
         const int y = Do(d);
         if (IsBPSK(m_Mode))
             m_Dec.m_Gain = m_BpskSeq.OutGain();
-        return m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
+        int r = m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
+        if (r && m_Tentative) {
+            m_TentativeChars.push_back(m_Dec.GetData());
+            r = 0;
+        }
+        if (m_TentativeOut) {
+            m_TentativeOut = false;
+            r = 1;
+        }
+        return r;
     }
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
@@ -690,8 +702,35 @@ void CDEMFSK::WaitRtty(int c)
         m_RttyWait[m_RttyWaitCount++] = c;
 }
 
+void CDEMFSK::HoldTentative()
+{
+    m_Tentative = true;
+}
+
+void CDEMFSK::ReleaseTentative()
+{
+    m_Tentative = false;
+    m_TentativeOut = m_TentativeReady < m_TentativeChars.size();
+    m_TentativeReady = m_TentativeChars.size();
+}
+
+void CDEMFSK::DropTentative()
+{
+    m_Tentative = false;
+    m_TentativeChars.resize(m_TentativeReady);
+}
+
 int CDEMFSK::GetData()
 {
+    if (m_TentativeRead < m_TentativeReady) {
+        const int c = m_TentativeChars[m_TentativeRead++];
+        if (m_TentativeRead == m_TentativeReady) {
+            m_TentativeChars.erase(m_TentativeChars.begin(),
+                                   m_TentativeChars.begin() + static_cast<std::ptrdiff_t>(m_TentativeReady));
+            m_TentativeRead = m_TentativeReady = 0;
+        }
+        return c;
+    }
     if (m_MFSK)
         return m_pMFSK ? m_pMFSK->GetData() : 0;
     if (m_QPSK)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/afc.h"
 #include "core/agc.h"
@@ -238,6 +239,20 @@ class CDEMFSK
     int m_RttyWait[kRttyWaiting] = {};
     int m_RttyWaitCount = 0; // characters waiting
     int m_RttyWaitRead = 0;  // of those, given out (once they may go)
+    // BPSK: the carrier the capture moved well off the click is not yet
+    // known to be the clicked station's (a signal nearer the click may
+    // still come on): while it is, what the decoder frames waits here,
+    // given out once the capture confirms the carrier (Release), dropped
+    // when it moves the carrier to the nearer signal (Drop).
+    void HoldTentative();
+    void ReleaseTentative();
+    void DropTentative();
+    bool Tentative() const { return m_Tentative; }
+    bool m_Tentative = false;
+    bool m_TentativeOut = false;       // released ones wait to be given out
+    std::vector<int> m_TentativeChars; // the released ones first, then the held ones
+    size_t m_TentativeReady = 0;       // of those, released
+    size_t m_TentativeRead = 0;        // and given out
     // BPSK: the squelch as the decoder sees it, as late as the decisions.
     int m_SqRaw = 0;
     int m_SqLate = 0;

@@ -205,6 +205,11 @@ void CRxSet::SetCarrierFreq(double hz)
     m_RttyCapture = m_RttyPrior = 0.0;
     m_TwoSignalBlocks = 0;
     m_DriftFreq = m_DriftRate = 0.0;
+    m_TentativeBlocks = 0;
+    m_BesideAt = 0.0;
+    m_BesideMissed = 0;
+    if (m_pDem)
+        m_pDem->DropTentative();
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
     m_CentreWait = 0;
