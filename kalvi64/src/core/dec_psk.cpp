@@ -137,7 +137,8 @@ void CDecPSK::Reset()
     m_HeldCount = m_Holding = 0;
     m_ClockLocked = 0;
     m_SyncFollow = 0;
-    m_LastSQ = 0;
+    m_LastSQ = m_BlockSeen = 0;
+    m_Retime = 1;
     for (CLX &s : m_Sym)
         s = CLX();
     m_Viterbi.Reset();
@@ -161,6 +162,12 @@ void CDecPSK::Reset()
     RestartQuality();
     m_LevelAvg = 32768.0;
     RestartClock();
+}
+
+void CDecPSK::BlockRead()
+{
+    if (!m_BlockSeen)
+        m_BlockSeen = m_Retime = 1;
 }
 
 void CDecPSK::RestartClock()
@@ -202,19 +209,27 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
         return 0;
     m_SymPhase -= m_Period;
     m_SymbolParity = !m_SymbolParity;
-    // The symbol timing and the frequency measurement run whatever the
-    // squelch says, as they do in a channel whose squelch is open: an over
-    // that starts with little or no idle is over its first word before the
-    // squelch opens, and restarting them there lost that word. Only the
-    // clock measurement, which the squelch gates, starts again.
-    if (squelchOpen != m_LastSQ) {
-        m_LastSQ = squelchOpen;
-        m_Holding = squelchOpen && m_HoldUnread ? 1 : 0;
-        m_HeldCount = 0;
+    // The symbol timing, the clock measurement and the frequency
+    // measurement run whatever the squelch says, as they do in a channel
+    // whose squelch is open: the squelch gates what is printed, not what
+    // is caught. An over that starts with little or no idle is over its
+    // first word before the squelch opens, and restarting the timing there
+    // lost that word; a clock started again in a short idle, a QPSK63
+    // station beside another coming on, let the carrier run an eighth of
+    // the symbol rate off, and the window lost an over kalvi-rx read.
+    // They start again at the first symbol, and once more after the
+    // channel's first block, which the filters' start fills.
+    if (m_Retime) {
+        m_Retime = 0;
         RestartClock();
         m_Period = m_Nominal;
         SyncBins();
         m_SymCount = 0;
+    }
+    if (squelchOpen != m_LastSQ) {
+        m_LastSQ = squelchOpen;
+        m_Holding = squelchOpen && m_HoldUnread ? 1 : 0;
+        m_HeldCount = 0;
     }
 
     DecideSymbol(squelchOpen);
@@ -224,9 +239,9 @@ int CDecPSK::Do(double sample, int squelchOpen, int clockTracking)
         m_CaptureSettle--;
     if (m_SyncFollow > 0 && --m_SyncFollow == 0)
         m_SyncShift = 0.0;
-    if (squelchOpen && m_SymCount < kMaxSymCount)
+    if (m_SymCount < kMaxSymCount)
         m_SymCount++;
-    if (squelchOpen && clockTracking) {
+    if (clockTracking) {
         ClockTrack();
     } else {
         // A symbol that the clock measurement did not count would leave its

@@ -102,7 +102,12 @@ class CDecPSK
     void SetTmg(int ppm);
 
     // One input sample (the band-pass output); 1 when a symbol was decided.
+    // The squelch gates what is printed only.
     int Do(double sample, int squelchOpen, int clockTracking);
+    // The channel has read a block of the spectrum: the first time since
+    // the decoder was reset, its timing starts again at the next symbol
+    // (as it does at the first symbol after the reset).
+    void BlockRead();
     // The oldest queued code index, or -1 when none waits.
     int GetData();
     // The measured clock error in ppm; 0 until a clock measurement closed.
@@ -161,7 +166,7 @@ class CDecPSK
     int m_Bit = 0;            // last decoded bit
     uint64_t m_Blank = ~0ull; // one bit per symbol, newest in bit 0: it carried no signal
     double m_SymPeak = 0.0;   // recent peak of the symbols' power
-    int m_SymCount = 0;       // symbols decided while the squelch is open
+    int m_SymCount = 0;       // symbols decided since the timing started
     int m_SyncCount = 0;      // symbols the sync bins have averaged, squelch open or not
     int m_DecCount = 4;       // counts down 4 input samples
     int m_SyncN = 0;          // sync bins in use (a quarter of the period)
@@ -176,6 +181,8 @@ class CDecPSK
     double m_PeriodLo = 0.0;
     double m_PeriodHi = 0.0;
     int m_LastSQ = 0;
+    int m_BlockSeen = 0;    // the channel has read a block since the reset
+    int m_Retime = 1;       // the timing starts again at the next symbol
     CFAVG m_ClockAvg;       // measured input samples per symbol
     int m_ClkSymbols = 0;   // symbols of the running measurement
     int m_ClkSamples = 0;   // input samples of the running measurement

@@ -321,8 +321,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // set, onto a line of a station that came on just outside it (a BPSK31
     // station 50-60 Hz above the tones of one clicked 10-20 Hz above its
     // lowest), and the over's idle then lay beyond the search, the whole
-    // over read tones off. The squelch, shut until the over, kept that
-    // from the window.
+    // over read tones off.
     const double clicked = idle + (rx.m_SetFreq - f);
     const int lo = std::max(Bin(std::min(idle, clicked) - kMfsk.idleSearchHz, p), below + 1);
     const int hi = std::min(Bin(std::max(idle, clicked) + kMfsk.idleSearchHz, p) + 1, p.bins - above - 2);

@@ -224,6 +224,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     if (!rx.m_pDem)
         return;
     CDEMFSK &dem = *rx.m_pDem;
+    dem.m_DecPSK.BlockRead();
     // A QPSK station's idle, told among its neighbours' by a finer
     // spectrum than this block's, moves the carrier before anything here
     // reads the block around it.
@@ -280,12 +281,16 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     const int old = rx.m_SQ;
     const CDecMFSK *decoder = dem.m_pMFSK.get();
     int open;
-    bool forced = false;
+    // A good stream whose spectrum shows no level over the noise: the
+    // frequency control, which reads the spectrum too, leaves it alone.
+    // Against the level the open squelch reads (none), so that the window
+    // catches as kalvi-rx does.
+    bool faint = false;
     if (p.tx != 1 && mfsk && p.metricSqMfsk) {
         open = (decoder ? decoder->GetMetric(0) : 0) >= rx.m_SQLevel ? 1 : 0;
     } else if (decoder && decoder->m_UsedMetric >= kMfsk.goodStream) {
         open = 1;
-        forced = q < rx.m_SQLevel;
+        faint = q < 0;
     } else {
         // An MFSK signal that its tones show clearly over the noise opens it
         // too: MFSK reads far deeper than its spectrum shows a level, and a
@@ -441,16 +446,18 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         if (rx.m_Mode == 0 || IsPSK(rx.m_Mode))
             go = rx.m_SQCount < 8 ? q >= rx.m_MaxLevel / 3 : rx.m_PrevSQ;
         else if (mfsk)
-            // From the moment the squelch opens: the idle that leads an
-            // MFSK over is the one stretch whose lowest tone shows where the
-            // tone set lies, and it is over before the signal's level has
-            // risen to half the spectrum's maximum.
-            go = rx.m_SQCount < 8 ? open : rx.m_PrevSQ;
+            // Every block, the squelch open or not: it gates what is
+            // printed, not what is caught. The idle that leads an MFSK over
+            // is the one stretch whose lowest tone shows where the tone set
+            // lies, and a weak over's squelch opened after it: the window
+            // read a whole over a tone off that kalvi-rx, its squelch open,
+            // read whole.
+            go = true;
         else
             go = rx.m_SQCount < 32 ? q >= rx.m_MaxLevel / 2 : rx.m_PrevSQ;
         if (go) {
             if (mfsk) {
-                if (!forced)
+                if (!faint)
                     DoAFCMFSK(rx, sp, p, f, 1);
             } else {
                 estimate();
@@ -499,7 +506,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     }
                 }
             }
-        } else if (p.afcWidth < 51 || mfsk) {
+        } else if (p.afcWidth < 51) {
             rx.m_AvgAFC = f;
         } else {
             WideSearch(rx, sp, p, f);
