@@ -133,6 +133,10 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
         return false;
     if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;
+    // Nor onto a station it has already left for a signal nearer the click,
+    // after the clicked station's over too (it is another station).
+    if (bpsk && rx.m_OtherStation != 0.0 && std::fabs(est - rx.m_OtherStation) <= rx.m_Speed / 2.0)
+        return false;
     // Nor a QPSK carrier towards a station seen beyond its reach (unless
     // towards the signal nearest the click, which lies between).
     if (qpsk && !nearest && rx.m_NeighbourSide * (est - rx.m_pDem->m_Carrier) > 0.0)

@@ -12,10 +12,11 @@
 // carrier stays where it is. A BPSK carrier the capture moves further than
 // a slide off the click is only tentative: the signal it took may have been
 // the nearest only until the clicked station came on. For a few seconds
-// what it decodes is held back; a signal nearer the click showing beside it
-// meanwhile takes the carrier and what was held is dropped, else it is
-// printed. Where the capture cannot tell, it prints nothing rather than
-// another station's text.
+// what it decodes is held back; a signal nearer the click showing beside
+// it meanwhile takes the carrier and what was held is dropped, else it is
+// printed; the station so left is not taken again for that click. Where
+// the capture cannot tell, it prints nothing rather than another station's
+// text.
 //
 // Each mode follows it through its own capture: BPSK (capture_bpsk) and
 // QPSK (capture_qpsk, idle_pair) move the carrier here once blocks in a

@@ -424,7 +424,8 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
 // cancels here whatever its level. `power` holds bins from `first` on;
 // `carrier` and `click` in bins. Of the tops of what stands over the image
 // (summed over a symbol rate) that lie nearer the click, the highest: its
-// centre in bins (0 for none), its height and its outer half's power
+// centre in bins (0 for none; an idle's there is placed by its lines), its
+// height and its outer half's power
 // against the image's there (the inner half shares bins with the held
 // signal's near side, which the image leaves uneven).
 struct Beside {
@@ -460,6 +461,33 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
             sum = rest[static_cast<size_t>(j)] < 0.0 ? -1.0 : sum + rest[static_cast<size_t>(j)];
         hump[static_cast<size_t>(k)] = sum;
     }
+    // Idles on the click's side, by a narrow line clear of the held signal
+    // (over its image) and the power a symbol rate from it: the idle lies
+    // between the two. The other line may share its bins with the held
+    // signal's own line or skirt, and need not stand as a line of its own.
+    std::vector<double> idles;
+    for (int j = 2; j + 2 < count; j++) {
+        const double v = power[static_cast<size_t>(j)];
+        if ((first + j - carrier) * side < sep / 2.0 + 1.0 || rest[static_cast<size_t>(j)] < 0.0 ||
+            v < kBpsk.besideOuter * mirror[static_cast<size_t>(j)] || v < kBpsk.lineOverNoise * noise ||
+            v < power[static_cast<size_t>(j - 1)] || v < power[static_cast<size_t>(j + 1)] ||
+            v < kBpsk.besideLine * power[static_cast<size_t>(j - 2)] ||
+            v < kBpsk.besideLine * power[static_cast<size_t>(j + 2)])
+            continue;
+        const double at = LinePosition(power, j, noise);
+        for (double dir : {-1.0, 1.0}) {
+            const int other = static_cast<int>(std::lround(at + dir * sep));
+            if (other < 0 || other >= count)
+                continue;
+            double partner = power[static_cast<size_t>(other)];
+            if (other > 0)
+                partner = std::max(partner, power[static_cast<size_t>(other - 1)]);
+            if (other + 1 < count)
+                partner = std::max(partner, power[static_cast<size_t>(other + 1)]);
+            if (partner >= kBpsk.lineOverNoise * noise)
+                idles.push_back(first + at + dir * sep / 2.0);
+        }
+    }
     Beside best;
     for (int k = 1; k + 1 < count; k++) {
         const double x = first + k, v = hump[static_cast<size_t>(k)];
@@ -469,7 +497,6 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
             v <= best.excess * noise)
             continue;
         double weight = 0.0, moment = 0.0, own = 0.0, image = 0.0;
-        int line = -1;
         for (int j = k - h; j <= k + h; j++) {
             // The image read between its two bins for the centre.
             const double m = 2.0 * carrier - (first + j) - first;
@@ -483,24 +510,21 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
             if ((j - k) * side >= 0.0) {
                 own += power[static_cast<size_t>(j)];
                 image += mirror[static_cast<size_t>(j)];
-                if (j >= 2 && j + 2 < count &&
-                    (line < 0 || power[static_cast<size_t>(j)] > power[static_cast<size_t>(line)]))
-                    line = j;
             }
         }
         if (weight <= 0.0)
             continue;
         double centre = moment / weight;
-        // An idle's outer line, clear of the held signal, places it to a
-        // fraction of a bin: half a symbol rate inward of it.
-        if (line >= 0) {
-            const double v = power[static_cast<size_t>(line)];
-            if (v >= kBpsk.lineOverNoise * noise && v >= power[static_cast<size_t>(line - 1)] &&
-                v >= power[static_cast<size_t>(line + 1)] &&
-                v >= kBpsk.besideLine * power[static_cast<size_t>(line - 2)] &&
-                v >= kBpsk.besideLine * power[static_cast<size_t>(line + 2)])
-                centre = first + LinePosition(power, line, noise) - side * sep / 2.0;
-        }
+        // An idle's two lines place it to a fraction of a bin: the one
+        // nearest the click of those the search would take.
+        double idle = 0.0;
+        for (double c : idles)
+            if ((c - carrier) * side >= kBpsk.besideRates * sep &&
+                std::fabs(c - click) < std::fabs(carrier - click) - kBpsk.nearerBins &&
+                (idle == 0.0 || std::fabs(c - click) < std::fabs(idle - click)))
+                idle = c;
+        if (idle != 0.0)
+            centre = idle;
         best = {centre, v / noise, image > 0.0 ? own / image : 0.0};
     }
     return best;
@@ -596,6 +620,7 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
             // The station it leaves stays beside the one it takes: the
             // capture does not go back to it.
             rx.m_NeighbourBlocks = kReach.neighbourBlocks;
+            rx.m_OtherStation = from;
             return true;
         }
         rx.m_BesideAt = hz;

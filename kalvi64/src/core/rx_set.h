@@ -105,6 +105,7 @@ class CRxSet
     int m_TentativeBlocks = 0;
     double m_BesideAt = 0.0;
     int m_BesideMissed = 0;
+    double m_OtherStation = 0.0;     // BPSK capture: a station it left for one nearer the click, 0 for none
     std::vector<double> m_RttyPower; // RTTY capture: each bin's power averaged over the last blocks
     int m_RttyBlocks = 0;            // RTTY capture: blocks averaged so far
     double m_RttyCapture = 0.0;      // RTTY capture: the last block's pair, 0 without one
