@@ -105,9 +105,11 @@ class CDecPSK
     // The squelch gates what is printed only.
     int Do(double sample, int squelchOpen, int clockTracking);
     // The channel has read a block of the spectrum: the first time since
-    // the decoder was reset, its timing starts again at the next symbol
-    // (as it does at the first symbol after the reset).
+    // the decoder was reset, or since RetimeAfterBlock, its timing starts
+    // again at the next symbol (as it does at the first symbol after the
+    // reset).
     void BlockRead();
+    void RetimeAfterBlock() { m_BlockSeen = 0; }
     // The oldest queued code index, or -1 when none waits.
     int GetData();
     // The measured clock error in ppm; 0 until a clock measurement closed.

@@ -282,6 +282,10 @@ void CRxSet::InitStgFFT()
 {
     m_PeakAvg = m_MaxAvg = m_NoiseAvg = StartAverage();
     m_SN = 0;
+    // Receiving starts again (after a transmission): so does the QPSK
+    // decoder's timing, once the first block is in.
+    if (m_pDem)
+        m_pDem->m_DecPSK.RetimeAfterBlock();
 }
 
 double CRxSet::GetBandWidth() const
