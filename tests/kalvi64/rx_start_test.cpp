@@ -257,3 +257,45 @@ TEST(RxStart, Qpsk63AnEighthOfItsRateOffReadsItsFirstCall)
         EXPECT_NE(library.find(call), std::string::npos) << where;
     }
 }
+
+TEST(RxStart, BpskWithoutIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
+{
+    // Another program's BPSK31 over whose opening idle was lost starts with
+    // its text after the gap that ends a word (2 or 3 bits: with none, no
+    // gap frames the first character). The window's squelch opens a block
+    // or two into it, and the decoder framed nothing before: " cq cq de" or
+    // a stray character for "cq cq cq de". With the squelch open too the
+    // clock's jump onto the signal hid the gap's reversals: "q cq", and in
+    // noise "nq cq". The window reads the over whole as the library does,
+    // and nothing of the noise the library, its squelch open, prints before.
+    const std::string over = "cq cq cq de ea4xyz ea4xyz pse k\n";
+    struct Case {
+        int idle;      // bits of idle before the text
+        double lead;   // seconds before the signal: where it starts in a symbol and a block
+        double phase;  // of the carrier at its start, radians
+        double snr;    // dB in 2500 Hz over the signal and the lead; above 90 clean after silence
+        unsigned seed; // of the noise
+    };
+    const Case cases[] = {
+        {2, 0.5, 0.0, 99.0, 0},      {2, 0.79, 3.3, 99.0, 0},    {3, 1.12, 5.1, 99.0, 0},
+        {2, 0.6462, 1.54, 10.0, 41}, {2, 1.1579, 6.93, 6.0, 42}, {3, 1.4503, 2.2, 10.0, 43},
+    };
+    for (const Case &c : cases) {
+        kalvitest::SignalShape s = Shape(1000.0);
+        s.preambleBits = c.idle;
+        s.startPhase = c.phase;
+        std::vector<double> audio = kalvitest::BpskSignal(over, s);
+        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+        audio.insert(audio.begin(), static_cast<size_t>(c.lead * 11025), 0.0);
+        audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
+        if (c.snr < 90.0)
+            kalvitest::AddNoise(audio, power, c.snr, c.seed);
+        const std::string window = EngineReads(audio, 3, 0.0, 1000);
+        const std::string library = EngineReads(audio, 3, 0.0, 1000, 0);
+        const std::string where = "idle " + std::to_string(c.idle) + ", lead " + std::to_string(c.lead) +
+                                  " s, " + std::to_string(c.snr) + " dB: window [" + window + "], library [" +
+                                  library + "]";
+        EXPECT_EQ(window, over) << where;
+        EXPECT_NE(library.find("cq cq cq de"), std::string::npos) << where;
+    }
+}

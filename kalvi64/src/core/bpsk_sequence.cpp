@@ -26,6 +26,14 @@ constexpr double kSettledMove = 0.05;  // of a period: a larger move of the cent
 // and read as a new signal it moved the clock and garbled the first
 // character.
 constexpr double kHeldSwing = 0.15;
+// Symbols read around a jump of the clock that the decisions leave as they
+// are: those whose centre sample stands at this share or more of the
+// symbols read after the jump (kSettledAfter of them). A sample off its
+// centre by a third of a symbol or more, where a symbol is read twice or
+// a reversal's sign is lost, falls under half of a reversal's full size;
+// one read near its centre keeps 0.75 of it and more.
+constexpr double kSettledShare = 0.5;
+constexpr int kSettledAfter = 4;
 
 // The energy's circular sum over the positions inside a symbol.
 void CircularSum(const double *energy, int bins, double &re, double &im)
@@ -189,14 +197,22 @@ void CBpskSequence::Decide(double z, double gain)
 
     // Symbols read around a jump of the clock (a signal starting, or found
     // again) may be read twice or not at all. While the decoder hunts for a
-    // word they come out without a phase reversal: a run of 1 bits with no
-    // gap before it starts no word, where a stray 1 between the preamble's
-    // reversals would frame a space. Inside a word they come out as read.
+    // word those read well off their centre come out without a phase
+    // reversal: a run of 1 bits with no gap before it starts no word, where
+    // a stray 1 between the preamble's reversals would frame a space. Those
+    // read near it (their size at the symbols' after the jump) come out as
+    // read: an over whose idle was cut to the gap before its first word
+    // has its reversals there, and read as 1 bits they lost that word.
+    // Inside a word they come out as read.
     // The decided sign carries the size of the symbol's own centre sample:
     // the decoder judges a word by how its bits stand against the signal's
     // level, and noise read after an over ends must not look like the signal.
     const double size = std::fabs(zd);
-    if (m_Hunting && ((m_Unsettled >> (kDepth - 1)) & 7u))
+    double after = 0.0;
+    for (int k = kDepth - kSettledAfter; k < kDepth; k++)
+        after += std::fabs(m_Centres[(m_RingW + kRing - 1 - k) % kRing]);
+    after /= kSettledAfter;
+    if (m_Hunting && ((m_Unsettled >> (kDepth - 1)) & 7u) && size < kSettledShare * after)
         m_Out = (m_Out < 0.0 ? -1.0 : 1.0) * size;
     else
         m_Out = decided * size;

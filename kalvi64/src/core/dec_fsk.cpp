@@ -395,11 +395,6 @@ void CDECFSK::PendWord(int code)
         std::copy(m_Pending + 1, m_Pending + kPending, m_Pending);
         m_PendingCount--;
     }
-    if (level <= 0.0) {
-        // Nothing sampled yet but zeros: no level to judge against.
-        m_Pending[m_PendingCount++] = {code, 1, 1, 0, 0.0, level, 1.0};
-        return;
-    }
     // The word's own bits and the last few bits, which hold the end of
     // the word before it, stand at the signal's level; none of the word's
     // bits nor the one before its first (the bit its first is compared
@@ -413,12 +408,17 @@ void CDECFSK::PendWord(int code)
         if (k <= m_WordBits + 2)
             least = std::min(least, b);
     }
+    const double mean = m_WordBits > 0 ? m_WordLevel / m_WordBits : 0.0;
+    if (level <= 0.0) {
+        // Nothing sampled yet but zeros: no level to judge against.
+        m_Pending[m_PendingCount++] = {code, 1, 1, 0, 0.0, level, 1.0, m_Shut, mean, least};
+        return;
+    }
     const int strong = m_WordBits > 0 && m_WordLevel / m_WordBits >= kWordLevel * level &&
                                recent / kRecentMean >= kWordLevel * level && least >= kErasedLevel * level
                            ? 1
                            : 0;
-    m_Pending[m_PendingCount++] = {
-        code, 0, strong, 0, 0.0, level, m_WordBits > 0 ? m_WordLevel / m_WordBits / level : 0.0};
+    m_Pending[m_PendingCount++] = {code, 0, strong, 0, 0.0, level, mean / level, m_Shut, mean, least};
 }
 
 // One sampled bit's |x| counted for each word waiting; the word's turn
@@ -450,13 +450,8 @@ void CDECFSK::JudgePending(double ax)
 // the words not yet confirmed (what it closed on was the noise).
 int CDECFSK::ReleasePending(int squelch)
 {
-    if (!squelch) {
-        int n = 0;
-        for (int i = 0; i < m_PendingCount; i++)
-            if (m_Pending[i].good == 1)
-                m_Pending[n++] = m_Pending[i];
-        m_PendingCount = n;
-    }
+    if (!squelch)
+        DropUnconfirmed();
     while (m_PendingCount && m_Pending[0].good == -1) {
         std::copy(m_Pending + 1, m_Pending + m_PendingCount, m_Pending);
         m_PendingCount--;
@@ -464,9 +459,29 @@ int CDECFSK::ReleasePending(int squelch)
     if (m_PendingCount == 0 || m_Pending[0].good != 1 || m_Out != -1)
         return 0;
     m_Out = m_Pending[0].code;
+    m_OutShut = m_Pending[0].shut;
+    m_OutMean = m_Pending[0].mean;
+    m_OutLeast = m_Pending[0].least;
     std::copy(m_Pending + 1, m_Pending + m_PendingCount, m_Pending);
     m_PendingCount--;
     return 1;
+}
+
+void CDECFSK::DropUnconfirmed()
+{
+    int n = 0;
+    for (int i = 0; i < m_PendingCount; i++)
+        if (m_Pending[i].good == 1)
+            m_Pending[n++] = m_Pending[i];
+    m_PendingCount = n;
+}
+
+double CDECFSK::RecentLevel() const
+{
+    double sum = 0.0;
+    for (int k = 1; k <= kRecentMean; k++)
+        sum += m_Recent[(m_RecentAt + kRecentBits - k) % kRecentBits];
+    return sum / kRecentMean;
 }
 
 void CDECFSK::MeasureError()

@@ -125,6 +125,9 @@ class CDECFSK
         double after; // sum of |x| over them
         double level; // m_BitLevel when it was framed
         double own;   // the mean |x| of its bits against that level
+        int shut;     // framed while the window's squelch was shut (m_Shut)
+        double mean;  // the mean |x| of its bits, as it came in
+        double least; // the least |x| of them and of the bit before
     };
     PendingWord m_Pending[kPending] = {};
     int m_PendingCount = 0;
@@ -138,6 +141,19 @@ class CDECFSK
     // signal as it came in, and a word is judged against the same level
     // across such a step.
     double m_Gain = 1.0;
+    // BPSK, while a gating squelch holds back what it frames: the squelch
+    // is shut now (the demodulator sets it each sample), and of the word
+    // last given out, whether it was framed while shut, the mean and the
+    // least |x| of its bits as they came in.
+    int m_Shut = 0;
+    int m_OutShut = 0;
+    double m_OutMean = 0.0;
+    double m_OutLeast = 0.0;
+    // BPSK: the words waiting that are not yet confirmed go, as a squelch
+    // that closes drops them.
+    void DropUnconfirmed();
+    // The mean |x| of the last bits sampled, as they came in.
+    double RecentLevel() const;
     static constexpr int kRecentBits = 16;
     double m_Recent[kRecentBits] = {}; // |x| of the last bits
     int m_RecentAt = 0;

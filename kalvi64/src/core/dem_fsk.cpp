@@ -546,20 +546,13 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     }
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
+    if (!m_QPSK && IsBPSK(m_Mode) && m_BpskHoldUnread)
+        return TentativeOut(DoBpskHeld(d, squelch, clock));
     if (!m_QPSK) {
         const int y = Do(d);
         if (IsBPSK(m_Mode))
             m_Dec.m_Gain = m_BpskSeq.OutGain();
-        int r = m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock);
-        if (r && m_Tentative) {
-            m_TentativeChars.push_back(m_Dec.GetData());
-            r = 0;
-        }
-        if (m_TentativeOut) {
-            m_TentativeOut = false;
-            r = 1;
-        }
-        return r;
+        return TentativeOut(m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock));
     }
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
@@ -590,6 +583,49 @@ int CDEMFSK::BpskSquelch(int squelch)
     if (m_SqSince >= delay + opening)
         m_SqLate = m_SqRaw;
     return m_SqLate;
+}
+
+int CDEMFSK::DoBpskHeld(double d, int squelch, int clock)
+{
+    m_SampleCount++;
+    const int y = Do(d);
+    m_Dec.m_Gain = m_BpskSeq.OutGain();
+    const int open = BpskSquelch(squelch) && m_Lock ? 1 : 0;
+    if (!open && m_HoldSquelch) {
+        // Closing: the words not yet confirmed were read from the noise
+        // after the over, as a closed squelch drops them unheld.
+        m_Dec.DropUnconfirmed();
+    }
+    m_Dec.m_Shut = open ? 0 : 1;
+    int r = m_Dec.Do(y, m_Lock, clock);
+    int released = 0;
+    if (open && !m_HoldSquelch) {
+        m_BpskOpenLevel = m_Dec.RecentLevel();
+        released = m_Hold.Release(m_SampleCount, static_cast<int64_t>(kBpskHeld.seconds * m_SampleFreq));
+        if (released)
+            released = m_Hold.KeepAtLevel(kBpskHeld.wordShare * m_BpskOpenLevel,
+                                          kBpskHeld.bitShare * m_BpskOpenLevel);
+    }
+    m_HoldSquelch = open;
+    if (r && m_Dec.m_OutShut) {
+        // Framed while the squelch was shut: held while it is, given out
+        // after it opened only at the signal's level.
+        if (!open) {
+            const int c = m_Dec.GetData();
+            m_Hold.Hold(c, m_SampleCount, m_Dec.m_OutMean, m_Dec.m_OutLeast);
+            r = 0;
+        } else if (!BpskHeldWord()) {
+            m_Dec.GetData();
+            r = 0;
+        }
+    }
+    return r || released ? 1 : 0;
+}
+
+bool CDEMFSK::BpskHeldWord() const
+{
+    return m_Dec.m_OutMean >= kBpskHeld.wordShare * m_BpskOpenLevel &&
+           m_Dec.m_OutLeast >= kBpskHeld.bitShare * m_BpskOpenLevel;
 }
 
 int CDEMFSK::DoRTTY(double d, int squelch, int clock)
@@ -700,6 +736,25 @@ void CDEMFSK::WaitRtty(int c)
 {
     if (m_RttyWaitCount < kRttyWaiting)
         m_RttyWait[m_RttyWaitCount++] = c;
+}
+
+int CDEMFSK::TentativeOut(int r)
+{
+    if (r && m_Tentative) {
+        // What the decoder gives out now, the words held before the squelch
+        // opened first, waits with the carrier.
+        for (int c = m_Hold.Take(); c != -1; c = m_Hold.Take())
+            m_TentativeChars.push_back(c);
+        const int c = m_Dec.GetData();
+        if (c != -1)
+            m_TentativeChars.push_back(c);
+        r = 0;
+    }
+    if (m_TentativeOut) {
+        m_TentativeOut = false;
+        r = 1;
+    }
+    return r;
 }
 
 void CDEMFSK::HoldTentative()

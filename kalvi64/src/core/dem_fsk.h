@@ -38,6 +38,28 @@ inline constexpr int g_tBpfTaps[4] = {64, 80, 128, 256};
 int GetRTTYBW(int taps);
 int GetMFSKBW(int taps);
 
+// BPSK, while the squelch gates: what the words framed before it opened
+// are judged by (see CDEMFSK::m_BpskHoldUnread).
+struct BpskHeldRules {
+    // Seconds the hold looks back from the opening: the squelch opens
+    // up to a second into an over (two or three blocks of the spectrum
+    // and the decoder's own delay), and an over's first word is shorter.
+    double seconds = 2.0;
+    // A held word's mean bit level against the signal's (the mean of
+    // the last bits read when the squelch opens): a signal's bits stand
+    // at 0.7 to 1.3 of it (their neighbours' share), at -7 dB in 2500
+    // Hz noise moves them by a quarter; noise alone read beside the
+    // signal stands at a quarter of it there, and the cleaner the signal
+    // the lower.
+    double wordShare = 0.55;
+    // Its least bit, and the one before its first: at a third of the
+    // signal's level a signal's bit at -7 dB falls one in several
+    // hundred, noise's three in four, so a word of noise, or one whose
+    // first bits were read from the noise before the signal, goes.
+    double bitShare = 0.3;
+};
+inline constexpr BpskHeldRules kBpskHeld{};
+
 class CDEMFSK
 {
   public:
@@ -253,6 +275,16 @@ class CDEMFSK
     std::vector<int> m_TentativeChars; // the released ones first, then the held ones
     size_t m_TentativeReady = 0;       // of those, released
     size_t m_TentativeRead = 0;        // and given out
+    // BPSK, while the squelch gates (the front end sets it): the decoder
+    // frames as a channel whose squelch is open would, and the words it
+    // frames while the squelch is shut wait in the hold. When it opens they
+    // are given out, the over's first words, as far back as their bits
+    // stood at the level of the signal that opened it; those before the
+    // last one that did not (noise, silence, the signal's own onset) go.
+    // The levels are the bits' as they came in, ahead of the level
+    // control, which lifts noise alone to a signal's level.
+    int m_BpskHoldUnread = 0;
+    double m_BpskOpenLevel = 0.0; // the signal's bit level when the squelch opened
     // BPSK: the squelch as the decoder sees it, as late as the decisions.
     int m_SqRaw = 0;
     int m_SqLate = 0;
@@ -266,6 +298,11 @@ class CDEMFSK
     void CreateToneArms();
     double ToneDecision(double d);
     int BpskSquelch(int squelch);
+    int DoBpskHeld(double d, int squelch, int clock);
+    // r with what the decoder gives out held while the carrier is tentative,
+    // or 1 when the released ones wait.
+    int TentativeOut(int r);
+    bool BpskHeldWord() const;
     void RetuneLoop(double f, double scale);
     // BPSK's carrier, its home and the loop's free frequency to f.
     void PlaceBpskCarrier(double f);

@@ -336,6 +336,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     dem.m_DecPSK.m_HoldUnread = IsQPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     // RTTY's likewise, until its characters frame clearly.
     dem.m_HoldUnread = IsRTTY(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
+    // BPSK's, until the level of the signal that opened it shows whose they are.
+    dem.m_BpskHoldUnread = IsBPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     if (open) {
         rx.m_SQCount++;
         if (!old) {
