@@ -99,17 +99,21 @@ TEST(RxBpskNoise, NothingIsPrintedBeforeOrAfterTheText)
     // noise framed meanwhile came out as one to three stray characters on
     // almost every run; a clock that slips in the idle at the very end read
     // a word of its own, and noise framed while the squelch opened on it
-    // before the signal came out first. At the default squelch the text is
-    // all that is printed, at -7 dB on and off frequency and on cleaner
-    // signals, with no character of it lost.
+    // before the signal came out first; words framed from the preamble 10 Hz
+    // off, before the capture moved onto it, or on frequency from its first
+    // reversals as the clock found them, while the squelch was still shut,
+    // came out when it opened (" THE", "eTHE"). At the default squelch
+    // the text is all that is printed, at -7 dB on and off frequency and on
+    // cleaner signals, with no character of it lost.
     struct Case {
         double offset; // Hz
         double snr;    // dB
         unsigned seed;
     };
-    const Case cases[] = {{0.0, -7.0, 7000},   {0.0, -7.0, 7053},  {0.0, -7.0, 7013},   {0.0, -7.0, 7030},
-                          {10.0, -7.0, 7054},  {10.0, -7.0, 7005}, {-10.0, -7.0, 7040}, {-10.0, -7.0, 7049},
-                          {-10.0, -7.0, 7030}, {0.0, -3.0, 7008},  {0.0, 10.0, 7009}};
+    const Case cases[] = {{0.0, -7.0, 7000},   {0.0, -7.0, 7053},   {0.0, -7.0, 7013},   {0.0, -7.0, 7030},
+                          {10.0, -7.0, 7054},  {10.0, -7.0, 7005},  {-10.0, -7.0, 7040}, {-10.0, -7.0, 7049},
+                          {-10.0, -7.0, 7030}, {0.0, -3.0, 7008},   {0.0, 10.0, 7009},   {10.0, -5.0, 7063},
+                          {10.0, -6.0, 7026},  {-10.0, -5.0, 7025}, {0.0, -5.0, 7063},   {0.0, -6.0, 7023}};
     for (const Case &c : cases) {
         const std::string got = ReadInNoise(c.offset, c.snr, c.seed, kDefaultSquelch);
         EXPECT_EQ(got, kText) << c.offset << " Hz, " << c.snr << " dB, seed " << c.seed;

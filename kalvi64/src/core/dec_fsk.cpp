@@ -132,6 +132,7 @@ void CDECFSK::Reset()
     m_LastWasOne = 1;
     m_SkipBits = 0;
     m_PendingCount = 0;
+    m_ZeroRun = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
     m_PeriodAvg.Reset();
@@ -302,6 +303,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
         const int prev = m_LastBit;
         m_LastBit = m_Bit;
         const bool same = m_LastBit == prev;
+        m_ZeroRun = same ? 0 : std::min(m_ZeroRun + 1, kMaxWordBits);
         m_BitData <<= 1;
         switch (m_State) {
         case 1:
@@ -472,6 +474,15 @@ void CDECFSK::DropUnconfirmed()
     int n = 0;
     for (int i = 0; i < m_PendingCount; i++)
         if (m_Pending[i].good == 1)
+            m_Pending[n++] = m_Pending[i];
+    m_PendingCount = n;
+}
+
+void CDECFSK::DropShut()
+{
+    int n = 0;
+    for (int i = 0; i < m_PendingCount; i++)
+        if (!m_Pending[i].shut)
             m_Pending[n++] = m_Pending[i];
     m_PendingCount = n;
 }

@@ -149,6 +149,11 @@ class CDECFSK
     int m_OutShut = 0;
     double m_OutMean = 0.0;
     double m_OutLeast = 0.0;
+    // The words still waiting that were framed while the squelch was shut go.
+    void DropShut();
+    // BPSK: phase reversals (0 bits) in a row up to the last bit sampled;
+    // text holds two at the most, between words.
+    int m_ZeroRun = 0;
     // BPSK: the words waiting that are not yet confirmed go, as a squelch
     // that closes drops them.
     void DropUnconfirmed();

@@ -598,6 +598,16 @@ int CDEMFSK::DoBpskHeld(double d, int squelch, int clock)
     }
     m_Dec.m_Shut = open ? 0 : 1;
     int r = m_Dec.Do(y, m_Lock, clock);
+    if (m_Dec.m_ZeroRun >= kBpskHeld.idleBits || (!open && !BpskLocked())) {
+        // Idle, or a loop that holds no signal: what was framed while the
+        // squelch was shut is not the over's text.
+        m_Hold.Break();
+        m_Dec.DropShut();
+        if (r && m_Dec.m_OutShut) {
+            m_Dec.GetData();
+            r = 0;
+        }
+    }
     int released = 0;
     if (open && !m_HoldSquelch) {
         m_BpskOpenLevel = m_Dec.RecentLevel();

@@ -57,6 +57,13 @@ struct BpskHeldRules {
     // hundred, noise's three in four, so a word of noise, or one whose
     // first bits were read from the noise before the signal, goes.
     double bitShare = 0.3;
+    // Phase reversals in a row that are idle: text holds two at the most
+    // (the gap between words). Words framed while the squelch was shut
+    // that idle follows were read before the over's text began (noise, or
+    // a symbol of its preamble read twice as the clock found it) and go;
+    // so do those framed before the carrier loop holds a signal (a
+    // preamble off the carrier, read while the capture moves onto it).
+    int idleBits = 4;
 };
 inline constexpr BpskHeldRules kBpskHeld{};
 
@@ -280,7 +287,8 @@ class CDEMFSK
     // frames while the squelch is shut wait in the hold. When it opens they
     // are given out, the over's first words, as far back as their bits
     // stood at the level of the signal that opened it; those before the
-    // last one that did not (noise, silence, the signal's own onset) go.
+    // last one that did not (noise, silence, the signal's own onset) go, and
+    // so do those that idle followed or that the loop did not hold.
     // The levels are the bits' as they came in, ahead of the level
     // control, which lifts noise alone to a signal's level.
     int m_BpskHoldUnread = 0;
