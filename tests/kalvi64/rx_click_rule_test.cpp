@@ -62,6 +62,37 @@ std::vector<double> BesideOne(double offset, double levelDb, unsigned seed)
     return kalvitest::BusyBand(c, seed);
 }
 
+// The wanted BPSK31 station at -4 dB sending kWantedText from 1 s, and a
+// BPSK31 station `offset` Hz from it, `levelDb` stronger, coming on `from`
+// seconds into the recording (in the middle of the over) and on the air
+// until `until` (0: until the recording ends, a second after the over).
+std::vector<double> WithNewcomer(double offset, double levelDb, double from, double until, unsigned seed)
+{
+    kalvitest::SignalShape w;
+    w.carrier = kalvitest::kNeighbourWanted;
+    w.leadSeconds = 1.0;
+    w.tailSeconds = 1.0;
+    std::vector<double> audio = kalvitest::BpskSignal(kalvitest::kWantedText, w);
+    const double power = kalvitest::OverPower(audio, w);
+    kalvitest::SignalShape n;
+    n.carrier = w.carrier + offset;
+    n.amplitude = w.amplitude * std::pow(10.0, levelDb / 20.0);
+    n.leadSeconds = from;
+    n.tailSeconds = 0.0;
+    n.startPhase = 0.7 * seed;
+    std::string text;
+    std::vector<double> other;
+    while (other.size() < audio.size()) {
+        text += kalvitest::kBandTexts[seed % 4];
+        other = kalvitest::BpskSignal(text, n);
+    }
+    const size_t end = until > 0.0 ? static_cast<size_t>(until * kalvitest::kRate) : audio.size();
+    for (size_t i = 0; i < std::min(end, audio.size()); i++)
+        audio[i] += other[i];
+    kalvitest::AddNoise(audio, power, -4.0, seed);
+    return audio;
+}
+
 struct Pool {
     double errors = 0.0;
     int reads = 0;
@@ -184,4 +215,102 @@ TEST(RxClickRule, AClickTowardACloseNeighbourPrintsNoneOfItsWords)
             }
     EXPECT_EQ(off.neighbour, "");
     EXPECT_LE(off.Cer(), on.Cer() + 0.03);
+}
+
+TEST(RxClickRule, AStationComingOnMidOverNeverTakesTheHeldCarrier)
+{
+    // A BPSK31 station 9-12 dB stronger 28-32 Hz from the clicked one came
+    // on in the middle of its over: it took the loop's lock, the capture
+    // read it as the one signal in the window and moved the carrier onto
+    // it (or half way, where the loop pulled it in), and its text was
+    // printed as the clicked station's, clicked on the station and 10 Hz
+    // off towards it alike. No receiver reads through it; what it must not
+    // do is print it. Pooled over recordings with the station coming on 4,
+    // 6 or 8 s in, on the air until the recording ends.
+    Pool pool;
+    double nearest = 1e9; // Hz the carrier came to the station
+    for (unsigned seed = 7401; seed < 7404; seed++)
+        for (double offset : {28.0, -28.0, 32.0})
+            for (double level : {9.0, 12.0}) {
+                const double from = 4.0 + 2.0 * (seed % 3);
+                const std::vector<double> audio = WithNewcomer(offset, level, from, 0.0, seed);
+                for (double click : {0.0, std::copysign(10.0, offset)})
+                    for (int sq : kSquelches) {
+                        CRxStandalone rx;
+                        rx.m_Rx.m_SQLevel = sq;
+                        rx.Open(3, kalvitest::kNeighbourWanted + click, 0.0, 170.0, 1);
+                        for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                            rx.Feed(audio.data() + at,
+                                    std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                            nearest = std::min(nearest, std::fabs(rx.m_Rx.m_pDem->m_Carrier -
+                                                                  kalvitest::kNeighbourWanted - offset));
+                        }
+                        const std::vector<double> flush(4 * static_cast<size_t>(kalvitest::kRate), 0.0);
+                        rx.Feed(flush.data(), flush.size());
+                        pool.Add(kalvitest::kWantedText, rx.TakeText(),
+                                 "seed " + std::to_string(seed) + " station " +
+                                     std::to_string(static_cast<int>(offset)) + " Hz +" +
+                                     std::to_string(static_cast<int>(level)) + " dB, click " +
+                                     std::to_string(static_cast<int>(click)) + " squelch " +
+                                     std::to_string(sq));
+                    }
+            }
+    EXPECT_EQ(pool.neighbour, "");
+    EXPECT_GT(nearest, 10.0);
+}
+
+TEST(RxClickRule, AfterAStationThatCameOnMidOverTheOverReadsOn)
+{
+    // The same station on the air for eight seconds of the over: once it
+    // went off, the carrier it had taken stayed where it was, and the rest
+    // of the over was lost (76-78 %). Held on the clicked station, what it
+    // sends from a second after the other went off reads as the over alone
+    // reads it. Pooled over three recordings, clicked on the station and 10
+    // Hz off towards the other.
+    double with = 0.0, alone = 0.0;
+    int reads = 0;
+    for (unsigned seed = 7401; seed < 7404; seed++)
+        for (double offset : {28.0, -28.0}) {
+            const double from = 4.0 + 2.0 * (seed % 3);
+            const std::string tail = kalvitest::WantedTextAfter(from + 9.0);
+            const std::vector<double> audio = WithNewcomer(offset, 12.0, from, from + 8.0, seed);
+            const std::vector<double> quiet = WithNewcomer(offset, 12.0, from, from, seed);
+            for (double click : {0.0, std::copysign(10.0, offset)}) {
+                const double f = kalvitest::kNeighbourWanted + click;
+                with += kalvitest::AlignedCer(tail, Read(audio, 3, 0.0, f, 0));
+                alone += kalvitest::AlignedCer(tail, Read(quiet, 3, 0.0, f, 0));
+                reads++;
+            }
+        }
+    EXPECT_LE(with / reads, alone / reads + 0.02);
+}
+
+TEST(RxClickRule, AnOverAfterTheHeldOneEndedIsTakenAsBefore)
+{
+    // Holding an over must not keep the carrier off the next one: a station
+    // 12-22 Hz from where the over was, coming on three seconds after it
+    // ended, as strong or 10 dB stronger, is the signal the click names
+    // now, and its over is read whole.
+    Pool pool;
+    for (unsigned seed = 7501; seed < 7503; seed++)
+        for (double offset : {-22.0, 12.0})
+            for (double level : {0.0, 10.0}) {
+                kalvitest::SignalShape w;
+                w.carrier = kalvitest::kNeighbourWanted;
+                w.leadSeconds = 1.0;
+                w.tailSeconds = 0.0;
+                std::vector<double> audio = kalvitest::BpskSignal("cq cq de ea4xyz ea4xyz pse k\n", w);
+                const double power = kalvitest::OverPower(audio, w);
+                kalvitest::SignalShape b = w;
+                b.carrier += offset;
+                b.amplitude *= std::pow(10.0, level / 20.0);
+                b.leadSeconds = static_cast<double>(audio.size()) / kalvitest::kRate + 3.0;
+                b.tailSeconds = 1.0;
+                b.startPhase = seed;
+                kalvitest::MixIn(audio, kalvitest::BpskSignal(kalvitest::kNeighbourText, b));
+                kalvitest::AddNoise(audio, power, -4.0, seed);
+                const std::string got = Read(audio, 3, 0.0, kalvitest::kNeighbourWanted, 0);
+                pool.Add(kalvitest::kNeighbourText, got, "");
+            }
+    EXPECT_LE(pool.Cer(), 0.01);
 }

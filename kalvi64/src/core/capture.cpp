@@ -12,6 +12,34 @@
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
+namespace
+{
+
+// BPSK: the over the loop holds. Held once the loop has been locked on it
+// for a few blocks, at the carrier, which it then follows as far as a slide
+// (the loop tracks its own signal's drift; a carrier the capture moved
+// further is not that over). On the air while the loop holds it or its own
+// power shows on both sides of where it was held as it did while held; it
+// ends when neither has been so for a bounded time.
+void HoldOver(CRxSet &rx, const stg::BpskEstimate &e)
+{
+    const bool near =
+        rx.m_HeldFreq == 0.0 || std::fabs(rx.m_pDem->m_Carrier - rx.m_HeldFreq) <= stg::kBpsk.slideHz;
+    if (rx.m_LockedBlocks >= stg::kBpsk.lockedOpen && near) {
+        rx.m_HeldLevel = rx.m_HeldFreq == 0.0
+                             ? e.held
+                             : rx.m_HeldLevel + (e.held - rx.m_HeldLevel) / stg::kBpsk.heldAverage;
+        rx.m_HeldFreq = rx.m_pDem->m_Carrier;
+        rx.m_HeldBlocks = stg::kBpsk.overEndBlocks;
+    } else if (rx.m_HeldBlocks > 0 && e.heldClear && e.held >= stg::kBpsk.heldShare * rx.m_HeldLevel) {
+        rx.m_HeldBlocks = stg::kBpsk.overEndBlocks;
+    } else if (rx.m_HeldBlocks > 0 && --rx.m_HeldBlocks == 0) {
+        rx.m_HeldFreq = 0.0;
+    }
+}
+
+} // namespace
+
 namespace stg
 {
 
@@ -36,6 +64,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // QPSK station 40 Hz away, read a quarter of the symbol rate off, took
     // the carrier in turns and moves).
     const bool within = WithinReach(rx, c);
+    if (bpsk)
+        HoldOver(rx, e);
     if (qpsk)
         QpskNoteOther(rx, c);
     // The decoder's reading of a quarter or an eighth off is not asked for
@@ -130,6 +160,17 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // station took the stronger one's idle 30 Hz away for its own); nor
     // while it still remembers another beside it.
     if ((bpsk || qpsk) && !WithinReach(rx, est))
+        return false;
+    // Nor, while the over the loop held is on the air, onto another
+    // signal: one whose middle lies beyond that over's own idle line (half
+    // the symbol rate from where it was held), unless it is nearer the
+    // click: a station 8-12 dB stronger 25-32 Hz away, coming on in the
+    // middle of the over, took the loop's lock and then the carrier, and
+    // its text was printed while the clicked station still sent; moved
+    // half way, onto the two signals read as one, the loop then pulled in
+    // the stronger.
+    if (bpsk && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > rx.m_Speed / 2.0 &&
+        std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - kReach.agreeHz)
         return false;
     if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;

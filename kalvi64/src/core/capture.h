@@ -7,16 +7,20 @@
 // stronger station further from the click than the pull is another
 // station, and the signal nearer the click is sought without it. Once the
 // carrier holds an over, the capture does not move it to another signal
-// before that over ends. Where the rule cannot tell which signal the click
-// names (two signals alike near it, or one that no detector confirms), the
-// carrier stays where it is. A BPSK carrier the capture moves further than
-// a slide off the click is only tentative: the signal it took may have been
-// the nearest only until the clicked station came on. For a few seconds
-// what it decodes is held back; a signal nearer the click showing beside
-// it meanwhile takes the carrier and what was held is dropped, else it is
-// printed; the station so left is not taken again for that click. Where
-// the capture cannot tell, it prints nothing rather than another station's
-// text.
+// before that over ends. For BPSK an over is held once the loop has been
+// locked on it for a few blocks; it ends when for two seconds neither the
+// loop holds it nor its own power shows on both sides of where it was
+// held; another signal is one whose middle lies beyond the over's idle
+// line, unless it is nearer the click. Where the rule cannot tell which
+// signal the click names (two signals alike near it, or one that no
+// detector confirms), the carrier stays where it is. A BPSK carrier the
+// capture moves further than a slide off the click is only tentative: the
+// signal it took may have been the nearest only until the clicked station
+// came on. For a few seconds what it decodes is held back; a signal nearer
+// the click showing beside it meanwhile takes the carrier and what was held
+// is dropped, else it is printed; the station so left is not taken again
+// for that click. Where the capture cannot tell, it prints nothing rather
+// than another station's text.
 //
 // Each mode follows it through its own capture: BPSK (capture_bpsk) and
 // QPSK (capture_qpsk, idle_pair) move the carrier here once blocks in a

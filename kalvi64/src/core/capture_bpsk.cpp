@@ -136,6 +136,25 @@ double Centroid(const std::vector<double> &power, double noise, double reach, do
     return within;
 }
 
+// What shows of a signal centred at `centre` (bins) in the window of bin
+// powers: the power over the noise on the weaker of its two sides, within
+// its half width and a bin, where its idle's lines and the bulk of its data
+// lie. A station beside it lights one side more
+// than the other; its own signal lights both.
+double WeakerSide(const std::vector<double> &power, double noise, double centre, double sep)
+{
+    const int count = static_cast<int>(power.size());
+    const double half = sep / 2.0 + 1.0;
+    double side[2] = {0.0, 0.0};
+    for (int i = 0; i < count; i++) {
+        const double x = i - centre;
+        if (std::fabs(x) < 0.5 || std::fabs(x) > half + 0.5)
+            continue;
+        side[x > 0.0 ? 1 : 0] += std::max(0.0, power[static_cast<size_t>(i)] - noise);
+    }
+    return std::min(side[0], side[1]);
+}
+
 // The idle nearest the click among the lines of the window of bin powers:
 // two lines a symbol rate ('sep' bins) apart, the weaker not far under the
 // stronger; taken when it lies within the capture's reach of the click
@@ -728,8 +747,13 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
         e.other = alone ? 0.0 : hz(other);
         return e;
     };
-    const BpskEstimate e = plain(power, current);
-    const BpskEstimate n = nearest(e);
+    BpskEstimate e = plain(power, current);
+    const double held = rx.m_HeldFreq != 0.0 ? rx.m_HeldFreq : rx.m_pDem->m_Carrier;
+    e.held = WeakerSide(power, noise, (held - lo * p.fftRate / p.fftSize) * p.fftSize / p.fftRate, sep);
+    e.heldClear = e.held >= kBpsk.heldOverNoise * noise;
+    BpskEstimate n = nearest(e);
+    n.held = e.held;
+    n.heldClear = e.heldClear;
     if (n.hz == 0.0 || !atClick)
         return n;
     // Nearer wins over stronger: a station found beyond the reach is
@@ -759,6 +783,8 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     if (m.hz == 0.0 || !WithinReach(rx, m.hz) || std::fabs(m.hz - beyond) < rx.m_Speed)
         return n;
     m.others = true;
+    m.held = e.held;
+    m.heldClear = e.heldClear;
     return m;
 }
 

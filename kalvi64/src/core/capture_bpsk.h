@@ -19,6 +19,8 @@ struct BpskEstimate {
     bool others = false;    // another signal stands out in the window
     bool nearest = false;   // the signal nearest the click, of several in the window
     double other = 0.0;     // Hz of the strongest other signal beside data, 0 for none
+    double held = 0.0;      // power over the noise on the weaker side of the held over (or the carrier)
+    bool heldClear = false; // and that side stands clearly out of the noise
 };
 
 // The estimate of this block (the channel keeps the spectra of the blocks

@@ -116,6 +116,21 @@ struct BpskTable {
     // count keeps so that a loose block or two does not undo it.
     int lockedOpen = 3;
     int lockedKeep = 5;
+    // An over the loop has held (lockedOpen blocks) is taken to be on the
+    // air while the loop holds it or its own power shows on both sides of
+    // where it was held (half a symbol rate and a bin each side): the
+    // weaker side's bins summing this much over the noise (noise alone,
+    // averaged over three blocks, sums about one and now and then five),
+    // and at least this share of what it summed while the loop held it,
+    // averaged over so many blocks (5 dB under: the over's own data wanders
+    // by 2-3 dB; once it ends, a station coming on 12-16 Hz beside where
+    // it was lights that side a tenth as much, 10 dB stronger about as
+    // much); and it ends after this many blocks (two seconds) of neither:
+    // a BPSK over sends its carrier without a gap, between words too.
+    double heldOverNoise = 8.0;
+    double heldShare = 0.3;
+    double heldAverage = 8.0;
+    int overEndBlocks = 11;
     // Hz the carrier slides under the loop rather than jumping: within the
     // loop's own pull, so the word under way is not broken.
     double slideHz = 6.0;

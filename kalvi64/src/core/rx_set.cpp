@@ -204,6 +204,9 @@ void CRxSet::SetCarrierFreq(double hz)
     m_CaptureTrack.clear();
     m_RttyCapture = m_RttyPrior = 0.0;
     m_TwoSignalBlocks = 0;
+    m_HeldFreq = 0.0;
+    m_HeldBlocks = 0;
+    m_HeldLevel = 0.0;
     m_DriftFreq = m_DriftRate = 0.0;
     m_TentativeBlocks = 0;
     m_BesideAt = 0.0;
