@@ -192,27 +192,37 @@ TEST(RxClickRule, MfskClickedBelowItsTonesBesideABpskStationIsRead)
 
 TEST(RxClickRule, AClickTowardACloseNeighbourPrintsNoneOfItsWords)
 {
-    // Clicked 10 Hz toward a BPSK31 station 30 Hz from the wanted one, on
-    // the air before the wanted over starts: the capture took the station
-    // while the band near the click showed only it, held it, and printed
-    // its text, equal, 6 and 10 dB stronger alike. The wanted station is
-    // the signal nearest the click: read as the click on it reads.
-    Pool on, off;
+    // Clicked 10 Hz toward a BPSK31 station 30 Hz from the wanted one (13 Hz
+    // toward one 33 Hz away), on the air before the wanted over starts: the
+    // capture took the station while the band near the click showed only
+    // it, held it, and printed its text, equal, 6 and 10 dB stronger alike.
+    // The wanted station is the signal nearest the click: read as the click
+    // on it reads.
+    struct Recording {
+        double offset, level, click;
+        unsigned seed;
+    };
+    std::vector<Recording> cases;
     for (double level : {0.0, 6.0, 10.0})
         for (double offset : {30.0, -30.0})
-            for (unsigned seed = 7341; seed < 7343; seed++) {
-                const std::vector<double> audio = BesideOne(offset, level, seed);
-                const std::string name = "level " + std::to_string(static_cast<int>(level)) + " offset " +
-                                         std::to_string(static_cast<int>(offset)) + " seed " +
-                                         std::to_string(seed);
-                const double click = kalvitest::kNeighbourWanted + (offset > 0 ? 10.0 : -10.0);
-                for (int sq : kSquelches) {
-                    on.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, kalvitest::kNeighbourWanted, sq),
-                           name);
-                    off.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, click, sq),
-                            name + " squelch " + std::to_string(sq));
-                }
-            }
+            for (unsigned seed : {7341u, 7342u})
+                cases.push_back({offset, level, 10.0, seed});
+    for (double offset : {33.0, -33.0})
+        for (unsigned seed : {7341u, 7344u})
+            cases.push_back({offset, 9.0, 13.0, seed});
+    Pool on, off;
+    for (const Recording &r : cases) {
+        const std::vector<double> audio = BesideOne(r.offset, r.level, r.seed);
+        const std::string name = "level " + std::to_string(static_cast<int>(r.level)) + " offset " +
+                                 std::to_string(static_cast<int>(r.offset)) + " seed " +
+                                 std::to_string(r.seed);
+        const double click = kalvitest::kNeighbourWanted + (r.offset > 0 ? r.click : -r.click);
+        for (int sq : kSquelches) {
+            on.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, kalvitest::kNeighbourWanted, sq), name);
+            off.Add(kalvitest::kWantedText, Read(audio, 3, 0.0, click, sq),
+                    name + " squelch " + std::to_string(sq));
+        }
+    }
     EXPECT_EQ(off.neighbour, "");
     EXPECT_LE(off.Cer(), on.Cer() + 0.03);
 }

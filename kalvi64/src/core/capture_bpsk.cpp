@@ -442,11 +442,11 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
 // pairs one station's line with the other's; the held signal's own part
 // cancels here whatever its level. `power` holds bins from `first` on;
 // `carrier` and `click` in bins. Of the tops of what stands over the image
-// (summed over a symbol rate) that lie nearer the click, the highest: its
-// centre in bins (0 for none; an idle's there is placed by its lines), its
-// height and its outer half's power
-// against the image's there (the inner half shares bins with the held
-// signal's near side, which the image leaves uneven).
+// (summed over a symbol rate) whose signal lies nearer the click, the
+// highest: its centre in bins (0 for none; an idle's is placed by its
+// lines), its height and its outer half's power against the image's there
+// (the inner half shares bins with the held signal's near side, which the
+// image leaves uneven).
 struct Beside {
     double centre = 0.0;
     double excess = 0.0; // the hump of what stands over the mirror image, over the noise
@@ -494,26 +494,26 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
             v < kBpsk.besideLine * power[static_cast<size_t>(j + 2)])
             continue;
         const double at = LinePosition(power, j, noise);
-        for (double dir : {-1.0, 1.0}) {
+        const auto partner = [&](double dir) {
             const int other = static_cast<int>(std::lround(at + dir * sep));
-            if (other < 0 || other >= count)
-                continue;
-            double partner = power[static_cast<size_t>(other)];
-            if (other > 0)
-                partner = std::max(partner, power[static_cast<size_t>(other - 1)]);
-            if (other + 1 < count)
-                partner = std::max(partner, power[static_cast<size_t>(other + 1)]);
-            if (partner >= kBpsk.lineOverNoise * noise)
-                idles.push_back(first + at + dir * sep / 2.0);
-        }
+            double v = 0.0;
+            for (int i = std::max(0, other - 1); i <= std::min(count - 1, other + 1); i++)
+                v = std::max(v, power[static_cast<size_t>(i)]);
+            return v >= kBpsk.lineOverNoise * noise;
+        };
+        // A partner further out makes it the inner line of an idle beyond
+        // (a station whose near line lies a symbol rate from the held
+        // signal's own).
+        if (partner(side))
+            idles.push_back(first + at + side * sep / 2.0);
+        else if (partner(-side))
+            idles.push_back(first + at - side * sep / 2.0);
     }
     Beside best;
     for (int k = 1; k + 1 < count; k++) {
         const double x = first + k, v = hump[static_cast<size_t>(k)];
-        if ((x - carrier) * side < kBpsk.besideRates * sep ||
-            std::fabs(x - click) >= std::fabs(carrier - click) - kBpsk.nearerBins || v <= 0.0 ||
-            v < hump[static_cast<size_t>(k - 1)] || v < hump[static_cast<size_t>(k + 1)] ||
-            v <= best.excess * noise)
+        if ((x - carrier) * side < sep / 2.0 || v <= 0.0 || v < hump[static_cast<size_t>(k - 1)] ||
+            v < hump[static_cast<size_t>(k + 1)] || v <= best.excess * noise)
             continue;
         double weight = 0.0, moment = 0.0, own = 0.0, image = 0.0;
         for (int j = k - h; j <= k + h; j++) {
@@ -534,17 +534,25 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
         if (weight <= 0.0)
             continue;
         double centre = moment / weight;
-        // An idle's two lines place it to a fraction of a bin: the one
-        // nearest the click of those the search would take.
+        // An idle's two lines place it to a fraction of a bin: of those
+        // about this top, the one nearest the click.
+        const auto nearer = [&](double c) {
+            return (c - carrier) * side >= kBpsk.besideRates * sep &&
+                   std::fabs(c - click) < std::fabs(carrier - click) - kBpsk.nearerBins;
+        };
         double idle = 0.0;
         for (double c : idles)
-            if ((c - carrier) * side >= kBpsk.besideRates * sep &&
-                std::fabs(c - click) < std::fabs(carrier - click) - kBpsk.nearerBins &&
+            if (std::fabs(c - x) <= h && nearer(c) &&
                 (idle == 0.0 || std::fabs(c - click) < std::fabs(idle - click)))
                 idle = c;
+        // Else data's centre of power lies by its top; one further off is
+        // the edge of a hump beyond, not a signal of its own.
         if (idle != 0.0)
             centre = idle;
-        best = {centre, v / noise, image > 0.0 ? own / image : 0.0};
+        else if (std::fabs(centre - x) > 1.0)
+            continue;
+        if (nearer(centre))
+            best = {centre, v / noise, image > 0.0 ? own / image : 0.0};
     }
     return best;
 }
