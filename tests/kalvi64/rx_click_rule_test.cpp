@@ -15,6 +15,7 @@
 #include "rx_signal.h"
 #include "rx_signal_busy.h"
 #include "rx_signal_mfsk.h"
+#include "rx_signal_qpsk.h"
 
 namespace
 {
@@ -65,14 +66,17 @@ std::vector<double> BesideOne(double offset, double levelDb, unsigned seed)
 // The wanted BPSK31 station at -4 dB sending kWantedText from 1 s, and a
 // BPSK31 station `offset` Hz from it, `levelDb` stronger, coming on `from`
 // seconds into the recording (in the middle of the over) and on the air
-// until `until` (0: until the recording ends, a second after the over).
-std::vector<double> WithNewcomer(double offset, double levelDb, double from, double until, unsigned seed)
+// until `until` (0: until the recording ends, a second after the over);
+// both QPSK31 when `qpsk`.
+std::vector<double> WithNewcomer(double offset, double levelDb, double from, double until, unsigned seed,
+                                 bool qpsk = false)
 {
     kalvitest::SignalShape w;
     w.carrier = kalvitest::kNeighbourWanted;
     w.leadSeconds = 1.0;
     w.tailSeconds = 1.0;
-    std::vector<double> audio = kalvitest::BpskSignal(kalvitest::kWantedText, w);
+    std::vector<double> audio = qpsk ? kalvitest::QpskSignal(kalvitest::kWantedText, false, w)
+                                     : kalvitest::BpskSignal(kalvitest::kWantedText, w);
     const double power = kalvitest::OverPower(audio, w);
     kalvitest::SignalShape n;
     n.carrier = w.carrier + offset;
@@ -84,7 +88,7 @@ std::vector<double> WithNewcomer(double offset, double levelDb, double from, dou
     std::vector<double> other;
     while (other.size() < audio.size()) {
         text += kalvitest::kBandTexts[seed % 4];
-        other = kalvitest::BpskSignal(text, n);
+        other = qpsk ? kalvitest::QpskSignal(text, false, n) : kalvitest::BpskSignal(text, n);
     }
     const size_t end = until > 0.0 ? static_cast<size_t>(until * kalvitest::kRate) : audio.size();
     for (size_t i = 0; i < std::min(end, audio.size()); i++)
@@ -227,28 +231,25 @@ TEST(RxClickRule, AClickTowardACloseNeighbourPrintsNoneOfItsWords)
     EXPECT_LE(off.Cer(), on.Cer() + 0.03);
 }
 
-TEST(RxClickRule, AStationComingOnMidOverNeverTakesTheHeldCarrier)
+// Reads of recordings with a station coming on in the middle of the over
+// (4, 6 or 8 s in, on the air until the recording ends), clicked on the
+// wanted station and 10 Hz off towards the other, squelch open and shut;
+// `nearest`: the closest the carrier came to the other station.
+Pool ReadNewcomers(bool qpsk, std::initializer_list<double> offsets, double &nearest)
 {
-    // A BPSK31 station 9-12 dB stronger 28-32 Hz from the clicked one came
-    // on in the middle of its over: it took the loop's lock, the capture
-    // read it as the one signal in the window and moved the carrier onto
-    // it (or half way, where the loop pulled it in), and its text was
-    // printed as the clicked station's, clicked on the station and 10 Hz
-    // off towards it alike. No receiver reads through it; what it must not
-    // do is print it. Pooled over recordings with the station coming on 4,
-    // 6 or 8 s in, on the air until the recording ends.
     Pool pool;
-    double nearest = 1e9; // Hz the carrier came to the station
+    nearest = 1e9;
     for (unsigned seed = 7401; seed < 7404; seed++)
-        for (double offset : {28.0, -28.0, 32.0})
+        for (double offset : offsets)
             for (double level : {9.0, 12.0}) {
                 const double from = 4.0 + 2.0 * (seed % 3);
-                const std::vector<double> audio = WithNewcomer(offset, level, from, 0.0, seed);
+                const std::vector<double> audio = WithNewcomer(offset, level, from, 0.0, seed, qpsk);
                 for (double click : {0.0, std::copysign(10.0, offset)})
                     for (int sq : kSquelches) {
                         CRxStandalone rx;
                         rx.m_Rx.m_SQLevel = sq;
-                        rx.Open(3, kalvitest::kNeighbourWanted + click, 0.0, 170.0, 1);
+                        rx.Open(qpsk ? 10 : 3, kalvitest::kNeighbourWanted + click, qpsk ? 31.25 : 0.0, 170.0,
+                                1);
                         for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
                             rx.Feed(audio.data() + at,
                                     std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
@@ -265,6 +266,34 @@ TEST(RxClickRule, AStationComingOnMidOverNeverTakesTheHeldCarrier)
                                      std::to_string(sq));
                     }
             }
+    return pool;
+}
+
+TEST(RxClickRule, AStationComingOnMidOverNeverTakesTheHeldCarrier)
+{
+    // A BPSK31 station 9-12 dB stronger 28-32 Hz from the clicked one came
+    // on in the middle of its over: it took the loop's lock, the capture
+    // read it as the one signal in the window and moved the carrier onto
+    // it (or half way, where the loop pulled it in), and its text was
+    // printed as the clicked station's, clicked on the station and 10 Hz
+    // off towards it alike. No receiver reads through it; what it must not
+    // do is print it. Pooled over recordings with the station coming on 4,
+    // 6 or 8 s in, on the air until the recording ends.
+    double nearest = 0.0;
+    const Pool pool = ReadNewcomers(false, {28.0, -28.0, 32.0}, nearest);
+    EXPECT_EQ(pool.neighbour, "");
+    EXPECT_GT(nearest, 10.0);
+}
+
+TEST(RxClickRule, AQpskStationComingOnMidOverNeverTakesTheHeldCarrier)
+{
+    // QPSK31 likewise beside a QPSK31 station 9-12 dB stronger 28-32 Hz
+    // away coming on in the middle of the over: the capture moved the
+    // carrier onto it once the decoder no longer read the clicked one
+    // clearly, or the band-centre step took it towards the other's power,
+    // and the other's text was printed.
+    double nearest = 0.0;
+    const Pool pool = ReadNewcomers(true, {-28.0, 32.0}, nearest);
     EXPECT_EQ(pool.neighbour, "");
     EXPECT_GT(nearest, 10.0);
 }

@@ -15,23 +15,23 @@
 namespace
 {
 
-// BPSK: the over the loop holds. Held once the loop has been locked on it
-// for a few blocks, at the carrier, which it then follows as far as a slide
+// BPSK and QPSK: the over the carrier holds. Held once the loop has been
+// locked on it for a few blocks (`locked`; QPSK: or its decoder reads it
+// well), at the carrier, which it then follows as far as a slide
 // (the loop tracks its own signal's drift; a carrier the capture moved
 // further is not that over). On the air while the loop holds it or its own
 // power shows on both sides of where it was held as it did while held; it
 // ends when neither has been so for a bounded time.
-void HoldOver(CRxSet &rx, const stg::BpskEstimate &e)
+void HoldOver(CRxSet &rx, bool locked, double held, bool clear)
 {
     const bool near =
         rx.m_HeldFreq == 0.0 || std::fabs(rx.m_pDem->m_Carrier - rx.m_HeldFreq) <= stg::kBpsk.slideHz;
-    if (rx.m_LockedBlocks >= stg::kBpsk.lockedOpen && near) {
-        rx.m_HeldLevel = rx.m_HeldFreq == 0.0
-                             ? e.held
-                             : rx.m_HeldLevel + (e.held - rx.m_HeldLevel) / stg::kBpsk.heldAverage;
+    if (locked && near) {
+        rx.m_HeldLevel =
+            rx.m_HeldFreq == 0.0 ? held : rx.m_HeldLevel + (held - rx.m_HeldLevel) / stg::kBpsk.heldAverage;
         rx.m_HeldFreq = rx.m_pDem->m_Carrier;
         rx.m_HeldBlocks = stg::kBpsk.overEndBlocks;
-    } else if (rx.m_HeldBlocks > 0 && e.heldClear && e.held >= stg::kBpsk.heldShare * rx.m_HeldLevel) {
+    } else if (rx.m_HeldBlocks > 0 && clear && held >= stg::kBpsk.heldShare * rx.m_HeldLevel) {
         rx.m_HeldBlocks = stg::kBpsk.overEndBlocks;
     } else if (rx.m_HeldBlocks > 0 && --rx.m_HeldBlocks == 0) {
         rx.m_HeldFreq = 0.0;
@@ -64,8 +64,14 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // QPSK station 40 Hz away, read a quarter of the symbol rate off, took
     // the carrier in turns and moves).
     const bool within = WithinReach(rx, c);
-    if (bpsk)
-        HoldOver(rx, e);
+    if (bpsk) {
+        HoldOver(rx, rx.m_LockedBlocks >= kBpsk.lockedOpen, e.held, e.heldClear);
+    } else if (qpsk) {
+        double held = 0.0;
+        bool clear = false;
+        HeldSide(rx, p, rx.m_HeldFreq != 0.0 ? rx.m_HeldFreq : rx.m_pDem->m_Carrier, held, clear);
+        HoldOver(rx, rx.m_LockedBlocks >= kBpsk.lockedOpen || rx.m_pDem->m_DecPSK.ReadsWell(), held, clear);
+    }
     if (qpsk)
         QpskNoteOther(rx, c);
     // The decoder's reading of a quarter or an eighth off is not asked for
@@ -169,7 +175,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // its text was printed while the clicked station still sent; moved
     // half way, onto the two signals read as one, the loop then pulled in
     // the stronger.
-    if (bpsk && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > rx.m_Speed / 2.0 &&
+    if ((bpsk || qpsk) && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > rx.m_Speed / 2.0 &&
         std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - kReach.agreeHz)
         return false;
     if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))

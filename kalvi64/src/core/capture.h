@@ -7,11 +7,11 @@
 // stronger station further from the click than the pull is another
 // station, and the signal nearer the click is sought without it. Once the
 // carrier holds an over, the capture does not move it to another signal
-// before that over ends. For BPSK an over is held once the loop has been
-// locked on it for a few blocks; it ends when for two seconds neither the
-// loop holds it nor its own power shows on both sides of where it was
-// held; another signal is one whose middle lies beyond the over's idle
-// line, unless it is nearer the click. Where the rule cannot tell which
+// before that over ends. For BPSK and QPSK an over is held once the loop
+// (QPSK: its decoder, reading it well) has held it for a few blocks; it
+// ends when for two seconds neither holds it nor does its own power show
+// on both sides of where it was held; another signal is one whose middle
+// lies beyond the over's idle line, unless it is nearer the click. Where the rule cannot tell which
 // signal the click names (two signals alike near it, or one that no
 // detector confirms), the carrier stays where it is. A BPSK carrier the
 // capture moves further than a slide off the click is only tentative: the

@@ -796,6 +796,30 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
     return m;
 }
 
+void HeldSide(const CRxSet &rx, const StgFFTParams &p, double hz, double &held, bool &clear)
+{
+    held = 0.0;
+    clear = false;
+    const std::vector<int> &past = rx.m_CaptureSpectra;
+    const size_t n = static_cast<size_t>(p.bins);
+    const size_t blocks = n > 0 ? past.size() / n : 0;
+    const double sep = rx.m_Speed * p.fftSize / p.fftRate;
+    const int lo = std::max(Bin(kLowestHz, p), Bin(hz, p) - static_cast<int>(sep) - 2);
+    const int hi = std::min(p.bins - 1, Bin(hz, p) + static_cast<int>(sep) + 2);
+    if (blocks == 0 || hi - lo < 4)
+        return;
+    std::vector<double> power;
+    for (int k = lo; k <= hi; k++) {
+        double sum = 0.0;
+        for (size_t b = 0; b < blocks; b++)
+            sum += SpectrumPower(past[b * n + static_cast<size_t>(k)], p.logScale);
+        power.push_back(sum / static_cast<double>(blocks));
+    }
+    const double noise = std::pow(10.0, rx.m_NoiseLevel / 1090.0);
+    held = WeakerSide(power, noise, hz * p.fftSize / p.fftRate - lo, sep);
+    clear = held >= kBpsk.heldOverNoise * noise;
+}
+
 double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond)
 {
     beyond = 0.0;

@@ -43,6 +43,12 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
 // back. A jump while it is (not a slide) drops what was held.
 void CarrierPlaced(CRxSet &rx, double from, double to);
 
+// What shows of a PSK over held at hz in the spectra the capture keeps
+// (this block's and the ones before it): the power over the noise on the
+// weaker side of its middle (`held`), and whether that stands clearly out
+// of the noise.
+void HeldSide(const CRxSet &rx, const StgFFTParams &p, double hz, double &held, bool &clear);
+
 // Follows the estimates block by block (c, 0 for none; others: the window
 // showed another signal beside it) and keeps the carrier off a station
 // moving steadily across the band.

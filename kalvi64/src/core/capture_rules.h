@@ -116,9 +116,10 @@ struct BpskTable {
     // count keeps so that a loose block or two does not undo it.
     int lockedOpen = 3;
     int lockedKeep = 5;
-    // An over the loop has held (lockedOpen blocks) is taken to be on the
-    // air while the loop holds it or its own power shows on both sides of
-    // where it was held (half a symbol rate and a bin each side): the
+    // An over the loop has held (lockedOpen blocks; QPSK's are held alike)
+    // is taken to be on the air while the loop holds it or its own power
+    // shows on both sides of where it was held (half a symbol rate and a
+    // bin each side): the
     // weaker side's bins summing this much over the noise (noise alone,
     // averaged over three blocks, sums about one and now and then five),
     // and at least this share of what it summed while the loop held it,

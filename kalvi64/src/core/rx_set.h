@@ -96,9 +96,9 @@ class CRxSet
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     std::vector<double>
         m_CaptureTrack;        // BPSK capture: its estimates of the last blocks in a row, oldest first
-    double m_HeldFreq = 0.0;   // BPSK capture: the over the loop held is there (Hz), 0 without one
-    int m_HeldBlocks = 0;      // BPSK capture: blocks that over is still taken to be on the air
-    double m_HeldLevel = 0.0;  // BPSK capture: its weaker side's power over the noise while the loop held it
+    double m_HeldFreq = 0.0;   // PSK capture: the over the carrier held is there (Hz), 0 without one
+    int m_HeldBlocks = 0;      // PSK capture: blocks that over is still taken to be on the air
+    double m_HeldLevel = 0.0;  // PSK capture: its weaker side's power over the noise while held
     int m_TwoSignalBlocks = 0; // BPSK drift tracking: blocks since its window last showed two signals at once
     double m_DriftFreq = 0.0;  // BPSK capture: where a station it saw moving is now, 0 without one
     double m_DriftRate = 0.0;  // and how fast it moves, Hz per block

@@ -478,10 +478,14 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // station among neighbours (the centre lies between
                     // them), nor towards one it saw beyond its reach.
                     const bool fast = rx.m_Speed >= kQpsk.earlyTrackBaud;
+                    // Nor, while the capture holds an over, towards a
+                    // centre beyond that over's idle line: a station
+                    // coming on beside it pulls the centre its way.
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
                         (!WithinReach(rx, rx.m_AvgAFC) ||
-                         (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)));
+                         (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
+                         (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
