@@ -231,6 +231,41 @@ TEST(RxClickRule, AClickTowardACloseNeighbourPrintsNoneOfItsWords)
     EXPECT_LE(off.Cer(), on.Cer() + 0.03);
 }
 
+TEST(RxClickRule, QpskClickedTowardABpskStationReadsTheClickedOver)
+{
+    // A QPSK31 station clicked 5-10 Hz toward a BPSK31 station 4 dB stronger
+    // 33 Hz above it, on the air before the over: alone, the BPSK station
+    // was the signal nearest the click and took the carrier; its idle reads
+    // as QPSK's, its data as no code, and the carrier stayed on it (or went
+    // half way, between the two) while the clicked over went by: 82 %
+    // pooled, where the click on the station reads 9 %. Its decoder reading
+    // no code there, the capture seeks the signal beside it nearer the
+    // click and takes that. The over's first words still go while the
+    // decoder shows that what it reads is no QPSK.
+    Pool on, off;
+    for (unsigned seed = 7401; seed < 7404; seed++) {
+        kalvitest::BusyBandCase c;
+        c.qpsk = true;
+        kalvitest::BandStation b;
+        b.offset = 33.0;
+        b.levelDb = 4.0;
+        b.start = 0.3;
+        b.seconds = 50.0;
+        b.text = kalvitest::kBandTexts[seed % 4];
+        c.others.push_back(b);
+        const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+        const std::string name = "seed " + std::to_string(seed);
+        on.Add(kalvitest::kWantedText, Read(audio, 10, 31.25, c.clicked, 0), name);
+        for (double click : {5.0, 10.0})
+            for (int sq : kSquelches)
+                off.Add(kalvitest::kWantedText, Read(audio, 10, 31.25, c.clicked + click, sq),
+                        name + " click " + std::to_string(static_cast<int>(click)) + " squelch " +
+                            std::to_string(sq));
+    }
+    EXPECT_LE(off.Cer(), on.Cer() + 0.3) << on.Cer() << " " << off.Cer();
+    EXPECT_EQ(off.neighbour, "");
+}
+
 // Reads of recordings with a station coming on in the middle of the over
 // (4, 6 or 8 s in, on the air until the recording ends), clicked on the
 // wanted station and 10 Hz off towards the other, squelch open and shut;

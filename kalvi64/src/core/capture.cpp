@@ -74,6 +74,29 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     }
     if (qpsk)
         QpskNoteOther(rx, c);
+    // A QPSK carrier the capture moved off the click onto a signal its
+    // decoder then reads badly, blocks in a row and not once well, holds
+    // another mode's signal: a BPSK station's idle is QPSK's, but its data
+    // is no QPSK code. The mode's detector does not confirm it: a signal
+    // nearer the click beside it is sought as beside a tentative BPSK
+    // carrier, and the station left for it is not taken again for that
+    // click (a BPSK31 station 28-33 Hz from a QPSK31 one, on the air before
+    // its over and nearest a click 5-10 Hz toward it, was taken and held
+    // while the clicked over went by: the window read the two as one).
+    // (From 62.5 Bd the signal's own width reaches its neighbours: the
+    // search by the mirror image does not part them.)
+    const bool offClick = qpsk && rx.m_Speed < kQpsk.earlyTrackBaud &&
+                          std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) > kBpsk.slideHz;
+    if (offClick) {
+        const CDecPSK &dec = rx.m_pDem->m_DecPSK;
+        if (dec.ReadsWell())
+            rx.m_ReadBadlyBlocks = -1;
+        else if (rx.m_ReadBadlyBlocks >= 0)
+            rx.m_ReadBadlyBlocks = dec.ReadsBadly() ? rx.m_ReadBadlyBlocks + 1 : 0;
+    } else {
+        rx.m_ReadBadlyBlocks = 0;
+    }
+    const bool otherMode = offClick && rx.m_ReadBadlyBlocks >= kQpsk.otherModeBlocks;
     // The decoder's reading of a quarter or an eighth off is not asked for
     // the side of a signal among neighbours: in a crowd it reads them. Nor,
     // from 62.5 Bd, towards a station seen beyond the capture's reach:
@@ -127,7 +150,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // row: placed within what its decoder pulls in by itself, it needs no
     // closer agreement.
     const bool nearest = qpsk && rx.m_NearestRun >= 2;
-    const double agree = nearest ? rx.m_Speed / 16.0 : kReach.agreeHz;
+    const double agree = otherMode ? kBpsk.besideAgreeHz : nearest ? rx.m_Speed / 16.0 : kReach.agreeHz;
     if (!oneBlock && (c == 0.0 || previous == 0.0 || std::fabs(c - previous) > agree)) {
         if (qpsk)
             rx.m_pDem->m_DecPSK.m_CaptureRun = 0;
@@ -153,7 +176,10 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // A confirmed idle near enough to slide onto is slid onto while the
     // squelch is still closed: a weak signal opens it late in a short
     // preamble, and the loop would still be pulling in at the first word.
-    if ((!open && !oneBlock) || minStep <= 0.0 || d < minStep || d > kReach.pullHz + kReach.agreeHz)
+    // (Off another mode's signal, the one beside it may lie further from
+    // the carrier: within the reach of the click is what counts.)
+    if ((!open && !oneBlock) || minStep <= 0.0 || d < minStep ||
+        (d > kReach.pullHz + kReach.agreeHz && !otherMode))
         return pending;
     // BPSK follows the clicked signal only. A signal the loop is locked on at the
     // carrier is that one: a station beside it (its nearer line, or both
@@ -182,7 +208,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
         return false;
     // Nor onto a station it has already left for a signal nearer the click,
     // after the clicked station's over too (it is another station).
-    if (bpsk && rx.m_OtherStation != 0.0 && std::fabs(est - rx.m_OtherStation) <= rx.m_Speed / 2.0)
+    if ((bpsk || qpsk) && rx.m_OtherStation != 0.0 && std::fabs(est - rx.m_OtherStation) <= rx.m_Speed / 2.0)
         return false;
     // Nor a QPSK carrier towards a station seen beyond its reach (unless
     // towards the signal nearest the click, which lies between).
@@ -207,6 +233,10 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     CarrierMoved(rx, est);
     if (bpsk)
         CarrierPlaced(rx, from, est);
+    if (otherMode) {
+        rx.m_OtherStation = from;
+        rx.m_ReadBadlyBlocks = 0;
+    }
     return false;
 }
 

@@ -19,7 +19,11 @@
 // came on. For a few seconds what it decodes is held back; a signal nearer
 // the click showing beside it meanwhile takes the carrier and what was held
 // is dropped, else it is printed; the station so left is not taken again
-// for that click. Where the capture cannot tell, it prints nothing rather
+// for that click. A QPSK carrier the capture moved off the click onto a
+// signal its decoder then reads as no QPSK code holds another mode's
+// signal (BPSK's idle is QPSK's, its data is not): the mode's detector
+// does not confirm it, and the signal beside it nearer the click is sought
+// the same way. Where the capture cannot tell, it prints nothing rather
 // than another station's text.
 //
 // Each mode follows it through its own capture: BPSK (capture_bpsk) and

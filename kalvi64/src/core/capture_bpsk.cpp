@@ -843,6 +843,14 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
             beyond = (lo + far) * binHz;
         return c != 0.0 ? (lo + c) * binHz : 0.0;
     }
+    // Beside a carrier whose decoder reads another mode's signal there, the
+    // signal nearer the click is sought as beside a tentative BPSK carrier:
+    // by what stands over the other signal's mirror image.
+    if (rx.m_ReadBadlyBlocks >= kQpsk.otherModeBlocks) {
+        const Beside b = SignalBeside(beside, lo - below, rx.m_pDem->m_Carrier / binHz, click + lo, noise,
+                                      rx.m_Speed / binHz);
+        return b.excess >= kBpsk.besideOver && b.outer >= kBpsk.besideOuter ? b.centre * binHz : 0.0;
+    }
     const double reach = rx.m_Speed * 0.5 / binHz + 2.0;
     const BpskEstimate e =
         NearestSignal(power, beside, besideNow, below, noise, rx.m_Speed / binHz, reach, click, binHz);

@@ -208,6 +208,14 @@ struct QpskTable {
     // An idle's two lines stand within this factor of each other's power
     // (6 dB: the tilt noise and a neighbour's beats give them).
     double pairAlike = 4.0;
+    // Blocks in a row (a second) the decoder reads a signal the capture
+    // moved the carrier onto, off the click, badly and never well that say
+    // it is another mode's: a BPSK31 station's data turns the phase only by
+    // half turns, which no path of the code fits, and reads badly from its
+    // first word on; a QPSK31 station moved onto is never taken for another
+    // mode's once its decoder has read it well, and a second of bad
+    // reading is longer than noise's bursts in one (a stray bad block or two).
+    int otherModeBlocks = 5;
 };
 inline constexpr QpskTable kQpsk{};
 

@@ -212,6 +212,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_BesideAt = 0.0;
     m_BesideMissed = 0;
     m_OtherStation = 0.0;
+    m_ReadBadlyBlocks = 0;
     if (m_pDem)
         m_pDem->DropTentative();
     m_FAVG.Reset(m_CarrierFreq);

@@ -108,7 +108,8 @@ class CRxSet
     int m_TentativeBlocks = 0;
     double m_BesideAt = 0.0;
     int m_BesideMissed = 0;
-    double m_OtherStation = 0.0;     // BPSK capture: a station it left for one nearer the click, 0 for none
+    double m_OtherStation = 0.0;     // PSK capture: a station it left for one nearer the click, 0 for none
+    int m_ReadBadlyBlocks = 0;       // QPSK capture: blocks in a row its decoder read badly off the click
     std::vector<double> m_RttyPower; // RTTY capture: each bin's power averaged over the last blocks
     int m_RttyBlocks = 0;            // RTTY capture: blocks averaged so far
     double m_RttyCapture = 0.0;      // RTTY capture: the last block's pair, 0 without one
