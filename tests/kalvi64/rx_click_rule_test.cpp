@@ -270,13 +270,14 @@ TEST(RxClickRule, QpskClickedTowardABpskStationReadsTheClickedOver)
 // (4, 6 or 8 s in, on the air until the recording ends), clicked on the
 // wanted station and 10 Hz off towards the other, squelch open and shut;
 // `nearest`: the closest the carrier came to the other station.
-Pool ReadNewcomers(bool qpsk, std::initializer_list<double> offsets, double &nearest)
+Pool ReadNewcomers(bool qpsk, std::initializer_list<double> offsets, double &nearest, unsigned first = 7401,
+                   unsigned seeds = 3, std::initializer_list<double> levels = {9.0, 12.0})
 {
     Pool pool;
     nearest = 1e9;
-    for (unsigned seed = 7401; seed < 7404; seed++)
+    for (unsigned seed = first; seed < first + seeds; seed++)
         for (double offset : offsets)
-            for (double level : {9.0, 12.0}) {
+            for (double level : levels) {
                 const double from = 4.0 + 2.0 * (seed % 3);
                 const std::vector<double> audio = WithNewcomer(offset, level, from, 0.0, seed, qpsk);
                 for (double click : {0.0, std::copysign(10.0, offset)})
@@ -387,4 +388,19 @@ TEST(RxClickRule, AnOverAfterTheHeldOneEndedIsTakenAsBefore)
                 pool.Add(kalvitest::kNeighbourText, got, "");
             }
     EXPECT_LE(pool.Cer(), 0.01);
+}
+
+TEST(RxClickRule, AQpskStationComingOnInsideTheOversWidthIsNeverRead)
+{
+    // A QPSK31 station 6-9 dB stronger 25 Hz away, inside the over's own
+    // width, coming on in the middle of it: no receiver reads the over
+    // through it, and the decoder's reading went bad; its own tracking,
+    // its quarter and eighth turns and the band-centre step then took the
+    // carrier towards the other station a step at a time, none of them
+    // beyond the over's idle line, until the other's text was printed.
+    // Nothing may bring it within the decoder's own pull of the other.
+    double nearest = 0.0;
+    const Pool pool = ReadNewcomers(true, {25.0, -25.0}, nearest, 8101, 4, {6.0, 9.0});
+    EXPECT_EQ(pool.neighbour, "");
+    EXPECT_GT(nearest, 31.25 / 8.0);
 }

@@ -201,8 +201,13 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // its text was printed while the clicked station still sent; moved
     // half way, onto the two signals read as one, the loop then pulled in
     // the stronger.
+    // At 31.25 Bd a station coming on inside the over's width (25 Hz
+    // away) and the over, read as one signal between them, lie a little
+    // nearer a click towards the other than the over: nearer by more.
+    const double nearer =
+        qpsk && rx.m_Speed < kQpsk.earlyTrackBaud ? kQpsk.heldNearer * rx.m_Speed : kReach.agreeHz;
     if ((bpsk || qpsk) && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > rx.m_Speed / 2.0 &&
-        std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - kReach.agreeHz)
+        std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - nearer)
         return false;
     if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;

@@ -11,7 +11,11 @@
 // (QPSK: its decoder, reading it well) has held it for a few blocks; it
 // ends when for two seconds neither holds it nor does its own power show
 // on both sides of where it was held; another signal is one whose middle
-// lies beyond the over's idle line, unless it is nearer the click. Where the rule cannot tell which
+// lies beyond the over's idle line, unless it is nearer the click. A QPSK
+// carrier's smaller steps (its decoder's tracking and turns, the band's
+// centre) keep it within the decoder's own pull of where the over was
+// held: a station coming on inside the over's width cannot be read
+// through, and then nothing, not that station, is printed. Where the rule cannot tell which
 // signal the click names (two signals alike near it, or one that no
 // detector confirms), the carrier stays where it is. A BPSK carrier the
 // capture moves further than a slide off the click is only tentative: the

@@ -178,10 +178,11 @@ bool QpskTurn(CRxSet &rx, double est)
     CDecPSK &dec = rx.m_pDem->m_DecPSK;
     const double toward = est - rx.m_pDem->m_Carrier;
     const double away = std::fabs(toward);
-    if (!dec.TurnWanted() || away < rx.m_Speed / 8.0 || away > 3.0 * rx.m_Speed / 8.0)
+    const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
+    if (!dec.TurnWanted() || away < rx.m_Speed / 8.0 || away > 3.0 * rx.m_Speed / 8.0 || !WithinHeld(rx, f))
         return false;
     dec.TakeTurn();
-    MoveByTurn(rx, rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward));
+    MoveByTurn(rx, f);
     return true;
 }
 
@@ -199,7 +200,8 @@ bool QpskEighth(CRxSet &rx, double est)
     const double step = side * rx.m_Speed / 8.0;
     const double toward = est - rx.m_pDem->m_Carrier;
     const double f = rx.m_pDem->m_Carrier + step;
-    if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) || !WithinReach(rx, f))
+    if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) || !WithinReach(rx, f) ||
+        !WithinHeld(rx, f))
         return false;
     dec.TakeEighth(side);
     MoveByTurn(rx, f);

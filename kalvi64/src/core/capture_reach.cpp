@@ -63,6 +63,12 @@ bool WithinReach(const CRxSet &rx, double hz)
     return std::fabs(hz - rx.m_SetFreq) <= kReach.pullHz + kReach.agreeHz;
 }
 
+bool WithinHeld(const CRxSet &rx, double hz)
+{
+    return !IsQPSK(rx.m_Mode) || rx.m_HeldBlocks <= 0 || rx.m_HeldFreq == 0.0 ||
+           std::fabs(hz - rx.m_HeldFreq) <= kQpsk.heldReach * rx.m_Speed;
+}
+
 // The carrier has been moved to f: the frequency control and the capture
 // start again from there, and a QPSK decoder gets its symbols to pull in.
 void CarrierMoved(CRxSet &rx, double f)

@@ -22,6 +22,10 @@ bool WithinReach(const CRxSet &rx, double hz);
 // does is wider than the signal.
 double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, double beyond = 0.0);
 
+// Whether a QPSK carrier at hz stays within its held over's reach (or no
+// over is held).
+bool WithinHeld(const CRxSet &rx, double hz);
+
 // The carrier has been moved to f: the frequency control and the capture
 // start again from there, and a QPSK decoder gets its symbols to pull in.
 void CarrierMoved(CRxSet &rx, double f);

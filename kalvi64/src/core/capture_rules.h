@@ -216,6 +216,19 @@ struct QpskTable {
     // mode's once its decoder has read it well, and a second of bad
     // reading is longer than noise's bursts in one (a stray bad block or two).
     int otherModeBlocks = 5;
+    // Of the symbol rate: how far from where a held over was held its
+    // carrier may go, by any step (the decoder's own tracking, its quarter
+    // and eighth turns, the band-centre step; at 31.25 Bd the idle search
+    // too), while that over is on the air: the decoder's own pull, within
+    // which it reads the over it held. A station coming on inside the
+    // over's width (25 Hz away) pulled it further, a step at a time, until
+    // its text was read.
+    double heldReach = 0.125;
+    // Of the symbol rate: how much nearer the click than a held over a
+    // signal must be for the carrier to leave that over for it (the click
+    // names the nearer one): a quarter, as the two signals read as one, a
+    // station 25 Hz beyond a click 10 Hz off the over, lie 2-3 Hz nearer.
+    double heldNearer = 0.25;
 };
 inline constexpr QpskTable kQpsk{};
 

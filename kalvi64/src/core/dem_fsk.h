@@ -221,6 +221,8 @@ class CDEMFSK
     CDecPSK m_DecPSK;
     double m_QpskTrack = 1750.0; // QPSK tracking carrier
     double m_QpskMeas = 1750.0;  // QPSK measured carrier
+    double m_HeldCarrier = 0.0;  // QPSK: where the over the capture holds was held, 0 without one
+    double m_HeldReach = 0.0;    // and how far from it the decoder's tracking may take the carrier
 
     CRxEngine *m_pOwner;
     int m_Sub = 0; // a sub-channel's demodulator

@@ -161,10 +161,16 @@ void CDEMFSK::DoQPSKTrack()
 {
     // The decoder measures the carrier from the symbols themselves, which
     // holds on data and in noise; the front end's own loop only measures.
-    const double f = m_DecPSK.m_AFCFreq;
+    double f = m_DecPSK.m_AFCFreq;
     m_MeasFreq = f;
     if (!m_AfcTrack)
         return;
+    // Not beyond the reach of the over the capture holds: a station coming
+    // on inside its width draws the measurement its way, a little each
+    // symbol, until the other's text is read. (A carrier set elsewhere, a
+    // click, is not the held over's.)
+    if (m_HeldCarrier != 0.0 && std::fabs(m_Carrier - m_HeldCarrier) <= m_HeldReach)
+        f = std::clamp(f, m_HeldCarrier - m_HeldReach, m_HeldCarrier + m_HeldReach);
     m_Carrier = f;
     m_QpskTrack = m_QpskMeas = f;
     m_DecPSK.SetCarrierFreq(f);

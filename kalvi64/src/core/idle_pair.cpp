@@ -163,6 +163,10 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     const bool reads = dec.ReadsWell() || dec.EighthWanted() != 0;
     if (away <= rx.m_Speed / 16.0 + tolerance || (reads && away <= rx.m_Speed / 8.0 + tolerance))
         return false;
+    // At 31.25 Bd nor beyond the reach of an over the capture holds: that
+    // idle is another station's, come on inside the over's width.
+    if (rx.m_Speed < kQpsk.earlyTrackBaud && !WithinHeld(rx, f))
+        return false;
     dem.SetCarrierFreq(f);
     CarrierMoved(rx, f);
     // The station is named: the band-centre step, whose centre lies

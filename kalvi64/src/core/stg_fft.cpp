@@ -332,6 +332,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         }
     }
     rx.m_SQ = open;
+    dem.m_HeldCarrier = IsQPSK(rx.m_Mode) && rx.m_HeldBlocks > 0 ? rx.m_HeldFreq : 0.0;
+    dem.m_HeldReach = kQpsk.heldReach * rx.m_Speed;
     // A squelch that gates holds QPSK's first words until they read as code.
     dem.m_DecPSK.m_HoldUnread = IsQPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     // RTTY's likewise, until its characters frame clearly.
@@ -479,13 +481,15 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // them), nor towards one it saw beyond its reach.
                     const bool fast = rx.m_Speed >= kQpsk.earlyTrackBaud;
                     // Nor, while the capture holds an over, towards a
-                    // centre beyond that over's idle line: a station
+                    // centre beyond that over's idle line, nor further
+                    // from where it was held than its reach: a station
                     // coming on beside it pulls the centre its way.
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
                         (!WithinReach(rx, rx.m_AvgAFC) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
-                         (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0));
+                         (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
+                         !WithinHeld(rx, f + (rx.m_AvgAFC - f) * 0.75));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
