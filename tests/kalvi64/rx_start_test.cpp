@@ -69,6 +69,17 @@ std::vector<double> OnAir(const std::vector<double> &signal, const kalvitest::Si
     return audio;
 }
 
+// An over `lead` seconds after the recording starts, a second of silence
+// after it; with noise at `snr` dB over the over's power (none above 90).
+void Frame(std::vector<double> &audio, double lead, double snr, unsigned seed)
+{
+    const double power = kalvitest::MeanSquare(audio, 0, audio.size());
+    audio.insert(audio.begin(), static_cast<size_t>(lead * 11025), 0.0);
+    audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
+    if (snr < 90.0)
+        kalvitest::AddNoise(audio, power, snr, seed);
+}
+
 } // namespace
 
 TEST(RxStart, RttyWithTheDefaultSquelchReadsTheOverFromItsFirstCharacter)
@@ -207,11 +218,7 @@ TEST(RxStart, QpskWithLittleOrNoIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         s.preambleBits = c.idle;
         s.startPhase = c.phase;
         std::vector<double> audio = kalvitest::QpskSignal(over, false, s);
-        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
-        audio.insert(audio.begin(), static_cast<size_t>(c.lead * 11025), 0.0);
-        audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
-        if (c.snr < 90.0)
-            kalvitest::AddNoise(audio, power, c.snr, c.seed);
+        Frame(audio, c.lead, c.snr, c.seed);
         const int mode = 10;
         const std::string window = EngineReads(audio, mode, c.baud, 1000);
         const std::string library = EngineReads(audio, mode, c.baud, 1000, 0);
@@ -243,11 +250,7 @@ TEST(RxStart, Qpsk63AnEighthOfItsRateOffReadsItsFirstCall)
         kalvitest::SignalShape s = Shape(1000.0 + c.offset);
         s.baud = 62.5;
         std::vector<double> audio = kalvitest::QpskSignal(text, false, s);
-        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
-        audio.insert(audio.begin(), static_cast<size_t>(c.lead * 11025), 0.0);
-        audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
-        if (c.snr < 90.0)
-            kalvitest::AddNoise(audio, power, c.snr, 7301);
+        Frame(audio, c.lead, c.snr, 7301);
         const std::string window = EngineReads(audio, 10, 62.5, 1000);
         const std::string library = EngineReads(audio, 10, 62.5, 1000, 0);
         const std::string where = std::to_string(c.offset) + " Hz, " + std::to_string(c.snr) + " dB, lead " +
@@ -285,11 +288,7 @@ TEST(RxStart, BpskWithoutIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         s.preambleBits = c.idle;
         s.startPhase = c.phase;
         std::vector<double> audio = kalvitest::BpskSignal(over, s);
-        const double power = kalvitest::MeanSquare(audio, 0, audio.size());
-        audio.insert(audio.begin(), static_cast<size_t>(c.lead * 11025), 0.0);
-        audio.insert(audio.end(), static_cast<size_t>(1.0 * 11025), 0.0);
-        if (c.snr < 90.0)
-            kalvitest::AddNoise(audio, power, c.snr, c.seed);
+        Frame(audio, c.lead, c.snr, c.seed);
         const std::string window = EngineReads(audio, 3, 0.0, 1000);
         const std::string library = EngineReads(audio, 3, 0.0, 1000, 0);
         const std::string where = "idle " + std::to_string(c.idle) + ", lead " + std::to_string(c.lead) +

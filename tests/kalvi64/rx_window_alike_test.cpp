@@ -93,6 +93,37 @@ std::string ReadQpsk(const std::vector<double> &audio, double baud, double click
     return rx.TakeText();
 }
 
+// The window's and kalvi-rx's readings of several recordings side by side:
+// where the window read worse, the pooled CER of each, and any neighbour's
+// text either printed.
+struct SideBySide {
+    double window = 0.0, library = 0.0;
+    int n = 0;
+    std::string apart, printed;
+
+    void Add(const std::string &name, const std::string &w, const std::string &l)
+    {
+        const double cw = kalvitest::AlignedCer(kalvitest::kWantedText, w);
+        const double cl = kalvitest::AlignedCer(kalvitest::kWantedText, l);
+        window += cw;
+        library += cl;
+        n++;
+        if (cw > cl + 0.01)
+            apart += name + ": window " + std::to_string(cw) + ", kalvi-rx " + std::to_string(cl) + "\n";
+        for (const std::string &t : {w, l})
+            if (kalvitest::BandTextPrinted(t))
+                printed += t + "\n";
+    }
+
+    void Expect(double most) const
+    {
+        EXPECT_EQ(apart, "");
+        EXPECT_LE(window / n, library / n + 0.005);
+        EXPECT_LE(window / n, most);
+        EXPECT_EQ(printed, "");
+    }
+};
+
 } // namespace
 
 TEST(RxWindowAlike, RttyBetweenStrongerStationsReadsInTheWindowAsInKalviRx)
@@ -229,9 +260,7 @@ TEST(RxWindowAlike, Mfsk16ClickedAboveItsLowestToneBesideAPskStationReadsAsWithT
     // off (23 % against kalvi-rx's 7 %, 12-14 % against 0) where kalvi-rx,
     // its squelch open, caught them. The squelch gates what is printed,
     // not what is caught: the window reads each recording as kalvi-rx does.
-    double window = 0.0, library = 0.0;
-    int n = 0;
-    std::string apart, printed;
+    SideBySide side;
     for (bool qpsk : {false, true})
         for (unsigned seed = 9900u; seed < 9908u; seed++) {
             Beside b;
@@ -245,22 +274,9 @@ TEST(RxWindowAlike, Mfsk16ClickedAboveItsLowestToneBesideAPskStationReadsAsWithT
             const double click = b.station + 16.0;
             const std::string w = kalvitest::ReadRecording(audio, 8, click, kWindowSquelch, 1);
             const std::string l = kalvitest::ReadRecording(audio, 8, click, 0, 1);
-            const double cw = kalvitest::AlignedCer(kalvitest::kWantedText, w);
-            const double cl = kalvitest::AlignedCer(kalvitest::kWantedText, l);
-            window += cw;
-            library += cl;
-            n++;
-            if (cw > cl + 0.01)
-                apart += (qpsk ? "QPSK31 seed " : "BPSK31 seed ") + std::to_string(seed) + ": window " +
-                         std::to_string(cw) + ", kalvi-rx " + std::to_string(cl) + "\n";
-            for (const std::string &t : {w, l})
-                if (kalvitest::BandTextPrinted(t))
-                    printed += t + "\n";
+            side.Add((qpsk ? "QPSK31 seed " : "BPSK31 seed ") + std::to_string(seed), w, l);
         }
-    EXPECT_EQ(apart, "");
-    EXPECT_LE(window / n, library / n + 0.005);
-    EXPECT_LE(window / n, 0.08);
-    EXPECT_EQ(printed, "");
+    side.Expect(0.08);
 }
 
 TEST(RxWindowAlike, Qpsk63ClickedOffBesideAStationComingOnReadsAsWithTheSquelchOpen)
@@ -272,9 +288,7 @@ TEST(RxWindowAlike, Qpsk63ClickedOffBesideAStationComingOnReadsAsWithTheSquelchO
     // when it opened, in the over's short idle, and the window lost the
     // over (printed nothing) that kalvi-rx, its squelch open, read within
     // 6 %. The squelch gates what is printed, not the decoder's timing.
-    double window = 0.0, library = 0.0;
-    int n = 0;
-    std::string apart, printed;
+    SideBySide side;
     for (double click : {19.0, -19.0})
         for (double ppm : {-150.0, 150.0})
             for (unsigned seed = 9980u; seed < 9986u; seed++) {
@@ -291,21 +305,9 @@ TEST(RxWindowAlike, Qpsk63ClickedOffBesideAStationComingOnReadsAsWithTheSquelchO
                 const std::vector<double> audio = BesideOne(b, seed);
                 const std::string w = ReadQpsk(audio, 62.5, b.station + click, kWindowSquelch);
                 const std::string l = ReadQpsk(audio, 62.5, b.station + click, 0);
-                const double cw = kalvitest::AlignedCer(kalvitest::kWantedText, w);
-                const double cl = kalvitest::AlignedCer(kalvitest::kWantedText, l);
-                window += cw;
-                library += cl;
-                n++;
-                if (cw > cl + 0.01)
-                    apart += "click " + std::to_string(static_cast<int>(click)) + " ppm " +
-                             std::to_string(static_cast<int>(ppm)) + " seed " + std::to_string(seed) +
-                             ": window " + std::to_string(cw) + ", kalvi-rx " + std::to_string(cl) + "\n";
-                for (const std::string &t : {w, l})
-                    if (kalvitest::BandTextPrinted(t))
-                        printed += t + "\n";
+                side.Add("click " + std::to_string(static_cast<int>(click)) + " ppm " +
+                             std::to_string(static_cast<int>(ppm)) + " seed " + std::to_string(seed),
+                         w, l);
             }
-    EXPECT_EQ(apart, "");
-    EXPECT_LE(window / n, library / n + 0.005);
-    EXPECT_LE(window / n, 0.05);
-    EXPECT_EQ(printed, "");
+    side.Expect(0.05);
 }
