@@ -60,12 +60,19 @@ struct DigiCat : DigiShell {
         w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
         w->FrecuenciaChange();
     }
-    // The dial turned by hand (rigctld) and read back by the link.
+    // The dial turned by hand (rigctld) and read back by the link, the
+    // reading fresh and no tuning of ours on its way: what the band guard
+    // needs to let a keying through. (Status and dial alone can still be the
+    // last link's while a new one is opened: on a loaded machine a keying
+    // right after was refused.)
     bool DialReads(qint64 hz)
     {
         rigctld.Rigctl({QStringLiteral("F"), QString::number(hz)});
         return rigtest::WaitFor([&] {
-            return panel->OmniRig->Rig1->Status() == ST_ONLINE && panel->OmniRig->Rig1->Freq() == hz;
+            const TRigX *rig = panel->OmniRig->Rig1;
+            return rig->Status() == ST_ONLINE && rig->Freq() == hz && !rig->Reconectando() &&
+                   rig->LecturaAlDia() && rig->EdadLecturaMs() >= 0 &&
+                   rig->EdadLecturaMs() < rig->PlazoLecturaMs() / 2;
         });
     }
 
@@ -435,7 +442,7 @@ TEST_F(DigiCatRele, ATransmissionIsCutWhenTheDialLeavesTheBandOrCannotBeRead)
             w->MacroBotones[0]->click();
         else
             w->BtnTXClick();
-        ASSERT_TRUE(w->VARI->bTX());
+        ASSERT_TRUE(w->VARI->bTX()) << messages.join("|").toStdString();
         Cb().ptt(Cb().ctx, 1);
         if (cat) {
             ASSERT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("1"); }));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -72,8 +73,27 @@ TEST(LibroPerdidoEnlace, ASlaveThatLostItsBookTakesNoChangeAndSaysWhyToAProgram)
     ASSERT_TRUE(maestro.EnviarApi(QStringLiteral("EA2BBB")));
     ASSERT_TRUE(nodetest::EnTodas({&maestro}, QStringLiteral("EA2BBB"), 1));
     const auto Nuevas = [&] { return esclavo.TrazaContactos().mid(trazaAntes.size()); };
-    EXPECT_TRUE(Esperar([&] { return Nuevas().count("espera a que se vuelva a abrir aquí") == 2; }, 30000))
-        << Nuevas().toStdString();
+    // Each of the master's messages the slave received since is kept for the
+    // book (the first contact's own message may arrive among them too, when
+    // the slave had it from the resync first).
+    const auto Esperan = [&] {
+        const QStringList lineas = Nuevas().split('\n');
+        bool editar = false, nuevo = false;
+        for (const QString &l : lineas) {
+            if (!l.contains("[RX] id="))
+                continue;
+            editar = editar || l.contains("cmd=EDITAR");
+            nuevo = nuevo || l.contains("EA2BBB");
+            const QString id = l.section("id=", 1).section(' ', 0, 0);
+            const bool guardado = std::any_of(lineas.begin(), lineas.end(), [&](const QString &a) {
+                return a.contains("[APL] id=" + id) && a.contains("espera a que se vuelva a abrir aquí");
+            });
+            if (!guardado)
+                return false;
+        }
+        return editar && nuevo;
+    };
+    EXPECT_TRUE(Esperar(Esperan, 30000)) << Nuevas().toStdString();
     EXPECT_FALSE(Nuevas().contains("EDITAR aplicado")) << Nuevas().toStdString();
 
     // Another program's edit at the slave's API is answered with the

@@ -287,9 +287,11 @@ inline bool MaestroYEsclavo(const QString &red, Estacion &maestro, Estacion &esc
     return maestro.Preparar(red + "2") && esclavo.Preparar(red + "3", HaciaMaestro(maestro)) &&
            maestro.Arrancar(kArgsMaestro) && maestro.Escucha(52008, 30000);
 }
+// Started once its port for other programs listens: a contact handed to it
+// sooner, on a loaded machine, found nothing there.
 inline bool ArrancarEsclavo(Estacion &esclavo)
 {
-    return esclavo.Arrancar(kArgsEsclavo);
+    return esclavo.Arrancar(kArgsEsclavo) && esclavo.Escucha(52001, 30000);
 }
 
 // Three stations on addresses of this test's own network, the book NODO in
@@ -307,7 +309,7 @@ inline bool ArrancarTres(Estacion &a, Estacion &b, Estacion &c)
     if (!PrepararTres(RedPropia(), a, b, c) || !a.Arrancar(kArgsMaestro) || !a.Escucha(52008, 30000))
         return false;
     for (Estacion *e : {&b, &c})
-        if (!e->Arrancar(kArgsEsclavo) || !e->Escucha(52001, 30000))
+        if (!ArrancarEsclavo(*e))
             return false;
     return true;
 }
