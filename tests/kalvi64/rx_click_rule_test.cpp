@@ -305,6 +305,42 @@ Pool ReadNewcomers(bool qpsk, std::initializer_list<double> offsets, double &nea
     return pool;
 }
 
+TEST(RxClickRule, AQpskClickOnAStationComingOnBesideAnotherPrintsNoneOfItsWords)
+{
+    // A QPSK31 station clicked on before its over, a QPSK31 station 27 Hz
+    // away (at the edge of the pull) already on the air: its idle, the only
+    // signal near the click, took the carrier, and once its over was held
+    // the clicked over went by while the window printed the other's text
+    // from start to end, equal or 12 dB stronger. The carrier taken off
+    // the click is tentative, as in BPSK31: the clicked station coming on
+    // nearer the click beside it takes it, and what was read is dropped.
+    // (The other station's over ends before the clicked one's: what the
+    // carrier does after the over is not in question here.)
+    Pool pool;
+    for (double offset : {27.0, -27.0})
+        for (double level : {0.0, 6.0, 12.0})
+            for (unsigned seed = 7411; seed < 7414; seed++) {
+                kalvitest::BusyBandCase c;
+                c.qpsk = true;
+                c.snrDb = 4.0;
+                kalvitest::BandStation b;
+                b.offset = offset;
+                b.levelDb = level;
+                b.start = 0.1 * (seed % 4);
+                b.seconds = 30.0;
+                b.qpsk = true;
+                b.text = kalvitest::kBandTexts[seed % 4];
+                c.others.push_back(b);
+                const std::vector<double> audio = kalvitest::BusyBand(c, seed);
+                for (int sq : kSquelches)
+                    pool.Add(kalvitest::kWantedText, Read(audio, 10, 31.25, c.clicked, sq),
+                             "offset " + std::to_string(static_cast<int>(offset)) + " level " +
+                                 std::to_string(static_cast<int>(level)) + " seed " + std::to_string(seed) +
+                                 " squelch " + std::to_string(sq));
+            }
+    EXPECT_EQ(pool.neighbour, "");
+}
+
 TEST(RxClickRule, AStationComingOnMidOverNeverTakesTheHeldCarrier)
 {
     // A BPSK31 station 9-12 dB stronger 28-32 Hz from the clicked one came

@@ -17,13 +17,16 @@
 // held: a station coming on inside the over's width cannot be read
 // through, and then nothing, not that station, is printed. Where the rule cannot tell which
 // signal the click names (two signals alike near it, or one that no
-// detector confirms), the carrier stays where it is. A BPSK carrier the
-// capture moves further than a slide off the click is only tentative: the
+// detector confirms), the carrier stays where it is. A BPSK or QPSK31
+// carrier the capture moves further than a slide off the click (QPSK31:
+// onto an idle too) is only tentative: the
 // signal it took may have been the nearest only until the clicked station
 // came on. For a few seconds what it decodes is held back; a signal nearer
 // the click showing beside it meanwhile takes the carrier and what was held
 // is dropped, else it is printed; the station so left is not taken again
-// for that click. A QPSK carrier the capture moved off the click onto a
+// for that click, nor does QPSK's band-centre step go towards it. (From
+// 62.5 Bd a QPSK signal's own width reaches its neighbours: the image beside
+// it does not part them.) A QPSK carrier the capture moved off the click onto a
 // signal its decoder then reads as no QPSK code holds another mode's
 // signal (BPSK's idle is QPSK's, its data is not): the mode's detector
 // does not confirm it, and the signal beside it nearer the click is sought

@@ -645,9 +645,11 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
             CarrierMoved(rx, hz);
             CarrierPlaced(rx, from, hz);
             // The station it leaves stays beside the one it takes: the
-            // capture does not go back to it.
+            // capture does not go back to it, nor holds its over.
             rx.m_NeighbourBlocks = kReach.neighbourBlocks;
             rx.m_OtherStation = from;
+            rx.m_HeldFreq = 0.0;
+            rx.m_HeldBlocks = 0;
             return true;
         }
         rx.m_BesideAt = hz;
@@ -843,6 +845,13 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
             beyond = (lo + far) * binHz;
         return c != 0.0 ? (lo + c) * binHz : 0.0;
     }
+    // A carrier taken off the click is tentative in QPSK31 as in BPSK31: a
+    // signal nearer the click beside it takes it, and what it read is
+    // dropped (a QPSK31 station 27 Hz from the click, on the air before the
+    // clicked over, took the carrier and its text was printed for the
+    // whole over).
+    if (rx.m_TentativeBlocks > 0 && TentativeBlock(rx, beside, lo - below, noise, rx.m_Speed / binHz, p))
+        return 0.0;
     // Beside a carrier whose decoder reads another mode's signal there, the
     // signal nearer the click is sought as beside a tentative BPSK carrier:
     // by what stands over the other signal's mirror image.

@@ -556,12 +556,12 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     }
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
-    if (!r)
-        return 0;
-    m_Dec.m_ClockError = m_DecPSK.GetClockError();
-    if (m_AfcOn || (m_AfcOnClear && m_DecPSK.MeasuresClearly()))
-        DoQPSKTrack();
-    return r;
+    if (r) {
+        m_Dec.m_ClockError = m_DecPSK.GetClockError();
+        if (m_AfcOn || (m_AfcOnClear && m_DecPSK.MeasuresClearly()))
+            DoQPSKTrack();
+    }
+    return TentativeOut(r);
 }
 
 int CDEMFSK::BpskSquelch(int squelch)
@@ -755,9 +755,13 @@ int CDEMFSK::TentativeOut(int r)
         // opened first, waits with the carrier.
         for (int c = m_Hold.Take(); c != -1; c = m_Hold.Take())
             m_TentativeChars.push_back(c);
-        const int c = m_Dec.GetData();
-        if (c != -1)
+        if (m_QPSK) {
+            // QPSK's held words come out at once when its squelch opens.
+            for (int c = m_DecPSK.GetData(); c != -1; c = m_DecPSK.GetData())
+                m_TentativeChars.push_back(c);
+        } else if (const int c = m_Dec.GetData(); c != -1) {
             m_TentativeChars.push_back(c);
+        }
         r = 0;
     }
     if (m_TentativeOut) {

@@ -483,10 +483,13 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // Nor, while the capture holds an over, towards a
                     // centre beyond that over's idle line, nor further
                     // from where it was held than its reach: a station
-                    // coming on beside it pulls the centre its way.
+                    // coming on beside it pulls the centre its way. Nor
+                    // towards a station the capture left for a signal
+                    // nearer the click: it pulls the centre its way too.
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
                         (!WithinReach(rx, rx.m_AvgAFC) ||
+                         (rx.m_OtherStation != 0.0 && (rx.m_OtherStation - f) * (rx.m_AvgAFC - f) > 0) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
                          (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
                          !WithinHeld(rx, f + (rx.m_AvgAFC - f) * 0.75));
