@@ -69,6 +69,17 @@ std::vector<double> OnAir(const std::vector<double> &signal, const kalvitest::Si
     return audio;
 }
 
+// An over's start: its symbol rate, the idle before its text, where in
+// the recording it starts, its carrier's phase there, and the noise.
+struct OverStart {
+    double baud;
+    int idle;      // bits of idle before the text
+    double lead;   // seconds before the signal: where it starts in a symbol and a block
+    double phase;  // of the carrier at its start, radians
+    double snr;    // dB in 2500 Hz over the signal and the lead; above 90 clean after silence
+    unsigned seed; // of the noise
+};
+
 // An over `lead` seconds after the recording starts, a second of silence
 // after it; with noise at `snr` dB over the over's power (none above 90).
 void Frame(std::vector<double> &audio, double lead, double snr, unsigned seed)
@@ -196,15 +207,7 @@ TEST(RxStart, QpskWithLittleOrNoIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
     // it; with no idle at all both lost its first two bits ("nq cq cq de"):
     // the first change read from the signal's onset was thrown away.
     const std::string over = "cq cq cq de ea4xyz ea4xyz pse k\n";
-    struct Case {
-        double baud;
-        int idle;      // bits of idle before the text
-        double lead;   // seconds before the signal: where it starts in a symbol and a block
-        double phase;  // of the carrier at its start, radians
-        double snr;    // dB in 2500 Hz over the signal and the lead; above 90 clean after silence
-        unsigned seed; // of the noise
-    };
-    const Case cases[] = {
+    const OverStart cases[] = {
         {31.25, 2, 0.6462, 1.54, 3.0, 19},   {31.25, 4, 1.1579, 6.93, 10.0, 26},
         {31.25, 8, 1.4503, 10.01, 10.0, 30}, {62.5, 4, 0.8655, 3.85, 10.0, 22},
         {62.5, 4, 1.2310, 7.70, 3.0, 27},    {62.5, 8, 1.3772, 9.24, 99.0, 0},
@@ -212,7 +215,7 @@ TEST(RxStart, QpskWithLittleOrNoIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         {31.25, 0, 0.79, 3.3, 99.0, 0},      {31.25, 0, 1.12, 5.1, 10.0, 17},
         {62.5, 0, 0.58, 1.9, 99.0, 0},       {62.5, 0, 0.97, 4.0, 99.0, 0},
     };
-    for (const Case &c : cases) {
+    for (const OverStart &c : cases) {
         kalvitest::SignalShape s = Shape(1000.0);
         s.baud = c.baud;
         s.preambleBits = c.idle;
@@ -272,18 +275,12 @@ TEST(RxStart, BpskWithoutIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
     // noise "nq cq". The window reads the over whole as the library does,
     // and nothing of the noise the library, its squelch open, prints before.
     const std::string over = "cq cq cq de ea4xyz ea4xyz pse k\n";
-    struct Case {
-        int idle;      // bits of idle before the text
-        double lead;   // seconds before the signal: where it starts in a symbol and a block
-        double phase;  // of the carrier at its start, radians
-        double snr;    // dB in 2500 Hz over the signal and the lead; above 90 clean after silence
-        unsigned seed; // of the noise
+    const OverStart cases[] = {
+        {31.25, 2, 0.5, 0.0, 99.0, 0},     {31.25, 2, 0.79, 3.3, 99.0, 0},
+        {31.25, 3, 1.12, 5.1, 99.0, 0},    {31.25, 2, 0.6462, 1.54, 10.0, 41},
+        {31.25, 2, 1.1579, 6.93, 6.0, 42}, {31.25, 3, 1.4503, 2.2, 10.0, 43},
     };
-    const Case cases[] = {
-        {2, 0.5, 0.0, 99.0, 0},      {2, 0.79, 3.3, 99.0, 0},    {3, 1.12, 5.1, 99.0, 0},
-        {2, 0.6462, 1.54, 10.0, 41}, {2, 1.1579, 6.93, 6.0, 42}, {3, 1.4503, 2.2, 10.0, 43},
-    };
-    for (const Case &c : cases) {
+    for (const OverStart &c : cases) {
         kalvitest::SignalShape s = Shape(1000.0);
         s.preambleBits = c.idle;
         s.startPhase = c.phase;
