@@ -91,6 +91,28 @@ void Frame(std::vector<double> &audio, double lead, double snr, unsigned seed)
         kalvitest::AddNoise(audio, power, snr, seed);
 }
 
+// What the window and the library (squelch open) print of `over` sent as
+// QPSK (else BPSK31) starting as `c` says, and the case told for a failure.
+struct Started {
+    std::string window, library, where;
+};
+Started StartingOver(const std::string &over, const OverStart &c, bool qpsk)
+{
+    kalvitest::SignalShape s = Shape(1000.0);
+    s.baud = c.baud;
+    s.preambleBits = c.idle;
+    s.startPhase = c.phase;
+    std::vector<double> audio = qpsk ? kalvitest::QpskSignal(over, false, s) : kalvitest::BpskSignal(over, s);
+    Frame(audio, c.lead, c.snr, c.seed);
+    const int mode = qpsk ? 10 : 3;
+    const double speed = qpsk ? c.baud : 0.0;
+    Started r{EngineReads(audio, mode, speed, 1000), EngineReads(audio, mode, speed, 1000, 0), ""};
+    r.where = std::to_string(c.baud) + " Bd, idle " + std::to_string(c.idle) + ", lead " +
+              std::to_string(c.lead) + " s, " + std::to_string(c.snr) + " dB: window [" + r.window +
+              "], library [" + r.library + "]";
+    return r;
+}
+
 } // namespace
 
 TEST(RxStart, RttyWithTheDefaultSquelchReadsTheOverFromItsFirstCharacter)
@@ -216,20 +238,9 @@ TEST(RxStart, QpskWithLittleOrNoIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         {62.5, 0, 0.58, 1.9, 99.0, 0},       {62.5, 0, 0.97, 4.0, 99.0, 0},
     };
     for (const OverStart &c : cases) {
-        kalvitest::SignalShape s = Shape(1000.0);
-        s.baud = c.baud;
-        s.preambleBits = c.idle;
-        s.startPhase = c.phase;
-        std::vector<double> audio = kalvitest::QpskSignal(over, false, s);
-        Frame(audio, c.lead, c.snr, c.seed);
-        const int mode = 10;
-        const std::string window = EngineReads(audio, mode, c.baud, 1000);
-        const std::string library = EngineReads(audio, mode, c.baud, 1000, 0);
-        const std::string where = std::to_string(c.baud) + " Bd, idle " + std::to_string(c.idle) + ", lead " +
-                                  std::to_string(c.lead) + " s, " + std::to_string(c.snr) + " dB: window [" +
-                                  window + "], library [" + library + "]";
-        EXPECT_NE(window.find("cq cq cq de"), std::string::npos) << where;
-        EXPECT_NE(library.find("cq cq cq de"), std::string::npos) << where;
+        const Started r = StartingOver(over, c, true);
+        EXPECT_NE(r.window.find("cq cq cq de"), std::string::npos) << r.where;
+        EXPECT_NE(r.library.find("cq cq cq de"), std::string::npos) << r.where;
     }
 }
 
@@ -281,17 +292,8 @@ TEST(RxStart, BpskWithoutIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         {31.25, 2, 1.1579, 6.93, 6.0, 42}, {31.25, 3, 1.4503, 2.2, 10.0, 43},
     };
     for (const OverStart &c : cases) {
-        kalvitest::SignalShape s = Shape(1000.0);
-        s.preambleBits = c.idle;
-        s.startPhase = c.phase;
-        std::vector<double> audio = kalvitest::BpskSignal(over, s);
-        Frame(audio, c.lead, c.snr, c.seed);
-        const std::string window = EngineReads(audio, 3, 0.0, 1000);
-        const std::string library = EngineReads(audio, 3, 0.0, 1000, 0);
-        const std::string where = "idle " + std::to_string(c.idle) + ", lead " + std::to_string(c.lead) +
-                                  " s, " + std::to_string(c.snr) + " dB: window [" + window + "], library [" +
-                                  library + "]";
-        EXPECT_EQ(window, over) << where;
-        EXPECT_NE(library.find("cq cq cq de"), std::string::npos) << where;
+        const Started r = StartingOver(over, c, false);
+        EXPECT_EQ(r.window, over) << r.where;
+        EXPECT_NE(r.library.find("cq cq cq de"), std::string::npos) << r.where;
     }
 }
