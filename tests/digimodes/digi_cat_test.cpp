@@ -48,7 +48,7 @@ struct DigiCat : DigiShell {
         panel->conecta->setChecked(true);
         panel->conectaClick();
         ASSERT_TRUE(panel->conectado);
-        ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() == ST_ONLINE; }));
+        ASSERT_TRUE(rigtest::WaitFor([&] { return RigReadsNow(); }));
     }
     QString Read(const char *cmd) { return rigctld.Rigctl({QLatin1String(cmd)}).value(0).trimmed(); }
     // The window shown on the linked rig with "14070.000 BPSK" chosen.
@@ -60,20 +60,22 @@ struct DigiCat : DigiShell {
         w->Frecuencia->setCurrentText(QStringLiteral("14070.000 BPSK"));
         w->FrecuenciaChange();
     }
-    // The dial turned by hand (rigctld) and read back by the link, the
-    // reading fresh and no tuning of ours on its way: what the band guard
-    // needs to let a keying through. (Status and dial alone can still be the
-    // last link's while a new one is opened: on a loaded machine a keying
-    // right after was refused.)
+    // The link reads the radio now: online, the reading fresh and no tuning
+    // of ours on its way, what the band guard needs to let a keying
+    // through. (The status alone can still be the last link's while a new
+    // one is opened, or the last reading's after a freeze: on a loaded
+    // machine a keying right after was refused.)
+    bool RigReadsNow() const
+    {
+        const TRigX *rig = panel->OmniRig->Rig1;
+        return rig->Status() == ST_ONLINE && !rig->Reconectando() && rig->LecturaAlDia() &&
+               rig->EdadLecturaMs() >= 0 && rig->EdadLecturaMs() < rig->PlazoLecturaMs() / 2;
+    }
+    // The dial turned by hand (rigctld) and read back by the link, now.
     bool DialReads(qint64 hz)
     {
         rigctld.Rigctl({QStringLiteral("F"), QString::number(hz)});
-        return rigtest::WaitFor([&] {
-            const TRigX *rig = panel->OmniRig->Rig1;
-            return rig->Status() == ST_ONLINE && rig->Freq() == hz && !rig->Reconectando() &&
-                   rig->LecturaAlDia() && rig->EdadLecturaMs() >= 0 &&
-                   rig->EdadLecturaMs() < rig->PlazoLecturaMs() / 2;
-        });
+        return rigtest::WaitFor([&] { return RigReadsNow() && panel->OmniRig->Rig1->Freq() == hz; });
     }
 
     rigtest::FakeMainWindow rigMain;
@@ -159,7 +161,7 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
             // Not confirmed: back to receive with the reason.
             ASSERT_TRUE(rigtest::WaitFor([&] { return !messages.isEmpty(); }, 30000));
             EXPECT_TRUE(messages.last().startsWith("No se pudo activar la transmisión (PTT): PTT CAT: "))
-                << messages.last().toStdString();
+                << messages.join("|").toStdString();
             EXPECT_FALSE(w->VARI->bTX());
             EXPECT_FALSE(nuevas().contains("PTT ON (CAT)"));
         }
@@ -194,7 +196,7 @@ TEST_F(DigiCatRele, KeyingAndReleaseFollowTheRadiosConfirmation)
         }
         rele.RechazarLlave(false);
         w->VARI->SetbTX(false);
-        rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Status() == ST_ONLINE; });
+        ASSERT_TRUE(rigtest::WaitFor([&] { return RigReadsNow(); }));
     }
 }
 
