@@ -236,8 +236,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
             rx.m_pDem->m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
     }
     CarrierMoved(rx, est);
-    if (bpsk || (qpsk && rx.m_Speed < kQpsk.earlyTrackBaud))
-        CarrierPlaced(rx, from, est);
+    CarrierPlaced(rx, from, est);
     if (otherMode) {
         rx.m_OtherStation = from;
         rx.m_ReadBadlyBlocks = 0;

@@ -605,24 +605,6 @@ bool CaptureWindow(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int 
     return !power.empty() && blocks + 1 >= static_cast<size_t>(depth);
 }
 
-void CarrierPlaced(CRxSet &rx, double from, double to)
-{
-    CDEMFSK &dem = *rx.m_pDem;
-    if (dem.Tentative() && std::fabs(to - from) > kBpsk.slideHz)
-        dem.DropTentative();
-    if (std::fabs(to - rx.m_SetFreq) <= kBpsk.slideHz) {
-        // At the click: confirmed by where it is.
-        if (dem.Tentative())
-            dem.ReleaseTentative();
-        rx.m_TentativeBlocks = 0;
-        return;
-    }
-    rx.m_TentativeBlocks = kBpsk.tentativeBlocks;
-    rx.m_BesideAt = 0.0;
-    rx.m_BesideMissed = 0;
-    dem.HoldTentative();
-}
-
 namespace
 {
 

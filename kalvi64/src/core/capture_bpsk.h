@@ -37,12 +37,6 @@ BpskEstimate BpskCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, i
 // (another station), 0 for none.
 double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, double &beyond);
 
-// The capture moved the carrier from `from` to `to`. Further than a slide
-// off the click, the carrier is tentative: until no signal nearer the
-// click has shown beside it for a few seconds, what it decodes is held
-// back. A jump while it is (not a slide) drops what was held.
-void CarrierPlaced(CRxSet &rx, double from, double to);
-
 // What shows of a PSK over held at hz in the spectra the capture keeps
 // (this block's and the ones before it): the power over the noise on the
 // weaker side of its middle (`held`), and whether that stands clearly out

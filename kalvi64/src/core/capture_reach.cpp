@@ -85,4 +85,26 @@ void CarrierMoved(CRxSet &rx, double f)
     }
 }
 
+void CarrierPlaced(CRxSet &rx, double from, double to)
+{
+    // BPSK31 and QPSK31: from 62.5 Bd a QPSK signal's own width reaches
+    // its neighbours, and the image beside it does not part them.
+    if (!IsBPSK(rx.m_Mode) && !(IsQPSK(rx.m_Mode) && rx.m_Speed < kQpsk.earlyTrackBaud))
+        return;
+    CDEMFSK &dem = *rx.m_pDem;
+    if (dem.Tentative() && std::fabs(to - from) > kBpsk.slideHz)
+        dem.DropTentative();
+    if (std::fabs(to - rx.m_SetFreq) <= kBpsk.slideHz) {
+        // At the click: confirmed by where it is.
+        if (dem.Tentative())
+            dem.ReleaseTentative();
+        rx.m_TentativeBlocks = 0;
+        return;
+    }
+    rx.m_TentativeBlocks = kBpsk.tentativeBlocks;
+    rx.m_BesideAt = 0.0;
+    rx.m_BesideMissed = 0;
+    dem.HoldTentative();
+}
+
 } // namespace stg

@@ -30,4 +30,11 @@ bool WithinHeld(const CRxSet &rx, double hz);
 // start again from there, and a QPSK decoder gets its symbols to pull in.
 void CarrierMoved(CRxSet &rx, double f);
 
+// The capture moved the carrier from `from` to `to`. Further than a slide
+// off the click, a BPSK or QPSK31 carrier is tentative: until no signal
+// nearer the click has shown beside it for a few seconds, what it decodes
+// is held back. A jump while it is (not a slide) drops what was held.
+// Other modes' carriers are placed for good.
+void CarrierPlaced(CRxSet &rx, double from, double to);
+
 } // namespace stg

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/capture_bpsk.h"
 #include "core/capture_qpsk.h"
 #include "core/capture_reach.h"
 #include "core/modes.h"
@@ -171,11 +170,10 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     const double from = dem.m_Carrier;
     dem.SetCarrierFreq(f);
     CarrierMoved(rx, f);
-    // At 31.25 Bd an idle taken off the click is tentative, as a carrier
-    // the capture moved there: a signal nearer the click beside it takes
-    // the carrier until its over is seen to be the one.
-    if (rx.m_Speed < kQpsk.earlyTrackBaud)
-        CarrierPlaced(rx, from, f);
+    // An idle taken off the click is tentative, as a carrier the capture
+    // moved there: a signal nearer the click beside it takes the carrier
+    // until its over is seen to be the one.
+    CarrierPlaced(rx, from, f);
     // The station is named: the band-centre step, whose centre lies
     // between it and its neighbours, waits as after a pull onto the signal
     // nearest the click.

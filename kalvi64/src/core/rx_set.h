@@ -102,7 +102,7 @@ class CRxSet
     int m_TwoSignalBlocks = 0; // BPSK drift tracking: blocks since its window last showed two signals at once
     double m_DriftFreq = 0.0;  // BPSK capture: where a station it saw moving is now, 0 without one
     double m_DriftRate = 0.0;  // and how fast it moves, Hz per block
-    // BPSK capture: blocks a carrier it moved off the click still waits to
+    // PSK capture: blocks a carrier it moved off the click still waits to
     // be confirmed, where a block lately saw a signal nearer the click (0
     // for none) and the blocks since that did not see it.
     int m_TentativeBlocks = 0;
