@@ -71,7 +71,10 @@ TEST_F(VigiaGuardados, TheRetryRunsWhileTheBoxOfTheFailureIsStillUp)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cajas > 0; }, 5000));
     EXPECT_TRUE(guardadoConLaCajaAbierta);
     EXPECT_EQ(cajas, 1) << "one box for a run of failures";
-    EXPECT_TRUE(orvtest::ReadAll(home.file("Orv_error.log")).contains("guardado de nuevo"));
+    // The save is said once its completion reaches the window, which may
+    // come a moment after the file itself is on the disk.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return orvtest::ReadAll(home.file("Orv_error.log")).contains("guardado de nuevo"); }, 5000));
     EsperarGuardadosPendientes(5000);
     orv::SetAtomicWriteFaultForTests(nullptr);
     orv::SetDialogHook(nullptr);
