@@ -480,6 +480,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // station among neighbours (the centre lies between
                     // them), nor towards one it saw beyond its reach.
                     const bool fast = rx.m_Speed >= kQpsk.earlyTrackBaud;
+                    // The step goes three quarters of the way to the centre.
+                    const double step = (rx.m_AvgAFC - f) * 0.75;
                     // Nor, while the capture holds an over, towards a
                     // centre beyond that over's idle line, nor further
                     // from where it was held than its reach: a station
@@ -492,7 +494,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                          (rx.m_OtherStation != 0.0 && (rx.m_OtherStation - f) * (rx.m_AvgAFC - f) > 0) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
                          (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
-                         !WithinHeld(rx, f + (rx.m_AvgAFC - f) * 0.75));
+                         !WithinHeld(rx, f + step));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
@@ -513,7 +515,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                             rx.m_CentreSeen = 1;
                         if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8) &&
                             (rx.m_CentreSeen || !IsQPSK(rx.m_Mode) || fast)) {
-                            dem.SetCarrierFreq(f + static_cast<int>((rx.m_AvgAFC - f) * 0.75));
+                            dem.SetCarrierFreq(f + static_cast<int>(step));
                             rx.m_IdleSearch.turned = false;
                         }
                     }
