@@ -96,7 +96,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     } else {
         rx.m_ReadBadlyBlocks = 0;
     }
-    const bool otherMode = offClick && rx.m_ReadBadlyBlocks >= kQpsk.otherModeBlocks;
+    // (Counted off the click only: on it, the count is 0.)
+    const bool otherMode = ReadsAnotherMode(rx);
     // The decoder's reading of a quarter or an eighth off is not asked for
     // the side of a signal among neighbours: in a crowd it reads them. Nor,
     // from 62.5 Bd, towards a station seen beyond the capture's reach:

@@ -837,7 +837,7 @@ double NearestCaptureFreq(CRxSet &rx, const int *sp, const StgFFTParams &p, int 
     // Beside a carrier whose decoder reads another mode's signal there, the
     // signal nearer the click is sought as beside a tentative BPSK carrier:
     // by what stands over the other signal's mirror image.
-    if (rx.m_ReadBadlyBlocks >= kQpsk.otherModeBlocks) {
+    if (ReadsAnotherMode(rx)) {
         const Beside b = SignalBeside(beside, lo - below, rx.m_pDem->m_Carrier / binHz, click + lo, noise,
                                       rx.m_Speed / binHz);
         return b.excess >= kBpsk.besideOver && b.outer >= kBpsk.besideOuter ? b.centre * binHz : 0.0;

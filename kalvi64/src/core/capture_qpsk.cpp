@@ -72,7 +72,7 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
         rx.m_ReadAtClick++;
     if (rx.m_Speed < kQpsk.earlyTrackBaud) {
         // Off another mode's signal, only the signal beside it nearer the click.
-        if (rx.m_ReadBadlyBlocks >= kQpsk.otherModeBlocks)
+        if (ReadsAnotherMode(rx))
             return nearest;
         const double c = plain(nearest);
         if (atClick && HalfRateOff(rx, c))

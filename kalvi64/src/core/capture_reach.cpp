@@ -69,6 +69,11 @@ bool WithinHeld(const CRxSet &rx, double hz)
            std::fabs(hz - rx.m_HeldFreq) <= kQpsk.heldReach * rx.m_Speed;
 }
 
+bool ReadsAnotherMode(const CRxSet &rx)
+{
+    return rx.m_ReadBadlyBlocks >= kQpsk.otherModeBlocks;
+}
+
 // The carrier has been moved to f: the frequency control and the capture
 // start again from there, and a QPSK decoder gets its symbols to pull in.
 void CarrierMoved(CRxSet &rx, double f)

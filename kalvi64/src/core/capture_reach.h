@@ -26,6 +26,10 @@ double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f
 // over is held).
 bool WithinHeld(const CRxSet &rx, double hz);
 
+// Whether a QPSK carrier moved off the click holds another mode's signal:
+// its decoder has read it badly, and never well, for long enough.
+bool ReadsAnotherMode(const CRxSet &rx);
+
 // The carrier has been moved to f: the frequency control and the capture
 // start again from there, and a QPSK decoder gets its symbols to pull in.
 void CarrierMoved(CRxSet &rx, double f);
