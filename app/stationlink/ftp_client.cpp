@@ -2,7 +2,6 @@
 
 #include "logcore/book_lock.h"
 #include "platform/dialogs.h"
-#include "platform/error_texts.h"
 #include "platform/program_folder.h"
 #include "stationlink/ftp_server.h"
 #include "stationlink/link_nodes.h"
@@ -14,6 +13,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 
@@ -48,6 +49,8 @@ TClienteFTP::~TClienteFTP() = default;
 namespace
 {
 
+constexpr qint64 kMaxLineaRespuesta = 4096;
+
 size_t AlSumidero(char *datos, size_t, size_t n, void *usuario)
 {
     auto *s = static_cast<std::function<bool(const char *, size_t)> *>(usuario);
@@ -77,41 +80,167 @@ bool TClienteFTP::Pedir(const QString &ruta, bool cuerpo,
     }
     const QByteArray url = "ftp://" + opciones_.host.trimmed().toUtf8() + ":" +
                            QByteArray::number(opciones_.puerto) + "/" + QUrl::toPercentEncoding(ruta);
-    const QByteArray usuario = opciones_.usuario.toUtf8(), clave = opciones_.clave.toLatin1();
+    const QByteArray usuario = opciones_.usuario.toUtf8();
     const QByteArray interfaz =
         opciones_.interfaz.isEmpty() ? QByteArray() : "host!" + opciones_.interfaz.toUtf8();
-    char errbuf[CURL_ERROR_SIZE] = {0};
     std::function<bool(const char *, size_t)> s = sumidero;
 
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, clave.constData());
-    curl_easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_INTERFACE, interfaz.isEmpty() ? nullptr : interfaz.constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(opciones_.conexionMs));
-    // A master that stops sending for half a minute has gone.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(c, CURLOPT_NOBODY, cuerpo ? 0L : 1L);
-    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 0L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AlSumidero);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    const CURLcode r = curl_easy_perform(c);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
-    if (r == CURLE_OK)
-        return true;
-    noExiste_ = r == CURLE_REMOTE_FILE_NOT_FOUND;
-    if (error)
-        *error = orv::ErrorParaOperador(QStringLiteral("FTP"),
-                                        errbuf[0] ? QString::fromLocal8Bit(errbuf)
-                                                  : QString::fromLatin1(curl_easy_strerror(r)));
-    return false;
+    for (int intento = 0;; ++intento) {
+        if (pase_.isEmpty() && !Acreditar(error))
+            return false;
+        const QByteArray clave = pase_.toUtf8();
+        curl_easy_setopt(c, CURLOPT_URL, url.constData());
+        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, clave.constData());
+        curl_easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+        curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+        curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+        curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_INTERFACE, interfaz.isEmpty() ? nullptr : interfaz.constData());
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(opciones_.conexionMs));
+        // A master that stops sending for half a minute has gone.
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+        curl_easy_setopt(c, CURLOPT_NOBODY, cuerpo ? 0L : 1L);
+        curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 0L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AlSumidero);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+        const CURLcode r = curl_easy_perform(c);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+        long conexiones = 0, respuesta = 0;
+        curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &conexiones);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &respuesta);
+        const bool yaGastado = gastado_;
+        if (conexiones > 0)
+            gastado_ = true;
+        if (r == CURLE_OK)
+            return true;
+        noExiste_ = r == CURLE_REMOTE_FILE_NOT_FOUND;
+        if (!noExiste_)
+            pase_.clear();
+        // The connection had gone and a new one logged in with an answer
+        // already spent: once more with a fresh challenge.
+        if (r == CURLE_LOGIN_DENIED && conexiones > 0 && yaGastado && intento == 0)
+            continue;
+        if (error)
+            *error = Fallo(int(r), respuesta, ruta);
+        return false;
+    }
+}
+
+bool TClienteFTP::Acreditar(QString *error)
+{
+    const QString host = opciones_.host.trimmed();
+    const auto falla = [&](const QString &texto) {
+        if (error)
+            *error = texto;
+        return false;
+    };
+    if (opciones_.clave.isEmpty())
+        return falla(QStringLiteral("no se puede leer la clave del club; no se descarga nada"));
+    QTcpSocket s;
+    if (!opciones_.interfaz.isEmpty() && !s.bind(QHostAddress(opciones_.interfaz), 0))
+        return falla(
+            QStringLiteral("no se puede usar la dirección local %1 (IPEnlace)").arg(opciones_.interfaz));
+    s.connectToHost(host, opciones_.puerto, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    if (!s.waitForConnected(opciones_.conexionMs > 0 ? opciones_.conexionMs : 30000))
+        return falla(Fallo(CURLE_COULDNT_CONNECT, 0, QString()));
+    // One reply, its lines of continuation ("ddd-") included: its code, or
+    // 0 when none came in time.
+    const auto respuesta = [&s](QByteArray *ultima) {
+        QByteArray linea;
+        for (;;) {
+            if (!s.canReadLine() && !s.waitForReadyRead(15000))
+                return 0;
+            while (s.canReadLine()) {
+                linea = s.readLine(kMaxLineaRespuesta).trimmed();
+                if (linea.size() >= 4 && linea.at(3) == ' ' && linea.left(3).toInt() > 0) {
+                    *ultima = linea;
+                    return linea.left(3).toInt();
+                }
+            }
+            if (s.bytesAvailable() > kMaxLineaRespuesta)
+                return 0;
+        }
+    };
+    QByteArray linea;
+    const int saludo = respuesta(&linea);
+    int codigo = saludo;
+    if (saludo == 220) {
+        s.write("USER " + opciones_.usuario.toUtf8() + "\r\n");
+        codigo = respuesta(&linea);
+        s.write("QUIT\r\n");
+        s.waitForBytesWritten(1000);
+    }
+    const QString destino = DestinoFTP(s.peerAddress(), s.peerPort());
+    s.abort();
+    if (codigo != 331)
+        return falla(Fallo(codigo == 421 || codigo == 530 ? CURLE_COULDNT_CONNECT : CURLE_WEIRD_SERVER_REPLY,
+                           codigo, QString()));
+    const QString reto = RetoEnRespuesta331(QString::fromLatin1(linea));
+    if (!reto.isEmpty())
+        pase_ = RespuestaLoginFTP(opciones_.clave, reto, destino);
+    else if (opciones_.clave == QLatin1String(kClaveFTPEnlaceDef))
+        pase_ = opciones_.clave; // public: it tells nobody anything
+    else
+        return falla(QStringLiteral("el servidor de ficheros de %1 no pide la prueba de la clave del club; "
+                                    "no se le envía nada")
+                         .arg(host));
+    gastado_ = false;
+    return true;
+}
+
+QString TClienteFTP::Fallo(int codigo, long respuesta, const QString &ruta) const
+{
+    const QString host = opciones_.host.trimmed();
+    const QString servidor = QStringLiteral("el servidor de ficheros de %1").arg(host);
+    const QString cod = respuesta > 0 ? QStringLiteral(" (%1)").arg(respuesta) : QString();
+    switch (codigo) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("no se encuentra la dirección %1").arg(host);
+    case CURLE_INTERFACE_FAILED:
+        return QStringLiteral("no se puede usar la dirección local %1 (IPEnlace)").arg(opciones_.interfaz);
+    case CURLE_COULDNT_CONNECT:
+        if (respuesta == 421)
+            return servidor + QStringLiteral(" está ocupado (421); se intentará de nuevo");
+        if (respuesta == 530)
+            return servidor + QStringLiteral(" no acepta más conexiones de este equipo (530)");
+        return QStringLiteral("no se puede conectar con %1 (puerto %2)").arg(servidor).arg(opciones_.puerto);
+    case CURLE_OPERATION_TIMEDOUT:
+        return servidor + QStringLiteral(" no responde (tiempo agotado)");
+    case CURLE_LOGIN_DENIED:
+        return servidor + QStringLiteral(" no acepta el acceso%1: la clave del club de esta estación no "
+                                         "coincide con la del maestro")
+                              .arg(cod);
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("el maestro no tiene el fichero %1%2").arg(ruta, cod);
+    case CURLE_REMOTE_ACCESS_DENIED:
+        if (respuesta == 450)
+            return QStringLiteral("el maestro aún no ha guardado %1 en el disco (450); se intentará de nuevo")
+                .arg(ruta);
+        return servidor + QStringLiteral(" rechaza la petición de %1%2").arg(ruta, cod);
+    case CURLE_WRITE_ERROR:
+        return QStringLiteral("no se puede escribir en el disco lo que llega de %1").arg(ruta);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("la transferencia con %1 se cortó antes de terminar%2").arg(servidor, cod);
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return QStringLiteral("no se pudo abrir la conexión de datos con %1%2").arg(servidor, cod);
+    case CURLE_WEIRD_SERVER_REPLY:
+        return servidor + QStringLiteral(" responde de forma no válida%1").arg(cod);
+    default:
+        return QStringLiteral("fallo de la transferencia con %1 (error %2%3)")
+            .arg(servidor)
+            .arg(codigo)
+            .arg(respuesta > 0 ? QStringLiteral(", respuesta %1").arg(respuesta) : QString());
+    }
 }
 
 bool TClienteFTP::Conectar(QString *error)
@@ -129,7 +258,7 @@ bool TClienteFTP::Descargar(const QString &remoto, const QString &local, QString
     QFile f(temporal);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error)
-            *error = f.errorString();
+            *error = QStringLiteral("no se puede crear %1 en el disco").arg(QFileInfo(temporal).fileName());
         return false;
     }
     bool escrito = true;

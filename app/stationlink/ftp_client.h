@@ -6,6 +6,17 @@
 // they end, so timers, socket reads and the operator's clicks go on during
 // a long download, as they did while the original client waited.
 //
+// The login proves the club's secret without sending it: before curl logs
+// in, a short connection of our own asks the server for a challenge (the
+// "331" answer to USER) and the password curl sends is the answer to it
+// (RespuestaLoginFTP), good for one login. A server that gives no
+// challenge gets the default password on an open LAN, and nothing at all
+// on the club's own secret.
+//
+// Every failure is said in Spanish, with the server's reply code where
+// there is one; nothing of the transfer library's English reaches the
+// operator or the sync log.
+//
 // A download goes to a temporary name beside its target and replaces the
 // target only when every byte arrived: a broken transfer never leaves a
 // truncated contact file, header or awards list behind.
@@ -21,6 +32,7 @@ struct TOpcionesFTP {
     QString host;
     quint16 puerto = 31021;
     QString usuario;
+    // The club's secret the login proves.
     QString clave;
     // Connect time-out; 0 leaves the library's own.
     int conexionMs = 0;
@@ -59,11 +71,18 @@ class TClienteFTP
     struct TCurl;
     bool Pedir(const QString &ruta, bool cuerpo, const std::function<bool(const char *, size_t)> &sumidero,
                QString *error);
+    // A fresh challenge from the server and the password that answers it.
+    bool Acreditar(QString *error);
+    // The failure of the last request, in Spanish.
+    QString Fallo(int codigo, long respuesta, const QString &ruta) const;
 
     TOpcionesFTP opciones_;
     std::unique_ptr<TCurl> curl_;
     // The last request asked for a file the server does not have.
     bool noExiste_ = false;
+    // The password of the next login; `gastado_`: a login took it already.
+    QString pase_;
+    bool gastado_ = false;
 };
 
 // Runs `trabajo` on a worker thread; called on the UI thread, that thread

@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
+#include "stationlink/link_trust.h"
 #include "stationlink/sync_link.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -57,6 +59,12 @@ QString ProblemaClaveClub(const QString &clave)
         return QStringLiteral("esa es la contraseña por defecto, que cualquiera puede leer: elige otra");
     if (clave.size() > 256)
         return QStringLiteral("la clave del club tiene más de 256 caracteres");
+    // Each character a guess costs a listener who tries them against a
+    // proof it captured, and a short secret falls to a few guesses.
+    if (clave.toUcs4().size() < kMinClaveClub)
+        return QStringLiteral("la clave del club tiene menos de %1 caracteres: elige una más larga "
+                              "(\"orvtool enlace-secreto --nuevo\" da una de 24)")
+            .arg(kMinClaveClub);
     for (const QChar c : clave)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return QStringLiteral("la clave del club tiene caracteres de control");
@@ -96,6 +104,39 @@ QHostAddress DireccionEnlace(const QHostAddress &porDefecto)
     if (!ip.isEmpty() && a.setAddress(ip) && a.protocol() == QAbstractSocket::IPv4Protocol)
         return a;
     return porDefecto;
+}
+
+QString DestinoFTP(const QHostAddress &direccion, quint16 puerto)
+{
+    bool ok = false;
+    const quint32 v4 = direccion.toIPv4Address(&ok);
+    return (ok ? QHostAddress(v4).toString() : direccion.toString()) + QLatin1Char(':') +
+           QString::number(puerto);
+}
+
+QString RespuestaLoginFTP(const QString &secreto, const QString &reto, const QString &destino)
+{
+    const QString r = MayusculasAscii(reto.trimmed());
+    return r + QLatin1Char(':') +
+           PruebaClub(secreto, TextoConLongitudes({{QStringLiteral("QUE"), QStringLiteral("LOGIN FTP")},
+                                                   {QStringLiteral("USUARIO"),
+                                                    MayusculasAscii(QString::fromLatin1(kUsuarioFTPEnlace))},
+                                                   {QStringLiteral("RETO"), r},
+                                                   {QStringLiteral("DESTINO"), destino}}));
+}
+
+QString RetoLoginFTP(const QString &respuesta)
+{
+    static const QRegularExpression kForma(QStringLiteral("^([0-9A-Fa-f]{32}):[0-9A-Fa-f]{64}$"));
+    const QRegularExpressionMatch m = kForma.match(respuesta.trimmed());
+    return m.hasMatch() ? MayusculasAscii(m.captured(1)) : QString();
+}
+
+QString RetoEnRespuesta331(const QString &linea)
+{
+    static const QRegularExpression kReto(QStringLiteral("\\bRETO ([0-9A-Fa-f]{32})\\b"));
+    const QRegularExpressionMatch m = kReto.match(linea);
+    return m.hasMatch() ? MayusculasAscii(m.captured(1)) : QString();
 }
 
 namespace
@@ -223,14 +264,78 @@ class TRetrasosLogin
     QHash<QString, int> retraso_;
 };
 
+// The login challenges given out, per peer address: each one opens one
+// login from the address it was given to, within a minute. At most 8 wait
+// per address (a connection at a time asks for one) and 256 addresses (the
+// longest unused give way), so a peer that asks and never answers costs
+// nothing.
+class TRetosFTP
+{
+  public:
+    TRetosFTP() { reloj_.start(); }
+    QString Dar(const QString &direccion)
+    {
+        Caducar();
+        if (!retos_.contains(direccion) && retos_.size() >= kMaxDirecciones) {
+            auto viejo = retos_.begin();
+            for (auto i = retos_.begin(); i != retos_.end(); ++i)
+                if (i->last().ms < viejo->last().ms)
+                    viejo = i;
+            retos_.erase(viejo);
+        }
+        QList<TReto> &lista = retos_[direccion];
+        if (lista.size() >= kPorDireccion)
+            lista.removeFirst();
+        lista.append({NuevoReto(), reloj_.elapsed()});
+        return lista.last().reto;
+    }
+    // True once for a challenge given to `direccion`; it is spent then,
+    // whatever the proof that came with it.
+    bool Gastar(const QString &direccion, const QString &reto)
+    {
+        Caducar();
+        auto i = retos_.find(direccion);
+        if (i == retos_.end())
+            return false;
+        for (qsizetype k = 0; k < i->size(); ++k)
+            if (i->at(k).reto == reto) {
+                i->removeAt(k);
+                if (i->isEmpty())
+                    retos_.erase(i);
+                return true;
+            }
+        return false;
+    }
+
+  private:
+    static constexpr qint64 kVigenciaMs = 60000;
+    static constexpr int kPorDireccion = 8;
+    static constexpr int kMaxDirecciones = 256;
+    struct TReto {
+        QString reto;
+        qint64 ms;
+    };
+    void Caducar()
+    {
+        const qint64 ahora = reloj_.elapsed();
+        for (auto i = retos_.begin(); i != retos_.end();) {
+            i->removeIf([&](const TReto &r) { return ahora - r.ms > kVigenciaMs; });
+            i = i->isEmpty() ? retos_.erase(i) : std::next(i);
+        }
+    }
+    QHash<QString, QList<TReto>> retos_;
+    QElapsedTimer reloj_;
+};
+
 class TSesionFTP : public QObject
 {
   public:
-    TSesionFTP(QObject *padre, QTcpSocket *control, const QString &clave, const QString &programa,
-               std::atomic<int> &cuenta, const TPlazosFTP &plazos, TRetrasosLogin &retrasos, bool conocido,
+    TSesionFTP(QObject *padre, QTcpSocket *control, const TServidorFTP::TSecreto &secreto,
+               const QString &programa, std::atomic<int> &cuenta, const TPlazosFTP &plazos,
+               TRetrasosLogin &retrasos, TRetosFTP &retos, bool conocido,
                const TServidorFTP::TEnDisco &enDisco)
-        : QObject(padre), control_(control), clave_(clave), programa_(programa), cuenta_(cuenta),
-          plazos_(plazos), retrasos_(retrasos), direccion_(control->peerAddress().toString()),
+        : QObject(padre), control_(control), secreto_(secreto), programa_(programa), cuenta_(cuenta),
+          plazos_(plazos), retrasos_(retrasos), retos_(retos), direccion_(control->peerAddress().toString()),
           conocido_(conocido), enDisco_(enDisco)
     {
         ++cuenta_;
@@ -349,13 +454,11 @@ class TSesionFTP : public QObject
         if (cmd == QLatin1String("USER")) {
             usuario_ = arg.trimmed();
             dentro_ = false;
-            return Responder("331 User name okay, need password.");
+            return Responder("331 User name okay, need password. RETO " + retos_.Dar(direccion_).toLatin1());
         }
         if (cmd == QLatin1String("PASS")) {
-            // No anonymous access: the one account, whatever the user name's
-            // case; the password exactly as stored.
-            const bool bien =
-                IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) && arg == clave_;
+            QString motivo;
+            const bool bien = LoginValido(arg, &motivo);
             const int pendiente = retrasos_.Actual(direccion_);
             if (bien && pendiente == 0) {
                 dentro_ = true;
@@ -367,8 +470,8 @@ class TSesionFTP : public QObject
             TrazaSincro(bien ? QStringLiteral("FTP: login desde %1 tras fallos; respuesta en %2 ms")
                                    .arg(direccion_)
                                    .arg(espera)
-                             : QStringLiteral("FTP: login incorrecto desde %1; respuesta en %2 ms")
-                                   .arg(direccion_)
+                             : QStringLiteral("FTP: login incorrecto desde %1 (%2); respuesta en %3 ms")
+                                   .arg(direccion_, motivo)
                                    .arg(espera));
             // The login limit does not run out while the answer waits.
             esperando_ = true;
@@ -436,6 +539,44 @@ class TSesionFTP : public QObject
             cmd == QLatin1String("XRMD") || cmd == QLatin1String("SITE"))
             return Responder("550 Permission denied.");
         Responder("502 Command not implemented.");
+    }
+
+    // No anonymous access: the one account, whatever the user name's case,
+    // with the proof of the club's secret in force over a challenge this
+    // address was given and has not spent; on the default password its
+    // text in clear too. The secret is read now, so a changed one counts
+    // from the next login on.
+    bool LoginValido(const QString &pass, QString *motivo)
+    {
+        const QString reto = RetoLoginFTP(pass);
+        // Spent by being shown, right or wrong: a copy of it opens nothing.
+        const bool fresco = !reto.isEmpty() && retos_.Gastar(direccion_, reto);
+        if (!IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace))) {
+            *motivo = QStringLiteral("usuario desconocido");
+            return false;
+        }
+        const QString secreto = secreto_ ? secreto_() : QString();
+        if (secreto.isEmpty()) {
+            *motivo = QStringLiteral("no se puede leer la clave del club; no entra nadie");
+            return false;
+        }
+        if (reto.isEmpty()) {
+            if (secreto == QLatin1String(kClaveFTPEnlaceDef) && pass == secreto)
+                return true;
+            *motivo = QStringLiteral("sin prueba de la clave del club");
+            return false;
+        }
+        if (!fresco) {
+            *motivo = QStringLiteral("reto ya usado, caducado o de otra dirección");
+            return false;
+        }
+        if (!PruebaIgual(pass.trimmed(),
+                         RespuestaLoginFTP(secreto, reto,
+                                           DestinoFTP(control_->localAddress(), control_->localPort())))) {
+            *motivo = QStringLiteral("la prueba no es de la clave del club");
+            return false;
+        }
+        return true;
     }
 
     void Servir(const QString &ruta, const QString &nombre)
@@ -587,11 +728,12 @@ class TSesionFTP : public QObject
     }
 
     QTcpSocket *control_;
-    QString clave_;
+    TServidorFTP::TSecreto secreto_;
     QString programa_;
     std::atomic<int> &cuenta_;
     TPlazosFTP plazos_;
     TRetrasosLogin &retrasos_;
+    TRetosFTP &retos_;
     QString direccion_;
     bool conocido_;
     TServidorFTP::TEnDisco enDisco_;
@@ -615,10 +757,10 @@ class TSesionFTP : public QObject
 class TNucleoFTP : public QObject
 {
   public:
-    TNucleoFTP(QString clave, QString programa, TServidorFTP::TFiltroPeer filtro,
+    TNucleoFTP(TServidorFTP::TSecreto secreto, QString programa, TServidorFTP::TFiltroPeer filtro,
                TServidorFTP::TFiltroPeer conocido, TServidorFTP::TEnDisco enDisco, std::atomic<int> &cuenta,
                const TPlazosFTP &plazos)
-        : clave_(std::move(clave)), programa_(std::move(programa)), filtro_(std::move(filtro)),
+        : secreto_(std::move(secreto)), programa_(std::move(programa)), filtro_(std::move(filtro)),
           conocido_(std::move(conocido)), enDisco_(std::move(enDisco)), cuenta_(cuenta), plazos_(plazos),
           retrasos_(plazos)
     {
@@ -679,7 +821,8 @@ class TNucleoFTP : public QObject
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
                 continue;
             }
-            new TSesionFTP(this, s, clave_, programa_, cuenta_, plazos_, retrasos_, conocido, enDisco_);
+            new TSesionFTP(this, s, secreto_, programa_, cuenta_, plazos_, retrasos_, retos_, conocido,
+                           enDisco_);
             // Every place taken: who has not logged in yet has little time left.
             const QList<TSesionFTP *> ahora = Abiertas();
             if (ahora.size() >= kMaxConexionesFTP)
@@ -708,7 +851,7 @@ class TNucleoFTP : public QObject
         return v;
     }
 
-    QString clave_;
+    TServidorFTP::TSecreto secreto_;
     QString programa_;
     TServidorFTP::TFiltroPeer filtro_;
     TServidorFTP::TFiltroPeer conocido_;
@@ -716,6 +859,7 @@ class TNucleoFTP : public QObject
     std::atomic<int> &cuenta_;
     TPlazosFTP plazos_;
     TRetrasosLogin retrasos_;
+    TRetosFTP retos_;
     QTcpServer *servidor_ = nullptr;
     TRechazosPorDireccion rechazos_;
     QElapsedTimer reloj_;
@@ -732,7 +876,8 @@ class TServidorFTPHilo
     quint16 puerto = 0;
 };
 
-TServidorFTP::TServidorFTP() : filtro_(&TServidorFTP::PeerPermitido), conocido_(&TServidorFTP::NodoConocido)
+TServidorFTP::TServidorFTP()
+    : filtro_(&TServidorFTP::PeerPermitido), conocido_(&TServidorFTP::NodoConocido), secreto_(&ClaveFTPEnlace)
 {
 }
 
@@ -746,8 +891,8 @@ bool TServidorFTP::Activar(const QHostAddress &direccion, quint16 puerto, QStrin
     Desactivar();
     auto h = std::make_unique<TServidorFTPHilo>();
     h->hilo.setObjectName(QStringLiteral("IdFTPServer2"));
-    h->nucleo = new TNucleoFTP(ClaveFTPEnlace(), orv::ProgramFolder(), filtro_, conocido_, enDisco_,
-                               h->cuenta, plazos_);
+    h->nucleo =
+        new TNucleoFTP(secreto_, orv::ProgramFolder(), filtro_, conocido_, enDisco_, h->cuenta, plazos_);
     h->nucleo->moveToThread(&h->hilo);
     QObject::connect(&h->hilo, &QThread::finished, h->nucleo, &QObject::deleteLater);
     h->hilo.start();

@@ -3,6 +3,17 @@
 // list. Windows stations of the team talk to it with their own FTP client,
 // so it speaks plain FTP with one account ("orv").
 //
+// The login never carries the club's secret: the answer to USER gives a
+// fresh challenge ("331 ... RETO <32 hex digits>"), and the password is
+// "<challenge>:<proof>", the HMAC-SHA256 of the challenge, the account and
+// the server's address and port as the client dialled them, keyed by the
+// secret (UTF-8). A challenge is the address's it was given to, lasts a
+// minute and opens one login, so a listener's copy of a login opens none.
+// The secret is asked for at every login, so a changed one counts at
+// once. On the default password (an open LAN) its public text is taken in
+// clear too, as the stations of the team always sent it; on the club's own
+// secret only the proof is.
+//
 // It serves downloads only. Every name a client asks for is cut down to its
 // last component and looked up in the logs folder ("diplomas.orv" in the
 // program folder), letters compared without case; uploads, deletions and
@@ -46,6 +57,8 @@ extern const char *const kSecretoFTPEnlace;  // credential-store key
 constexpr quint16 kPuertoFTPEnlace = 31021;
 constexpr int kMaxConexionesFTP = 10;
 constexpr int kMaxConexionesFTPPorDireccion = 4;
+// The shortest club secret taken.
+constexpr int kMinClaveClub = 8;
 
 // The server's time limits (ms).
 struct TPlazosFTP {
@@ -66,8 +79,9 @@ QString ClaveFTPEnlace();
 bool ClaveEnlacePorDefecto();
 // The line a station says once per start while that is so.
 QString AvisoClavePorDefecto();
-// Why `clave` cannot be the club's secret (empty, the default, a control
-// character, more than 256 characters), or the empty text when it can.
+// Why `clave` cannot be the club's secret (empty, the default, fewer than
+// 8 or more than 256 characters, a control character), or the empty text
+// when it can.
 QString ProblemaClaveClub(const QString &clave);
 // Stores the club's secret in the credential store; false with the
 // reason (the previous one then stays).
@@ -75,6 +89,16 @@ bool GuardarClaveClub(const QString &clave, QString *error);
 // A new random secret to copy to every station of a club: 24 letters and
 // digits (no look-alikes), about 140 bits.
 QString NuevaClaveClub();
+
+// The file server's login. `destino`: the server's address and port as
+// DestinoFTP writes them ("a.b.c.d:port"), which a relay cannot pass for.
+QString DestinoFTP(const QHostAddress &direccion, quint16 puerto);
+// The password that answers the challenge `reto`: "<RETO>:<proof>".
+QString RespuestaLoginFTP(const QString &secreto, const QString &reto, const QString &destino);
+// The challenge a password of that form answers (upper-cased), or empty.
+QString RetoLoginFTP(const QString &respuesta);
+// The challenge of a "331" reply, or empty (a server that asks for none).
+QString RetoEnRespuesta331(const QString &linea);
 
 // The local address the link binds to: the setting IPEnlace when it holds
 // an IPv4 address, else `porDefecto`.
@@ -125,9 +149,14 @@ class TServidorFTP
     // does. Taken by the next Activar.
     using TEnDisco = std::function<bool(const QString &ruta)>;
     void SetEnDisco(TEnDisco enDisco) { enDisco_ = std::move(enDisco); }
+    // The club's secret in force, asked for at every login on the server's
+    // thread; by default the station's (ClaveFTPEnlace). Empty: it cannot
+    // be read, and nobody logs in. Taken by the next Activar.
+    using TSecreto = std::function<QString()>;
+    void SetSecreto(TSecreto secreto) { secreto_ = std::move(secreto); }
 
-    // Starts listening on `direccion`:`puerto` (port 0: any free one) with
-    // the password in force, serving the program folder of this moment. False with the system's reason in
+    // Starts listening on `direccion`:`puerto` (port 0: any free one),
+    // serving the program folder of this moment. False with the system's reason in
     // *error when the port cannot be opened (busy). Stops a running server first.
     bool Activar(const QHostAddress &direccion, quint16 puerto, QString *error);
     // Closes the listener and every open connection.
@@ -146,6 +175,7 @@ class TServidorFTP
     TFiltroPeer filtro_;
     TFiltroPeer conocido_;
     TEnDisco enDisco_;
+    TSecreto secreto_;
     TPlazosFTP plazos_;
     std::unique_ptr<TServidorFTPHilo> hilo_;
 };

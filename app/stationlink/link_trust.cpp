@@ -397,3 +397,8 @@ TDecisionAnuncio AnuncioRecibido(TEstadoAnuncios &e, TAnfitrionAnuncios &h, cons
     r.accion = TAccionAnuncio::Intentar;
     return r;
 }
+
+bool PruebaIgual(const QString &a, const QString &b)
+{
+    return IgualesConstante(a, b);
+}

@@ -31,6 +31,9 @@
 QString PruebaClub(const QString &secreto, const QString &texto);
 // A fresh challenge: 32 upper-case hexadecimal digits.
 QString NuevoReto();
+// Two proofs are the same, compared in a time that does not tell where
+// they differ.
+bool PruebaIgual(const QString &a, const QString &b);
 // The text a proof covers: each value as a field with its length (the
 // "<TAG:len>" form), so no value can pass for a piece of another however
 // it is written ("|" and "<" included).

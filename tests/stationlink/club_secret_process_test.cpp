@@ -5,7 +5,7 @@
 // sent again after it died, and a program as installed (the default
 // password). Nothing of theirs counts; the club links, logs and promotes as
 // before; the default says its line once, the club's own secret none.
-#include "stranger_process.h"
+#include "club_secret_station.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -19,42 +19,13 @@ namespace
 {
 
 using nodetest::Ajuste;
+using nodetest::Enlazada;
 using nodetest::Esperar;
 using nodetest::Estacion;
 using nodetest::Extrano;
 using nodetest::MensajeLog;
-
-const QByteArray kSecreto = "clave-de-prueba-del-club-7Hq";
-
-QProcessEnvironment Entorno(const Estacion &e)
-{
-    QProcessEnvironment env = orvtest::EntornoPrograma(e.home.path());
-    env.insert("ORV_SECRETS", "file");
-    return env;
-}
-
-// The station stores the club's secret through orvtool, as an operator
-// does, and its program reads the credential file.
-bool PonerSecreto(Estacion &e, const QByteArray &secreto = kSecreto)
-{
-    e.entorno << qMakePair(QStringLiteral("ORV_SECRETS"), QStringLiteral("file"));
-    QProcess p;
-    p.setProcessEnvironment(Entorno(e));
-    p.start(QDir(orvtest::BinDir()).filePath("orvtool"), {"enlace-secreto"});
-    p.write(secreto + "\n");
-    p.closeWriteChannel();
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
-QByteArray Sincro(const Estacion &e)
-{
-    return orvtest::ReadAll(e.home.file("Orv_sync.log"));
-}
-bool Enlazada(const Estacion &e, const Estacion &maestro, int ms = 40000)
-{
-    return Esperar([&] { return e.TrazaContactos().contains("conectado al master " + maestro.ip + " "); },
-                   ms);
-}
+using nodetest::PonerSecreto;
+using nodetest::Sincro;
 
 TEST(SecretoDelClub, TheClubLinksOnItsOwnSecretAndAProgramAsInstalledChangesNothing)
 {

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -184,12 +185,125 @@ TEST_F(ServidorFTP, OnlyTheOneAccountLogsInWithThePasswordInForce)
         EXPECT_EQ(c.codigo == 0, k.entra) << k.cuenta << c.errores.toStdString();
     }
 
-    // The team changes the password: the old default no longer opens it.
+    // The club sets its own secret: the old default no longer opens it, and
+    // nor does the secret itself sent in clear, which no station sends.
     ASSERT_TRUE(orv::GrabaSecreto(QString::fromLatin1(kSecretoFTPEnlace), QStringLiteral("Otra-Clave9")));
-    QString error;
-    ASSERT_TRUE(servidor.Activar(QHostAddress::LocalHost, 0, &error));
     EXPECT_NE(Retr(QStringLiteral("Concurso.lbk")).codigo, 0);
-    EXPECT_EQ(Retr(QStringLiteral("Concurso.lbk"), QStringLiteral("orv:Otra-Clave9")).codigo, 0);
+    EXPECT_NE(Retr(QStringLiteral("Concurso.lbk"), QStringLiteral("orv:Otra-Clave9")).codigo, 0);
+}
+
+// On the club's own secret a login is the proof over a challenge of the
+// server: a listener who saw one (or the challenge, or the secret's proof
+// for another place) opens nothing with it, and the right one opens once.
+TEST_F(ServidorFTP, ALoginProvesTheClubsSecretOverAFreshChallengeAndOpensOnce)
+{
+    const QString secreto = QStringLiteral("clave-€-del-club");
+    ASSERT_TRUE(orv::GrabaSecreto(QString::fromLatin1(kSecretoFTPEnlace), secreto));
+    const QString destino = DestinoFTP(QHostAddress::LocalHost, servidor.Puerto());
+    const auto Reto = [](QTcpSocket &s) {
+        s.write("USER orv\r\n");
+        return RetoEnRespuesta331(QString::fromLatin1(Linea(s)));
+    };
+    const auto Pass = [](QTcpSocket &s, const QString &pass) {
+        s.write("PASS " + pass.toUtf8() + "\r\n");
+        return Linea(s, 5000);
+    };
+
+    QByteArray saludo;
+    auto primera = Conectar(&saludo);
+    ASSERT_TRUE(primera);
+    EXPECT_TRUE(saludo.startsWith("220 Indy FTP Server ready.")) << saludo.data();
+    const QString reto = Reto(*primera);
+    ASSERT_EQ(reto.size(), 32);
+    const QString vista = RespuestaLoginFTP(secreto, reto, destino);
+    EXPECT_FALSE(vista.contains(secreto));
+    EXPECT_TRUE(Pass(*primera, vista).startsWith("230"));
+
+    auto otra = Conectar(&saludo, "127.0.0.2");
+    ASSERT_TRUE(otra);
+    const QString retoAjeno = Reto(*otra);
+    const struct {
+        const char *caso;
+        std::function<QString(const QString &)> pass;
+        bool entra;
+    } casos[] = {
+        {"the login a listener saw", [&](const QString &) { return vista; }, false},
+        {"the secret in clear", [&](const QString &) { return secreto; }, false},
+        {"the default password", [](const QString &) { return QString::fromLatin1(kClaveFTPEnlaceDef); },
+         false},
+        {"a proof of another secret",
+         [&](const QString &r) { return RespuestaLoginFTP(QStringLiteral("otra-clave-9"), r, destino); },
+         false},
+        {"a proof for another place (a relay)",
+         [&](const QString &r) { return RespuestaLoginFTP(secreto, r, QStringLiteral("127.0.0.9:31021")); },
+         false},
+        {"another address's challenge",
+         [&](const QString &) { return RespuestaLoginFTP(secreto, retoAjeno, destino); }, false},
+        {"its own", [&](const QString &r) { return RespuestaLoginFTP(secreto, r, destino); }, true},
+    };
+    for (const auto &k : casos) {
+        auto s = Conectar(&saludo);
+        ASSERT_TRUE(s);
+        const QString r = Reto(*s);
+        EXPECT_EQ(Pass(*s, k.pass(r)).startsWith("230"), k.entra) << k.caso;
+    }
+
+    // Our client proves the same secret (UTF-8 at both ends) and fetches.
+    TOpcionesFTP o = OpcionesFTPEnlace();
+    o.host = QStringLiteral("127.0.0.1");
+    o.puerto = servidor.Puerto();
+    QByteArray datos;
+    QString error;
+    TClienteFTP c(o);
+    EXPECT_TRUE(c.DescargarDatos(QStringLiteral("Concurso.lbk"), &datos, &error)) << error.toStdString();
+    EXPECT_EQ(datos, QByteArray(kContactos));
+}
+
+// The club changes its secret while the master runs: the next login takes
+// the new one and no longer the old, and what fails is said in Spanish.
+TEST_F(ServidorFTP, AChangedSecretCountsFromTheNextLoginAndFailuresAreSaidInSpanish)
+{
+    const auto Opciones = [&](quint16 puerto) {
+        TOpcionesFTP o = OpcionesFTPEnlace();
+        o.host = QStringLiteral("127.0.0.1");
+        o.puerto = puerto;
+        o.conexionMs = 10000;
+        return o;
+    };
+    ASSERT_TRUE(orv::GrabaSecreto(QString::fromLatin1(kSecretoFTPEnlace), QStringLiteral("primera-clave-1")));
+    const TOpcionesFTP vieja = Opciones(servidor.Puerto());
+    QString error;
+    QByteArray datos;
+    EXPECT_TRUE(TClienteFTP(vieja).DescargarDatos(QStringLiteral("Concurso.lbh"), &datos, &error))
+        << error.toStdString();
+
+    ASSERT_TRUE(orv::GrabaSecreto(QString::fromLatin1(kSecretoFTPEnlace), QStringLiteral("segunda-clave-2")));
+    EXPECT_TRUE(TClienteFTP(Opciones(servidor.Puerto()))
+                    .DescargarDatos(QStringLiteral("Concurso.lbk"), &datos, &error))
+        << error.toStdString();
+
+    const struct {
+        const char *caso;
+        TOpcionesFTP o;
+        const char *remoto;
+        const char *dice;
+    } fallos[] = {
+        {"the old secret", vieja, "Concurso.lbk",
+         "no acepta el acceso (530): la clave del club de esta estación "
+         "no coincide con la del maestro"},
+        {"a file it lacks", Opciones(servidor.Puerto()), "falta.lbk",
+         "el maestro no tiene el fichero falta.lbk"},
+        {"nobody listening", Opciones(1), "Concurso.lbk", "no se puede conectar con el servidor de ficheros"},
+    };
+    for (const auto &f : fallos) {
+        TClienteFTP c(f.o);
+        error.clear();
+        EXPECT_FALSE(c.DescargarDatos(QString::fromLatin1(f.remoto), &datos, &error)) << f.caso;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(f.dice))) << f.caso << ": " << error.toStdString();
+        for (const char *ingles :
+             {"denied", "Access", "not found", "Failed", "failed", "Couldn't", "timed out"})
+            EXPECT_FALSE(error.contains(QLatin1String(ingles))) << f.caso << ": " << error.toStdString();
+    }
 }
 
 // The station still holds changes of the file that are not on disk: the

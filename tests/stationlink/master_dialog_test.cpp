@@ -95,6 +95,15 @@ TEST(DialogoMaestro, SetsTheClubsSecretBesideTheAddress)
     EXPECT_TRUE(rec.texts().at(0).startsWith("Clave del club no guardada: esa es la contraseña por defecto"));
     EXPECT_TRUE(ClaveEnlacePorDefecto());
 
+    rec.requests.clear();
+    f.Edit3->setText("corta12");
+    EXPECT_FALSE(f.Button1Click());
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts().at(0).startsWith("Clave del club no guardada: la clave del club tiene menos de 8 "
+                                             "caracteres"))
+        << rec.texts().at(0).toStdString();
+    EXPECT_TRUE(ClaveEnlacePorDefecto());
+
     f.Edit3->setText("clave del club 1");
     EXPECT_TRUE(f.Button1Click());
     EXPECT_EQ(ClaveFTPEnlace(), "clave del club 1");

@@ -116,11 +116,13 @@ TEST_F(OrvtoolLink, Tombstones)
 
 // The club's secret is set from a shell: read from stdin, never from the
 // arguments, kept in the credential store; "--nuevo" prints a new random
-// one and changes nothing; the public default is refused.
+// one and changes nothing; the public default and a secret of fewer than 8
+// characters are refused, saying why; any characters go, "€" too.
 TEST_F(OrvtoolLink, ClubSecret)
 {
     orvtest::ScopedEnv secretos("ORV_SECRETS", QByteArray("file"));
-    auto correr = [this](const QStringList &args, const QByteArray &entrada, QByteArray *salida = nullptr) {
+    auto correr = [this](const QStringList &args, const QByteArray &entrada, QByteArray *salida = nullptr,
+                         QByteArray *errores = nullptr) {
         QProcess p;
         p.start(orvtool_, args);
         p.write(entrada);
@@ -128,6 +130,8 @@ TEST_F(OrvtoolLink, ClubSecret)
         EXPECT_TRUE(p.waitForFinished(60000));
         if (salida)
             *salida = p.readAllStandardOutput();
+        if (errores)
+            *errores = p.readAllStandardError();
         return p.exitCode();
     };
     QByteArray a, b;
@@ -142,14 +146,22 @@ TEST_F(OrvtoolLink, ClubSecret)
         QStringList args;
         QByteArray entrada;
         int codigo;
+        const char *dice;
     } rechazos[] = {
-        {{"enlace-secreto", "secreto-en-la-linea"}, {}, 2},
-        {{"enlace-secreto"}, "\n", 1},
-        {{"enlace-secreto"}, QByteArray(kClaveFTPEnlaceDef) + "\n", 1},
+        {{"enlace-secreto", "secreto-en-la-linea"}, {}, 2, "uso:"},
+        {{"enlace-secreto"}, "\n", 1, "vacía"},
+        {{"enlace-secreto"}, QByteArray(kClaveFTPEnlaceDef) + "\n", 1, "por defecto"},
+        {{"enlace-secreto"}, "1234567\n", 1, "tiene menos de 8 caracteres"},
+        {{"enlace-secreto"}, "x\n", 1, "tiene menos de 8 caracteres"},
     };
-    for (const auto &r : rechazos)
-        EXPECT_EQ(correr(r.args, r.entrada), r.codigo) << r.args.join(' ').toStdString();
+    for (const auto &r : rechazos) {
+        QByteArray errores;
+        EXPECT_EQ(correr(r.args, r.entrada, nullptr, &errores), r.codigo) << r.args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(errores).contains(QString::fromUtf8(r.dice))) << errores.data();
+    }
     EXPECT_TRUE(ClaveEnlacePorDefecto());
+    EXPECT_EQ(correr({"enlace-secreto"}, "€uros-del-club\n"), 0);
+    EXPECT_EQ(ClaveFTPEnlace(), QString::fromUtf8("€uros-del-club"));
 
     EXPECT_EQ(correr({"enlace-secreto"}, "clave del club\r\notra linea\n"), 0);
     EXPECT_EQ(orv::LeeSecreto(QLatin1String(kSecretoFTPEnlace)), "clave del club");
