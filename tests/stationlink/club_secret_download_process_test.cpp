@@ -26,19 +26,20 @@ using nodetest::Estacion;
 using nodetest::PonerSecreto;
 using nodetest::Sincro;
 
-// A capture of every packet on the loopback interface (the tree's tshark
-// brings dumpcap).
+// A capture of every packet of the test's own loopback addresses (the
+// tree's tshark brings dumpcap), with room enough that the other tests'
+// traffic on the interface loses it none.
 struct Escucha {
     QTemporaryDir dir;
     QProcess p;
     QString Ruta() const { return dir.filePath("lo.pcap"); }
-    bool Arrancar()
+    bool Arrancar(const QString &red)
     {
         const QString dumpcap = QStandardPaths::findExecutable("dumpcap");
         if (dumpcap.isEmpty())
             return false;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(dumpcap, {"-i", "lo", "-P", "-w", Ruta()});
+        p.start(dumpcap, {"-i", "lo", "-B", "64", "-f", "net " + red + "0/24", "-P", "-w", Ruta()});
         QByteArray dice;
         return p.waitForStarted(10000) &&
                Esperar(
@@ -49,6 +50,12 @@ struct Escucha {
                    },
                    20000) &&
                p.state() == QProcess::Running;
+    }
+    // Once `visto` is in the file (what the kernel still holds for
+    // dumpcap reaches it a moment later).
+    bool Tiene(const QByteArray &visto) const
+    {
+        return Esperar([&] { return orvtest::ReadAll(Ruta()).contains(visto); }, 30000);
     }
     QByteArray Parar()
     {
@@ -133,7 +140,7 @@ TEST(SecretoDelClubDescarga, AListenerOnTheLoopbackCapturesNothingThatLogsInOrPr
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     const QString red = nodetest::RedPropia();
     Escucha oido;
-    ASSERT_TRUE(oido.Arrancar()) << "dumpcap cannot capture on lo: " << oido.p.readAll().toStdString();
+    ASSERT_TRUE(oido.Arrancar(red)) << "dumpcap cannot capture on lo: " << oido.p.readAll().toStdString();
 
     Estacion maestro, esclavo;
     ASSERT_TRUE(maestro.Preparar(red + "2") && PonerSecreto(maestro));
@@ -145,8 +152,8 @@ TEST(SecretoDelClubDescarga, AListenerOnTheLoopbackCapturesNothingThatLogsInOrPr
     ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
     ASSERT_TRUE(Esperar([&] { return esclavo.Llamadas().contains("EA1AAA"); }, 90000))
         << nodetest::Informe(esclavo);
+    ASSERT_TRUE(oido.Tiene("RETR NODO.lbk")) << "the capture holds the download";
     const QByteArray captura = oido.Parar();
-    ASSERT_TRUE(captura.contains("RETR NODO.lbk")) << "the capture holds the download";
 
     // The secret is nowhere in what crossed the interface.
     EXPECT_FALSE(captura.contains(nodetest::kSecretoClub));
