@@ -41,7 +41,7 @@ struct TOpcionesFTP {
 };
 
 // The account and the local address the link uses (user "orv", the
-// password in force, IPEnlace), with host and port still to fill.
+// club's secret in force, IPEnlace), with host and port still to fill.
 TOpcionesFTP OpcionesFTPEnlace();
 
 class TClienteFTP
