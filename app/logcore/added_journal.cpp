@@ -47,8 +47,8 @@ struct Diario {
 // Journals by contact file; read and changed, and their files written,
 // under this lock. Another program of the same folder writes the same
 // journal file: each read-change-write of it runs under the file's write
-// lock as well, taken first (and without running events, as the saves
-// call in holding the contact file's mutex).
+// lock as well, taken first; its wait runs no events, since the saves call
+// in while they hold the contact file's mutex.
 std::mutex g_mutex;
 QHash<QString, Diario> g_diarios;
 
@@ -101,14 +101,17 @@ struct Contenido {
     QList<GridRow> filas;
     QList<QByteArray> lineas;  // the line of each row, as it is in the file
     QList<QByteArray> danadas; // lines that are no whole contact
+    bool legible = true;       // false: there, and it cannot be read
 };
 
 Contenido LeerFichero(const QString &ruta)
 {
     Contenido r;
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.legible = !f.exists();
         return r;
+    }
     for (QByteArray linea : f.readAll().split('\n')) {
         if (linea.endsWith('\r'))
             linea.chop(1);
@@ -160,6 +163,12 @@ bool Escribir(const QString &rutaLbk, Diario &d, QString *error)
 {
     const QString ruta = RutaDiarioAltas(rutaLbk);
     const Contenido ahora = LeerFichero(ruta);
+    // Written over, what another program put there would be lost.
+    if (!ahora.legible) {
+        if (error)
+            *error = QStringLiteral("no se puede leer %1").arg(QFileInfo(ruta).fileName());
+        return false;
+    }
     QList<QByteArray> nuestras;
     for (const Entrada &e : std::as_const(d.entradas))
         nuestras << Linea(e.fila);
