@@ -5,7 +5,9 @@
 #include "logcore/qso_key.h"
 #include "logcore/unsaved_changes.h"
 #include "platform/atomic_file.h"
+#include "platform/damaged_lines.h"
 #include "platform/orv_logs.h"
+#include "platform/write_lock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,10 +35,20 @@ struct Entrada {
 struct Diario {
     bool cargado = false;
     QList<Entrada> entradas;
+    // The readable lines of the file as this program last read or wrote
+    // it: a line the file holds now and this program never saw there is
+    // another program's, and stays.
+    QList<QByteArray> vistas;
+    // Lines of the file that cannot be read and could not be kept aside:
+    // they stay in the file.
+    QList<QByteArray> danadas;
 };
 
 // Journals by contact file; read and changed, and their files written,
-// under this lock.
+// under this lock. Another program of the same folder writes the same
+// journal file: each read-change-write of it runs under the file's write
+// lock as well, taken first; its wait runs no events, since the saves call
+// in while they hold the contact file's mutex.
 std::mutex g_mutex;
 QHash<QString, Diario> g_diarios;
 
@@ -85,25 +97,50 @@ QString Desescapar(const QByteArray &s)
     return QString::fromUtf8(out);
 }
 
-QList<GridRow> LeerFichero(const QString &ruta)
-{
+struct Contenido {
     QList<GridRow> filas;
+    QList<QByteArray> lineas;  // the line of each row, as it is in the file
+    QList<QByteArray> danadas; // lines that are no whole contact
+    bool legible = true;       // false: there, and it cannot be read
+};
+
+Contenido LeerFichero(const QString &ruta)
+{
+    Contenido r;
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return filas;
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.legible = !f.exists();
+        return r;
+    }
     for (QByteArray linea : f.readAll().split('\n')) {
         if (linea.endsWith('\r'))
             linea.chop(1);
-        const QList<QByteArray> campos = linea.split('\t');
-        // A line that is no whole contact is no contact.
-        if (campos.size() != kLogColumns)
+        if (linea.isEmpty())
             continue;
+        const QList<QByteArray> campos = linea.split('\t');
+        // A line that is no whole contact is no contact: it is kept aside.
+        if (campos.size() != kLogColumns) {
+            r.danadas << linea;
+            continue;
+        }
         GridRow fila;
         for (const QByteArray &c : campos)
             fila << Desescapar(c);
-        filas << fila;
+        r.filas << fila;
+        r.lineas << linea;
     }
-    return filas;
+    return r;
+}
+
+QByteArray Linea(const GridRow &fila)
+{
+    QByteArray linea;
+    for (int c = 0; c < kLogColumns; ++c) {
+        if (c > 0)
+            linea += '\t';
+        linea += Escapar(fila.value(c));
+    }
+    return linea;
 }
 
 Diario &Cargado(const QString &rutaLbk)
@@ -111,34 +148,75 @@ Diario &Cargado(const QString &rutaLbk)
     Diario &d = g_diarios[Clave(rutaLbk)];
     if (!d.cargado) {
         d.cargado = true;
-        for (const GridRow &f : LeerFichero(RutaDiarioAltas(rutaLbk)))
+        const Contenido c = LeerFichero(RutaDiarioAltas(rutaLbk));
+        for (const GridRow &f : c.filas)
             d.entradas.append({f, std::numeric_limits<uint64_t>::max(), 0, true});
+        d.vistas = c.lineas;
     }
     return d;
 }
 
-// The journal's file as its entries stand; none: no file.
+// The journal's file as its entries stand, with what another program wrote
+// into it since this one last read it; nothing: no file. Runs under the
+// file's write lock.
 bool Escribir(const QString &rutaLbk, Diario &d, QString *error)
 {
     const QString ruta = RutaDiarioAltas(rutaLbk);
-    if (d.entradas.isEmpty()) {
-        if (!QFile::exists(ruta) || QFile::remove(ruta))
+    const Contenido ahora = LeerFichero(ruta);
+    // Written over, what another program put there would be lost.
+    if (!ahora.legible) {
+        if (error)
+            *error = QStringLiteral("no se puede leer %1").arg(QFileInfo(ruta).fileName());
+        return false;
+    }
+    QList<QByteArray> nuestras;
+    for (const Entrada &e : std::as_const(d.entradas))
+        nuestras << Linea(e.fila);
+    QList<QByteArray> vistas = d.vistas;
+    for (qsizetype i = 0; i < ahora.lineas.size(); ++i) {
+        const QByteArray &l = ahora.lineas.at(i);
+        if (vistas.removeOne(l) || nuestras.contains(l))
+            continue;
+        // Another program's contact: it waits for the next open of the
+        // book, which puts it back, as the ones a stopped run left.
+        d.entradas.append({ahora.filas.at(i), std::numeric_limits<uint64_t>::max(), 0, true});
+        nuestras << l;
+    }
+    QList<QByteArray> danadas = d.danadas;
+    for (const QByteArray &l : ahora.danadas)
+        if (!danadas.contains(l))
+            danadas << l;
+    if (orv::ApartarLineasDanadas(ruta, danadas))
+        danadas.clear();
+    d.danadas = danadas;
+    if (nuestras.isEmpty() && danadas.isEmpty()) {
+        if (!QFile::exists(ruta) || QFile::remove(ruta)) {
+            d.vistas.clear();
             return true;
+        }
     }
     QByteArray datos;
-    for (const Entrada &e : d.entradas) {
-        for (int c = 0; c < kLogColumns; ++c) {
-            if (c > 0)
-                datos += '\t';
-            datos += Escapar(e.fila.value(c));
-        }
-        datos += "\r\n";
-    }
+    for (const QByteArray &l : std::as_const(nuestras) + danadas)
+        datos += l + "\r\n";
     if (!orv::WriteFileAtomic(ruta, datos, error, QStringLiteral(".tmp")))
         return false;
+    d.vistas = nuestras;
     for (Entrada &e : d.entradas)
         e.enArchivo = true;
     return true;
+}
+
+// The write lock of the journal of `rutaLbk`; false, said with `que` and
+// *error set, when it could not be had: the file is then not written.
+bool CerrojoTomado(const orv::TCerrojoEscritura &cerrojo, const QString &rutaLbk, QString *error)
+{
+    if (cerrojo.Tomado())
+        return true;
+    if (error)
+        *error = cerrojo.Motivo();
+    TrazaError(QStringLiteral("Diario de altas de %1: no se pudo escribir (%2)")
+                   .arg(QFileInfo(rutaLbk).fileName(), cerrojo.Motivo()));
+    return false;
 }
 
 QString ClaveFila(const GridRow &f)
@@ -163,11 +241,14 @@ bool AnotarAltaEnDiario(const QString &rutaLbk, const GridRow &fila, QString *er
     while (completa.size() < kLogColumns)
         completa << QString();
     completa = completa.mid(0, kLogColumns);
+    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), false);
     std::lock_guard<std::mutex> lock(g_mutex);
     Diario &d = Cargado(rutaLbk);
     // The next copy of the grid asked for is the first that holds it.
     d.entradas.append({completa, GuardadosPedidos() + 1, GridGeneration()});
     QString e;
+    if (!CerrojoTomado(cerrojo, rutaLbk, error))
+        return false;
     if (Escribir(rutaLbk, d, &e))
         return true;
     TrazaError(QStringLiteral("Diario de altas de %1: no se pudo escribir (%2)")
@@ -179,7 +260,7 @@ bool AnotarAltaEnDiario(const QString &rutaLbk, const GridRow &fila, QString *er
 
 QList<GridRow> LeerDiarioAltas(const QString &rutaLbk)
 {
-    return LeerFichero(RutaDiarioAltas(rutaLbk));
+    return LeerFichero(RutaDiarioAltas(rutaLbk)).filas;
 }
 
 QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
@@ -187,13 +268,17 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
     QList<GridRow> puestas;
     if (rutaLbk.trimmed().isEmpty())
         return puestas;
+    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), false);
     std::lock_guard<std::mutex> lock(g_mutex);
     Diario &d = g_diarios[Clave(rutaLbk)];
     // The file is what a stopped run left, and what this one wrote.
     d.cargado = true;
     d.entradas.clear();
-    const QList<GridRow> filas = LeerFichero(RutaDiarioAltas(rutaLbk));
-    if (filas.isEmpty())
+    const Contenido contenido = LeerFichero(RutaDiarioAltas(rutaLbk));
+    const QList<GridRow> &filas = contenido.filas;
+    d.vistas = contenido.lineas;
+    d.danadas.clear();
+    if (filas.isEmpty() && contenido.danadas.isEmpty())
         return puestas;
     QSet<QString> enRejilla;
     for (int r = 1; r <= grid.RowCount() - 2; ++r)
@@ -226,7 +311,7 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
         puestas << f;
     }
     QString error;
-    if (!Escribir(rutaLbk, d, &error))
+    if (CerrojoTomado(cerrojo, rutaLbk, nullptr) && !Escribir(rutaLbk, d, &error))
         TrazaError(QStringLiteral("Diario de altas de %1: no se pudo escribir (%2)")
                        .arg(QFileInfo(rutaLbk).fileName(), error));
     return puestas;
@@ -234,13 +319,24 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
 
 void DiarioAltasGuardado(const QString &rutaLbk, uint64_t serial, uint32_t generacion)
 {
+    const auto Guardada = [&](const Entrada &e) { return e.generacion == generacion && e.serial <= serial; };
+    {
+        // Most saves leave the journal as it is: no lock for them.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const auto it = g_diarios.constFind(Clave(rutaLbk));
+        if (it == g_diarios.constEnd() || std::none_of(it->entradas.cbegin(), it->entradas.cend(), Guardada))
+            return;
+    }
+    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), false);
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto it = g_diarios.find(Clave(rutaLbk));
-    if (it == g_diarios.end() || it->entradas.isEmpty())
+    if (it == g_diarios.end())
         return;
     const qsizetype antes = it->entradas.size();
-    it->entradas.removeIf([&](const Entrada &e) { return e.generacion == generacion && e.serial <= serial; });
-    if (it->entradas.size() == antes)
+    it->entradas.removeIf(Guardada);
+    // Without the lock the file keeps them until its next write: a contact
+    // the book holds is never put back twice.
+    if (it->entradas.size() == antes || !CerrojoTomado(cerrojo, rutaLbk, nullptr))
         return;
     QString error;
     if (!Escribir(rutaLbk, *it, &error))
@@ -260,10 +356,21 @@ int AltasSoloEnMemoria(const QString &rutaLbk)
 
 bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error)
 {
+    const auto EnArchivo = [&] {
+        const auto it = g_diarios.constFind(Clave(rutaLbk));
+        return it == g_diarios.constEnd() || std::all_of(it->entradas.cbegin(), it->entradas.cend(),
+                                                         [](const Entrada &e) { return e.enArchivo; });
+    };
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (EnArchivo())
+            return true;
+    }
+    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), false);
     std::lock_guard<std::mutex> lock(g_mutex);
-    const auto it = g_diarios.find(Clave(rutaLbk));
-    if (it == g_diarios.end() ||
-        std::all_of(it->entradas.cbegin(), it->entradas.cend(), [](const Entrada &e) { return e.enArchivo; }))
+    if (EnArchivo())
         return true;
-    return Escribir(rutaLbk, *it, error);
+    if (!CerrojoTomado(cerrojo, rutaLbk, error))
+        return false;
+    return Escribir(rutaLbk, g_diarios[Clave(rutaLbk)], error);
 }

@@ -11,6 +11,12 @@
 // be written, the add does not say "QSO Añadido" but that the contact is
 // in memory only, and the journal is written again at each try of the save.
 //
+// Programs that share the folder write the same journal (the one that held
+// the book and the one that took it after): every change reads the file
+// again under its write lock and keeps what another program put there, and
+// nothing is written without that lock. A line that is no whole contact is
+// kept aside (orv::ApartarLineasDanadas), never dropped.
+//
 // One line per contact: its 30 cells, separated by TAB, in UTF-8, with "\"
 // written "\\", TAB "\t", CR "\r" and LF "\n".
 #pragma once

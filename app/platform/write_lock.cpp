@@ -75,7 +75,7 @@ void SetEsperaCerrojoParaPruebas(int ms)
     g_esperaPruebas.store(ms > 0 ? ms : 0);
 }
 
-TCerrojoEscritura::TCerrojoEscritura(const QString &ruta)
+TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, bool atenderEventos)
 {
     const QString nombre = QFileInfo(ruta).fileName();
     const QString candado = RutaCandadoEscritura(ruta);
@@ -95,7 +95,7 @@ TCerrojoEscritura::TCerrojoEscritura(const QString &ruta)
     if (r == Intento::Ocupado) {
         const QDeadlineTimer plazo(EsperaCerrojoMs());
         QThread *hilo = QThread::currentThread();
-        if (QCoreApplication::instance() && hilo && hilo->loopLevel() > 0) {
+        if (atenderEventos && QCoreApplication::instance() && hilo && hilo->loopLevel() > 0) {
             // The thread runs an event loop (the window's): it goes on
             // running it while it waits.
             QEventLoop bucle;

@@ -28,7 +28,10 @@ class TCerrojoEscritura
 {
   public:
     // Takes the lock of `ruta`, waiting at most EsperaCerrojoMs().
-    explicit TCerrojoEscritura(const QString &ruta);
+    // `atenderEventos` false: the wait runs no event loop even on a thread
+    // that has one, for a caller that holds a mutex or runs inside a
+    // network callback (an event handled meanwhile could want the same).
+    explicit TCerrojoEscritura(const QString &ruta, bool atenderEventos = true);
     ~TCerrojoEscritura();
     TCerrojoEscritura(const TCerrojoEscritura &) = delete;
     TCerrojoEscritura &operator=(const TCerrojoEscritura &) = delete;

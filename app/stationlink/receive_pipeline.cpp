@@ -102,6 +102,20 @@ struct Monotono {
 };
 Monotono g_monotono;
 
+// What a datagram's dispatch came to, for the waiting datagrams.
+TFinDespachoUdp FinDespachoUdp(const TDespacho &d)
+{
+    if (d.libroPerdido)
+        return TFinDespachoUdp::LibroPerdido;
+    if (d.aplicado == TResultadoAplicar::Aplicado)
+        return TFinDespachoUdp::Anadido;
+    if (d.aplicado == TResultadoAplicar::YaEstaba)
+        return TFinDespachoUdp::YaEstaba;
+    if (d.aplicado == TResultadoAplicar::Rechazado)
+        return TFinDespachoUdp::NoSePuede;
+    return TFinDespachoUdp::NoAnadido;
+}
+
 } // namespace
 
 QString NombreOrigen(TOrigenMensaje origen)
@@ -132,7 +146,7 @@ qint64 TDespachoEnlace::AhoraMs()
     return g_monotono.total;
 }
 
-TDespachoEnlace::TDespachoEnlace(TEnlaceSincro &enlace) : enlace_(enlace) {}
+TDespachoEnlace::TDespachoEnlace(TEnlaceSincro &enlace) : enlace_(enlace), esperaUdp_(enlace) {}
 
 bool TManejadorControl::PingIdentifica(TConexionEnlace * /*Socket*/, const QString &T,
                                        const QString & /*reto*/)
@@ -378,13 +392,9 @@ void TDespachoEnlace::Encaminar(const TPendiente &p)
     }
     llegadaEnCurso_ = p.Llegada;
     deEstacionEnCurso_ = p.DeEstacion;
-    esperaEnCurso_ = p.EnEspera;
-    resultadoEnCurso_ = -1;
-    esperaDeNuevo_ = false;
-    DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
-    if (!p.EnEspera.isEmpty())
-        TerminarUdpEnEspera(p.EnEspera, p.Datos);
-    esperaEnCurso_.clear();
+    const TDespacho d = DespacharMensaje(p.Datos, p.Origen, p.Socket, p.DesdeUDP);
+    if (p.DesdeUDP)
+        esperaUdp_.Despachado(p.EnEspera, p.Datos, FinDespachoUdp(d));
     llegadaEnCurso_ = 0;
     deEstacionEnCurso_ = false;
 }
@@ -407,8 +417,8 @@ void TDespachoEnlace::SoltarRetenidos(const std::function<bool(const QString &Da
     }
 }
 
-void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
-                                       bool DesdeUDP)
+TDespacho TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Origen,
+                                            TConexionEnlace *Socket, bool DesdeUDP)
 {
     socketEnCurso_ = Socket;
     const QString id = MsgIdDe(Datos);
@@ -431,7 +441,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                            "rol=%2")
                 .arg(Que(), rol),
             Datos);
-        return;
+        return {};
     }
     // On a club with its own secret, what comes on the slave's connection
     // counts only once the master proved itself there (its PONG first).
@@ -442,7 +452,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                                  "conexión rol=%2")
                       .arg(Que(), rol),
                   Datos);
-        return;
+        return {};
     }
     if (control != TComandoEnlace::Ninguno) {
         if (!OrigenDeComando(control, Origen)) {
@@ -450,7 +460,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                       QStringLiteral("control %1 ignorado: no procede de origen=%2 rol=%3")
                           .arg(TextoControl(control), NombreOrigen(Origen) + (DesdeUDP ? "(UDP)" : ""), rol),
                       Datos);
-            return;
+            return {};
         }
         TManejadorControl &c = ManejadorControl();
         switch (control) {
@@ -484,14 +494,14 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         default:
             break;
         }
-        return;
+        return {};
     }
 
     // A datagram is a contact without a command; over TCP a text that names
     // no command changes nothing.
     if (!DesdeUDP && ComandoDe(Datos) == TComandoEnlace::Ninguno) {
         Descartar(Origen, id, QStringLiteral("texto vacío o sin comando: descartado rol=") + rol, Datos);
-        return;
+        return {};
     }
     // A datagram without a callsign is no contact: a program that sends
     // hundreds of them gets one trace line and the 10-s count, as the link
@@ -499,7 +509,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
     if (DesdeUDP && RecortarBlancos(TCamposLeidos(T).Valor(QStringLiteral("CALL"))).isEmpty()) {
         enlace_.Anfitrion().SetPanelEstado(4, QStringLiteral("QSO recibido sin indicativo: no añadido"));
         Descartar(Origen, id, QStringLiteral("datagrama sin CALL: descartado rol=") + rol, Datos);
-        return;
+        return {};
     }
     const bool desconectar = Contiene(T, "<COMMAND:11>DESCONECTAR");
     for (TComandoEnlace c : {TComandoEnlace::Diploma, TComandoEnlace::Desconectar}) {
@@ -509,7 +519,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
                       QStringLiteral("%1 ignorado: no procede de origen=%2 rol=%3")
                           .arg(TextoControl(c), NombreOrigen(Origen), rol),
                       Datos);
-            return;
+            return {};
         }
     }
 
@@ -532,33 +542,34 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         TrazaQSO(QStringLiteral("DUP"), id,
                  QStringLiteral("ignorado clave=%1 rol=%2").arg(RecortarTexto(m, 120), rol));
         if (Origen != omEsclavo)
-            return;
+            return {};
         // Taken, but not on disk yet: the acknowledgement goes, on this
         // connection, once it is.
         SoltarAcksDeOtroLibro();
         for (TAckDisco &a : acksDisco_)
             if (a.m == m) {
                 a.Socket = socketEnCurso_;
-                return;
+                return {};
             }
         enlace_.SincroEnviarAck(socketEnCurso_, Datos);
-        return;
+        return {};
     }
 
     if (RechazoPorLibroPerdido(Datos, Origen, Socket, DesdeUDP, id))
-        return;
+        return TDespacho{.libroPerdido = true, .aplicado = std::nullopt};
 
     // The id is noted only once the message has been taken: a contact that
     // the add refused, or an apply that failed, is applied when it comes
     // again (a slave sends it again until it is acknowledged).
     bool tomado = false, yaEstaba = false, excepcion = false, sinComando = false;
+    TDespacho despacho;
     if (aplicador_) {
         aplicador_->SetLlegadaEnCurso(llegadaEnCurso_ != 0 ? llegadaEnCurso_ : orv::TickMs());
         aplicador_->SetTextoReenvio(QString());
         try {
             const TResultadoAplicar r = DesdeUDP ? aplicador_->AplicarUDP(Datos)
                                                  : aplicador_->AplicarTCP(Datos, Socket, Origen != omExterno);
-            resultadoEnCurso_ = int(r);
+            despacho.aplicado = r;
             tomado = r == TResultadoAplicar::Aplicado;
             yaEstaba = r == TResultadoAplicar::YaEstaba || r == TResultadoAplicar::Rechazado;
             sinComando = r == TResultadoAplicar::SinComando;
@@ -603,6 +614,7 @@ void TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Orig
         ReenviarAEsclavos(aplicador_ && !aplicador_->TextoReenvio().isEmpty() ? aplicador_->TextoReenvio()
                                                                               : Datos,
                           Origen, ComandoDe(Datos) == TComandoEnlace::Editar ? nullptr : socketEnCurso_);
+    return despacho;
 }
 
 bool TDespachoEnlace::RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaje Origen,
@@ -644,11 +656,9 @@ bool TDespachoEnlace::RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaj
         return true;
     }
     // A datagram gets no answer and is never sent again: it waits on disk
-    // for the book.
-    if (DesdeUDP) {
-        GuardarUdpEnEspera(Datos, libro, id);
+    // for the book (TEsperaUdp).
+    if (DesdeUDP)
         return true;
-    }
     const QString motivo = MensajeLibroPerdido(libro);
     if (Origen == omEsclavo) {
         TrazaQSO(QStringLiteral("APL"), id,
@@ -681,7 +691,7 @@ bool TDespachoEnlace::RechazoPorLibroPerdido(const QString &Datos, TOrigenMensaj
 void TDespachoEnlace::LibroAbiertoDeNuevo()
 {
     const QString abierto = enlace_.Anfitrion().ArchivoLogActual();
-    const bool hayUdp = !abierto.trimmed().isEmpty() && !UdpEnEspera().DelLibro(abierto).isEmpty();
+    const bool hayUdp = esperaUdp_.HayDelLibro(abierto);
     if (esperanLibro_.isEmpty() && !hayUdp)
         return;
     // After the open has run to its end: the grid, the panel and the
@@ -707,135 +717,15 @@ void TDespachoEnlace::LibroAbiertoDeNuevo()
     });
 }
 
-TContactosEnEspera &TDespachoEnlace::UdpEnEspera()
-{
-    if (!udpEspera_)
-        udpEspera_ = std::make_unique<TContactosEnEspera>(RutaPrograma(QStringLiteral("udp_en_espera.dat")));
-    return *udpEspera_;
-}
-
-int TDespachoEnlace::ContactosEnEspera()
-{
-    return UdpEnEspera().Cuenta();
-}
-
-void TDespachoEnlace::GuardarUdpEnEspera(const QString &Datos, const QString &libro, const QString &id)
-{
-    TAnfitrionEnlace &h = enlace_.Anfitrion();
-    const QString nombre = QFileInfo(libro).completeBaseName();
-    const QString call = RecortarBlancos(TCamposLeidos(MayusculasAscii(Datos)).Valor(QStringLiteral("CALL")));
-    const QString rol = enlace_.NombreRolSincro();
-    if (!esperaEnCurso_.isEmpty()) {
-        // One that waited already: it stays in the file as it was.
-        esperaDeNuevo_ = true;
-        TrazaQSO(QStringLiteral("APL"), id,
-                 QStringLiteral("contacto por UDP de %1: el log %2 lo tiene otro programa; sigue en espera | "
-                                "rol=%3")
-                     .arg(call, nombre, rol));
-        return;
-    }
-    QString idEspera, error;
-    bool guardado = false;
-    if (UdpEnEspera().Anadir(libro, Datos, &idEspera, &guardado, &error)) {
-        TrazaQSO(
-            QStringLiteral("APL"), id,
-            QStringLiteral("contacto por UDP de %1 guardado en espera: el log %2 lo tiene otro programa; "
-                           "se añadirá al volver a abrirlo aquí (%3 en espera) | rol=%4")
-                .arg(call, nombre)
-                .arg(UdpEnEspera().Cuenta())
-                .arg(rol));
-        h.SetPanelEstado(4,
-                         QStringLiteral("QSO de %1 guardado en espera: el log %2 lo tiene otro programa; se "
-                                        "añadirá al volver a abrirlo aquí")
-                             .arg(call, nombre));
-    } else if (guardado) {
-        TrazaQSO(QStringLiteral("APL"), id,
-                 QStringLiteral("contacto por UDP de %1 en espera solo en memoria: el log %2 lo tiene otro "
-                                "programa y no se pudo guardar en el disco (%3) | rol=%4")
-                     .arg(call, nombre, error, rol));
-        h.SetPanelEstado(4, QStringLiteral("QSO de %1 en espera solo en memoria: el log %2 lo tiene otro "
-                                           "programa y no se pudo guardar en el disco (%3)")
-                                .arg(call, nombre, error));
-    } else {
-        TrazaQSO(QStringLiteral("APL"), id,
-                 QStringLiteral("contacto por UDP de %1 descartado: el log %2 lo tiene otro programa y %3 | "
-                                "rol=%4")
-                     .arg(call, nombre, error, rol));
-        h.SetPanelEstado(4, QStringLiteral("QSO de %1 descartado: el log %2 lo tiene otro programa y %3")
-                                .arg(call, nombre, error));
-    }
-}
-
 void TDespachoEnlace::AplicarUdpEnEspera()
 {
-    const QString libro = enlace_.Anfitrion().ArchivoLogActual();
-    if (libro.trimmed().isEmpty() || LibroPerdidoAqui(libro))
-        return;
-    QList<TPendiente> pendientes;
-    for (const TContactoEnEspera &c : UdpEnEspera().DelLibro(libro)) {
-        // Added already, waiting for the book on disk.
-        if (std::any_of(esperaDisco_.cbegin(), esperaDisco_.cend(),
-                        [&](const TEsperaDisco &e) { return e.id == c.Id; }))
-            continue;
-        pendientes.append(TPendiente{c.Texto, omExterno, nullptr, true, 0, false, c.Id});
-    }
-    if (pendientes.isEmpty())
-        return;
-    TrazaQSO(QStringLiteral("APL"), QStringLiteral("-"),
-             QStringLiteral("%1 contacto(s) por UDP que esperaban al log %2: se añaden")
-                 .arg(pendientes.size())
-                 .arg(QFileInfo(libro).completeBaseName()));
-    for (const TPendiente &p : std::as_const(pendientes)) {
+    for (const TContactoEnEspera &c : esperaUdp_.PorAplicar()) {
+        const TPendiente p{c.Texto, omExterno, nullptr, true, 0, false, c.Id};
         if (FProcesandoMensaje)
             FEntrantes.append(p);
         else
             Procesar(&p);
     }
-}
-
-void TDespachoEnlace::TerminarUdpEnEspera(const QString &idEspera, const QString &Datos)
-{
-    if (esperaDeNuevo_)
-        return;
-    TAnfitrionEnlace &h = enlace_.Anfitrion();
-    const QString libro = h.ArchivoLogActual();
-    const QString nombre = QFileInfo(libro).completeBaseName();
-    const QString call = RecortarBlancos(TCamposLeidos(MayusculasAscii(Datos)).Valor(QStringLiteral("CALL")));
-    const QString id = MsgIdDe(Datos);
-    QString error;
-    switch (resultadoEnCurso_) {
-    case int(TResultadoAplicar::Aplicado): {
-        TrazaQSO(QStringLiteral("APL"), id,
-                 QStringLiteral("contacto por UDP de %1 que esperaba al log %2: añadido").arg(call, nombre));
-        h.SetPanelEstado(4, QStringLiteral("QSO de %1, que esperaba al log %2: añadido").arg(call, nombre));
-        // It leaves the file once the book on disk holds it: a stop before
-        // that adds it again at the next start.
-        const uint64_t pedido = h.GuardadoPedido();
-        if (h.GuardadoEnDisco() < pedido) {
-            esperaDisco_.append({idEspera, libro, pedido});
-            return;
-        }
-        break;
-    }
-    case int(TResultadoAplicar::YaEstaba):
-    case int(TResultadoAplicar::Rechazado):
-        TrazaQSO(QStringLiteral("APL"), id,
-                 QStringLiteral("contacto por UDP de %1 que esperaba al log %2: %3; sale de la espera")
-                     .arg(call, nombre,
-                          resultadoEnCurso_ == int(TResultadoAplicar::YaEstaba)
-                              ? QStringLiteral("ya estaba en el log")
-                              : QStringLiteral("no se puede añadir")));
-        break;
-    default:
-        // Not taken this time (the add refused it for now, or failed): it
-        // waits for the next open.
-        TrazaQSO(QStringLiteral("APL"), id,
-                 QStringLiteral("contacto por UDP de %1 que esperaba al log %2: no añadido; sigue en espera")
-                     .arg(call, nombre));
-        return;
-    }
-    if (!UdpEnEspera().Quitar(idEspera, &error))
-        TrazaError(QStringLiteral("No se pudo reescribir udp_en_espera.dat: ") + error);
 }
 
 void TDespachoEnlace::Descartar(TOrigenMensaje Origen, const QString &id, const QString &motivo,
@@ -990,15 +880,7 @@ void TDespachoEnlace::LibroGuardado()
         if (a.Socket)
             enlace_.SincroEnviarAck(a.Socket, a.Datos);
     }
-    for (qsizetype i = 0; i < esperaDisco_.size();) {
-        if (esperaDisco_.at(i).guardado > h.GuardadoEnDiscoDe(esperaDisco_.at(i).libro)) {
-            ++i;
-            continue;
-        }
-        QString error;
-        if (!UdpEnEspera().Quitar(esperaDisco_.takeAt(i).id, &error))
-            TrazaError(QStringLiteral("No se pudo reescribir udp_en_espera.dat: ") + error);
-    }
+    esperaUdp_.LibroGuardado();
 }
 
 void TDespachoEnlace::AnotarMensajeVisto(const QString &clave)

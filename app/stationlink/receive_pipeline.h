@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TEnlaceSincro;
 
@@ -65,7 +66,7 @@ struct TPendiente {
     // It came on a connection of the link port whose peer had named its
     // station before sending it.
     bool DeEstacion = false;
-    // A datagram kept on disk for its book (TContactosEnEspera): its id.
+    // A datagram kept on disk for its book (TEsperaUdp): its id.
     QString EnEspera = {};
 };
 
@@ -83,6 +84,16 @@ enum class TResultadoAplicar {
     // would be refused every time, so its sender is acknowledged and it is
     // not relayed.
     Rechazado,
+};
+
+// What dispatching one message came to.
+struct TDespacho {
+    // A change of the open book while another program holds it: refused,
+    // or kept for the book, never applied.
+    bool libroPerdido = false;
+    // What applying it came to; none when it was not applied (dropped, a
+    // control command, one taken before, or its apply failed).
+    std::optional<TResultadoAplicar> aplicado;
 };
 
 // The applying step: log commands over TCP, contacts by UDP. Exceptions
@@ -181,8 +192,8 @@ class TDespachoEnlace
 
     // --- Dispatch ---
     void RecibirMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket, bool DesdeUDP);
-    void DespacharMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
-                          bool DesdeUDP);
+    TDespacho DespacharMensaje(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket,
+                               bool DesdeUDP);
     void ReenviarAEsclavos(const QString &Datos, TOrigenMensaje Origen, TConexionEnlace *Socket);
     bool ProcesandoMensaje() const { return FProcesandoMensaje; }
     const QList<TPendiente> &Pendientes() const { return FPendientes; }
@@ -204,14 +215,11 @@ class TDespachoEnlace
     // The book was opened again: the master's that waited for it are
     // dispatched (after the open has run to its end); those of another book
     // are dropped, traced.
-    // Another program's datagram is kept on disk for the book
-    // (TContactosEnEspera) and added once the book is held here again, in
-    // this run or the next: when it is opened again (also at a start), it
-    // is applied as it came, and it leaves the file once the book on disk
-    // holds it, or once it can never be added.
+    // Another program's datagram is kept on disk for the book and added
+    // once the book is held here again (TEsperaUdp).
     void LibroAbiertoDeNuevo();
     int EsperanAlLibro() const { return int(esperanLibro_.size()); }
-    int ContactosEnEspera();
+    int ContactosEnEspera() { return esperaUdp_.Cuenta(); }
 
     // --- Taken messages ---
     // Only "M|" keys count; any other key is never seen and never noted.
@@ -295,26 +303,9 @@ class TDespachoEnlace
     QObject contexto_; // the continuation goes with the dispatcher
     bool retener_ = false;
     QList<TPendiente> retenidos_;
-    TContactosEnEspera &UdpEnEspera();
-    // Keeps a datagram for the lost book `libro`; said in the status line
-    // and the trace.
-    void GuardarUdpEnEspera(const QString &Datos, const QString &libro, const QString &id);
-    // What became of a kept datagram just dispatched.
-    void TerminarUdpEnEspera(const QString &idEspera, const QString &Datos);
     // Dispatches the kept datagrams of the book open now.
     void AplicarUdpEnEspera();
-    std::unique_ptr<TContactosEnEspera> udpEspera_;
-    // A kept datagram being dispatched: its id, and what its apply came to
-    // (-1: nothing was applied; it went back to waiting, or was dropped).
-    QString esperaEnCurso_;
-    int resultadoEnCurso_ = -1;
-    bool esperaDeNuevo_ = false;
-    struct TEsperaDisco {
-        QString id, libro;
-        uint64_t guardado = 0; // the book's save that holds it
-    };
-    // Kept datagrams added to their book, waiting for the book on disk.
-    QList<TEsperaDisco> esperaDisco_;
+    TEsperaUdp esperaUdp_;
     static constexpr int kMaxEsperanLibro = 5000;
     QList<TPendiente> esperanLibro_;
     QString libroEsperado_; // the book they are for

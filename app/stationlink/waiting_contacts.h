@@ -6,6 +6,11 @@
 // and added once this program holds that book again, in this run or after
 // a restart.
 //
+// Every program of the folder keeps its datagrams in the same file, so the
+// file is the list: each change reads it again and writes it under the
+// file's write lock, and no program writes another's contacts away. A line
+// that cannot be read is kept aside (orv::ApartarLineasDanadas).
+//
 // The file `udp_en_espera.dat` in the program folder holds one line per
 // contact: Id "|" Creado "|" Libro "|" Texto, CR LF after every line. Libro
 // is the contact file's name ("NODO.lbk"), Texto the datagram as it came;
@@ -16,8 +21,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <utility>
+
+class TEnlaceSincro;
 
 struct TContactoEnEspera {
     QString Id;        // set by the store
@@ -29,9 +39,10 @@ struct TContactoEnEspera {
 };
 
 QByteArray ContenidoEnEspera(const QList<TContactoEnEspera> &lista);
-// Every readable line, in order; a damaged line (a field missing) is
-// skipped.
-QList<TContactoEnEspera> LeerContenidoEnEspera(const QByteArray &contenido);
+// Every readable line, in order; a damaged line (a field missing) goes to
+// *danadas, as it is.
+QList<TContactoEnEspera> LeerContenidoEnEspera(const QByteArray &contenido,
+                                               QList<QByteArray> *danadas = nullptr);
 
 class TContactosEnEspera
 {
@@ -39,7 +50,7 @@ class TContactosEnEspera
     // At most this many wait; a datagram beyond them is refused, said.
     static constexpr int kMax = 5000;
 
-    // The file; read at first need.
+    // The file; read at every need.
     explicit TContactosEnEspera(QString ruta) : ruta_(std::move(ruta)) {}
 
     // Keeps a contact for the book `libro` (its contact file's path or
@@ -56,10 +67,70 @@ class TContactosEnEspera
     int Cuenta();
 
   private:
-    void Cargar();
-    bool Guardar(QString *error);
+    // The list as it stands: the file, with this program's changes that
+    // did not reach it. With `cerrojo` (the caller holds the file's write
+    // lock) its damaged lines are kept aside too. *legible false: the file
+    // is there and cannot be read (it must not be written over then).
+    QList<TContactoEnEspera> Lista(bool cerrojo, bool *legible = nullptr);
+    // Writes `lista`; the caller holds the lock.
+    bool Guardar(const QList<TContactoEnEspera> &lista, QString *error);
 
     QString ruta_;
-    bool cargado_ = false;
-    QList<TContactoEnEspera> lista_;
+    // Kept here, not in the file (its write failed).
+    QList<TContactoEnEspera> soloMemoria_;
+    // Taken out here; the file may still hold them (its write failed).
+    QStringList quitados_;
+    // Damaged lines that could not be kept aside: they stay in the file.
+    QList<QByteArray> danadas_;
+};
+
+// What the dispatch of a datagram came to, for the waiting datagrams.
+enum class TFinDespachoUdp {
+    LibroPerdido, // another program holds the open book: not applied
+    Anadido,      // the add created its row
+    YaEstaba,     // the log holds it already
+    NoSePuede,    // refused for what it carries: it would be every time
+    NoAnadido,    // not taken this time (refused for now, failed, dropped)
+};
+
+// The waiting datagrams' policy: which are kept, when those of the open
+// book are dispatched again, and when each leaves the file. A datagram
+// that came while another program held the open book is kept for that
+// book; once the book is held here again (opened again, also at a start)
+// it is applied as it came, and leaves the file once the book on disk
+// holds it, or once it can never be added. Each step is said in the
+// contact trace and the status line.
+class TEsperaUdp
+{
+  public:
+    explicit TEsperaUdp(TEnlaceSincro &enlace) : enlace_(enlace) {}
+
+    int Cuenta() { return Almacen().Cuenta(); }
+    // Datagrams wait for the book `libro`.
+    bool HayDelLibro(const QString &libro);
+    // The kept datagrams of the open book to dispatch now (said): none
+    // while another program holds it, and none already added that waits
+    // for the book on disk.
+    QList<TContactoEnEspera> PorAplicar();
+    // A datagram was dispatched: `idEspera` is its id when it was a kept
+    // one, empty when it just came.
+    void Despachado(const QString &idEspera, const QString &Datos, TFinDespachoUdp fin);
+    // The open book reached the disk: the kept datagrams it holds leave
+    // the file.
+    void LibroGuardado();
+
+  private:
+    TContactosEnEspera &Almacen();
+    // Keeps a datagram that just came for the lost book open now.
+    void Guardar(const QString &Datos);
+    void Quitar(const QString &idEspera);
+
+    TEnlaceSincro &enlace_;
+    std::unique_ptr<TContactosEnEspera> almacen_;
+    struct TEsperaDisco {
+        QString id, libro;
+        uint64_t guardado = 0; // the book's save that holds it
+    };
+    // Kept datagrams added to their book, waiting for the book on disk.
+    QList<TEsperaDisco> esperaDisco_;
 };

@@ -8,6 +8,8 @@
 #include "logcore/unsaved_changes.h"
 #include "orv_test.h"
 #include "platform/atomic_file.h"
+#include "platform/damaged_lines.h"
+#include "programs_at_once.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -147,6 +149,107 @@ TEST(DiarioAltas, NothingTheBookHoldsOrThatWasDeletedHereComesBack)
     TStringGrid vacia;
     PrepararRejillaLog(vacia);
     EXPECT_TRUE(RecuperarDiarioAltas(vacia, home.file("OTRO.lbk")).isEmpty());
+}
+
+// The journal's line of a row without escapes (plain cells).
+QByteArray LineaSimple(const GridRow &f)
+{
+    return f.join(QLatin1Char('\t')).toUtf8();
+}
+
+// Orv_error.log (written in the ANSI code page).
+QString Errores(const orvtest::TempHome &home)
+{
+    return QString::fromLatin1(orvtest::ReadAll(home.file("Orv_error.log")));
+}
+
+QStringList LlamadasDelDiario(const QString &lbk)
+{
+    QStringList l;
+    for (const GridRow &f : LeerDiarioAltas(lbk))
+        l << f.value(kColDistintivo);
+    l.sort();
+    return l;
+}
+
+// Two programs of one folder note contacts into the same book's journal
+// (the one that held the book and was stopped, and the one that took it,
+// or several at once): each change reads the file again under its lock,
+// so none writes away another's contacts, and a save here takes out of it
+// only the contacts this program noted.
+TEST(DiarioAltas, ProgramsSharingTheFolderKeepEachOthersContacts)
+{
+    orvtest::TempHome home;
+    Ganchos ganchos;
+    const QString lbk = home.file("NODO.lbk");
+    ASSERT_TRUE(AnotarAltaEnDiario(lbk, Fila("00001", "EA1AAA")));
+    constexpr int kProgramas = 6, kAltas = 5;
+    QStringList esperadas{"EA1AAA", "EA2BBB"};
+    for (int p = 0; p < kProgramas; ++p)
+        for (int a = 0; a < kAltas; ++a)
+            esperadas << QStringLiteral("EA%1P%2").arg(a).arg(p);
+    EXPECT_EQ(orvtest::EnProgramas(kProgramas,
+                                   [&](int p) {
+                                       int fallos = 0;
+                                       for (int a = 0; a < kAltas; ++a)
+                                           fallos += !AnotarAltaEnDiario(
+                                               lbk, Fila("00009", QStringLiteral("EA%1P%2").arg(a).arg(p)));
+                                       return fallos;
+                                   }),
+              0);
+    ASSERT_TRUE(AnotarAltaEnDiario(lbk, Fila("00002", "EA2BBB")));
+    esperadas.sort();
+    EXPECT_EQ(LlamadasDelDiario(lbk), esperadas);
+
+    // This program's book on disk holds its two: the others' stay, for the
+    // next open of the book to put back.
+    DiarioAltasGuardado(lbk, GuardadosPedidos() + 1, GridGeneration());
+    esperadas.removeAll("EA1AAA");
+    esperadas.removeAll("EA2BBB");
+    EXPECT_EQ(LlamadasDelDiario(lbk), esperadas);
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    EXPECT_EQ(RecuperarDiarioAltas(g, lbk).size(), kProgramas * kAltas);
+}
+
+// A line of the journal that is no whole contact is kept aside, whole, in
+// the file beside it, and said; while it cannot be kept aside it stays in
+// the journal, which is not deleted though the book holds every contact.
+TEST(DiarioAltas, ALineThatCannotBeReadIsKeptAsideNeverDropped)
+{
+    orvtest::TempHome home;
+    Ganchos ganchos;
+    const QString lbk = home.file("NODO.lbk");
+    const QString diario = RutaDiarioAltas(lbk);
+    const QString aparte = orv::RutaLineasDanadas(diario);
+    const QByteArray rota = "00007\tEA7ROTA\t12:00 cortada";
+    ASSERT_TRUE(orvtest::WriteAll(diario, LineaSimple(Fila("00001", "EA1AAA")) + "\r\n" + rota + "\r\n" +
+                                              LineaSimple(Fila("00002", "EA2BBB")) + "\r\n"));
+
+    orv::SetAtomicWriteFaultForTests([&](const QString &ruta) { return ruta == aparte; });
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    EXPECT_EQ(RecuperarDiarioAltas(g, lbk).size(), 2);
+    EXPECT_EQ(Llamadas(g), (QStringList{"EA1AAA", "EA2BBB"}));
+    DiarioAltasGuardado(lbk, GuardadosPedidos() + 1, GridGeneration());
+    EXPECT_EQ(orvtest::ReadAll(diario), rota + "\r\n");
+    EXPECT_FALSE(QFile::exists(aparte));
+    EXPECT_TRUE(Errores(home).contains(".NODO.lbk.altas: 1 línea(s) ilegible(s) no se pudieron apartar"))
+        << Errores(home).toStdString();
+
+    // The next write keeps it aside; the journal then goes with its last
+    // contact.
+    orv::SetAtomicWriteFaultForTests(nullptr);
+    ASSERT_TRUE(AnotarAltaEnDiario(lbk, Fila("00003", "EA3CCC")));
+    EXPECT_EQ(orvtest::ReadAll(aparte), rota + "\r\n");
+    EXPECT_EQ(LlamadasDelDiario(lbk), QStringList{"EA3CCC"});
+    EXPECT_FALSE(orvtest::ReadAll(diario).contains("EA7ROTA"));
+    EXPECT_TRUE(Errores(home).contains(
+        ".NODO.lbk.altas: 1 línea(s) ilegible(s) apartada(s) en .NODO.lbk.altas.danadas"))
+        << Errores(home).toStdString();
+    DiarioAltasGuardado(lbk, GuardadosPedidos() + 1, GridGeneration());
+    EXPECT_FALSE(QFile::exists(diario));
+    EXPECT_EQ(orvtest::ReadAll(aparte), rota + "\r\n");
 }
 
 } // namespace

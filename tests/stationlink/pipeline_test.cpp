@@ -970,6 +970,42 @@ TEST_F(LibroPerdido, AContactByUdpWaitsOnDiskForItsBookAcrossARestart)
     EXPECT_FALSE(QFile::exists(Archivo(QStringLiteral("udp_en_espera.dat"))));
 }
 
+// A dispatch returns what it came to, and a kept datagram leaves the file
+// by it: one added (its book on disk), one the log holds and one that can
+// never be added leave it; one not taken this time waits for the next
+// open.
+TEST_F(LibroPerdido, AKeptDatagramLeavesTheFileByWhatItsDispatchCameTo)
+{
+    const auto Datagrama = [](const char *call) {
+        return QStringLiteral("<CALL:6>%1 <BAND:3>20M <MODE:3>SSB <EOR>").arg(QLatin1String(call));
+    };
+    const TDespacho perdido = despacho->DespacharMensaje(Datagrama("EA9DIR"), omExterno, nullptr, true);
+    EXPECT_TRUE(perdido.libroPerdido);
+    EXPECT_FALSE(perdido.aplicado.has_value());
+    EXPECT_EQ(despacho->ContactosEnEspera(), 0) << "the dispatcher's caller keeps it, not the dispatch";
+    for (const char *call : {"EA1ANA", "EA2EST", "EA3REC", "EA4OTR"})
+        despacho->RecibirMensaje(Datagrama(call), omExterno, nullptr, true);
+    ASSERT_EQ(despacho->ContactosEnEspera(), 4);
+
+    otro.reset();
+    ASSERT_TRUE(RetenerLibro(lbk));
+    aplicador.resultados = {TResultadoAplicar::Aplicado, TResultadoAplicar::YaEstaba,
+                            TResultadoAplicar::Rechazado, TResultadoAplicar::NoInsertado};
+    despacho->LibroAbiertoDeNuevo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(aplicador.udp.size(), 4);
+    const QList<TContactoEnEspera> quedan =
+        TContactosEnEspera(Archivo(QStringLiteral("udp_en_espera.dat"))).DelLibro(lbk);
+    ASSERT_EQ(quedan.size(), 1);
+    EXPECT_EQ(quedan.constFirst().Texto, Datagrama("EA4OTR"));
+    EXPECT_TRUE(
+        Trazas("APL").join('|').contains("EA4OTR que esperaba al log NODO: no añadido; sigue en espera"));
+
+    const TDespacho aplicado = despacho->DespacharMensaje(Datagrama("EA5NUE"), omExterno, nullptr, true);
+    EXPECT_FALSE(aplicado.libroPerdido);
+    EXPECT_EQ(aplicado.aplicado, TResultadoAplicar::Aplicado);
+}
+
 // The master's changes kept for a book are dropped, traced, when another
 // book is opened instead.
 TEST_F(LibroPerdido, TheMastersChangesKeptForABookAreNotAppliedToAnother)
