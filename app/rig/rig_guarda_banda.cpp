@@ -56,6 +56,17 @@ TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal)
         return NoPuede(QStringLiteral("el equipo no responde desde hace %1 s; ")
                            .arg(QLocale().toString(rig.edadLecturaMs / 1000.0, 'f', 1)) +
                        kNoSeSabe);
+    if (senal.soloUSB && !ModoLateralSuperior(rig.modo)) {
+        // Mirrored below the dial, where no decoder of the mode reads it.
+        const QString nombre = ModoHamlibDePm(rig.modo);
+        TVeredictoBanda v = NoPuede(QStringLiteral("el equipo está en ") +
+                                    (nombre.isEmpty() ? QStringLiteral("un modo desconocido") : nombre) +
+                                    QStringLiteral(" y la señal sale en USB"));
+        v.dialHz = rig.dialHz;
+        v.modoIncorrecto = true;
+        v.modoLeido = rig.modo;
+        return v;
+    }
     const qint64 dial = rig.dialHz;
     const bool inferior = LateralInferior(rig.modo);
     const qint64 desde = inferior ? dial - senal.audioHastaHz : dial + senal.audioDesdeHz;
@@ -73,7 +84,7 @@ TEstadoRigGuarda LeerEstadoRigGuarda(TPTTModo ptt)
     TEstadoRigGuarda e;
     TEnlaceCAT *enlace = EnlaceCAT();
     TOmniRigX *cliente = enlace ? enlace->OmniRig() : nullptr;
-    e.catConfigurado = ptt == pttCat || cliente != nullptr;
+    e.catConfigurado = ptt == pttCat || RigCATConfigurado() || cliente != nullptr;
     if (!cliente || !enlace->Conectado() || !cliente->Connected())
         return e;
     e.enlazado = true;
@@ -93,6 +104,11 @@ TEstadoRigGuarda LeerEstadoRigGuarda(TPTTModo ptt)
         }
     }
     return e;
+}
+
+bool ModoLateralSuperior(int modo)
+{
+    return modo == PM_SSB_U || modo == PM_DIG_U;
 }
 
 TVeredictoBanda GuardaBanda(TPTTModo ptt, const TSenalTX &senal)
