@@ -168,6 +168,7 @@ void TForm59::FormCreate()
     FSlotAudio.assign(192000, 0);
     FEsperaProfunda = CrearEsperaReal();
     TimerTX->setInterval(20);
+    FEsperaGuarda = new TEsperaGuarda([this] { return GuardaBandaTX(); }, this);
     FTimerCAT->setInterval(1000);
     FTimerCAT->stop();
 

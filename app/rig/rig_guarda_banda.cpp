@@ -56,17 +56,6 @@ TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal)
         return NoPuede(QStringLiteral("el equipo no responde desde hace %1 s; ")
                            .arg(QLocale().toString(rig.edadLecturaMs / 1000.0, 'f', 1)) +
                        kNoSeSabe);
-    if (senal.soloUSB && !ModoLateralSuperior(rig.modo)) {
-        // Mirrored below the dial, where no decoder of the mode reads it.
-        const QString nombre = ModoHamlibDePm(rig.modo);
-        TVeredictoBanda v = NoPuede(QStringLiteral("el equipo está en ") +
-                                    (nombre.isEmpty() ? QStringLiteral("un modo desconocido") : nombre) +
-                                    QStringLiteral(" y la señal sale en USB"));
-        v.dialHz = rig.dialHz;
-        v.modoIncorrecto = true;
-        v.modoLeido = rig.modo;
-        return v;
-    }
     const qint64 dial = rig.dialHz;
     const bool inferior = LateralInferior(rig.modo);
     const qint64 desde = inferior ? dial - senal.audioHastaHz : dial + senal.audioDesdeHz;
@@ -75,7 +64,16 @@ TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal)
     v.dialHz = dial;
     v.motivo = SenalFueraDeBanda(senal.banda, dial, desde, hasta);
     v.fueraDeBanda = !v.motivo.isEmpty();
-    v.permiso = v.fueraDeBanda ? TPermisoTX::noPuede : TPermisoTX::puede;
+    if (!v.fueraDeBanda && senal.soloUSB && !ModoLateralSuperior(rig.modo)) {
+        // Mirrored below the dial, where no decoder of the mode reads it.
+        const QString nombre = ModoHamlibDePm(rig.modo);
+        v.motivo = QStringLiteral("el equipo está en ") +
+                   (nombre.isEmpty() ? QStringLiteral("un modo desconocido") : nombre) +
+                   QStringLiteral(" y la señal sale en USB");
+        v.modoIncorrecto = true;
+        v.modoLeido = rig.modo;
+    }
+    v.permiso = v.fueraDeBanda || v.modoIncorrecto ? TPermisoTX::noPuede : TPermisoTX::puede;
     return v;
 }
 
