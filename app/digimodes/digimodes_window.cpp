@@ -216,7 +216,7 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     TimerBanda = new QTimer(this);
     TimerBanda->setInterval(250);
     connect(TimerBanda, &QTimer::timeout, this, &TForm11_64::VigilarBandaTX);
-    EsperaGuarda = new TEsperaGuarda([this] { return GuardaBandaTX(); }, this);
+    EsperaGuarda = new TEsperaGuarda([this] { return GuardaBandaTX(); }, true, this);
     TimerAvisoBanda = new QTimer(this);
     TimerAvisoBanda->setInterval(1000);
     connect(TimerAvisoBanda, &QTimer::timeout, this, &TForm11_64::AvisarBanda);

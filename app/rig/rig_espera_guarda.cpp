@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-TEsperaGuarda::TEsperaGuarda(TJuicio juzgar, QObject *parent) : QObject(parent), juzgar_(std::move(juzgar))
+TEsperaGuarda::TEsperaGuarda(TJuicio juzgar, bool acotada, QObject *parent)
+    : QObject(parent), juzgar_(std::move(juzgar)), acotada_(acotada)
 {
     timer_ = new QTimer(this);
     timer_->setInterval(kMiradaMs);
@@ -32,7 +33,7 @@ TVeredictoBanda TEsperaGuarda::Mirar()
         // A rig that has turned slower meanwhile is given its new pace.
         plazo_ = std::max(plazo_, v.esperaMaxMs);
     }
-    if (desde_.elapsed() < plazo_)
+    if (!acotada_ || desde_.elapsed() < plazo_)
         return v;
     // Never keyed before the rig confirms where it is.
     esperando_ = false;

@@ -23,12 +23,15 @@ class TEsperaGuarda : public QObject
     // The window's own question to the guard: its signal, on its band.
     using TJuicio = std::function<TVeredictoBanda()>;
     using TDecision = std::function<void(const TVeredictoBanda &)>;
-    explicit TEsperaGuarda(TJuicio juzgar, QObject *parent = nullptr);
+    // `acotada`: the wait ends refused once the guard's bound has passed;
+    // without it, it lasts while the rig answers and a tuning of ours is on
+    // its way (a window whose keying moves on to a later slot meanwhile).
+    explicit TEsperaGuarda(TJuicio juzgar, bool acotada = true, QObject *parent = nullptr);
 
     // One look for a keying asked now, or waiting since an earlier look:
     // `puede`, `sinComprobar` and `noPuede` decide and end any wait;
-    // `espera` while the tuning may still come, at most the longest the
-    // guard has allowed since the wait began; past that, `noPuede` with
+    // `espera` while the tuning may still come, when bounded at most the
+    // longest the guard has allowed since the wait began; past that, `noPuede` with
     // "el equipo no confirmó la frecuencia pedida en … s; …". A window
     // with a timer of its own looks again from it.
     TVeredictoBanda Mirar();
@@ -68,4 +71,5 @@ class TEsperaGuarda : public QObject
     qint64 plazo_ = 0;
     bool esperando_ = false;
     bool empezada_ = false;
+    bool acotada_ = true;
 };

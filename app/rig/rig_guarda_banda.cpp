@@ -69,7 +69,7 @@ TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal)
         const QString nombre = ModoHamlibDePm(rig.modo);
         v.motivo = QStringLiteral("el equipo está en ") +
                    (nombre.isEmpty() ? QStringLiteral("un modo desconocido") : nombre) +
-                   QStringLiteral(" y la señal sale en USB");
+                   QStringLiteral(", no en USB");
         v.modoIncorrecto = true;
         v.modoLeido = rig.modo;
     }

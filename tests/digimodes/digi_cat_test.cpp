@@ -72,6 +72,16 @@ struct DigiCat : DigiShell {
         return rig->Status() == ST_ONLINE && !rig->Reconectando() && rig->LecturaAlDia() &&
                rig->EdadLecturaMs() >= 0 && rig->EdadLecturaMs() < rig->PlazoLecturaMs() / 2;
     }
+    // TX keys the engine at once and says nothing; back to receive.
+    void TXSinAviso()
+    {
+        messages.clear();
+        fake.Clear();
+        w->BtnTXClick();
+        EXPECT_NE(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        w->VARI->SetbTX(false);
+    }
     // The dial turned by hand (rigctld) and read back by the link, now.
     bool DialReads(qint64 hz)
     {
@@ -360,12 +370,7 @@ TEST_F(DigiCat, NothingLeavesTheBandWhateverKeysTheRig)
 
         rigctld.Rigctl({"F", "14070000"});
         ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
-        messages.clear();
-        fake.Clear();
-        w->BtnTXClick();
-        EXPECT_NE(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
-        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-        w->VARI->SetbTX(false);
+        TXSinAviso();
     }
 }
 
@@ -686,12 +691,7 @@ TEST_F(DigiCat, WithNoCatRigSetUpTheWindowSaysTheBandIsNotChecked)
     Create();
     w->show();
     EXPECT_EQ(w->LabelBanda->text(), QStringLiteral("Sin CAT: la banda no se comprueba"));
-    messages.clear();
-    fake.Clear();
-    w->BtnTXClick();
-    EXPECT_NE(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-    w->VARI->SetbTX(false);
+    TXSinAviso();
     Config({"Transceiver=0", "HamlibModelo=2", "HamlibPuerto=" + rigctld.Address()});
     EXPECT_TRUE(rigtest::WaitFor([&] { return w->LabelBanda->text().isEmpty(); }, 5000));
 }

@@ -865,7 +865,7 @@ TEST_F(PttConfirmacionTest, FT8IsKeyedOnlyInUpperSideband)
     ASSERT_TRUE(PasarHasta(
         w, [&] { return !w.CheckBoxEnableTX->isChecked(); }, 60000))
         << w.LabelEstadoTX->text().toStdString();
-    EXPECT_EQ(w.LabelEstadoTX->text(), "TX bloqueado: el equipo está en LSB y la señal sale en USB");
+    EXPECT_EQ(w.LabelEstadoTX->text(), "TX bloqueado: el equipo está en LSB, no en USB");
     EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
     Pasar(w, 1000);
     EXPECT_FALSE(rele_.OrdenesPTT().mid(ordenes).contains("T 1"))

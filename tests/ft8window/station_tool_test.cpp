@@ -94,6 +94,15 @@ class EstacionFT8Test : public ::testing::Test
     // config.ini with the station and PTT by CAT, an empty book, and the
     // slots with EA1ABC in the even ones (ours, the odd ones, carry nothing
     // heard). The arguments of ft8-station.
+    // Hamlib's dummy radio behind a relay; where rigctl is missing the
+    // test is skipped (it then checks IsSkipped()).
+    void ArrancarRigTrasRele(rigtest::DummyRigctld &rigctld, rigtest::ReleRig &rele)
+    {
+        if (!rigtest::DummyRigctld::WithRigctl())
+            GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+        ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+        ASSERT_TRUE(rele.Start(rigctld.Address()));
+    }
     QStringList QSOPorCAT(const QString &rig, QString *lbk)
     {
         orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
@@ -493,13 +502,11 @@ class EstacionFT8RigLentoTest : public EstacionFT8Test, public ::testing::WithPa
 
 TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
 {
-    using rigtest::DummyRigctld;
-    if (!DummyRigctld::WithRigctl())
-        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-    DummyRigctld rigctld;
-    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    rigtest::DummyRigctld rigctld;
     rigtest::ReleRig rele;
-    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    ASSERT_NO_FATAL_FAILURE(ArrancarRigTrasRele(rigctld, rele));
+    if (IsSkipped())
+        return;
     rele.Retrasar(GetParam().antes);
     if (GetParam().desdeSuelta)
         rele.RetrasarDesdeSuelta(GetParam().despues);
@@ -564,13 +571,11 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
 // linked too: with its rigctld gone nothing at all goes out.
 TEST_F(EstacionFT8Test, FT8GoesOutOnlyInUpperSidebandAndOnlyWithTheDialRead)
 {
-    using rigtest::DummyRigctld;
-    if (!DummyRigctld::WithRigctl())
-        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-    DummyRigctld rigctld;
-    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    rigtest::DummyRigctld rigctld;
     rigtest::ReleRig rele;
-    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    ASSERT_NO_FATAL_FAILURE(ArrancarRigTrasRele(rigctld, rele));
+    if (IsSkipped())
+        return;
     for (const bool retiene : {true, false}) {
         SCOPED_TRACE(retiene ? "se queda en LSB" : "obedece");
         rigctld.Rigctl({"M", "LSB", "0"});
@@ -589,7 +594,7 @@ TEST_F(EstacionFT8Test, FT8GoesOutOnlyInUpperSidebandAndOnlyWithTheDialRead)
             EXPECT_TRUE(Lineas(s.out, {"TX", "PTT", "QSO"}).isEmpty()) << s.out.toStdString();
             EXPECT_FALSE(rele.OrdenesPTT().contains("T 1")) << rele.OrdenesPTT().join(",").toStdString();
             EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
-            EXPECT_TRUE(registro.contains("TX abortado: el equipo está en LSB y la señal sale en USB"))
+            EXPECT_TRUE(registro.contains("TX abortado: el equipo está en LSB, no en USB"))
                 << registro.toStdString();
             EXPECT_EQ(leido.RowCount(), 2);
             EXPECT_EQ(rigctld.Rigctl({"m"}).value(0), "LSB");

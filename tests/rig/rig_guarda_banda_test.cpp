@@ -114,7 +114,7 @@ TEST(GuardaBanda, ASignalReadOnlyOnUpperSidebandKeysNothingInAnotherMode)
         EXPECT_EQ(v.modoIncorrecto, !c.puede);
         if (!c.puede) {
             EXPECT_EQ(v.modoLeido, c.modo);
-            EXPECT_EQ(v.motivo, QStringLiteral("el equipo está en %1 y la señal sale en USB").arg(c.nombre));
+            EXPECT_EQ(v.motivo, QStringLiteral("el equipo está en %1, no en USB").arg(c.nombre));
             // Cut at once on the air, even while a CAT keying is awaited.
             EXPECT_TRUE(TEsperaGuarda::HayQueCortar(v, true));
         }
