@@ -81,9 +81,11 @@ bool TForm11_64::TEnlaceMacros::Transmitting()
 
 void TForm11_64::TEnlaceMacros::KeyTx()
 {
-    if (!F.BandaPermiteTX())
-        return;
-    F.VARI->SetbTX(true);
+    TForm11_64 *f = &F;
+    F.PedirTX([f] {
+        if (!f->VARI->bTX())
+            f->VARI->SetbTX(true);
+    });
 }
 
 void TForm11_64::TEnlaceMacros::ReqRx()

@@ -322,7 +322,12 @@ void TForm11_64::CrearShell()
     botones->addWidget(BtnTune);
     botones->addWidget(btnAFC);
     senal->addLayout(botones, 10, 0, 1, 2);
-    senal->setRowStretch(11, 1);
+    LabelBanda = new QLabel(this);
+    LabelBanda->setObjectName(QStringLiteral("LabelBanda"));
+    LabelBanda->setWordWrap(true);
+    LabelBanda->setStyleSheet(QStringLiteral("color: #a05000;"));
+    senal->addWidget(LabelBanda, 11, 0, 1, 2);
+    senal->setRowStretch(12, 1);
 
     auto *vistas = new QVBoxLayout;
     vistas->addWidget(XKlvView1);
@@ -379,11 +384,11 @@ void TForm11_64::CrearShell()
     connect(SpeedButton18, &QPushButton::clicked, this, [this] { SpeedButton18Click(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] {
-        if (!BandaPermiteTX())
-            return;
-        VARI->SetbTX(true);
-        VARI->SetbSendSingleTone(true);
-        VARI->SetbReqRX(true);
+        PedirTX([this] {
+            VARI->SetbTX(true);
+            VARI->SetbSendSingleTone(true);
+            VARI->SetbReqRX(true);
+        });
     });
     connect(LEVEL, &TXKlvLvl::OnLMouseUp, this, [this] { LEVELLMouseUp(); });
     for (int i = 0; i < 6; i++) {
@@ -481,6 +486,7 @@ void TForm11_64::FormShow()
         Fondo(Edit2, fondo, Qt::white);
     }
     Memo4SetNormalColor();
+    AvisarBanda();
 
     Label37->setText(QString::number(VARI->wAFCLevel()));
     TrackBar4->setValue(VARI->wAFCLevel());
@@ -727,18 +733,29 @@ void TForm11_64::BtnTuneClick()
         VARI->SetbReqRX(true);
         return;
     }
-    if (!BandaPermiteTX())
-        return;
-    TuneCountdown = 20;
-    TuneCaption(QString::number(TuneCountdown));
-    Timer2->start();
-    VARI->SendTone();
+    PedirTX([this] {
+        // The station may have started something else meanwhile.
+        if (BtnTX->text() != QStringLiteral("TX"))
+            return;
+        TuneCountdown = 20;
+        TuneCaption(QString::number(TuneCountdown));
+        Timer2->start();
+        VARI->SendTone();
+    });
 }
 
 void TForm11_64::BtnTXClick()
 {
     if (Macros->TxButtonCancels())
         return;
+    if (EsperaGuarda->Esperando()) {
+        // Pressed again while the keying waits for the rig: taken back.
+        EsperaGuarda->Olvidar();
+        Label7->setText(QStringLiteral("RX"));
+        Label7->setToolTip(QString());
+        LogKalvi64(QStringLiteral("TX en espera cancelado"));
+        return;
+    }
     if (VARI->bTX()) {
         RichEdit2->clear();
         SoltarPTT();
@@ -767,9 +784,10 @@ void TForm11_64::BtnTXClick()
             return;
         }
     }
-    if (!BandaPermiteTX())
-        return;
-    VARI->SetbTX(true);
+    PedirTX([this] {
+        if (!VARI->bTX())
+            VARI->SetbTX(true);
+    });
 }
 
 bool TForm11_64::FormKeyDown(int key)

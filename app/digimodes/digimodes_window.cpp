@@ -216,6 +216,11 @@ TForm11_64::TForm11_64(QWidget *parent) : QDialog(parent)
     TimerBanda = new QTimer(this);
     TimerBanda->setInterval(250);
     connect(TimerBanda, &QTimer::timeout, this, &TForm11_64::VigilarBandaTX);
+    EsperaGuarda = new TEsperaGuarda([this] { return GuardaBandaTX(); }, true, this);
+    TimerAvisoBanda = new QTimer(this);
+    TimerAvisoBanda->setInterval(1000);
+    connect(TimerAvisoBanda, &QTimer::timeout, this, &TForm11_64::AvisarBanda);
+    TimerAvisoBanda->start();
     PushToTalk = [this](bool on) { PulsarPTT(on); };
     FormCreate();
 }
@@ -250,17 +255,49 @@ TVeredictoBanda TForm11_64::GuardaBandaTX() const
     return GuardaBanda(LeerConfigPTT().modo, senal);
 }
 
-bool TForm11_64::BandaPermiteTX()
+void TForm11_64::PedirTX(std::function<void()> seguir)
 {
-    const TVeredictoBanda v = GuardaTrasSintonia();
-    if (v.PuedeLlave())
-        return true;
-    LogKalvi64(QStringLiteral("TX abortado: ") + v.motivo);
-    // Nothing goes out by itself either until the operator has looked.
-    if (Macros)
-        Macros->CancelaAuto();
-    orv::ShowWarning(QStringLiteral("TX bloqueado: ") + v.motivo, this);
-    return false;
+    EsperaGuarda->Pedir([this, seguir = std::move(seguir)](const TVeredictoBanda &v) {
+        if (Label7->text() == QLatin1String("TX en espera")) {
+            Label7->setText(QStringLiteral("RX"));
+            Label7->setToolTip(QString());
+        }
+        AvisarBanda();
+        if (v.PuedeLlave()) {
+            if (v.permiso == TPermisoTX::sinComprobar)
+                LogKalvi64(QStringLiteral("TX sin CAT: la banda no se comprueba"));
+            seguir();
+            return;
+        }
+        LogKalvi64(QStringLiteral("TX abortado: ") + v.motivo);
+        // Nothing goes out by itself either until the operator has looked.
+        if (Macros)
+            Macros->CancelaAuto();
+        orv::ShowWarning(QStringLiteral("TX bloqueado: ") + v.motivo, this);
+    });
+    if (!EsperaGuarda->Esperando())
+        return;
+    // Our tuning (a preset, a sideband) on its way to the rig: the keying
+    // waits for it on the guard's timer and says it waits.
+    const QString espera = QStringLiteral("TX en espera: ") + GuardaBandaTX().motivo;
+    LogKalvi64(espera);
+    Label7->setText(QStringLiteral("TX en espera"));
+    Label7->setToolTip(espera);
+}
+
+void TForm11_64::AvisarBanda()
+{
+    if (!LabelBanda)
+        return;
+    // Only where no CAT rig is set up does the band go unchecked: said
+    // where the operator looks before keying, as the FT8/FT4 window says it.
+    TSenalTX senal;
+    const QString texto =
+        JuzgarBanda(LeerEstadoRigGuarda(LeerConfigPTT().modo), senal).permiso == TPermisoTX::sinComprobar
+            ? QStringLiteral("Sin CAT: la banda no se comprueba")
+            : QString();
+    if (LabelBanda->text() != texto)
+        LabelBanda->setText(texto);
 }
 
 void TForm11_64::VigilarBandaTX()
@@ -269,50 +306,9 @@ void TForm11_64::VigilarBandaTX()
         TimerBanda->stop();
         return;
     }
-    // A CAT keying the radio has not confirmed yet is the push-to-talk
-    // layer's to end within its own bounded wait, which says why; off the
-    // band it is cut at once all the same.
     const TVeredictoBanda v = GuardaBandaTX();
-    if (!v.PuedeLlave() && (v.fueraDeBanda || !FPTT->EsperaLlave()))
+    if (TEsperaGuarda::HayQueCortar(v, FPTT->EsperaLlave()))
         CortarTX(v.motivo);
-}
-
-TVeredictoBanda TForm11_64::GuardaTrasSintonia()
-{
-    // Our tuning (a preset, a sideband) on its way to the rig: the keying
-    // waits for the rig to carry it out and its dial read back, as long as
-    // the rig's pace allows (the guard says how long), and says it waits.
-    // Only the rig's answers and timers are delivered meanwhile: no input,
-    // and not the engine's own queue.
-    TVeredictoBanda v = GuardaBandaTX();
-    if (v.permiso != TPermisoTX::espera)
-        return v;
-    const QString antes = Label7->text();
-    const QString espera = QStringLiteral("TX en espera: ") + v.motivo;
-    LogKalvi64(espera);
-    Label7->setText(QStringLiteral("TX en espera"));
-    Label7->setToolTip(espera);
-    QElapsedTimer t;
-    t.start();
-    while (v.permiso == TPermisoTX::espera && t.elapsed() < v.esperaMaxMs) {
-        QCoreApplication::processEvents(
-            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
-        QThread::msleep(5);
-        const qint64 plazo = v.esperaMaxMs;
-        v = GuardaBandaTX();
-        if (v.permiso == TPermisoTX::espera)
-            v.esperaMaxMs = std::max(plazo, v.esperaMaxMs);
-    }
-    Label7->setText(antes);
-    Label7->setToolTip(QString());
-    if (v.permiso == TPermisoTX::espera) {
-        // Never keyed before the rig confirms where it is.
-        v.permiso = TPermisoTX::noPuede;
-        v.motivo = QStringLiteral("el equipo no confirmó la frecuencia pedida en %1 s; no se sabe en qué "
-                                  "frecuencia está")
-                       .arg(QLocale().toString(t.elapsed() / 1000.0, 'f', 1));
-    }
-    return v;
 }
 
 void TForm11_64::CortarTX(const QString &motivo)
@@ -354,8 +350,10 @@ void TForm11_64::PulsarPTT(bool on)
         return;
     }
     // The last guard: a transmission started by any road stops here
-    // before the rig is keyed.
-    if (const TVeredictoBanda v = GuardaTrasSintonia(); !v.PuedeLlave()) {
+    // before the rig is keyed. Nothing waits inside the engine's callback:
+    // a tuning still on its way refuses the keying (the window's own
+    // roads wait for it before they ask the engine).
+    if (const TVeredictoBanda v = GuardaBandaTX(); !v.PuedeLlave()) {
         if (Macros)
             Macros->CancelaAuto();
         throw EPTTVentana(QStringLiteral("TX bloqueado: ") + v.motivo);
@@ -387,6 +385,9 @@ void TForm11_64::VigilarPTT()
 
 void TForm11_64::SoltarPTTAlCerrar()
 {
+    // A keying still waiting for the rig goes with the window.
+    if (EsperaGuarda)
+        EsperaGuarda->Olvidar();
     SoltarPTT();
     if (!FPTT || (!FPTT->EsperaConfirmacion() && !FPTT->SueltaPendiente()))
         return;
@@ -546,9 +547,14 @@ void TForm11_64::VARIPTT(int16_t wTX)
     } catch (...) {
         why = QStringLiteral("error desconocido");
     }
-    // Nothing unwinds into the engine: back to receive once its callback
-    // has returned, with the transmitter released and one message.
+    // Nothing unwinds into the engine. A refused keying stops the engine
+    // here, inside its callback (it takes calls from its callbacks), so
+    // not even the audio it has ready for the keying leaves the sound
+    // card; the release and the message follow once the callback has
+    // returned.
     LogKalvi64(QStringLiteral("PTT falló: ") + why);
+    if (on)
+        VARI->SetbTX(false);
     Label7->setText(QStringLiteral("RX"));
     Pintar(Shape1, kLima);
     if (mensaje.isEmpty())

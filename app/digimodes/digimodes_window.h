@@ -10,7 +10,7 @@
 #include "digimodes/klv_views.h"
 #include "digimodes/macro_colors.h"
 #include "platform/ptt.h"
-#include "rig/rig_guarda_banda.h"
+#include "rig/rig_espera_guarda.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -303,13 +303,14 @@ class TForm11_64 : public QDialog
     // engine's offset with the mode's width, inside the band the window
     // shows (the preset chosen, else the band the dial is in).
     TVeredictoBanda GuardaBandaTX() const;
-    // The same once a tuning of ours on its way has been carried out and
-    // its dial read back, waited for as long as the rig's pace allows with
-    // "TX en espera" shown; a tuning still unconfirmed then may not key.
-    TVeredictoBanda GuardaTrasSintonia();
-    // False, with "TX bloqueado: ..." said and logged, when the guard does
-    // not let the rig be keyed: whatever keys the rig, nothing is sent then.
-    bool BandaPermiteTX();
+    // Asks the guard for a transmission and runs `seguir` once it may go:
+    // at once, or, while a tuning of ours is on its way, once the rig has
+    // carried it out and its dial was read back (waited for on a timer as
+    // long as the rig's pace allows, "TX en espera" shown meanwhile). When
+    // the guard does not let the rig be keyed, "TX bloqueado: ..." is said
+    // and logged and nothing is sent, whatever keys the rig. A request
+    // still waiting is dropped by the next one or by TX.
+    void PedirTX(std::function<void()> seguir);
     // While the rig is keyed (a macro, TX, TUNE, the tone or the engine's
     // own keying), the guard is asked again every quarter second; when it
     // no longer lets the transmission go on, it is cut: the engine back to
@@ -351,6 +352,14 @@ class TForm11_64 : public QDialog
     QTimer *TimerPTT = nullptr;
     // Runs VigilarBandaTX while the rig is keyed.
     QTimer *TimerBanda = nullptr;
+    // The one wait and cut around the band guard, shared with the FT8/FT4
+    // window.
+    TEsperaGuarda *EsperaGuarda = nullptr;
+    // What the guard checks, under the TX lamp: "Sin CAT: la banda no se
+    // comprueba" where no CAT rig is set up; kept current by its timer.
+    QLabel *LabelBanda = nullptr;
+    QTimer *TimerAvisoBanda = nullptr;
+    void AvisarBanda();
     // The window's push-to-talk (tests shorten its waits).
     TPTT &PTT() { return *FPTT; }
 

@@ -104,11 +104,14 @@ void TForm59::ActualizarEstadoCAT()
                         (guarda.fueraDeBanda ? QStringLiteral("Fuera de la banda ") + NombreBandaElegida() +
                                                    QStringLiteral(": no se transmite   ")
                                              : QString()) +
+                        (guarda.modoIncorrecto ? QStringLiteral("Modo ") + NombreModoRig(guarda.modoLeido) +
+                                                     QStringLiteral(": FT8/FT4 sale en USB   ")
+                                               : QString()) +
                         (FSintoniaRechazada.isEmpty() ? QString()
                                                       : FSintoniaRechazada + QStringLiteral("   ")) +
                         QStringLiteral("Dial: ") + MHzLocal(f, 6) + QStringLiteral(" MHz   Modo: ") +
                         NombreModoRig(rig->Mode());
-                if (guarda.permiso == TPermisoTX::noPuede && !guarda.fueraDeBanda)
+                if (guarda.permiso == TPermisoTX::noPuede && !guarda.fueraDeBanda && !guarda.modoIncorrecto)
                     texto = QStringLiteral("CAT sin respuesta: ") + guarda.motivo + noSeTransmite;
             } catch (const std::exception &e) {
                 // Linked but silent: the link is not OK, the dial last read
@@ -241,7 +244,26 @@ TVeredictoBanda TForm59::GuardaBandaTX() const
     // signal's width.
     senal.audioDesdeHz = AudioSenalTX();
     senal.audioHastaHz = senal.audioDesdeHz + AnchoSenalTX(ComboBoxModo->currentIndex() != 1, FTuneActivo);
+    // FT8 and FT4 are read on upper sideband only: on lower sideband the
+    // signal goes out mirrored below the dial, where no decoder reads it.
+    senal.soloUSB = true;
     return GuardaBanda(FConfigPTT.modo, senal);
+}
+
+bool TForm59::PedirModoUSB(int leido)
+{
+    TRigX *rig = CATConectado() ? RigDelEnlace() : nullptr;
+    if (!rig)
+        return false;
+    try {
+        rig->SetMode(leido == PM_DIG_L || leido == PM_DIG_U ? PM_DIG_U : PM_SSB_U);
+    } catch (const std::exception &e) {
+        AnotarRegistro(QStringLiteral("CAT: no se pudo poner USB: ") + QString::fromStdString(e.what()));
+        return false;
+    }
+    AnotarRegistro(QStringLiteral("CAT: el equipo está en ") + NombreModoRig(leido) +
+                   QStringLiteral("; se pone USB para transmitir"));
+    return true;
 }
 
 int TForm59::AudioSenalTX() const
@@ -257,6 +279,8 @@ void TForm59::BloquearPorBanda(const QString &motivo)
 {
     const bool enAire = FEstadoTX == txTransmitiendo;
     FEsperaSintoniaTX = false;
+    FModoUSBPedido = false;
+    FEsperaGuarda->Olvidar();
     // Cut or never started, nothing goes out until the guard allows it
     // again: the label says so; the status log tells a cut from a block.
     FEstadoCadena = QStringLiteral("TX bloqueado: ") + motivo;
@@ -283,13 +307,11 @@ void TForm59::BloquearPorBanda(const QString &motivo)
 void TForm59::VigilarBandaTX()
 {
     const TVeredictoBanda v = GuardaBandaTX();
-    // On the air (TUNE's carrier too) the dial must stay known and on the
-    // band: a tuning of ours under way leaves it unknown as well.
-    // A CAT keying the radio has not confirmed yet is the push-to-talk
-    // layer's to end within its own bounded wait, which says why; off the
-    // band it is cut at once all the same.
+    // On the air (TUNE's carrier too) the dial must stay known, on the band
+    // and on upper sideband: a tuning of ours under way leaves it unknown
+    // as well.
     const bool llaveEnEspera = FCadenaTX && FCadenaTX->PTT().EsperaLlave();
-    if (FEstadoTX == txTransmitiendo && !v.PuedeLlave() && (v.fueraDeBanda || !llaveEnEspera)) {
+    if (FEstadoTX == txTransmitiendo && TEsperaGuarda::HayQueCortar(v, llaveEnEspera)) {
         BloquearPorBanda(v.motivo);
         return;
     }

@@ -182,13 +182,20 @@ void TForm59::IniciarTX()
     // the dial must be read now and put the whole signal inside the band
     // the window shows.
     SeguirEnlaceCAT();
-    const TVeredictoBanda guarda = GuardaBandaTX();
+    TVeredictoBanda guarda = FEsperaGuarda->Mirar();
+    if (guarda.modoIncorrecto && !FModoUSBPedido && PedirModoUSB(guarda.modoLeido)) {
+        // Our tuning sets upper sideband: a rig read in another mode (turned
+        // by hand since) is set to it once more, and the keying waits for
+        // the mode read back; still another mode then, nothing is keyed.
+        FModoUSBPedido = true;
+        guarda = FEsperaGuarda->Mirar();
+    }
     const QDateTime ahora = AhoraUTC();
     if (guarda.permiso == TPermisoTX::espera) {
         // Our tuning is on its way: the keying waits for the radio to carry
         // it out and for its dial read back; a message that would start too
         // late for its slot meanwhile takes its next slot.
-        if (!FEsperaSintoniaTX) {
+        if (!FEsperaSintoniaTX || FEsperaGuarda->EsperaEmpezada()) {
             FEsperaSintoniaTX = true;
             AnotarRegistro(QStringLiteral("TX en espera: ") + guarda.motivo);
         }
@@ -199,6 +206,7 @@ void TForm59::IniciarTX()
         return;
     }
     FEsperaSintoniaTX = false;
+    FModoUSBPedido = false;
     if (!guarda.PuedeLlave()) {
         BloquearPorBanda(guarda.motivo);
         return;

@@ -168,6 +168,10 @@ void TForm59::FormCreate()
     FSlotAudio.assign(192000, 0);
     FEsperaProfunda = CrearEsperaReal();
     TimerTX->setInterval(20);
+    // Its keying takes a later slot while it waits: the wait lasts while the
+    // rig answers, as long as a slow rig takes to carry out the band's
+    // tuning and mode.
+    FEsperaGuarda = new TEsperaGuarda([this] { return GuardaBandaTX(); }, false, this);
     FTimerCAT->setInterval(1000);
     FTimerCAT->stop();
 

@@ -23,7 +23,7 @@
 #include "ft8window/ft8_widgets.h"
 #include "logcore/callsign_lookup.h"
 #include "platform/ptt.h"
-#include "rig/rig_guarda_banda.h"
+#include "rig/rig_espera_guarda.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -222,8 +222,12 @@ class TForm59 : public QWidget
     // off that band (a rigctld started again may have reset it).
     void SeguirEnlaceCAT();
     // The rig's band guard asked for the signal we send (dial plus audio,
-    // with its width) on the band the window shows.
+    // with its width, on upper sideband) on the band the window shows.
     TVeredictoBanda GuardaBandaTX() const;
+    // The rig read in another mode than upper sideband: it is set to it
+    // (data USB from a data mode) once for the keying; false when it could
+    // not be asked.
+    bool PedirModoUSB(int leido);
     // The audio frequency of what goes out (or would): TUNE's carrier, the
     // encoded message's, else the TX frequency box.
     int AudioSenalTX() const;
@@ -551,6 +555,11 @@ class TForm59 : public QWidget
     // The armed transmission waits for our tuning to be carried out (the
     // guard said so at its start time).
     bool FEsperaSintoniaTX = false;
+    // The one wait and cut around the band guard, shared with the digital
+    // modes window; TimerTX looks again while a start waits.
+    TEsperaGuarda *FEsperaGuarda = nullptr;
+    // Upper sideband was asked again for the keying waiting to start.
+    bool FModoUSBPedido = false;
     // The message slot FTXBuf carries, -1 none: the slot on the air while a
     // transmission runs, though the active slot may have moved on (the
     // DX's answer decoded meanwhile).

@@ -390,6 +390,13 @@ TRigConfig LeeConfigRig()
     return c;
 }
 
+bool RigCATConfigurado()
+{
+    bool ok = false;
+    const int modelo = leekey(QString(), QStringLiteral("HamlibModelo")).trimmed().toInt(&ok);
+    return (ok && modelo > 0) || !leekey(QString(), QStringLiteral("HamlibPuerto")).trimmed().isEmpty();
+}
+
 void GrabaConfigRig(const TRigConfig &cfg)
 {
     grabakey(QString(), QStringLiteral("HamlibModelo"), QString::number(cfg.modelo));

@@ -70,6 +70,11 @@ struct TRigConfig {
 // The settings as stored; a missing or unreadable value takes its default.
 TRigConfig LeeConfigRig();
 void GrabaConfigRig(const TRigConfig &cfg);
+// A rig is set up for CAT: config.ini names its model or where it is
+// plugged in (the rig setup dialog stores both). Whether a link to it is
+// up now is another matter: a rig set up and not linked is a rig whose
+// dial cannot be read.
+bool RigCATConfigurado();
 
 // One radio, as the worker thread drives it. Every call may block for as
 // long as the radio takes to answer; none is ever made on the UI thread.

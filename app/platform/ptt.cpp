@@ -244,6 +244,7 @@ bool TPTT::Activar(QString *error, QString *registro)
         Desactivar();
     error->clear();
     registro->clear();
+    llaveNoTomada_ = false;
     switch (cfg_.modo) {
     case pttVox:
         break;
@@ -294,6 +295,7 @@ bool TPTT::Activar(QString *error, QString *registro)
         // its own release takes over from it.
         sueltaPendiente_ = false;
         rig_ = rig;
+        edadAlLlave_ = rig->Rig1->EdadLecturaMs();
         Esperar(rig, true);
         break;
     }
@@ -364,6 +366,25 @@ bool TPTT::EnviarSuelta(TOmniRigX *rig, QString *error)
     if (primeraSuelta_ == 0)
         primeraSuelta_ = numero_;
     return true;
+}
+
+qint64 TPTT::SilencioMs() const
+{
+    const TOmniRigX *rig = rigEspera_;
+    return rig ? rig->Rig1->EdadLecturaMs() : -1;
+}
+
+bool TPTT::CalladaDesdeAntes() const
+{
+    const TOmniRigX *rig = rigEspera_;
+    if (!rig || edadAlLlave_ < 0)
+        return false;
+    // Nothing read since the keying went out, and the last reading was
+    // already older then than a radio answering at its pace leaves it
+    // (a poll of two answers every tenth of a second, with room).
+    const qint64 edad = rig->Rig1->EdadLecturaMs();
+    const qint64 umbral = 500 + 3 * rig->Rig1->RespuestaAltaMs();
+    return edad >= edadAlLlave_ + desde_.elapsed() - 50 && edadAlLlave_ > umbral;
 }
 
 int TPTT::PlazoConfirmacion() const
@@ -461,6 +482,12 @@ TPTT::TEventoPTT TPTT::Vigilar()
                 activo_ = false;
                 rig_.clear();
             }
+            if (c == TConfirmacion::fallida && !rechazada_ && CalladaDesdeAntes()) {
+                llaveNoTomada_ = true;
+                ev.motivo = QStringLiteral("el transceptor no responde desde hace %1 s; no recibió la orden "
+                                           "de transmitir")
+                                .arg(QString::number(SilencioMs() / 1000.0, 'f', 1));
+            }
             return ev;
         }
         if (c == TConfirmacion::confirmada) {
@@ -475,7 +502,8 @@ TPTT::TEventoPTT TPTT::Vigilar()
         desdeFallo_.start();
         const TOmniRigX *rig = rigEspera_;
         radioCallada_ = !rig || rig->Rig1->Status() != ST_ONLINE;
-        ev.aviso = reenvios_ == 0 ? TAvisoPTT::sueltaSinConfirmar : TAvisoPTT::nada;
+        // A radio that never took the keying is not transmitting for it.
+        ev.aviso = reenvios_ == 0 && !llaveNoTomada_ ? TAvisoPTT::sueltaSinConfirmar : TAvisoPTT::nada;
         if (ev.aviso == TAvisoPTT::nada)
             ev.motivo.clear();
         return ev;
@@ -494,8 +522,10 @@ TPTT::TEventoPTT TPTT::Vigilar()
     TOmniRigX *rig = rigEspera_;
     if (!rig || !rig->Connected()) {
         sueltaPendiente_ = false;
-        ev.aviso = TAvisoPTT::sueltaAbandonada;
-        ev.motivo = QStringLiteral("El transceptor no está conectado");
+        if (!llaveNoTomada_) {
+            ev.aviso = TAvisoPTT::sueltaAbandonada;
+            ev.motivo = QStringLiteral("El transceptor no está conectado");
+        }
         return ev;
     }
     // A link being opened again takes no release but carries out the last
@@ -520,8 +550,10 @@ TPTT::TEventoPTT TPTT::Vigilar()
         return ev;
     if (reenvios_ >= std::max(0, maxReenvios)) {
         sueltaPendiente_ = false;
-        ev.aviso = TAvisoPTT::sueltaAbandonada;
-        ev.motivo = motivoSuelta_;
+        if (!llaveNoTomada_) {
+            ev.aviso = TAvisoPTT::sueltaAbandonada;
+            ev.motivo = motivoSuelta_;
+        }
         return ev;
     }
     ++reenvios_;
@@ -571,13 +603,15 @@ bool TPTT::Cerrar(int plazoMs, const std::function<void(const TEventoPTT &)> &av
         // Nothing more is resent from here: an unconfirmed release is the
         // last word (the release stays queued on the radio's link).
         if (ultimo)
-            e.aviso = TAvisoPTT::sueltaAbandonada;
+            e.aviso = llaveNoTomada_ ? TAvisoPTT::nada : TAvisoPTT::sueltaAbandonada;
         if (e.aviso != TAvisoPTT::nada && aviso)
             aviso(e);
         if (ultimo) {
             esperando_ = false;
             sueltaPendiente_ = false;
-            return false;
+            // The release stays queued for a radio that never took the
+            // keying: nothing to fear.
+            return llaveNoTomada_;
         }
         QThread::msleep(5);
     }

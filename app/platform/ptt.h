@@ -192,7 +192,13 @@ class TPTT
     };
     // A keying the radio refused (it answered no: no PTT by CAT, say)
     // leaves nothing keyed: Activo() is false and no release follows.
+    // A keying sent to a radio that had already stopped answering before
+    // it and answered nothing since fails saying the radio does not
+    // answer; that radio never took it, so its release, sent all the same
+    // (the keying may still be queued for it), is followed quietly: no
+    // "may still be transmitting" for it (LlaveNoTomada).
     TEventoPTT Vigilar();
+    bool LlaveNoTomada() const { return llaveNoTomada_; }
     // At a close (of a window, of the program): releases a keying still
     // standing and waits up to plazoMs for the radio to confirm the
     // release, this one or an earlier one still unconfirmed, delivering
@@ -272,6 +278,13 @@ class TPTT
     // The change awaited was refused by a radio that answered (not lost
     // to one that did not).
     bool rechazada_ = false;
+    // How old the radio's last reading was when the keying was sent (ms,
+    // -1 for none), and the keying failed on a radio silent since before
+    // it.
+    qint64 edadAlLlave_ = -1;
+    bool CalladaDesdeAntes() const;
+    qint64 SilencioMs() const;
+    bool llaveNoTomada_ = false;
 };
 
 // What the operator is told when the radio does not confirm a release:

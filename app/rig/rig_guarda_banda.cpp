@@ -64,7 +64,16 @@ TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal)
     v.dialHz = dial;
     v.motivo = SenalFueraDeBanda(senal.banda, dial, desde, hasta);
     v.fueraDeBanda = !v.motivo.isEmpty();
-    v.permiso = v.fueraDeBanda ? TPermisoTX::noPuede : TPermisoTX::puede;
+    if (!v.fueraDeBanda && senal.soloUSB && !ModoLateralSuperior(rig.modo)) {
+        // Mirrored below the dial, where no decoder of the mode reads it.
+        const QString nombre = ModoHamlibDePm(rig.modo);
+        v.motivo = QStringLiteral("el equipo está en ") +
+                   (nombre.isEmpty() ? QStringLiteral("un modo desconocido") : nombre) +
+                   QStringLiteral(", no en USB");
+        v.modoIncorrecto = true;
+        v.modoLeido = rig.modo;
+    }
+    v.permiso = v.fueraDeBanda || v.modoIncorrecto ? TPermisoTX::noPuede : TPermisoTX::puede;
     return v;
 }
 
@@ -73,7 +82,7 @@ TEstadoRigGuarda LeerEstadoRigGuarda(TPTTModo ptt)
     TEstadoRigGuarda e;
     TEnlaceCAT *enlace = EnlaceCAT();
     TOmniRigX *cliente = enlace ? enlace->OmniRig() : nullptr;
-    e.catConfigurado = ptt == pttCat || cliente != nullptr;
+    e.catConfigurado = ptt == pttCat || RigCATConfigurado() || cliente != nullptr;
     if (!cliente || !enlace->Conectado() || !cliente->Connected())
         return e;
     e.enlazado = true;
@@ -93,6 +102,11 @@ TEstadoRigGuarda LeerEstadoRigGuarda(TPTTModo ptt)
         }
     }
     return e;
+}
+
+bool ModoLateralSuperior(int modo)
+{
+    return modo == PM_SSB_U || modo == PM_DIG_U;
 }
 
 TVeredictoBanda GuardaBanda(TPTTModo ptt, const TSenalTX &senal)

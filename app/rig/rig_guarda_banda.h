@@ -4,12 +4,15 @@
 // window) asks it before anything is keyed, whatever keys the rig (CAT, a
 // serial line, VOX on our audio), and again all through the transmission.
 //
-// It fails closed: with a CAT link set up (PTT by CAT, or the rig panel's
-// client present) the dial must be known now. A link that is down or being
-// opened again, a radio that does not answer, a reading older than the
-// radio's pace allows (TRitmoRig::PlazoLecturaMs) or a tuning of ours the
-// radio has not carried out yet all mean "may not"; only without any CAT
-// link (VOX alone, nothing to read) is the band left unchecked, and said so.
+// It fails closed: with a CAT rig set up (PTT by CAT, a rig named in the
+// rig settings, or the rig panel's client present) the dial must be known
+// now. A link that is down (disconnected, the panel closed or never
+// opened) or being opened again, a radio that does not answer, a reading
+// older than the radio's pace allows (TRitmoRig::PlazoLecturaMs) or a
+// tuning of ours the radio has not carried out yet all mean "may not"; only
+// without any CAT rig set up (VOX alone, nothing to read) is the band left
+// unchecked, and said so. Whether a rig is set up comes from the settings,
+// never from whether some window's object happens to exist.
 #pragma once
 
 #include "platform/ptt.h"
@@ -19,7 +22,8 @@
 // What the guard knows of the rig; LeerEstadoRigGuarda fills it from the
 // program's CAT link.
 struct TEstadoRigGuarda {
-    // A CAT link is set up: PTT by CAT, or the rig panel's client present.
+    // A CAT rig is set up: PTT by CAT, a rig in the rig settings, or the
+    // rig panel's client present.
     bool catConfigurado = false;
     // The client is linked, its connection is being opened again, and the
     // radio answers (ST_ONLINE).
@@ -47,6 +51,9 @@ struct TSenalTX {
     QString banda;
     qint64 audioDesdeHz = 0;
     qint64 audioHastaHz = 0;
+    // The signal is only read on upper sideband (FT8, FT4): a rig read in
+    // any other mode is not keyed.
+    bool soloUSB = false;
 };
 
 enum class TPermisoTX {
@@ -64,6 +71,10 @@ struct TVeredictoBanda {
     qint64 dialHz = 0;
     // Judged on a dial known now: the signal would leave the band.
     bool fueraDeBanda = false;
+    // Judged on a mode known now: the rig is not on the upper sideband the
+    // signal needs (its mode in `modoLeido`).
+    bool modoIncorrecto = false;
+    int modoLeido = 0;
     // For `espera`: how long the keying may wait for the tuning, at the
     // radio's pace, before it is refused.
     qint64 esperaMaxMs = 0;
@@ -73,9 +84,12 @@ struct TVeredictoBanda {
 // The one rule.
 TVeredictoBanda JuzgarBanda(const TEstadoRigGuarda &rig, const TSenalTX &senal);
 
-// The rig as the program's CAT link (EnlaceCAT) shows it now, for a
-// keying by `ptt`.
+// The rig as the program's CAT link (EnlaceCAT) and the rig settings
+// show it now, for a keying by `ptt`.
 TEstadoRigGuarda LeerEstadoRigGuarda(TPTTModo ptt);
 
 // JuzgarBanda on the program's rig now.
 TVeredictoBanda GuardaBanda(TPTTModo ptt, const TSenalTX &senal);
+
+// Upper sideband, voice or data: where FT8 and FT4 are read.
+bool ModoLateralSuperior(int modo);

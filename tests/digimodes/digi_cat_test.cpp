@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -71,6 +72,16 @@ struct DigiCat : DigiShell {
         return rig->Status() == ST_ONLINE && !rig->Reconectando() && rig->LecturaAlDia() &&
                rig->EdadLecturaMs() >= 0 && rig->EdadLecturaMs() < rig->PlazoLecturaMs() / 2;
     }
+    // TX keys the engine at once and says nothing; back to receive.
+    void TXSinAviso()
+    {
+        messages.clear();
+        fake.Clear();
+        w->BtnTXClick();
+        EXPECT_NE(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        w->VARI->SetbTX(false);
+    }
     // The dial turned by hand (rigctld) and read back by the link, now.
     bool DialReads(qint64 hz)
     {
@@ -107,7 +118,9 @@ TEST_F(DigiCat, KeysTunesAndReleasesTheRig)
     EXPECT_EQ(main.frecuencia, QStringLiteral("14.080"));
     EXPECT_EQ(main.banda, QStringLiteral("40M"));
 
-    // The engine's PTT keys the radio; closing the window releases it.
+    // The engine's PTT keys the radio once the tuning is read back (its
+    // own keying waits for nothing); closing the window releases it.
+    ASSERT_TRUE(rigtest::WaitFor([&] { return RigReadsNow(); }));
     Cb().ptt(Cb().ctx, 1);
     ASSERT_TRUE(rigtest::WaitFor([&] { return Read("t") == QLatin1String("1"); }));
     w->VARI->SetbTX(true);
@@ -357,12 +370,7 @@ TEST_F(DigiCat, NothingLeavesTheBandWhateverKeysTheRig)
 
         rigctld.Rigctl({"F", "14070000"});
         ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->Freq() == 14070000; }));
-        messages.clear();
-        fake.Clear();
-        w->BtnTXClick();
-        EXPECT_NE(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
-        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-        w->VARI->SetbTX(false);
+        TXSinAviso();
     }
 }
 
@@ -558,6 +566,13 @@ TEST_F(DigiCatRele, AKeyingWaitsForTheTuningAndTheDialReadBack)
         w->BtnTuneClick();
         const QString nuevas = Log().split(QLatin1Char('\n')).mid(lineasLog).join(QLatin1Char('\n'));
         EXPECT_TRUE(nuevas.contains(QStringLiteral("TX en espera: el equipo a"))) << nuevas.toStdString();
+        // The wait runs on a timer: the click returns at once, undecided,
+        // the window saying it waits.
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+        EXPECT_EQ(w->Label7->text(), QStringLiteral("TX en espera"));
+        ASSERT_TRUE(rigtest::WaitFor(
+            [&] { return !messages.isEmpty() || fake.Log().find("SendTone") != std::string::npos; }, 30000));
         if (c.retieneDial) {
             ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
             EXPECT_TRUE(messages[0].startsWith(QStringLiteral("TX bloqueado: el equipo ")))
@@ -603,6 +618,7 @@ TEST_F(DigiCatRele, AnotherWindowsTuningOnItsWayHoldsTheKeying)
     fake.Clear();
     panel->OmniRig->Rig1->SetSimplexMode(14500000);
     w->BtnTuneClick();
+    ASSERT_TRUE(rigtest::WaitFor([&] { return !messages.isEmpty(); }, 30000));
     ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("TX bloqueado: el equipo está en 14")) &&
                 messages[0].endsWith(QStringLiteral("fuera de la banda 20M")))
@@ -613,6 +629,71 @@ TEST_F(DigiCatRele, AnotherWindowsTuningOnItsWayHoldsTheKeying)
     EXPECT_EQ(Read("t"), QLatin1String("0"));
     rele.Retrasar(0);
     ASSERT_TRUE(rigtest::WaitFor([&] { return panel->OmniRig->Rig1->RespuestaAltaMs() < 500; }, 15000));
+}
+
+} // namespace
+
+namespace
+{
+
+// A CAT rig set up in the settings and PTT by VOX: with no link up (the rig
+// panel's "Desconectar", the panel closed, or never opened) no road keys
+// anything, TX, TUNE or the engine's own keying, and the window says why.
+// The engine's refused keying is stopped inside its callback, before any
+// of its audio goes out.
+TEST_F(DigiCatRele, ARigSetUpWithNoLinkKeysNothingByAnyRoad)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheBpskPreset());
+    Config({"HamlibModelo=2", "HamlibPuerto=" + rele.Address(), "Transceiver=0"});
+    for (const char *caso : {"Desconectar", "panel cerrado", "panel nunca abierto"}) {
+        SCOPED_TRACE(caso);
+        if (caso == std::string("Desconectar")) {
+            panel->conecta->setChecked(false);
+            panel->conectaClick();
+            ASSERT_FALSE(panel->conectado);
+        } else if (caso == std::string("panel cerrado")) {
+            Form13 = nullptr;
+            panel.reset();
+        } else {
+            EnlaceCATSlot().Set(nullptr);
+        }
+        rigtest::Pump(200);
+        messages.clear();
+        fake.Clear();
+        w->BtnTXClick();
+        w->BtnTuneClick();
+        ASSERT_TRUE(rigtest::WaitFor([&] { return messages.size() >= 2; }, 10000))
+            << messages.join("|").toStdString();
+        for (const QString &m : messages)
+            EXPECT_TRUE(m.startsWith(QStringLiteral("TX bloqueado: el CAT no está conectado; no se sabe")))
+                << m.toStdString();
+        EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
+        EXPECT_EQ(fake.Log().find("SendTone"), std::string::npos) << fake.Log();
+        fake.Clear();
+        messages.clear();
+        Cb().ptt(Cb().ctx, 1);
+        EXPECT_NE(fake.Log().find("SetTX(0)"), std::string::npos) << fake.Log();
+        rigtest::Pump(300);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().startsWith(QStringLiteral("TX bloqueado: el CAT no está conectado")))
+            << messages.last().toStdString();
+        EXPECT_FALSE(rele.OrdenesPTT().contains("T 1"));
+        EXPECT_EQ(Read("t"), QLatin1String("0"));
+        EXPECT_TRUE(w->LabelBanda->text().isEmpty()) << w->LabelBanda->text().toStdString();
+    }
+}
+
+// With no CAT rig set up at all the band goes unchecked, as before, and the
+// window says so under its TX lamp; a rig set up takes the words away.
+TEST_F(DigiCat, WithNoCatRigSetUpTheWindowSaysTheBandIsNotChecked)
+{
+    Config({"Transceiver=0"});
+    Create();
+    w->show();
+    EXPECT_EQ(w->LabelBanda->text(), QStringLiteral("Sin CAT: la banda no se comprueba"));
+    TXSinAviso();
+    Config({"Transceiver=0", "HamlibModelo=2", "HamlibPuerto=" + rigctld.Address()});
+    EXPECT_TRUE(rigtest::WaitFor([&] { return w->LabelBanda->text().isEmpty(); }, 5000));
 }
 
 } // namespace

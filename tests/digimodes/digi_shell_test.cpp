@@ -256,9 +256,11 @@ TEST_F(DigiShell, PortThatCannotOpen)
     w->VARI->SetbTX(true);
     fake.Clear();
     Cb().ptt(Cb().ctx, 1);
+    // Stopped inside its callback: none of the engine's audio goes out.
+    EXPECT_EQ(fake.Log(), "SetTX(0)\n");
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, QStringList{QStringLiteral("No se puede abrir el puerto COM5")});
-    EXPECT_EQ(fake.Log(), "SetTX(0)\n");
+    EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
     EXPECT_EQ(w->Label7->text(), QStringLiteral("RX"));
 }
 

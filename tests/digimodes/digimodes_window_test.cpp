@@ -163,9 +163,11 @@ TEST_F(Window, PushToTalkFailureIsContained)
     fake.Clear();
     EXPECT_NO_THROW(Cb().ptt(Cb().ctx, 1));
     EXPECT_EQ(w->Label7->text(), QStringLiteral("RX"));
-    EXPECT_EQ(fake.Log(), ""); // nothing called back into the engine from its callback
-    QCoreApplication::processEvents();
+    // Refused: the engine is stopped inside its callback (it takes calls
+    // from its callbacks), so none of the audio it had ready goes out.
     EXPECT_EQ(fake.Log(), "SetTX(0)\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.Log().find("SetTX(1)"), std::string::npos) << fake.Log();
     EXPECT_EQ(pttCalls, QList<bool>({true, false}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("puerto ocupado")));

@@ -776,3 +776,141 @@ TEST_F(PttConfirmacionTest, AKeyingWaitsForTheTuningAndTheDialReadBack)
 }
 
 } // namespace
+
+namespace
+{
+
+// A CAT rig set up in the settings and PTT by VOX: with no CAT link up (the
+// rig panel disconnected, closed, or never opened) the dial cannot be read,
+// and neither a message nor TUNE sends any audio; the window says why.
+TEST_F(PttConfirmacionTest, ARigSetUpWithNoLinkKeysNothingByVox)
+{
+    auto wav = std::make_shared<TDestinoWav>(home.file("tx"));
+    ASSERT_TRUE(QDir().mkpath(wav->carpeta));
+    FijarFabricaSalidaAudio([wav] { return CrearSalidaWav(wav); });
+    ConfigIni("[section 1]\r\nTransceiver=0\r\nHamlibModelo=2\r\nHamlibPuerto=" + rele_.Address().toUtf8() +
+              "\r\n");
+    const struct {
+        const char *nombre;
+        bool enlaceInstalado; // the panel exists, its client gone
+    } casos[] = {{"Desconectar o panel cerrado", true}, {"panel nunca abierto", false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        emitidos.clear();
+        enlace_.rig = nullptr;
+        SetEnlaceCATPrograma(c.enlaceInstalado ? &enlace_ : nullptr);
+        VentanaPrueba &w = Ventana();
+        w.ActualizarEstadoCAT();
+        EXPECT_TRUE(w.LabelFreqInfo->text().startsWith("CAT desconectado: el CAT no está conectado"))
+            << w.LabelFreqInfo->text().toStdString();
+        EXPECT_TRUE(w.LabelFreqInfo->text().endsWith("; no se transmite"))
+            << w.LabelFreqInfo->text().toStdString();
+        w.MarcarEnableTX(true);
+        ASSERT_TRUE(PasarHasta(
+            w, [&] { return !w.CheckBoxEnableTX->isChecked(); }, 31000))
+            << w.LabelEstadoTX->text().toStdString();
+        EXPECT_NE(w.FEstadoTX, txTransmitiendo);
+        EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("TX bloqueado: el CAT no está conectado; no se sabe"))
+            << w.LabelEstadoTX->text().toStdString();
+        w.ButtonTuneClick();
+        EXPECT_NE(w.FEstadoTX, txTransmitiendo);
+        EXPECT_FALSE(w.FTuneActivo);
+        Pasar(w, 1000);
+        EXPECT_TRUE(Emitidos(w).isEmpty());
+        EXPECT_TRUE(ptt.isEmpty()) << ptt.join(",").toStdString();
+        EXPECT_TRUE(wav->escritos.isEmpty()) << wav->escritos.join(",").toStdString();
+        EXPECT_FALSE(rele_.OrdenesPTT().contains("T 1"));
+        estaciones.clear();
+    }
+    enlace_.rig = rig_.get();
+    FijarFabricaSalidaAudio(nullptr);
+}
+
+// FT8 goes out on upper sideband only. A rig turned to LSB by hand is set
+// to USB again before the keying; one that takes our USB and stays in LSB
+// is not keyed and the window says why. (Hamlib's dummy radio keeps its
+// mode while it transmits; the cut on a mode change is the guard's rule,
+// told in its own test.)
+TEST_F(PttConfirmacionTest, FT8IsKeyedOnlyInUpperSideband)
+{
+    VentanaPrueba &w = Ventana();
+    ASSERT_TRUE(WaitFor([&] { return rigctld_.Rigctl({"m"}).value(0) == "USB"; }));
+    // Turned by hand after our tuning: set again, keyed in USB.
+    rigctld_.Rigctl({"M", "LSB", "0"});
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Mode() == PM_SSB_L; }));
+    const QByteArray antes = Registro();
+    w.MarcarEnableTX(true);
+    Pasar(w, 1500);
+    ASSERT_TRUE(EsperarReal(w, [&] { return ptt.contains("ON CAT"); }))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_EQ(rigctld_.Rigctl({"m"}).value(0), "USB");
+    EXPECT_EQ(PttRadio(), "1");
+    EXPECT_TRUE(
+        orv::FromCp1252(Registro().mid(antes.size())).contains("CAT: el equipo está en LSB; se pone USB"))
+        << Registro().mid(antes.size()).toStdString();
+
+    w.MarcarEnableTX(false);
+    Pasar(w, 13500); // past the slot end: released
+    ASSERT_TRUE(EsperarReal(w, [&] { return ptt.contains("OFF CAT"); })) << ptt.join(",").toStdString();
+    EXPECT_EQ(PttRadio(), "0");
+
+    // A rig that answers our USB and stays in LSB is never keyed.
+    rele_.RetenerModo(true);
+    rigctld_.Rigctl({"M", "LSB", "0"});
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->Mode() == PM_SSB_L; }));
+    Pasar(w, 30000);
+    const qsizetype ordenes = rele_.OrdenesPTT().size();
+    w.MarcarEnableTX(true);
+    ASSERT_TRUE(w.CheckBoxEnableTX->isChecked());
+    ASSERT_TRUE(PasarHasta(
+        w, [&] { return !w.CheckBoxEnableTX->isChecked(); }, 60000))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_EQ(w.LabelEstadoTX->text(), "TX bloqueado: el equipo está en LSB, no en USB");
+    EXPECT_FALSE(w.CheckBoxEnableTX->isChecked());
+    Pasar(w, 1000);
+    EXPECT_FALSE(rele_.OrdenesPTT().mid(ordenes).contains("T 1"))
+        << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_EQ(rigctld_.Rigctl({"m"}).value(0), "LSB");
+    w.ActualizarEstadoCAT();
+    EXPECT_TRUE(w.LabelFreqInfo->text().contains("Modo LSB: FT8/FT4 sale en USB"))
+        << w.LabelFreqInfo->text().toStdString();
+    rele_.RetenerModo(false);
+}
+
+// A rig that stopped answering about a second before a keying that never
+// reached it: the keying fails saying the rig does not answer, and nothing
+// says it may still be transmitting; awake again, it ends released.
+TEST_F(PttConfirmacionTest, ARigSilentBeforeTheKeyingIsNotSaidToBeTransmitting)
+{
+    VentanaPrueba &w = Ventana();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->LecturaAlDia() && rig_->Rig1->Status() == ST_ONLINE; }));
+    const QByteArray antes = Registro();
+    rele_.Congelar();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Rig1->EdadLecturaMs() >= 650; }));
+    w.MarcarEnableTX(true);
+    Pasar(w, 1500);
+    ASSERT_TRUE(EsperarReal(w, [&] { return w.FEstadoTX == txLibre; }))
+        << w.LabelEstadoTX->text().toStdString();
+    EXPECT_TRUE(w.LabelEstadoTX->text().startsWith("PTT CAT: el transceptor no responde desde hace"))
+        << w.LabelEstadoTX->text().toStdString();
+    // The release goes out all the same, followed quietly.
+    Pasar(w, 5000);
+    EsperarReal(
+        w, [] { return false; }, 3000);
+    const QString registro = orv::FromCp1252(Registro().mid(antes.size()));
+    EXPECT_FALSE(registro.contains("liberación sin confirmar")) << registro.toStdString();
+    EXPECT_FALSE(Panel(w).join("\n").contains("puede seguir transmitiendo"));
+    EXPECT_FALSE(w.LabelEstadoTX->text().contains("transmitiendo")) << w.LabelEstadoTX->text().toStdString();
+    EXPECT_FALSE(ptt.contains("ON CAT"));
+    rele_.Despertar();
+    EXPECT_TRUE(WaitFor([&] { return PttRadio() == "0" && !rele_.OrdenesPTT().isEmpty(); }))
+        << rele_.OrdenesPTT().join(",").toStdString();
+    EXPECT_EQ(rele_.OrdenesPTT().last(), "T 0");
+    // Closing the window has nothing to warn about.
+    const int avisos = int(rec.requests.size());
+    w.hide();
+    for (int i = avisos; i < int(rec.requests.size()); ++i)
+        EXPECT_FALSE(rec.requests.at(i).text.contains("compruebe que no sigue transmitiendo"));
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "ftsim.h"
 #include "logcore/log_grid.h"
 #include "logcore/log_save.h"
+#include "platform/text_codec.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,6 +94,15 @@ class EstacionFT8Test : public ::testing::Test
     // config.ini with the station and PTT by CAT, an empty book, and the
     // slots with EA1ABC in the even ones (ours, the odd ones, carry nothing
     // heard). The arguments of ft8-station.
+    // Hamlib's dummy radio behind a relay; where rigctl is missing the
+    // test is skipped (it then checks IsSkipped()).
+    void ArrancarRigTrasRele(rigtest::DummyRigctld &rigctld, rigtest::ReleRig &rele)
+    {
+        if (!rigtest::DummyRigctld::WithRigctl())
+            GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
+        ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+        ASSERT_TRUE(rele.Start(rigctld.Address()));
+    }
     QStringList QSOPorCAT(const QString &rig, QString *lbk)
     {
         orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
@@ -384,6 +394,8 @@ TEST_F(EstacionFT8Test, TransmissionsGoToWavFilesWithPttLinesAndTheChosenBand)
             Ejecutar({"--cq", "--paridad", "par", "--tx-wav", carpeta, "--banda", "40m", "--cola", "0",
                       "--inicio", "2024-03-09T12:00:00Z", ranuras[0], ranuras[1], ranuras[2]});
         ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+        // No CAT rig set up: keyed as before, and said.
+        EXPECT_TRUE(s.err.contains("AVISO: Sin CAT: la banda no se comprueba")) << s.err.toStdString();
         const QString wav1 = QDir(carpeta).filePath("tx-001.wav"),
                       wav2 = QDir(carpeta).filePath("tx-002.wav");
         EXPECT_EQ(Lineas(s.out, {"TX"}), (QStringList{"TX\t12:00:00\tCQ EA1AB IN73\t" + wav1,
@@ -490,13 +502,11 @@ class EstacionFT8RigLentoTest : public EstacionFT8Test, public ::testing::WithPa
 
 TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
 {
-    using rigtest::DummyRigctld;
-    if (!DummyRigctld::WithRigctl())
-        GTEST_SKIP() << "rigctld/rigctl no están instalados (libhamlib-utils)";
-    DummyRigctld rigctld;
-    ASSERT_TRUE(rigctld.Start()) << "rigctld no arrancó";
+    rigtest::DummyRigctld rigctld;
     rigtest::ReleRig rele;
-    ASSERT_TRUE(rele.Start(rigctld.Address()));
+    ASSERT_NO_FATAL_FAILURE(ArrancarRigTrasRele(rigctld, rele));
+    if (IsSkipped())
+        return;
     rele.Retrasar(GetParam().antes);
     if (GetParam().desdeSuelta)
         rele.RetrasarDesdeSuelta(GetParam().despues);
@@ -551,6 +561,63 @@ TEST_P(EstacionFT8RigLentoTest, AQsoThroughASlowRigIsCompletedAndLogged)
     ASSERT_EQ(ordenes.size(), ptt.size()) << ordenes.join(",").toStdString();
     for (int i = 0; i < ordenes.size(); ++i)
         EXPECT_EQ(ordenes[i], i % 2 ? "T 0" : "T 1");
+}
+
+// FT8 through a rig that takes our "USB" and stays in LSB (its mode write
+// answered, never carried out): nothing is keyed, no audio goes out and no
+// QSO is logged at a frequency the signal never reached; the tool says why.
+// The same rig once it obeys: the QSO goes out in USB and is logged at the
+// dial plus the audio. A rig set up in the settings with PTT by VOX is
+// linked too: with its rigctld gone nothing at all goes out.
+TEST_F(EstacionFT8Test, FT8GoesOutOnlyInUpperSidebandAndOnlyWithTheDialRead)
+{
+    rigtest::DummyRigctld rigctld;
+    rigtest::ReleRig rele;
+    ASSERT_NO_FATAL_FAILURE(ArrancarRigTrasRele(rigctld, rele));
+    if (IsSkipped())
+        return;
+    for (const bool retiene : {true, false}) {
+        SCOPED_TRACE(retiene ? "se queda en LSB" : "obedece");
+        rigctld.Rigctl({"M", "LSB", "0"});
+        rele.RetenerModo(retiene);
+        const QString carpeta = home.file(retiene ? "tx-lsb" : "tx-usb");
+        QString lbk;
+        QStringList args = QSOPorCAT(rele.Address(), &lbk);
+        args << "--tx-wav" << carpeta;
+        QFile::remove(home.file("Orv_ft8.log"));
+        const Salida s = Ejecutar(args);
+        ASSERT_EQ(s.estado, 0) << s.err.toStdString();
+        const QString registro = orv::FromCp1252(orvtest::ReadAll(home.file("Orv_ft8.log")));
+        TStringGrid leido(0, 0);
+        LoadStringGrid(leido, lbk, false);
+        if (retiene) {
+            EXPECT_TRUE(Lineas(s.out, {"TX", "PTT", "QSO"}).isEmpty()) << s.out.toStdString();
+            EXPECT_FALSE(rele.OrdenesPTT().contains("T 1")) << rele.OrdenesPTT().join(",").toStdString();
+            EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(registro.contains("TX abortado: el equipo está en LSB, no en USB"))
+                << registro.toStdString();
+            EXPECT_EQ(leido.RowCount(), 2);
+            EXPECT_EQ(rigctld.Rigctl({"m"}).value(0), "LSB");
+        } else {
+            EXPECT_EQ(Lineas(s.out, {"TX"}).size(), 3) << s.out.toStdString();
+            ASSERT_EQ(Lineas(s.out, {"QSO"}).size(), 1) << s.out.toStdString();
+            ASSERT_EQ(leido.RowCount(), 3);
+            EXPECT_EQ(leido.Cells(29, 1), "14.075500");
+            EXPECT_EQ(rigctld.Rigctl({"m"}).value(0), "USB");
+        }
+    }
+
+    // VOX, a rig in the settings, its rigctld gone: nothing goes out.
+    rigctld.Stop();
+    QString lbk;
+    QStringList args = QSOPorCAT(rele.Address(), &lbk);
+    orvtest::WriteAll(home.file("config.ini"), "[section 1]\r\nCallsign=EA1AB\r\nLocator=IN73\r\n"
+                                               "Transceiver=0\r\nHamlibModelo=2\r\nHamlibPuerto=" +
+                                                   rele.Address().toUtf8() + "\r\n");
+    const Salida s = Ejecutar(args);
+    EXPECT_NE(s.estado, 0);
+    EXPECT_TRUE(Lineas(s.out, {"TX", "PTT", "QSO"}).isEmpty()) << s.out.toStdString();
+    EXPECT_TRUE(s.err.contains("No se pudo conectar el equipo (CAT)")) << s.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(RespuestaEn, EstacionFT8RigLentoTest,

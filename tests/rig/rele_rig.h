@@ -117,6 +117,14 @@ class ReleRig
         QMutexLocker l(&m_);
         retenerDial_ = si;
     }
+    // Answers every mode change "RPRT 0" in the radio's name without
+    // passing it on, so the radio stays in its mode (one that takes our
+    // "USB" and reads back LSB).
+    void RetenerModo(bool si)
+    {
+        QMutexLocker l(&m_);
+        retenerModo_ = si;
+    }
     // Holds everything from now on.
     void Congelar()
     {
@@ -201,6 +209,11 @@ class ReleRig
     {
         *valor = Valor(linea, "T", "set_ptt");
         return !valor->isEmpty();
+    }
+    static bool EsModo(const QByteArray &linea)
+    {
+        static const QRegularExpression re(QStringLiteral("^[+;|,]?\\\\?(M|set_mode)\\s"));
+        return re.match(QString::fromLatin1(linea)).hasMatch();
     }
     static bool EsSintonia(const QByteArray &linea, qint64 *hz)
     {
@@ -358,6 +371,11 @@ class ReleRig
                     Devolver(c);
                     continue;
                 }
+                if (r_->retenerModo_ && EsModo(linea)) {
+                    c.respuestas.emplace_back(reloj_.elapsed() + r_->retraso_, QByteArray("RPRT 0\n"));
+                    Devolver(c);
+                    continue;
+                }
                 if (ptt && valor == "1" && r_->rechazarLlave_) {
                     if (c.cliente)
                         c.cliente->write("RPRT -9\n");
@@ -395,6 +413,7 @@ class ReleRig
     bool congelarEnLectura_ = false;
     bool sinPTT_ = false;
     bool retenerDial_ = false;
+    bool retenerModo_ = false;
     int retraso_ = 0;
     int retrasoEnSuelta_ = -1;
     qint64 frecuenciaRechazada_ = 0;

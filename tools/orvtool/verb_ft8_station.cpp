@@ -311,7 +311,10 @@ int run(const QStringList &args)
     if (destinoWav)
         FijarFabricaSalidaAudio([destinoWav] { return CrearSalidaWav(destinoWav); });
     TEnlaceRigTool enlace;
-    if (LeerConfigPTT().modo == pttCat) {
+    // A rig set up in the settings is linked whatever keys it (VOX too):
+    // the band guard reads its dial before anything goes out. Without one
+    // the band is not checked, and that is said.
+    if (LeerConfigPTT().modo == pttCat || RigCATConfigurado()) {
         QString errorRig;
         if (!ConectarRig(enlace, &errorRig)) {
             FijarFabricaSalidaAudio(nullptr);
@@ -321,6 +324,9 @@ int run(const QStringList &args)
             return Rechazo(QStringLiteral("No se pudo conectar el equipo (CAT): ") + errorRig);
         }
         SetEnlaceCATPrograma(&enlace);
+    } else {
+        std::fprintf(stderr,
+                     "AVISO: Sin CAT: la banda no se comprueba; pon el equipo en la banda y en USB\n");
     }
 
     InstalarTablasReferencia(CargarTablasEnviadas());
