@@ -619,7 +619,7 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     const double binHz = p.fftRate / p.fftSize;
     const Beside b = SignalBeside(wide, first, dem.m_Carrier / binHz, rx.m_SetFreq / binHz, noise, sep);
     const double hz = b.centre * binHz;
-    if (b.excess >= kBpsk.besideOver && b.outer >= kBpsk.besideOuter) {
+    if (b.excess >= kBpsk.besideOver && (b.outer >= kBpsk.besideOuter || b.excess >= kBpsk.besideClear)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
             const double from = dem.m_Carrier;
             dem.SetCarrierFreq(hz);
