@@ -201,3 +201,18 @@ TEST(RxClickKeeps, AStationComingOnBesideAPulledOverNeverTakesIt)
     const Judged j = Judge(scenes, {-15.0, -20.0}, 12211, 3);
     EXPECT_EQ(j.theirs, "");
 }
+
+TEST(RxClickKeeps, AnOnClickReadsAsTheAfcOffBesideAStationOnFirst)
+{
+    // A station as strong or a little stronger 25-27 Hz away, on the air
+    // before the over, took the carrier (the only signal within the pull)
+    // and the clicked station coming on at the click did not take it back:
+    // three quarters of the over lost where the AFC off read it whole.
+    std::vector<Scene> scenes;
+    for (double offset : {27.0, -25.0})
+        for (double level : {0.0, 3.0})
+            scenes.push_back(Bpsk({{offset, level, 0.0}}, 4.0));
+    const Judged j = Judge(scenes, {0.0}, 12221, 3);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
