@@ -61,6 +61,9 @@ constexpr double kRate = kalvitest::kRate;
 // Seeds of the table's recordings start here: the tests and the other
 // tables draw theirs below 100000.
 constexpr unsigned kFirstSeed = 5000000u;
+// Those of the close neighbours' table (--near): above every range the
+// random table was run on.
+constexpr unsigned kFirstSeedNear = 8200000u;
 // An off-click reads as the click on the station when its CER is at most
 // this much over the on-click's.
 constexpr double kAsOnClick = 0.02;
@@ -334,15 +337,16 @@ int RandomGeometryTable(int argc, const char *const *argv)
     unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     bool verbose = std::getenv("BENCH_VERBOSE") != nullptr;
     long one = -1; // a single recording's seed: its readings printed whole
-    bool near = false;
+    bool near = false, seedGiven = false;
     for (int i = 0; i < argc; i++) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--per-mode" && more)
             perMode = std::atoi(argv[++i]);
-        else if (a == "--first-seed" && more)
+        else if (a == "--first-seed" && more) {
             firstSeed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        else if (a == "--threads" && more)
+            seedGiven = true;
+        } else if (a == "--threads" && more)
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--verbose")
             verbose = true;
@@ -355,6 +359,8 @@ int RandomGeometryTable(int argc, const char *const *argv)
             return 2;
         }
     }
+    if (near && !seedGiven)
+        firstSeed = kFirstSeedNear;
     if (perMode < 1) {
         Usage();
         return 2;
