@@ -16,7 +16,7 @@ marker='<!-- tables: written by scripts/kalvi64_figures.sh -->'
 if [ $# -eq 0 ]; then
     set -- bpsk rtty qpsk start offset bpsk-noise bpsk-1pct qpsk-off qpsk125 qpsk63 qpsk-start \
         bpsk-first bpsk-neighbour bpsk-busy bpsk-midover qpsk-busy rtty-busy mfsk-busy rtty-short noise click-off \
-        silence random mfsk:mfsk mfsk:rtty mfsk:start mfsk:window
+        silence random random-near mfsk:mfsk mfsk:rtty mfsk:start mfsk:window
 fi
 for bin in bench_kalvi64_rx bench_kalvi64_rx_mfsk; do
     if [ ! -x "$build/bin/$bin" ]; then

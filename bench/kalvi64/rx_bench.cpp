@@ -103,6 +103,8 @@
 // 16. Clicks off the station over geometries drawn at random from seeds no
 //    test uses, through the library as kalvi-rx and the window read it
 //    ("random"; rx_random_bench.cpp says how they are drawn and judged).
+// 17. The same over close neighbours (25-50 Hz, on the air first or coming
+//    on mid-over), each reading also against the AFC off ("random-near").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -1275,11 +1277,17 @@ int main(int argc, char **argv)
     // "start", "offset", "speed", "bpsk-noise", "bpsk-1pct", "qpsk-off",
     // "qpsk125", "qpsk63", "qpsk-start", "bpsk-first", "bpsk-neighbour", "bpsk-busy",
     // "qpsk-busy", "bpsk-midover", "rtty-busy", "mfsk-busy", "rtty-short", "noise",
-    // "click-off", "silence", "random"; none runs them all. "random" takes
-    // its options after its name (--per-mode N for a quick look).
+    // "click-off", "silence", "random", "random-near"; none runs them all.
+    // "random" and "random-near" take their options after their name
+    // (--per-mode N for a quick look).
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == "random")
         return kalvibench::RandomGeometryTable(argc - 2, argv + 2);
+    if (only == "random-near") {
+        std::vector<const char *> args{"--near"};
+        args.insert(args.end(), argv + 2, argv + argc);
+        return kalvibench::RandomGeometryTable(static_cast<int>(args.size()), args.data());
+    }
     const ModeRun modes[] = {
         {"BPSK31", 3, 0.0, &kBpskWarmUp, &kBpskText, kKeyingVariants, 4, -16, 0},
         {"RTTY 45.45 Bd / 170 Hz", 6, 0.0, &kRttyWarmUp, &kRttyText, kKeyingVariants, 4, -16, 0},
@@ -1338,7 +1346,10 @@ int main(int argc, char **argv)
         ClickOffAmongNeighbours();
     if (only.empty() || only == "silence")
         AfterSilence();
-    if (only.empty())
-        return kalvibench::RandomGeometryTable(0, nullptr);
+    if (only.empty()) {
+        const char *near[] = {"--near"};
+        const int r = kalvibench::RandomGeometryTable(0, nullptr);
+        return r != 0 ? r : kalvibench::RandomGeometryTable(1, near);
+    }
     return 0;
 }

@@ -19,6 +19,14 @@
 // word of another station's text; then every such word, with its
 // recording. The seeds start far above any the tests use, so the table
 // judges on recordings nothing was tuned to.
+// With --near the geometries are the close ones a click must hold
+// against: BPSK31, QPSK31 and MFSK16 stations beside one or two others
+// 25-50 Hz away, as strong to 10 dB stronger, on the air before the over
+// or coming on 3-15 s into it; each reading is also compared with the same
+// reader's with the AFC off clicked on the station (the count of readings
+// more than 2 points worse than it, clicked on and off), and off-clicks
+// fall on either side, 4-20 Hz off (the station still the nearer signal
+// by 5 Hz).
 #include "rx_random_bench.h"
 
 #include <algorithm>
@@ -53,6 +61,9 @@ constexpr double kRate = kalvitest::kRate;
 // Seeds of the table's recordings start here: the tests and the other
 // tables draw theirs below 100000.
 constexpr unsigned kFirstSeed = 5000000u;
+// Those of the close neighbours' table (--near): above every range the
+// random table was run on.
+constexpr unsigned kFirstSeedNear = 8200000u;
 // An off-click reads as the click on the station when its CER is at most
 // this much over the on-click's.
 constexpr double kAsOnClick = 0.02;
@@ -74,7 +85,6 @@ const RandomMode kModes[] = {
     {"QPSK63", 10, 62.5, 25.0, 0.0, 0.0},     {"RTTY", 6, 0.0, 35.0, kRttyHalfShift, kRttyHalfShift},
     {"MFSK16", 8, 0.0, 25.0, 0.0, kMfskSpan},
 };
-constexpr int kModeCount = static_cast<int>(std::size(kModes));
 
 const std::string kOtherTexts[] = {
     "cq cq de dl2abc dl2abc test k ", "f5xyz de g4kkk ur 599 tu hans berlin ",
@@ -104,6 +114,7 @@ struct Geometry {
 
 struct Reading {
     double cerOn = 0.0, cerOff = 0.0;
+    double cerAfcOff = 0.0; // the AFC off, clicked on the station
     std::vector<std::string> wordsOn, wordsOff;
 };
 
@@ -119,7 +130,7 @@ const std::string &WantedText(const Geometry &g)
     return kModes[g.mode].mode == 6 ? kalvitest::kRttyWantedText : kalvitest::kWantedText;
 }
 
-Geometry Draw(int mode, unsigned seed)
+Geometry Draw(int mode, unsigned seed, bool near)
 {
     std::mt19937 rng(seed);
     const auto uni = [&](double lo, double hi) {
@@ -139,17 +150,18 @@ Geometry Draw(int mode, unsigned seed)
         Other o;
         o.qpsk = rng() % 4 == 0;
         const bool up = rng() % 2 != 0;
-        const double away = uni(25.0, 120.0);
+        const double away = near ? uni(25.0, 50.0) : uni(25.0, 120.0);
         o.offset = up ? m.above + away : -m.below - away;
-        o.level = uni(-3.0, 12.0);
+        o.level = near ? uni(0.0, 10.0) : uni(-3.0, 12.0);
         // Before the over or within its first part.
-        o.start = uni(0.0, g.lead + 12.0);
+        o.start = near ? (rng() % 2 ? uni(0.0, g.lead) : uni(g.lead + 3.0, g.lead + 15.0))
+                       : uni(0.0, g.lead + 12.0);
         o.text = static_cast<int>(rng() % std::size(kOtherTexts));
         g.others.push_back(o);
     }
     g.onClick = static_cast<int>(std::lround(g.station));
     for (int tries = 0;; tries++) {
-        const double away = uni(2.0, m.pull);
+        const double away = near ? uni(4.0, 20.0) : uni(2.0, m.pull);
         const int click = static_cast<int>(std::lround(g.station + (rng() % 2 ? away : -away)));
         const double off = std::fabs(click - g.station);
         bool nearer = off >= 2.0 && off <= m.pull;
@@ -218,7 +230,8 @@ std::vector<double> Record(const Geometry &g)
 
 // What the library's main channel prints from the file, clicked at `click`
 // Hz, as orvtool kalvi-rx drives it.
-std::string LibraryReads(const std::string &wav, size_t frames, const RandomMode &m, int click, int squelch)
+std::string LibraryReads(const std::string &wav, size_t frames, const RandomMode &m, int click, int squelch,
+                         int afc = 1)
 {
     void *p = Kalvi64_Create();
     if (!p)
@@ -236,7 +249,7 @@ std::string LibraryReads(const std::string &wav, size_t frames, const RandomMode
     if (m.speed > 0.0)
         Kalvi64_SetSpeed(p, 0, m.speed);
     Kalvi64_SetRxCarrier(p, 0, click);
-    Kalvi64_SetAFC(p, 0, 1);
+    Kalvi64_SetAFC(p, 0, afc);
     if (squelch >= 0)
         Kalvi64_SetSQLevel(p, 0, squelch);
     Kalvi64_SetActive(p, 1);
@@ -312,7 +325,7 @@ std::string Joined(const std::vector<std::string> &words)
 void Usage()
 {
     std::fprintf(stderr, "uso: bench_kalvi64_rx random [--per-mode N] [--first-seed S] [--threads T] "
-                         "[--verbose] [--one SEED]\n");
+                         "[--verbose] [--one SEED] [--near]\n");
 }
 
 } // namespace
@@ -324,17 +337,21 @@ int RandomGeometryTable(int argc, const char *const *argv)
     unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     bool verbose = std::getenv("BENCH_VERBOSE") != nullptr;
     long one = -1; // a single recording's seed: its readings printed whole
+    bool near = false, seedGiven = false;
     for (int i = 0; i < argc; i++) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--per-mode" && more)
             perMode = std::atoi(argv[++i]);
-        else if (a == "--first-seed" && more)
+        else if (a == "--first-seed" && more) {
             firstSeed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        else if (a == "--threads" && more)
+            seedGiven = true;
+        } else if (a == "--threads" && more)
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--verbose")
             verbose = true;
+        else if (a == "--near")
+            near = true;
         else if (a == "--one" && more)
             one = static_cast<long>(std::strtoul(argv[++i], nullptr, 10));
         else {
@@ -342,6 +359,8 @@ int RandomGeometryTable(int argc, const char *const *argv)
             return 2;
         }
     }
+    if (near && !seedGiven)
+        firstSeed = kFirstSeedNear;
     if (perMode < 1) {
         Usage();
         return 2;
@@ -358,10 +377,13 @@ int RandomGeometryTable(int argc, const char *const *argv)
     // The library's set-up runs once, before the threads.
     Kalvi64_Destroy(Kalvi64_Create());
 
+    // The modes drawn, in turn.
+    const std::vector<int> modes = near ? std::vector<int>{0, 1, 4} : std::vector<int>{0, 1, 2, 3, 4};
+    const int modeCount = static_cast<int>(modes.size());
     if (one >= 0) {
         // The mode this seed has in a table that starts at firstSeed.
         const unsigned seed = static_cast<unsigned>(one);
-        const Geometry g = Draw(static_cast<int>((seed - firstSeed) % kModeCount), seed);
+        const Geometry g = Draw(modes[(seed - firstSeed) % modes.size()], seed, near);
         const std::vector<double> audio = Record(g);
         const std::string wav = std::string(scratch) + "/one.wav";
         kalvitest::WriteWav11025(wav, audio);
@@ -372,19 +394,24 @@ int RandomGeometryTable(int argc, const char *const *argv)
                 std::printf("%-8s click %d Hz, CER %.1f %%: [%s]\n", r.name, click,
                             100.0 * kalvitest::AlignedCer(WantedText(g), got), got.c_str());
             }
+        for (const Reader &r : kReaders) {
+            const std::string got = LibraryReads(wav, audio.size(), kModes[g.mode], g.onClick, r.squelch, 0);
+            std::printf("%-8s AFC off, click %d Hz, CER %.1f %%: [%s]\n", r.name, g.onClick,
+                        100.0 * kalvitest::AlignedCer(WantedText(g), got), got.c_str());
+        }
         if (std::getenv("BENCH_KEEP_WAV"))
             std::printf("recording: %s\n", wav.c_str());
         else
             std::filesystem::remove_all(scratch);
         return 0;
     }
-    const int n = perMode * kModeCount;
+    const int n = perMode * modeCount;
     std::vector<Geometry> geometry(static_cast<size_t>(n));
     std::vector<Reading> readings(static_cast<size_t>(n) * kReaderCount);
     std::atomic<int> done{0};
     Parallel(n, threads, [&](int i) {
         const unsigned seed = firstSeed + static_cast<unsigned>(i);
-        const Geometry g = Draw(i % kModeCount, seed);
+        const Geometry g = Draw(modes[static_cast<size_t>(i % modeCount)], seed, near);
         geometry[static_cast<size_t>(i)] = g;
         const std::vector<double> audio = Record(g);
         const std::string wav = std::string(scratch) + "/" + std::to_string(seed) + ".wav";
@@ -400,6 +427,10 @@ int RandomGeometryTable(int argc, const char *const *argv)
             out.cerOff = kalvitest::AlignedCer(wanted, off);
             out.wordsOn = OthersWords(g, on);
             out.wordsOff = OthersWords(g, off);
+            if (near)
+                out.cerAfcOff =
+                    kalvitest::AlignedCer(wanted, LibraryReads(wav, audio.size(), kModes[g.mode], g.onClick,
+                                                               kReaders[r].squelch, 0));
         }
         std::filesystem::remove(wav);
         const int d = ++done;
@@ -409,26 +440,47 @@ int RandomGeometryTable(int argc, const char *const *argv)
     });
     std::filesystem::remove_all(scratch);
 
-    std::printf(
-        "\nOff-clicks over random geometries: %d recordings a mode (seeds %u-%u), the station at -4 to +6 "
-        "dB beside one or two BPSK31/QPSK31 stations 25-120 Hz from it, -3 to +12 dB over it; "
-        "clicked on it and 2 Hz up to the pull off it (the station the nearer signal by %.0f Hz), "
-        "read through the library as the window and kalvi-rx (default squelch) and with the squelch open "
-        "read\n",
-        perMode, firstSeed, firstSeed + static_cast<unsigned>(n) - 1, kNearerBy);
-    std::printf("  %-7s %-9s %16s %10s %8s %8s %22s\n", "mode", "reader", "off read as on", "CER rest",
-                "CER on", "CER off", "neighbour words off/on");
+    if (near)
+        std::printf(
+            "\nClose neighbours over random geometries: %d recordings a mode (seeds %u-%u), the station at "
+            "-4 to +6 dB beside one or two BPSK31/QPSK31 stations 25-50 Hz from it, 0 to +10 dB over "
+            "it, on the air before the over or coming on 3-15 s into it; clicked on it and 4-20 Hz off "
+            "it either side (the station the nearer signal by %.0f Hz), read through the library as "
+            "the window and kalvi-rx (default squelch) and with the squelch open, and each also with "
+            "the AFC off clicked on the station, read\n",
+            perMode, firstSeed, firstSeed + static_cast<unsigned>(n) - 1, kNearerBy);
+    else
+        std::printf(
+            "\nOff-clicks over random geometries: %d recordings a mode (seeds %u-%u), the station at -4 to "
+            "+6 "
+            "dB beside one or two BPSK31/QPSK31 stations 25-120 Hz from it, -3 to +12 dB over it; "
+            "clicked on it and 2 Hz up to the pull off it (the station the nearer signal by %.0f Hz), "
+            "read through the library as the window and kalvi-rx (default squelch) and with the squelch open "
+            "read\n",
+            perMode, firstSeed, firstSeed + static_cast<unsigned>(n) - 1, kNearerBy);
+    std::printf("  %-7s %-9s %16s %10s %8s %8s %22s%s\n", "mode", "reader", "off read as on", "CER rest",
+                "CER on", "CER off", "neighbour words off/on", near ? "  AFC off  worse on/off" : "");
     std::vector<std::string> printed, lost;
-    for (int m = 0; m < kModeCount; m++)
+    for (int mi = 0; mi < modeCount; mi++)
         for (int r = 0; r < kReaderCount; r++) {
-            int count = 0, asOn = 0, wordsOff = 0, wordsOn = 0;
-            double rest = 0.0, on = 0.0, off = 0.0;
-            for (int i = m; i < n; i += kModeCount) {
+            const int m = modes[static_cast<size_t>(mi)];
+            int count = 0, asOn = 0, wordsOff = 0, wordsOn = 0, worseOn = 0, worseOff = 0;
+            double rest = 0.0, on = 0.0, off = 0.0, afcOff = 0.0;
+            for (int i = mi; i < n; i += modeCount) {
                 const Geometry &g = geometry[static_cast<size_t>(i)];
                 const Reading &k = readings[static_cast<size_t>(i) * kReaderCount + static_cast<size_t>(r)];
                 count++;
                 on += k.cerOn;
                 off += k.cerOff;
+                afcOff += k.cerAfcOff;
+                if (near && k.cerOn > k.cerAfcOff + kAsOnClick) {
+                    worseOn++;
+                    char b[96];
+                    std::snprintf(b, sizeof b, "  %-7s %-9s on %5.1f %% AFC off %5.1f %%: ", kModes[m].name,
+                                  kReaders[r].name, 100.0 * k.cerOn, 100.0 * k.cerAfcOff);
+                    lost.push_back(b + Describe(g));
+                }
+                worseOff += near && k.cerOff > k.cerAfcOff + kAsOnClick;
                 if (k.cerOff <= k.cerOn + kAsOnClick) {
                     asOn++;
                 } else {
@@ -456,13 +508,19 @@ int RandomGeometryTable(int argc, const char *const *argv)
                 std::snprintf(restCell, sizeof restCell, "%6.1f %%", 100.0 * rest / (count - asOn));
             else
                 std::snprintf(restCell, sizeof restCell, "%8s", "-");
-            std::printf("  %-7s %-9s %16s %10s %6.1f %% %6.1f %% %18d/%d\n", kModes[m].name, kReaders[r].name,
+            std::printf("  %-7s %-9s %16s %10s %6.1f %% %6.1f %% %18d/%d", kModes[m].name, kReaders[r].name,
                         share, restCell, 100.0 * on / count, 100.0 * off / count, wordsOff, wordsOn);
+            if (near)
+                std::printf(" %6.1f %% %7d/%d", 100.0 * afcOff / count, worseOn, worseOff);
+            std::printf("\n");
         }
     std::printf(
         "(an off-click reads as on when its CER is at most %.0f points over the on-click's; CER rest: "
-        "the off-clicks that did not; neighbour words: recordings that printed another station's word)\n",
-        100.0 * kAsOnClick);
+        "the off-clicks that did not; neighbour words: recordings that printed another station's word%s)\n",
+        100.0 * kAsOnClick,
+        near ? "; AFC off: the CER of the same reader with the AFC off clicked on the station; worse: the "
+               "on- and off-clicks more than 2 points over it"
+             : "");
     std::printf("Neighbour words printed:%s\n", printed.empty() ? " none" : "");
     for (const std::string &s : printed)
         std::printf("%s\n", s.c_str());

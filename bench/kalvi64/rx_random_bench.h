@@ -9,7 +9,8 @@ namespace kalvibench
 
 // Runs the table; args are the options after the table's name
 // ("--per-mode N", "--first-seed S", "--threads T", "--verbose", "--one
-// SEED": that recording alone, its texts printed).
+// SEED": that recording alone, its texts printed; "--near": the close
+// neighbours' geometries, each reading also against the AFC off).
 // Returns 0, or 2 after printing the usage on a bad option.
 int RandomGeometryTable(int argc, const char *const *argv);
 

@@ -205,10 +205,16 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // At 31.25 Bd a station coming on inside the over's width (25 Hz
     // away) and the over, read as one signal between them, lie a little
     // nearer a click towards the other than the over: nearer by more.
+    // A BPSK31 over held where it is confirmed (not tentatively, off the
+    // click before the clicked station showed) is the clicked one, nearer
+    // or not: a station 10 dB stronger coming on 25 Hz from an over pulled
+    // in from a click 15-20 Hz off, on the click's side, lay 5 Hz nearer
+    // the click, took the carrier and its text was printed.
     const double nearer =
         qpsk && rx.m_Speed < kQpsk.earlyTrackBaud ? kQpsk.heldNearer * rx.m_Speed : kReach.agreeHz;
+    const bool confirmed = bpsk && rx.m_TentativeBlocks == 0;
     if ((bpsk || qpsk) && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > rx.m_Speed / 2.0 &&
-        std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - nearer)
+        (confirmed || std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - nearer))
         return false;
     if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))
         return false;

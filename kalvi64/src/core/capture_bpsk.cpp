@@ -535,14 +535,18 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
             continue;
         double centre = moment / weight;
         // An idle's two lines place it to a fraction of a bin: of those
-        // about this top, the one nearest the click.
+        // about this top (within half its width and a bin: where one of its
+        // lines is all that stands over the image, the top lies on that
+        // line, and the carrier went onto the line of a station coming on
+        // at the click beside an equal one 27 Hz away), the one nearest
+        // the click.
         const auto nearer = [&](double c) {
             return (c - carrier) * side >= kBpsk.besideRates * sep &&
                    std::fabs(c - click) < std::fabs(carrier - click) - kBpsk.nearerBins;
         };
         double idle = 0.0;
         for (double c : idles)
-            if (std::fabs(c - x) <= h && nearer(c) &&
+            if (std::fabs(c - x) <= sep / 2.0 + 1.0 && nearer(c) &&
                 (idle == 0.0 || std::fabs(c - click) < std::fabs(idle - click)))
                 idle = c;
         // Else data's centre of power lies by its top; one further off is
@@ -619,7 +623,7 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     const double binHz = p.fftRate / p.fftSize;
     const Beside b = SignalBeside(wide, first, dem.m_Carrier / binHz, rx.m_SetFreq / binHz, noise, sep);
     const double hz = b.centre * binHz;
-    if (b.excess >= kBpsk.besideOver && b.outer >= kBpsk.besideOuter) {
+    if (b.excess >= kBpsk.besideOver && (b.outer >= kBpsk.besideOuter || b.excess >= kBpsk.besideClear)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
             const double from = dem.m_Carrier;
             dem.SetCarrierFreq(hz);

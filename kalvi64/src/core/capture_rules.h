@@ -151,16 +151,26 @@ struct BpskTable {
     int tentativeBlocks = 16;
     // Of the symbol rate: how far from the held carrier a signal nearer the
     // click is sought (two stations closer are one hump), and bins nearer
-    // the click than the carrier it must lie (the hump's centre scatters
-    // by a few hertz).
+    // the click than the carrier it must lie: half a bin (2.7 Hz), as the
+    // centre placed by an idle's lines or a hump clear of the image
+    // scatters by a hertz or two; a click 10 Hz off the station toward one
+    // 25 Hz from it lies only 5 Hz nearer the station, and a bin's margin
+    // never let the station take the carrier back.
     double besideRates = 0.7;
-    double nearerBins = 1.0;
+    double nearerBins = 0.5;
     // Its hump over the mirror image (summed over a symbol rate of bins, in
     // noise powers: 25, where the noise beside a lone held station stayed
     // under 10, a wanted over at -5 dB stands at 35 and more) and its outer
     // half against the image there (3 dB; that noise gave 0.5-1.8).
     double besideOver = 25.0;
     double besideOuter = 2.0;
+    // A hump standing this high over the image (100 noise powers, ten
+    // times what noise beside a lone held station reached) is a signal
+    // whatever its halves: a station 10 dB stronger held beside the clicked
+    // one puts its own skirt into the image of the clicked one's outer
+    // half, which then stood only 1-1.7 times over it while the hump stood
+    // at 400 and more.
+    double besideClear = 100.0;
     // Hz two blocks' centres of it may differ by and agree: a data hump's
     // centre in two signals' beats moves by a bin or so.
     double besideAgreeHz = 8.0;
