@@ -5,6 +5,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
+#include "stationlink/club_secret.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
 #include "stationlink/sync_link.h"
@@ -32,13 +33,12 @@ const char *const kSecretoFTPEnlace = "EnlaceFTPPass";
 
 QString ClaveFTPEnlace()
 {
-    const QString c = orv::LeeSecreto(QLatin1String(kSecretoFTPEnlace));
-    return c.isEmpty() ? QString::fromLatin1(kClaveFTPEnlaceDef) : c;
+    return TSecretoClub::Global().Actual().clave;
 }
 
 bool ClaveEnlacePorDefecto()
 {
-    return ClaveFTPEnlace() == QLatin1String(kClaveFTPEnlaceDef);
+    return TSecretoClub::Global().Actual().estado == TEstadoSecreto::PorDefecto;
 }
 
 QString AvisoClavePorDefecto()
@@ -76,6 +76,11 @@ bool GuardarClaveClub(const QString &clave, QString *error)
             *error = QStringLiteral("no se ha podido guardar en el almacén de credenciales");
         return false;
     }
+    // The mark tells a store that cannot be read later from one never set;
+    // a failure to write it is said, and the watcher writes it later.
+    grabakey(QString(), QLatin1String(kMarcaSecretoClub),
+             QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    TSecretoClub::Global().Tomar({TEstadoSecreto::Propio, clave, {}, {}});
     return true;
 }
 
@@ -353,9 +358,10 @@ class TSesionFTP : public QObject
         }
         if (cmd == QLatin1String("PASS")) {
             // No anonymous access: the one account, whatever the user name's
-            // case; the password exactly as stored.
-            const bool bien =
-                IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) && arg == clave_;
+            // case; the password exactly as stored. A station that cannot
+            // read its club's secret has none: nobody logs in.
+            const bool bien = IgualSinCasoAscii(usuario_, QString::fromLatin1(kUsuarioFTPEnlace)) &&
+                              !clave_.isEmpty() && arg == clave_;
             const int pendiente = retrasos_.Actual(direccion_);
             if (bien && pendiente == 0) {
                 dentro_ = true;
