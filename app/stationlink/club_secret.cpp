@@ -117,15 +117,30 @@ TSecretoLeido TSecretoClub::Actual()
         if (e_->leido && sello == e_->sello)
             return e_->actual;
     }
-    const TSecretoLeido s =
-        InterpretarSecreto(Marcado(), orv::LeeSecretoConEstado(QLatin1String(kSecretoFTPEnlace)));
-    std::lock_guard<std::mutex> l(e_->m);
-    e_->sello = sello;
-    if (!e_->leido || !(s == e_->actual))
-        ++e_->generacion;
-    e_->actual = s;
-    e_->leido = true;
+    TSecretoLeido s;
+    Anotar(*e_, sello, orv::LeeSecretoConEstado(QLatin1String(kSecretoFTPEnlace)), false, &s);
     return s;
+}
+
+bool TSecretoClub::Anotar(TEstado &e, const QString &sello, const orv::TLecturaCredencial &lectura,
+                          bool marcar, TSecretoLeido *s)
+{
+    const bool marcado = Marcado();
+    *s = InterpretarSecreto(marcado, lectura);
+    // A secret set before the mark existed is marked once a watching
+    // station reads it, so that a store damaged later is told from one
+    // never set.
+    if (marcar && s->estado == TEstadoSecreto::Propio && !marcado)
+        grabakeyAparte(QLatin1String(kMarcaSecretoClub),
+                       QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    std::lock_guard<std::mutex> l(e.m);
+    e.sello = sello;
+    const bool cambia = !e.leido || !(*s == e.actual);
+    if (cambia)
+        ++e.generacion;
+    e.actual = *s;
+    e.leido = true;
+    return cambia;
 }
 
 quint64 TSecretoClub::Generacion()
@@ -156,26 +171,14 @@ void TSecretoClub::Vigilar(QObject *padre, std::function<void()> alCambiar)
 {
     DejarDeVigilar();
     // The first read before anything of the link runs.
-    const QString sello = SelloAlmacen();
-    const bool marcado = Marcado();
-    const TSecretoLeido s =
-        InterpretarSecreto(marcado, orv::LeeSecretoConEstado(QLatin1String(kSecretoFTPEnlace)));
+    TSecretoLeido s;
+    Anotar(*e_, SelloAlmacen(), orv::LeeSecretoConEstado(QLatin1String(kSecretoFTPEnlace)), true, &s);
     {
         std::lock_guard<std::mutex> l(e_->m);
-        e_->sello = sello;
-        if (!e_->leido || !(s == e_->actual))
-            ++e_->generacion;
-        e_->actual = s;
-        e_->leido = true;
         e_->vigilando = true;
         e_->alCambiar = std::move(alCambiar);
         e_->desdeLlavero.start();
     }
-    // A secret set before the mark existed is marked now, so that a store
-    // damaged later is told from one never set.
-    if (s.estado == TEstadoSecreto::Propio && !marcado)
-        grabakeyAparte(QLatin1String(kMarcaSecretoClub),
-                       QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     auto *reloj = new QTimer(padre);
     e_->reloj = reloj;
     reloj->setInterval(kVistazoMs);
@@ -193,30 +196,23 @@ void TSecretoClub::Vigilar(QObject *padre, std::function<void()> alCambiar)
             e->leyendo = true;
             e->desdeLlavero.restart();
         }
-        orv::LeeSecretoSinEspera(
-            QLatin1String(kSecretoFTPEnlace), [debil, sello](const orv::TLecturaCredencial &lec) {
-                const std::shared_ptr<TEstado> e = debil.lock();
-                if (!e)
-                    return;
-                const bool marcado = Marcado();
-                const TSecretoLeido s = InterpretarSecreto(marcado, lec);
-                if (s.estado == TEstadoSecreto::Propio && !marcado)
-                    grabakeyAparte(QLatin1String(kMarcaSecretoClub),
-                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-                std::function<void()> avisar;
-                {
-                    std::lock_guard<std::mutex> l(e->m);
-                    e->leyendo = false;
-                    e->sello = sello;
-                    if (!(s == e->actual)) {
-                        e->actual = s;
-                        ++e->generacion;
-                        avisar = e->alCambiar;
-                    }
-                }
-                if (avisar)
-                    avisar();
-            });
+        orv::LeeSecretoSinEspera(QLatin1String(kSecretoFTPEnlace),
+                                 [debil, sello](const orv::TLecturaCredencial &lec) {
+                                     const std::shared_ptr<TEstado> e = debil.lock();
+                                     if (!e)
+                                         return;
+                                     TSecretoLeido s;
+                                     const bool cambia = Anotar(*e, sello, lec, true, &s);
+                                     std::function<void()> avisar;
+                                     {
+                                         std::lock_guard<std::mutex> l(e->m);
+                                         e->leyendo = false;
+                                         if (cambia)
+                                             avisar = e->alCambiar;
+                                     }
+                                     if (avisar)
+                                         avisar();
+                                 });
     });
     reloj->start();
 }

@@ -74,4 +74,9 @@ class TSecretoClub
     TSecretoClub();
     struct TEstado;
     std::shared_ptr<TEstado> e_;
+    // Takes a read of the store (with the mark) as what holds; true when
+    // that changed. `marcar`: a watching station marks a secret set before
+    // the mark existed.
+    static bool Anotar(TEstado &e, const QString &sello, const orv::TLecturaCredencial &lectura, bool marcar,
+                       TSecretoLeido *s);
 };

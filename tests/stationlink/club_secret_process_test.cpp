@@ -61,6 +61,25 @@ bool Enlazada(const Estacion &e, const Estacion &maestro, int ms = 40000)
                    ms);
 }
 
+// The first announcement holding `con` that the listener hears (empty
+// when none comes).
+QByteArray AnuncioOido(QUdpSocket &oido, const QByteArray &con)
+{
+    QByteArray anuncio;
+    Esperar(
+        [&] {
+            while (oido.hasPendingDatagrams()) {
+                QByteArray d(int(oido.pendingDatagramSize()), 0);
+                oido.readDatagram(d.data(), d.size());
+                if (d.contains(con))
+                    anuncio = d;
+            }
+            return !anuncio.isEmpty();
+        },
+        40000);
+    return anuncio;
+}
+
 TEST(SecretoDelClub, TheClubLinksOnItsOwnSecretAndAProgramAsInstalledChangesNothing)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
@@ -219,18 +238,8 @@ TEST(SecretoDelClub, AnAnnouncementOfADeadMasterSentAgainLeadsNobody)
     ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro) && a.Escucha(52008, 30000));
     ASSERT_TRUE(nodetest::ArrancarEsclavo(b));
     ASSERT_TRUE(Enlazada(b, a)) << nodetest::Informe(b);
-    QByteArray anuncio;
-    ASSERT_TRUE(Esperar(
-        [&] {
-            while (oido.hasPendingDatagrams()) {
-                QByteArray d(int(oido.pendingDatagramSize()), 0);
-                oido.readDatagram(d.data(), d.size());
-                if (d.contains("<ESCLAVOS:1>1"))
-                    anuncio = d;
-            }
-            return !anuncio.isEmpty();
-        },
-        40000));
+    const QByteArray anuncio = AnuncioOido(oido, "<ESCLAVOS:1>1");
+    ASSERT_FALSE(anuncio.isEmpty());
     b.Parar();
     a.Parar();
 
@@ -426,18 +435,8 @@ TEST(SecretoDelClub, ASlaveLeavesItsMuteMasterOnlyForAnAnnouncedOneThatAnswersAC
     ASSERT_TRUE(nodetest::ArrancarEsclavo(s));
     ASSERT_TRUE(Enlazada(s, a)) << nodetest::Informe(s);
     ASSERT_TRUE(b.Arrancar(nodetest::kArgsMaestro) && b.Escucha(52008, 30000));
-    QByteArray anuncio;
-    ASSERT_TRUE(Esperar(
-        [&] {
-            while (oido.hasPendingDatagrams()) {
-                QByteArray d(int(oido.pendingDatagramSize()), 0);
-                oido.readDatagram(d.data(), d.size());
-                if (d.contains("NUEVO_MASTER"))
-                    anuncio = d;
-            }
-            return !anuncio.isEmpty();
-        },
-        40000));
+    const QByteArray anuncio = AnuncioOido(oido, "NUEVO_MASTER");
+    ASSERT_FALSE(anuncio.isEmpty());
     b.Parar();
 
     // The slave's master freezes; the announcement comes from its sender's
