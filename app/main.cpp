@@ -5,6 +5,7 @@
 #include "mainwindow/program_options.h"
 #include "platform/diagnostics.h"
 #include "platform/ptt.h"
+#include "platform/settings_store.h"
 
 #include <cstdio>
 
@@ -25,5 +26,8 @@ int main(int argc, char **argv)
     UsarAudioPortAudioFT8();
     UsarSalidaPortAudioFT8();
     InstalarLiberacionPTTEnFallo();
-    return EjecutarPrograma(app);
+    const int r = EjecutarPrograma(app);
+    // Settings the link handed to a worker are on disk before the end.
+    EsperarAjustesAparte();
+    return r;
 }

@@ -36,6 +36,7 @@
 #include "platform/settings_store.h"
 #include "platform/watchdog.h"
 #include "stationlink/api_interface.h"
+#include "stationlink/club_secret.h"
 #include "stationlink/ftp_client.h"
 #include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
@@ -402,9 +403,13 @@ class TEnlaceVentana : public TEnlaceSincro
         sockets->SetFiltro([this](const QString &d) { return roles.AdmitirConexion(d); }, nullptr);
         FTickSincro = [this] { roles.SincroTimer(); };
         FTickPanelIP = [this] { roles.RotarPanelIP(); };
+        // The club's secret is read now and whenever its store changes,
+        // never on the link's message path.
+        TSecretoClub::Global().Vigilar(&w, [this] { roles.RevisarClave(); });
     }
     ~TEnlaceVentana() override
     {
+        TSecretoClub::Global().DejarDeVigilar();
         FTickSincro = nullptr;
         FTickPanelIP = nullptr;
         // The interface and the sockets close their connections through the

@@ -1,6 +1,7 @@
 #include "platform/credentials.h"
 
 #include "platform/atomic_file.h"
+#include "platform/error_texts.h"
 #include "platform/orv_logs.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
@@ -18,7 +19,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace orv
 {
@@ -117,21 +121,69 @@ KcResult KeychainDelete(const QString &clave)
 
 enum class FileState { Missing, Ok, Unreadable };
 
-FileState LoadSecrets(QJsonObject *secrets)
+FileState LoadSecrets(QJsonObject *secrets, QString *why = nullptr)
 {
     const QString path = RutaSecretos();
     if (!QFileInfo::exists(path))
         return FileState::Missing;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int e = errno;
+        if (why)
+            *why = QStringLiteral("no se puede abrir: ") +
+                   (QFileInfo(path).isDir() ? QStringLiteral("es una carpeta") : TextoErrno(e));
         return FileState::Unreadable;
+    }
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
+    if (f.error() != QFileDevice::NoError) {
+        if (why)
+            *why = QStringLiteral("no se puede leer el archivo");
         return FileState::Unreadable;
+    }
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (why)
+            *why = QStringLiteral("el archivo está dañado");
+        return FileState::Unreadable;
+    }
     *secrets = doc.object();
     return FileState::Ok;
 }
+
+TLecturaCredencial FileReadState(const QString &clave)
+{
+    TLecturaCredencial r;
+    r.donde = RutaSecretos();
+    std::lock_guard<std::mutex> lock(g_fileMutex);
+    QJsonObject secrets;
+    switch (LoadSecrets(&secrets, &r.motivo)) {
+    case FileState::Missing:
+        r.motivo = QStringLiteral("el archivo no existe");
+        return r;
+    case FileState::Unreadable:
+        r.estado = TLecturaCredencial::Ilegible;
+        return r;
+    case FileState::Ok:
+        break;
+    }
+    const QJsonValue v = secrets.value(clave);
+    if (v.isUndefined()) {
+        r.motivo = QStringLiteral("no está en el archivo");
+        return r;
+    }
+    r.valor = v.toString();
+    if (!v.isString()) {
+        r.estado = TLecturaCredencial::Ilegible;
+        r.motivo = QStringLiteral("el archivo está dañado");
+        return r;
+    }
+    r.estado = r.valor.isEmpty() ? TLecturaCredencial::NoEsta : TLecturaCredencial::Leida;
+    if (r.valor.isEmpty())
+        r.motivo = QStringLiteral("está vacío en el archivo");
+    return r;
+}
+
+const QString kLlavero = QStringLiteral("el llavero del sistema");
 
 QString FileRead(const QString &clave)
 {
@@ -205,6 +257,91 @@ QString LeeSecreto(const QString &clave)
     } catch (...) {
         return QString();
     }
+}
+
+TLecturaCredencial LeeSecretoConEstado(const QString &clave)
+{
+    try {
+        if (KeychainWanted()) {
+            QString valor;
+            switch (KeychainRead(clave, &valor)) {
+            case KcResult::Ok: {
+                TLecturaCredencial r;
+                r.estado = TLecturaCredencial::Leida;
+                r.valor = valor;
+                r.donde = kLlavero;
+                return r;
+            }
+            case KcResult::NotFound:
+                break;
+            case KcResult::Failed: {
+                // The file may still hold it (stored while no keychain ran).
+                TLecturaCredencial r = FileReadState(clave);
+                if (r.estado == TLecturaCredencial::Leida)
+                    return r;
+                r.estado = TLecturaCredencial::Ilegible;
+                r.donde = kLlavero + QStringLiteral(" (ni de ") + r.donde + QLatin1Char(')');
+                r.motivo = QStringLiteral("el llavero no responde");
+                return r;
+            }
+            }
+        }
+        return FileReadState(clave);
+    } catch (...) {
+        TLecturaCredencial r;
+        r.estado = TLecturaCredencial::Ilegible;
+        r.donde = RutaSecretos();
+        r.motivo = QStringLiteral("error al leer");
+        return r;
+    }
+}
+
+void LeeSecretoSinEspera(const QString &clave, std::function<void(const TLecturaCredencial &)> fin)
+{
+    if (!KeychainWanted()) {
+        fin(FileReadState(clave));
+        return;
+    }
+    // The job answers through the event loop already running: nothing
+    // waits for it, and an answer that never comes counts as a failure.
+    auto *job = new QKeychain::ReadPasswordJob(kService);
+    job->setKey(clave);
+    job->setAutoDelete(true);
+    auto hecho = std::make_shared<bool>(false);
+    auto terminar = [clave, fin, hecho](KcResult r, const QString &valor, const QString &por) {
+        if (std::exchange(*hecho, true))
+            return;
+        TLecturaCredencial l;
+        if (r == KcResult::Ok) {
+            l.estado = TLecturaCredencial::Leida;
+            l.valor = valor;
+            l.donde = kLlavero;
+            fin(l);
+            return;
+        }
+        l = FileReadState(clave);
+        if (r == KcResult::Failed && l.estado != TLecturaCredencial::Leida) {
+            l.estado = TLecturaCredencial::Ilegible;
+            l.donde = kLlavero + QStringLiteral(" (ni de ") + l.donde + QLatin1Char(')');
+            l.motivo = por;
+        }
+        fin(l);
+    };
+    QObject::connect(job, &QKeychain::Job::finished, job, [terminar](QKeychain::Job *j) {
+        const QKeychain::Error e = j->error();
+        QString valor;
+        if (e == QKeychain::NoError)
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+                valor = read->textData();
+        terminar(e == QKeychain::NoError         ? KcResult::Ok
+                 : e == QKeychain::EntryNotFound ? KcResult::NotFound
+                                                 : KcResult::Failed,
+                 valor, j->errorString());
+    });
+    QTimer::singleShot(kKeychainTimeoutMs, QCoreApplication::instance(), [terminar] {
+        terminar(KcResult::Failed, QString(), QStringLiteral("el llavero no responde"));
+    });
+    job->start();
 }
 
 bool GrabaSecreto(const QString &clave, const QString &valor)

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace orv
 {
 
@@ -27,6 +29,23 @@ QString RutaSecretos();
 
 // The secret stored under `clave`, or the empty text.
 QString LeeSecreto(const QString &clave);
+
+// A read that tells a missing secret from a store that cannot be read.
+struct TLecturaCredencial {
+    enum Estado { Leida, NoEsta, Ilegible } estado = NoEsta;
+    QString valor;
+    // Where it was looked for ("el llavero del sistema", the file's path),
+    // and why it could not be read (Spanish; never the secret).
+    QString donde;
+    QString motivo;
+};
+// The file's read never waits; the keychain's runs its job as LeeSecreto
+// does (a local event loop on the UI thread).
+TLecturaCredencial LeeSecretoConEstado(const QString &clave);
+// The same without waiting anywhere: `fin` runs on the UI thread once the
+// keychain answered (or its time ran out); at once for the file. Call it
+// on the UI thread.
+void LeeSecretoSinEspera(const QString &clave, std::function<void(const TLecturaCredencial &)> fin);
 // Stores `valor` under `clave`; an empty value removes the entry. False when
 // it could not be stored (the previous value then stays), said in
 // Orv_error.log and to the operator. The file is read, changed and written

@@ -7,7 +7,9 @@
 
 #include <QFileInfo>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -15,6 +17,29 @@ namespace
 // The store is a UI-thread affair, but tools and tests may call it from
 // other threads; one lock keeps a read-modify-write whole.
 std::mutex g_configMutex;
+
+// The values of grabakeyAparte not yet written, newest per key, each with
+// the number of its hand-over; whether a worker is writing them.
+struct TAparte {
+    QString ruta, nombre, dato;
+    quint64 n = 0;
+};
+std::mutex g_aparteMutex;
+std::condition_variable g_aparteHecho;
+QList<TAparte> g_aparte;
+quint64 g_aparteN = 0;
+bool g_aparteEscribiendo = false;
+
+bool Aparte(const QString &ruta, const QString &nombre, QString *dato)
+{
+    std::lock_guard<std::mutex> lock(g_aparteMutex);
+    for (const TAparte &a : g_aparte)
+        if (a.ruta == ruta && ConfigKeyMatches(a.nombre, nombre)) {
+            *dato = a.dato;
+            return true;
+        }
+    return false;
+}
 
 QChar FoldAZ(QChar c)
 {
@@ -49,6 +74,9 @@ bool ConfigKeyMatches(const QString &lineKey, const QString &nombre)
 
 QString leekey(const QString &, const QString &nombre)
 {
+    QString aparte;
+    if (Aparte(RutaConfig(), nombre.trimmed(), &aparte))
+        return aparte;
     std::lock_guard<std::mutex> lock(g_configMutex);
     QString text;
     if (!orv::ReadTextFile(RutaConfig(), &text))
@@ -80,14 +108,12 @@ bool NoGuardado(const QList<std::pair<QString, QString>> &pares, const QString &
 
 } // namespace
 
-bool grabakeys(const QList<std::pair<QString, QString>> &pares)
+namespace
 {
-    const QString path = RutaConfig();
-    // The lock first: its wait may run the window's events, and a setting
-    // read or written meanwhile must not find the mutex held.
-    const orv::TCerrojoEscritura cerrojo(path);
-    if (!cerrojo.Tomado())
-        return NoGuardado(pares, cerrojo.Motivo());
+
+// The rewrite itself, under the file's write lock.
+bool Escribir(const QString &path, const QList<std::pair<QString, QString>> &pares)
+{
     std::lock_guard<std::mutex> lock(g_configMutex);
     QStringList lines;
     orv::TextEncoding encoding = orv::TextEncoding::Ansi;
@@ -118,4 +144,86 @@ bool grabakeys(const QList<std::pair<QString, QString>> &pares)
     if (!orv::WriteFileAtomic(path, orv::EncodeText(orv::JoinLinesCrLf(lines), encoding), &why))
         return NoGuardado(pares, why);
     return true;
+}
+
+// The worker: writes what waits, until nothing does.
+void EscribirAparte()
+{
+    for (;;) {
+        // One file at a time (a folder of its own per test, or per
+        // program): the first waiting value's.
+        QString ruta;
+        {
+            std::lock_guard<std::mutex> lock(g_aparteMutex);
+            if (!g_aparte.isEmpty())
+                ruta = g_aparte.constFirst().ruta;
+        }
+        QList<TAparte> tomados;
+        QList<std::pair<QString, QString>> pares;
+        if (!ruta.isEmpty()) {
+            const orv::TCerrojoEscritura cerrojo(ruta);
+            {
+                std::lock_guard<std::mutex> lock(g_aparteMutex);
+                for (const TAparte &a : g_aparte)
+                    if (a.ruta == ruta) {
+                        tomados.append(a);
+                        pares.append({a.nombre, a.dato});
+                    }
+            }
+            // (None left when a grabakey of the same keys took their place.)
+            if (!pares.isEmpty() && cerrojo.Tomado())
+                Escribir(ruta, pares);
+            else if (!pares.isEmpty())
+                NoGuardado(pares, cerrojo.Motivo());
+        }
+        std::lock_guard<std::mutex> lock(g_aparteMutex);
+        for (const TAparte &t : tomados)
+            g_aparte.removeIf([&t](const TAparte &a) { return a.n == t.n; });
+        if (g_aparte.isEmpty()) {
+            g_aparteEscribiendo = false;
+            g_aparteHecho.notify_all();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool grabakeys(const QList<std::pair<QString, QString>> &pares)
+{
+    // The lock first: its wait may run the window's events, and a setting
+    // read or written meanwhile must not find the mutex held.
+    const QString ruta = RutaConfig();
+    const orv::TCerrojoEscritura cerrojo(ruta);
+    if (!cerrojo.Tomado())
+        return NoGuardado(pares, cerrojo.Motivo());
+    {
+        // A value still waiting to be written is older than this one.
+        std::lock_guard<std::mutex> lock(g_aparteMutex);
+        for (const auto &p : pares)
+            g_aparte.removeIf(
+                [&](const TAparte &a) { return a.ruta == ruta && ConfigKeyMatches(a.nombre, p.first); });
+    }
+    return Escribir(ruta, pares);
+}
+
+void grabakeyAparte(const QString &nombre, const QString &dato)
+{
+    const QString ruta = RutaConfig();
+    {
+        std::lock_guard<std::mutex> lock(g_aparteMutex);
+        g_aparte.removeIf(
+            [&](const TAparte &a) { return a.ruta == ruta && ConfigKeyMatches(a.nombre, nombre); });
+        g_aparte.append({ruta, nombre, dato, ++g_aparteN});
+        if (g_aparteEscribiendo)
+            return;
+        g_aparteEscribiendo = true;
+    }
+    std::thread(EscribirAparte).detach();
+}
+
+void EsperarAjustesAparte()
+{
+    std::unique_lock<std::mutex> lock(g_aparteMutex);
+    g_aparteHecho.wait(lock, [] { return !g_aparteEscribiendo; });
 }

@@ -31,6 +31,16 @@ bool grabakey(const QString &ruta, const QString &nombre, const QString &dato);
 // Several settings in one rewrite of the file, each as grabakey stores it.
 bool grabakeys(const QList<std::pair<QString, QString>> &pares);
 
+// Stores `dato` under `nombre` without waiting, for callers that must never
+// wait (the station link's message handling): every leekey of this process
+// sees the value at once, and a worker thread writes it to config.ini under
+// the file's write lock, waiting for it there. A failure is said as
+// grabakey's is; a later grabakey of the same key wins over one still
+// waiting here.
+void grabakeyAparte(const QString &nombre, const QString &dato);
+// Waits until every value handed to grabakeyAparte is written (or failed).
+void EsperarAjustesAparte();
+
 // The key of one config.ini line (text before the first "=", trimmed), or
 // the empty text when the line has no key (no "=", or "=" first).
 QString ConfigLineKey(const QString &line);

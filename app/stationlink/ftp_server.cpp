@@ -5,6 +5,7 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "platform/text_codec.h"
+#include "stationlink/club_secret.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_nodes.h"
 #include "stationlink/link_trust.h"
@@ -34,13 +35,12 @@ const char *const kSecretoFTPEnlace = "EnlaceFTPPass";
 
 QString ClaveFTPEnlace()
 {
-    const QString c = orv::LeeSecreto(QLatin1String(kSecretoFTPEnlace));
-    return c.isEmpty() ? QString::fromLatin1(kClaveFTPEnlaceDef) : c;
+    return TSecretoClub::Global().Actual().clave;
 }
 
 bool ClaveEnlacePorDefecto()
 {
-    return ClaveFTPEnlace() == QLatin1String(kClaveFTPEnlaceDef);
+    return TSecretoClub::Global().Actual().estado == TEstadoSecreto::PorDefecto;
 }
 
 QString AvisoClavePorDefecto()
@@ -84,6 +84,11 @@ bool GuardarClaveClub(const QString &clave, QString *error)
             *error = QStringLiteral("no se ha podido guardar en el almacén de credenciales");
         return false;
     }
+    // The mark tells a store that cannot be read later from one never set;
+    // a failure to write it is said, and the watcher writes it later.
+    grabakey(QString(), QLatin1String(kMarcaSecretoClub),
+             QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    TSecretoClub::Global().Tomar({TEstadoSecreto::Propio, clave, {}, {}});
     return true;
 }
 

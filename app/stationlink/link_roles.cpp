@@ -42,7 +42,7 @@ class TVidaRoles : public TAnfitrionVida
     void MaestroDeOtroLibro() override { r_.OtroLibro(); }
     void FijarLibro(const QString &log) override
     {
-        grabakey(RutaConfig(), QStringLiteral("RemoteLog"), log);
+        grabakeyAparte(QStringLiteral("RemoteLog"), log);
         ::TrazaQSO(QStringLiteral("ROL"), QStringLiteral("-"),
                    QStringLiteral("el esclavo se queda con el log de su maestro: ") + log);
     }
@@ -136,7 +136,7 @@ void TRolesEnlace::PublicarVida()
 
 bool TRolesEnlace::Reintentable() const
 {
-    return M(TMarcaRol::Esclavo) && (enlace_.FSincroConectado || esclavoPorOpcion_);
+    return M(TMarcaRol::Esclavo) && (enlace_.FSincroConectado || esclavoPorOpcion_ || esperaSecreto_);
 }
 
 void TRolesEnlace::ArmarReintento()
@@ -155,6 +155,11 @@ void TRolesEnlace::IntentarReconexion()
 {
     if (!M(TMarcaRol::Esclavo) || enlace_.FSincroConectando || sockets_.ClienteActivo())
         return;
+    if (ilegible_) {
+        // No master is looked for without the secret to tell it by.
+        ui_.Panel(4, QStringLiteral("No se puede leer el secreto del club: enlace cerrado"));
+        return;
+    }
     const QStringList candidatos = CandidatosMaestro();
     const TReintentoEnlace::TIntento r = enlace_.FReintento.Intentar(orv::TickMs(), candidatos);
     if (!r.toca)
@@ -217,6 +222,7 @@ void TRolesEnlace::Esclavo1Click()
 {
     esclavoPorOpcion_ = std::exchange(pedidoPorOpcion_, false);
     avisadoPorOpcion_ = false;
+    esperaSecreto_ = false;
     sinMaestroDesde_ = 0;
     avisadoSinMaestro_ = false;
     if (!M(TMarcaRol::Esclavo)) {
@@ -298,11 +304,17 @@ void TRolesEnlace::Esclavo1Click()
     enlace_.FReintento.Reiniciar();
     vida.FSincroPendienteResync = true;
     PublicarVida();
-    enlace_.FSincroConectando = true;
-    if (!sockets_.ActivarCliente(direccion)) {
-        enlace_.FSincroConectando = false;
-        // Not even an attempt: as a refused first connection.
-        ClientSocket1Error(QStringLiteral("dirección no válida"));
+    if (ilegible_) {
+        // The role stays and waits: it connects once the secret is read.
+        esperaSecreto_ = true;
+        ArmarReintento();
+    } else {
+        enlace_.FSincroConectando = true;
+        if (!sockets_.ActivarCliente(direccion)) {
+            enlace_.FSincroConectando = false;
+            // Not even an attempt: as a refused first connection.
+            ClientSocket1Error(QStringLiteral("dirección no válida"));
+        }
     }
     ui_.CursorEspera(false);
     Rol(QStringLiteral("Esclavo ON -> ") + direccion + QStringLiteral(" | log=") +
@@ -563,8 +575,17 @@ void TRolesEnlace::AnotarPingEsclavo(TConexionEnlace *Socket, const QString &Dat
     // its PONG (with this connection's challenge) and nothing else: it is
     // no known node, no slave of the PEERS list, and its node id changes
     // nothing here.
-    if (estricto_ && !despacho_.Identificado(Socket))
+    if (estricto_ && !despacho_.Identificado(Socket)) {
+        // A proof that does not hold names a station of another secret; a
+        // station that named itself and leaves without proving is one too.
+        const QString dir = sockets_.DireccionRemota(Socket);
+        if (!ValorEtiqueta(MayusculasAscii(Datos), QStringLiteral("<PRUEBA:")).isEmpty())
+            NoProbo(Socket, dir, nodo);
+        else if (!nodo.isEmpty())
+            sinProbar_.insert(Socket, {dir, nodo});
         return;
+    }
+    sinProbar_.remove(Socket);
     if (!nodo.isEmpty() && IgualSinCasoAscii(nodo, enlace_.FSincroNodo))
         enlace_.RenovarNodo(QStringLiteral("visto desde el esclavo ") + sockets_.DireccionRemota(Socket));
     // A connection becomes a known node once it names its station (its
@@ -685,10 +706,8 @@ void TRolesEnlace::SincroTimer()
     ++FSincroTick;
     if (FSincroTick == 1)
         TrazaSincro(QStringLiteral("Timer de sincronizacion activo"));
-    // A secret changed while the link runs counts from the next half
-    // minute; the store is not read while the link is off.
-    if (FSincroTick % 10 == 0 && (M(TMarcaRol::Master) || M(TMarcaRol::Esclavo)))
-        RevisarClave();
+    // The holder's secret (read off this path when the store changes).
+    RevisarClave();
     const qint64 ahora = TDespachoEnlace::AhoraMs();
 
     if (M(TMarcaRol::Master) && !sockets_.ServidorActivo() && !enlace_.FPromocionEnCurso) {
@@ -784,6 +803,12 @@ void TRolesEnlace::ServerSocket1ClientConnect(TConexionEnlace *Socket)
 void TRolesEnlace::ServerSocket1ClientDisconnect(TConexionEnlace *Socket)
 {
     const QString dir = sockets_.DireccionRemota(Socket);
+    if (sinProbar_.contains(Socket)) {
+        const auto [suDir, nodo] = sinProbar_.value(Socket);
+        if (!despacho_.Identificado(Socket) && estricto_ && !ilegible_)
+            NoProbo(Socket, suDir, nodo);
+        sinProbar_.remove(Socket);
+    }
     despacho_.ConexionCerrada(Socket);
     const int n = ContarEsclavosActivos(Socket);
     ui_.Panel(4,
@@ -831,6 +856,11 @@ void TRolesEnlace::ClientSocket1Connect()
     const QString dir = sockets_.DireccionCliente().trimmed();
     RevisarClave();
     NuevaConexionMaestro(confianza_, dir, Configurado(dir));
+    if (ilegible_) {
+        CerrarCliente();
+        ArmarReintento();
+        return;
+    }
     if (TConexionEnlace *c = sockets_.ConexionCliente())
         confianza_.destino = c->Marcado();
     TrazaSincro(QStringLiteral("Conectado al master ") + dir);
@@ -851,7 +881,7 @@ void TRolesEnlace::ClientSocket1Connect()
         AnotarNodoConocido(dir);
         if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
             Rol(QStringLiteral("maestro de referencia actualizado a ") + dir);
-        grabakey(RutaConfig(), QStringLiteral("MasterIP"), dir);
+        grabakeyAparte(QStringLiteral("MasterIP"), dir);
     }
     ui_.Panel(4, QStringLiteral("Conectado al master"));
     if (!FAvisoSincroConectado) {

@@ -15,6 +15,7 @@
 #include "stationlink/link_trust.h"
 #include "stationlink/receive_pipeline.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,8 +59,9 @@ class TAnfitrionRoles
     // One line on the program's error output: a role given on the command
     // line has no operator to show a box to.
     virtual void SalidaError(const QString & /*texto*/) {}
-    // The link runs on the default password: `texto` on the error output,
-    // `estado` on the status line (once per start).
+    // What the link says of its secret (it runs on the default password,
+    // or cannot read the club's): `texto` on the error output, `estado` on
+    // the status line.
     virtual void AvisoClavePorDefecto(const QString & /*texto*/, const QString & /*estado*/) {}
 
     // --- The log book ---
@@ -208,11 +210,16 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     bool MaestroProbado() override;
     bool Estricto() override { return estricto_; }
 
-    // Reads again whether the club's own secret is set (the settings
-    // dialog and orvtool may change it while the program runs); while the
-    // default password is in use the link says so once per start, on the
-    // error output, in Orv_sync.log and on the status line.
+    // Takes the club's secret in force from its holder (club_secret.h,
+    // which reads the store off the message path): a changed secret closes
+    // every link connection, so each proves itself again with it. While the
+    // default password is in use the link says so once per start; while a
+    // secret that was set cannot be read, the link stays closed (no
+    // connection taken or made, nothing proved, nothing announced) and says
+    // so, and again when it can read it; each on the error output, in
+    // Orv_sync.log and on the status line.
     void RevisarClave();
+    bool SecretoIlegible() const { return ilegible_; }
 
     // --- Socket events ---
     void ServerSocket1ClientConnect(TConexionEnlace *Socket) override;
@@ -303,12 +310,27 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // default password was already said this run.
     bool estricto_ = false;
     bool avisadoPorDefecto_ = false;
+    // The secret that was set cannot be read: the link is closed. Said once
+    // each time it happens; the generation of the secret last taken; a
+    // slave switched on meanwhile waits for it.
+    bool ilegible_ = false;
+    bool avisadoIlegible_ = false;
+    quint64 generacionSecreto_ = 0;
+    bool esperaSecreto_ = false;
+    // The master's side of a club secret that does not match: connections
+    // whose PING named a station that has not proved the secret, and the
+    // addresses already named (once each).
+    // (Its address and node id, kept: a closed connection has no peer.)
+    QHash<TConexionEnlace *, QPair<QString, QString>> sinProbar_;
+    QStringList noProbaron_;
+    void NoProbo(TConexionEnlace *Socket, const QString &dir, const QString &nodo);
     // The node id of the PING just noted, which the PONG's proof names.
     QString nodoPing_;
     // The newest NUEVO_MASTER taken over a link connection, per node.
     TUltimosAnuncios ultimosTcp_;
-    // A master that hears another lead the club joins it only once it
+    // A master that hears another lead the club joins it, and a slave
+    // leaves its mute master for an announced one, only once that one
     // answered a fresh challenge over TCP with the club's proof and the
-    // same book.
-    bool OtroMaestroResponde(const QString &direccion, const QString &log);
+    // same book; `siNo` ends the trace line of a refusal.
+    bool OtroMaestroResponde(const QString &direccion, const QString &log, const QString &siNo);
 };

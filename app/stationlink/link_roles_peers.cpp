@@ -49,7 +49,8 @@ void TRolesEnlace::AnotarNodoConocido(const QString &direccion)
     if (nuevo == enlace_.FPeersTexto)
         return;
     enlace_.FPeersTexto = nuevo;
-    grabakey(RutaConfig(), QStringLiteral("NodosConocidos"), nuevo);
+    // Called from the link's message handling: the write never waits here.
+    grabakeyAparte(QStringLiteral("NodosConocidos"), nuevo);
 }
 
 void TRolesEnlace::AnotarPeer(const QString &direccion)
@@ -80,6 +81,14 @@ bool TRolesEnlace::AceptarPeer(const QString &direccion)
 
 bool TRolesEnlace::AdmitirConexion(const QString &direccion)
 {
+    // A master that cannot read its club's secret takes no connection.
+    if (ilegible_) {
+        if (const int n = rechazos_.Anotar(direccion, TDespachoEnlace::AhoraMs()))
+            TrazaSincro(QStringLiteral("Conexion rechazada de %1: no se puede leer el secreto del club (%2)")
+                            .arg(direccion)
+                            .arg(n));
+        return false;
+    }
     if (!AceptarPeer(direccion)) {
         TrazaSincro(QStringLiteral("Conexion rechazada de ") + direccion +
                     QStringLiteral(": fuera de las redes locales y no es un nodo conocido"));

@@ -6,12 +6,15 @@
 #include "platform/clock.h"
 #include "platform/orv_logs.h"
 #include "platform/settings_store.h"
+#include "stationlink/club_secret.h"
 #include "stationlink/ftp_server.h"
 #include "stationlink/link_message.h"
 #include "stationlink/master_probe.h"
 #include "stationlink/sync_link.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace
 {
@@ -92,7 +95,8 @@ void TRolesEnlace::EnviarNuevoMaster()
 
 void TRolesEnlace::AnunciarMaestro()
 {
-    if (!M(TMarcaRol::Master) || !sockets_.ServidorActivo())
+    // Without the club's secret there is nothing to prove it with.
+    if (!M(TMarcaRol::Master) || !sockets_.ServidorActivo() || ilegible_)
         return;
     QStringList destinos;
     for (const QString &p : enlace_.FPeersTexto.split(QLatin1Char('|')))
@@ -114,6 +118,8 @@ void TRolesEnlace::AnunciarMaestro()
 
 void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos)
 {
+    if (ilegible_)
+        return;
     TAnunciosRoles h(*this, enlace_, sockets_, ui_);
     const TDecisionAnuncio d = ::AnuncioRecibido(anuncios_, h, desde, CableATexto(datos));
     const QString dir = desde.trimmed();
@@ -123,10 +129,17 @@ void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos
     case TAccionAnuncio::Nada:
         return;
     case TAccionAnuncio::Unirse:
-        if (OtroMaestroResponde(dir, d.anuncio.log))
+        if (OtroMaestroResponde(dir, d.anuncio.log, QStringLiteral("este equipo sigue siendo maestro")))
             UnirseAlMaestro(dir, d.anuncio.log);
         return;
     case TAccionAnuncio::DejarMaestro: {
+        // A datagram alone leads nobody away: the announced master must
+        // answer a fresh challenge over TCP first, as a master asks
+        // before it steps down.
+        if (!OtroMaestroResponde(dir, d.anuncio.log,
+                                 QStringLiteral("el esclavo sigue con su maestro ") +
+                                     sockets_.DireccionCliente().trimmed()))
+            return;
         const QString texto = QStringLiteral("el maestro %1 no responde desde hace %2 s y %3 se anuncia como "
                                              "maestro (log %4): me paso a %3")
                                   .arg(sockets_.DireccionCliente().trimmed())
@@ -217,6 +230,25 @@ bool TRolesEnlace::PingIdentifica(TConexionEnlace *Socket, const QString &T, con
     return Socket && PingProbado(T, reto, ClaveFTPEnlace(), Socket->Marcado(), enlace_.FSincroNodo);
 }
 
+void TRolesEnlace::NoProbo(TConexionEnlace *Socket, const QString &dir, const QString &nodo)
+{
+    sinProbar_.remove(Socket);
+    if (dir.isEmpty() || noProbaron_.contains(dir))
+        return;
+    if (noProbaron_.size() >= 64)
+        noProbaron_.removeFirst();
+    noProbaron_ << dir;
+    const QString texto =
+        QStringLiteral("la estacion ") + dir +
+        (nodo.isEmpty() ? QString() : QStringLiteral(" (nodo ") + nodo + QLatin1Char(')')) +
+        QStringLiteral(
+            " no prueba el secreto del club: su secreto no coincide con el de este maestro (o no es "
+            "del club); no se le envia ni se le toma nada");
+    TrazaSincro(texto);
+    Rol(texto);
+    ui_.Panel(4, QStringLiteral("La estación ") + dir + QStringLiteral(" no prueba el secreto del club"));
+}
+
 bool TRolesEnlace::MaestroProbado()
 {
     return !estricto_ || confianza_.probado;
@@ -224,8 +256,40 @@ bool TRolesEnlace::MaestroProbado()
 
 void TRolesEnlace::RevisarClave()
 {
-    estricto_ = !ClaveEnlacePorDefecto();
-    if (estricto_ || avisadoPorDefecto_ || !(M(TMarcaRol::Master) || M(TMarcaRol::Esclavo)))
+    TSecretoClub &holder = TSecretoClub::Global();
+    const TSecretoLeido s = holder.Actual();
+    const quint64 generacion = holder.Generacion();
+    estricto_ = s.estado != TEstadoSecreto::PorDefecto;
+    ilegible_ = s.estado == TEstadoSecreto::Ilegible;
+    const quint64 antes = std::exchange(generacionSecreto_, generacion);
+    if (antes != 0 && antes != generacion && (sockets_.ServidorActivo() || sockets_.ClienteActivo())) {
+        // What was proved with the old secret proves nothing now.
+        TrazaSincro(QStringLiteral("el secreto del club ha cambiado: las conexiones del enlace se cierran y "
+                                   "cada una vuelve a probarlo"));
+        for (int i = sockets_.ConexionesServidor() - 1; i >= 0; --i)
+            if (TConexionEnlace *c = sockets_.ConexionServidor(i))
+                sockets_.CerrarConexion(c);
+        if (sockets_.ClienteActivo()) {
+            CerrarCliente();
+            ArmarReintento();
+        }
+    }
+    const bool enRol = M(TMarcaRol::Master) || M(TMarcaRol::Esclavo);
+    if (ilegible_ && !avisadoIlegible_ && enRol) {
+        avisadoIlegible_ = true;
+        const QString texto = TextoSecretoIlegible(s);
+        TrazaSincro(texto);
+        Rol(texto);
+        ui_.AvisoClavePorDefecto(texto, QStringLiteral("No se puede leer el secreto del club (") + s.donde +
+                                            QStringLiteral("): enlace cerrado"));
+    } else if (!ilegible_ && avisadoIlegible_) {
+        avisadoIlegible_ = false;
+        const QString texto = QStringLiteral("el secreto del club se vuelve a leer: el enlace sigue");
+        TrazaSincro(texto);
+        Rol(texto);
+        ui_.AvisoClavePorDefecto(texto, QStringLiteral("Secreto del club leído: el enlace sigue"));
+    }
+    if (estricto_ || avisadoPorDefecto_ || !enRol)
         return;
     avisadoPorDefecto_ = true;
     const QString texto = AvisoClavePorDefecto();
@@ -236,7 +300,7 @@ void TRolesEnlace::RevisarClave()
                                             "enlace-secreto)"));
 }
 
-bool TRolesEnlace::OtroMaestroResponde(const QString &direccion, const QString &log)
+bool TRolesEnlace::OtroMaestroResponde(const QString &direccion, const QString &log, const QString &siNo)
 {
     QString suLog;
     bool probado = false;
@@ -244,8 +308,7 @@ bool TRolesEnlace::OtroMaestroResponde(const QString &direccion, const QString &
     if (contesta && probado && IgualSinCasoAscii(suLog, log))
         return true;
     TrazaSincro(QStringLiteral("el maestro anunciado en ") + direccion +
-                QStringLiteral(" no contesta con la prueba del club a un reto nuevo por TCP: este equipo "
-                               "sigue siendo maestro"));
+                QStringLiteral(" no contesta con la prueba del club a un reto nuevo por TCP: ") + siNo);
     return false;
 }
 
@@ -272,15 +335,25 @@ bool TRolesEnlace::MaestroDeConfianza(const QString &pong)
     }
     if (!confianza_.avisados.contains(dir)) {
         confianza_.avisados << dir;
+        // A proof wrong for every place comes from another secret: the
+        // operator is told which one to mend, here and on the master.
+        const bool otroSecreto = estricto_ && !ilegible_ && confianza_.examen == TPruebaPong::NoCoincide;
         const QString texto =
-            QStringLiteral("el maestro ") + dir +
-            (estricto_ ? QStringLiteral(" no prueba el secreto del club en esta conexion")
-                       : QStringLiteral(" no demuestra ser del club (ni es la MasterIP ni prueba el "
-                                        "secreto del enlace)")) +
-            QStringLiteral(": no se le envia nada y se busca otro");
+            otroSecreto
+                ? QStringLiteral("el secreto del club de este equipo no coincide con el del maestro ") + dir +
+                      QStringLiteral(": no se le envia nada y se busca otro; pon el mismo secreto en todas "
+                                     "las estaciones del club (orvtool enlace-secreto)")
+                : QStringLiteral("el maestro ") + dir +
+                      (estricto_
+                           ? QStringLiteral(" no prueba el secreto del club en esta conexion")
+                           : QStringLiteral(" no demuestra ser del club (ni es la MasterIP ni prueba el "
+                                            "secreto del enlace)")) +
+                      QStringLiteral(": no se le envia nada y se busca otro");
         Rol(texto);
         TrazaSincro(texto);
         ui_.SalidaError(texto);
+        if (otroSecreto)
+            ui_.Panel(4, QStringLiteral("El secreto del club no coincide con el del maestro ") + dir);
     }
     CerrarCliente();
     ArmarReintento();
@@ -299,7 +372,7 @@ void TRolesEnlace::RecordarMaestroProbado()
     AnotarNodoConocido(dir);
     if (!IgualSinCasoAscii(dir, Ajuste("MasterIP")))
         Rol(QStringLiteral("maestro de referencia actualizado a ") + dir);
-    grabakey(RutaConfig(), QStringLiteral("MasterIP"), dir);
+    grabakeyAparte(QStringLiteral("MasterIP"), dir);
 }
 
 void TRolesEnlace::OtroLibro()

@@ -120,22 +120,42 @@ QString FirmarPong(const QString &pong, const QString &reto, const QString &secr
     QString r = pong;
     if (!retoPropio.isEmpty())
         r = AntesDelFin(r, CampoEnlace(QStringLiteral("RETO"), retoPropio));
-    if (reto.isEmpty())
+    // Without a secret (one that cannot be read) nothing is proved.
+    if (reto.isEmpty() || secreto.isEmpty())
         return r;
     const QString prueba =
         PruebaClub(secreto, TextoProbadoPong(ComoSeLee(pong), MayusculasAscii(reto), destino, nodoOtro));
+    // The place proved for goes along: a slave that finds the proof right
+    // for it but not for the place it dialled is behind a relay; one that
+    // finds it wrong for both holds another secret.
+    if (!destino.trimmed().isEmpty())
+        r = AntesDelFin(r, CampoEnlace(QStringLiteral("DESTINO"), destino.trimmed()));
     return AntesDelFin(r, QStringLiteral(" <PRUEBA:64>") + prueba);
 }
 
 bool PongProbado(const QString &pong, const QString &reto, const QString &secreto, const QString &destino,
                  const QString &nodoPropio)
 {
+    return ExaminarPong(pong, reto, secreto, destino, nodoPropio) == TPruebaPong::Probado;
+}
+
+TPruebaPong ExaminarPong(const QString &pong, const QString &reto, const QString &secreto,
+                         const QString &destino, const QString &nodoPropio)
+{
     const QString t = MayusculasAscii(pong);
     const QString prueba = ValorEtiqueta(t, kPrueba);
     if (reto.isEmpty() || prueba.isEmpty())
-        return false;
-    return IgualesConstante(
-        prueba, PruebaClub(secreto, TextoProbadoPong(t, MayusculasAscii(reto), destino, nodoPropio)));
+        return TPruebaPong::SinPrueba;
+    if (secreto.isEmpty())
+        return TPruebaPong::NoCoincide;
+    const QString r = MayusculasAscii(reto);
+    if (IgualesConstante(prueba, PruebaClub(secreto, TextoProbadoPong(t, r, destino, nodoPropio))))
+        return TPruebaPong::Probado;
+    const QString suDestino = ValorEtiqueta(t, QStringLiteral("<DESTINO:"));
+    if (!suDestino.isEmpty() &&
+        IgualesConstante(prueba, PruebaClub(secreto, TextoProbadoPong(t, r, suDestino, nodoPropio))))
+        return TPruebaPong::OtroLugar;
+    return TPruebaPong::NoCoincide;
 }
 
 QString RetoDelMaestro(const QString &pong)
@@ -146,7 +166,7 @@ QString RetoDelMaestro(const QString &pong)
 QString FirmarPing(const QString &ping, const QString &retoMaestro, const QString &secreto,
                    const QString &destino, const QString &nodoMaestro)
 {
-    if (retoMaestro.isEmpty())
+    if (retoMaestro.isEmpty() || secreto.isEmpty())
         return ping;
     const QString prueba = PruebaClub(
         secreto, TextoProbadoPing(ComoSeLee(ping), MayusculasAscii(retoMaestro), destino, nodoMaestro));
@@ -158,7 +178,7 @@ bool PingProbado(const QString &ping, const QString &retoMaestro, const QString 
 {
     const QString t = MayusculasAscii(ping);
     const QString prueba = ValorEtiqueta(t, kPrueba);
-    if (retoMaestro.isEmpty() || prueba.isEmpty())
+    if (retoMaestro.isEmpty() || prueba.isEmpty() || secreto.isEmpty())
         return false;
     return IgualesConstante(
         prueba, PruebaClub(secreto, TextoProbadoPing(t, MayusculasAscii(retoMaestro), destino, nodoMaestro)));
@@ -169,6 +189,8 @@ QString FirmarAnuncio(const QString &mensaje, const QString &secreto, qint64 hor
     const QString conDatos =
         AntesDelFin(mensaje, CampoEnlace(QStringLiteral("HORA"), QString::number(horaS)) +
                                  CampoEnlace(QStringLiteral("ESCLAVOS"), QString::number(esclavos)));
+    if (secreto.isEmpty())
+        return conDatos;
     const QString prueba = PruebaClub(secreto, TextoProbadoAnuncio(ComoSeLee(conDatos)));
     return AntesDelFin(conDatos, CampoEnlace(QStringLiteral("PRUEBA"), prueba));
 }
@@ -193,6 +215,8 @@ TVeredictoAnuncio VerificarAnuncio(const QString &texto, const QString &secreto,
     const QString prueba = ValorEtiqueta(t, kPrueba);
     if (prueba.isEmpty() || !horaOk)
         return TVeredictoAnuncio::SinPrueba;
+    if (secreto.isEmpty())
+        return TVeredictoAnuncio::SinSecreto;
     if (!IgualesConstante(prueba, PruebaClub(secreto, TextoProbadoAnuncio(t))))
         return TVeredictoAnuncio::PruebaFalsa;
     if (a.hora < ahoraS - kVigenciaAnuncioS || a.hora > ahoraS + kVigenciaAnuncioS)
@@ -226,6 +250,8 @@ QString TextoVeredicto(TVeredictoAnuncio v)
         return QStringLiteral("enviado desde una direccion que no es la suya");
     case TVeredictoAnuncio::LogNoValido:
         return QStringLiteral("nombre de log no valido");
+    case TVeredictoAnuncio::SinSecreto:
+        return QStringLiteral("este equipo no puede leer el secreto del club");
     }
     return {};
 }
@@ -273,7 +299,8 @@ TVeredictoPong VerificarPong(TConfianzaMaestro &c, const QString &pong, const QS
 {
     if (primera)
         *primera = false;
-    if (PongProbado(pong, c.reto, secreto, c.destino, nodoPropio)) {
+    c.examen = ExaminarPong(pong, c.reto, secreto, c.destino, nodoPropio);
+    if (c.examen == TPruebaPong::Probado) {
         if (primera)
             *primera = !c.probado;
         c.probado = true;

@@ -39,6 +39,9 @@ bool PruebaIgual(const QString &a, const QString &b);
 // it is written ("|" and "<" included).
 QString TextoConLongitudes(const QList<QPair<QString, QString>> &campos);
 
+// No proof is made or taken with an empty secret (a station that cannot
+// read its own): every Firmar leaves the proof out, every check fails.
+//
 // Every proof of a connection binds where it goes: the address and port of
 // the master's link server as the slave dialled them, seen by each end
 // ("a.b.c.d:port"; the slave's peer, the master's own end of the accepted
@@ -61,6 +64,19 @@ QString FirmarPong(const QString &pong, const QString &reto, const QString &secr
 // asker dialled and the asker's own node id `nodoPropio`.
 bool PongProbado(const QString &pong, const QString &reto, const QString &secreto,
                  const QString &destino = {}, const QString &nodoPropio = {});
+// What a PONG's proof tells the asker.
+enum class TPruebaPong {
+    Probado,
+    // No proof (an old station, a stranger).
+    SinPrueba,
+    // Right, but for the place the PONG names (DESTINO), not the one the
+    // asker dialled: a relay passed it on.
+    OtroLugar,
+    // Wrong for either place: the sender holds another secret (or has none).
+    NoCoincide,
+};
+TPruebaPong ExaminarPong(const QString &pong, const QString &reto, const QString &secreto,
+                         const QString &destino = {}, const QString &nodoPropio = {});
 // The challenge a PONG gives its asker to answer (RETO), or empty.
 QString RetoDelMaestro(const QString &pong);
 // The PING `ping` with the answer to the master's challenge `retoMaestro`
@@ -96,6 +112,8 @@ enum class TVeredictoAnuncio {
     // A UDP announcement from an address it does not name as its own.
     OrigenAjeno,
     LogNoValido,
+    // This station cannot read its club's secret: nothing is proved.
+    SinSecreto,
 };
 // Checks a NUEVO_MASTER. `desde`: the datagram's source address, which must
 // be its IP or one of its IPS; empty for one relayed over a link.
@@ -142,6 +160,8 @@ struct TConfianzaMaestro {
     QString retoMaestro;
     // Addresses already told about (one line each).
     QStringList avisados;
+    // What the last PONG's proof told.
+    TPruebaPong examen = TPruebaPong::SinPrueba;
 };
 
 // A new connection to `direccion`; `configurado`: the address is MasterIP

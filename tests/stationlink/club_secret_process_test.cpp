@@ -4,8 +4,13 @@
 // sends changes, a PONG that proves nothing, a real master's announcement
 // sent again after it died, and a program as installed (the default
 // password). Nothing of theirs counts; the club links, logs and promotes as
-// before; the default says its line once, the club's own secret none.
+// before; the default says its line once, the club's own secret none. A
+// station whose secret cannot be read stays closed and says so; a wrong
+// secret is said at both ends; a slave keeps a silent master rather than
+// follow an announcement that answers no challenge.
 #include "club_secret_station.h"
+
+#include "platform/text_codec.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -26,6 +31,25 @@ using nodetest::Extrano;
 using nodetest::MensajeLog;
 using nodetest::PonerSecreto;
 using nodetest::Sincro;
+
+// The first announcement holding `con` that the listener hears (empty
+// when none comes).
+QByteArray AnuncioOido(QUdpSocket &oido, const QByteArray &con)
+{
+    QByteArray anuncio;
+    Esperar(
+        [&] {
+            while (oido.hasPendingDatagrams()) {
+                QByteArray d(int(oido.pendingDatagramSize()), 0);
+                oido.readDatagram(d.data(), d.size());
+                if (d.contains(con))
+                    anuncio = d;
+            }
+            return !anuncio.isEmpty();
+        },
+        40000);
+    return anuncio;
+}
 
 TEST(SecretoDelClub, TheClubLinksOnItsOwnSecretAndAProgramAsInstalledChangesNothing)
 {
@@ -185,18 +209,8 @@ TEST(SecretoDelClub, AnAnnouncementOfADeadMasterSentAgainLeadsNobody)
     ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro) && a.Escucha(52008, 30000));
     ASSERT_TRUE(nodetest::ArrancarEsclavo(b));
     ASSERT_TRUE(Enlazada(b, a)) << nodetest::Informe(b);
-    QByteArray anuncio;
-    ASSERT_TRUE(Esperar(
-        [&] {
-            while (oido.hasPendingDatagrams()) {
-                QByteArray d(int(oido.pendingDatagramSize()), 0);
-                oido.readDatagram(d.data(), d.size());
-                if (d.contains("<ESCLAVOS:1>1"))
-                    anuncio = d;
-            }
-            return !anuncio.isEmpty();
-        },
-        40000));
+    const QByteArray anuncio = AnuncioOido(oido, "<ESCLAVOS:1>1");
+    ASSERT_FALSE(anuncio.isEmpty());
     b.Parar();
     a.Parar();
 
@@ -237,6 +251,183 @@ TEST(SecretoDelClub, APromotionLeadsEverySlaveWithTheClubsSecret)
     ASSERT_TRUE(b.EnviarApi("EA7BBB"));
     EXPECT_TRUE(nodetest::EnTodas({&b, &c}, "EA7BBB", 1)) << nodetest::Informe(c);
     EXPECT_TRUE(Esperar([&] { return Ajuste(b, "MasterIP") == c.ip.toLatin1(); }, 20000));
+}
+
+// A store that cannot give the secret a station set: damaged (cut short)
+// or unreadable (a folder in its place, which no user can read as a file).
+void Estropear(Estacion &e, bool ilegible)
+{
+    const QString ruta = e.home.file("credenciales.json");
+    if (ilegible) {
+        QFile::remove(ruta);
+        QDir().mkdir(ruta);
+    } else {
+        orvtest::WriteAll(ruta, "{\n    \"EnlaceFTPPass\": \"clave-de-pru");
+    }
+}
+
+void Reparar(Estacion &e, const QByteArray &bueno)
+{
+    const QString ruta = e.home.file("credenciales.json");
+    QDir().rmdir(ruta);
+    orvtest::WriteAll(ruta + ".nuevo", bueno);
+    QFile::remove(ruta);
+    QFile::rename(ruta + ".nuevo", ruta);
+}
+
+const char *const kNoSeLee = "no se puede leer el secreto del club de ";
+
+// Everything the connection gets within `ms`.
+QByteArray Oir(QTcpSocket &s, int ms)
+{
+    QByteArray r;
+    Esperar(
+        [&] {
+            s.waitForReadyRead(50);
+            r += s.readAll();
+            return false;
+        },
+        ms);
+    return r;
+}
+
+TEST(SecretoDelClub, AMasterThatCannotReadItsSecretStaysClosedSaysWhereFromAndGoesOnOnceItCan)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion maestro, esclavo;
+    ASSERT_TRUE(maestro.Preparar(red + "2") && PonerSecreto(maestro));
+    ASSERT_TRUE(esclavo.Preparar(red + "3", nodetest::HaciaMaestro(maestro)) && PonerSecreto(esclavo));
+    const QByteArray bueno = orvtest::ReadAll(maestro.home.file("credenciales.json"));
+    Estropear(maestro, false);
+    ASSERT_TRUE(maestro.Arrancar(nodetest::kArgsMaestro));
+    EXPECT_TRUE(Esperar([&] { return Sincro(maestro).contains(kNoSeLee); }, 30000))
+        << nodetest::Informe(maestro);
+    EXPECT_TRUE(
+        Sincro(maestro).contains(orv::ToCp1252(QStringLiteral("credenciales.json (el archivo está dañado)"))))
+        << Sincro(maestro).toStdString();
+
+    // A host that names a station as the default password would let it: it
+    // gets nothing, and nothing of it counts.
+    QTcpSocket s;
+    ASSERT_TRUE(s.bind(QHostAddress(red + "9"), 0));
+    s.connectToHost(maestro.ip, 52008);
+    ASSERT_TRUE(s.waitForConnected(3000));
+    s.write(TextoACable(MensajePing("N0123456789ABCDEF", red + "9") +
+                        InsertarMsgId(MensajeLog("EA9EXT"), QString(32, 'B'))));
+    s.waitForBytesWritten(3000);
+    const QByteArray recibido = Oir(s, 5000);
+    EXPECT_TRUE(recibido.isEmpty()) << recibido.toStdString();
+    EXPECT_FALSE(maestro.Llamadas().contains("EA9EXT")) << nodetest::Informe(maestro);
+
+    // Mended while it runs: the club links again, without a restart.
+    Reparar(maestro, bueno);
+    ASSERT_TRUE(
+        Esperar([&] { return Sincro(maestro).contains("el secreto del club se vuelve a leer"); }, 20000))
+        << Sincro(maestro).toStdString();
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
+    ASSERT_TRUE(Enlazada(esclavo, maestro)) << nodetest::Informe(esclavo);
+    ASSERT_TRUE(esclavo.EnviarApi("EA7ESC"));
+    EXPECT_TRUE(nodetest::EnTodas({&maestro, &esclavo}, "EA7ESC", 1)) << nodetest::Informe(maestro);
+
+    maestro.Parar();
+    const QByteArray err = maestro.p.readAllStandardError();
+    EXPECT_EQ(err.count(kNoSeLee), 1) << err.toStdString();
+    EXPECT_FALSE(err.contains("por defecto: cualquiera")) << err.toStdString();
+}
+
+TEST(SecretoDelClub, ASlaveThatCannotReadItsSecretTakesNoBookFromAMasterAsInstalled)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    // A program as installed leads on the default password.
+    Estacion instalado, esclavo;
+    ASSERT_TRUE(instalado.Preparar(red + "2"));
+    ASSERT_TRUE(esclavo.Preparar(red + "3", nodetest::HaciaMaestro(instalado)) && PonerSecreto(esclavo));
+    Estropear(esclavo, true);
+    ASSERT_TRUE(instalado.Arrancar(nodetest::kArgsMaestro) && instalado.Escucha(52008, 30000));
+    ASSERT_TRUE(instalado.EnviarApi("EA7DEF"));
+    ASSERT_TRUE(Esperar([&] { return instalado.Llamadas().contains("EA7DEF"); }, 20000));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
+    EXPECT_TRUE(Esperar([&] { return Sincro(esclavo).contains(kNoSeLee); }, 30000))
+        << nodetest::Informe(esclavo);
+    ASSERT_TRUE(esclavo.EnviarApi("EA7ESC"));
+    QThread::sleep(10);
+    EXPECT_FALSE(esclavo.Llamadas().contains("EA7DEF")) << nodetest::Informe(esclavo);
+    EXPECT_FALSE(instalado.Llamadas().contains("EA7ESC")) << nodetest::Informe(instalado);
+    EXPECT_FALSE(esclavo.TrazaContactos().contains("conectado al master")) << nodetest::Informe(esclavo);
+    esclavo.Parar();
+    const QByteArray err = esclavo.p.readAllStandardError();
+    EXPECT_EQ(err.count(kNoSeLee), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("credenciales.json (no se puede abrir")) << err.toStdString();
+}
+
+TEST(SecretoDelClub, AWrongSecretIsSaidAtBothEndsOnceEach)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    Estacion maestro, esclavo;
+    ASSERT_TRUE(maestro.Preparar(red + "2") && PonerSecreto(maestro));
+    ASSERT_TRUE(esclavo.Preparar(red + "3", nodetest::HaciaMaestro(maestro)) &&
+                PonerSecreto(esclavo, "otra-clave-de-otro-club-4Rt"));
+    ASSERT_TRUE(maestro.Arrancar(nodetest::kArgsMaestro) && maestro.Escucha(52008, 30000));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(esclavo));
+    const QByteArray enEsclavo =
+        "el secreto del club de este equipo no coincide con el del maestro " + maestro.ip.toLatin1();
+    const QByteArray enMaestro = "la estacion " + esclavo.ip.toLatin1();
+    ASSERT_TRUE(Esperar([&] { return Sincro(esclavo).contains(enEsclavo); }, 40000))
+        << nodetest::Informe(esclavo);
+    ASSERT_TRUE(Esperar([&] { return Sincro(maestro).contains(enMaestro); }, 20000))
+        << Sincro(maestro).toStdString();
+    // The slave tries again and again; each end says it once.
+    ASSERT_TRUE(Esperar([&] { return Sincro(esclavo).count("Conectado al master") >= 3; }, 60000))
+        << Sincro(esclavo).toStdString();
+    EXPECT_EQ(Sincro(esclavo).count(enEsclavo), 1);
+    EXPECT_EQ(Sincro(maestro).count(enMaestro), 1);
+    EXPECT_TRUE(Sincro(maestro).contains(" no prueba el secreto del club: su secreto no coincide"));
+    esclavo.Parar();
+    EXPECT_TRUE(esclavo.p.readAllStandardError().contains(enEsclavo));
+}
+
+TEST(SecretoDelClub, ASlaveLeavesItsMuteMasterOnlyForAnAnnouncedOneThatAnswersAChallenge)
+{
+    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
+    const QString red = nodetest::RedPropia();
+    // A club's second master of the book announces itself to a node that
+    // keeps one of its announcements; then it is gone.
+    QUdpSocket oido;
+    ASSERT_TRUE(oido.bind(QHostAddress(red + "9"), 52008));
+    Estacion a, s, b;
+    ASSERT_TRUE(a.Preparar(red + "2") && PonerSecreto(a));
+    ASSERT_TRUE(s.Preparar(red + "3", nodetest::HaciaMaestro(a)) && PonerSecreto(s));
+    ASSERT_TRUE(b.Preparar(red + "4", "NodosConocidos=" + (red + "9").toLatin1() + "\r\n") &&
+                PonerSecreto(b));
+    ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro) && a.Escucha(52008, 30000));
+    ASSERT_TRUE(nodetest::ArrancarEsclavo(s));
+    ASSERT_TRUE(Enlazada(s, a)) << nodetest::Informe(s);
+    ASSERT_TRUE(b.Arrancar(nodetest::kArgsMaestro) && b.Escucha(52008, 30000));
+    const QByteArray anuncio = AnuncioOido(oido, "NUEVO_MASTER");
+    ASSERT_FALSE(anuncio.isEmpty());
+    b.Parar();
+
+    // The slave's master freezes; the announcement comes from its sender's
+    // address while the slave's master is mute, and nothing answers there.
+    orvtest::Senal(a.p, SIGSTOP);
+    QThread::sleep(16);
+    QUdpSocket eco;
+    ASSERT_TRUE(eco.bind(QHostAddress(b.ip), 0));
+    eco.writeDatagram(anuncio, QHostAddress(s.ip), 52008);
+    const QByteArray sigue =
+        "no contesta con la prueba del club a un reto nuevo por TCP: el esclavo sigue con "
+        "su maestro " +
+        a.ip.toLatin1();
+    const bool dicho = Esperar([&] { return Sincro(s).contains(sigue); }, 10000);
+    orvtest::Senal(a.p, SIGCONT);
+    EXPECT_TRUE(dicho) << Sincro(s).toStdString();
+    EXPECT_FALSE(s.TrazaContactos().contains("me paso a")) << nodetest::Informe(s);
+    // Still its master's slave once it wakes.
+    ASSERT_TRUE(s.EnviarApi("EA7ESC"));
+    EXPECT_TRUE(nodetest::EnTodas({&a, &s}, "EA7ESC", 1)) << nodetest::Informe(a);
 }
 
 } // namespace

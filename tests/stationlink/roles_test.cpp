@@ -11,6 +11,7 @@
 #include "stationlink/receive_pipeline.h"
 
 #include "platform/settings_store.h"
+#include "platform/write_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -856,6 +857,56 @@ TEST_F(Roles, ALinkedSlaveLeavesAMuteMasterForAnAnnouncedOneButNotALiveOne)
     DelMaestro(PongProbado(red2));
     EXPECT_TRUE(roles.EsEsclavo());
     EXPECT_EQ(leekey({}, "MasterIP"), "192.168.1.20");
+}
+
+// What the link learns while it handles a message is written without
+// waiting there: another program holding config.ini's lock holds nothing
+// up, and the value is on disk once the lock is free.
+TEST_F(Roles, ANodeLearntWhileAnotherProgramHoldsTheSettingsIsKeptWithoutWaiting)
+{
+    {
+        const orv::TCerrojoEscritura otro(RutaConfig());
+        ASSERT_TRUE(otro.Tomado());
+        roles.AnotarNodoConocido("192.168.1.30");
+        EXPECT_EQ(leekey({}, "NodosConocidos"), "192.168.1.30");
+        EXPECT_FALSE(Leer("config.ini").contains("192.168.1.30"));
+    }
+    EsperarAjustesAparte();
+    EXPECT_TRUE(Leer("config.ini").contains("NodosConocidos=192.168.1.30"));
+}
+
+TEST_F(Roles, ASlaveLeavesAMuteMasterOnlyForAnAnnouncedOneThatAnswersAFreshChallenge)
+{
+    grabakey(RutaConfig(), "MasterIP", "192.168.1.10");
+    ComoEsclavoConectado();
+    DelMaestro(MensajePong("NMASTER", ventana.firma, "CONCURSO", ""));
+    Pasar(15000);
+    // The announcement alone leads nobody away: no answer over TCP, an
+    // answer without the club's proof, or one of another book.
+    const struct {
+        bool contesta, probado;
+        const char *log;
+    } sondas[] = {{false, false, "CONCURSO"}, {true, false, "CONCURSO"}, {true, true, "OTRO"}};
+    for (const auto &s : sondas) {
+        ventana.otroContesta = s.contesta;
+        ventana.otroProbado = s.probado;
+        ventana.otroLog = s.log;
+        Pasar(1000);
+        roles.AnuncioRecibido("192.168.1.20", Anuncio());
+        EXPECT_TRUE(roles.EsEsclavo()) << s.log;
+        EXPECT_EQ(red2.intentos.size(), 1) << s.log;
+    }
+    EXPECT_EQ(ventana.sondeados, QStringList(3, "192.168.1.20"));
+    EXPECT_TRUE(Leer("Orv_sync.log")
+                    .contains("no contesta con la prueba del club a un reto nuevo por TCP: el esclavo sigue "
+                              "con su maestro 192.168.1.10"));
+    EXPECT_FALSE(Leer("Orv_qso.log").contains("me paso a"));
+    // One that answers with the proof and the book is followed.
+    ventana.otroContesta = ventana.otroProbado = true;
+    ventana.otroLog = "CONCURSO";
+    Pasar(1000);
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    EXPECT_EQ(red2.intentos.last(), "192.168.1.20");
 }
 
 TEST_F(Roles, ASlaveSendsNothingToAMasterThatNeitherWasConfiguredNorProvesItself)
