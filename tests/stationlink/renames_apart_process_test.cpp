@@ -4,7 +4,8 @@
 // changed differently at both slaves, a call changed at a slave whose old
 // call the master deleted, a call changed at a slave after it edited the
 // comment the master edited later, and a call changed at one slave while
-// the other edited the comment. The slaves join again one after the other
+// the other edited the comment (with the master changing the call too,
+// or not). The slaves join again one after the other
 // in both orders, or together, and a power cut strikes during the join:
 // every station ends with one contact for each, or none for the deleted
 // one, cell by cell the same.
@@ -74,7 +75,7 @@ TEST_P(RenombresAparte, EndAsOneContactOnEveryStation)
 {
     ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
-    const QStringList llamadas{"EA5CC1", "EA5CC2", "EA5CC3", "EA5CC4", "EA5CC5"};
+    const QStringList llamadas{"EA5CC1", "EA5CC2", "EA5CC3", "EA5CC4", "EA5CC5", "EA5CC6"};
     for (const QString &call : llamadas)
         ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
     for (const QString &call : llamadas)
@@ -105,12 +106,17 @@ TEST_P(RenombresAparte, EndAsOneContactOnEveryStation)
     ASSERT_TRUE(c.EnviarTexto(Cambio("EA5CC4", "CALL", "EA5CX4"), 1200));
     ASSERT_TRUE(b.EnviarTexto(Cambio("EA5CC5", "COMMENT", "DE B"), 200));
     ASSERT_TRUE(c.EnviarTexto(Cambio("EA5CC5", "CALL", "EA5CX5"), 200));
+    ASSERT_TRUE(b.EnviarTexto(Cambio("EA5CC6", "COMMENT", "DE B"), 200));
+    ASSERT_TRUE(a.EnviarTexto(Cambio("EA5CC6", "CALL", "EA5CA6"), 200));
+    ASSERT_TRUE(c.EnviarTexto(Cambio("EA5CC6", "CALL", "EA5CX6"), 1200));
+    ASSERT_TRUE(nodetest::EnTodas({&a}, "EA5CA6", 1)) << nodetest::Informe(a);
     ASSERT_TRUE(nodetest::EnTodas({&a}, "EA5CA1", 1)) << nodetest::Informe(a);
     ASSERT_TRUE(nodetest::EnTodas({&a}, "EA5CC4", 1, kColComentarios, "DE A")) << nodetest::Informe(a);
     ASSERT_TRUE(nodetest::EnTodas({&a}, "EA5CC3", 0)) << nodetest::Informe(a);
     ASSERT_TRUE(nodetest::EnTodas({&b}, "EA5CC5", 1, kColComentarios, "DE B")) << nodetest::Informe(b);
     ASSERT_TRUE(nodetest::EnTodas({&b}, "EA5CB2", 1)) << nodetest::Informe(b);
-    for (const char *call : {"EA5CX1", "EA5CX2", "EA5CX3", "EA5CX5"})
+    ASSERT_TRUE(nodetest::EnTodas({&b}, "EA5CC6", 1, kColComentarios, "DE B")) << nodetest::Informe(b);
+    for (const char *call : {"EA5CX1", "EA5CX2", "EA5CX3", "EA5CX5", "EA5CX6"})
         ASSERT_TRUE(nodetest::EnTodas({&c}, call, 1)) << call << nodetest::Informe(c);
     ASSERT_TRUE(nodetest::EnTodas({&c}, "EA5CX4", 1, kColComentarios, "DE C")) << nodetest::Informe(c);
 
@@ -151,10 +157,12 @@ TEST_P(RenombresAparte, EndAsOneContactOnEveryStation)
     // The master's later edit of the comment stands on the renamed contact.
     EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA5CX4", 1, kColComentarios, "DE A"))
         << nodetest::Informe(c) << nodetest::Informe(a);
-    // B's edit of the old call reaches the contact C renamed.
-    EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA5CX5", 1, kColComentarios, "DE B"))
-        << nodetest::Informe(b) << nodetest::Informe(a);
-    for (const char *call : {"EA5CC1", "EA5CA1", "EA5CC2", "EA5CC3", "EA5CC4", "EA5CC5"})
+    // B's edit of the old call reaches the contact C renamed, also when the
+    // master renamed it too.
+    for (const char *call : {"EA5CX5", "EA5CX6"})
+        EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1, kColComentarios, "DE B"))
+            << call << nodetest::Informe(b) << nodetest::Informe(a);
+    for (const char *call : {"EA5CC1", "EA5CA1", "EA5CC2", "EA5CC3", "EA5CC4", "EA5CC5", "EA5CC6", "EA5CA6"})
         EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 0)) << call;
     nodetest::TerminanIguales(a, b, c);
 }
