@@ -782,13 +782,25 @@ void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFil
     if (!LeerFicheroTumbas(Fichero, LogFiltro, &entradas, &error))
         TrazaTumba(QStringLiteral("error al importar: ") + error);
     const QString log = NombreLogActual();
+    QList<TTumbaSincro> nuevas;
     for (TTumbaSincro t : entradas) {
         if (FTumbas.Buscar(log, t.Clave) >= 0 || (omitir && omitir(t.Clave)))
             continue;
         t.Log = log;
         FTumbas.Anadir(t);
+        nuevas << t;
     }
     GuardarTumbas();
+    // A rename there that leads the contact back to a key a rename here
+    // left (the tombstone of this station's later rename back was lost
+    // with a power cut, or it never came): the contact holds that key
+    // again, as when the rename is applied here.
+    for (const TTumbaSincro &t : std::as_const(nuevas))
+        for (const QString &k : ClavesTrasRenombres(t.Sucesor))
+            if (IgualSinCasoAscii(k, t.Clave)) {
+                QuitarTumba(t.Sucesor);
+                break;
+            }
 }
 
 qint64 TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro,

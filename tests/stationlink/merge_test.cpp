@@ -307,6 +307,31 @@ TEST_F(Fusion, OwnDeletionIsSentAgainOnceWhileAForeignOneIsOnlyObeyed)
     EXPECT_TRUE(r2.otraSincro);
 }
 
+// A slave applied the master's relay of another station's rename (its
+// tombstone on disk) and lost the book's save and the relay of its own
+// rename back in a power cut: the master's book holds the contact under
+// the key the slave still holds, and its tombstones lead the other key
+// back to it. The contact stays on both sides; nothing is deleted.
+TEST_F(Fusion, ARenameBackThatAPowerCutLostDeletesNothing)
+{
+    const QString cc = Clave(QStringLiteral("EA2CC")), cb = Clave(QStringLiteral("EA2CB")),
+                  cx = Clave(QStringLiteral("EA2CX"));
+    enlace->AnotarTumba(cc, cx); // renamed here
+    enlace->AnotarTumba(cx, cb); // the master's relay of the other rename
+    const QString tumbas = Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"));
+    ASSERT_TRUE(
+        orvtest::WriteAll(tumbas, ("COMUN\t" + cc + "\t900\tNMAESTRO\t" + cb + "\t1\t0\t\t\r\nCOMUN\t" + cb +
+                                   "\t901\tNMAESTRO\t" + cx + "\t2\t0\t\t\r\n")
+                                      .toLatin1()));
+    TStringGrid g = Log({Fila(QStringLiteral("EA2CX"))});
+    const TResultadoFusion r = SincroFusionar(*enlace, g, Maestro(Log({Fila(QStringLiteral("EA2CX"))})),
+                                              tumbas, QStringLiteral("COMUN"), [] {});
+    ASSERT_TRUE(r.fusionado);
+    EXPECT_EQ(Filas(g), QStringList{QStringLiteral("EA2CX:")});
+    EXPECT_TRUE(enlace->Cola().isEmpty()) << enlace->Cola().front().Texto.toStdString();
+    EXPECT_FALSE(enlace->HayTumba(cx));
+}
+
 // Cells that differ while the keys agree: the master's win, unless this
 // station edited the contact where no master saw it (as a promoted master,
 // or with its link off) and the master's own list holds no later edit of
