@@ -21,14 +21,6 @@ namespace
 using nodetest::Cambio;
 using nodetest::Estacion;
 
-bool Configurar(Estacion &e, const QByteArray &extra = {})
-{
-    return orvtest::WriteAll(e.home.file("config.ini"), "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" +
-                                                            e.ip.toLatin1() + "\r\n" + extra);
-}
-
-const QStringList kSoloAbrir{"--abrir", "NODO"};
-
 enum class Orden { CPrimero, BPrimero, Juntas };
 
 class RenombresAparte : public ::testing::TestWithParam<Orden>
@@ -37,7 +29,7 @@ class RenombresAparte : public ::testing::TestWithParam<Orden>
     // Started as a slave of A again.
     void ComoEsclava(Estacion &e)
     {
-        ASSERT_TRUE(Configurar(e, nodetest::HaciaMaestro(a)));
+        ASSERT_TRUE(nodetest::Configurar(e, nodetest::HaciaMaestro(a)));
         ASSERT_TRUE(e.Arrancar(nodetest::kArgsEsclavo));
     }
     // Its first merge since it started again, then a power cut, then it
@@ -73,13 +65,9 @@ class RenombresAparte : public ::testing::TestWithParam<Orden>
 
 TEST_P(RenombresAparte, EndAsOneContactOnEveryStation)
 {
-    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
-    ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
-    const QStringList llamadas{"EA5CC1", "EA5CC2", "EA5CC3", "EA5CC4", "EA5CC5", "EA5CC6"};
-    for (const QString &call : llamadas)
-        ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
-    for (const QString &call : llamadas)
-        ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << nodetest::Informe(c);
+    ASSERT_TRUE(
+        nodetest::TresConContactos(a, b, c, {"EA5CC1", "EA5CC2", "EA5CC3", "EA5CC4", "EA5CC5", "EA5CC6"}))
+        << nodetest::Informe(c);
 
     // Power cut: A comes back as master on its own, B and C with their
     // link off.
@@ -87,8 +75,8 @@ TEST_P(RenombresAparte, EndAsOneContactOnEveryStation)
         e->Parar(SIGKILL);
     ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro));
     for (Estacion *e : {&b, &c}) {
-        ASSERT_TRUE(Configurar(*e));
-        ASSERT_TRUE(e->Arrancar(kSoloAbrir));
+        ASSERT_TRUE(nodetest::Configurar(*e));
+        ASSERT_TRUE(e->Arrancar(nodetest::kArgsSoloAbrir));
     }
     for (Estacion *e : {&a, &b, &c})
         ASSERT_TRUE(e->Escucha(52001, 30000)) << nodetest::Informe(*e);
