@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 const char *const kTextoBuzonLleno = "Buzón lleno";
@@ -753,6 +754,24 @@ bool TEnlaceSincro::TumbaPropia(const QString &Clave) const
     return i >= 0 && FTumbas.Entradas().at(i).Nodo == FSincroNodo;
 }
 
+void TEnlaceSincro::BorrarRenombrados(const TRenombres &delOtro)
+{
+    QStringList borrados;
+    for (const TTumbaSincro &t : FTumbas.Entradas())
+        if (IgualSinCasoAscii(t.Log, NombreLogActual()) && t.Nodo == FSincroNodo &&
+            RecortarBlancos(t.Sucesor).isEmpty())
+            borrados << t.Clave;
+    for (const QString &k : std::as_const(borrados)) {
+        const QString actual = delOtro.Destino(k);
+        if (actual == MayusculasAscii(k) || HayTumba(actual))
+            continue;
+        TrazaQSO(
+            QStringLiteral("MERGE"), QStringLiteral("-"),
+            QStringLiteral("borrado aqui %1, que el maestro renombro a %2: se borra tambien").arg(k, actual));
+        AnotarTumba(actual);
+    }
+}
+
 void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFiltro,
                                    const std::function<bool(const QString &Clave)> &omitir)
 {
@@ -763,13 +782,25 @@ void TEnlaceSincro::ImportarTumbas(const QString &Fichero, const QString &LogFil
     if (!LeerFicheroTumbas(Fichero, LogFiltro, &entradas, &error))
         TrazaTumba(QStringLiteral("error al importar: ") + error);
     const QString log = NombreLogActual();
+    QList<TTumbaSincro> nuevas;
     for (TTumbaSincro t : entradas) {
         if (FTumbas.Buscar(log, t.Clave) >= 0 || (omitir && omitir(t.Clave)))
             continue;
         t.Log = log;
         FTumbas.Anadir(t);
+        nuevas << t;
     }
     GuardarTumbas();
+    // A rename there that leads the contact back to a key a rename here
+    // left (the tombstone of this station's later rename back was lost
+    // with a power cut, or it never came): the contact holds that key
+    // again, as when the rename is applied here.
+    for (const TTumbaSincro &t : std::as_const(nuevas))
+        for (const QString &k : ClavesTrasRenombres(t.Sucesor))
+            if (IgualSinCasoAscii(k, t.Clave)) {
+                QuitarTumba(t.Sucesor);
+                break;
+            }
 }
 
 qint64 TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, bool DelMaestro,
@@ -796,7 +827,15 @@ qint64 TEnlaceSincro::SincroAnotarEdicion(const QString &ClaveVieja, int Fila, b
         if (const int i = FEdiciones.Buscar(log, nueva); i >= 0)
             FEdiciones.Quitar(i);
     const bool propiaAntes = antes.Nodo == FSincroNodo;
-    TTumbaSincro t{log, nueva, orv::NowUtc().toSecsSinceEpoch(),
+    // A change of the key alone keeps the moment of the contact's last
+    // edit of its other columns, which a merge settles by it; the rename's
+    // own moment is its tombstone's.
+    const bool soloClave =
+        renombrado && antes.Momento > 0 && !columnas.isEmpty() &&
+        std::all_of(columnas.begin(), columnas.end(), [](int c) {
+            return c == kColDistintivo || c == kColUtc || c == kColFecha || c == kColBanda || c == kColModo;
+        });
+    TTumbaSincro t{log, nueva, soloClave ? antes.Momento : orv::NowUtc().toSecsSinceEpoch(),
                    !DelMaestro                              ? FSincroNodo
                    : RecortarBlancos(FNodoMaster).isEmpty() ? QStringLiteral("MAESTRO")
                                                             : FNodoMaster};

@@ -131,6 +131,10 @@ class TEnlaceSincro : public QObject
     void QuitarTumba(const QString &Clave);
     bool HayTumba(const QString &Clave) const;
     bool TumbaPropia(const QString &Clave) const;
+    // This station's deletions of contacts that another station renamed
+    // meanwhile (`delOtro`: its renames): each concerns the renamed
+    // contact, whose key gets a tombstone too.
+    void BorrarRenombrados(const TRenombres &delOtro);
     // The lines of another station's tombstone file for the log book
     // LogFiltro (any when empty) whose key has none here, except those
     // `omitir` turns away.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <tuple>
 
 namespace
 {
@@ -312,21 +313,20 @@ namespace
 {
 
 // Step 3: the master's tombstones count like local ones from here on, and
-// its contacts logged again like the ones this station logged again.
+// its contacts logged again like the ones this station logged again. The
+// master's own list stays in `otras`, and the keys it logged again in
+// `deNuevoMaestro`.
 void ImportarDelMaestro(TEnlaceSincro &enlace, const QString &tumbas, const QString &realtas,
-                        const QString &NombreLog, QHash<QString, QString> *sucesores)
+                        const QString &NombreLog, QList<TTumbaSincro> &otras, QSet<QString> &deNuevoMaestro)
 {
-    QList<TTumbaSincro> otras, deNuevo;
+    QList<TTumbaSincro> deNuevo;
     QString error;
     if (!tumbas.isEmpty() && !LeerFicheroTumbas(tumbas, NombreLog, &otras, &error))
         TrazaMerge(QStringLiteral("tumbas del maestro: ") + error);
-    for (const TTumbaSincro &t : otras)
-        if (!RecortarBlancos(t.Sucesor).isEmpty())
-            sucesores->insert(MayusculasAscii(t.Clave), t.Sucesor);
     if (!realtas.isEmpty() && !LeerFicheroTumbas(realtas, NombreLog, &deNuevo, &error))
         TrazaMerge(QStringLiteral("altas de nuevo del maestro: ") + error);
-    QSet<QString> tumbasMaestro, deNuevoMaestro;
-    for (const TTumbaSincro &t : otras)
+    QSet<QString> tumbasMaestro;
+    for (const TTumbaSincro &t : std::as_const(otras))
         tumbasMaestro.insert(MayusculasAscii(t.Clave));
     for (const TTumbaSincro &t : deNuevo)
         deNuevoMaestro.insert(MayusculasAscii(t.Clave));
@@ -361,12 +361,11 @@ void ImportarDelMaestro(TEnlaceSincro &enlace, const QString &tumbas, const QStr
 // counters) the later by the clocks. An entry without columns (written
 // before the counters) is settled whole, by the clocks.
 QList<int> ColumnasLocalesGanadoras(const TTumbaSincro &propia, const TTumbaSincro *maestro,
-                                    const TGridDatos &R, int r, const TStringGrid &grid, int m, bool sinClave)
+                                    const TGridDatos &R, int r, const TStringGrid &grid, int m,
+                                    const QList<int> &columnas = ColumnasEditables())
 {
     QList<int> distintas;
-    for (int c : ColumnasEditables()) {
-        if (sinClave && c <= kColModo)
-            continue;
+    for (int c : columnas) {
         if (MayusculasAscii(RecortarBlancos(R.Cells(c, r))) !=
             MayusculasAscii(RecortarBlancos(grid.Cells(c, m))))
             distintas << c;
@@ -394,6 +393,13 @@ QList<int> ColumnasLocalesGanadoras(const TTumbaSincro &propia, const TTumbaSinc
     }
     return r2;
 }
+
+const QList<int> kColumnasClave{kColDistintivo, kColUtc, kColFecha, kColBanda, kColModo};
+const QList<int> kColumnasSinClave = [] {
+    QList<int> l = ColumnasEditables();
+    l.removeIf([](int c) { return kColumnasClave.contains(c); });
+    return l;
+}();
 
 } // namespace
 
@@ -435,33 +441,19 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         const auto e = edicionesMaestro.constFind(MayusculasAscii(k));
         return e == edicionesMaestro.constEnd() ? nullptr : &e.value();
     };
-    QHash<QString, QString> sucesoresMaestro;
-    ImportarDelMaestro(enlace, ArchivoTumbasRemoto, ArchivoRealtasRemoto, NombreLog, &sucesoresMaestro);
-    // A contact deleted here that the master renamed meanwhile: the
-    // deletion concerns the renamed contact, which goes too (here now, and
-    // on the master by the ELIMINAR that the merge sends again).
-    {
-        QStringList borrados;
-        for (const TTumbaSincro &t : enlace.Tumbas().Entradas())
-            if (IgualSinCasoAscii(t.Log, enlace.NombreLogActual()) && t.Nodo == enlace.FSincroNodo &&
-                RecortarBlancos(t.Sucesor).isEmpty())
-                borrados << t.Clave;
-        for (const QString &k : std::as_const(borrados)) {
-            QString actual = MayusculasAscii(k);
-            QSet<QString> vistas{actual};
-            while (sucesoresMaestro.contains(actual)) {
-                actual = MayusculasAscii(sucesoresMaestro.value(actual));
-                if (vistas.contains(actual))
-                    break;
-                vistas.insert(actual);
-            }
-            if (actual == MayusculasAscii(k) || enlace.HayTumba(actual))
-                continue;
-            TrazaMerge(QStringLiteral("borrado aqui %1, que el maestro renombro a %2: se borra tambien")
-                           .arg(k, actual));
-            enlace.AnotarTumba(actual);
-        }
-    }
+    QList<TTumbaSincro> tumbasMaestro;
+    QSet<QString> deNuevoMaestro;
+    ImportarDelMaestro(enlace, ArchivoTumbasRemoto, ArchivoRealtasRemoto, NombreLog, tumbasMaestro,
+                       deNuevoMaestro);
+    // The renames each side recorded: the master's alone, and both sides'
+    // together, which tell one contact renamed apart by the key it had
+    // before. A contact deleted here that the master renamed meanwhile goes
+    // too (here now, and on the master by the ELIMINAR sent again).
+    TRenombres renombresMaestro, renombres;
+    renombresMaestro.Anotar(tumbasMaestro);
+    renombres = renombresMaestro;
+    renombres.Anotar(enlace.Tumbas().Entradas(), enlace.NombreLogActual());
+    enlace.BorrarRenombrados(renombresMaestro);
 
     TContadoresFusion &n = res.n;
     const int filasLocales = grid.RowCount() - 2;
@@ -486,6 +478,35 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
             ++n.duplicadosLocal;
         else
             indiceLocal.insert(k, m);
+    }
+
+    // The master's keys, and its first row of each.
+    std::vector<QString> claveRemota(size_t(std::max(R.RowCount, 0)));
+    QHash<QString, int> primeraMaestro;
+    for (int r = 1; r <= filasRemotas; ++r)
+        if (const QString &k = claveRemota[size_t(r)] = ClaveGridDatos(R, r); !k.isEmpty())
+            primeraMaestro.insert(k, primeraMaestro.value(k, r));
+    // Contacts renamed apart meet: one contact (a pair), or a renamed row
+    // whose old key the master deleted, which goes: a call change behind a
+    // deletion does not bring the contact back.
+    QList<QPair<int, QString>> soloAqui, soloAlli;
+    for (int m = 1; m <= filasLocales; ++m)
+        if (const QString &k = claveLocal[size_t(m)];
+            !k.isEmpty() && !primeraMaestro.contains(k) && indiceLocal.value(k) == m)
+            soloAqui.append({m, k});
+    for (int r = 1; r <= filasRemotas; ++r)
+        if (const QString &k = claveRemota[size_t(r)];
+            !k.isEmpty() && !indiceLocal.contains(k) && primeraMaestro.value(k) == r)
+            soloAlli.append({r, k});
+    const TRenombres::TEncuentro encuentro = renombres.Encontrar(soloAqui, soloAlli, renombresMaestro);
+    const QMap<int, int> &parejas = encuentro.parejas;
+    for (auto b = encuentro.borradas.constBegin(); b != encuentro.borradas.constEnd(); ++b) {
+        const QString &k = claveLocal[size_t(b.key())];
+        if (enlace.HayTumba(k) || (enlace.HayRealta(b.value()) && !deNuevoMaestro.contains(b.value())))
+            continue;
+        TrazaMerge(QStringLiteral("%1, renombrado aqui a %2, se borro en el maestro: se borra tambien")
+                       .arg(b.value(), k));
+        enlace.AnotarTumba(k);
     }
 
     // 6. Master rows.
@@ -521,25 +542,14 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
     };
     // Keys the master's cells now settle here (equal, or the master's won).
     QStringList asentadas;
-    // Master rows under a key this station itself changed where the master
-    // did not see it (the link off, no EDITAR of it waiting): the master
-    // row, its key, and the key the contact has here now.
-    struct TRenombradaAqui {
-        int r;
-        QString clave, destino;
-    };
-    QList<TRenombradaAqui> renombradasAqui;
+    std::vector<char> renombrada(size_t(std::max(grid.RowCount(), 0)), 0);
     for (int r = 1; r <= filasRemotas; ++r) {
-        const QString k = ClaveGridDatos(R, r);
+        const QString &k = claveRemota[size_t(r)];
         if (k.isEmpty())
             continue;
-        if (enlace.HayTumba(k) && enlace.TumbaPropia(k) &&
-            !buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), k)) {
-            const QStringList tras = enlace.ClavesTrasRenombres(k);
-            if (!tras.isEmpty() && indiceLocal.contains(tras.last()) && !enlace.HayTumba(tras.last())) {
-                renombradasAqui << TRenombradaAqui{r, k, tras.last()};
-                continue;
-            }
+        if (parejas.contains(r)) {
+            indiceMaestro.insert(k, r);
+            continue;
         }
         if (enlace.HayTumba(k)) {
             ++n.tumbasRemoto;
@@ -566,9 +576,9 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
                 const TTumbaSincro *propia = enlace.EntradaEdicion(k);
                 if (propia && propia->Nodo != enlace.FSincroNodo)
                     propia = nullptr;
-                const QList<int> ganan = propia ? ColumnasLocalesGanadoras(*propia, EdicionMaestro(k), R, r,
-                                                                           grid, local.value(), false)
-                                                : QList<int>();
+                const QList<int> ganan =
+                    propia ? ColumnasLocalesGanadoras(*propia, EdicionMaestro(k), R, r, grid, local.value())
+                           : QList<int>();
                 if (buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), k)) {
                     TrazaMerge(QStringLiteral("conflicto ") + k +
                                QStringLiteral(": se conserva el local (edicion pendiente)"));
@@ -596,91 +606,58 @@ TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const 
         }
     }
 
-    // A contact this station edited while the master changed its key: the
-    // edit ends on the renamed contact. Its row takes the master's cells
-    // (the new key among them) beside the columns it changed, and stands
-    // for the master's row.
-    std::vector<char> renombrada(size_t(std::max(grid.RowCount(), 0)), 0);
-    for (int m = 1; m <= filasLocales; ++m) {
-        const QString k = claveLocal[size_t(m)];
-        if (k.isEmpty() || !enlace.HayTumba(k))
-            continue;
-        const TTumbaSincro *propia = enlace.EntradaEdicion(k);
-        if (!propia || propia->Nodo != enlace.FSincroNodo)
-            continue;
-        QString destino;
-        for (const QString &s : enlace.ClavesTrasRenombres(k))
-            if (indiceMaestro.contains(s) && !indiceLocal.contains(s) && !enlace.HayTumba(s))
-                destino = s;
-        if (destino.isEmpty())
-            continue;
-        const int r = indiceMaestro.value(destino);
-        if (!tomada[size_t(r)])
-            continue;
-        const QList<int> ganan =
-            ColumnasLocalesGanadoras(*propia, EdicionMaestro(destino), R, r, grid, m, true);
-        if (ganan.isEmpty())
-            continue;
-        TrazaMerge(QStringLiteral("edicion de aqui de %1, que el maestro renombro a %2: se conserva")
-                       .arg(k, destino));
-        TomarDelMaestro(m, r, ganan);
-        ++mezcladas;
-        tomada[size_t(r)] = 0;
-        --n.soloRemotos;
-        asentadas.removeAll(destino);
+    // One contact renamed apart: the local row stands for the master's.
+    // Its columns are settled as any edits made apart, by the counters and
+    // then the clocks, and the key as one more column, by the moments of
+    // the two renames. The row takes the master's cells but for what this
+    // station's edits win, and what they win goes to the master as an
+    // EDITAR of its key (never a new contact beside the renamed one).
+    for (auto p = parejas.constBegin(); p != parejas.constEnd(); ++p) {
+        const int r = p.key(), m = p.value();
+        const QString &kl = claveLocal[size_t(m)], &km = claveRemota[size_t(r)];
         renombrada[size_t(m)] = 1;
-        claveLocal[size_t(m)] = destino;
-        indiceLocal.insert(destino, m);
-        enlace.MoverEdicion(k, destino);
-        llevar << TLlevar{m, ganan, destino};
-    }
-
-    // A contact this station renamed while the master edited it under the
-    // old key: the renamed row takes the master's cells beside the key and
-    // the columns this station changed, and the master gets the rename as
-    // an EDITAR of the old key (never a deletion of it and a new contact,
-    // which would drop the master's edit everywhere).
-    QSet<QString> destinosTomados;
-    for (const TRenombradaAqui &x : std::as_const(renombradasAqui)) {
-        const int m = indiceLocal.value(x.destino);
-        if (indiceMaestro.contains(x.clave)) {
-            ++n.duplicadosRemoto;
-            continue;
-        }
-        if (indiceMaestro.contains(x.destino) || destinosTomados.contains(x.destino) ||
-            renombrada[size_t(m)]) {
-            // The master knows the new key too: the old one is only a
-            // deletion still to be done there.
-            ++n.tumbasRemoto;
-            if (!reBorrarVistas.contains(MayusculasAscii(x.clave))) {
-                reBorrarVistas.insert(MayusculasAscii(x.clave));
-                reBorrar << x.clave;
-            }
-            continue;
-        }
-        destinosTomados.insert(x.destino);
-        indiceMaestro.insert(x.clave, x.r);
         ++n.comunes;
-        const TTumbaSincro *propia = enlace.EntradaEdicion(x.destino);
+        if (buzon.EdicionPendiente(kl) || buzon.ComandoEnBuzon(QStringLiteral("EDITAR"), km)) {
+            TrazaMerge(QStringLiteral("conflicto ") + km + QStringLiteral(" (aqui ") + kl +
+                       QStringLiteral("): se conserva el local (edicion pendiente)"));
+            continue;
+        }
+        const TTumbaSincro *propia = enlace.EntradaEdicion(kl);
         if (propia && propia->Nodo != enlace.FSincroNodo)
             propia = nullptr;
-        const QList<int> ganan =
-            propia ? ColumnasLocalesGanadoras(*propia, EdicionMaestro(x.clave), R, x.r, grid, m, true)
-                   : QList<int>();
-        // The key is this station's, and so are the entity columns, which
-        // follow the call it holds.
-        QList<int> propias = ganan;
-        for (int c = kColDistintivo; c <= kColModo; ++c)
-            propias << c;
-        propias << kColDxcc << kColCont << kColCq << kColItu;
-        TrazaMerge(
-            QStringLiteral("%1 renombrado aqui a %2 sin que el maestro lo viera: se toman sus cambios y se "
-                           "le envia el cambio")
-                .arg(x.clave, x.destino));
-        if (TomarDelMaestro(m, x.r, propias))
+        const TTumbaSincro *suya = EdicionMaestro(km);
+        QList<int> ganan;
+        bool claveAqui = false;
+        if (propia) {
+            ganan = ColumnasLocalesGanadoras(*propia, suya, R, r, grid, m, kColumnasSinClave);
+            // Two renames are told apart by their tombstones' moments.
+            TTumbaSincro mia = *propia, delMaestro = suya ? *suya : TTumbaSincro{};
+            if (renombres.Momento(kl) > 0 && renombres.Momento(km) > 0)
+                std::tie(mia.Momento, delMaestro.Momento) =
+                    std::pair(renombres.Momento(kl), renombres.Momento(km));
+            claveAqui =
+                MayusculasAscii(kl) != renombres.Origen(kl) &&
+                !ColumnasLocalesGanadoras(mia, suya ? &delMaestro : nullptr, R, r, grid, m, kColumnasClave)
+                     .isEmpty();
+        }
+        TrazaMerge(QStringLiteral("%1 aqui y %2 en el maestro son un QSO renombrado: queda %3")
+                       .arg(kl, km, claveAqui ? kl : km));
+        // The entity columns follow the call the row keeps.
+        if (TomarDelMaestro(
+                m, r,
+                claveAqui ? ganan + kColumnasClave + QList<int>{kColDxcc, kColCont, kColCq, kColItu} : ganan))
             ++mezcladas;
-        renombrada[size_t(m)] = 1;
-        llevar << TLlevar{m, ganan, x.clave};
+        if (!claveAqui) {
+            // The master's key stands: a change that names this station's
+            // key finds the contact under it.
+            enlace.AnotarTumba(kl, km);
+            enlace.MoverEdicion(kl, km);
+            indiceLocal.insert(km, m);
+        }
+        if (claveAqui || !ganan.isEmpty())
+            llevar << TLlevar{m, ganan, km};
+        else
+            asentadas << km;
     }
 
     // 8. Local rows.

@@ -145,11 +145,14 @@ struct TResultadoFusion {
 // an edit of it that no master confirmed and the master's list has no
 // later one: then the local cells stay and go to the master as an EDITAR
 // (edits made under a promoted master, or with the link off, survive the
-// old master's return and the join). A contact this station renamed where
-// the master did not see it, and that the master edited meanwhile under
-// its old key, takes the master's cells but for the key and the columns
-// this station changed, and the rename goes to the master as an EDITAR of
-// the old key, so both edits stand on every station.
+// old master's return and the join). A contact renamed where the other
+// side did not see it (here, on the master, or at both) is one contact:
+// a local row and a master row whose renames go back to one key. The row
+// takes the master's cells but for the columns this station's edits win,
+// the key among them (the later rename in the master's order), and what
+// they win goes to the master as an EDITAR of its key, so both sides'
+// edits stand on every station. A contact renamed here whose old key the
+// master deleted goes.
 TResultadoFusion SincroFusionar(TEnlaceSincro &enlace, TStringGrid &grid, const QString &ArchivoRemoto,
                                 const QString &ArchivoTumbasRemoto, const QString &NombreLog,
                                 const std::function<void()> &tras, const QString &ArchivoRealtasRemoto = {},

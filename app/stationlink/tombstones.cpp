@@ -5,6 +5,7 @@
 #include "stationlink/link_nodes.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace
 {
@@ -114,6 +115,85 @@ bool LeerFicheroTumbas(const QString &ruta, const QString &logFiltro, QList<TTum
         entradas->append(t);
     }
     return true;
+}
+
+void TRenombres::Anotar(const QList<TTumbaSincro> &entradas, const QString &log)
+{
+    for (const TTumbaSincro &t : entradas) {
+        const QString de = MayusculasAscii(RecortarBlancos(t.Clave)),
+                      a = MayusculasAscii(RecortarBlancos(t.Sucesor));
+        if (de.isEmpty() || de == a || (!log.isEmpty() && !IgualSinCasoAscii(t.Log, log)))
+            continue;
+        if (a.isEmpty())
+            borradas_.insert(de);
+        else if (!sucesor_.contains(de))
+            sucesor_.insert(de, a);
+        if (!a.isEmpty() && !anterior_.contains(a)) {
+            anterior_.insert(a, de);
+            momento_.insert(a, t.Momento);
+        }
+    }
+}
+
+namespace
+{
+
+// Follows `enlaces` from `clave` as far as they go, never round a loop.
+QString Seguir(const QHash<QString, QString> &enlaces, const QString &clave)
+{
+    QString actual = MayusculasAscii(clave);
+    QSet<QString> vistas{actual};
+    for (auto i = enlaces.constFind(actual); i != enlaces.constEnd(); i = enlaces.constFind(actual)) {
+        if (vistas.contains(i.value()))
+            break;
+        actual = i.value();
+        vistas.insert(actual);
+    }
+    return actual;
+}
+
+} // namespace
+
+QString TRenombres::Origen(const QString &clave) const
+{
+    return Seguir(anterior_, clave);
+}
+
+QString TRenombres::Destino(const QString &clave) const
+{
+    return Seguir(sucesor_, clave);
+}
+
+qint64 TRenombres::Momento(const QString &clave) const
+{
+    return momento_.value(MayusculasAscii(clave), 0);
+}
+
+bool TRenombres::Borrada(const QString &clave) const
+{
+    return borradas_.contains(MayusculasAscii(clave));
+}
+
+TRenombres::TEncuentro TRenombres::Encontrar(const QList<QPair<int, QString>> &locales,
+                                             const QList<QPair<int, QString>> &remotas,
+                                             const TRenombres &delOtro) const
+{
+    QHash<QString, QList<int>> aqui, alli;
+    for (const auto &f : locales)
+        aqui[Origen(f.second)] << f.first;
+    for (const auto &f : remotas)
+        alli[Origen(f.second)] << f.first;
+    TEncuentro r;
+    for (const auto &f : locales) {
+        const QString origen = Origen(f.second);
+        const QList<int> suyas = alli.value(origen);
+        if (aqui.value(origen).size() == 1 && suyas.size() == 1)
+            r.parejas.insert(suyas.front(), f.first);
+        else if (suyas.isEmpty() && origen != MayusculasAscii(f.second) &&
+                 delOtro.Borrada(delOtro.Destino(origen)))
+            r.borradas.insert(f.first, origen);
+    }
+    return r;
 }
 
 TListaTumbas::Par TListaTumbas::ClaveIndice(const QString &log, const QString &clave)

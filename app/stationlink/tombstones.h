@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 struct TTumbaSincro {
@@ -67,6 +68,51 @@ QByteArray ContenidoTumbas(const QList<TTumbaSincro> &tumbas);
 // reads as empty.
 bool LeerFicheroTumbas(const QString &ruta, const QString &logFiltro, QList<TTumbaSincro> *entradas,
                        QString *error);
+
+// The renames two stations' tombstones record (an old key and the key the
+// contact got, in Sucesor), seen together: one contact, renamed apart at
+// each side, is told by the key it had before any of them.
+class TRenombres
+{
+  public:
+    // The renames and deletions among `entradas` (of the log book `log`
+    // only, when given). A key already renamed keeps the first rename.
+    void Anotar(const QList<TTumbaSincro> &entradas, const QString &log = {});
+    // The key the contact of `clave` had before every rename noted (in
+    // capitals); `clave` itself when none.
+    QString Origen(const QString &clave) const;
+    // Where the renames noted lead `clave`, one after another (in
+    // capitals); `clave` itself when none.
+    QString Destino(const QString &clave) const;
+    // When the contact got the key `clave` by a rename (its tombstone's
+    // Momento); 0 when no rename noted gave it.
+    qint64 Momento(const QString &clave) const;
+    // A deletion of `clave` is noted.
+    bool Borrada(const QString &clave) const;
+
+    // Where the renames of two stations meet in a merge. `locales` and
+    // `remotas` are the rows (row, key) of each side whose key the other
+    // side does not hold; these renames are both sides'. A local row and a
+    // remote row whose renames go back to one key, alone of their side
+    // there, are one contact renamed apart (`parejas`, remote row -> local
+    // row). A local row renamed from a key that the other side deleted,
+    // renamed there first or not (`delOtro`: its renames and deletions),
+    // with no remote row of that contact, is one whose deletion crossed
+    // the rename (`borradas`, row -> the deleted key).
+    struct TEncuentro {
+        QMap<int, int> parejas;
+        QMap<int, QString> borradas;
+    };
+    TEncuentro Encontrar(const QList<QPair<int, QString>> &locales, const QList<QPair<int, QString>> &remotas,
+                         const TRenombres &delOtro) const;
+
+  private:
+    // In capitals: old key -> new one, and back; new key -> moment;
+    // deleted keys.
+    QHash<QString, QString> sucesor_, anterior_;
+    QHash<QString, qint64> momento_;
+    QSet<QString> borradas_;
+};
 
 class TListaTumbas
 {

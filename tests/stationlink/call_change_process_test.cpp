@@ -23,14 +23,6 @@ using nodetest::AlMismoTiempo;
 using nodetest::Cambio;
 using nodetest::Estacion;
 
-bool Configurar(Estacion &e, const QByteArray &extra = {})
-{
-    return orvtest::WriteAll(e.home.file("config.ini"), "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" +
-                                                            e.ip.toLatin1() + "\r\n" + extra);
-}
-
-const QStringList kSoloAbrir{"--abrir", "NODO"};
-
 class LlamadaCambiada : public ::testing::Test
 {
   protected:
@@ -51,7 +43,7 @@ class LlamadaCambiada : public ::testing::Test
     {
         const int antes = e.Resyncs();
         e.Parar();
-        ASSERT_TRUE(Configurar(e, nodetest::HaciaMaestro(a)));
+        ASSERT_TRUE(nodetest::Configurar(e, nodetest::HaciaMaestro(a)));
         ASSERT_TRUE(e.Arrancar(nodetest::kArgsEsclavo));
         ASSERT_TRUE(nodetest::Esperar([&] { return e.Resyncs() > antes && e.BuzonVacio(); }, 90000))
             << nodetest::Informe(e);
@@ -111,8 +103,8 @@ TEST_F(LlamadaCambiada, ChangesMadeApartReachTheContactTheMasterRenamed)
 
     // C runs on its own with its link off while the master changes calls.
     c.Parar();
-    ASSERT_TRUE(Configurar(c));
-    ASSERT_TRUE(c.Arrancar(kSoloAbrir));
+    ASSERT_TRUE(nodetest::Configurar(c));
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsSoloAbrir));
     ASSERT_TRUE(c.Escucha(52001, 30000)) << nodetest::Informe(c);
     ASSERT_TRUE(a.EnviarTexto(Cambio("EA7APE", "CALL", "EA7APX"), 200));
     ASSERT_TRUE(a.EnviarTexto(Cambio("EA7APB", "CALL", "EA7APY"), 200));
@@ -160,8 +152,8 @@ TEST(LlamadaCambiadaAparte, KeepsTheMasterEditsItCrosses)
         ASSERT_TRUE(nodetest::EnTodas({&a, &c}, call, 1)) << nodetest::Informe(c);
 
     c.Parar();
-    ASSERT_TRUE(Configurar(c));
-    ASSERT_TRUE(c.Arrancar(kSoloAbrir));
+    ASSERT_TRUE(nodetest::Configurar(c));
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsSoloAbrir));
     ASSERT_TRUE(c.Escucha(52001, 30000)) << nodetest::Informe(c);
     ASSERT_TRUE(a.EnviarTexto(Cambio("EA7SCO", "COMMENT", "DE A"), 200));
     ASSERT_TRUE(c.EnviarTexto(Cambio("EA7SCO", "CALL", "EA7SCX"), 1200));
@@ -178,7 +170,7 @@ TEST(LlamadaCambiadaAparte, KeepsTheMasterEditsItCrosses)
     // C joins as a slave again.
     const int antes = c.Resyncs();
     c.Parar();
-    ASSERT_TRUE(Configurar(c, nodetest::HaciaMaestro(a)));
+    ASSERT_TRUE(nodetest::Configurar(c, nodetest::HaciaMaestro(a)));
     ASSERT_TRUE(c.Arrancar(nodetest::kArgsEsclavo));
     ASSERT_TRUE(nodetest::Esperar([&] { return c.Resyncs() > antes && c.BuzonVacio(); }, 90000))
         << nodetest::Informe(c);

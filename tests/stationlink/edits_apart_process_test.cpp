@@ -21,43 +21,28 @@ QString Comentario(const QString &call, const QString &texto)
     return nodetest::MensajeEditar(call, {{QStringLiteral("COMMENT"), texto}});
 }
 
-// The station's config.ini as a station of the test: the API on, its own
-// address, and `extra`.
-bool Configurar(Estacion &e, const QByteArray &extra = {})
-{
-    return orvtest::WriteAll(e.home.file("config.ini"), "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" +
-                                                            e.ip.toLatin1() + "\r\n" + extra);
-}
-
 // The comment of `call` in the station's book.
 QString ComentarioEn(const Estacion &e, const QString &call)
 {
     return e.Filas(call).value(0).value(kColComentarios);
 }
 
-const QStringList kSoloAbrir{"--abrir", "NODO"};
-
 TEST(EdicionesSeparadas, EndWithTheirLastValueOnEveryStation)
 {
-    ASSERT_TRUE(QFile::exists(nodetest::Programa()));
     Estacion a, b, c;
-    ASSERT_TRUE(nodetest::ArrancarTres(a, b, c));
-    const QStringList llamadas{"EA6PRO", "EA6PRM", "EA6OFF", "EA6CRU", "EA6CRV"};
-    for (const QString &call : llamadas)
-        ASSERT_TRUE(a.EnviarTexto(nodetest::MensajeLog(call), 200));
-    for (const QString &call : llamadas)
-        ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << nodetest::Informe(c);
+    ASSERT_TRUE(nodetest::TresConContactos(a, b, c, {"EA6PRO", "EA6PRM", "EA6OFF", "EA6CRU", "EA6CRV"}))
+        << nodetest::Informe(c);
 
     // Power cut. B comes back as master with C as its slave; A, the old
     // master, runs on its own with its link off.
     for (Estacion *e : {&a, &b, &c})
         e->Parar(SIGKILL);
     const int resyncsC = c.Resyncs();
-    ASSERT_TRUE(Configurar(c, nodetest::HaciaMaestro(b)));
+    ASSERT_TRUE(nodetest::Configurar(c, nodetest::HaciaMaestro(b)));
     ASSERT_TRUE(b.Arrancar(nodetest::kArgsMaestro));
     ASSERT_TRUE(b.Escucha(52008, 30000)) << nodetest::Informe(b);
     ASSERT_TRUE(c.Arrancar(nodetest::kArgsEsclavo));
-    ASSERT_TRUE(a.Arrancar(kSoloAbrir));
+    ASSERT_TRUE(a.Arrancar(nodetest::kArgsSoloAbrir));
     for (Estacion *e : {&a, &c})
         ASSERT_TRUE(e->Escucha(52001, 30000)) << nodetest::Informe(*e);
     ASSERT_TRUE(nodetest::Esperar([&] { return c.Resyncs() > resyncsC; }, 60000)) << nodetest::Informe(c);
@@ -82,7 +67,7 @@ TEST(EdicionesSeparadas, EndWithTheirLastValueOnEveryStation)
     // Power cut again. C comes back first with its link off and edits.
     for (Estacion *e : {&a, &b, &c})
         e->Parar(SIGKILL);
-    ASSERT_TRUE(c.Arrancar(kSoloAbrir));
+    ASSERT_TRUE(c.Arrancar(nodetest::kArgsSoloAbrir));
     ASSERT_TRUE(c.Escucha(52001, 30000)) << nodetest::Informe(c);
     ASSERT_TRUE(c.EnviarTexto(Comentario("EA6OFF", "DE C SIN ENLACE"), 200));
     ASSERT_TRUE(nodetest::EnTodas({&c}, "EA6OFF", 1, kColComentarios, "DE C SIN ENLACE"));
@@ -90,7 +75,7 @@ TEST(EdicionesSeparadas, EndWithTheirLastValueOnEveryStation)
 
     // Everyone's usual command lines: A master, B and C its slaves.
     for (Estacion *e : {&b, &c})
-        ASSERT_TRUE(Configurar(*e, nodetest::HaciaMaestro(a)));
+        ASSERT_TRUE(nodetest::Configurar(*e, nodetest::HaciaMaestro(a)));
     ASSERT_TRUE(a.Arrancar(nodetest::kArgsMaestro));
     ASSERT_TRUE(a.Escucha(52008, 30000)) << nodetest::Informe(a);
     for (Estacion *e : {&b, &c})

@@ -307,6 +307,31 @@ TEST_F(Fusion, OwnDeletionIsSentAgainOnceWhileAForeignOneIsOnlyObeyed)
     EXPECT_TRUE(r2.otraSincro);
 }
 
+// A slave applied the master's relay of another station's rename (its
+// tombstone on disk) and lost the book's save and the relay of its own
+// rename back in a power cut: the master's book holds the contact under
+// the key the slave still holds, and its tombstones lead the other key
+// back to it. The contact stays on both sides; nothing is deleted.
+TEST_F(Fusion, ARenameBackThatAPowerCutLostDeletesNothing)
+{
+    const QString cc = Clave(QStringLiteral("EA2CC")), cb = Clave(QStringLiteral("EA2CB")),
+                  cx = Clave(QStringLiteral("EA2CX"));
+    enlace->AnotarTumba(cc, cx); // renamed here
+    enlace->AnotarTumba(cx, cb); // the master's relay of the other rename
+    const QString tumbas = Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"));
+    ASSERT_TRUE(
+        orvtest::WriteAll(tumbas, ("COMUN\t" + cc + "\t900\tNMAESTRO\t" + cb + "\t1\t0\t\t\r\nCOMUN\t" + cb +
+                                   "\t901\tNMAESTRO\t" + cx + "\t2\t0\t\t\r\n")
+                                      .toLatin1()));
+    TStringGrid g = Log({Fila(QStringLiteral("EA2CX"))});
+    const TResultadoFusion r = SincroFusionar(*enlace, g, Maestro(Log({Fila(QStringLiteral("EA2CX"))})),
+                                              tumbas, QStringLiteral("COMUN"), [] {});
+    ASSERT_TRUE(r.fusionado);
+    EXPECT_EQ(Filas(g), QStringList{QStringLiteral("EA2CX:")});
+    EXPECT_TRUE(enlace->Cola().isEmpty()) << enlace->Cola().front().Texto.toStdString();
+    EXPECT_FALSE(enlace->HayTumba(cx));
+}
+
 // Cells that differ while the keys agree: the master's win, unless this
 // station edited the contact where no master saw it (as a promoted master,
 // or with its link off) and the master's own list holds no later edit of
@@ -444,6 +469,10 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
         bool renombradoAqui; // this station renamed EA4OLD to EA4NEW, the master never saw it
         const char *final;
         const char *enviado; // a field the queued message must hold ("" none)
+        // The master's tombstone of EA4OLD, in place of `renombrado`: "-" a
+        // deletion, else the call it got (at momentoMaestro).
+        const char *tumbaMaestro = nullptr;
+        qint64 renombreAqui = 0; // the moment of this station's rename (0: momentoAqui)
     } casos[] = {
         {"made after the master's was seen, the local clock behind", "EA4OLD", "L", "59", 3, 2, 1000, "27:3",
          "EA4OLD", "M", "59", 2, 5000, "27:2", false, false, "EA4OLD:L:59", "<COMMENT:1>L "},
@@ -463,6 +492,39 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
         {"renamed and edited here while the master edited another column, this one later", "EA4NEW", "", "57",
          1, 0, 9000, "1:1,7:1", "EA4OLD", "M", "59", 1, 1000, "27:1", false, true, "EA4NEW:M:57",
          "<RST_RCVD:2>57 <ESTE:1>1 <CLAVEOLD:28>EA4OLD|"},
+        {"renamed here and at the master, this one later", "EA4NEW", "", "59", 1, 0, 9000, "1:1", "EA4OTH",
+         "", "59", 1, 1000, "1:1", false, true, "EA4NEW::59",
+         "<CALL:6>EA4NEW <MODE:3>SSB <QSO_DATE:8>20240501 <TIME_ON:4>1200 <ESTE:1>1 <CLAVEOLD:28>EA4OTH|",
+         "EA4OTH"},
+        {"renamed here and at the master, the master's later", "EA4NEW", "", "59", 1, 0, 1000, "1:1",
+         "EA4OTH", "", "59", 1, 9000, "1:1", false, true, "EA4OTH::59", "", "EA4OTH"},
+        {"renamed and edited here, renamed at the master later: both", "EA4NEW", "", "57", 1, 0, 1000,
+         "1:1,7:1", "EA4OTH", "", "59", 1, 9000, "1:1", false, true, "EA4OTH::57",
+         "<CALL:6>EA4OTH <MODE:3>SSB <QSO_DATE:8>20240501 <TIME_ON:4>1200 <RST_RCVD:2>57 <ESTE:1>1 "
+         "<CLAVEOLD:28>EA4OTH|",
+         "EA4OTH"},
+        {"renamed here while the master deleted it", "EA4NEW", "", "59", 1, 0, 9000, "1:1", "EA4ZZZ", "",
+         "59", 1, 1000, "27:1", false, true, "EA4ZZZ::59", "", "-"},
+        {"renamed here after an edit that the master's later edit of that column beats",
+         "EA4NEW",
+         "L",
+         "59",
+         2,
+         0,
+         1000,
+         "27:1,1:2",
+         "EA4OLD",
+         "M",
+         "59",
+         1,
+         5000,
+         "27:1",
+         false,
+         true,
+         "EA4NEW:M:59",
+         "<CALL:6>EA4NEW <MODE:3>SSB <QSO_DATE:8>20240501 <TIME_ON:4>1200 <ESTE:1>1 <CLAVEOLD:28>EA4OLD|",
+         nullptr,
+         9000},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -484,7 +546,7 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
             // The tombstone of the old key names the new one.
             const QString tumba = QStringLiteral("COMUN\t%1\t%2\t%3\t%4\t\t\t\t\r\n")
                                       .arg(viejo)
-                                      .arg(c.momentoAqui)
+                                      .arg(c.renombreAqui ? c.renombreAqui : c.momentoAqui)
                                       .arg(nodo, nuevo);
             ASSERT_TRUE(!c.renombradoAqui ||
                         orvtest::WriteAll(Archivo(QStringLiteral("logs/sync_tumbas.dat")), tumba.toLatin1()));
@@ -503,11 +565,17 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
                                       Linea(mk, c.momentoMaestro, QStringLiteral("NMAESTRO"),
                                             c.contadorMaestro, 0, QString::fromLatin1(c.columnasMaestro))));
         const QString tumbasMaestro = Archivo(QStringLiteral("logs/sync_tumbas_remoto.dat"));
-        ASSERT_TRUE(orvtest::WriteAll(
-            tumbasMaestro,
-            c.renombrado
-                ? ("COMUN\t" + viejo + "\t900\tNMAESTRO\t" + nuevo + "\t1\t0\t\t").toLatin1() + "\r\n"
-                : QByteArray()));
+        QString tumbaMaestro =
+            c.renombrado ? QStringLiteral("COMUN\t%1\t900\tNMAESTRO\t%2\t1\t0\t\t\r\n").arg(viejo, nuevo)
+                         : QString();
+        if (c.tumbaMaestro)
+            tumbaMaestro =
+                QStringLiteral("COMUN\t%1\t%2\tNMAESTRO").arg(viejo).arg(c.momentoMaestro) +
+                (*c.tumbaMaestro == '-'
+                     ? QString()
+                     : QStringLiteral("\t%1\t1\t0\t\t").arg(Clave(QString::fromLatin1(c.tumbaMaestro)))) +
+                QStringLiteral("\r\n");
+        ASSERT_TRUE(orvtest::WriteAll(tumbasMaestro, tumbaMaestro.toLatin1()));
         // Each side's entity column follows the call it holds.
         TStringGrid g = Log(locales), gm = Log({m});
         for (TStringGrid *x : {&g, &gm})
@@ -534,6 +602,33 @@ TEST_F(Fusion, CountersAndRenamedKeysSettleEditsMadeApart)
             EXPECT_TRUE(enlace->Cola().isEmpty());
         }
     }
+}
+
+// A rename alone keeps the moment of the contact's last edit of its other
+// columns (the rename's own is its tombstone's): an edit of another column
+// the master made between the two still wins over the earlier one here.
+TEST_F(Fusion, ARenameAloneKeepsTheMomentOfTheLastEditOfTheOtherColumns)
+{
+    const QString viejo = Clave(QStringLiteral("EA4OLD")), nuevo = Clave(QStringLiteral("EA4NEW"));
+    anfitrion.claves[1] = viejo;
+    reloj.utc = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    enlace->SincroAnotarEdicion(viejo, 1, false, {kColComentarios});
+    anfitrion.claves[1] = nuevo;
+    reloj.utc = QDateTime::fromSecsSinceEpoch(9000, Qt::UTC);
+    enlace->SincroAnotarEdicion(viejo, 1, false, {kColDistintivo});
+    const TTumbaSincro *e = enlace->EntradaEdicion(nuevo);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Momento, 1000);
+    EXPECT_EQ(e->Contador, 2);
+    const int t = enlace->Tumbas().Buscar(QStringLiteral("COMUN"), viejo);
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(enlace->Tumbas().Entradas().at(t).Momento, 9000 + reloj.localOffsetSecs)
+        << "the rename's moment is its tombstone's";
+    // An edit of another column with the rename moves it on.
+    reloj.utc = QDateTime::fromSecsSinceEpoch(9500, Qt::UTC);
+    anfitrion.claves[1] = Clave(QStringLiteral("EA4NXT"));
+    enlace->SincroAnotarEdicion(nuevo, 1, false, {kColDistintivo, kColComentarios});
+    EXPECT_EQ(enlace->EntradaEdicion(Clave(QStringLiteral("EA4NXT")))->Momento, 9500);
 }
 
 TEST_F(Fusion, AContactLoggedAgainWinsOverATombstoneThatDidNotSeeIt)

@@ -269,6 +269,14 @@ inline void TerminanIguales(Estacion &a, Estacion &b, Estacion &c)
     EXPECT_EQ(b.Contactos(), c.Contactos());
 }
 
+// The station's config.ini as a station of the tests: the API on, its own
+// address, and `extra`.
+inline bool Configurar(Estacion &e, const QByteArray &extra = {})
+{
+    return orvtest::WriteAll(e.home.file("config.ini"), "[section 1]\r\nQSOExterno=TRUE\r\nIPEnlace=" +
+                                                            e.ip.toLatin1() + "\r\n" + extra);
+}
+
 // The config.ini lines that have a station follow `maestro`.
 inline QByteArray HaciaMaestro(const Estacion &maestro)
 {
@@ -278,6 +286,8 @@ inline QByteArray HaciaMaestro(const Estacion &maestro)
 // The options that start a station with the book open in its role.
 inline const QStringList kArgsMaestro{"--abrir", "NODO", "--rol", "maestro"};
 inline const QStringList kArgsEsclavo{"--abrir", "NODO", "--rol", "esclavo"};
+// The book open with the link off.
+inline const QStringList kArgsSoloAbrir{"--abrir", "NODO"};
 
 // A master on red + "2" with the book NODO open in its role and listening
 // on the link's port, and its slave on red + "3" prepared to follow it (the
@@ -310,6 +320,21 @@ inline bool ArrancarTres(Estacion &a, Estacion &b, Estacion &c)
         return false;
     for (Estacion *e : {&b, &c})
         if (!ArrancarEsclavo(*e))
+            return false;
+    return true;
+}
+
+// The three of ArrancarTres running, with these contacts logged at the
+// first and held by every station.
+inline bool TresConContactos(Estacion &a, Estacion &b, Estacion &c, const QStringList &llamadas)
+{
+    if (!QFile::exists(Programa()) || !ArrancarTres(a, b, c))
+        return false;
+    for (const QString &call : llamadas)
+        if (!a.EnviarTexto(MensajeLog(call), 200))
+            return false;
+    for (const QString &call : llamadas)
+        if (!EnTodas({&a, &b, &c}, call, 1))
             return false;
     return true;
 }
