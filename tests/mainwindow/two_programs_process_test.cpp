@@ -920,6 +920,62 @@ TEST_F(ProgramaTest, ABookWhoseSavesFailAsksBeforeItIsReadAgain)
     EXPECT_EQ(Form1->StringGrid1.Cells(kColComentarios, 2), "sin guardar");
 }
 
+// The book's saves fail (a full disk) after a confirmed deletion: opening
+// another book would empty the grid and drop the deletion unsaid (the
+// station link already holds it as deleted), so the program asks first, as
+// the exit does, and No keeps this book open with the deletion.
+TEST_F(ProgramaTest, OpeningAnotherBookWhileTheSavesFailAsksFirst)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/OTRO.lbh"), BookHeader("OTRO", "EA4NOD", {"EA4NOD"})));
+    const QString lbk = home.file("logs/NODO.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(
+        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                               {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("logs/OTRO.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    SetLogSaveSleepForTests([](int) {});
+    orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
+    struct Limpieza {
+        ~Limpieza()
+        {
+            EsperarGuardadosPendientes(5000);
+            orv::SetAtomicWriteFaultForTests(nullptr);
+            SetLogSaveSleepForTests(nullptr);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    } limpieza;
+    rec.answer = orv::BtnYes;
+    Form1->StringGrid1.SetRow(1);
+    Form1->ImportarCabrillo1Click();
+    ASSERT_TRUE(EsperarGuardadosPendientes(5000));
+    ASSERT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA3CCC");
+    ASSERT_TRUE(orvtest::ReadAll(lbk).contains("EA1AAA"));
+
+    rec.answer = orv::BtnNo;
+    rec.requests.clear();
+    EXPECT_FALSE(AbreLog(QStringLiteral("OTRO"), &error));
+    QStringList preguntas;
+    for (const orv::DialogRequest &r : rec.requests)
+        if (r.text.startsWith("Estos cambios del log NODO no están en su fichero"))
+            preguntas << r.text;
+    ASSERT_EQ(preguntas.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(preguntas[0].contains("- EA1AAA 20M SSB: borrado aquí")) << preguntas[0].toStdString();
+    EXPECT_TRUE(preguntas[0].contains("¿Abrir el log OTRO de todos modos?")) << preguntas[0].toStdString();
+    EXPECT_EQ(QFileInfo(Form1->ArchivoLogActual).fileName(), "NODO.lbk");
+    EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA3CCC");
+
+    // Told to, it opens the other book.
+    rec.answer = orv::BtnYes;
+    EXPECT_TRUE(AbreLog(QStringLiteral("OTRO"), &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(Form1->ArchivoLogActual).fileName(), "OTRO.lbk");
+}
+
 // A second program started from a launcher with --abrir on a book another
 // program holds: the operator gets the box the log-book window shows, not
 // only a line on an error output nobody reads.
