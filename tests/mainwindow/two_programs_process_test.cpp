@@ -976,6 +976,54 @@ TEST_F(ProgramaTest, OpeningAnotherBookWhileTheSavesFailAsksFirst)
     EXPECT_EQ(QFileInfo(Form1->ArchivoLogActual).fileName(), "OTRO.lbk");
 }
 
+// A sync tool that takes no hold puts another copy of the open book in
+// place (cp + mv) holding a contact made on the other computer; the
+// operator then adds one here. The save keeps the copy's contact and adds
+// this one, the grid shows both, and the operator is told in Spanish.
+TEST_F(ProgramaTest, ABookASyncToolReplacedKeepsItsContactsWhenAContactIsAdded)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    QDir(home.path()).mkdir("logs");
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    const QString lbk = home.file("logs/NODO.lbk");
+    ASSERT_TRUE(orvtest::WriteAll(
+        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"}}))));
+    QString error;
+    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+
+    // The other computer's copy, put in place as a sync tool does.
+    const QString copia = home.file("logs/NODO.lbk.sync");
+    ASSERT_TRUE(orvtest::WriteAll(
+        copia, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                                 {"2", "EA9ZZZ", "15M", "CW", "EA4NOD", "21.020"}}))));
+    ASSERT_EQ(::rename(QFile::encodeName(copia).constData(), QFile::encodeName(lbk).constData()), 0);
+
+    rec.requests.clear();
+    Form1->Edit1->setText("EA2BBB");
+    Form1->Edit2->setText("59");
+    Form1->Edit3->setText("59");
+    Form1->SpeedButton1Click();
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    EXPECT_TRUE(orvtest::Esperar(
+        [&] {
+            for (const orv::DialogRequest &r : rec.requests)
+                if (r.text.startsWith("El log NODO ha cambiado en el disco"))
+                    return true;
+            return false;
+        },
+        10000))
+        << rec.texts().join('|').toStdString();
+    const QByteArray enDisco = orvtest::ReadAll(lbk);
+    for (const char *call : {"EA1AAA", "EA9ZZZ", "EA2BBB"})
+        EXPECT_TRUE(enDisco.contains(call)) << call;
+    QStringList llamadas;
+    for (int r = 1; r <= Form1->StringGrid1.RowCount() - 2; ++r)
+        llamadas << Form1->StringGrid1.Cells(kColDistintivo, r);
+    EXPECT_TRUE(llamadas.contains("EA9ZZZ")) << llamadas.join(' ').toStdString();
+    EXPECT_EQ(llamadas.size(), 3) << llamadas.join(' ').toStdString();
+}
+
 // A second program started from a launcher with --abrir on a book another
 // program holds: the operator gets the box the log-book window shows, not
 // only a line on an error output nobody reads.
