@@ -51,6 +51,15 @@ TStringGrid Leer(const QString &path)
     return g;
 }
 
+// A book of one contact (EA1AAA) saved here.
+TStringGrid LibroGuardado(const QString &lbk)
+{
+    TStringGrid g;
+    FillLog(g, {{{kColNumeral, "00001"}, {kColDistintivo, "EA1AAA"}}});
+    SaveStringGrid(g, lbk);
+    return g;
+}
+
 // How the other tool puts its copy there.
 enum class Via { CopiaYRenombra, EscribeEncima };
 
@@ -144,9 +153,7 @@ TEST(LibroCambiadoEnDisco, ACopyTakenBeforeTheGridTookTheFilesContactsKeepsThem)
     orvtest::TempHome home;
     Avisos avisos;
     const QString lbk = home.file("NODO.lbk");
-    TStringGrid g;
-    FillLog(g, {{{kColNumeral, "00001"}, {kColDistintivo, "EA1AAA"}}});
-    SaveStringGrid(g, lbk);
+    TStringGrid g = LibroGuardado(lbk);
     TStringGrid suyo = g;
     suyo.SetRowCount(suyo.RowCount() + 1);
     suyo.SetCell(kColNumeral, 2, "00002");
@@ -176,9 +183,7 @@ TEST(LibroCambiadoEnDisco, AnUnreadableChangeRefusesTheSaveAndTheSameBytesAreNoC
     orvtest::TempHome home;
     Avisos avisos;
     const QString lbk = home.file("NODO.lbk");
-    TStringGrid g;
-    FillLog(g, {{{kColNumeral, "00001"}, {kColDistintivo, "EA1AAA"}}});
-    SaveStringGrid(g, lbk);
+    TStringGrid g = LibroGuardado(lbk);
 
     const QByteArray igual = orvtest::ReadAll(lbk);
     PonerCopia(lbk, igual, Via::CopiaYRenombra);

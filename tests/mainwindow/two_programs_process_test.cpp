@@ -878,6 +878,40 @@ TEST_F(ProgramaTest, AnOlderCopyPutBackIsListedAgainstTheFileOnDiskAndTheReopenA
     EXPECT_EQ(llamadas, (QStringList{"EA3CCC", "EA2BBB"}));
 }
 
+// The book NODO (EA1AAA on 20M, EA3CCC on 40M) written and opened here;
+// its contact file's path, or empty when it could not be opened.
+QString AbrirNodoDeDosContactos(const orvtest::TempHome &home)
+{
+    QDir(home.path()).mkdir("logs");
+    const QString lbk = home.file("logs/NODO.lbk");
+    QString error;
+    if (!EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})) ||
+        !orvtest::WriteAll(
+            lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                                   {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))) ||
+        !AbreLog(QStringLiteral("NODO"), &error))
+        return QString();
+    return lbk;
+}
+
+// Every write of the contact file fails while it lives (a full disk); the
+// failures told on the UI thread are heard before it ends.
+struct DiscoLleno {
+    explicit DiscoLleno(const QString &lbk)
+    {
+        SetLogSaveSleepForTests([](int) {});
+        orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
+    }
+    ~DiscoLleno()
+    {
+        EsperarGuardadosPendientes(5000);
+        orv::SetAtomicWriteFaultForTests(nullptr);
+        SetLogSaveSleepForTests(nullptr);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
 // The book's saves fail (a full disk): opening it again would read a file
 // that lacks what the grid holds, so it names that and asks first, and No
 // keeps the grid.
@@ -885,27 +919,10 @@ TEST_F(ProgramaTest, ABookWhoseSavesFailAsksBeforeItIsReadAgain)
 {
     ConfigCompleta();
     ASSERT_TRUE(Arrancar());
-    QDir(home.path()).mkdir("logs");
-    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
-    const QString lbk = home.file("logs/NODO.lbk");
-    ASSERT_TRUE(orvtest::WriteAll(
-        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
-                                               {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
+    const QString lbk = AbrirNodoDeDosContactos(home);
+    ASSERT_FALSE(lbk.isEmpty());
+    const DiscoLleno lleno(lbk);
     QString error;
-    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
-    SetLogSaveSleepForTests([](int) {});
-    orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
-    struct Limpieza {
-        ~Limpieza()
-        {
-            EsperarGuardadosPendientes(5000);
-            orv::SetAtomicWriteFaultForTests(nullptr);
-            SetLogSaveSleepForTests(nullptr);
-            // The failure told on the UI thread is heard in this test.
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    } limpieza;
     Form1->StringGrid1.SetCell(kColComentarios, 2, "sin guardar");
     Form1->Libro.GuardarEnSegundoPlano();
     ASSERT_TRUE(EsperarGuardadosPendientes(5000));
@@ -928,28 +945,12 @@ TEST_F(ProgramaTest, OpeningAnotherBookWhileTheSavesFailAsksFirst)
 {
     ConfigCompleta();
     ASSERT_TRUE(Arrancar());
-    QDir(home.path()).mkdir("logs");
-    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
+    const QString lbk = AbrirNodoDeDosContactos(home);
+    ASSERT_FALSE(lbk.isEmpty());
     ASSERT_TRUE(EscribirCabecera(home.file("logs/OTRO.lbh"), BookHeader("OTRO", "EA4NOD", {"EA4NOD"})));
-    const QString lbk = home.file("logs/NODO.lbk");
-    ASSERT_TRUE(orvtest::WriteAll(
-        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
-                                               {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
     ASSERT_TRUE(orvtest::WriteAll(home.file("logs/OTRO.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
+    const DiscoLleno lleno(lbk);
     QString error;
-    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
-    SetLogSaveSleepForTests([](int) {});
-    orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
-    struct Limpieza {
-        ~Limpieza()
-        {
-            EsperarGuardadosPendientes(5000);
-            orv::SetAtomicWriteFaultForTests(nullptr);
-            SetLogSaveSleepForTests(nullptr);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    } limpieza;
     rec.answer = orv::BtnYes;
     Form1->StringGrid1.SetRow(1);
     Form1->ImportarCabrillo1Click();
