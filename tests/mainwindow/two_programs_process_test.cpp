@@ -894,6 +894,16 @@ QString AbrirNodoDeDosContactos(const orvtest::TempHome &home)
     return lbk;
 }
 
+// The texts of the boxes asked so far that start with `inicio`.
+QStringList TextosQueEmpiezan(const orv::DialogRecorder &rec, const char *inicio)
+{
+    QStringList textos;
+    for (const orv::DialogRequest &r : rec.requests)
+        if (r.text.startsWith(QString::fromUtf8(inicio)))
+            textos << r.text;
+    return textos;
+}
+
 // Every write of the contact file fails while it lives (a full disk); the
 // failures told on the UI thread are heard before it ends.
 struct DiscoLleno {
@@ -928,10 +938,7 @@ TEST_F(ProgramaTest, ABookWhoseSavesFailAsksBeforeItIsReadAgain)
     ASSERT_TRUE(EsperarGuardadosPendientes(5000));
     rec.requests.clear();
     EXPECT_FALSE(AbreLog(QStringLiteral("NODO"), &error));
-    QStringList preguntas;
-    for (const orv::DialogRequest &r : rec.requests)
-        if (r.text.startsWith("Al volver a abrir el log NODO se lee su fichero"))
-            preguntas << r.text;
+    const QStringList preguntas = TextosQueEmpiezan(rec, "Al volver a abrir el log NODO se lee su fichero");
     ASSERT_EQ(preguntas.size(), 1) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(preguntas[0].contains("- EA3CCC 40M CW: cambiado aquí")) << preguntas[0].toStdString();
     EXPECT_EQ(Form1->StringGrid1.Cells(kColComentarios, 2), "sin guardar");
@@ -961,10 +968,7 @@ TEST_F(ProgramaTest, OpeningAnotherBookWhileTheSavesFailAsksFirst)
     rec.answer = orv::BtnNo;
     rec.requests.clear();
     EXPECT_FALSE(AbreLog(QStringLiteral("OTRO"), &error));
-    QStringList preguntas;
-    for (const orv::DialogRequest &r : rec.requests)
-        if (r.text.startsWith("Estos cambios del log NODO no están en su fichero"))
-            preguntas << r.text;
+    const QStringList preguntas = TextosQueEmpiezan(rec, "Estos cambios del log NODO no están en su fichero");
     ASSERT_EQ(preguntas.size(), 1) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(preguntas[0].contains("- EA1AAA 20M SSB: borrado aquí")) << preguntas[0].toStdString();
     EXPECT_TRUE(preguntas[0].contains("¿Abrir el log OTRO de todos modos?")) << preguntas[0].toStdString();
@@ -985,19 +989,15 @@ TEST_F(ProgramaTest, ABookASyncToolReplacedKeepsItsContactsWhenAContactIsAdded)
 {
     ConfigCompleta();
     ASSERT_TRUE(Arrancar());
-    QDir(home.path()).mkdir("logs");
-    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
-    const QString lbk = home.file("logs/NODO.lbk");
-    ASSERT_TRUE(orvtest::WriteAll(
-        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"}}))));
-    QString error;
-    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
+    const QString lbk = AbrirNodoDeDosContactos(home);
+    ASSERT_FALSE(lbk.isEmpty());
 
     // The other computer's copy, put in place as a sync tool does.
     const QString copia = home.file("logs/NODO.lbk.sync");
     ASSERT_TRUE(orvtest::WriteAll(
         copia, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
-                                                 {"2", "EA9ZZZ", "15M", "CW", "EA4NOD", "21.020"}}))));
+                                                 {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"},
+                                                 {"3", "EA9ZZZ", "15M", "CW", "EA4NOD", "21.020"}}))));
     ASSERT_EQ(::rename(QFile::encodeName(copia).constData(), QFile::encodeName(lbk).constData()), 0);
 
     rec.requests.clear();
@@ -1022,7 +1022,7 @@ TEST_F(ProgramaTest, ABookASyncToolReplacedKeepsItsContactsWhenAContactIsAdded)
     for (int r = 1; r <= Form1->StringGrid1.RowCount() - 2; ++r)
         llamadas << Form1->StringGrid1.Cells(kColDistintivo, r);
     EXPECT_TRUE(llamadas.contains("EA9ZZZ")) << llamadas.join(' ').toStdString();
-    EXPECT_EQ(llamadas.size(), 3) << llamadas.join(' ').toStdString();
+    EXPECT_EQ(llamadas.size(), 4) << llamadas.join(' ').toStdString();
 }
 
 // A second program started from a launcher with --abrir on a book another
