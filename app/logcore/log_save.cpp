@@ -653,13 +653,12 @@ void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia, cons
     e.huella = huella;
 }
 
-HuellaLbk HuellaDeRuta(const QString &path)
+namespace
+{
+
+HuellaLbk HuellaDeStat(const struct stat &st)
 {
     HuellaLbk h;
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return h;
     h.existe = h.valida = true;
     h.dev = quint64(st.st_dev);
     h.ino = quint64(st.st_ino);
@@ -667,6 +666,17 @@ HuellaLbk HuellaDeRuta(const QString &path)
     h.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     h.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return h;
+}
+
+} // namespace
+
+HuellaLbk HuellaDeRuta(const QString &path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return HuellaLbk();
+    return HuellaDeStat(st);
 }
 
 HuellaLbk HuellaConResumen(HuellaLbk h, const QByteArray &resumen)
@@ -694,18 +704,10 @@ LbkReadResult LeerLbkConHuella(const QString &path, TStringGrid &out, HuellaLbk 
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return ReadLbkFile(path, out);
-    *huella = HuellaLbk();
-    if (conId) {
-        huella->existe = huella->valida = true;
-        huella->dev = quint64(st.st_dev);
-        huella->ino = quint64(st.st_ino);
-        huella->size = qint64(st.st_size);
-        huella->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        huella->ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        // Written while it was read: the next save reads it again.
-        if (huella->size != bytes.size())
-            huella->valida = false;
-    }
+    *huella = conId ? HuellaDeStat(st) : HuellaLbk();
+    // Written while it was read: the next save reads it again.
+    if (huella->size != bytes.size())
+        huella->valida = false;
     huella->resumen = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
     return DecodeLbk(bytes, out);
 }
