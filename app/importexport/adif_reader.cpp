@@ -56,6 +56,19 @@ struct Field {
     bool badLength = false; // a length that is no number, or cannot be right
     qsizetype start = 0;
     qsizetype size = 0;
+    // The record gives the field again: the value of its second occurrence.
+    bool repeated = false;
+    qsizetype againStart = 0;
+    qsizetype againSize = 0;
+};
+
+// A value of the record whose length takes in a whole tag or <EOR> (the
+// first one): a COMMENT whose length ends right after the <EOR> reads the
+// next contact's fields into the same record.
+struct Swallow {
+    bool found = false;
+    qsizetype nameStart = 0;
+    qsizetype nameSize = 0;
 };
 
 // A field of the record that is none of the fields above.
@@ -299,7 +312,7 @@ bool IsEor(const QChar *name, qsizetype n)
 // goes on at that next field. Returns the position after the <EOR>, or -1
 // when the text ends first.
 qsizetype ScanRecord(const QChar *p, qsizetype size, qsizetype i, AdifLengthUnit unit,
-                     std::array<Field, TagCount> &fields, std::vector<OtherField> &others)
+                     std::array<Field, TagCount> &fields, std::vector<OtherField> &others, Swallow &swallow)
 {
     for (;;) {
         while (i < size && p[i].unicode() != u'<')
@@ -355,6 +368,13 @@ qsizetype ScanRecord(const QChar *p, qsizetype size, qsizetype i, AdifLengthUnit
             *f = Field{true, false, from, x.end - from};
         else if (tag < 0)
             others.push_back({i + 1, j - i - 1, from, x.end - from});
+        else if (Field &first = fields[size_t(tag)]; !first.repeated) {
+            first.repeated = true;
+            first.againStart = from;
+            first.againSize = x.end - from;
+        }
+        if (!swallow.found && HoldsSpecifier(p, size, from, x.end))
+            swallow = Swallow{true, i + 1, j - i - 1};
         i = x.end;
     }
 }
@@ -454,16 +474,44 @@ QString TagName(Tag t)
     return QString::fromLatin1(kTagNames[size_t(t)].data(), qsizetype(kTagNames[size_t(t)].size()));
 }
 
+// Why a record that gives field `t` twice is refused: both values, and
+// the value whose length took in the record's end, or else the <EOR> that
+// is missing.
+QString RepeatedFault(const QChar *p, Tag t, const Field &x, const Swallow &swallow)
+{
+    const auto shown = [&](qsizetype from, qsizetype n) {
+        QString v = orv::MayusculasCp1252(QStringView(p + from, n)).simplified();
+        return v.size() > 20 ? v.left(20) + QStringLiteral("...") : v;
+    };
+    const QString tag = TagName(t);
+    QString text = QStringLiteral("el registro tiene dos %1, %2 y %3: ")
+                       .arg(tag, shown(x.start, x.size), shown(x.againStart, x.againSize));
+    if (swallow.found)
+        return text + QStringLiteral("la longitud del valor de %1 llega hasta el campo siguiente y se "
+                                     "come el final del contacto")
+                          .arg(QStringView(p + swallow.nameStart, swallow.nameSize).toString().toUpper());
+    return text + QStringLiteral("le falta el <EOR> entre dos contactos");
+}
+
 // Builds the review row of one record; false with the failing tag and,
 // for a value that cannot be right, the reason.
-bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList &row, QString *failedTag,
-              QString *reason)
+bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, const Swallow &swallow, QStringList &row,
+              QString *failedTag, QString *reason)
 {
     reason->clear();
     auto value = [&](Tag t) {
         const Field &x = f[size_t(t)];
         return orv::MayusculasCp1252(QStringView(p + x.start, x.size));
     };
+    // Two callsigns, dates or times are two contacts run together: neither
+    // is taken for the other, and the operator is told why.
+    for (const Tag t : {TCall, TQsoDate, TTimeOn}) {
+        if (!f[size_t(t)].repeated)
+            continue;
+        *failedTag = TagName(t);
+        *reason = RepeatedFault(p, t, f[size_t(t)], swallow);
+        return false;
+    }
     static const QString kSi = QStringLiteral("SI");
     // Shared texts of absent fields (no allocation per record).
     static const QString kAbsentN = QStringLiteral("N");
@@ -542,6 +590,9 @@ bool BuildRow(const QChar *p, const std::array<Field, TagCount> &f, QStringList 
             v = ViaWord(v);
             break;
         default:
+            // ADIF's "1.25cm" is the log's "1.5CM", not a band of its own.
+            if (s.tag == TBand)
+                v = BandaDeAdif(v);
             break;
         }
         row[s.col] = AsLogText(v);
@@ -707,11 +758,13 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
 
     std::array<Field, TagCount> fields;
     std::vector<OtherField> others;
+    Swallow swallow;
     QString failed, reason;
     for (;;) {
         fields.fill(Field());
         others.clear();
-        const qsizetype next = ScanRecord(p, size, pos, unit, fields, others);
+        swallow = Swallow();
+        const qsizetype next = ScanRecord(p, size, pos, unit, fields, others, swallow);
         if (next < 0) {
             // Fields after the last <EOR>: a record the end of the file
             // cut off (a file copied or sent only in part).
@@ -723,7 +776,7 @@ TAdifReadResult ReadAdifText(const QString &text, AdifLengthUnit unit, const TRe
         }
         ++out.records;
         QStringList row;
-        if (BuildRow(p, fields, row, &failed, &reason)) {
+        if (BuildRow(p, fields, swallow, row, &failed, &reason)) {
             KeepOtherFields(p, others, row, out.leftOut, out.records);
             out.rows.push_back(std::move(row));
         } else

@@ -25,8 +25,12 @@
 // A record that breaks a rule (a required field missing, a length that is
 // no number or cannot be right, a callsign, QSO_DATE or TIME_ON that cannot
 // be one) is dropped with one message naming its position in the file and
-// its callsign; the records before and after it are kept. A record
-// without BAND takes the band of its FREQ from the band plan. A last
+// its callsign; the records before and after it are kept. A record that
+// gives CALL, QSO_DATE or TIME_ON twice is two contacts run together (an
+// <EOR> missing, or a value whose length takes in the <EOR>, which is then
+// named): it is dropped the same way, never read as one contact. A record
+// without BAND takes the band of its FREQ from the band plan; ADIF's
+// "1.25cm" is the log's "1.5CM". A last
 // record that the end of the file cuts off before its <EOR> is dropped
 // with a message that says so.
 #pragma once

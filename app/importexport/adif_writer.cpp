@@ -4,6 +4,7 @@
 #include "importexport/text_map.h"
 #include "logcore/adif_format.h"
 #include "logcore/app_info.h"
+#include "logcore/band_plan.h"
 
 namespace orv::ie
 {
@@ -82,7 +83,7 @@ QString AdifContactLine(const TLogRow &row, const QString &stationCallsign)
     Field(out, u"CALL", c(kColDistintivo));
     Field(out, u"QSO_DATE", QString(c(kColFecha)).remove(QLatin1Char('/')));
     Field(out, u"TIME_ON", c(kColUtc));
-    Field(out, u"BAND", c(kColBanda));
+    Field(out, u"BAND", BandaAdif(c(kColBanda)));
     Field(out, u"MODE", ModoADIF(c(kColModo)));
     const QString sub = SubmodoADIF(c(kColModo));
     if (!sub.isEmpty())

@@ -11,7 +11,8 @@ bool ContactosAparte::Leer(const QString &ruta, const TStringGrid &log, QString 
 {
     TStringGrid fresh(0, 0);
     fresh.SetDefaultColWidth(log.DefaultColWidth());
-    const LbkReadResult read = ReadLbkFile(ruta, fresh);
+    HuellaLbk huella;
+    const LbkReadResult read = LeerLbkConHuella(ruta, fresh, &huella);
     if (!read.ok) {
         if (error)
             *error = read.error;
@@ -20,13 +21,14 @@ bool ContactosAparte::Leer(const QString &ruta, const TStringGrid &log, QString 
     aparte_.TakeContents(fresh);
     sinFijas_ = read.fixedRefused;
     ruta_ = ruta;
+    huella_ = huella;
     return true;
 }
 
 void ContactosAparte::Instalar(TStringGrid &log)
 {
     log.TakeContents(aparte_);
-    AnotarCopiaEnDisco(ruta_, log.Snapshot());
+    AnotarCopiaEnDisco(ruta_, log.Snapshot(), huella_);
     // The operator sees every column whole; the widths reach the file only
     // with the next save.
     AnchosMinimosLog(log);

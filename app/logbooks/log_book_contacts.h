@@ -6,6 +6,7 @@
 
 #include "logcore/log_columns.h"
 #include "logcore/log_grid.h"
+#include "logcore/log_save.h"
 
 #include <QString>
 
@@ -27,6 +28,7 @@ class ContactosAparte
     TStringGrid aparte_{0, 0};
     bool sinFijas_ = false;
     QString ruta_;
+    HuellaLbk huella_; // which bytes were read
 };
 
 // Writes an empty log (the titles and an empty entry row, laid out as

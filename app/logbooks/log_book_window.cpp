@@ -4,6 +4,7 @@
 #include "logbooks/log_paths.h"
 #include "logbooks/open_log_book.h"
 #include "logbooks/settings_dialog.h"
+#include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
@@ -207,6 +208,11 @@ void TForm19::SpeedButton2Click()
     for (const QString &path : {header, contacts})
         if (QFile::exists(path) && !QFile::remove(path))
             failed << QFileInfo(path).fileName();
+    // Its journal goes with it: left behind, a new book of the same name
+    // would take the deleted book's contacts back from it. While the
+    // contact file stays, so does the journal of what it lacks.
+    if (!QFile::exists(contacts) && !BorrarDiarioAltas(contacts))
+        failed << QFileInfo(RutaDiarioAltas(contacts)).fileName();
     if (!failed.isEmpty()) {
         TrazaError(QStringLiteral("Eliminar log: no se pudo borrar ") + failed.join(QStringLiteral(", ")));
         orv::ShowWarning(QStringLiteral("No se ha podido eliminar: ") + failed.join(QStringLiteral(", ")),

@@ -212,6 +212,29 @@ bool AbrirLibro(LogBookHost &host, const QString &rutaCabecera, const OpcionesAp
                              QStringLiteral("no se ha vuelto a abrir: sus cambios de aquí que no están "
                                             "en el fichero siguen en la rejilla."));
         }
+    } else if (const QString actual = host.ArchivoLogActual();
+               !mismoLibro && !actual.trimmed().isEmpty() &&
+               (LibroPerdidoAqui(actual) || !LibroAlDiaEnDisco(actual))) {
+        // Opening another book empties the grid: what the open one holds
+        // and its file lacks (a deletion or a contact whose save failed on
+        // a full disk) would go unsaid, so the operator is asked first, as
+        // the exit asks.
+        if (const QStringList cambios = host.CambiosSinFichero(); !cambios.isEmpty()) {
+            orv::DialogRequest pregunta;
+            pregunta.kind = orv::DialogKind::Warning;
+            pregunta.text = QStringLiteral("Estos cambios del log %1 no están en su fichero:\n%2\n\nSi abres "
+                                           "otro log ahora se perderán. Para conservarlos, contesta No y "
+                                           "espera a que se guarde (o libera espacio en el disco).\n"
+                                           "¿Abrir el log %3 de todos modos?")
+                                .arg(QFileInfo(actual).completeBaseName(), ListaCambios(cambios),
+                                     QFileInfo(rutaLbk).completeBaseName());
+            pregunta.buttons = orv::BtnYes | orv::BtnNo;
+            pregunta.defaultButton = orv::BtnNo;
+            if (orv::AskDialog(pregunta) != orv::BtnYes)
+                return Falla(error, QStringLiteral("no se ha abierto: los cambios del log %1 que no están en "
+                                                   "su fichero siguen en la rejilla.")
+                                        .arg(QFileInfo(actual).completeBaseName()));
+        }
     }
     RetencionProvisional retencion(rutaLbk);
     if (!retencion.Tomar(&err))

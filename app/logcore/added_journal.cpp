@@ -1,6 +1,7 @@
 #include "logcore/added_journal.h"
 
 #include "logcore/log_columns.h"
+#include "logcore/log_order.h"
 #include "logcore/log_save.h"
 #include "logcore/qso_key.h"
 #include "logcore/unsaved_changes.h"
@@ -281,22 +282,29 @@ QList<GridRow> RecuperarDiarioAltas(TStringGrid &grid, const QString &rutaLbk)
     if (filas.isEmpty() && contenido.danadas.isEmpty())
         return puestas;
     QSet<QString> enRejilla;
-    for (int r = 1; r <= grid.RowCount() - 2; ++r)
+    NumeralesLibres numerales;
+    for (int r = 1; r <= grid.RowCount() - 2; ++r) {
         enRejilla.insert(ClaveQSO(grid, r));
+        numerales.Anotar(grid.Cells(kColNumeral, r));
+    }
     const uint64_t serial = GuardadosPedidos() + 1;
     const uint32_t generacion = GridGeneration();
-    for (const GridRow &f : filas) {
-        const QString clave = ClaveFila(f);
+    for (const GridRow &fila : filas) {
+        const QString clave = ClaveFila(fila);
         // One deleted here afterwards stays deleted.
         if (ContactoBorradoAqui(rutaLbk, clave))
             continue;
         // One the grid holds stays noted until a write of this grid holds
         // it too.
         if (enRejilla.contains(clave)) {
-            d.entradas.append({f, serial, generacion, true});
+            d.entradas.append({fila, serial, generacion, true});
             continue;
         }
         enRejilla.insert(clave);
+        // Another contact may have taken its number meanwhile (added by
+        // another station, or imported): it takes the next free one.
+        GridRow f = fila;
+        f[kColNumeral] = numerales.Para(f.value(kColNumeral));
         if (grid.ColCount() < kLogColumns)
             grid.SetColCount(kLogColumns);
         if (grid.RowCount() < 2)
@@ -352,6 +360,18 @@ int AltasSoloEnMemoria(const QString &rutaLbk)
         return 0;
     return int(std::count_if(it->entradas.cbegin(), it->entradas.cend(),
                              [](const Entrada &e) { return !e.enArchivo; }));
+}
+
+bool BorrarDiarioAltas(const QString &rutaLbk, QString *error)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_diarios.remove(Clave(rutaLbk));
+    QFile f(RutaDiarioAltas(rutaLbk));
+    if (!f.exists() || f.remove())
+        return true;
+    if (error)
+        *error = f.errorString();
+    return false;
 }
 
 bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error)

@@ -57,6 +57,11 @@ void DiarioAltasGuardado(const QString &rutaLbk, uint64_t serial, uint32_t gener
 // file holds: both writes failed, they are in memory only.
 int AltasSoloEnMemoria(const QString &rutaLbk);
 
+// The book is deleted: its journal goes too, file and memory, so a new
+// book of the same name recovers none of the deleted one's contacts. False
+// with *error when the file could not be removed.
+bool BorrarDiarioAltas(const QString &rutaLbk, QString *error = nullptr);
+
 // Writes the journal's file again when it lacks a contact it notes: true
 // when it holds them all now (or there was nothing to write).
 bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error = nullptr);

@@ -15,6 +15,7 @@ struct TBanda {
     const char *defectoMhz; // the entry panel's default frequency, "" for none
     const char *cabrillo;   // Cabrillo 3.0 band code, "" where the format has none
     const char *categoria;  // CATEGORY-BAND name
+    const char *adif;       // ADIF's BAND where it is not the log's name in any case, else ""
 };
 
 // Every band, from the highest to the lowest frequency.
@@ -41,6 +42,13 @@ QString NombreBandaDeTextoMhz(const QString &mhz);
 // Same for a frequency written in kHz ("14025.5"); the whole text must be
 // the number.
 QString NombreBandaDeTextoKhz(const QString &khz);
+
+// BAND of an ADIF record for a band of the log ("1.25cm" for "1.5CM"); any
+// other name as it stands, since ADIF reads its band names in any case.
+QString BandaAdif(const QString &banda);
+// The log's band for an ADIF BAND value read in any case ("1.5CM" for
+// "1.25cm"); any other value as it stands.
+QString BandaDeAdif(const QString &banda);
 
 // The entry panel's default frequency of a band in MHz ("7.042"), inside
 // the band; empty for a band without one.

@@ -383,6 +383,29 @@ void OrdenarLogPorFecha(TStringGrid &grid)
     TrazaOrdenSincro(QStringLiteral("Log ordenado por fecha (%1 QSOs)").arg(n));
 }
 
+void NumeralesLibres::Anotar(const QString &numeral)
+{
+    bool ok = false;
+    const qint64 n = numeral.trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    usados_.insert(n);
+    mayor_ = std::max(mayor_, n);
+}
+
+QString NumeralesLibres::Para(const QString &numeral)
+{
+    bool ok = false;
+    const qint64 n = numeral.trimmed().toLongLong(&ok);
+    if (ok && !usados_.contains(n)) {
+        Anotar(numeral);
+        return numeral;
+    }
+    const QString libre = QString::number(mayor_ + 1).rightJustified(5, QLatin1Char('0'));
+    Anotar(libre);
+    return libre;
+}
+
 bool ReenumerarLogManual(TStringGrid &grid, bool enlaceSincroActivo)
 {
     if (enlaceSincroActivo) {

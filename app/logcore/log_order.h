@@ -11,6 +11,7 @@
 
 #include "logcore/log_grid.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,21 @@ void OrdenarLogPorFecha(TStringGrid &grid);
 // link is active; otherwise renumbers when a contact row is selected and
 // traces "Log reenumerado manualmente". True when it renumbered.
 bool ReenumerarLogManual(TStringGrid &grid, bool enlaceSincroActivo);
+
+// The contact numbers a book holds, and a free one for a contact put in
+// whose number another contact took ("7" and "00007" are one number).
+class NumeralesLibres
+{
+  public:
+    void Anotar(const QString &numeral);
+    // `numeral` when it is a number no contact holds, else the one after
+    // the highest (five digits with leading zeros); either is held from now.
+    QString Para(const QString &numeral);
+
+  private:
+    QSet<qint64> usados_;
+    qint64 mayor_ = 0;
+};
 
 // --- The operator's sort box ("Ordenar Log por...") ----------------------
 

@@ -2,13 +2,17 @@
 
 #include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
+#include "logcore/book_merge.h"
 #include "logcore/lbk_file.h"
+#include "logcore/unsaved_changes.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/orv_logs.h"
 #include "platform/ui_thread.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -17,6 +21,8 @@
 #include <condition_variable>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -33,6 +39,7 @@ std::mutex g_hookMutex;
 std::function<void()> g_loadedHook;
 std::function<void(const QString &)> g_failureHandler;
 std::function<void(const QString &)> g_doneHandler;
+std::function<void(const TLibroCambiadoEnDisco &)> g_changedHandler;
 
 // A copy taken under the lock, so the hook can be replaced while a call runs.
 std::function<void(const QString &)> HookNow(const std::function<void(const QString &)> &hook)
@@ -47,6 +54,19 @@ std::mutex g_serialsMutex;
 QHash<QString, uint64_t> g_asked, g_written;
 // What each contact file holds as this process last wrote or read it.
 QHash<QString, GridSnapshot> g_onDisk;
+
+// Which bytes that copy is on the disk, so a file another tool changed or
+// put in place is told from the one this process left; and, after the
+// file's changes were added to a copy of the grid, which copy that was
+// until the grid takes them too.
+struct EstadoFichero {
+    HuellaLbk huella;
+    bool mezclaPendiente = false;
+    GridSnapshot mezclaDe;
+    uint64_t mezclaSerial = 0;
+    uint64_t absorbida = 0; // the serial reached when the grid took them; 0: not yet
+};
+QHash<QString, EstadoFichero> g_estado;
 std::function<void(int)> g_sleeper;
 std::function<void(const QString &)> g_beforeLockHook;
 
@@ -85,15 +105,29 @@ void Pause(int ms)
 // every trace line ("Guardar log", "Tguardando").
 // The file is encoded straight into the temporary file, a block at a time,
 // on every try: a large book never sits whole in memory a second time.
-bool WriteWithTries(const QString &path, const GridSnapshot &grid, const QString &who, QString *lastError)
+bool WriteWithTries(const QString &path, const GridSnapshot &grid, const QString &who, QString *lastError,
+                    HuellaLbk *huella)
 {
     const QString name = ShortName(path);
     for (int n = 1;; ++n) {
         QString err;
-        if (orv::WriteFileAtomicWith(
-                path, [&](const orv::AtomicWriteSink &put) { WriteLbk(grid, put); }, &err,
-                QStringLiteral(".tmp")))
+        QCryptographicHash resumen(QCryptographicHash::Sha1);
+        qint64 bytes = 0;
+        const auto escribir = [&](const orv::AtomicWriteSink &put) {
+            WriteLbk(grid, [&](const char *data, qsizetype size) {
+                resumen.addData(QByteArrayView(data, size));
+                bytes += size;
+                return put(data, size);
+            });
+        };
+        if (orv::WriteFileAtomicWith(path, escribir, &err, QStringLiteral(".tmp"))) {
+            *huella = HuellaDeRuta(path);
+            // Another tool's file already in its place: never taken for ours.
+            if (huella->size != bytes)
+                huella->valida = false;
+            huella->resumen = resumen.result();
             return true;
+        }
         TrazaError(QStringLiteral("%1: intento %2 fallido (%3): %4").arg(who).arg(n).arg(name, err));
         if (n == kTries) {
             TrazaError(
@@ -136,6 +170,148 @@ void NoteWritten(const QString &key, uint64_t serial, const GridSnapshot &grid)
     orv::RunOnUiThread([key] {
         if (const auto handler = HookNow(g_doneHandler))
             handler(key);
+    });
+}
+
+struct Preparado {
+    bool ok = true;
+    QString error;         // Spanish, when !ok
+    GridSnapshot escribir; // what goes into the file
+    bool mezclado = false;
+    bool cambioFuera = false; // the file was changed or replaced by another tool
+    TMezclaLibro mezcla;
+};
+
+QString TextoCambioFuera(const QString &path, const TMezclaLibro &m)
+{
+    QString t = QStringLiteral("El log %1 ha cambiado en el disco mientras estaba abierto aquí: otro "
+                               "programa (una herramienta de sincronización, una copia) ha puesto otro "
+                               "fichero en su lugar o ha escrito en él. Lo que hay en el fichero cuenta: se "
+                               "ha guardado con los cambios de aquí añadidos, sin escribir encima de nada "
+                               "de lo que traía.")
+                    .arg(QFileInfo(path).completeBaseName());
+    if (!m.delFichero.isEmpty())
+        t += QStringLiteral("\n\nContactos que traía el fichero, ahora también aquí:\n") +
+             ListaCambios(m.delFichero);
+    if (!m.conflictos.isEmpty())
+        t += QStringLiteral("\n\nDonde el fichero y este programa no coincidían:\n") +
+             ListaCambios(m.conflictos);
+    return t;
+}
+
+// The check before every write of a contact file: the file on the disk is
+// still the one this process last read or wrote, or what it holds now is
+// added to. The caller holds the write lock and the book's hold.
+Preparado PrepararEscritura(const QString &path, const QString &key, const GridSnapshot &grid,
+                            uint64_t serial)
+{
+    Preparado p;
+    p.escribir = grid;
+    GridSnapshot copia;
+    EstadoFichero estado;
+    {
+        std::lock_guard<std::mutex> lock(g_serialsMutex);
+        const auto e = g_estado.constFind(key);
+        const auto c = g_onDisk.constFind(key);
+        // A file this process never read nor wrote holds nothing it knows.
+        if (e == g_estado.constEnd() || c == g_onDisk.constEnd())
+            return p;
+        estado = e.value();
+        copia = c.value();
+    }
+    // The copy the grid was taken from: the file's, unless the file got
+    // another tool's contacts that the grid had not taken yet.
+    const bool desdeMezcla = estado.mezclaPendiente && !(estado.absorbida && serial > estado.absorbida);
+    const GridSnapshot ancestro = desdeMezcla ? estado.mezclaDe : copia;
+    GridSnapshot fichero = copia;
+    const HuellaLbk ahora = HuellaDeRuta(path);
+    // A file that is gone holds nothing to keep.
+    if (ahora.existe && !MismaHuella(ahora, estado.huella)) {
+        QFile f(path);
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            p.ok = false;
+            p.error = QStringLiteral("el fichero ha cambiado en el disco y no se puede leer (%1); no se "
+                                     "escribe encima de lo que tenga")
+                          .arg(f.errorString());
+            return p;
+        }
+        if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) == estado.huella.resumen) {
+            // The same bytes (touched, or copied back as they were).
+            std::lock_guard<std::mutex> lock(g_serialsMutex);
+            g_estado[key].huella = HuellaConResumen(ahora, estado.huella.resumen);
+        } else {
+            TStringGrid leido(0, 0);
+            const LbkReadResult read = DecodeLbk(bytes, leido);
+            if (!read.ok || read.restoAjeno) {
+                p.ok = false;
+                p.error = QStringLiteral("otro programa ha cambiado su fichero en el disco y no es un log "
+                                         "legible (%1); no se escribe encima de lo que tenga")
+                              .arg(read.ok ? QStringLiteral("tiene datos de más al final") : read.error);
+                return p;
+            }
+            fichero = leido.Snapshot();
+            p.cambioFuera = true;
+        }
+    }
+    if (!p.cambioFuera && !desdeMezcla)
+        return p;
+    p.mezcla = MezclarLibro(ancestro, grid, fichero);
+    p.mezclado = true;
+    p.escribir = p.mezcla.resultado;
+    if (p.cambioFuera)
+        TrazaError(QStringLiteral("Guardar log: %1 ha cambiado en el disco; se guarda lo que tiene más los "
+                                  "cambios de aquí (%2 contactos del fichero, %3 diferencias)")
+                       .arg(ShortName(path))
+                       .arg(p.mezcla.delFichero.size())
+                       .arg(p.mezcla.conflictos.size()));
+    return p;
+}
+
+// The write of `p` reached the file: what it holds and which bytes those
+// are; a grid that lacks what the file brought is told, to take it.
+void AnotarEscrito(const QString &path, const QString &key, uint64_t serial, uint32_t generation,
+                   const GridSnapshot &grid, const Preparado &p, const HuellaLbk &huella)
+{
+    bool absorber = false;
+    {
+        std::lock_guard<std::mutex> lock(g_serialsMutex);
+        EstadoFichero &e = g_estado[key];
+        e.huella = huella;
+        if (p.mezclado && !p.mezcla.igualAMio) {
+            e.mezclaPendiente = true;
+            e.mezclaDe = grid;
+            e.mezclaSerial = serial;
+            e.absorbida = 0;
+            absorber = true;
+        } else {
+            e.mezclaPendiente = false;
+            e.mezclaDe = GridSnapshot();
+        }
+    }
+    if (!absorber && !p.cambioFuera)
+        return;
+    TLibroCambiadoEnDisco aviso;
+    aviso.archivo = path;
+    aviso.de = grid;
+    aviso.mezcla = p.escribir;
+    aviso.serial = serial;
+    aviso.generacion = generation;
+    aviso.absorber = absorber;
+    if (p.cambioFuera)
+        aviso.texto = TextoCambioFuera(path, p.mezcla);
+    orv::RunOnUiThread([aviso] {
+        std::function<void(const TLibroCambiadoEnDisco &)> handler;
+        {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            handler = g_changedHandler;
+        }
+        if (handler)
+            handler(aviso);
+        else if (!aviso.texto.isEmpty())
+            orv::ShowWarning(aviso.texto);
     });
 }
 
@@ -288,11 +464,19 @@ class BackgroundSaver
                 ReportBackgroundFailure(job.path, QStringLiteral("(%1)").arg(escritura.Mensaje()));
                 return;
             }
-            if (WriteWithTries(job.path, job.grid, QStringLiteral("Tguardando"), &error)) {
+            const Preparado p = PrepararEscritura(job.path, job.key, job.grid, job.serial);
+            if (!p.ok) {
+                TrazaError(QStringLiteral("Tguardando: %1: %2").arg(ShortName(job.path), p.error));
+                ReportBackgroundFailure(job.path, QStringLiteral("(%1)").arg(p.error));
+                return;
+            }
+            HuellaLbk huella;
+            if (WriteWithTries(job.path, p.escribir, QStringLiteral("Tguardando"), &error, &huella)) {
                 // The journal first: whoever hears of the write sees the
                 // contacts it holds out of the journal.
                 DiarioAltasGuardado(job.path, job.serial, job.generation);
-                NoteWritten(job.key, job.serial, job.grid);
+                AnotarEscrito(job.path, job.key, job.serial, job.generation, job.grid, p, huella);
+                NoteWritten(job.key, job.serial, p.escribir);
                 return;
             }
         }
@@ -388,25 +572,35 @@ void SaveStringGrid(const TStringGrid &StringGrid, const QString &FileName)
     if (!escritura.Permitida())
         throw LogFileError(
             QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), escritura.Mensaje()));
+    const QString key = FileKey(FileName);
+    const Preparado p = PrepararEscritura(FileName, key, grid, serial);
+    if (!p.ok) {
+        TrazaError(QStringLiteral("Guardar log: %1: %2").arg(ShortName(FileName), p.error));
+        throw LogFileError(
+            QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), p.error));
+    }
     QString error;
-    if (!WriteWithTries(FileName, grid, QStringLiteral("Guardar log"), &error))
+    HuellaLbk huella;
+    if (!WriteWithTries(FileName, p.escribir, QStringLiteral("Guardar log"), &error, &huella))
         throw LogFileError(
             QStringLiteral("No se pudo guardar el log %1: %2").arg(ShortName(FileName), error));
     DiarioAltasGuardado(FileName, serial, generation);
-    NoteWritten(FileKey(FileName), serial, grid);
+    AnotarEscrito(FileName, key, serial, generation, grid, p, huella);
+    NoteWritten(key, serial, p.escribir);
 }
 
 void LoadStringGrid(TStringGrid &StringGrid, const QString &FileName, bool ProcesarMensajes)
 {
     TStringGrid fresh(0, 0);
     fresh.SetDefaultColWidth(StringGrid.DefaultColWidth());
-    const LbkReadResult read = ReadLbkFile(FileName, fresh);
+    HuellaLbk huella;
+    const LbkReadResult read = LeerLbkConHuella(FileName, fresh, &huella);
     if (!read.ok)
         throw LogFileError(
             QStringLiteral("No se pudo leer el log %1: %2").arg(ShortName(FileName), read.error));
     StringGrid.TakeContents(fresh);
     ++g_generation;
-    AnotarCopiaEnDisco(FileName, StringGrid.Snapshot());
+    AnotarCopiaEnDisco(FileName, StringGrid.Snapshot(), huella);
     if (read.fixedRefused)
         orv::ShowMessage(QStringLiteral("Este log contiene errores..."));
     MarcarLogCargado();
@@ -447,12 +641,99 @@ uint64_t GuardadoEnDisco(const QString &FileName)
     return g_written.value(FileKey(FileName));
 }
 
-void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia)
+void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia, const HuellaLbk &huella)
 {
     if (FileName.trimmed().isEmpty())
         return;
+    const QString key = FileKey(FileName);
     std::lock_guard<std::mutex> lock(g_serialsMutex);
-    g_onDisk[FileKey(FileName)] = copia;
+    g_onDisk[key] = copia;
+    EstadoFichero &e = g_estado[key];
+    e = EstadoFichero();
+    e.huella = huella;
+}
+
+namespace
+{
+
+HuellaLbk HuellaDeStat(const struct stat &st)
+{
+    HuellaLbk h;
+    h.existe = h.valida = true;
+    h.dev = quint64(st.st_dev);
+    h.ino = quint64(st.st_ino);
+    h.size = qint64(st.st_size);
+    h.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    h.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return h;
+}
+
+} // namespace
+
+HuellaLbk HuellaDeRuta(const QString &path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return HuellaLbk();
+    return HuellaDeStat(st);
+}
+
+HuellaLbk HuellaConResumen(HuellaLbk h, const QByteArray &resumen)
+{
+    h.resumen = resumen;
+    return h;
+}
+
+bool MismaHuella(const HuellaLbk &a, const HuellaLbk &b)
+{
+    return a.valida && b.valida && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtimeNs == b.mtimeNs && a.ctimeNs == b.ctimeNs;
+}
+
+LbkReadResult LeerLbkConHuella(const QString &path, TStringGrid &out, HuellaLbk *huella)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ReadLbkFile(path, out); // says why, in the reader's own words
+    // The bytes read and the file they came from, as one: the descriptor
+    // read is the one whose identity is taken.
+    struct stat st {
+    };
+    const bool conId = ::fstat(f.handle(), &st) == 0;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return ReadLbkFile(path, out);
+    *huella = conId ? HuellaDeStat(st) : HuellaLbk();
+    // Written while it was read: the next save reads it again.
+    if (huella->size != bytes.size())
+        huella->valida = false;
+    huella->resumen = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    return DecodeLbk(bytes, out);
+}
+
+void SetAvisoLibroCambiadoEnDisco(std::function<void(const TLibroCambiadoEnDisco &)> handler)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_changedHandler = std::move(handler);
+}
+
+bool AbsorberLibroCambiado(TStringGrid &grid, const TLibroCambiadoEnDisco &aviso)
+{
+    bool cambio = false;
+    if (aviso.absorber) {
+        const TMezclaLibro m = MezclarLibro(aviso.de, grid.Snapshot(), aviso.mezcla);
+        if (!m.igualAMio) {
+            grid.TakeCells(m.resultado.rows.Cells());
+            cambio = true;
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_serialsMutex);
+    EstadoFichero &e = g_estado[FileKey(aviso.archivo)];
+    // A later merge waits for its own notice.
+    if (e.mezclaPendiente && e.mezclaSerial == aviso.serial)
+        e.absorbida = g_serial.load();
+    return cambio;
 }
 
 bool CopiaEnDisco(const QString &FileName, GridSnapshot *copia)

@@ -20,12 +20,23 @@
 //   book's grid is never written into another's file.
 // - A background save that fails five times is reported to the operator on
 //   the UI thread (a warning box, or the handler the main window installs).
+// - Before every write, both writers check that the contact file is still
+//   the one this process last read or wrote (its device, inode, size and
+//   times, and when those differ a digest of its bytes). A sync tool or
+//   any program that takes no hold may have put another copy in place
+//   (cp + mv) or written over its bytes: the file as it is then counts.
+//   This program's changes since its last read or write are added to what
+//   the file holds (book_merge.h), that is written, the operator is told
+//   in Spanish what the file brought, and the log grid takes it too
+//   (AbsorberLibroCambiado). A changed file that cannot be read as a
+//   contact file is not written over: the save is refused and said.
 //
 // Loading reads the whole file into a new grid first; the log grid is only
 // replaced when the file was read completely, so a damaged file leaves the
 // open book as it was and the book is not marked loaded.
 #pragma once
 
+#include "logcore/lbk_file.h"
 #include "logcore/log_columns.h"
 #include "logcore/log_grid.h"
 
@@ -95,8 +106,46 @@ uint64_t GuardadoEnDisco(const QString &FileName);
 // The grid as this process last wrote the contact file FileName, or read
 // it; false when it did neither.
 bool CopiaEnDisco(const QString &FileName, GridSnapshot *copia);
-// A reader of the contact file other than LoadStringGrid says what it read.
-void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia);
+// Which bytes of a contact file this process read or wrote: the file's
+// identity and times, and a digest of the bytes.
+struct HuellaLbk {
+    bool existe = false;
+    bool valida = false; // false: compare the digest whatever the identity says
+    quint64 dev = 0, ino = 0;
+    qint64 size = -1, mtimeNs = 0, ctimeNs = 0;
+    QByteArray resumen;
+};
+// The identity of the file at path now (no digest); existe false when it
+// is not there.
+HuellaLbk HuellaDeRuta(const QString &path);
+HuellaLbk HuellaConResumen(HuellaLbk h, const QByteArray &resumen);
+// Same file, same size and times.
+bool MismaHuella(const HuellaLbk &a, const HuellaLbk &b);
+// ReadLbkFile that also says which bytes it read.
+LbkReadResult LeerLbkConHuella(const QString &path, TStringGrid &out, HuellaLbk *huella);
+// A reader of the contact file other than LoadStringGrid says what it read,
+// and which bytes: the next write of the file checks it against them.
+void AnotarCopiaEnDisco(const QString &FileName, const GridSnapshot &copia, const HuellaLbk &huella);
+
+// A write found the contact file changed by another tool and added this
+// program's changes to what it held, or wrote a copy of the grid taken
+// before the grid got what such a file brought: told on the UI thread.
+struct TLibroCambiadoEnDisco {
+    QString archivo;
+    GridSnapshot de;     // the copy of the grid that was written with the file's contacts
+    GridSnapshot mezcla; // what the file holds now
+    uint64_t serial = 0;
+    uint32_t generacion = 0; // of the grid copied
+    bool absorber = false;   // the file holds what the grid lacks
+    QString texto;           // Spanish, for the operator; empty when nothing is to be said
+};
+// Without a handler the text is shown in a warning box. Pass nullptr to
+// restore that.
+void SetAvisoLibroCambiadoEnDisco(std::function<void(const TLibroCambiadoEnDisco &)> handler);
+// The grid the copy was taken from takes what the file brought, with its
+// own changes since then kept (one reset); true when it changed. Later
+// copies of the grid are then written as they are.
+bool AbsorberLibroCambiado(TStringGrid &grid, const TLibroCambiadoEnDisco &aviso);
 // Runs on the UI thread each time a copy has reached a contact file (the
 // file's path). Pass nullptr to remove it.
 void SetAvisoGuardadoHecho(std::function<void(const QString &fileName)> handler);

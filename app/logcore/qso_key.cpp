@@ -23,3 +23,9 @@ QString ClaveQSO(const TStringGrid &grid, int fila)
     return ClaveDeCampos(grid.Cells(kColDistintivo, fila), grid.Cells(kColFecha, fila),
                          grid.Cells(kColUtc, fila), grid.Cells(kColBanda, fila), grid.Cells(kColModo, fila));
 }
+
+QString ClaveDeFila(const GridRow &f)
+{
+    return ClaveDeCampos(f.value(kColDistintivo), f.value(kColFecha), f.value(kColUtc), f.value(kColBanda),
+                         f.value(kColModo));
+}

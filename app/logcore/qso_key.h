@@ -21,3 +21,5 @@ QString ClaveQSO(const TStringGrid &grid, int fila);
 // The same key from the five texts of a contact that is not (yet) a row.
 QString ClaveDeCampos(const QString &call, const QString &fecha, const QString &hora, const QString &banda,
                       const QString &modo);
+// The same key of a contact row (its 30 cells).
+QString ClaveDeFila(const GridRow &fila);

@@ -29,11 +29,24 @@ bool BorradoAqui(const QString &rutaLbk, const QString &clave)
 
 QString Clave(const GridRow &f)
 {
-    const auto c = [&](int col) { return f.value(col); };
-    return ClaveDeCampos(c(kColDistintivo), c(kColFecha), c(kColUtc), c(kColBanda), c(kColModo));
+    return ClaveDeFila(f);
 }
 
 QString Contacto(const GridRow &f)
+{
+    return ContactoEnTexto(f);
+}
+
+bool MismoContacto(GridRow a, GridRow b)
+{
+    a.removeAt(kColNumeral);
+    b.removeAt(kColNumeral);
+    return MismasCeldas(a, b);
+}
+
+} // namespace
+
+QString ContactoEnTexto(const GridRow &f)
 {
     QStringList partes;
     for (const int col : {kColDistintivo, kColFecha, kColUtc, kColBanda, kColModo})
@@ -42,10 +55,8 @@ QString Contacto(const GridRow &f)
     return partes.join(QLatin1Char(' '));
 }
 
-bool MismoContacto(GridRow a, GridRow b)
+bool MismasCeldas(GridRow a, GridRow b)
 {
-    a.removeAt(kColNumeral);
-    b.removeAt(kColNumeral);
     while (!a.isEmpty() && a.constLast().isEmpty())
         a.removeLast();
     while (!b.isEmpty() && b.constLast().isEmpty())
@@ -53,16 +64,12 @@ bool MismoContacto(GridRow a, GridRow b)
     return a == b;
 }
 
-// The contact rows of a snapshot: every row but the titles and the entry
-// row.
 QList<GridRow> Contactos(const GridSnapshot &s)
 {
     if (s.rows.size() < 3)
         return {};
     return s.rows.Decode(1, int(s.rows.size()) - 2);
 }
-
-} // namespace
 
 QStringList CambiosFueraDelFichero(const TStringGrid &grid, const QString &rutaLbk)
 {

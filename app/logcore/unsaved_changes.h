@@ -26,6 +26,15 @@
 // file. The contact numbers are left out: a renumbering changes no contact.
 QStringList CambiosFueraDelFichero(const TStringGrid &grid, const QString &rutaLbk);
 
+// A contact as the operator's lists name it: "EA2BBB 2024/03/06 12:00 20M
+// SSB" (its empty parts left out).
+QString ContactoEnTexto(const GridRow &fila);
+// Two rows hold the same texts (empty cells at their end do not count).
+bool MismasCeldas(GridRow a, GridRow b);
+// The contact rows of a copy of the log grid: every row but the titles and
+// the entry row.
+QList<GridRow> Contactos(const GridSnapshot &copia);
+
 // Whether this program deleted the contact of key `clave` from the book
 // whose contact file is rutaLbk (the station's tombstones know): the main
 // window installs it. Pass nullptr to remove it.

@@ -3,6 +3,7 @@
 #include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
 #include "logcore/log_save.h"
+#include "logcore/log_stats.h"
 #include "logcore/unsaved_changes.h"
 #include "mainwindow/add_contact.h"
 #include "mainwindow/main_window.h"
@@ -40,6 +41,7 @@ class TVigiaGuardados : public QObject
         connect(&reintento_, &QTimer::timeout, this, [this] { Reintentar(); });
         SetAvisoGuardadoFallido([this](const QString &texto) { Fallido(texto); });
         SetAvisoGuardadoHecho([this](const QString &archivo) { Hecho(archivo); });
+        SetAvisoLibroCambiadoEnDisco([this](const TLibroCambiadoEnDisco &a) { CambiadoEnDisco(a); });
         g_vigia = this;
     }
     ~TVigiaGuardados() override
@@ -48,6 +50,7 @@ class TVigiaGuardados : public QObject
             g_vigia = nullptr;
         SetAvisoGuardadoFallido(nullptr);
         SetAvisoGuardadoHecho(nullptr);
+        SetAvisoLibroCambiadoEnDisco(nullptr);
     }
 
     void SoloEnMemoria(const QString &libro, const QString &indicativo)
@@ -149,6 +152,29 @@ class TVigiaGuardados : public QObject
                 texto + QStringLiteral("\nSe vuelve a intentar cada %1 segundos.").arg(kReintentoMs / 1000),
                 &w_);
         }
+    }
+
+    // Another tool changed the open book's file and a save added this
+    // program's changes to it: the grid takes what the file brought (unless
+    // another book was opened since), and the operator is told.
+    void CambiadoEnDisco(const TLibroCambiadoEnDisco &a)
+    {
+        const QString libro = w_.ArchivoLogActual;
+        const bool abierto = !libro.trimmed().isEmpty() && QFileInfo(a.archivo) == QFileInfo(libro) &&
+                             a.generacion == GridGeneration();
+        if (abierto && AbsorberLibroCambiado(w_.StringGrid1, a)) {
+            w_.Button1Click();
+            dameconfirmados(w_.StringGrid1, w_.EtiquetasDeEstadisticas());
+        }
+        if (a.texto.isEmpty())
+            return;
+        const QString linea =
+            QStringLiteral(
+                "El log %1 ha cambiado en el disco: guardado con lo que traía y los cambios de aquí")
+                .arg(QFileInfo(a.archivo).completeBaseName());
+        w_.EstadoPanel(4, linea);
+        TrazaError(linea);
+        orv::ShowWarning(a.texto, &w_);
     }
 
     void Reintentar()

@@ -351,7 +351,7 @@ TEST(AdifReader, RecordsAreReadByTheDeclaredLengths)
     // and a field or marker inside it is never taken.
     const QString fields[] = {
         QStringLiteral("<COMMENT:9>I <3 CW!> "),
-        QStringLiteral("<CALL:6>EA1:AB <NAME:7>Ana > B "),
+        QStringLiteral("<OPERATOR:6>EA1:AB <NAME:7>Ana > B "),
         QStringLiteral("<COMMENT:23>next <eor> sked at 1800 "),
         QStringLiteral("<COMMENT:28><CALL:4>FAKE <BAND:3>2M<EOR>"),
         QStringLiteral("<COMMENT:28>line one\r\n<EOR> line three\r\n "),
@@ -374,11 +374,44 @@ TEST(AdifReader, RecordsAreReadByTheDeclaredLengths)
         EXPECT_EQ(r.rows[size_t(i)][20], QString::fromUtf8(comments[i])) << i;
         EXPECT_EQ(r.rows[size_t(i)][4], QStringLiteral("40M")) << i;
     }
-    EXPECT_EQ(r.rows[1][1], QStringLiteral("EA1:AB"));
+    EXPECT_EQ(r.rows[1][8], QStringLiteral("EA1:AB"));
     EXPECT_EQ(r.rows[1][14], QStringLiteral("ANA > B"));
     EXPECT_EQ(r.rows[2][14], QStringLiteral("EVA"));
     EXPECT_EQ(r.rows[3][1], QStringLiteral("EA1AB"));
     EXPECT_EQ(r.rows[5][3], QStringLiteral("12:30"));
+}
+
+// Two contacts run together in one record (an <EOR> missing, or a COMMENT
+// whose length ends exactly after the <EOR> and so takes it in) give the
+// record a second CALL: it is refused and named, never one contact made
+// of the two. A second date or time is refused the same way.
+TEST(AdifReader, TwoContactsInOneRecordAreRefusedAndNamed)
+{
+    const QString segundo = QStringLiteral("<CALL:5>EA2CD <MODE:2>CW <QSO_DATE:8>20240502 <BAND:3>20M ");
+    const struct Case {
+        QString record;
+        const char *message;
+    } cases[] = {
+        {MinimalRecord() + segundo,
+         "campo CALL (el registro tiene dos CALL, EA1AB y EA2CD: le falta el <EOR> entre dos contactos)"},
+        {MinimalRecord(QStringLiteral("<COMMENT:10>hola <EOR>")) + segundo,
+         "campo CALL (el registro tiene dos CALL, EA1AB y EA2CD: la longitud del valor de COMMENT llega "
+         "hasta el campo siguiente y se come el final del contacto)"},
+        {MinimalRecord(QStringLiteral("<QSO_DATE:8>20240430 ")),
+         "(EA1AB) campo QSO_DATE (el registro tiene dos QSO_DATE, 20240430 y 20240501: le falta el <EOR> "
+         "entre dos contactos)"},
+        {MinimalRecord(QStringLiteral("<TIME_ON:4>1200 <TIME_ON:4>1300 ")),
+         "(EA1AB) campo TIME_ON (el registro tiene dos TIME_ON, 1200 y 1300: le falta el <EOR> entre dos "
+         "contactos)"},
+    };
+    for (const Case &c : cases) {
+        const TAdifReadResult r = ReadAdifText(Adif({MinimalRecord(), c.record, MinimalRecord()}));
+        EXPECT_EQ(r.records, 3) << c.message;
+        EXPECT_EQ(r.rows.size(), 2u) << c.message;
+        EXPECT_EQ(r.messages,
+                  QStringList{QStringLiteral("Hay un error en el QSO 2 ") + QString::fromUtf8(c.message) +
+                              QStringLiteral(", este contacto no se procesa.")});
+    }
 }
 
 TEST(AdifReader, LengthRunningPastTheEndOfTheFile)

@@ -314,6 +314,8 @@ TEST(CabrilloExport, ContactsOwnFrequencyBelow30MHz)
         {"6M", "50.313", "   50"},
         {"2M", "144.300", "  144"},
         {"23CM", "1296.2", " 1.2G"},
+        {"1.5CM", "24048.1", "  24G"},
+        {"1.5CM", "", "  24G"},
     };
     for (const Case &c : cases) {
         const TLogRow row =

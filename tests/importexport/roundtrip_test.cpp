@@ -101,6 +101,37 @@ TEST(AdifRoundTrip, ModesComeBackAsTheLogNamesThem)
         EXPECT_EQ(read.rows[i][5], QString::fromLatin1(modes[i]));
 }
 
+// 24 GHz is the log's "1.5CM" and ADIF's "1.25cm": the export writes the
+// name every ADIF reader knows, the import takes it (in any case) back to
+// the log's band instead of making a band of its own; the other bands go
+// out as the log names them.
+TEST(AdifRoundTrip, TwentyFourGigahertzIsAdifsOnePointTwentyFiveCentimetres)
+{
+    const struct {
+        const char *banda, *adif;
+    } casos[] = {{"1.5CM", "<BAND:6>1.25cm "},
+                 {"1.25M", "<BAND:5>1.25M "},
+                 {"3CM", "<BAND:3>3CM "},
+                 {"20M", "<BAND:3>20M "}};
+    for (const auto &c : casos) {
+        const TLogRow row = ietest::RowWith(
+            {{kColDistintivo, "EA4ABC"}, {kColFecha, "2024/05/01"}, {kColBanda, c.banda}, {kColModo, "SSB"}});
+        const QString line = AdifContactLine(row, QStringLiteral("EA1XYZ"));
+        EXPECT_TRUE(line.contains(QLatin1String(c.adif))) << line.toStdString();
+        const TAdifReadResult read = ReadAdifText(QStringLiteral("<EOH>") + line);
+        ASSERT_EQ(read.rows.size(), 1u) << c.banda;
+        EXPECT_EQ(read.rows[0][4], QLatin1String(c.banda));
+    }
+    for (const char *escrito : {"1.25cm", "1.25CM", " 1.25Cm"}) {
+        const TAdifReadResult read =
+            ReadAdifText(QStringLiteral("<EOH><CALL:6>EA4ABC<QSO_DATE:8>20240501<MODE:3>SSB<BAND:%1>%2<EOR>")
+                             .arg(qstrlen(escrito))
+                             .arg(QLatin1String(escrito)));
+        ASSERT_EQ(read.rows.size(), 1u) << escrito;
+        EXPECT_EQ(read.rows[0][4], QStringLiteral("1.5CM")) << escrito;
+    }
+}
+
 // A satellite contact as another logger writes it: the fields the log has
 // no column for (propagation mode, satellite, its mode, the receive band
 // and frequency, the notes) are kept in the comment, where the operator

@@ -7,6 +7,8 @@
 
 #include "logbooks/log_header_station.h"
 #include "logbooks/open_log_book.h"
+#include "logcore/added_journal.h"
+#include "logcore/log_save.h"
 #include "mainwindow/entry_panel.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
@@ -529,6 +531,44 @@ TEST_F(LogBookWindow, DeleteHoldsTheBookWhenItRemovesItsFiles)
     EXPECT_FALSE(QFile::exists(logs("DIARIO.lbh")));
     EXPECT_FALSE(QFile::exists(logs("DIARIO.lbk")));
     EXPECT_FALSE(LibroRetenidoAqui(logs("DIARIO.lbk")));
+}
+
+// Deleting a book deletes its journal of contacts that had not reached
+// the file: a new book of the same name starts empty, and recovers none of
+// the deleted book's contacts.
+TEST_F(LogBookWindow, DeleteTakesTheJournalWithIt)
+{
+    WriteBook("DIARIO", BookHeader("DIARIO", "EA4KO", {"EA4KO"}), fakelbk::EmptyLog());
+    GridRow alta(kLogColumns);
+    alta[kColNumeral] = "00001";
+    alta[kColDistintivo] = "EA2BBB";
+    alta[kColFecha] = "2024/03/06";
+    alta[kColUtc] = "12:00";
+    alta[kColBanda] = "20M";
+    alta[kColModo] = "SSB";
+    ASSERT_TRUE(AnotarAltaEnDiario(logs("DIARIO.lbk"), alta));
+    ASSERT_TRUE(QFile::exists(RutaDiarioAltas(logs("DIARIO.lbk"))));
+    form19->show();
+    {
+        orv::DialogRecorder yes(orv::BtnYes);
+        ASSERT_TRUE(Select("DIARIO.lbh"));
+        form19->SpeedButton2Click();
+        EXPECT_EQ(yes.texts(),
+                  QStringList{"Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."});
+    }
+    EXPECT_FALSE(QFile::exists(logs("DIARIO.lbk")));
+    EXPECT_FALSE(QFile::exists(RutaDiarioAltas(logs("DIARIO.lbk"))));
+
+    // A new book of that name: nothing comes back, nor does a contact added
+    // to it bring the old one into its journal.
+    WriteBook("DIARIO", BookHeader("DIARIO", "EA4KO", {"EA4KO"}), fakelbk::EmptyLog());
+    TStringGrid g;
+    LoadStringGrid(g, logs("DIARIO.lbk"), false);
+    EXPECT_TRUE(RecuperarDiarioAltas(g, logs("DIARIO.lbk")).isEmpty());
+    EXPECT_EQ(g.RowCount(), 2);
+    alta[kColDistintivo] = "EA3CCC";
+    ASSERT_TRUE(AnotarAltaEnDiario(logs("DIARIO.lbk"), alta));
+    EXPECT_EQ(LeerDiarioAltas(logs("DIARIO.lbk")), QList<GridRow>{alta});
 }
 
 TEST_F(LogBookWindow, OpenRefreshRulesForFrequencyOperatorAndTitles)

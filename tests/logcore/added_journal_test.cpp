@@ -252,4 +252,35 @@ TEST(DiarioAltas, ALineThatCannotBeReadIsKeptAsideNeverDropped)
     EXPECT_EQ(orvtest::ReadAll(aparte), rota + "\r\n");
 }
 
+// Another station's contact took the number of a contact still in the
+// journal (it never reached the book): the one put back takes the next
+// free number, so no two contacts of the book share one.
+TEST(DiarioAltas, AContactPutBackTakesTheNextFreeNumberWhenItsOwnWasTaken)
+{
+    orvtest::TempHome home;
+    Ganchos ganchos;
+    const QString lbk = home.file("NODO.lbk");
+    ASSERT_TRUE(AnotarAltaEnDiario(lbk, Fila("00002", "EA2BBB")));
+    ASSERT_TRUE(AnotarAltaEnDiario(lbk, Fila("00009", "EA4DDD")));
+    TStringGrid g;
+    PrepararRejillaLog(g);
+    for (const GridRow &f : {Fila("00001", "EA1AAA"), Fila("2", "EA3CCC")}) {
+        const int r = g.RowCount() - 1;
+        g.SetRowCount(g.RowCount() + 1);
+        g.SetRowCells(r, f);
+    }
+    // Written by the station that added EA3CCC, not by this program.
+    ASSERT_TRUE(orv::WriteFileAtomic(lbk, EncodeLbk(g.Snapshot())));
+
+    TStringGrid otra;
+    LoadStringGrid(otra, lbk, false);
+    const QList<GridRow> puestas = RecuperarDiarioAltas(otra, lbk);
+    ASSERT_EQ(puestas.size(), 2);
+    EXPECT_EQ(Llamadas(otra), (QStringList{"EA1AAA", "EA3CCC", "EA2BBB", "EA4DDD"}));
+    EXPECT_EQ(otra.Cells(kColNumeral, 3), "00003") << "its 00002 is EA3CCC's";
+    EXPECT_EQ(otra.Cells(kColNumeral, 4), "00009") << "a free number is kept";
+    EXPECT_EQ(puestas[0].value(kColNumeral), "00003");
+}
+
+
 } // namespace

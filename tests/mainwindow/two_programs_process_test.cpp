@@ -878,6 +878,50 @@ TEST_F(ProgramaTest, AnOlderCopyPutBackIsListedAgainstTheFileOnDiskAndTheReopenA
     EXPECT_EQ(llamadas, (QStringList{"EA3CCC", "EA2BBB"}));
 }
 
+// The book NODO (EA1AAA on 20M, EA3CCC on 40M) written and opened here;
+// its contact file's path, or empty when it could not be opened.
+QString AbrirNodoDeDosContactos(const orvtest::TempHome &home)
+{
+    QDir(home.path()).mkdir("logs");
+    const QString lbk = home.file("logs/NODO.lbk");
+    QString error;
+    if (!EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})) ||
+        !orvtest::WriteAll(
+            lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                                   {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))) ||
+        !AbreLog(QStringLiteral("NODO"), &error))
+        return QString();
+    return lbk;
+}
+
+// The texts of the boxes asked so far that start with `inicio`.
+QStringList TextosQueEmpiezan(const orv::DialogRecorder &rec, const char *inicio)
+{
+    QStringList textos;
+    for (const orv::DialogRequest &r : rec.requests)
+        if (r.text.startsWith(QString::fromUtf8(inicio)))
+            textos << r.text;
+    return textos;
+}
+
+// Every write of the contact file fails while it lives (a full disk); the
+// failures told on the UI thread are heard before it ends.
+struct DiscoLleno {
+    explicit DiscoLleno(const QString &lbk)
+    {
+        SetLogSaveSleepForTests([](int) {});
+        orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
+    }
+    ~DiscoLleno()
+    {
+        EsperarGuardadosPendientes(5000);
+        orv::SetAtomicWriteFaultForTests(nullptr);
+        SetLogSaveSleepForTests(nullptr);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
 // The book's saves fail (a full disk): opening it again would read a file
 // that lacks what the grid holds, so it names that and asks first, and No
 // keeps the grid.
@@ -885,39 +929,100 @@ TEST_F(ProgramaTest, ABookWhoseSavesFailAsksBeforeItIsReadAgain)
 {
     ConfigCompleta();
     ASSERT_TRUE(Arrancar());
-    QDir(home.path()).mkdir("logs");
-    ASSERT_TRUE(EscribirCabecera(home.file("logs/NODO.lbh"), BookHeader("NODO", "EA4NOD", {"EA4NOD"})));
-    const QString lbk = home.file("logs/NODO.lbk");
-    ASSERT_TRUE(orvtest::WriteAll(
-        lbk, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
-                                               {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"}}))));
+    const QString lbk = AbrirNodoDeDosContactos(home);
+    ASSERT_FALSE(lbk.isEmpty());
+    const DiscoLleno lleno(lbk);
     QString error;
-    ASSERT_TRUE(AbreLog(QStringLiteral("NODO"), &error)) << error.toStdString();
-    SetLogSaveSleepForTests([](int) {});
-    orv::SetAtomicWriteFaultForTests([lbk](const QString &ruta) { return ruta == lbk; });
-    struct Limpieza {
-        ~Limpieza()
-        {
-            EsperarGuardadosPendientes(5000);
-            orv::SetAtomicWriteFaultForTests(nullptr);
-            SetLogSaveSleepForTests(nullptr);
-            // The failure told on the UI thread is heard in this test.
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    } limpieza;
     Form1->StringGrid1.SetCell(kColComentarios, 2, "sin guardar");
     Form1->Libro.GuardarEnSegundoPlano();
     ASSERT_TRUE(EsperarGuardadosPendientes(5000));
     rec.requests.clear();
     EXPECT_FALSE(AbreLog(QStringLiteral("NODO"), &error));
-    QStringList preguntas;
-    for (const orv::DialogRequest &r : rec.requests)
-        if (r.text.startsWith("Al volver a abrir el log NODO se lee su fichero"))
-            preguntas << r.text;
+    const QStringList preguntas = TextosQueEmpiezan(rec, "Al volver a abrir el log NODO se lee su fichero");
     ASSERT_EQ(preguntas.size(), 1) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(preguntas[0].contains("- EA3CCC 40M CW: cambiado aquí")) << preguntas[0].toStdString();
     EXPECT_EQ(Form1->StringGrid1.Cells(kColComentarios, 2), "sin guardar");
+}
+
+// The book's saves fail (a full disk) after a confirmed deletion: opening
+// another book would empty the grid and drop the deletion unsaid (the
+// station link already holds it as deleted), so the program asks first, as
+// the exit does, and No keeps this book open with the deletion.
+TEST_F(ProgramaTest, OpeningAnotherBookWhileTheSavesFailAsksFirst)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    const QString lbk = AbrirNodoDeDosContactos(home);
+    ASSERT_FALSE(lbk.isEmpty());
+    ASSERT_TRUE(EscribirCabecera(home.file("logs/OTRO.lbh"), BookHeader("OTRO", "EA4NOD", {"EA4NOD"})));
+    ASSERT_TRUE(orvtest::WriteAll(home.file("logs/OTRO.lbk"), fakelbk::Encode(fakelbk::EmptyLog())));
+    const DiscoLleno lleno(lbk);
+    QString error;
+    rec.answer = orv::BtnYes;
+    Form1->StringGrid1.SetRow(1);
+    Form1->ImportarCabrillo1Click();
+    ASSERT_TRUE(EsperarGuardadosPendientes(5000));
+    ASSERT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA3CCC");
+    ASSERT_TRUE(orvtest::ReadAll(lbk).contains("EA1AAA"));
+
+    rec.answer = orv::BtnNo;
+    rec.requests.clear();
+    EXPECT_FALSE(AbreLog(QStringLiteral("OTRO"), &error));
+    const QStringList preguntas = TextosQueEmpiezan(rec, "Estos cambios del log NODO no están en su fichero");
+    ASSERT_EQ(preguntas.size(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(preguntas[0].contains("- EA1AAA 20M SSB: borrado aquí")) << preguntas[0].toStdString();
+    EXPECT_TRUE(preguntas[0].contains("¿Abrir el log OTRO de todos modos?")) << preguntas[0].toStdString();
+    EXPECT_EQ(QFileInfo(Form1->ArchivoLogActual).fileName(), "NODO.lbk");
+    EXPECT_EQ(Form1->StringGrid1.Cells(kColDistintivo, 1), "EA3CCC");
+
+    // Told to, it opens the other book.
+    rec.answer = orv::BtnYes;
+    EXPECT_TRUE(AbreLog(QStringLiteral("OTRO"), &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(Form1->ArchivoLogActual).fileName(), "OTRO.lbk");
+}
+
+// A sync tool that takes no hold puts another copy of the open book in
+// place (cp + mv) holding a contact made on the other computer; the
+// operator then adds one here. The save keeps the copy's contact and adds
+// this one, the grid shows both, and the operator is told in Spanish.
+TEST_F(ProgramaTest, ABookASyncToolReplacedKeepsItsContactsWhenAContactIsAdded)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    const QString lbk = AbrirNodoDeDosContactos(home);
+    ASSERT_FALSE(lbk.isEmpty());
+
+    // The other computer's copy, put in place as a sync tool does.
+    const QString copia = home.file("logs/NODO.lbk.sync");
+    ASSERT_TRUE(orvtest::WriteAll(
+        copia, fakelbk::Encode(fakelbk::LogWith({{"1", "EA1AAA", "20M", "SSB", "EA4NOD", "14.200"},
+                                                 {"2", "EA3CCC", "40M", "CW", "EA4NOD", "7.010"},
+                                                 {"3", "EA9ZZZ", "15M", "CW", "EA4NOD", "21.020"}}))));
+    ASSERT_EQ(::rename(QFile::encodeName(copia).constData(), QFile::encodeName(lbk).constData()), 0);
+
+    rec.requests.clear();
+    Form1->Edit1->setText("EA2BBB");
+    Form1->Edit2->setText("59");
+    Form1->Edit3->setText("59");
+    Form1->SpeedButton1Click();
+    ASSERT_TRUE(EsperarGuardadosPendientes(10000));
+    EXPECT_TRUE(orvtest::Esperar(
+        [&] {
+            for (const orv::DialogRequest &r : rec.requests)
+                if (r.text.startsWith("El log NODO ha cambiado en el disco"))
+                    return true;
+            return false;
+        },
+        10000))
+        << rec.texts().join('|').toStdString();
+    const QByteArray enDisco = orvtest::ReadAll(lbk);
+    for (const char *call : {"EA1AAA", "EA9ZZZ", "EA2BBB"})
+        EXPECT_TRUE(enDisco.contains(call)) << call;
+    QStringList llamadas;
+    for (int r = 1; r <= Form1->StringGrid1.RowCount() - 2; ++r)
+        llamadas << Form1->StringGrid1.Cells(kColDistintivo, r);
+    EXPECT_TRUE(llamadas.contains("EA9ZZZ")) << llamadas.join(' ').toStdString();
+    EXPECT_EQ(llamadas.size(), 4) << llamadas.join(' ').toStdString();
 }
 
 // A second program started from a launcher with --abrir on a book another

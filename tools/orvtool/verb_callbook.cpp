@@ -97,11 +97,15 @@ QString RutaLibro(const QString &arg)
 
 bool Cargar(const QString &ruta, TStringGrid &grid, QTextStream &err)
 {
-    const LbkReadResult r = ReadLbkFile(ruta, grid);
+    // What is read is what the save checks the file against: a book a
+    // sync tool changed meanwhile is added to, never written over.
+    HuellaLbk huella;
+    const LbkReadResult r = LeerLbkConHuella(ruta, grid, &huella);
     if (!r.ok) {
         err << r.error << "\n";
         return false;
     }
+    AnotarCopiaEnDisco(ruta, grid.Snapshot(), huella);
     if (grid.ColCount() < kLogColumns || grid.RowCount() < 2) {
         err << "El fichero " << ruta << " no es un libro de guardia.\n";
         return false;
