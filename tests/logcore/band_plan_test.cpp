@@ -78,9 +78,10 @@ TEST(PlanDeBandas, ASignalLiesInsideABandOnlyWhole)
         }
         EXPECT_TRUE(r.startsWith(QString::fromUtf8(c.motivo)) || r.endsWith(QString::fromUtf8(c.motivo)))
             << c.banda << " " << c.desde << ": " << r.toStdString();
-        if (*c.banda)
+        if (*c.banda) {
             EXPECT_TRUE(r.endsWith(QStringLiteral("fuera de la banda ") + QLatin1String(c.banda)))
                 << r.toStdString();
+        }
     }
     EXPECT_EQ(BandaDeSenal(14350000, 14349000), BandaDeNombre(QStringLiteral("20M")));
     EXPECT_EQ(BandaDeSenal(27999990, 28000010), nullptr);
