@@ -282,5 +282,4 @@ TEST(DiarioAltas, AContactPutBackTakesTheNextFreeNumberWhenItsOwnWasTaken)
     EXPECT_EQ(puestas[0].value(kColNumeral), "00003");
 }
 
-
 } // namespace
