@@ -328,11 +328,11 @@ class TRolesVentana : public TAnfitrionRoles
         std::fprintf(stderr, "OrvDesktop: %s\n", qUtf8Printable(texto));
         std::fflush(stderr);
     }
-    bool SondearOtroMaestro(const QString &direccion, QString *log, bool *probado) override
+    void SondearOtroMaestro(const QString &direccion, std::function<void(const TSondeo &)> fin) override
     {
-        return SondearMaestro(direccion, log, {}, kPuertoEnlace,
-                              leekey(QString(), QStringLiteral("IPEnlace")).trimmed(), ClaveFTPEnlace(),
-                              probado);
+        SondearMaestroAparte(&w_, direccion, kPuertoEnlace,
+                             leekey(QString(), QStringLiteral("IPEnlace")).trimmed(), ClaveFTPEnlace(),
+                             std::move(fin));
     }
     void AvisoClavePorDefecto(const QString &texto, const QString &estado) override
     {

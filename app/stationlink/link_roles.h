@@ -13,11 +13,14 @@
 #include "stationlink/link_nodes.h"
 #include "stationlink/link_sockets.h"
 #include "stationlink/link_trust.h"
+#include "stationlink/master_probe.h"
 #include "stationlink/receive_pipeline.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class TEnlaceSincro;
 
@@ -90,12 +93,13 @@ class TAnfitrionRoles
     // A refusal leaves the menu marks as its outcome says (a slave whose
     // own master answered is a slave again).
     virtual bool ComprobarPromocion() = 0;
-    // A fresh challenge to the master at `direccion` over TCP (a probe):
-    // true when it answers; *log its book, *probado whether it proved the
-    // club's secret for this challenge.
-    virtual bool SondearOtroMaestro(const QString & /*direccion*/, QString * /*log*/, bool * /*probado*/)
+    // A fresh challenge to the master at `direccion` over TCP (a probe),
+    // asked from the link's message handling, so it is only started here:
+    // `fin` runs later, on this thread, with whether it answered, its book
+    // and whether it proved the club's secret for this challenge.
+    virtual void SondearOtroMaestro(const QString & /*direccion*/, std::function<void(const TSondeo &)> fin)
     {
-        return false;
+        fin(TSondeo{});
     }
     // The master's file server (port 31021) and the slave's resync.
     virtual bool ArrancarServidorArchivos(QString *error) = 0;
@@ -331,6 +335,23 @@ class TRolesEnlace : public TManejadorControl, public TEventosSockets
     // A master that hears another lead the club joins it, and a slave
     // leaves its mute master for an announced one, only once that one
     // answered a fresh challenge over TCP with the club's proof and the
-    // same book; `siNo` ends the trace line of a refusal.
-    bool OtroMaestroResponde(const QString &direccion, const QString &log, const QString &siNo);
+    // same book. The probe runs apart (nothing waits in the message
+    // handling), one per address: a newer announcement heard meanwhile
+    // takes the place of the one that started it. Its answer is acted on
+    // only while what led to it still holds.
+    struct TSondeoPendiente {
+        TAccionAnuncio accion = TAccionAnuncio::Nada;
+        TAnuncio anuncio;
+        // The slave's master when the probe started.
+        QString maestro;
+    };
+    QHash<QString, TSondeoPendiente> sondeos_;
+    // Gone with this object: a probe's answer arriving later finds nobody.
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+    void SondearAnunciado(const QString &direccion, const TDecisionAnuncio &d);
+    void AnunciadoContesta(const QString &direccion, const TSondeo &s);
+    // Why the probe's answer no longer leads anywhere (empty: it still does).
+    QString SondeoCaducado(const TSondeoPendiente &p);
+    // A slave without a master tries the announced one at once.
+    void IntentarAnunciado(const QString &direccion, const QString &log);
 };

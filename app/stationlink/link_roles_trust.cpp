@@ -129,37 +129,109 @@ void TRolesEnlace::AnuncioRecibido(const QString &desde, const QByteArray &datos
     case TAccionAnuncio::Nada:
         return;
     case TAccionAnuncio::Unirse:
-        if (OtroMaestroResponde(dir, d.anuncio.log, QStringLiteral("este equipo sigue siendo maestro")))
-            UnirseAlMaestro(dir, d.anuncio.log);
-        return;
-    case TAccionAnuncio::DejarMaestro: {
+    case TAccionAnuncio::DejarMaestro:
         // A datagram alone leads nobody away: the announced master must
         // answer a fresh challenge over TCP first, as a master asks
         // before it steps down.
-        if (!OtroMaestroResponde(dir, d.anuncio.log,
-                                 QStringLiteral("el esclavo sigue con su maestro ") +
-                                     sockets_.DireccionCliente().trimmed()))
-            return;
+        SondearAnunciado(dir, d);
+        return;
+    case TAccionAnuncio::Intentar:
+        break;
+    }
+    IntentarAnunciado(dir, d.anuncio.log);
+}
+
+void TRolesEnlace::IntentarAnunciado(const QString &dir, const QString &log)
+{
+    if (!Reintentable() || enlace_.FSincroConectando || sockets_.ClienteActivo())
+        return;
+    Rol(QStringLiteral("maestro anunciado en ") + dir + QStringLiteral(" (log ") + log +
+        QStringLiteral("): lo intento ya"));
+    enlace_.FReintento.Adelantar(orv::TickMs());
+    IntentarReconexion();
+}
+
+void TRolesEnlace::SondearAnunciado(const QString &dir, const TDecisionAnuncio &d)
+{
+    const TSondeoPendiente p{d.accion, d.anuncio, sockets_.DireccionCliente().trimmed()};
+    const auto it = sondeos_.find(dir);
+    if (it != sondeos_.end()) {
+        *it = p;
+        return;
+    }
+    sondeos_.insert(dir, p);
+    const std::weak_ptr<bool> vivo = vivo_;
+    ui_.SondearOtroMaestro(dir, [this, vivo, dir](const TSondeo &s) {
+        if (vivo.lock())
+            AnunciadoContesta(dir, s);
+    });
+}
+
+QString TRolesEnlace::SondeoCaducado(const TSondeoPendiente &p)
+{
+    if (ilegible_)
+        return QStringLiteral("el secreto del club no se puede leer");
+    if (anuncios_.ultimos.Hora(p.anuncio.nodo) != p.anuncio.hora)
+        return QStringLiteral("ese nodo ha enviado otro anuncio despues");
+    if (p.accion == TAccionAnuncio::Unirse) {
+        if (!M(TMarcaRol::Master) || !sockets_.ServidorActivo())
+            return QStringLiteral("este equipo ya no es maestro");
+        if (!LideraElOtro(p.anuncio.esclavos, p.anuncio.nodo, ContarEsclavosActivos(nullptr),
+                          enlace_.FSincroNodo))
+            return QStringLiteral("este maestro lleva ahora mas esclavos");
+        return QString();
+    }
+    if (!M(TMarcaRol::Esclavo))
+        return QStringLiteral("este equipo ya no es esclavo");
+    if (EsEsclavo() && !IgualSinCasoAscii(sockets_.DireccionCliente().trimmed(), p.maestro))
+        return QStringLiteral("el esclavo ya sigue a otro maestro");
+    const qint64 ultimo = vida.FSincroUltimoPong;
+    if (EsEsclavo() && ultimo != 0 && TDespachoEnlace::AhoraMs() - ultimo <= kMaestroMudoMs)
+        return QStringLiteral("su maestro ") + p.maestro + QStringLiteral(" vuelve a responder");
+    return QString();
+}
+
+void TRolesEnlace::AnunciadoContesta(const QString &dir, const TSondeo &s)
+{
+    const auto it = sondeos_.constFind(dir);
+    if (it == sondeos_.constEnd())
+        return;
+    const TSondeoPendiente p = *it;
+    sondeos_.erase(it);
+    const bool unirse = p.accion == TAccionAnuncio::Unirse;
+    if (!s.contesta || !s.probado || !IgualSinCasoAscii(s.log, p.anuncio.log)) {
+        TrazaSincro(QStringLiteral("el maestro anunciado en ") + dir +
+                    QStringLiteral(" no contesta con la prueba del club a un reto nuevo por TCP: ") +
+                    (unirse ? QStringLiteral("este equipo sigue siendo maestro")
+                            : QStringLiteral("el esclavo sigue con su maestro ") + p.maestro));
+        return;
+    }
+    // The answer came later than the announcement: what led to the probe
+    // may have changed meanwhile.
+    const QString porque = SondeoCaducado(p);
+    if (!porque.isEmpty()) {
+        TrazaSincro(QStringLiteral("el maestro anunciado en ") + dir +
+                    QStringLiteral(" contesta, pero no se hace nada: ") + porque);
+        return;
+    }
+    if (unirse) {
+        UnirseAlMaestro(dir, p.anuncio.log);
+        return;
+    }
+    if (EsEsclavo()) {
+        const qint64 ultimo = vida.FSincroUltimoPong;
+        const qint64 mudoMs = TDespachoEnlace::AhoraMs() - ultimo;
         const QString texto = QStringLiteral("el maestro %1 no responde desde hace %2 s y %3 se anuncia como "
                                              "maestro (log %4): me paso a %3")
-                                  .arg(sockets_.DireccionCliente().trimmed())
-                                  .arg(d.mudoMs / 1000)
-                                  .arg(dir, d.anuncio.log);
+                                  .arg(p.maestro)
+                                  .arg(mudoMs / 1000)
+                                  .arg(dir, p.anuncio.log);
         Rol(texto);
         TrazaSincro(texto);
         vida.FSincroUltimoPong = TDespachoEnlace::AhoraMs();
         CerrarCliente();
-        break;
     }
-    case TAccionAnuncio::Intentar:
-        break;
-    }
-    if (!Reintentable() || enlace_.FSincroConectando || sockets_.ClienteActivo())
-        return;
-    Rol(QStringLiteral("maestro anunciado en ") + dir + QStringLiteral(" (log ") + d.anuncio.log +
-        QStringLiteral("): lo intento ya"));
-    enlace_.FReintento.Adelantar(orv::TickMs());
-    IntentarReconexion();
+    IntentarAnunciado(dir, p.anuncio.log);
 }
 
 void TRolesEnlace::UnirseAlMaestro(const QString &direccion, const QString &log)
@@ -298,18 +370,6 @@ void TRolesEnlace::RevisarClave()
                              QStringLiteral("Enlace con la contraseña por defecto: cualquiera en la red "
                                             "local puede llevarlo o cambiar su log (orvtool "
                                             "enlace-secreto)"));
-}
-
-bool TRolesEnlace::OtroMaestroResponde(const QString &direccion, const QString &log, const QString &siNo)
-{
-    QString suLog;
-    bool probado = false;
-    const bool contesta = ui_.SondearOtroMaestro(direccion, &suLog, &probado);
-    if (contesta && probado && IgualSinCasoAscii(suLog, log))
-        return true;
-    TrazaSincro(QStringLiteral("el maestro anunciado en ") + direccion +
-                QStringLiteral(" no contesta con la prueba del club a un reto nuevo por TCP: ") + siNo);
-    return false;
 }
 
 bool TRolesEnlace::Configurado(const QString &direccion) const

@@ -222,6 +222,8 @@ class TUltimosAnuncios
   public:
     // True (and noted) when `hora` is newer than the newest taken from `nodo`.
     bool Tomar(const QString &nodo, qint64 hora);
+    // The newest time taken from `nodo` (0 none).
+    qint64 Hora(const QString &nodo) const { return hora_.value(nodo, 0); }
 
   private:
     QHash<QString, qint64> hora_;

@@ -6,9 +6,13 @@
 #include "stationlink/link_nodes.h"
 #include "stationlink/link_trust.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
 
 namespace
 {
@@ -89,6 +93,24 @@ bool SondearMaestro(const QString &direccion, QString *log,
             if (!p.trimmed().isEmpty())
                 anotarPeer(p.trimmed());
     return true;
+}
+
+void SondearMaestroAparte(QObject *contexto, const QString &direccion, quint16 puerto, const QString &local,
+                          const QString &secreto, std::function<void(const TSondeo &)> fin)
+{
+    auto r = std::make_shared<TSondeo>();
+    QThread *hilo = QThread::create([r, direccion, puerto, local, secreto] {
+        r->contesta = SondearMaestro(direccion, &r->log, {}, puerto, local, secreto, &r->probado);
+    });
+    // Delivered on the context's thread once the worker is done; a context
+    // destroyed first takes the connection with it.
+    QObject::connect(hilo, &QThread::finished, contexto, [r, fin = std::move(fin)] { fin(*r); });
+    QObject::connect(hilo, &QThread::finished, hilo, &QObject::deleteLater);
+    // A program closing meanwhile lets the probe end (within its time-outs)
+    // before its sockets' machinery goes.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, hilo, [hilo] { hilo->wait(); });
+    hilo->start();
 }
 
 QString TextoMaestroActivo(const QString &direccion, const QString &log)

@@ -4,11 +4,13 @@
 // the operator, and probes once more. A new master announces itself to the
 // others with NUEVO_MASTER.
 //
-// Everything runs on the UI thread; the probes block for at most 1.2 s
-// (connect) plus 1.6 s (reply) each, and the check lets the UI thread
-// handle its events between them. The window's side (menu marks, sockets,
-// status bar, servers) is reached through TAnfitrionPromocion; dialogs go
-// through the dialog functions, so tests answer them.
+// The promotion runs on the UI thread, by the operator's own command; its
+// probes block for at most 1.2 s (connect) plus 1.6 s (reply) each, and the
+// check lets the UI thread handle its events between them. A probe asked
+// from the link's message handling runs apart (SondearMaestroAparte). The
+// window's side (menu marks, sockets, status bar, servers) is reached
+// through TAnfitrionPromocion; dialogs go through the dialog functions, so
+// tests answer them.
 #pragma once
 
 #include "stationlink/receive_pipeline.h"
@@ -17,6 +19,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class QObject;
 
 constexpr quint16 kPuertoEnlace = 52008;
 constexpr int kSondaConexionMs = 1200;
@@ -33,6 +37,19 @@ bool SondearMaestro(const QString &direccion, QString *log,
                     const std::function<void(const QString &)> &anotarPeer = {},
                     quint16 puerto = kPuertoEnlace, const QString &local = QString(),
                     const QString &secreto = QString(), bool *probado = nullptr);
+
+// What one probe found.
+struct TSondeo {
+    bool contesta = false;
+    QString log;
+    bool probado = false;
+};
+// SondearMaestro run apart, on a thread of its own with its own socket, for
+// the link's message handling, which must not wait: returns at once, and
+// `fin` runs later on `contexto`'s thread with the outcome (not at all when
+// `contexto` is gone by then).
+void SondearMaestroAparte(QObject *contexto, const QString &direccion, quint16 puerto, const QString &local,
+                          const QString &secreto, std::function<void(const TSondeo &)> fin);
 
 // The window's side of the promotion.
 class TAnfitrionPromocion

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
 
@@ -220,12 +222,27 @@ struct VentanaPrueba : TAnfitrionRoles {
     bool otroContesta = true, otroProbado = true;
     QString otroLog = QStringLiteral("CONCURSO");
     QStringList sondeados;
-    bool SondearOtroMaestro(const QString &d, QString *log, bool *probado) override
+    // With `retener`, a probe's answer waits until Contestar.
+    bool retener = false;
+    QList<std::function<void(const TSondeo &)>> pendientes;
+    // With `puertoReal`, the probe goes over TCP to that port, as a
+    // station's does.
+    quint16 puertoReal = 0;
+    QObject contexto;
+    void SondearOtroMaestro(const QString &d, std::function<void(const TSondeo &)> fin) override
     {
         sondeados << d;
-        *log = otroLog;
-        *probado = otroProbado;
-        return otroContesta;
+        if (puertoReal)
+            SondearMaestroAparte(&contexto, d, puertoReal, QString(), ClaveFTPEnlace(), std::move(fin));
+        else if (retener)
+            pendientes << std::move(fin);
+        else
+            fin(TSondeo{otroContesta, otroLog, otroProbado});
+    }
+    void Contestar()
+    {
+        for (const auto &fin : std::exchange(pendientes, {}))
+            fin(TSondeo{otroContesta, otroLog, otroProbado});
     }
 };
 
@@ -907,6 +924,99 @@ TEST_F(Roles, ASlaveLeavesAMuteMasterOnlyForAnAnnouncedOneThatAnswersAFreshChall
     Pasar(1000);
     roles.AnuncioRecibido("192.168.1.20", Anuncio());
     EXPECT_EQ(red2.intentos.last(), "192.168.1.20");
+}
+
+// The announcement's handling only starts the challenge: the other master
+// reads it once this station is back to its events, and its answer, when
+// it comes, decides. Another announcement meanwhile starts no second one.
+TEST_F(Roles, TheChallengeToAnAnnouncedMasterRunsApartAndItsAnswerDecidesWhenItComes)
+{
+    const QString dir = QStringLiteral("127.0.0.2");
+    QTcpServer otro;
+    ASSERT_TRUE(otro.listen(QHostAddress(dir), 0));
+    int conexiones = 0;
+    bool vuelto = false, leidoTrasVolver = false;
+    QObject::connect(&otro, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = otro.nextPendingConnection()) {
+            ++conexiones;
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                const QString ping = CableATexto(s->readAll());
+                leidoTrasVolver = vuelto;
+                const QString destino = dir + u':' + QString::number(otro.serverPort());
+                s->write(TextoACable(FirmarPong(MensajePong("N1234", "x", "CONCURSO", ""), RetoDe(ping),
+                                                ClaveFTPEnlace(), destino)));
+            });
+        }
+    });
+    ventana.puertoReal = otro.serverPort();
+    anfitrion.archivo = home.file("logs/CONCURSO.lbk");
+    ComoMaestro();
+    ASSERT_TRUE(anfitrion.master);
+    Tick();
+    enlace->FSincroNodo = "N9999";
+    const auto anuncio = [&] {
+        const QString m = MensajeNuevoMaster("EA4NEW", "CONCURSO", dir, dir, "N1234");
+        return TextoACable(FirmarAnuncio(m, ClaveFTPEnlace(), orv::NowUtc().toSecsSinceEpoch(), 2));
+    };
+    roles.AnuncioRecibido(dir, anuncio());
+    vuelto = true;
+    EXPECT_TRUE(anfitrion.master) << "nothing is decided before the answer";
+    Pasar(1000);
+    roles.AnuncioRecibido(dir, anuncio());
+    ASSERT_TRUE(orvtest::Esperar([&] { return !anfitrion.master; }));
+    EXPECT_TRUE(leidoTrasVolver) << "the handler waited for the challenge";
+    EXPECT_EQ(conexiones, 1);
+    EXPECT_EQ(ventana.sondeados, QStringList{dir});
+    EXPECT_TRUE(anfitrion.esclavo);
+    EXPECT_EQ(red2.intentos, QStringList{dir});
+}
+
+// An answer that comes after the situation changed leads nowhere: the
+// slave's own master spoke again meanwhile, or the master stepped down.
+TEST_F(Roles, AChallengeAnsweredAfterTheSituationChangedDecidesNothing)
+{
+    grabakey(RutaConfig(), "MasterIP", "192.168.1.10");
+    ComoEsclavoConectado();
+    DelMaestro(MensajePong("NMASTER", ventana.firma, "CONCURSO", ""));
+    Pasar(15000);
+    ventana.retener = true;
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    Pasar(1000);
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    EXPECT_EQ(ventana.sondeados.size(), 1) << "one challenge per address at a time";
+    ASSERT_EQ(ventana.pendientes.size(), 1);
+    DelMaestro(MensajePong("NMASTER", ventana.firma, "CONCURSO", ""));
+    ventana.Contestar();
+    EXPECT_TRUE(roles.EsEsclavo());
+    EXPECT_EQ(red2.intentos.size(), 1);
+    EXPECT_FALSE(Leer("Orv_qso.log").contains("me paso a"));
+    EXPECT_TRUE(Leer("Orv_sync.log")
+                    .contains("contesta, pero no se hace nada: su maestro 192.168.1.10 vuelve "
+                              "a responder"));
+    // Once the challenge is answered, the next announcement starts another.
+    Pasar(15000);
+    roles.AnuncioRecibido("192.168.1.20", Anuncio());
+    EXPECT_EQ(ventana.sondeados.size(), 2);
+    ventana.Contestar();
+    EXPECT_EQ(red2.intentos.last(), "192.168.1.20");
+}
+
+TEST_F(Roles, AMasterThatSteppedDownMeanwhileJoinsNobodyWhenTheChallengeIsAnswered)
+{
+    anfitrion.archivo = home.file("logs/CONCURSO.lbk");
+    ComoMaestro();
+    Tick();
+    enlace->FSincroNodo = "N9999";
+    ventana.retener = true;
+    roles.AnuncioRecibido("192.168.1.20", Anuncio("CONCURSO", true, 2));
+    ASSERT_EQ(ventana.pendientes.size(), 1);
+    ventana.Clic(TMarcaRol::Master);
+    roles.Master1Click();
+    ASSERT_FALSE(anfitrion.master);
+    ventana.Contestar();
+    EXPECT_FALSE(anfitrion.esclavo);
+    EXPECT_TRUE(red2.intentos.isEmpty());
+    EXPECT_TRUE(Leer("Orv_sync.log").contains("este equipo ya no es maestro"));
 }
 
 TEST_F(Roles, ASlaveSendsNothingToAMasterThatNeitherWasConfiguredNorProvesItself)
