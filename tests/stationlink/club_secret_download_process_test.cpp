@@ -172,9 +172,11 @@ TEST(SecretoDelClubDescarga, AListenerOnTheLoopbackCapturesNothingThatLogsInOrPr
     // after the proof is not taken, while the same with the club's secret is.
     std::vector<std::unique_ptr<QTcpSocket>> intentos;
     int n = 0;
-    for (const QByteArray &v : vistos)
+    for (const QByteArray &v : vistos) {
         intentos.push_back(EntrarConSecreto(maestro, red + "9", QStringLiteral("N00000000000000A%1").arg(n),
-                                            QString::fromLatin1(v), QStringLiteral("EA9RO%1").arg(n++)));
+                                            QString::fromLatin1(v), QStringLiteral("EA9RO%1").arg(n)));
+        ++n;
+    }
     intentos.push_back(EntrarConSecreto(maestro, red + "8", QStringLiteral("N00000000000000B0"),
                                         QString::fromLatin1(nodetest::kSecretoClub),
                                         QStringLiteral("EA9CLU")));
