@@ -374,16 +374,28 @@ int ModelCallback(const rig_caps *caps, rig_ptr_t data)
 
 // ---------------------------------------------------------------- settings
 
+namespace
+{
+
+// The rig's model and device as stored: 0 and empty where none is.
+std::pair<int, QString> ModeloPuertoGuardados()
+{
+    bool ok = false;
+    const int modelo = leekey(QString(), QStringLiteral("HamlibModelo")).trimmed().toInt(&ok);
+    return {ok && modelo > 0 ? modelo : 0, leekey(QString(), QStringLiteral("HamlibPuerto")).trimmed()};
+}
+
+} // namespace
+
 TRigConfig LeeConfigRig()
 {
     TRigConfig c;
-    bool ok = false;
-    const int modelo = leekey(QString(), QStringLiteral("HamlibModelo")).trimmed().toInt(&ok);
-    if (ok && modelo > 0)
+    const auto [modelo, puerto] = ModeloPuertoGuardados();
+    if (modelo > 0)
         c.modelo = modelo;
-    const QString puerto = leekey(QString(), QStringLiteral("HamlibPuerto")).trimmed();
     if (!puerto.isEmpty())
         c.puerto = puerto;
+    bool ok = false;
     const int vel = leekey(QString(), QStringLiteral("HamlibVelocidad")).trimmed().toInt(&ok);
     if (ok && vel >= 0)
         c.velocidad = vel;
@@ -392,9 +404,8 @@ TRigConfig LeeConfigRig()
 
 bool RigCATConfigurado()
 {
-    bool ok = false;
-    const int modelo = leekey(QString(), QStringLiteral("HamlibModelo")).trimmed().toInt(&ok);
-    return (ok && modelo > 0) || !leekey(QString(), QStringLiteral("HamlibPuerto")).trimmed().isEmpty();
+    const auto [modelo, puerto] = ModeloPuertoGuardados();
+    return modelo > 0 || !puerto.isEmpty();
 }
 
 void GrabaConfigRig(const TRigConfig &cfg)
