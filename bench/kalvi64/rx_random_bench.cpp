@@ -26,7 +26,12 @@
 // reader's with the AFC off clicked on the station (the count of readings
 // more than 2 points worse than it, clicked on and off), and off-clicks
 // fall on either side, 4-20 Hz off (the station still the nearer signal
-// by 5 Hz).
+// by 5 Hz). A PSK over is sent with no idle before its text one time in
+// five; one MFSK16 recording in three has a PSK station among its tones;
+// one PSK recording in five is a weak station (-6 to -2 dB in 2500 Hz)
+// between two stations 6-10 dB stronger, 40-50 Hz away on either side.
+// --mode NAME reads only that mode's recordings (the seeds stay those of
+// the whole table, so a recording is the same whichever modes are read).
 #include "rx_random_bench.h"
 
 #include <algorithm>
@@ -146,13 +151,33 @@ Geometry Draw(int mode, unsigned seed, bool near)
     g.preamble = static_cast<int>(uni(16.0, 48.0));
     g.ppm = uni(-200.0, 200.0);
     const int count = rng() % 2 ? 2 : 1;
-    for (int i = 0; i < count; i++) {
+    // The harder shapes of the close table, drawn from a second stream so
+    // that the first draws as it always did.
+    std::mt19937 shape(seed ^ 0x5a17u);
+    const bool psk = m.mode == 3 || m.mode == 10;
+    const bool between = near && psk && shape() % 5 == 0;
+    const bool among = near && m.mode == 8 && shape() % 3 == 0;
+    if (near && psk && shape() % 5 == 0)
+        g.preamble = 0;
+    if (between)
+        g.snr = std::uniform_real_distribution<double>(-6.0, -2.0)(shape);
+    for (int i = 0; i < (between ? 2 : count); i++) {
         Other o;
         o.qpsk = rng() % 4 == 0;
-        const bool up = rng() % 2 != 0;
+        const bool up = between ? i == 0 : rng() % 2 != 0;
         const double away = near ? uni(25.0, 50.0) : uni(25.0, 120.0);
         o.offset = up ? m.above + away : -m.below - away;
         o.level = near ? uni(0.0, 10.0) : uni(-3.0, 12.0);
+        if (between) {
+            o.offset = (up ? 1.0 : -1.0) * std::uniform_real_distribution<double>(40.0, 50.0)(shape);
+            o.level = std::uniform_real_distribution<double>(6.0, 10.0)(shape);
+        }
+        if (among && i == 0) {
+            // Between two of its tones, as a PSK station sits on a busy band.
+            o.qpsk = false;
+            o.offset = 15.625 * std::uniform_int_distribution<int>(1, 14)(shape) + 7.8;
+            o.level = std::uniform_real_distribution<double>(0.0, 8.0)(shape);
+        }
         // Before the over or within its first part.
         o.start = near ? (rng() % 2 ? uni(0.0, g.lead) : uni(g.lead + 3.0, g.lead + 15.0))
                        : uni(0.0, g.lead + 12.0);
@@ -303,8 +328,8 @@ std::vector<std::string> OthersWords(const Geometry &g, const std::string &got)
 std::string Describe(const Geometry &g)
 {
     char b[256];
-    std::snprintf(b, sizeof b, "seed %u, station %.1f Hz at %+.1f dB from %.1f s, click %+d Hz;", g.seed,
-                  g.station, g.snr, g.lead, g.offClick - g.onClick);
+    std::snprintf(b, sizeof b, "seed %u, station %.1f Hz at %+.1f dB from %.1f s%s, click %+d Hz;", g.seed,
+                  g.station, g.snr, g.lead, g.preamble ? "" : " (no idle)", g.offClick - g.onClick);
     std::string s = b;
     for (const Other &o : g.others) {
         std::snprintf(b, sizeof b, " %s %+.0f Hz %+.1f dB from %.1f s;", o.qpsk ? "QPSK31" : "BPSK31",
@@ -325,7 +350,7 @@ std::string Joined(const std::vector<std::string> &words)
 void Usage()
 {
     std::fprintf(stderr, "uso: bench_kalvi64_rx random [--per-mode N] [--first-seed S] [--threads T] "
-                         "[--verbose] [--one SEED] [--near]\n");
+                         "[--verbose] [--one SEED] [--near] [--mode NAME]\n");
 }
 
 } // namespace
@@ -338,6 +363,7 @@ int RandomGeometryTable(int argc, const char *const *argv)
     bool verbose = std::getenv("BENCH_VERBOSE") != nullptr;
     long one = -1; // a single recording's seed: its readings printed whole
     bool near = false, seedGiven = false;
+    std::string onlyMode;
     for (int i = 0; i < argc; i++) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -352,6 +378,8 @@ int RandomGeometryTable(int argc, const char *const *argv)
             verbose = true;
         else if (a == "--near")
             near = true;
+        else if (a == "--mode" && more)
+            onlyMode = argv[++i];
         else if (a == "--one" && more)
             one = static_cast<long>(std::strtoul(argv[++i], nullptr, 10));
         else {
@@ -409,8 +437,11 @@ int RandomGeometryTable(int argc, const char *const *argv)
     std::vector<Geometry> geometry(static_cast<size_t>(n));
     std::vector<Reading> readings(static_cast<size_t>(n) * kReaderCount);
     std::atomic<int> done{0};
+    const auto modeRead = [&](int mode) { return onlyMode.empty() || onlyMode == kModes[mode].name; };
     Parallel(n, threads, [&](int i) {
         const unsigned seed = firstSeed + static_cast<unsigned>(i);
+        if (!modeRead(modes[static_cast<size_t>(i % modeCount)]))
+            return;
         const Geometry g = Draw(modes[static_cast<size_t>(i % modeCount)], seed, near);
         geometry[static_cast<size_t>(i)] = g;
         const std::vector<double> audio = Record(g);
@@ -444,7 +475,10 @@ int RandomGeometryTable(int argc, const char *const *argv)
         std::printf(
             "\nClose neighbours over random geometries: %d recordings a mode (seeds %u-%u), the station at "
             "-4 to +6 dB beside one or two BPSK31/QPSK31 stations 25-50 Hz from it, 0 to +10 dB over "
-            "it, on the air before the over or coming on 3-15 s into it; clicked on it and 4-20 Hz off "
+            "it, on the air before the over or coming on 3-15 s into it (a PSK over with no idle one in "
+            "five, a "
+            "weak PSK station between two 6-10 dB stronger ones 40-50 Hz away one in five, MFSK16 with a "
+            "BPSK31 station among its tones one in three); clicked on it and 4-20 Hz off "
             "it either side (the station the nearer signal by %.0f Hz), read through the library as "
             "the window and kalvi-rx (default squelch) and with the squelch open, and each also with "
             "the AFC off clicked on the station, read\n",
@@ -464,6 +498,8 @@ int RandomGeometryTable(int argc, const char *const *argv)
     for (int mi = 0; mi < modeCount; mi++)
         for (int r = 0; r < kReaderCount; r++) {
             const int m = modes[static_cast<size_t>(mi)];
+            if (!modeRead(m))
+                continue;
             int count = 0, asOn = 0, wordsOff = 0, wordsOn = 0, worseOn = 0, worseOff = 0;
             double rest = 0.0, on = 0.0, off = 0.0, afcOff = 0.0;
             for (int i = mi; i < n; i += modeCount) {
