@@ -5,9 +5,11 @@
 #include "platform/text_codec.h"
 #include "platform/write_lock.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +31,10 @@ std::condition_variable g_aparteHecho;
 QList<TAparte> g_aparte;
 quint64 g_aparteN = 0;
 bool g_aparteEscribiendo = false;
+// The worker, kept to be joined: a program ending while it writes must not
+// take Qt, the file's lock or this store away under it (the heap was found
+// damaged at the end of programs whose worker still ran).
+std::thread g_escritor;
 
 bool Aparte(const QString &ruta, const QString &nombre, QString *dato)
 {
@@ -207,9 +213,35 @@ bool grabakeys(const QList<std::pair<QString, QString>> &pares)
     return Escribir(ruta, pares);
 }
 
+namespace
+{
+
+void EsperarAlAcabar()
+{
+    EsperarAjustesAparte();
+}
+
+// The end of the program waits for the worker: from the application's
+// destructor while Qt is still whole, else (a tool without one) at exit,
+// before this file's own objects go.
+void EsperarAlAcabarElPrograma()
+{
+    static std::once_flag alSalir;
+    std::call_once(alSalir, [] { std::atexit(EsperarAlAcabar); });
+    static QCoreApplication *conRutina = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && app != conRutina) {
+        conRutina = app;
+        qAddPostRoutine(EsperarAlAcabar);
+    }
+}
+
+} // namespace
+
 void grabakeyAparte(const QString &nombre, const QString &dato)
 {
     const QString ruta = RutaConfig();
+    std::thread anterior;
     {
         std::lock_guard<std::mutex> lock(g_aparteMutex);
         g_aparte.removeIf(
@@ -218,12 +250,24 @@ void grabakeyAparte(const QString &nombre, const QString &dato)
         if (g_aparteEscribiendo)
             return;
         g_aparteEscribiendo = true;
+        anterior = std::move(g_escritor);
+        g_escritor = std::thread(EscribirAparte);
     }
-    std::thread(EscribirAparte).detach();
+    // The one before had written all it took and was leaving: only its end
+    // is joined here.
+    if (anterior.joinable())
+        anterior.join();
+    EsperarAlAcabarElPrograma();
 }
 
 void EsperarAjustesAparte()
 {
-    std::unique_lock<std::mutex> lock(g_aparteMutex);
-    g_aparteHecho.wait(lock, [] { return !g_aparteEscribiendo; });
+    std::thread escritor;
+    {
+        std::unique_lock<std::mutex> lock(g_aparteMutex);
+        g_aparteHecho.wait(lock, [] { return !g_aparteEscribiendo; });
+        escritor = std::move(g_escritor);
+    }
+    if (escritor.joinable())
+        escritor.join();
 }

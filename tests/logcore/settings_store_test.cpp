@@ -1,12 +1,18 @@
 #include "platform/settings_store.h"
 
 #include "platform/atomic_file.h"
+#include "platform/write_lock.h"
 
 #include "orv_test.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +197,47 @@ TEST(SettingsStore, ProgramsWritingTogetherAllKeepTheirKeys)
     EXPECT_EQ(perdidas, 0);
     EXPECT_EQ(leekey(QString(), QStringLiteral("Callsign")), QStringLiteral("EA4ABC"));
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+}
+
+// A setting handed to the writer without waiting (the station link's)
+// reaches config.ini even when the program ends while the writer still
+// waits for another program's lock: the end waits for it, and the heap is
+// whole when it does.
+TEST(SettingsStore, ASettingHandedApartIsWrittenWhenTheProgramEndsWhileItWaits)
+{
+    orvtest::TempHome home;
+    grabakey(QString(), QStringLiteral("Callsign"), QStringLiteral("EA4ABC"));
+    // Another program holds the file's lock.
+    const int candado =
+        ::open(QFile::encodeName(orv::RutaCandadoEscritura(home.file("config.ini"))).constData(),
+               O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(candado, 0);
+    ASSERT_EQ(::flock(candado, LOCK_EX), 0);
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        ::close(tubo[0]);
+        grabakeyAparte(QStringLiteral("MasterIP"), QStringLiteral("192.168.1.20"));
+        // The program ends at once, as a tool does after its work.
+        (void)::write(tubo[1], "x", 1);
+        std::exit(0);
+    }
+    ::close(tubo[1]);
+    char c = 0;
+    ASSERT_EQ(::read(tubo[0], &c, 1), 1);
+    ::close(tubo[0]);
+    // The child is on its way out while its writer waits for the lock; the
+    // lock is let go only now (well within the writer's bound).
+    QThread::msleep(300);
+    ::flock(candado, LOCK_UN);
+    ::close(candado);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    EXPECT_EQ(leekey(QString(), QStringLiteral("MasterIP")), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(leekey(QString(), QStringLiteral("Callsign")), QStringLiteral("EA4ABC"));
 }
 
 } // namespace
