@@ -49,7 +49,9 @@ struct Diario {
 // under this lock. Another program of the same folder writes the same
 // journal file: each read-change-write of it runs under the file's write
 // lock as well, taken first; its wait runs no events, since the saves call
-// in while they hold the contact file's mutex.
+// in while they hold the contact file's mutex, and inside a received
+// message's dispatch (orv::TSinEsperaDeCerrojos) it is one try: the entry
+// then waits in memory, said, for the next write.
 std::mutex g_mutex;
 QHash<QString, Diario> g_diarios;
 
@@ -335,7 +337,9 @@ void DiarioAltasGuardado(const QString &rutaLbk, uint64_t serial, uint32_t gener
         if (it == g_diarios.constEnd() || std::none_of(it->entradas.cbegin(), it->entradas.cend(), Guardada))
             return;
     }
-    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), false);
+    // One try: the saves hold the contact file's mutex here, which the
+    // window's own save (a slave's GUARDAR) waits for.
+    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), orv::TEsperaCerrojo::Ninguna);
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto it = g_diarios.find(Clave(rutaLbk));
     if (it == g_diarios.end())
@@ -386,7 +390,8 @@ bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error)
         if (EnArchivo())
             return true;
     }
-    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), false);
+    // One try: the caller tries again later.
+    const orv::TCerrojoEscritura cerrojo(RutaDiarioAltas(rutaLbk), orv::TEsperaCerrojo::Ninguna);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (EnArchivo())
         return true;

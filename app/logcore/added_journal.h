@@ -63,5 +63,7 @@ int AltasSoloEnMemoria(const QString &rutaLbk);
 bool BorrarDiarioAltas(const QString &rutaLbk, QString *error = nullptr);
 
 // Writes the journal's file again when it lacks a contact it notes: true
-// when it holds them all now (or there was nothing to write).
+// when it holds them all now (or there was nothing to write). It never
+// waits for another program writing the file: false then, to be tried
+// again.
 bool ReintentarDiarioAltas(const QString &rutaLbk, QString *error = nullptr);

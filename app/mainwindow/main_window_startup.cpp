@@ -28,6 +28,7 @@
 #include "platform/text_codec.h"
 #include "platform/watchdog.h"
 #include "services/callbook/callbook_fill.h"
+#include "stationlink/receive_pipeline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -668,6 +669,29 @@ void TForm1::CerrarServicios()
 // lost book lacks.
 constexpr int kEsperaGuardadosAlCerrarMs = 3000;
 
+namespace
+{
+
+// Datagrams kept for a book held elsewhere that wait in memory only (the
+// file was being written by another program when they came): written now,
+// the lock waited for. What is lost otherwise, else the empty text.
+QString EsperaUdpAntesDeCerrar()
+{
+    TDespachoEnlace *d = DespachoPrograma();
+    QString error;
+    try {
+        if (!d || d->GuardarEsperaUdpAlSalir(&error))
+            return QString();
+    } catch (const std::exception &e) {
+        RegistrarError(e, QStringLiteral("FormCloseQuery"));
+        return QStringLiteral("No se pudieron guardar los QSO recibidos por UDP en espera: ") +
+               QString::fromUtf8(e.what());
+    }
+    return error;
+}
+
+} // namespace
+
 QString TForm1::GuardarAntesDeCerrar()
 {
     // Each save on its own: settings that cannot be stored never keep the
@@ -713,7 +737,10 @@ QString TextoCierreSinGuardar(const QString &motivo)
 
 bool TForm1::FormCloseQuery()
 {
-    const QString fallo = GuardarAntesDeCerrar();
+    QString fallo = GuardarAntesDeCerrar();
+    const QString udp = EsperaUdpAntesDeCerrar();
+    if (!udp.isEmpty())
+        fallo += (fallo.isEmpty() ? QString() : QStringLiteral("\n\n")) + udp;
     if (!fallo.isEmpty()) {
         // Unsaved contacts are only in memory: leaving is the operator's
         // choice, and staying is the default.
@@ -734,6 +761,7 @@ bool TForm1::FormCloseQuery()
 void TForm1::CerrarPorSesion()
 {
     GuardarAntesDeCerrar();
+    EsperaUdpAntesDeCerrar();
     CerrarServicios();
     cerrando_ = true;
     close();

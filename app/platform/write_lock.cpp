@@ -39,6 +39,9 @@ std::atomic<int> g_esperaPruebas{0};
 // takes the lock, since the outer ones cannot go on before it returns.
 thread_local int t_esperas = 0;
 
+// Open TSinEsperaDeCerrojos on this thread.
+thread_local int t_sinEspera = 0;
+
 std::mutex g_avisoMutex;
 AvisoEscritura g_aviso;
 
@@ -75,8 +78,25 @@ void SetEsperaCerrojoParaPruebas(int ms)
     g_esperaPruebas.store(ms > 0 ? ms : 0);
 }
 
-TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, bool atenderEventos)
+TSinEsperaDeCerrojos::TSinEsperaDeCerrojos()
 {
+    ++t_sinEspera;
+}
+
+TSinEsperaDeCerrojos::~TSinEsperaDeCerrojos()
+{
+    --t_sinEspera;
+}
+
+TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, bool atenderEventos)
+    : TCerrojoEscritura(ruta, atenderEventos ? TEsperaCerrojo::ConEventos : TEsperaCerrojo::SinEventos)
+{
+}
+
+TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, TEsperaCerrojo espera)
+{
+    if (espera == TEsperaCerrojo::SinEventos && t_sinEspera > 0)
+        espera = TEsperaCerrojo::Ninguna;
     const QString nombre = QFileInfo(ruta).fileName();
     const QString candado = RutaCandadoEscritura(ruta);
     const QByteArray c = QFile::encodeName(candado);
@@ -92,10 +112,11 @@ TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, bool atenderEventos)
     }
     int error = 0;
     Intento r = Intentar(fd, &error);
-    if (r == Intento::Ocupado) {
+    if (r == Intento::Ocupado && espera != TEsperaCerrojo::Ninguna) {
         const QDeadlineTimer plazo(EsperaCerrojoMs());
         QThread *hilo = QThread::currentThread();
-        if (atenderEventos && QCoreApplication::instance() && hilo && hilo->loopLevel() > 0) {
+        if (espera == TEsperaCerrojo::ConEventos && QCoreApplication::instance() && hilo &&
+            hilo->loopLevel() > 0) {
             // The thread runs an event loop (the window's): it goes on
             // running it while it waits.
             QEventLoop bucle;
@@ -130,11 +151,14 @@ TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, bool atenderEventos)
         return;
     }
     const TProgramaConCandado quien = ProgramaConCandado({candado});
+    const QString quienTexto =
+        quien.nombre.isEmpty() ? QString() : QStringLiteral(" (") + quien.nombre + QStringLiteral(")");
     motivo_ =
-        QStringLiteral("%1 lo tiene bloqueado otro programa%2 desde hace más de %3 s")
-            .arg(nombre, quien.nombre.isEmpty() ? QString()
-                                                : QStringLiteral(" (") + quien.nombre + QStringLiteral(")"))
-            .arg((EsperaCerrojoMs() + 999) / 1000);
+        espera == TEsperaCerrojo::Ninguna
+            ? QStringLiteral("%1 lo tiene bloqueado otro programa%2 en este momento").arg(nombre, quienTexto)
+            : QStringLiteral("%1 lo tiene bloqueado otro programa%2 desde hace más de %3 s")
+                  .arg(nombre, quienTexto)
+                  .arg((EsperaCerrojoMs() + 999) / 1000);
 }
 
 TCerrojoEscritura::~TCerrojoEscritura()

@@ -11,7 +11,10 @@
 // stopped one) makes the write fail, and the write is then said, never
 // done without the lock. A thread that runs an event loop (the window's)
 // keeps running it while it waits, user input held back, so the window
-// never stops.
+// never stops. A network or keying callback never waits at all: it tries
+// once (TEsperaCerrojo::Ninguna, or any wait without events inside a
+// TSinEsperaDeCerrojos), and what it could not write waits in memory for a
+// later try.
 #pragma once
 
 #include <QString>
@@ -24,14 +27,26 @@ namespace orv
 // The lock file of `ruta`: its folder, "." + its file name + ".lock".
 QString RutaCandadoEscritura(const QString &ruta);
 
+// How a lock another program holds is waited for.
+enum class TEsperaCerrojo {
+    // At most EsperaCerrojoMs(), running the thread's event loop meanwhile
+    // when it has one.
+    ConEventos,
+    // At most EsperaCerrojoMs(), running no events even on a thread that
+    // has a loop: for a caller that holds a mutex (an event handled
+    // meanwhile could want the same). Inside a TSinEsperaDeCerrojos on the
+    // same thread, one try only.
+    SinEventos,
+    // One try: the lock is either free now or not taken.
+    Ninguna,
+};
+
 class TCerrojoEscritura
 {
   public:
-    // Takes the lock of `ruta`, waiting at most EsperaCerrojoMs().
-    // `atenderEventos` false: the wait runs no event loop even on a thread
-    // that has one, for a caller that holds a mutex or runs inside a
-    // network callback (an event handled meanwhile could want the same).
+    // Takes the lock of `ruta`. `atenderEventos` false: SinEventos.
     explicit TCerrojoEscritura(const QString &ruta, bool atenderEventos = true);
+    TCerrojoEscritura(const QString &ruta, TEsperaCerrojo espera);
     ~TCerrojoEscritura();
     TCerrojoEscritura(const TCerrojoEscritura &) = delete;
     TCerrojoEscritura &operator=(const TCerrojoEscritura &) = delete;
@@ -44,6 +59,19 @@ class TCerrojoEscritura
   private:
     int fd_ = -1;
     QString motivo_;
+};
+
+// While one lives, the locks this thread takes without events
+// (TEsperaCerrojo::SinEventos) are tried once and never waited for: a
+// received message's dispatch runs under one, so a file another program is
+// writing at that moment never stops the window nor the network handling.
+class TSinEsperaDeCerrojos
+{
+  public:
+    TSinEsperaDeCerrojos();
+    ~TSinEsperaDeCerrojos();
+    TSinEsperaDeCerrojos(const TSinEsperaDeCerrojos &) = delete;
+    TSinEsperaDeCerrojos &operator=(const TSinEsperaDeCerrojos &) = delete;
 };
 
 // The bound of the wait, in ms. Tests shorten it; 0 restores the default.

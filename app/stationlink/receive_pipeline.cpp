@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/orv_logs.h"
+#include "platform/write_lock.h"
 #include "stationlink/link_message.h"
 #include "stationlink/link_trust.h"
 #include "stationlink/sync_link.h"
@@ -342,6 +343,9 @@ void TDespachoEnlace::RecibirMensaje(const QString &Datos, TOrigenMensaje Origen
 
 void TDespachoEnlace::Procesar(const TPendiente *primero)
 {
+    // A received message never waits for a file another program is
+    // writing: what it could not write waits in memory for a later try.
+    const orv::TSinEsperaDeCerrojos sinEspera;
     FProcesandoMensaje = true;
     struct Fin {
         TDespachoEnlace *d;
@@ -420,6 +424,7 @@ void TDespachoEnlace::SoltarRetenidos(const std::function<bool(const QString &Da
 TDespacho TDespachoEnlace::DespacharMensaje(const QString &Datos, TOrigenMensaje Origen,
                                             TConexionEnlace *Socket, bool DesdeUDP)
 {
+    const orv::TSinEsperaDeCerrojos sinEspera;
     socketEnCurso_ = Socket;
     const QString id = MsgIdDe(Datos);
     const QString T = MayusculasAscii(Datos);

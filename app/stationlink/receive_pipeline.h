@@ -220,6 +220,9 @@ class TDespachoEnlace
     void LibroAbiertoDeNuevo();
     int EsperanAlLibro() const { return int(esperanLibro_.size()); }
     int ContactosEnEspera() { return esperaUdp_.Cuenta(); }
+    // The program ends: the kept datagrams that wait in memory only are
+    // written (TEsperaUdp::GuardarAlSalir).
+    bool GuardarEsperaUdpAlSalir(QString *error) { return esperaUdp_.GuardarAlSalir(error); }
 
     // --- Taken messages ---
     // Only "M|" keys count; any other key is never seen and never noted.

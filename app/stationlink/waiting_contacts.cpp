@@ -129,9 +129,7 @@ bool TContactosEnEspera::Guardar(const QList<TContactoEnEspera> &lista, QString 
 bool TContactosEnEspera::Anadir(const QString &libro, const QString &texto, QString *id, bool *guardado,
                                 QString *error)
 {
-    // No events run while it waits: a datagram's dispatch is a network
-    // callback.
-    const orv::TCerrojoEscritura cerrojo(ruta_, false);
+    const orv::TCerrojoEscritura cerrojo(ruta_, espera_);
     bool legible = true;
     QList<TContactoEnEspera> lista = Lista(cerrojo.Tomado(), &legible);
     *guardado = false;
@@ -165,7 +163,9 @@ QList<TContactoEnEspera> TContactosEnEspera::DelLibro(const QString &libro)
 {
     const QString nombre = NombreLibro(libro);
     QList<TContactoEnEspera> r;
-    const orv::TCerrojoEscritura cerrojo(ruta_, false);
+    // Reading needs no lock: only the damaged lines are kept aside under
+    // it, and they can wait for the next time.
+    const orv::TCerrojoEscritura cerrojo(ruta_, orv::TEsperaCerrojo::Ninguna);
     for (const TContactoEnEspera &c : Lista(cerrojo.Tomado()))
         if (c.Libro == nombre)
             r << c;
@@ -177,7 +177,7 @@ bool TContactosEnEspera::Quitar(const QString &id, QString *error)
     soloMemoria_.removeIf([&](const TContactoEnEspera &c) { return c.Id == id; });
     if (!quitados_.contains(id))
         quitados_ << id;
-    const orv::TCerrojoEscritura cerrojo(ruta_, false);
+    const orv::TCerrojoEscritura cerrojo(ruta_, espera_);
     if (!cerrojo.Tomado()) {
         *error = cerrojo.Motivo();
         return false;
@@ -205,13 +205,86 @@ int TContactosEnEspera::Cuenta()
     return int(Lista(false).size());
 }
 
+bool TContactosEnEspera::EscribirPendientes(orv::TEsperaCerrojo espera, QString *error)
+{
+    if (!HayPendientes())
+        return true;
+    const orv::TCerrojoEscritura cerrojo(ruta_, espera);
+    if (!cerrojo.Tomado()) {
+        *error = cerrojo.Motivo();
+        return false;
+    }
+    bool legible = true;
+    const QList<TContactoEnEspera> lista = Lista(true, &legible);
+    if (!legible) {
+        *error = QStringLiteral("no se puede leer %1").arg(QFileInfo(ruta_).fileName());
+        return false;
+    }
+    return Guardar(lista, error);
+}
+
 // ------------------------------------------------------------------ policy
+
+TEsperaUdp::TEsperaUdp(TEnlaceSincro &enlace) : enlace_(enlace)
+{
+    reintento_.setInterval(kReintentoMs);
+    QObject::connect(&reintento_, &QTimer::timeout, &reintento_, [this] { Reintentar(); });
+}
 
 TContactosEnEspera &TEsperaUdp::Almacen()
 {
+    // Never a wait for the lock: every change comes from a received
+    // message or from the window's own callbacks.
     if (!almacen_)
-        almacen_ = std::make_unique<TContactosEnEspera>(RutaPrograma(QStringLiteral("udp_en_espera.dat")));
+        almacen_ = std::make_unique<TContactosEnEspera>(RutaPrograma(QStringLiteral("udp_en_espera.dat")),
+                                                        orv::TEsperaCerrojo::Ninguna);
     return *almacen_;
+}
+
+void TEsperaUdp::Pendiente()
+{
+    if (almacen_ && almacen_->HayPendientes() && !reintento_.isActive())
+        reintento_.start();
+}
+
+void TEsperaUdp::Reintentar()
+{
+    TContactosEnEspera &a = Almacen();
+    const int enMemoria = a.SoloEnMemoria();
+    QString error;
+    if (!a.EscribirPendientes(orv::TEsperaCerrojo::Ninguna, &error))
+        return;
+    reintento_.stop();
+    if (enMemoria == 0)
+        return;
+    const QString texto =
+        QStringLiteral("%1 QSO por UDP en espera, que estaban solo en memoria, ya en el disco (%2)")
+            .arg(enMemoria)
+            .arg(QStringLiteral("udp_en_espera.dat"));
+    TrazaQSO(QStringLiteral("APL"), QStringLiteral("-"), texto);
+    enlace_.Anfitrion().SetPanelEstado(4, texto);
+}
+
+bool TEsperaUdp::GuardarAlSalir(QString *error)
+{
+    if (!almacen_ || !almacen_->HayPendientes())
+        return true;
+    const int enMemoria = almacen_->SoloEnMemoria();
+    QString motivo;
+    if (almacen_->EscribirPendientes(orv::TEsperaCerrojo::ConEventos, &motivo)) {
+        reintento_.stop();
+        return true;
+    }
+    TrazaError(QStringLiteral("No se pudo reescribir udp_en_espera.dat al salir: ") + motivo);
+    // Only taken out: a datagram the file still holds is added again and
+    // found in the log, nothing is lost.
+    if (enMemoria == 0)
+        return true;
+    *error = QStringLiteral("%1 QSO recibidos por UDP en espera no se han podido guardar en "
+                            "udp_en_espera.dat (%2)")
+                 .arg(enMemoria)
+                 .arg(motivo);
+    return false;
 }
 
 bool TEsperaUdp::HayDelLibro(const QString &libro)
@@ -274,8 +347,10 @@ void TEsperaUdp::Despachado(const QString &idEspera, const QString &Datos, TFinD
 void TEsperaUdp::Quitar(const QString &idEspera)
 {
     QString error;
-    if (!Almacen().Quitar(idEspera, &error))
+    if (!Almacen().Quitar(idEspera, &error)) {
         TrazaError(QStringLiteral("No se pudo reescribir udp_en_espera.dat: ") + error);
+        Pendiente();
+    }
 }
 
 void TEsperaUdp::Guardar(const QString &Datos)
@@ -303,11 +378,14 @@ void TEsperaUdp::Guardar(const QString &Datos)
     } else if (guardado) {
         TrazaQSO(QStringLiteral("APL"), id,
                  QStringLiteral("contacto por UDP de %1 en espera solo en memoria: el log %2 lo tiene otro "
-                                "programa y no se pudo guardar en el disco (%3) | rol=%4")
+                                "programa y no se pudo guardar en el disco (%3); se vuelve a intentar cada "
+                                "segundo | rol=%4")
                      .arg(call, nombre, error, rol));
         h.SetPanelEstado(4, QStringLiteral("QSO de %1 en espera solo en memoria: el log %2 lo tiene otro "
-                                           "programa y no se pudo guardar en el disco (%3)")
+                                           "programa y no se pudo guardar en el disco (%3); se vuelve a "
+                                           "intentar cada segundo")
                                 .arg(call, nombre, error));
+        Pendiente();
     } else {
         TrazaQSO(QStringLiteral("APL"), id,
                  QStringLiteral("contacto por UDP de %1 descartado: el log %2 lo tiene otro programa y %3 | "

@@ -9,7 +9,9 @@
 // Every program of the folder keeps its datagrams in the same file, so the
 // file is the list: each change reads it again and writes it under the
 // file's write lock, and no program writes another's contacts away. A line
-// that cannot be read is kept aside (orv::ApartarLineasDanadas).
+// that cannot be read is kept aside (orv::ApartarLineasDanadas). What could
+// not be written (the lock busy, a full disk) waits in memory and goes with
+// the next write.
 //
 // The file `udp_en_espera.dat` in the program folder holds one line per
 // contact: Id "|" Creado "|" Libro "|" Texto, CR LF after every line. Libro
@@ -18,10 +20,13 @@
 // never breaks and every datagram reads back byte for byte.
 #pragma once
 
+#include "platform/write_lock.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -50,8 +55,12 @@ class TContactosEnEspera
     // At most this many wait; a datagram beyond them is refused, said.
     static constexpr int kMax = 5000;
 
-    // The file; read at every need.
-    explicit TContactosEnEspera(QString ruta) : ruta_(std::move(ruta)) {}
+    // The file; read at every need. `espera`: how each change waits for
+    // the file's write lock while another program writes it.
+    explicit TContactosEnEspera(QString ruta, orv::TEsperaCerrojo espera = orv::TEsperaCerrojo::SinEventos)
+        : ruta_(std::move(ruta)), espera_(espera)
+    {
+    }
 
     // Keeps a contact for the book `libro` (its contact file's path or
     // name). True when it is on disk; false with *error when the file
@@ -66,6 +75,14 @@ class TContactosEnEspera
     bool Quitar(const QString &id, QString *error);
     int Cuenta();
 
+    // Contacts kept, or taken out, here that the file does not show yet.
+    bool HayPendientes() const { return !soloMemoria_.isEmpty() || !quitados_.isEmpty(); }
+    // Those kept here that the file lacks.
+    int SoloEnMemoria() const { return int(soloMemoria_.size()); }
+    // Writes what HayPendientes() names, waiting for the lock as `espera`
+    // says. True when nothing is pending any more; false with *error.
+    bool EscribirPendientes(orv::TEsperaCerrojo espera, QString *error);
+
   private:
     // The list as it stands: the file, with this program's changes that
     // did not reach it. With `cerrojo` (the caller holds the file's write
@@ -76,6 +93,7 @@ class TContactosEnEspera
     bool Guardar(const QList<TContactoEnEspera> &lista, QString *error);
 
     QString ruta_;
+    orv::TEsperaCerrojo espera_;
     // Kept here, not in the file (its write failed).
     QList<TContactoEnEspera> soloMemoria_;
     // Taken out here; the file may still hold them (its write failed).
@@ -100,10 +118,15 @@ enum class TFinDespachoUdp {
 // it is applied as it came, and leaves the file once the book on disk
 // holds it, or once it can never be added. Each step is said in the
 // contact trace and the status line.
+//
+// It runs in the received messages' dispatch, so it never waits for the
+// file's lock: while another program writes the file, a datagram kept or
+// taken out waits in memory, said, and is written by a try every second,
+// by the next change, or at the exit.
 class TEsperaUdp
 {
   public:
-    explicit TEsperaUdp(TEnlaceSincro &enlace) : enlace_(enlace) {}
+    explicit TEsperaUdp(TEnlaceSincro &enlace);
 
     int Cuenta() { return Almacen().Cuenta(); }
     // Datagrams wait for the book `libro`.
@@ -118,15 +141,26 @@ class TEsperaUdp
     // The open book reached the disk: the kept datagrams it holds leave
     // the file.
     void LibroGuardado();
+    // The program ends: what waits in memory is written, the lock waited
+    // for (with the window's events). False with *error, naming how many
+    // kept datagrams the file lacks, when it could not be.
+    bool GuardarAlSalir(QString *error);
+
+    // The pause between the tries of what waits in memory.
+    static constexpr int kReintentoMs = 1000;
 
   private:
     TContactosEnEspera &Almacen();
+    // Something waits in memory: the tries start.
+    void Pendiente();
+    void Reintentar();
     // Keeps a datagram that just came for the lost book open now.
     void Guardar(const QString &Datos);
     void Quitar(const QString &idEspera);
 
     TEnlaceSincro &enlace_;
     std::unique_ptr<TContactosEnEspera> almacen_;
+    QTimer reintento_;
     struct TEsperaDisco {
         QString id, libro;
         uint64_t guardado = 0; // the book's save that holds it

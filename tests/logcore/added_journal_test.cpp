@@ -7,8 +7,10 @@
 #include "logcore/log_save.h"
 #include "logcore/unsaved_changes.h"
 #include "orv_test.h"
+#include "other_program_writing.h"
 #include "platform/atomic_file.h"
 #include "platform/damaged_lines.h"
+#include "platform/write_lock.h"
 #include "programs_at_once.h"
 
 #include <QCoreApplication>
@@ -210,6 +212,52 @@ TEST(DiarioAltas, ProgramsSharingTheFolderKeepEachOthersContacts)
     TStringGrid g;
     PrepararRejillaLog(g);
     EXPECT_EQ(RecuperarDiarioAltas(g, lbk).size(), kProgramas * kAltas);
+}
+
+// Another program is writing the journal (its lock held, released only
+// long after): the add inside a received message's dispatch, the retries
+// and the book's save each try the lock once and return, and the contact
+// waits in memory, said. Once the file is free the retry writes it beside
+// the other program's, and the next write drops what the book holds.
+TEST(DiarioAltas, NoWriteOfTheJournalFromADispatchARetryOrASaveWaitsForAnotherProgram)
+{
+    orvtest::TempHome home;
+    Ganchos ganchos;
+    orv::SetEsperaCerrojoParaPruebas(60000);
+    struct Fin {
+        ~Fin() { orv::SetEsperaCerrojoParaPruebas(0); }
+    } fin;
+    const QString lbk = home.file("NODO.lbk");
+    ASSERT_EQ(orvtest::EnProgramas(
+                  1, [&](int) { return AnotarAltaEnDiario(lbk, Fila("00009", "EA9OTRO")) ? 0 : 1; }),
+              0);
+    {
+        orvtest::OtroProgramaConElCerrojo escribiendo(RutaDiarioAltas(lbk));
+        ASSERT_TRUE(escribiendo.Tiene());
+        QString error;
+        {
+            const orv::TSinEsperaDeCerrojos enDespacho;
+            EXPECT_FALSE(AnotarAltaEnDiario(lbk, Fila("00001", "EA1AAA"), &error));
+        }
+        EXPECT_TRUE(escribiendo.Tiene()) << "the add waited for the lock";
+        EXPECT_TRUE(error.contains("bloqueado otro programa")) << error.toStdString();
+        EXPECT_EQ(AltasSoloEnMemoria(lbk), 1);
+        EXPECT_FALSE(ReintentarDiarioAltas(lbk, &error));
+        EXPECT_TRUE(escribiendo.Tiene()) << "the retry waited for the lock";
+    }
+    ASSERT_TRUE(ReintentarDiarioAltas(lbk));
+    EXPECT_EQ(AltasSoloEnMemoria(lbk), 0);
+    EXPECT_EQ(LlamadasDelDiario(lbk), (QStringList{"EA1AAA", "EA9OTRO"}));
+    {
+        // The book on disk holds EA1AAA now: the file keeps it until its
+        // next write, which this save cannot make.
+        orvtest::OtroProgramaConElCerrojo escribiendo(RutaDiarioAltas(lbk));
+        DiarioAltasGuardado(lbk, GuardadosPedidos() + 1, GridGeneration());
+        EXPECT_TRUE(escribiendo.Tiene()) << "the save waited for the lock";
+        EXPECT_EQ(LlamadasDelDiario(lbk), (QStringList{"EA1AAA", "EA9OTRO"}));
+    }
+    ASSERT_TRUE(AnotarAltaEnDiario(lbk, Fila("00002", "EA2BBB")));
+    EXPECT_EQ(LlamadasDelDiario(lbk), (QStringList{"EA2BBB", "EA9OTRO"}));
 }
 
 // A line of the journal that is no whole contact is kept aside, whole, in

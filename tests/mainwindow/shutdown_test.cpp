@@ -1,9 +1,15 @@
 // Closing the main window: settings and the open log book saved first, the
 // question, then the services closed in order.
+#include "other_program_hold.h"
+#include "other_program_writing.h"
 #include "shell_fixture.h"
 
+#include "logcore/book_lock.h"
+#include "mainwindow/main_window_services.h"
 #include "mainwindow/placeholders.h"
 #include "platform/atomic_file.h"
+#include "platform/write_lock.h"
+#include "stationlink/receive_pipeline.h"
 
 #include <QAction>
 #include <QDir>
@@ -117,6 +123,59 @@ TEST_F(CierreTest, FailedSaveOfTheLogBookLetsTheOperatorStay)
     EXPECT_TRUE(rec.requests[0].text.startsWith("No se pudo guardar el log prueba.lbk: "));
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_EQ(serv.llamadas, (QStringList{"CerrarServidoresEnlace", "CerrarDxCluster"}));
+}
+
+// A datagram for the open book, which another program took, came while a
+// third one was writing udp_en_espera.dat: it waits in memory. Leaving
+// waits for the file no longer than the bound and, while it stays busy,
+// the question names what would be lost; once the file is free, leaving
+// writes it.
+TEST_F(CierreTest, ADatagramWaitingInMemoryIsWrittenAtTheExitOrTheQuestionSaysSo)
+{
+    ConfigCompleta();
+    ASSERT_TRUE(Arrancar());
+    AbrirLibroConUnContacto();
+    orvtest::WriteAll(libro, "93\r\n");
+    ASSERT_TRUE(RetenerLibro(libro));
+    QFile::remove(RutaCandadoLibro(libro));
+    ASSERT_TRUE(orv::WriteFileAtomic(libro, orvtest::ReadAll(libro)));
+    orvtest::OtroProgramaConElLibro otro(libro);
+    ASSERT_TRUE(otro.Tiene());
+    orv::SetEsperaCerrojoParaPruebas(100);
+    struct Fin {
+        QString libro;
+        ~Fin()
+        {
+            orv::SetEsperaCerrojoParaPruebas(0);
+            SoltarLibro(libro);
+        }
+    } fin{libro};
+    const QString espera = home.file("udp_en_espera.dat");
+    orvtest::OtroProgramaConElCerrojo escribiendo(espera);
+    ASSERT_TRUE(escribiendo.Tiene());
+    ASSERT_NE(DespachoPrograma(), nullptr);
+    DespachoPrograma()->RecibirMensaje(QStringLiteral("<CALL:6>EA1UDP <BAND:3>20M <MODE:3>SSB <EOR>"),
+                                       omExterno, nullptr, true);
+    ASSERT_FALSE(orvtest::ReadAll(espera).contains("EA1UDP"));
+
+    const auto Pregunta = [&] {
+        rec.requests.clear();
+        rec.answer = orv::BtnNo;
+        Form1->close();
+        EXPECT_TRUE(Form1->isVisible());
+        return rec.requests.isEmpty() ? QString() : rec.requests.constLast().text;
+    };
+    const QString ocupado = Pregunta();
+    EXPECT_TRUE(ocupado.contains("1 QSO recibidos por UDP en espera no se han podido guardar en "
+                                 "udp_en_espera.dat"))
+        << ocupado.toStdString();
+    EXPECT_TRUE(ocupado.endsWith("¿Quieres salir de todos modos?")) << ocupado.toStdString();
+    EXPECT_FALSE(orvtest::ReadAll(espera).contains("EA1UDP"));
+
+    escribiendo.Soltar();
+    const QString libre = Pregunta();
+    EXPECT_FALSE(libre.contains("UDP")) << libre.toStdString();
+    EXPECT_TRUE(orvtest::ReadAll(espera).contains("EA1UDP"));
 }
 
 TEST_F(CierreTest, NoClubSessionMeansNoLogout)

@@ -9,12 +9,15 @@
 #include "platform/settings_store.h"
 
 #include "orv_test.h"
+#include "other_program_writing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -180,6 +183,47 @@ TEST_F(EscrituraCompartida, TheWindowRunsWhileAWriteWaitsForTheLock)
         EXPECT_EQ(a.leer(QStringLiteral("Clave")), QStringLiteral("valor"));
         EXPECT_EQ(a.leer(QStringLiteral("Otra")), QStringLiteral("dentro"));
     }
+}
+
+// While another program writes the file, a lock that may not wait (asked
+// so, or asked without events inside a received message's dispatch) is
+// tried once: it returns not taken while the other still holds it, and
+// says the file is busy now. A wait with the window's events, and one
+// outside a dispatch, still waits for the bound.
+TEST_F(EscrituraCompartida, ALockThatMayNotWaitIsTriedOnce)
+{
+    struct Caso {
+        const char *nombre;
+        orv::TEsperaCerrojo espera;
+        bool enDespacho;
+        bool esperaAlLimite;
+    };
+    const Caso casos[] = {
+        {"one try", orv::TEsperaCerrojo::Ninguna, false, false},
+        {"no events, in a dispatch", orv::TEsperaCerrojo::SinEventos, true, false},
+        {"no events, elsewhere", orv::TEsperaCerrojo::SinEventos, false, true},
+        {"with events, in a dispatch", orv::TEsperaCerrojo::ConEventos, true, true},
+    };
+    const QString ruta = home.file("udp_en_espera.dat");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // A wait that should not be would outlast the other's write.
+        orv::SetEsperaCerrojoParaPruebas(c.esperaAlLimite ? 100 : 60000);
+        orvtest::OtroProgramaConElCerrojo otro(ruta);
+        ASSERT_TRUE(otro.Tiene());
+        std::optional<orv::TSinEsperaDeCerrojos> despacho;
+        if (c.enDespacho)
+            despacho.emplace();
+        const orv::TCerrojoEscritura cerrojo(ruta, c.espera);
+        EXPECT_FALSE(cerrojo.Tomado());
+        EXPECT_TRUE(otro.Tiene());
+        EXPECT_TRUE(cerrojo.Motivo().startsWith("udp_en_espera.dat lo tiene bloqueado otro programa"))
+            << cerrojo.Motivo().toStdString();
+        EXPECT_EQ(cerrojo.Motivo().contains("desde hace más de"), c.esperaAlLimite)
+            << cerrojo.Motivo().toStdString();
+    }
+    orv::SetEsperaCerrojoParaPruebas(0);
+    EXPECT_TRUE(orv::TCerrojoEscritura(ruta, orv::TEsperaCerrojo::Ninguna).Tomado());
 }
 
 } // namespace

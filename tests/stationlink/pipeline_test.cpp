@@ -5,9 +5,13 @@
 // end of the link they belong to.
 #include "link_fixture.h"
 #include "other_program_hold.h"
+#include "other_program_writing.h"
 
+#include "logcore/added_journal.h"
 #include "logcore/book_lock.h"
+#include "logcore/log_columns.h"
 #include "platform/atomic_file.h"
+#include "platform/write_lock.h"
 
 #include "stationlink/api_interface.h"
 #include "stationlink/link_message.h"
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <functional>
 
@@ -1019,4 +1024,111 @@ TEST_F(LibroPerdido, TheMastersChangesKeptForABookAreNotAppliedToAnother)
     EXPECT_TRUE(aplicador.tcp.isEmpty());
     EXPECT_EQ(despacho->EsperanAlLibro(), 0);
     EXPECT_TRUE(Trazas("APL").join('|').contains("se ha abierto otro"));
+}
+
+namespace
+{
+
+// A wait for a busy lock that outlasts the other program's write: a
+// dispatch that waited would return only once the other program let go.
+struct EsperaLarga {
+    EsperaLarga() { orv::SetEsperaCerrojoParaPruebas(60000); }
+    ~EsperaLarga() { orv::SetEsperaCerrojoParaPruebas(0); }
+};
+
+int Veces(const QByteArray &texto, const char *call)
+{
+    return int(texto.count(QByteArray(call)));
+}
+
+} // namespace
+
+// Another program is writing udp_en_espera.dat when datagrams come for the
+// book it holds: the dispatch does not wait for the file, the datagrams
+// wait in memory, said, and reach the file by the tries that follow once
+// the file is free, beside the other program's, none twice. The exit
+// writes what still waits, or says what it could not.
+TEST_F(LibroPerdido, DatagramsKeptWhileAnotherProgramWritesTheFileWaitInMemoryNotForTheLock)
+{
+    const EsperaLarga espera;
+    const QString ruta = Archivo(QStringLiteral("udp_en_espera.dat"));
+    QString id, error;
+    bool guardado = false;
+    ASSERT_TRUE(TContactosEnEspera(ruta).Anadir(
+        lbk, QStringLiteral("<CALL:7>EA9OTRO <BAND:3>20M <MODE:3>SSB <EOR>"), &id, &guardado, &error));
+    {
+        orvtest::OtroProgramaConElCerrojo escribiendo(ruta);
+        ASSERT_TRUE(escribiendo.Tiene());
+        for (const char *call : {"EA1UDA", "EA1UDB"})
+            despacho->RecibirMensaje(QStringLiteral("<CALL:6>%1 <BAND:3>20M <MODE:3>SSB <EOR>").arg(call),
+                                     omExterno, nullptr, true);
+        EXPECT_TRUE(escribiendo.Tiene()) << "the dispatch waited for the file's lock";
+        EXPECT_EQ(Veces(orvtest::ReadAll(ruta), "EA1UD"), 0);
+        EXPECT_EQ(despacho->ContactosEnEspera(), 3);
+        EXPECT_TRUE(anfitrion.paneles.value(4).contains("QSO de EA1UDB en espera solo en memoria"))
+            << anfitrion.paneles.value(4).toStdString();
+        EXPECT_TRUE(Trazas("APL").join('|').contains("EA1UDA en espera solo en memoria"));
+
+        // Leaving now waits for the lock no longer than the bound, and
+        // says what it could not write.
+        orv::SetEsperaCerrojoParaPruebas(50);
+        QString alSalir;
+        EXPECT_FALSE(despacho->GuardarEsperaUdpAlSalir(&alSalir));
+        EXPECT_TRUE(alSalir.contains("2 QSO recibidos por UDP en espera")) << alSalir.toStdString();
+        orv::SetEsperaCerrojoParaPruebas(60000);
+    }
+    // The other program's write is over: a later try writes them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Veces(orvtest::ReadAll(ruta), "EA1UD") == 2; }, 30000))
+        << orvtest::ReadAll(ruta).toStdString();
+    const QByteArray enDisco = orvtest::ReadAll(ruta);
+    for (const char *call : {"EA1UDA", "EA1UDB", "EA9OTRO"})
+        EXPECT_EQ(Veces(enDisco, call), 1) << call;
+    EXPECT_TRUE(anfitrion.paneles.value(4).contains("ya en el disco"))
+        << anfitrion.paneles.value(4).toStdString();
+    QString alSalir;
+    EXPECT_TRUE(despacho->GuardarEsperaUdpAlSalir(&alSalir)) << alSalir.toStdString();
+
+    // Kept ones taken out while the file is busy leave it later too.
+    otro.reset();
+    ASSERT_TRUE(RetenerLibro(lbk));
+    {
+        orvtest::OtroProgramaConElCerrojo escribiendo(ruta);
+        despacho->LibroAbiertoDeNuevo();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(aplicador.udp.size(), 3);
+        EXPECT_TRUE(escribiendo.Tiene()) << "the dispatch waited for the file's lock";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(ruta); }, 30000))
+        << orvtest::ReadAll(ruta).toStdString();
+}
+
+// Another program is writing the book's journal when a contact received
+// from a station is added: the add's journal write does not wait for it,
+// the contact waits in memory, said, and the next try writes it once.
+TEST_F(Pipeline, AContactAddedWhileAnotherProgramWritesTheJournalWaitsInMemoryNotForTheLock)
+{
+    const EsperaLarga espera;
+    QDir(home.path()).mkdir(QStringLiteral("logs"));
+    const QString lbk = Archivo(QStringLiteral("logs/NODO.lbk"));
+    GridRow fila(kLogColumns);
+    fila[kColDistintivo] = QStringLiteral("EA1AA");
+    fila[kColFecha] = QStringLiteral("2024/03/06");
+    bool anotado = true;
+    QString error;
+    aplicador.durante = [&](const QString &) { anotado = AnotarAltaEnDiario(lbk, fila, &error); };
+    orvtest::OtroProgramaConElCerrojo escribiendo(RutaDiarioAltas(lbk));
+    ASSERT_TRUE(escribiendo.Tiene());
+    despacho->RecibirMensaje(ConId(Log("EA1AA"), QString(32, 'A')), omEsclavo, &a, false);
+    ASSERT_EQ(aplicador.tcp.size(), 1);
+    EXPECT_TRUE(escribiendo.Tiene()) << "the add waited for the journal's lock";
+    EXPECT_FALSE(anotado);
+    EXPECT_TRUE(error.contains("bloqueado")) << error.toStdString();
+    EXPECT_EQ(AltasSoloEnMemoria(lbk), 1);
+
+    escribiendo.Soltar();
+    EXPECT_TRUE(ReintentarDiarioAltas(lbk));
+    EXPECT_EQ(AltasSoloEnMemoria(lbk), 0);
+    ASSERT_EQ(LeerDiarioAltas(lbk).size(), 1);
+    EXPECT_EQ(LeerDiarioAltas(lbk).constFirst().value(kColDistintivo), "EA1AA");
+    BorrarDiarioAltas(lbk);
 }
