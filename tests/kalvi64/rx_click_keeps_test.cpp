@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct Scene {
     double snrDb = 0.0;
     double lead = 2.0; // s before the wanted over
     int preamble = 32; // idle bits before its text
+    double ppm = 0.0;  // the sender's clock error
+    double tail = 1.5; // s after the wanted over
     std::vector<Other> others;
 };
 
@@ -48,9 +51,10 @@ std::vector<double> Record(const Scene &s, unsigned seed)
     w.carrier = kStation;
     w.amplitude = 1500.0;
     w.leadSeconds = s.lead;
-    w.tailSeconds = 1.5;
+    w.tailSeconds = s.tail;
     w.preambleBits = s.preamble;
     w.startPhase = 0.37 * seed;
+    w.clockPpm = s.ppm;
     std::vector<double> audio;
     if (s.mode == kBpsk31) {
         audio = kalvitest::BpskSignal(kalvitest::kWantedText, w);
@@ -215,4 +219,78 @@ TEST(RxClickKeeps, AnOnClickReadsAsTheAfcOffBesideAStationOnFirst)
     const Judged j = Judge(scenes, {0.0}, 12221, 3);
     EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
     EXPECT_EQ(j.theirs, "");
+}
+
+namespace
+{
+
+// A held over and a station coming on beyond it mid-over: clicked 15-20 Hz
+// off the wanted station, pulled onto it and held, and a BPSK31 or QPSK31
+// station 6-10 dB stronger coming on 25-30 Hz beyond it (further from the
+// click) 5-15 s into the over; the wanted station at -5 to +5 dB, its
+// sender's clock, lead and idle drawn too. The click in Hz from the station.
+Scene DrawBeyond(unsigned seed, double &click)
+{
+    std::mt19937 rng(seed);
+    const auto uni = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    const double side = rng() % 2 ? 1.0 : -1.0;
+    const double snr = uni(-5.0, 5.0);
+    const Other other{side * uni(25.0, 30.0), uni(6.0, 10.0), uni(8.0, 16.0), rng() % 3 == 0};
+    Scene s = Bpsk({other}, snr);
+    s.ppm = uni(-200.0, 200.0);
+    s.lead = uni(1.0, 3.0);
+    s.preamble = static_cast<int>(uni(16.0, 48.0));
+    click = std::round(-side * uni(15.0, 20.0));
+    return s;
+}
+
+// How far (Hz) the carrier went from the station towards the other one
+// while both were on the air, read as a reader with the squelch at
+// `squelch`; `got` what it printed.
+double WalkTowardsTheOther(const Scene &s, const std::vector<double> &audio, double click, int squelch,
+                           std::string &got)
+{
+    const Other &o = s.others[0];
+    const double towards = o.offset > 0.0 ? 1.0 : -1.0;
+    const size_t from = static_cast<size_t>(o.start * kalvitest::kRate);
+    const size_t to = audio.size() - static_cast<size_t>(s.tail * kalvitest::kRate);
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(kBpsk31, kStation + click, 0.0, 170.0, 1);
+    double walk = 0.0;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        if (at >= from && at < to)
+            walk = std::max(walk, (rx.m_Rx.m_pDem->m_Carrier - kStation) * towards);
+    }
+    const std::vector<double> flush(4 * static_cast<size_t>(kalvitest::kRate), 0.0);
+    rx.Feed(flush.data(), flush.size());
+    got = rx.TakeText();
+    return walk;
+}
+
+} // namespace
+
+TEST(RxClickKeeps, AHeldOverKeepsItsCarrierBesideAStationComingOnBeyondIt)
+{
+    // Pulled onto the station from a click 15-20 Hz off and held, the over
+    // lost the loop's lock to a stronger station coming on 25-30 Hz beyond
+    // it, and the capture's slides, each within half the symbol rate of
+    // where the over was held, walked the carrier 10 Hz towards that
+    // station while the clicked one still sent. A quarter of the symbol
+    // rate off (7.8 Hz) the loop no longer reads the over it held.
+    for (unsigned seed : {30005u, 30014u, 30027u, 30031u, 30033u}) {
+        double click = 0.0;
+        const Scene s = DrawBeyond(seed, click);
+        const std::vector<double> audio = Record(s, seed);
+        for (int squelch : {0, 300}) {
+            std::string got;
+            const double walk = WalkTowardsTheOther(s, audio, click, squelch, got);
+            EXPECT_LT(walk, 31.25 / 4.0) << "seed " << seed << " click " << click << " sq " << squelch
+                                         << " other " << s.others[0].offset << " snr " << s.snrDb;
+            EXPECT_EQ(TheirWords(got), "") << "seed " << seed << " sq " << squelch << " [" << got << "]";
+        }
+    }
 }

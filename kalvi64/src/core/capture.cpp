@@ -29,7 +29,9 @@ void HoldOver(CRxSet &rx, bool locked, double held, bool clear)
     if (locked && near) {
         rx.m_HeldLevel =
             rx.m_HeldFreq == 0.0 ? held : rx.m_HeldLevel + (held - rx.m_HeldLevel) / stg::kBpsk.heldAverage;
-        rx.m_HeldFreq = rx.m_pDem->m_Carrier;
+        // BPSK: where the loop reads it, which a loop not yet narrowed
+        // holds a few hertz off the carrier.
+        rx.m_HeldFreq = IsBPSK(rx.m_Mode) ? rx.m_pDem->m_MeasFreq : rx.m_pDem->m_Carrier;
         rx.m_HeldBlocks = stg::kBpsk.overEndBlocks;
     } else if (rx.m_HeldBlocks > 0 && clear && held >= stg::kBpsk.heldShare * rx.m_HeldLevel) {
         rx.m_HeldBlocks = stg::kBpsk.overEndBlocks;
@@ -212,8 +214,12 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // the click, took the carrier and its text was printed.
     const double nearer =
         qpsk && rx.m_Speed < kQpsk.earlyTrackBaud ? kQpsk.heldNearer * rx.m_Speed : kReach.agreeHz;
+    // A BPSK over's carrier stays within its held reach: a station coming
+    // on 25-30 Hz beyond it read with it as one signal its way, and slides
+    // within half the symbol rate walked the carrier toward it.
+    const double another = bpsk ? HeldReach(rx) : rx.m_Speed / 2.0;
     const bool confirmed = bpsk && rx.m_TentativeBlocks == 0;
-    if ((bpsk || qpsk) && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > rx.m_Speed / 2.0 &&
+    if ((bpsk || qpsk) && rx.m_HeldBlocks > 0 && std::fabs(est - rx.m_HeldFreq) > another &&
         (confirmed || std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_HeldFreq - rx.m_SetFreq) - nearer))
         return false;
     if (bpsk && d > kBpsk.slideHz && (rx.m_pDem->BpskLocked() || !e.alone || rx.m_NeighbourBlocks > 0))

@@ -63,10 +63,15 @@ bool WithinReach(const CRxSet &rx, double hz)
     return std::fabs(hz - rx.m_SetFreq) <= kReach.pullHz + kReach.agreeHz;
 }
 
+double HeldReach(const CRxSet &rx)
+{
+    return (IsBPSK(rx.m_Mode) ? kBpsk.heldReach : kQpsk.heldReach) * rx.m_Speed;
+}
+
 bool WithinHeld(const CRxSet &rx, double hz)
 {
-    return !IsQPSK(rx.m_Mode) || rx.m_HeldBlocks <= 0 || rx.m_HeldFreq == 0.0 ||
-           std::fabs(hz - rx.m_HeldFreq) <= kQpsk.heldReach * rx.m_Speed;
+    return !(IsQPSK(rx.m_Mode) || IsBPSK(rx.m_Mode)) || rx.m_HeldBlocks <= 0 || rx.m_HeldFreq == 0.0 ||
+           std::fabs(hz - rx.m_HeldFreq) <= HeldReach(rx);
 }
 
 bool ReadsAnotherMode(const CRxSet &rx)

@@ -22,8 +22,12 @@ bool WithinReach(const CRxSet &rx, double hz);
 // does is wider than the signal.
 double CaptureFreq(const int *sp, const StgFFTParams &p, const CRxSet &rx, int f, double beyond = 0.0);
 
-// Whether a QPSK carrier at hz stays within its held over's reach (or no
-// over is held).
+// How far (Hz) a BPSK or QPSK carrier may go from where the over the
+// capture holds was held, while that over is on the air.
+double HeldReach(const CRxSet &rx);
+
+// Whether a BPSK or QPSK carrier at hz stays within its held over's reach
+// (or no over is held).
 bool WithinHeld(const CRxSet &rx, double hz);
 
 // Whether a QPSK carrier moved off the click holds another mode's signal:

@@ -132,6 +132,14 @@ struct BpskTable {
     double heldShare = 0.3;
     double heldAverage = 8.0;
     int overEndBlocks = 11;
+    // Of the symbol rate: how far from where the loop held an over (2 Hz at
+    // 31.25 Bd) the capture may move or slide its carrier while that over
+    // is on the air: the loop itself follows the over's own drift, a
+    // fraction of a hertz over an over. A station 6-10 dB stronger coming
+    // on 25-30 Hz beyond the over loosened the lock; the two read as one
+    // signal between them, and slides each within half the symbol rate of
+    // where the over was held walked the carrier 10 Hz toward it.
+    double heldReach = 0.0625;
     // Hz the carrier slides under the loop rather than jumping: within the
     // loop's own pull, so the word under way is not broken.
     double slideHz = 6.0;

@@ -333,7 +333,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     }
     rx.m_SQ = open;
     dem.m_HeldCarrier = IsQPSK(rx.m_Mode) && rx.m_HeldBlocks > 0 ? rx.m_HeldFreq : 0.0;
-    dem.m_HeldReach = kQpsk.heldReach * rx.m_Speed;
+    dem.m_HeldReach = HeldReach(rx);
     // A squelch that gates holds QPSK's first words until they read as code.
     dem.m_DecPSK.m_HoldUnread = IsQPSK(rx.m_Mode) && rx.m_SQLevel > kOpenSquelch ? 1 : 0;
     // RTTY's likewise, until its characters frame clearly.
