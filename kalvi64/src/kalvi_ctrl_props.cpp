@@ -95,12 +95,16 @@ void CKalviCtrl::SetBAFC(int16_t index, int16_t on)
     if (uint16_t(index) >= kChannels)
         return;
     CRxSet &rx = m_RxSet[index];
+    // Only a switch from off to on restarts the MFSK capture: the window
+    // sets the AFC again each time it starts the engine, where kalvi-rx sets
+    // it before, and the two read one recording alike.
+    const bool switchedOn = on && !rx.m_AFC;
     rx.m_AFC = on;
     if (!rx.m_pDem)
         return;
     CDEMFSK &dem = *rx.m_pDem;
     dem.m_AfcTrack = on;
-    if (on && IsMFSK(rx.m_Mode)) {
+    if (switchedOn && IsMFSK(rx.m_Mode)) {
         // The MFSK capture restarts from where the demodulator is, past its
         // widest search.
         rx.m_AvgAFC = static_cast<int>(dem.m_Carrier);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "core/rx_standalone.h"
+#include "engine_harness.h"
+#include "kalvi64.h"
+#include "kalvi_test_support.h"
 #include "rx_aligned_cer.h"
 #include "rx_signal.h"
 #include "rx_signal_mfsk.h"
@@ -166,6 +169,40 @@ Judged Judge(const std::vector<Scene> &scenes, std::initializer_list<double> cli
     return j;
 }
 
+// What the library's main channel prints from the recording, clicked at
+// `clicked` Hz with its AFC on and its squelch at the default: as kalvi-rx
+// drives it (the AFC set before the engine starts) or as the window does
+// (the carrier set, the engine started, then the AFC set).
+std::string LibraryReads(const std::vector<double> &audio, int mode, double clicked, bool asWindow)
+{
+    kalvitest::TempDir dir;
+    kalvitest::ScopedEnv home("ORV_HOME", dir.path().c_str());
+    const std::string file = dir.file("aire.wav");
+    kalvitest::WriteWav11025(file, audio);
+    kalvitest::EngineHost rx;
+    Kalvi64_SetSoundFiles(rx.p, file.c_str(), "");
+    Kalvi64_SetMode(rx.p, 0, static_cast<int16_t>(mode));
+    Kalvi64_SetRxCarrier(rx.p, 0, static_cast<int16_t>(std::lround(clicked)));
+    if (!asWindow)
+        Kalvi64_SetAFC(rx.p, 0, 1);
+    Kalvi64_SetActive(rx.p, 1);
+    if (asWindow)
+        Kalvi64_SetAFC(rx.p, 0, 1);
+    const size_t blocks = (audio.size() + 4 * static_cast<size_t>(kalvitest::kRate)) / 2048 + 1;
+    for (size_t i = 0; i < blocks; i++)
+        rx.Dispatch();
+    return rx.rxText[0];
+}
+
+Scene Mfsk(std::vector<Other> others, double snr)
+{
+    Scene s;
+    s.mode = kMfsk16;
+    s.snrDb = snr;
+    s.others = std::move(others);
+    return s;
+}
+
 Scene Bpsk(std::vector<Other> others, double snr = 0.0)
 {
     Scene s;
@@ -292,5 +329,55 @@ TEST(RxClickKeeps, AHeldOverKeepsItsCarrierBesideAStationComingOnBeyondIt)
                                          << " other " << s.others[0].offset << " snr " << s.snrDb;
             EXPECT_EQ(TheirWords(got), "") << "seed " << seed << " sq " << squelch << " [" << got << "]";
         }
+    }
+}
+
+TEST(RxClickKeeps, AnMfsk16ClickKeepsItsTonesBesideAPskStation)
+{
+    // A PSK station 6 dB stronger among the tones or just beside the set
+    // (26-33 Hz below the lowest tone, 27-50 Hz above the highest): before
+    // the over the frequency control moved the carrier a few hertz on the
+    // other station's lines, or took the centre of its text for the idle
+    // that leads the over, and the decoder then read the over a tone or
+    // two off; once it read, its own measurement walked the carrier off
+    // towards the station among the tones. The AFC off read each whole.
+    constexpr double kHighest = 15 * 15.625;
+    std::vector<Scene> scenes;
+    for (const Other &o : std::initializer_list<Other>{{86.0, 6.0, 0.5},
+                                                       {-28.0, 6.0, 0.5},
+                                                       {-31.0, 6.0, 0.2, true},
+                                                       {kHighest + 30.0, 6.0, 0.5},
+                                                       {148.0, 8.0, 12.0}})
+        scenes.push_back(Mfsk({o}, 2.0));
+    const Judged j = Judge(scenes, {0.0}, 12301, 3);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_LE(j.worstCer, 0.05) << j.worst;
+}
+
+TEST(RxClickKeeps, TheLibraryReadsAnMfsk16OverAsTheWindow)
+{
+    // The window sets the AFC after it starts the engine, kalvi-rx before:
+    // the window's MFSK16 capture began past its widest search, kalvi-rx's
+    // at it, and a weak over beside a BPSK31 station 10 dB stronger 36-44
+    // Hz below its lowest tone was lost through one road or the other (the
+    // station's lines taken for the over's) where the AFC off read it
+    // whole. Both roads start one capture, and each reads as the AFC off.
+    struct Case {
+        double offset, snr;
+        unsigned seed;
+    };
+    for (const Case c : {Case{-36.0, -8.0, 12322}, Case{-36.0, -6.0, 12325}, Case{-40.0, -6.0, 12325},
+                         Case{-44.0, -6.0, 12325}}) {
+        const std::vector<double> audio = Record(Mfsk({{c.offset, 10.0, 0.5}}, c.snr), c.seed);
+        const std::string &sent = kalvitest::kWantedText;
+        const double off = kalvitest::AlignedCer(sent, Read(audio, kMfsk16, kStation, 300, 0));
+        const std::string tool = LibraryReads(audio, kMfsk16, kStation, false);
+        const std::string window = LibraryReads(audio, kMfsk16, kStation, true);
+        const std::string name = std::to_string(static_cast<int>(c.offset)) + " Hz, " +
+                                 std::to_string(static_cast<int>(c.snr)) + " dB, seed " +
+                                 std::to_string(c.seed);
+        EXPECT_EQ(tool, window) << name;
+        EXPECT_LE(kalvitest::AlignedCer(sent, tool), off + 0.02) << name << " [" << tool << "]";
+        EXPECT_LE(kalvitest::AlignedCer(sent, window), off + 0.02) << name << " [" << window << "]";
     }
 }

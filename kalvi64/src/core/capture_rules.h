@@ -329,6 +329,18 @@ struct MfskTable {
     int idleOverNoise = 750;
     int idleLone = 650;
     int idleOverTones = 330;
+    // Level units a line must stand over its own bins two out (6 dB): a
+    // tone held for a block falls off within a bin, the centre of a PSK
+    // station's text (a hump 60 Hz wide) stands 1-4 dB over them.
+    int idleSkirt = 650;
+    // At the search's outermost bin, over the bin beyond (3 dB): nearer,
+    // the line may lie beyond the search (a hump's shoulder just outside).
+    int idleEdge = 330;
+    // In its first block, over the most its bin held in the blocks before
+    // (5.5 dB): an idle comes on where nothing as strong stood; where a PSK
+    // station's text has stood its centre rises and falls by less. A weak
+    // idle (-13 dB) rises 8 dB or so over noise's peaks.
+    int idleRise = 600;
     // Blocks in a row the idle must stand at one place: a data tone holds
     // one place for a symbol (64 ms), an idle for a second.
     std::size_t idleBlocks = 2;
@@ -349,6 +361,12 @@ struct MfskTable {
     // Hz off the idle must be for the carrier to move (a fifth of a tone
     // spacing; nearer, the decoder's own AFC pulls it in).
     double idleMoveHz = 3.0;
+    // Fraction of a tone spacing the carrier may move from where the
+    // decoder first read the stream well (2 Hz in MFSK16): a station
+    // drifts less in an over; a PSK station among the tones pulled the
+    // decoder's measurement its way, 4-7 Hz within seconds, and even 2 Hz
+    // off cost a weak over a sixth of its text.
+    double readReach = 0.125;
     // Decoder metric of a stream being read (noise reads about 5).
     double idleMetric = 30.0;
     // Decoder metric average of a clean stream: it keeps the squelch open.

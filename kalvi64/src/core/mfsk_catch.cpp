@@ -112,6 +112,7 @@ void MoveCarrierTo(CRxSet &rx, double hz)
     rx.m_FAVG.Reset(hz);
     rx.m_AvgAFC = static_cast<int>(hz + 0.5);
     rx.m_pDem->m_MeasFreq = hz;
+    rx.m_MfskReadAt = 0.0;
 }
 
 } // namespace
@@ -153,9 +154,17 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     // Neighbours are read around the peak: keep one bin inside the spectrum.
     lo = std::max(lo, 1);
     hi = std::min(hi, p.bins - 2);
+    // Once the decoder reads a stream, where it first read it well: the
+    // decoder's measurement moves the carrier no farther than a fraction of
+    // a tone spacing from there (a PSK station among the tones pulls the
+    // measurement its way, and the carrier walked 4-7 Hz off).
+    const bool reads = dem.m_pMFSK && dem.m_pMFSK->m_UsedMetric >= kMfsk.idleMetric;
+    if (!reads)
+        rx.m_MfskReadAt = 0.0;
+    else if (rx.m_MfskReadAt == 0.0 && dem.m_pMFSK->m_UsedMetric >= kMfsk.goodStream)
+        rx.m_MfskReadAt = dem.m_Carrier;
     // A peak outside the tone set tells where the set really is (shown
-    // with the AFC off). The decoder's measurement below does not wait for
-    // a peak: a weak signal seldom shows one.
+    // with the AFC off).
     int g = 0;
     bool edge = false; // and it may move the carrier
     int onto = 0;      // where the set's edge moves at once, the station's tone beside it
@@ -236,7 +245,11 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 inside = std::max(inside, sp[k]);
             const bool louder =
                 SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(inside, p.logScale) >= kMfsk.idleLone;
-            const bool reads = dem.m_pMFSK && dem.m_pMFSK->m_UsedMetric >= kMfsk.idleMetric;
+            // And the set holds a signal: before the over, noise alone in
+            // it beside a PSK station's lines, the peak was always the
+            // station's, and moving onto it lost the over.
+            const bool signal =
+                SpectrumLevel(inside, p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfsk.peakOverAverage;
             if (g) {
                 const bool up = peakHz > f;
                 const unsigned seen = up ? rx.m_MfskBesideHigh : rx.m_MfskBesideLow;
@@ -246,7 +259,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 edge = std::abs(g - f) <= kMfsk.edgeMoveHz &&
                        std::popcount(seen & 0xFFu) < kMfsk.besideSteady &&
                        std::popcount(beyond & 0xFFu) < kMfsk.besideSteady && !louder && !reads &&
-                       rx.m_MfskHeld == 0 && (was == Place::ComesAndGoes || hops);
+                       rx.m_MfskHeld == 0 && signal && (was == Place::ComesAndGoes || hops);
                 if (edge ||
                     (reads && !louder && std::abs(g - f) <= kMfsk.edgeMoveHz && SetMissesEdge(dem, up)))
                     onto = g;
@@ -270,8 +283,18 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         rx.m_FAVG.Do(v);
         rx.m_AvgAFC = static_cast<int>(rx.m_FAVG.Do(v) + 0.5);
         dem.m_MeasFreq = rx.m_AvgAFC;
-        if (correcting && rx.m_AvgAFC != carrier)
-            dem.SetCarrierFreq(rx.m_AvgAFC);
+        // Before the decoder reads a stream the measurement is not of the
+        // clicked station's tones (a PSK station's lines among or beside
+        // them moved the carrier a few hertz before the over, which was
+        // then read off): the carrier stays where it was clicked or where
+        // the idle leading the over put it.
+        double to = rx.m_AvgAFC;
+        if (rx.m_MfskReadAt != 0.0) {
+            const double reach = kMfsk.readReach * dem.m_MFSKBaud;
+            to = std::clamp(to, rx.m_MfskReadAt - reach, rx.m_MfskReadAt + reach);
+        }
+        if (correcting && reads && std::lround(to) != carrier)
+            dem.SetCarrierFreq(static_cast<double>(std::lround(to)));
     } else if (g && (!correcting || edge)) {
         // A peak beside the tones moves the carrier only as one of the
         // clicked station's own tones (which catch a signal clicked in the
@@ -355,20 +378,26 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     const bool overBand =
         count > 0 && level - SpectrumLevel(static_cast<int>(sum / count), p.logScale) >= kMfsk.idleOverNoise;
     bool lone = overBand && overTones && level - SpectrumLevel(near, p.logScale) >= kMfsk.idleLone;
+    // How much a bin rose over the most it held in the blocks before the
+    // last (the idle's first block is the last one when it has stood two).
+    const size_t bins = static_cast<size_t>(p.bins);
+    const bool known = rx.m_MfskBefore.size() == kMfsk.beforeBlocks * bins;
+    const auto rise = [&](int k) {
+        int was = std::numeric_limits<int>::min();
+        for (size_t b = kMfsk.idleBlocks + 1; b < kMfsk.beforeBlocks; b++) {
+            was = std::max(was, LevelsBefore(rx, p, b)[k]);
+        }
+        return std::max(SpectrumLevel(sp[k], p.logScale) - was, -kMfsk.noRise);
+    };
+    // An idle comes on where nothing as strong stood: a line where one
+    // stood in the blocks before (the centre of a PSK station's text, which
+    // rises and falls with it) is not the start of one.
+    if (lone && known && rx.m_MfskIdleBlocks == 0 && rise(peak) < kMfsk.idleRise)
+        lone = false;
     // Or lone among what came on with it: a station that stood beside the
     // idle's place before the over (a BPSK31 one 45 Hz from it) is no part
-    // of it, where one coming on shows all its lines at once. Before: the
-    // most each bin held in the blocks before the last (the idle's first
-    // block is the last one when it has stood two).
-    const size_t bins = static_cast<size_t>(p.bins);
-    if (!lone && overTones && rx.m_MfskBefore.size() == kMfsk.beforeBlocks * bins) {
-        const auto rise = [&](int k) {
-            int was = std::numeric_limits<int>::min();
-            for (size_t b = kMfsk.idleBlocks + 1; b < kMfsk.beforeBlocks; b++) {
-                was = std::max(was, LevelsBefore(rx, p, b)[k]);
-            }
-            return std::max(SpectrumLevel(sp[k], p.logScale) - was, -kMfsk.noRise);
-        };
+    // of it, where one coming on shows all its lines at once.
+    if (!lone && overTones && known) {
         int others = -kMfsk.noRise;
         for (int k = std::max(peak - reach, 0); k <= std::min(peak + reach, p.bins - 1); k++)
             if (std::abs(k - peak) > 2 && level - SpectrumLevel(sp[k], p.logScale) < kMfsk.idleLone)
@@ -383,6 +412,18 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         lone = rise(peak) >= kMfsk.idleOverNoise && others < kMfsk.idleOverNoise &&
                level - close >= kMfsk.idleLone;
     }
+    // A tone held for a whole block falls off within a bin either side: a
+    // line whose skirt two bins out stands nearly as high is a PSK
+    // station's text (its centre, a hump 60 Hz wide), taken for the idle
+    // beside the tones. And one at the search's outermost bin, the bin
+    // beyond nearly as high, may lie beyond the search: the shoulder of
+    // such a hump just outside it.
+    const auto under = [&](int k) {
+        return level - SpectrumLevel(sp[std::clamp(k, 0, p.bins - 1)], p.logScale);
+    };
+    if (std::min(under(peak - 2), under(peak + 2)) < kMfsk.idleSkirt ||
+        (peak == lo && under(peak - 1) < kMfsk.idleEdge) || (peak == hi && under(peak + 1) < kMfsk.idleEdge))
+        lone = false;
     if (!lone) {
         // A tone that keeps its place over the band is still the idle it
         // was: beside stations sending text, whose humps rise and fall, a

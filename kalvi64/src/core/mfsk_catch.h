@@ -9,9 +9,11 @@ struct StgFFTParams;
 // MFSK frequency control of a channel whose carrier is f (whole Hz): the
 // decoder's measured frequency error, or else the strongest spectrum peak
 // outside the tone set, gives the carrier; correcting 1 moves it there, 0
-// only tracks it. The peak moves it only up to the usual pull and only
-// while that side of the set is not taken by something steady (another
-// station).
+// only tracks it. The measurement moves it only once the decoder reads a
+// stream, and within a fraction of a tone spacing of where it first read
+// it well; the peak only up to the usual pull, only while that side of the
+// set is not taken by something steady (another station) and, before the
+// decoder reads, only while the set holds a signal.
 void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int correcting);
 // MFSK with the AFC on: a lone steady tone near where the channel's tone
 // set puts its idle tone (the over's lead-in), now or as it was clicked,

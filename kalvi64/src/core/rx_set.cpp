@@ -173,6 +173,7 @@ void CRxSet::SetMode(int mode)
     m_MfskFarLow = m_MfskFarHigh = 0u;
     m_MfskBefore.clear();
     m_MfskHeld = 0;
+    m_MfskReadAt = 0.0;
     m_AgreeCount = 0;
     m_CentreWait = 0;
     m_NearestRun = m_NearestBlocks = m_ReadAtClick = m_HalfRateSeen = 0;
@@ -213,6 +214,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_BesideMissed = 0;
     m_OtherStation = 0.0;
     m_ReadBadlyBlocks = 0;
+    m_MfskReadAt = 0.0;
     if (m_pDem)
         m_pDem->DropTentative();
     m_FAVG.Reset(m_CarrierFreq);
