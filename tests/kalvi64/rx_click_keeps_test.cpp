@@ -381,3 +381,23 @@ TEST(RxClickKeeps, TheLibraryReadsAnMfsk16OverAsTheWindow)
         EXPECT_LE(kalvitest::AlignedCer(sent, window), off + 0.02) << name << " [" << window << "]";
     }
 }
+
+TEST(RxClickKeeps, AnOnClickStaysOnTheStationItReadsBesideStationsOnFirst)
+{
+    // Clicked on the station, beside stations on the air first 30-43 Hz
+    // away and a few decibels stronger: the spectrum read the station and
+    // its neighbour as one hump and the capture took the carrier between
+    // them, or the loop's averaged correction walked it off a hertz or
+    // two, and the loop read neither (70-80 % lost where the AFC off read
+    // the over).
+    const std::vector<Scene> scenes = {
+        Bpsk({{35.0, 6.0, 0.4}, {-43.0, 8.0, 0.9, true}}, -2.0),
+        Bpsk({{30.0, 6.0, 0.2}}, 0.0),
+    };
+    const unsigned seeds[] = {12231, 12301};
+    for (size_t i = 0; i < scenes.size(); i++) {
+        const Judged j = Judge({scenes[i]}, {0.0}, seeds[i], 3);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "scene " << i << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/capture_bpsk.h"
+#include "core/capture_click.h"
 #include "core/capture_qpsk.h"
 #include "core/capture_reach.h"
 #include "core/capture_rules.h"
@@ -240,6 +241,9 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // A move the carrier loop could pull in by itself is made without a
     // jump of the loop's frequency: a jump breaks the word under way, and
     // with a short preamble that is the first word.
+    // Nor further than a slide from a signal that reads at the click.
+    if (bpsk && !ClickAllows(rx, est))
+        return false;
     const double from = rx.m_pDem->m_Carrier;
     if (bpsk && d <= kBpsk.slideHz) {
         rx.m_pDem->SlideBpskCarrier(est);

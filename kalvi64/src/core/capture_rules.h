@@ -189,6 +189,54 @@ struct BpskTable {
 };
 inline constexpr BpskTable kBpsk{};
 
+// BPSK: the channel read with its carrier fixed at the click (click_reader),
+// whose steady squared line says a signal stands there.
+struct ClickTable {
+    // Hz from the click a signal so read may lie: a click lands within a
+    // hertz or two of the station it is on, and a sender's clock 1000 ppm
+    // off puts it 1.75 Hz off. No further: a station 15.6 Hz further off
+    // squares to a line here too (a lone one clicked 20 Hz off, 4.4 Hz
+    // from the click). Offsets are sought this much further, and a best
+    // one out there is a line beyond, not a signal at the click.
+    double reachHz = 3.0;
+    double searchMarginHz = 2.0;
+    // How steady the line must stand (0-1): noise and neighbours 15 Hz or
+    // more from the click, read over a second and a half, stood at 0.3-0.6
+    // and now and then 0.7; a station at the click 15 dB over the noise in
+    // its own width at 0.95 and more, at 5 dB about 0.75.
+    double readQuality = 0.75;
+    // The share of the unsquared output standing as one line there, at
+    // the most: a lone line (an idle's, of a station a symbol rate's half
+    // from the click) stands near 1, BPSK's reversals, data or idle, leave
+    // 0.1-0.3.
+    double lineShare = 0.5;
+    // Hz the centre of power may lie from that offset: a signal there is
+    // as strong either side (its centre lay within a hertz of it in 99
+    // readings of 100); what stands further off leans on a neighbour.
+    double centreHz = 3.0;
+    // Hz the frequency control keeps the carrier within of where the
+    // signal reads: the loop tracks the phase within; beside stronger
+    // stations their beats in the loop's correction walked it 4 Hz off in
+    // seconds, and it read neither.
+    double keepHz = 1.5;
+    // Hz off where it reads a carrier the loop does not hold yet is put
+    // there: the loop pulled in from 0.2 Hz off and not from 0.8; the
+    // reading scatters by a tenth or two.
+    double placeHz = 0.3;
+    // Blocks in a row that must so read before the carrier is kept there
+    // (one alone may be a neighbour's beat), and blocks it is kept after
+    // the last such block: a BPSK over sends its carrier without a gap,
+    // and a fade or a burst of the neighbours' beats is shorter.
+    int readBlocks = 2;
+    int keepBlocks = 11;
+    // Blocks in a row (a second) that must so read before a carrier some
+    // road took further off is brought back: a jump breaks the word under
+    // way, and a lone station 20 Hz off read two blocks in a row as one at
+    // the click now and then.
+    int backBlocks = 5;
+};
+inline constexpr ClickTable kClick{};
+
 // QPSK: BPSK's search for the signal, the decoder's reading, and for fast
 // rates the centre of power of a signal as wide as its neighbours lie.
 struct QpskTable {

@@ -546,6 +546,8 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     }
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
+    if (!m_QPSK && IsBPSK(m_Mode))
+        m_AtClick.Do(d);
     if (!m_QPSK && IsBPSK(m_Mode) && m_BpskHoldUnread)
         return TentativeOut(DoBpskHeld(d, squelch, clock));
     if (!m_QPSK) {

@@ -16,6 +16,7 @@
 #include "core/afc.h"
 #include "core/agc.h"
 #include "core/bpsk_sequence.h"
+#include "core/click_reader.h"
 #include "core/collect.h"
 #include "core/dec_fsk.h"
 #include "core/dec_mfsk.h"
@@ -115,6 +116,8 @@ class CDEMFSK
     // the two tone filters measure.
     void DoAFCTones();
     void DoAFCPSK(double d);
+    // BPSK: f, kept within a slide of where a signal reads at the click.
+    double KeptBpsk(double f) const;
     void DoAFCQPSK(double d);
     // After the QPSK decoder decided a symbol: the front end's tracking
     // carrier and the decoder's own carrier agree on the channel carrier.
@@ -147,6 +150,8 @@ class CDEMFSK
     double m_BpskHome = 1750.0; // BPSK: the carrier as last set, captured or held by the loop
     double m_PskNarrow = 0.0;   // BPSK: how far the loop has narrowed (1: it is locked on the signal)
     bool m_BpskStill = false;   // BPSK: a station sweeps by, the AFC makes no averaged steps
+    CClickReader m_AtClick;     // BPSK: the channel read with its carrier fixed where it was set
+    double m_BpskKeep = 0.0;    // BPSK: a signal reads there, the AFC keeps within a slide of it (0: none)
     // BPSK: the level control's gain, weighed as the matched filter weighs
     // the samples it reads a symbol from.
     CRaisedCosineFilter m_MatchGain;

@@ -120,7 +120,7 @@ void CDEMFSK::DoAFCPSK(double d)
         if (std::fabs(held) < stg::kBpsk.afcStepHz)
             return;
         m_PskInt = 0.0;
-        PlaceBpskCarrier(m_Carrier + held);
+        PlaceBpskCarrier(KeptBpsk(m_Carrier + held));
         return;
     }
     // A loop not holding the signal yet (a weak one a few hertz off, which
@@ -128,15 +128,28 @@ void CDEMFSK::DoAFCPSK(double d)
     // only so far from where the carrier was set, captured or last held.
     if (m_BpskStill)
         return;
-    const double f =
-        std::clamp(m_MeasFreq, m_BpskHome - stg::kBpsk.afcReachHz, m_BpskHome + stg::kBpsk.afcReachHz);
-    if (std::fabs(f - m_Carrier) < stg::kBpsk.afcStepHz)
+    // While a signal reads at the click, the carrier goes where it reads
+    // instead: the average holds the neighbours' beats too, and walked
+    // the carrier off it to where the loop never pulled in.
+    const double f = m_BpskKeep != 0.0 ? m_BpskKeep
+                                       : std::clamp(m_MeasFreq, m_BpskHome - stg::kBpsk.afcReachHz,
+                                                    m_BpskHome + stg::kBpsk.afcReachHz);
+    if (std::fabs(f - m_Carrier) < (m_BpskKeep != 0.0 ? stg::kClick.placeHz : stg::kBpsk.afcStepHz))
         return;
     m_Carrier = f;
     RetuneLoop(m_Carrier, m_Speed / 2.0);
     m_AFC.SetTone(m_Carrier);
     m_Disc = 0.0;
     m_Favg.Reset();
+}
+
+double CDEMFSK::KeptBpsk(double f) const
+{
+    // A signal reads at the click: the loop follows it as far as its own
+    // pull, not after a neighbour's beats.
+    if (m_BpskKeep == 0.0)
+        return f;
+    return std::clamp(f, m_BpskKeep - stg::kClick.keepHz, m_BpskKeep + stg::kClick.keepHz);
 }
 
 void CDEMFSK::DoAFCQPSK(double d)

@@ -215,8 +215,11 @@ void CRxSet::SetCarrierFreq(double hz)
     m_OtherStation = 0.0;
     m_ReadBadlyBlocks = 0;
     m_MfskReadAt = 0.0;
-    if (m_pDem)
+    if (m_pDem) {
         m_pDem->DropTentative();
+        m_pDem->m_AtClick.Stop();
+        m_pDem->m_BpskKeep = 0.0;
+    }
     m_FAVG.Reset(m_CarrierFreq);
     m_AgreeCount = 0;
     m_CentreWait = 0;

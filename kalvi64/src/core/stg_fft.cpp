@@ -7,6 +7,7 @@
 
 #include "core/capture.h"
 #include "core/capture_bpsk.h"
+#include "core/capture_click.h"
 #include "core/capture_qpsk.h"
 #include "core/capture_rtty.h"
 #include "core/capture_rules.h"
@@ -323,6 +324,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // before the squelch opens); a signal that opens it off the carrier
         // keeps it closed (a few blocks at most) until the carrier is on the
         // signal, so nothing read off frequency is printed.
+        KeepAtClick(rx);
         const bool pending = CaptureCarrier(rx, sp, p, f, open);
         if (open && !old && pending && rx.m_CaptureShut < kBpsk.squelchShutBlocks) {
             open = 0;
@@ -330,6 +332,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         } else if (!open) {
             rx.m_CaptureShut = 0;
         }
+    } else {
+        dem.m_BpskKeep = 0.0;
     }
     rx.m_SQ = open;
     dem.m_HeldCarrier = IsQPSK(rx.m_Mode) && rx.m_HeldBlocks > 0 ? rx.m_HeldFreq : 0.0;
