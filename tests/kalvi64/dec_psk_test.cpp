@@ -238,3 +238,32 @@ TEST(Clx, DivisionRootAndRealLeftOperands)
     DoAvg(avg, 20.0, 0.25);
     EXPECT_DOUBLE_EQ(avg, 12.5);
 }
+
+TEST(DecPsk, ASignalHalfItsRateOffReadsAsCodeButNotAsText)
+{
+    // Half the symbol rate off, every phase change turns by a half: the
+    // trellis reads the code as well as at the carrier (each bit inverted),
+    // which took a carrier that far off for one on its station.
+    std::string text;
+    while (text.size() < 200)
+        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
+    for (int mode : {9, 10}) {
+        for (double offset : {0.0, 15.625, -15.625, 1.5}) {
+            const std::vector<double> audio = QpskAtDemodRate(mode, text, 0.0, offset);
+            CDecPSK dec;
+            Prepare(dec, mode);
+            int well = 0, halfOff = 0;
+            for (size_t i = 0; i < audio.size(); i++)
+                if (dec.Do(audio[i], 1, 1) && i > audio.size() / 4 && i < 3 * audio.size() / 4) {
+                    well += dec.ReadsWell();
+                    halfOff += dec.ReadsHalfOff();
+                    Take(dec);
+                }
+            const bool half = std::fabs(offset) > 8.0;
+            EXPECT_GT(well, 0) << mode << " " << offset;
+            // Off by half: most of the text says so; at the carrier, none.
+            EXPECT_EQ(half ? halfOff > well / 2 : halfOff == 0, true)
+                << mode << " " << offset << ": " << halfOff << " of " << well;
+        }
+    }
+}

@@ -211,6 +211,13 @@ Scene Bpsk(std::vector<Other> others, double snr = 0.0)
     return s;
 }
 
+Scene Qpsk31(std::vector<Other> others, double snr)
+{
+    Scene s = Bpsk(std::move(others), snr);
+    s.mode = kQpsk;
+    return s;
+}
+
 } // namespace
 
 TEST(RxClickKeeps, ANeighbourOnFirstNeverTakesAClickOnTheStation)
@@ -400,4 +407,20 @@ TEST(RxClickKeeps, AnOnClickStaysOnTheStationItReadsBesideStationsOnFirst)
         EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "scene " << i << ": " << j.worst;
         EXPECT_EQ(j.theirs, "");
     }
+}
+
+TEST(RxClickKeeps, AQpsk31ClickHalfItsRateAboveAStationBesideAnotherReadsIt)
+{
+    // An equal QPSK31 station 28-32 Hz below the wanted one, on the air
+    // first; clicked 15 Hz above the wanted station, its nearest signal,
+    // the carrier sat on its idle's upper line, half the symbol rate off:
+    // the decoder read the idle and the text as code (each bit inverted),
+    // the window read the two stations as one signal between them, and the
+    // over went by as garbage or, the squelch shut, as nothing at all.
+    std::vector<Scene> scenes;
+    for (double offset : {-28.0, -30.0, -32.0})
+        scenes.push_back(Qpsk31({{offset, 0.0, 0.2, true}}, 5.0));
+    const Judged j = Judge(scenes, {15.0}, 50000, 3);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
 }

@@ -114,6 +114,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     const bool fast = qpsk && rx.m_Speed >= kQpsk.earlyTrackBaud;
     const bool towardsOther = fast && rx.m_NeighbourSide * (c - rx.m_pDem->m_Carrier) > 0.0;
     const bool named = fast && rx.m_NearestBlocks > 0;
+    if (qpsk && QpskHalfTurn(rx, c))
+        return false;
     if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && !towardsOther &&
         ((!named && QpskTurn(rx, c)) || QpskEighth(rx, c)))
         return false;

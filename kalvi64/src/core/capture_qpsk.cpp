@@ -208,6 +208,28 @@ bool QpskEighth(CRxSet &rx, double est)
     return true;
 }
 
+// A QPSK decoder that reads code at the click but no text reads a signal
+// half the symbol rate off (each bit inverted): the carrier moves that
+// half towards the side where the spectrum shows the signal. Beside an
+// equal QPSK31 station 30 Hz below, a click 15 Hz above the wanted one sat
+// on its idle's upper line, read its idle and text as code, held that over
+// and printed nothing of it (or garbage with the squelch open): the window
+// read the two stations as one signal between them, and nothing named the
+// wanted one. The over held there was that reading.
+bool QpskHalfTurn(CRxSet &rx, double est)
+{
+    CDecPSK &dec = rx.m_pDem->m_DecPSK;
+    const double toward = est - rx.m_pDem->m_Carrier;
+    const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 2.0, toward);
+    if (rx.m_Speed >= kQpsk.earlyTrackBaud || !CarrierAtClick(rx) || !dec.ReadsHalfOff() || est == 0.0 ||
+        std::fabs(toward) < rx.m_Speed / 8.0 || !WithinReach(rx, f))
+        return false;
+    rx.m_HeldFreq = 0.0;
+    rx.m_HeldBlocks = 0;
+    MoveByTurn(rx, f);
+    return true;
+}
+
 // A QPSK estimate beyond the capture's reach is another station, and the
 // side it stands on is remembered for a while: once the clicked station
 // starts, the window reads both spectra as one signal between them, and the

@@ -16,6 +16,7 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f);
 double QpskCaptureStep(CRxSet &rx, double est);
 bool QpskTurn(CRxSet &rx, double est);
 bool QpskEighth(CRxSet &rx, double est);
+bool QpskHalfTurn(CRxSet &rx, double est);
 void QpskNoteOther(CRxSet &rx, double c);
 // The carrier is still where the channel was set (the decoder's own
 // tracking aside).

@@ -375,6 +375,7 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     // VariCode: two 0 bits end a word.
     const uint32_t before = m_BitReg;
     m_BitReg = (m_BitReg << 1) | static_cast<uint32_t>(m_Bit);
+    TextShape();
     if (m_BitReg & 3u)
         return;
     if (squelchOpen) {
@@ -553,6 +554,8 @@ void CDecPSK::RestartQuality()
 {
     m_PathCost = m_SymCost = 0.0;
     m_QualitySymbols = 0;
+    m_OneRun = m_ZeroRun = m_NoTextSymbols = 0;
+    m_NoTextVote = 0.0;
     m_TurnViterbi = m_EighthViterbi[0] = m_EighthViterbi[1] = m_Viterbi;
     m_TurnPathCost = m_FastPathCost = m_FastSymCost = 0.0;
     m_EighthPathCost[0] = m_EighthPathCost[1] = m_EighthSymCost[0] = m_EighthSymCost[1] = 0.0;
@@ -562,6 +565,39 @@ int CDecPSK::ReadsWell() const
 {
     return m_QualitySymbols >= kQualitySymbols && m_SymCost > 0.0 && m_PathCost < kReadsWell * m_SymCost ? 1
                                                                                                          : 0;
+}
+
+int CDecPSK::ReadsHalfOff() const
+{
+    return ReadsWell() && ReadsNoText() ? 1 : 0;
+}
+
+void CDecPSK::TextShape()
+{
+    // VariCode text never holds three 0 bits in a row (two end a word, and
+    // every word starts with a 1) but for the idle's long run; its words
+    // hold runs of 1 bits. A signal half the symbol rate off reads each bit
+    // inverted: three 1 bits never, short runs of 0 bits often, and its
+    // idle as one endless run of 1 bits.
+    if (m_NoTextSymbols > 0)
+        m_NoTextSymbols--;
+    if (m_Bit) {
+        if (m_ZeroRun >= 3 && m_ZeroRun <= kShortGap)
+            m_NoTextVote += (1.0 - m_NoTextVote) * kNoTextAvg;
+        m_ZeroRun = 0;
+        if (++m_OneRun == 3)
+            m_NoTextVote -= m_NoTextVote * kNoTextAvg;
+        if (m_OneRun > kLongestRun)
+            m_NoTextSymbols = kQualitySymbols;
+    } else {
+        m_OneRun = 0;
+        m_ZeroRun++;
+    }
+}
+
+int CDecPSK::ReadsNoText() const
+{
+    return m_NoTextSymbols > 0 || m_NoTextVote > kNoTextShare ? 1 : 0;
 }
 
 int CDecPSK::ReadsBadly() const

@@ -58,6 +58,18 @@ class CDecPSK
     static constexpr int kQualitySymbols = 64;
     static constexpr double kReadsWell = 0.07;
     static constexpr double kReadsBadly = 0.1;
+    // ReadsNoText: a signal half the symbol rate off turns every phase
+    // change by a half, which the code reads as well as the signal itself,
+    // each bit inverted. The run of 1 bits no text holds (the idle read so;
+    // a word's longest run is 7), the longest run of 0 bits that counts as
+    // a short gap (the idle's runs are longer), the averaging of the short
+    // gaps against runs of three 1 bits, and the share of short gaps that
+    // says no text (text read at its carrier in noise stays under a third,
+    // text read inverted goes over 0.9).
+    static constexpr int kLongestRun = 24;
+    static constexpr int kShortGap = 8;
+    static constexpr double kNoTextAvg = 1.0 / 8.0;
+    static constexpr double kNoTextShare = 0.7;
     // The frequency measurement cannot tell the carrier from one a quarter
     // of the symbol rate away (each symbol's phase change then turns by a
     // quarter), and may settle there. The trellis runs on the phase changes
@@ -123,11 +135,18 @@ class CDecPSK
     // 1 while the symbols decode as a code word sequence at the carrier:
     // the decoder reads a signal there.
     int ReadsWell() const;
+    // 1 while they decode as code but not as VariCode text: the signal
+    // lies half the symbol rate from the carrier.
+    int ReadsHalfOff() const;
     // 1 while the last few dozen symbols decode as code more clearly than
     // noise's ever do (the shorter averages, held to a stricter level).
     int ReadsCodeClearly() const;
     // 1 while what the symbols decode to is no better than noise.
     int ReadsBadly() const;
+    // 1 while the bits the trellis reads are no VariCode text: short runs
+    // of 0 bits where text has runs of 1 bits, or a run of 1 bits far
+    // longer than any word.
+    int ReadsNoText() const;
     // 1 while the symbols read well with the carrier a quarter of the
     // symbol rate away, and not at the carrier.
     int TurnWanted() const;
@@ -196,13 +215,17 @@ class CDecPSK
     double m_AfcMag = 0.0;  // average |phase change|, the same smoothing
     CLX m_LockSum;          // both again, slower, for AfcLocked
     double m_LockMag = 0.0;
-    double m_PathCost = 0.0;  // average cost per symbol of the trellis's best path
-    double m_SymCost = 0.0;   // average cost of a symbol's three unlikelier changes
-    int m_QualitySymbols = 0; // symbols in both since they restarted, up to kQualitySymbols
-    int m_CaptureRun = 0;     // the front end's spectrum capture: agreeing block pairs in a row
-    int m_CaptureSettle = 0;  // and symbols it lets the decoder pull in after a move
-    int m_AfcSymbols = 0;     // symbols measured since it restarted, up to kAfcAcquire + kAfcSettle
-    double m_LevelAvg = 0.0;  // GetD's level average
+    double m_PathCost = 0.0;   // average cost per symbol of the trellis's best path
+    double m_SymCost = 0.0;    // average cost of a symbol's three unlikelier changes
+    int m_QualitySymbols = 0;  // symbols in both since they restarted, up to kQualitySymbols
+    int m_OneRun = 0;          // decoded 1 bits in a row, the last bit's included
+    int m_ZeroRun = 0;         // and 0 bits
+    double m_NoTextVote = 0.0; // short runs of 0 bits against runs of three 1 bits, averaged
+    int m_NoTextSymbols = 0;   // symbols the last run of 1 bits no text holds still counts
+    int m_CaptureRun = 0;      // the front end's spectrum capture: agreeing block pairs in a row
+    int m_CaptureSettle = 0;   // and symbols it lets the decoder pull in after a move
+    int m_AfcSymbols = 0;      // symbols measured since it restarted, up to kAfcAcquire + kAfcSettle
+    double m_LevelAvg = 0.0;   // GetD's level average
     int m_ClockLocked = 0;
     int m_SymbolParity = 0;
     int m_Ring[kRingSize] = {};
@@ -236,6 +259,7 @@ class CDecPSK
     void Put(int code);
     void Word(int code);
     void ReleaseHeld();
+    void TextShape();
 
     int m_Held[kHeldWords] = {}; // words waiting for the symbols to read as code
     int m_HeldCount = 0;
