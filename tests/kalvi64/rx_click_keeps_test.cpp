@@ -424,3 +424,26 @@ TEST(RxClickKeeps, AQpsk31ClickHalfItsRateAboveAStationBesideAnotherReadsIt)
     EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
     EXPECT_EQ(j.theirs, "");
 }
+
+TEST(RxClickKeeps, AnOffClickAwayFromANeighbourReadsAsTheClickOnTheStation)
+{
+    // Clicked 10-20 Hz off a station, on the side away from an equal
+    // station 30 Hz beyond it, the capture read the two as one hump and
+    // moved the carrier to its middle: three quarters of the over lost
+    // where the click on the station read it whole. So beside a station
+    // 10 dB stronger 50 Hz away, clicked 20 Hz off.
+    std::vector<Scene> scenes;
+    for (double start : {0.2, 8.0})
+        for (double offset : {30.0, -30.0})
+            scenes.push_back(Bpsk({{offset, 0.0, start}}, 4.0));
+    for (double offset : {50.0, -50.0})
+        scenes.push_back(Bpsk({{offset, 10.0, 0.2}}, 4.0));
+    for (size_t i = 0; i < scenes.size(); i++) {
+        const double away = scenes[i].others[0].offset > 0.0 ? -1.0 : 1.0;
+        const Judged j = Judge({scenes[i]}, {10.0 * away, 15.0 * away, 20.0 * away}, 12231, 2);
+        // The open squelch may print garbage for the block or two the
+        // capture takes to tell the two apart, before the first word.
+        EXPECT_LE(j.Cer(), j.Reference() + 0.03) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

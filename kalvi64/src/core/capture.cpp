@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/bpsk_carriers.h"
 #include "core/capture_bpsk.h"
 #include "core/capture_click.h"
 #include "core/capture_qpsk.h"
@@ -59,9 +60,19 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     const bool bpsk = IsBPSK(rx.m_Mode);
     const bool qpsk = IsQPSK(rx.m_Mode);
     BpskEstimate e;
-    if (bpsk)
+    if (bpsk) {
+        BpskCarriersFeed(rx, p);
         e = BpskCaptureFreq(rx, sp, p, f);
-    const double c = bpsk ? e.hz : (qpsk ? QpskCaptureFreq(sp, p, rx, f) : CaptureFreq(sp, p, rx, f));
+    }
+    double c = bpsk ? e.hz : (qpsk ? QpskCaptureFreq(sp, p, rx, f) : CaptureFreq(sp, p, rx, f));
+    // Of data or an idle named among others, the carrier nearest the click
+    // as the squared band shows them: the window may read two stations as
+    // one hump, or pair one's idle line with the other's, between them (an
+    // equal station 30 Hz beyond one clicked 10-20 Hz off took the carrier
+    // there, and the over was lost). Named among carriers it stands apart
+    // from, it is the one the click names, whatever else the window shows.
+    if (bpsk && c != 0.0 && (!e.idle || e.nearest) && BpskCarrierNearest(rx, c))
+        e.alone = true;
     // A PSK signal further than the capture's reach from where the channel
     // was set is another station: nothing moves the carrier towards it (a
     // QPSK station 40 Hz away, read a quarter of the symbol rate off, took

@@ -186,6 +186,38 @@ struct BpskTable {
     // (the block window's skirt falls 15 dB and more there; data's hump
     // is flat over them).
     double besideLine = 4.0;
+    // Hz two lines of the squared band (a fine spectrum of 0.75 s, read at
+    // half its offsets: a resolution of 0.67 Hz) may differ by and be one:
+    // a strong neighbour's idle beating with another signal splits its
+    // lines' tops by up to a hertz.
+    double carrierAgreeHz = 1.0;
+    // A line half a symbol rate from a carrier's in the squared band and
+    // this many times weaker or more is that carrier's idle (its idle's
+    // lines stand 6 dB under it).
+    double carrierSideShare = 2.0;
+    // Hz a carrier may lie further from the click than the centre the
+    // window read and still be that signal's: a data hump's centre
+    // scatters by half a bin.
+    double carrierScatterHz = 3.0;
+    // Of the symbol rate: the stretches either side of a carrier whose
+    // power in the band itself is weighed for its data (inside an idle's
+    // lines, clear of the carrier's own bins), and how many times one may
+    // hold the other's and still be one signal's (6 dB: its data's
+    // spectrum is the same either side, a neighbour 30 Hz away reaches
+    // there 15 dB under it).
+    // Blocks back and Hz a carrier must have stood within of where it is
+    // (0.37 s; a sender's clock moves it by hundredths of a hertz, a line's
+    // top scatters by a tenth): a station sweeping 1.5 Hz/s or faster
+    // moves further.
+    int carrierSteadyBlocks = 1;
+    double carrierSteadyHz = 0.3;
+    double carrierInner = 0.1;
+    double carrierOuter = 0.4;
+    double carrierBalance = 4.0;
+    // Blocks a carrier named before stands for one the squared band misses:
+    // an idle's carrier line sank into an equal neighbour's spread two
+    // blocks in three.
+    int carrierMissBlocks = 2;
 };
 inline constexpr BpskTable kBpsk{};
 

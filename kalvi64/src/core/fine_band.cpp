@@ -134,12 +134,24 @@ void CFineBand::Feed(const double *x, int n)
 
 bool CFineBand::Spectrum(std::vector<double> &power, double &binHz) const
 {
+    return Transformed(false, power, binHz);
+}
+
+bool CFineBand::SquaredSpectrum(std::vector<double> &power, double &binHz) const
+{
+    return Transformed(true, power, binHz);
+}
+
+bool CFineBand::Transformed(bool squared, std::vector<double> &power, double &binHz) const
+{
     if (!Running() || m_OutCount < m_Out.size())
         return false;
     const size_t n = m_Out.size(), size = m_Size;
     std::vector<Complex> a(size);
-    for (size_t i = 0; i < n; i++)
-        a[i] = m_Window[i] * m_Out[(m_OutAt + i) % n];
+    for (size_t i = 0; i < n; i++) {
+        const Complex x = m_Out[(m_OutAt + i) % n];
+        a[i] = m_Window[i] * (squared ? Times(x, x) : x);
+    }
     Transform(a, m_Twiddle);
     binHz = m_OutRate / static_cast<double>(size);
     const int half = static_cast<int>(kSpan / binHz);

@@ -26,10 +26,17 @@ class CFineBand
     // false until that much came in.
     bool Spectrum(std::vector<double> &power, double &binHz) const;
 
+    // The same of the input squared: a BPSK signal's phase turns by half
+    // turns only, and squared it is a steady line at twice its offset
+    // from the centre, whatever it sends.
+    bool SquaredSpectrum(std::vector<double> &power, double &binHz) const;
+
     static constexpr double kSpan = 110.0;         // Hz either side of the centre that the spectrum holds
     static constexpr double kWindowSeconds = 0.75; // of input a spectrum reads
 
   private:
+    bool Transformed(bool squared, std::vector<double> &power, double &binHz) const;
+
     double m_Centre = 0.0;
     int m_Decimation = 0; // input samples per decimated one, 0 when stopped
     double m_OutRate = 0.0;

@@ -178,6 +178,7 @@ void CRxSet::SetMode(int mode)
     m_CentreWait = 0;
     m_NearestRun = m_NearestBlocks = m_ReadAtClick = m_HalfRateSeen = 0;
     m_IdleSearch.Reset();
+    m_BpskCarriers.Reset();
     m_CentreSeen = 0;
     m_FreqErrHold = 0;
     if (m_pDem) {
@@ -202,6 +203,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_ReadAtClick = 0;
     m_HalfRateSeen = 0;
     m_IdleSearch.Reset();
+    m_BpskCarriers.Reset();
     m_CaptureTrack.clear();
     m_RttyCapture = m_RttyPrior = 0.0;
     m_TwoSignalBlocks = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bpsk_carriers.h"
 #include "core/dem_fsk.h"
 #include "core/favg.h"
 #include "core/idle_pair.h"
@@ -93,6 +94,7 @@ class CRxSet
     int m_ReadAtClick = 0;   // QPSK: blocks the decoder read a signal well where the channel was set
     int m_HalfRateSeen = 0;  // QPSK: blocks the capture saw a signal half the symbol rate off it there
     stg::IdleSearch m_IdleSearch;      // QPSK31/63: a station's idle sought near the click
+    stg::BpskCarriers m_BpskCarriers;  // BPSK capture: the stations' carriers near the click
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
     std::vector<double>
         m_CaptureTrack;        // BPSK capture: its estimates of the last blocks in a row, oldest first
