@@ -438,6 +438,11 @@ void CDECFSK::PendWord(int code)
             least = std::min(least, b);
     }
     const double mean = m_WordBits > 0 ? m_WordLevel / m_WordBits : 0.0;
+    // A word framed from a signal's start was read while the clock still
+    // found the symbols' centres, and a reversal read off its centre stands
+    // low: its mean judges it (the signal's rise told it from the noise).
+    if (m_WordAtStart)
+        least = std::max(least, mean);
     if (level <= 0.0) {
         // Nothing sampled yet but zeros: no level to judge against.
         m_Pending[m_PendingCount++] = {code, 1, 1, 0, 0.0, level, 1.0, m_Shut, mean, least};
