@@ -297,3 +297,25 @@ TEST(RxStart, BpskWithoutIdleReadsItsFirstWordInTheWindowAsInTheLibrary)
         EXPECT_NE(r.library.find("cq cq cq de"), std::string::npos) << r.where;
     }
 }
+
+TEST(RxStart, BpskWithNoIdleAtAllReadsItsFirstCharacterInTheWindowAsInTheLibrary)
+{
+    // A sender that sends no idle starts its carrier with its first word:
+    // no gap frames it, and the decoder, waiting for one, lost the first
+    // character ("q cq cq de", clean too), in the window as in kalvi-rx. A
+    // receiver that heard nothing before takes the carrier's start as the
+    // gap and its first phase as the reference for the first bit.
+    const std::string over = "cq cq cq de ea4xyz ea4xyz pse k\n";
+    const OverStart cases[] = {
+        {31.25, 0, 0.5, 0.0, 99.0, 0},    {31.25, 0, 0.846, 2.6, 99.0, 0},  {31.25, 0, 1.019, 3.9, 99.0, 0},
+        {31.25, 0, 1.192, 5.2, 99.0, 0},  {31.25, 0, 1.365, 6.5, 99.0, 0},  {31.25, 0, 0.5, 0.0, 10.0, 50},
+        {31.25, 0, 0.846, 2.6, 10.0, 52}, {31.25, 0, 1.192, 5.2, 10.0, 54}, {31.25, 0, 1.365, 6.5, 10.0, 55},
+        {31.25, 0, 0.5, 0.0, 3.0, 50},    {31.25, 0, 0.846, 2.6, 3.0, 52},  {31.25, 0, 1.192, 5.2, 3.0, 54},
+        {31.25, 0, 1.365, 6.5, 3.0, 55},
+    };
+    for (const OverStart &c : cases) {
+        const Started r = StartingOver(over, c, false);
+        EXPECT_EQ(r.window.rfind("cq cq cq de", 0), 0u) << r.where;
+        EXPECT_NE(r.library.find("cq cq cq de"), std::string::npos) << r.where;
+    }
+}

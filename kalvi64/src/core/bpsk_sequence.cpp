@@ -33,6 +33,17 @@ constexpr double kHeldSwing = 0.15;
 // a reversal's sign is lost, falls under half of a reversal's full size;
 // one read near its centre keeps 0.75 of it and more.
 constexpr double kSettledShare = 0.5;
+// A signal coming on: the power over about a quarter symbol rises this
+// many times over that of the last symbols before it (kOnsetSlow of them).
+constexpr double kOnsetFast = 4.0;
+constexpr double kOnsetRise = 10.0;
+constexpr double kOnsetSlow = 64.0;
+constexpr double kOnsetQuiet = 3.0; // symbols without a rise before one
+// Symbols from the rise seen to the decision that reads the second symbol
+// (the filter's symbol, and the clock still finding the signal's centres:
+// measured on overs that start with no idle, clean and in noise, 1.6-2.0
+// read their first word alike).
+constexpr double kSecondSymbol = 1.8;
 constexpr int kSettledAfter = 4;
 
 // The energy's circular sum over the positions inside a symbol.
@@ -89,9 +100,10 @@ void CBpskSequence::Create(double sampleFreq, double speed)
         m_Period = sampleFreq / speed;
 }
 
-double CBpskSequence::Do(double y, double across, bool hunting, double gain)
+double CBpskSequence::Do(double y, double across, bool hunting, double gain, double raw)
 {
     m_Hunting = hunting;
+    WatchOnset(raw);
     if (!std::isfinite(y))
         y = 0.0;
     const int bin = std::clamp(static_cast<int>(m_Pos / m_Period * kBins), 0, kBins - 1);
@@ -148,9 +160,35 @@ double CBpskSequence::Do(double y, double across, bool hunting, double gain)
         m_ToDecision += m_Period + off;
         m_Unsettled = (m_Unsettled << 1) | (m_Jumped ? 1u : 0u);
         m_Jumped = false;
+        // The matched filter puts a symbol's centre a symbol behind the
+        // sample read: the decision kSecondSymbol symbols after the rise
+        // reads the signal's second symbol.
+        unsigned start = 0;
+        if (m_FirstCentre >= 0 &&
+            static_cast<double>(m_Samples - m_FirstCentre) >= kSecondSymbol * m_Period) {
+            start = 1;
+            m_FirstCentre = -1;
+        }
+        m_Starts = (m_Starts << 1) | start;
         Decide(y, gain);
     }
     return m_Out;
+}
+
+void CBpskSequence::WatchOnset(double raw)
+{
+    m_Samples++;
+    if (!std::isfinite(raw))
+        raw = 0.0;
+    const double p = raw * raw;
+    DoAvg(m_FastPower, p, kOnsetFast / m_Period);
+    const bool rising = m_FastPower > kOnsetRise * m_SlowPower && m_FastPower > 0.0;
+    // A rise after a quiet stretch: within a signal its power dips only at
+    // its phase reversals, for less than a symbol.
+    if (rising && m_Quiet >= kOnsetQuiet * m_Period)
+        m_FirstCentre = m_Samples;
+    m_Quiet = rising ? 0.0 : m_Quiet + 1.0;
+    DoAvg(m_SlowPower, p, 1.0 / (kOnsetSlow * m_Period));
 }
 
 void CBpskSequence::Decide(double z, double gain)
@@ -212,7 +250,13 @@ void CBpskSequence::Decide(double z, double gain)
     for (int k = kDepth - kSettledAfter; k < kDepth; k++)
         after += std::fabs(m_Centres[(m_RingW + kRing - 1 - k) % kRing]);
     after /= kSettledAfter;
-    if (m_Hunting && ((m_Unsettled >> (kDepth - 1)) & 7u) && size < kSettledShare * after)
+    // A signal's first two symbols come out as read: the sign of the first
+    // is the reference the second's is read against.
+    const bool first = ((m_Starts >> (kDepth - 1)) & 3u) != 0;
+    m_OutStart = 0;
+    if ((m_Starts >> kDepth) & 1u)
+        m_OutStart = m_StartCount = m_StartCount % 1000000 + 1;
+    if (m_Hunting && !first && ((m_Unsettled >> (kDepth - 1)) & 7u) && size < kSettledShare * after)
         m_Out = (m_Out < 0.0 ? -1.0 : 1.0) * size;
     else
         m_Out = decided * size;

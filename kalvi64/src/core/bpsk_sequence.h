@@ -42,9 +42,15 @@ class CBpskSequence
     // One sample of each arm in, the wave out. hunting: the decoder frames
     // no word at the moment. gain: what the front end's level control had
     // multiplied the signal by where this sample was read from.
-    double Do(double y, double across, bool hunting, double gain = 1.0);
+    // raw: the band-pass output before the level control, where a signal
+    // coming on shows as a step in power that no level control hides.
+    double Do(double y, double across, bool hunting, double gain = 1.0, double raw = 0.0);
     // The gain the wave's present symbol was read at, as late as the wave.
     double OutGain() const { return m_OutGain; }
+    // Non-zero, a number of its own for each signal, while the wave holds
+    // the second symbol of a signal that came on out of silence or noise:
+    // its sign against the first's is the signal's first bit.
+    int SignalStart() const { return m_OutStart; }
 
     static constexpr int kBins = 16; // positions inside a symbol
     static constexpr int kDepth = 8; // symbols from input to decision
@@ -52,6 +58,7 @@ class CBpskSequence
 
   private:
     void Decide(double z, double gain);
+    void WatchOnset(double raw);
 
     double m_Period = 176.4;     // samples per symbol
     double m_Pos = 0.0;          // samples into the current symbol
@@ -70,6 +77,17 @@ class CBpskSequence
     double m_Out = 0.0;
     double m_OutGain = 1.0;
     bool m_Hunting = true;
+    // A signal coming on: power over a few samples against that of the
+    // last seconds, the sample count, and where its first symbol's centre
+    // lies (samples, as the decisions count them) until it is decided.
+    double m_FastPower = 0.0;
+    double m_SlowPower = 0.0;
+    int64_t m_Samples = 0;
+    int64_t m_FirstCentre = -1;
+    double m_Quiet = 0.0;  // samples since the power last rose
+    uint32_t m_Starts = 0; // one bit a decision, newest in bit 0: a signal's first symbols
+    int m_StartCount = 0;
+    int m_OutStart = 0;
     bool m_Jumped = false;    // the centre jumped since the last decision
     uint32_t m_Unsettled = 0; // one bit a decision, newest in bit 0: read around a jump
 };

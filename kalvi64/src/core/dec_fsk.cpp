@@ -132,6 +132,7 @@ void CDECFSK::Reset()
     m_LastWasOne = 1;
     m_SkipBits = 0;
     m_PendingCount = 0;
+    m_StartWord = kNoWord;
     m_ZeroRun = 0;
     m_Rtty.m_fig = 0;
     m_MeasRestart = 1;
@@ -305,6 +306,29 @@ int CDECFSK::Do(double x, int squelch, int clock)
         const bool same = m_LastBit == prev;
         m_ZeroRun = same ? 0 : std::min(m_ZeroRun + 1, kMaxWordBits);
         m_BitData <<= 1;
+        bool startsHere = false;
+        if (m_SignalStart && m_SignalStart != m_StartTaken) {
+            // A signal came on out of silence or noise: its first symbol's
+            // phase is the reference and its start the gap before its first
+            // word, as for a sender that sends no idle, whose first bit is
+            // the 1 every word starts with (a reversal there is the idle's).
+            // What was framed from the noise before it is no word.
+            m_StartTaken = m_SignalStart;
+            if (m_SkipBits == 0) {
+                m_State = 0;
+                m_Gap = same ? 1 : 0;
+                m_LastWasOne = 1;
+                startsHere = same;
+            }
+        }
+        if (m_StartWord != kNoWord) {
+            // The word framed from a signal's start is its text when the
+            // next word follows at once; when the idle's reversals follow,
+            // it was the steady carrier a sender starts with.
+            if (same)
+                PendWord(m_StartWord);
+            m_StartWord = kNoWord;
+        }
         switch (m_State) {
         case 1:
             m_BitCount++;
@@ -325,7 +349,9 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_InChar = 0;
                 m_Gap = 1;
                 m_LastWasOne = 0;
-                if (IsBPSK(m_Type)) {
+                if (IsBPSK(m_Type) && m_WordAtStart) {
+                    m_StartWord = code;
+                } else if (IsBPSK(m_Type)) {
                     PendWord(code);
                 } else {
                     m_Out = code;
@@ -363,6 +389,7 @@ int CDECFSK::Do(double x, int squelch, int clock)
                 m_State = 1;
                 m_WordLevel = 0.0;
                 m_WordBits = 0;
+                m_WordAtStart = startsHere;
                 m_InChar = 1;
             } else if (m_BitCount == 0) {
                 m_InChar = 1;
@@ -407,10 +434,15 @@ void CDECFSK::PendWord(int code)
         const double b = m_Recent[(m_RecentAt + kRecentBits - k) % kRecentBits];
         if (k <= kRecentMean)
             recent += b;
-        if (k <= m_WordBits + 2)
+        if (k <= m_WordBits + (m_WordAtStart ? 0 : 2))
             least = std::min(least, b);
     }
     const double mean = m_WordBits > 0 ? m_WordLevel / m_WordBits : 0.0;
+    // A word framed from a signal's start was read while the clock still
+    // found the symbols' centres, and a reversal read off its centre stands
+    // low: its mean judges it (the signal's rise told it from the noise).
+    if (m_WordAtStart)
+        least = std::max(least, mean);
     if (level <= 0.0) {
         // Nothing sampled yet but zeros: no level to judge against.
         m_Pending[m_PendingCount++] = {code, 1, 1, 0, 0.0, level, 1.0, m_Shut, mean, least};

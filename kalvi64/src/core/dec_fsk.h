@@ -88,7 +88,18 @@ class CDECFSK
     int m_MarkSeen = 0;   // RTTY: mark sampled with the squelch open, a start may follow
     int m_Gap = 0;        // VariCode: the two 0 bits between words seen, a word may start
     int m_LastWasOne = 1; // VariCode: the last bit sampled while hunting was a 1
-    int m_SkipBits = 0;   // VariCode: bits still to pass before a word may start
+    // BPSK: non-zero while the symbol read is a new signal's second (its
+    // number; CBpskSequence::SignalStart), and the last one taken.
+    int m_SignalStart = 0;
+    int m_StartTaken = 0;
+    // The word being framed started at a signal's start: the symbol before
+    // its first, the reference, was read as the signal came on.
+    bool m_WordAtStart = false;
+    // Such a word, framed, until the bit after it tells whether text or
+    // the idle follows.
+    static constexpr int kNoWord = -2;
+    int m_StartWord = kNoWord;
+    int m_SkipBits = 0; // VariCode: bits still to pass before a word may start
 
     CRTTY m_Rtty;
     CFAVG m_PeriodAvg;          // RTTY character period, samples

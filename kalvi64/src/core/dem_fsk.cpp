@@ -460,7 +460,8 @@ int CDEMFSK::Do(double d)
             DoAvg(m_LockDiff, along * along - across * across, kBpskLockK);
             DoAvg(m_LockSum, along * along + across * across, kBpskLockK);
             DoAvg(m_LockMean, along, kBpskLockK);
-            y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0, m_MatchGain.Do(m_BpskGain));
+            y = m_BpskSeq.Do(along, across, m_Dec.m_State == 0, m_MatchGain.Do(m_BpskGain), m_d);
+            m_Dec.m_SignalStart = m_BpskSeq.SignalStart();
         }
         break;
     }
