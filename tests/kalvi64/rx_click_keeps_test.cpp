@@ -447,3 +447,33 @@ TEST(RxClickKeeps, AnOffClickAwayFromANeighbourReadsAsTheClickOnTheStation)
         EXPECT_EQ(j.theirs, "");
     }
 }
+
+TEST(RxClickKeeps, AStationFartherFromTheClickOnFirstNeverKeepsTheCarrier)
+{
+    // Clicked 15-17 Hz off the station: a station 1-9 dB stronger 21-26 Hz
+    // from the click on the far side, on the air a second or two before the
+    // over and the only signal within the pull, took the carrier; the
+    // clicked station coming on nearer the click beside a third one 28-42
+    // Hz beyond it read with that one as one hump, and the farther
+    // station's text was printed for the whole over. Both sides, with and
+    // without the over's idle.
+    struct Case {
+        double click;
+        Scene scene;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](double click, Other farther, Other beyond, double snr, double lead, int preamble) {
+        Scene s = Bpsk({farther, beyond}, snr);
+        s.lead = lead;
+        s.preamble = preamble;
+        cases.push_back({click, s});
+    };
+    add(-15.0, {-36.0, 5.4, 0.9}, {28.0, 2.1, 1.5}, -2.0, 2.4, 32);
+    add(16.0, {42.0, 6.1, 0.5}, {-42.0, 8.6, 1.3}, -2.4, 3.0, 32);
+    add(-17.0, {-41.0, 1.1, 0.5}, {36.0, 1.2, 1.2}, 4.5, 3.0, 0);
+    add(15.0, {38.0, 8.0, 0.7}, {-30.0, 3.0, 1.0}, 0.0, 2.6, 24);
+    std::string theirs;
+    for (const Case &c : cases)
+        theirs += Judge({c.scene}, {c.click}, 12241, 2).theirs;
+    EXPECT_EQ(theirs, "");
+}

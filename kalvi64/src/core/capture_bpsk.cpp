@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/capture_nearer.h"
 #include "core/capture_reach.h"
 #include "core/capture_rules.h"
 #include "core/rx_set.h"
@@ -449,8 +450,10 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
 // image leaves uneven).
 struct Beside {
     double centre = 0.0;
-    double excess = 0.0; // the hump of what stands over the mirror image, over the noise
-    double outer = 0.0;  // its outer half against the mirror image there
+    double excess = 0.0;      // the hump of what stands over the mirror image, over the noise
+    double outer = 0.0;       // its outer half against the mirror image there
+    double nearer = 0.0;      // what stands over it nearer the click (NearerPower)
+    bool nearerClear = false; // and whether as a signal's would
 };
 Beside SignalBeside(const std::vector<double> &power, int first, double carrier, double click, double noise,
                     double sep)
@@ -472,6 +475,9 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
         mirror[static_cast<size_t>(k)] = m;
         rest[static_cast<size_t>(k)] = std::max(0.0, power[static_cast<size_t>(k)] - m);
     }
+    Beside best;
+    stg::NearerPower(power, rest, mirror, first, carrier, click, side, noise, sep, best.nearer,
+                     best.nearerClear);
     const int h = static_cast<int>(std::ceil(sep / 2.0));
     std::vector<double> hump(static_cast<size_t>(count), -1.0);
     for (int k = h; k + h < count; k++) {
@@ -509,7 +515,6 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
         else if (partner(-side))
             idles.push_back(first + at - side * sep / 2.0);
     }
-    Beside best;
     for (int k = 1; k + 1 < count; k++) {
         const double x = first + k, v = hump[static_cast<size_t>(k)];
         if ((x - carrier) * side < sep / 2.0 || v <= 0.0 || v < hump[static_cast<size_t>(k - 1)] ||
@@ -556,7 +561,7 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
         else if (std::fabs(centre - x) > 1.0)
             continue;
         if (nearer(centre))
-            best = {centre, v / noise, image > 0.0 ? own / image : 0.0};
+            best = {centre, v / noise, image > 0.0 ? own / image : 0.0, best.nearer, best.nearerClear};
     }
     return best;
 }
@@ -622,8 +627,15 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     CDEMFSK &dem = *rx.m_pDem;
     const double binHz = p.fftRate / p.fftSize;
     const Beside b = SignalBeside(wide, first, dem.m_Carrier / binHz, rx.m_SetFreq / binHz, noise, sep);
-    const double hz = b.centre * binHz;
-    if (b.excess >= kBpsk.besideOver && (b.outer >= kBpsk.besideOuter || b.excess >= kBpsk.besideClear)) {
+    // A signal come on nearer the click that it cannot place (one hump with a
+    // station's beyond it): back to the click, or where the block before put it.
+    const bool placed =
+        b.excess >= kBpsk.besideOver && (b.outer >= kBpsk.besideOuter || b.excess >= kBpsk.besideClear);
+    const double hz = placed ? b.centre * binHz : rx.m_BesideAt != 0.0 ? rx.m_BesideAt : rx.m_SetFreq;
+    if (rx.m_TentativeBlocks == kBpsk.tentativeBlocks || rx.m_NearerFirst < 0.0)
+        rx.m_NearerFirst = b.nearer;
+    if (placed || (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerFirst >= 0.0 &&
+                   b.nearer >= kBpsk.nearerRise * rx.m_NearerFirst)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
             const double from = dem.m_Carrier;
             dem.SetCarrierFreq(hz);

@@ -179,6 +179,24 @@ struct BpskTable {
     // half, which then stood only 1-1.7 times over it while the hump stood
     // at 400 and more.
     double besideClear = 100.0;
+    // Power over the mirror image (in noise powers, summed over the bins
+    // where a signal nearer the click than the carrier lies, clear of the
+    // held signal's own width) that says such a signal is there, though its
+    // hump does not stand apart (one with a station's beyond it): 10, where
+    // noise beside a lone held station summed 0-1.3, and a clicked station
+    // at -2 dB coming on 15 Hz from the click, beside one 28 Hz beyond it,
+    // rose past it within two blocks and went on rising.
+    double nearerOver = 10.0;
+    // And at least this share of the held signal's power over the noise (15
+    // dB under it): the clicked station at -2 dB beside a neighbour 7 dB
+    // stronger put a tenth of it there, a lone held station's own skirt,
+    // the loop a hertz or two off its middle, a hundredth or less.
+    double nearerShare = 0.03;
+    // And this many times what stood there in the first block the carrier
+    // was held tentatively (6 dB): a signal that came on since. A station
+    // 10 dB stronger 30 Hz beyond the click, on from the start, puts its
+    // near side there all along.
+    double nearerRise = 4.0;
     // Hz two blocks' centres of it may differ by and agree: a data hump's
     // centre in two signals' beats moves by a bin or so.
     double besideAgreeHz = 8.0;

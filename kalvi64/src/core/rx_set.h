@@ -110,6 +110,7 @@ class CRxSet
     int m_TentativeBlocks = 0;
     double m_BesideAt = 0.0;
     int m_BesideMissed = 0;
+    double m_NearerFirst = 0.0;      // what stood nearer the click in its first block with room (-1 before)
     double m_OtherStation = 0.0;     // PSK capture: a station it left for one nearer the click, 0 for none
     int m_ReadBadlyBlocks = 0;       // QPSK capture: blocks in a row its decoder read badly off the click
     std::vector<double> m_RttyPower; // RTTY capture: each bin's power averaged over the last blocks
