@@ -347,8 +347,9 @@ void DiarioAltasGuardado(const QString &rutaLbk, uint64_t serial, uint32_t gener
     const qsizetype antes = it->entradas.size();
     it->entradas.removeIf(Guardada);
     // Without the lock the file keeps them until its next write: a contact
-    // the book holds is never put back twice.
-    if (it->entradas.size() == antes || !CerrojoTomado(cerrojo, rutaLbk, nullptr))
+    // the book holds is never put back twice. Nothing is lost then, so it
+    // is not said (this program's own add may hold the lock that moment).
+    if (it->entradas.size() == antes || !cerrojo.Tomado())
         return;
     QString error;
     if (!Escribir(rutaLbk, *it, &error))
