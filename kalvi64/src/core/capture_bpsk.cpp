@@ -637,11 +637,7 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     if (placed || (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerFirst >= 0.0 &&
                    b.nearer >= kBpsk.nearerRise * rx.m_NearerFirst)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
-            const double from = dem.m_Carrier;
-            dem.SetCarrierFreq(hz);
-            dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
-            CarrierMoved(rx, hz);
-            CarrierPlaced(rx, from, hz);
+            const double from = JumpBpskCarrier(rx, hz);
             // The station it leaves stays beside the one it takes: the
             // capture does not go back to it, nor holds its over.
             rx.m_NeighbourBlocks = kReach.neighbourBlocks;

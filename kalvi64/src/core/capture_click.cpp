@@ -36,11 +36,7 @@ void KeepAtClick(CRxSet &rx)
     // Some road took the carrier off the signal that reads at the click:
     // back onto it. What the carrier read over there was not the clicked
     // station's, nor is an over held there.
-    const double from = dem.m_Carrier;
-    dem.SetCarrierFreq(at);
-    dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
-    CarrierMoved(rx, at);
-    CarrierPlaced(rx, from, at);
+    JumpBpskCarrier(rx, at);
     if (rx.m_HeldFreq != 0.0 && std::fabs(rx.m_HeldFreq - at) > kBpsk.slideHz) {
         rx.m_HeldFreq = 0.0;
         rx.m_HeldBlocks = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/capture_rules.h"
 #include "core/modes.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
@@ -115,6 +116,17 @@ void CarrierPlaced(CRxSet &rx, double from, double to)
     rx.m_BesideAt = 0.0;
     rx.m_BesideMissed = 0;
     dem.HoldTentative();
+}
+
+double JumpBpskCarrier(CRxSet &rx, double to)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    const double from = dem.m_Carrier;
+    dem.SetCarrierFreq(to);
+    dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
+    CarrierMoved(rx, to);
+    CarrierPlaced(rx, from, to);
+    return from;
 }
 
 } // namespace stg

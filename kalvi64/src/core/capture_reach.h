@@ -44,5 +44,9 @@ void CarrierMoved(CRxSet &rx, double f);
 // is held back. A jump while it is (not a slide) drops what was held.
 // Other modes' carriers are placed for good.
 void CarrierPlaced(CRxSet &rx, double from, double to);
+// Jumps a BPSK carrier to `to` (not a slide under the loop): the bits of
+// the loop's jump are let pass, and the capture and the frequency control
+// start again from there. Returns where the carrier was.
+double JumpBpskCarrier(CRxSet &rx, double to);
 
 } // namespace stg
