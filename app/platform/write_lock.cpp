@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
@@ -44,6 +45,29 @@ thread_local int t_sinEspera = 0;
 
 std::mutex g_avisoMutex;
 AvisoEscritura g_aviso;
+
+// The lock files this program holds at the moment, each with its count:
+// flock sets one open of the file against another even inside one
+// program, so a lock found taken may be this program's own (a background
+// save while a received message is handled), and the reason must not then
+// blame another program.
+std::mutex g_propiosMutex;
+std::map<QString, int> g_propios;
+
+void AnotarPropio(const QString &candado, int delta)
+{
+    std::lock_guard<std::mutex> lock(g_propiosMutex);
+    int &n = g_propios[candado];
+    n += delta;
+    if (n <= 0)
+        g_propios.erase(candado);
+}
+
+bool EsPropio(const QString &candado)
+{
+    std::lock_guard<std::mutex> lock(g_propiosMutex);
+    return g_propios.count(candado) > 0;
+}
 
 enum class Intento { Tomado, Ocupado, Imposible };
 
@@ -143,11 +167,17 @@ TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, TEsperaCerrojo espera)
     }
     if (r == Intento::Tomado) {
         fd_ = fd;
+        candado_ = candado;
+        AnotarPropio(candado_, +1);
         return;
     }
     ::close(fd);
     if (r == Intento::Imposible) {
         motivo_ = QStringLiteral("no se puede bloquear %1: %2").arg(nombre, TextoErrno(error));
+        return;
+    }
+    if (EsPropio(candado)) {
+        motivo_ = QStringLiteral("%1 lo está escribiendo este mismo programa en este momento").arg(nombre);
         return;
     }
     const TProgramaConCandado quien = ProgramaConCandado({candado});
@@ -163,8 +193,12 @@ TCerrojoEscritura::TCerrojoEscritura(const QString &ruta, TEsperaCerrojo espera)
 
 TCerrojoEscritura::~TCerrojoEscritura()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // Released before it is struck off: a try in between is told
+        // "this program", never "another program".
         ::close(fd_);
+        AnotarPropio(candado_, -1);
+    }
 }
 
 void SetAvisoEscritura(AvisoEscritura aviso)

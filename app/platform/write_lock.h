@@ -53,11 +53,12 @@ class TCerrojoEscritura
 
     bool Tomado() const { return fd_ >= 0; }
     // Why it was not taken (Spanish, naming the file, and the program that
-    // holds it when one is seen).
+    // holds it when one is seen, or that this program itself holds it).
     const QString &Motivo() const { return motivo_; }
 
   private:
     int fd_ = -1;
+    QString candado_;
     QString motivo_;
 };
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -224,6 +225,28 @@ TEST_F(EscrituraCompartida, ALockThatMayNotWaitIsTriedOnce)
     }
     orv::SetEsperaCerrojoParaPruebas(0);
     EXPECT_TRUE(orv::TCerrojoEscritura(ruta, orv::TEsperaCerrojo::Ninguna).Tomado());
+}
+
+// The program's own background save may hold the lock when a received
+// message's write tries it: the reason names this program, not another.
+TEST_F(EscrituraCompartida, ALockThisProgramHoldsIsNotBlamedOnAnother)
+{
+    const QString ruta = home.file("udp_en_espera.dat");
+    {
+        const orv::TCerrojoEscritura propio(ruta, orv::TEsperaCerrojo::Ninguna);
+        ASSERT_TRUE(propio.Tomado());
+        std::thread([&] {
+            const orv::TCerrojoEscritura otro(ruta, orv::TEsperaCerrojo::Ninguna);
+            EXPECT_FALSE(otro.Tomado());
+            EXPECT_EQ(otro.Motivo(),
+                      "udp_en_espera.dat lo está escribiendo este mismo programa en este momento");
+        }).join();
+    }
+    orvtest::OtroProgramaConElCerrojo otro(ruta);
+    ASSERT_TRUE(otro.Tiene());
+    const orv::TCerrojoEscritura cerrojo(ruta, orv::TEsperaCerrojo::Ninguna);
+    EXPECT_TRUE(cerrojo.Motivo().startsWith("udp_en_espera.dat lo tiene bloqueado otro programa"))
+        << cerrojo.Motivo().toStdString();
 }
 
 } // namespace
