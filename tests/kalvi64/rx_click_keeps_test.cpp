@@ -477,3 +477,25 @@ TEST(RxClickKeeps, AStationFartherFromTheClickOnFirstNeverKeepsTheCarrier)
         theirs += Judge({c.scene}, {c.click}, 12241, 2).theirs;
     EXPECT_EQ(theirs, "");
 }
+
+TEST(RxClickKeeps, AWeakStationBetweenTwoStrongOnesKeepsItsClick)
+{
+    // A weak station (-6 dB) between two 6-10 dB stronger ones 45 and 50
+    // Hz away, clicked exactly on it: both neighbours on the air first, or
+    // one of them coming on in the middle of the over, the stronger one on
+    // either side. Their beats fill the loop's correction and the window
+    // shows the weak one only as the dip between two humps: such a click
+    // was seen to lose three quarters of the over where the AFC off read
+    // it; the click reader keeps it now, and this keeps it so.
+    const std::vector<Scene> scenes = {
+        Bpsk({{45.0, 10.0, 0.3}, {-50.0, 10.0, 0.6}}, -6.0),
+        Bpsk({{-45.0, 10.0, 0.3}, {50.0, 6.0, 0.6}}, -6.0),
+        Bpsk({{50.0, 10.0, 0.3}, {-45.0, 8.0, 9.0}}, -6.0),
+        Bpsk({{-50.0, 7.0, 0.3}, {45.0, 10.0, 11.0}}, -6.0),
+    };
+    for (size_t i = 0; i < scenes.size(); i++) {
+        const Judged j = Judge({scenes[i]}, {0.0}, 12251, 3);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "scene " << i << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
