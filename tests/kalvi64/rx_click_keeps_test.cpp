@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/capture_click.h"
 #include "core/rx_standalone.h"
 #include "engine_harness.h"
 #include "kalvi64.h"
@@ -43,6 +44,7 @@ struct Scene {
     int preamble = 32; // idle bits before its text
     double ppm = 0.0;  // the sender's clock error
     double tail = 1.5; // s after the wanted over
+    double dial = 0.0; // Hz the wanted carrier lies from where it is clicked (kStation)
     std::vector<Other> others;
 };
 
@@ -51,7 +53,7 @@ struct Scene {
 std::vector<double> Record(const Scene &s, unsigned seed)
 {
     kalvitest::SignalShape w;
-    w.carrier = kStation;
+    w.carrier = kStation + s.dial;
     w.amplitude = 1500.0;
     w.leadSeconds = s.lead;
     w.tailSeconds = s.tail;
@@ -71,7 +73,7 @@ std::vector<double> Record(const Scene &s, unsigned seed)
     unsigned k = 0;
     for (const Other &o : s.others) {
         kalvitest::SignalShape n;
-        n.carrier = kStation + o.offset;
+        n.carrier = kStation + s.dial + o.offset;
         n.leadSeconds = o.start;
         n.tailSeconds = 0.0;
         n.preambleBits = 32;
@@ -476,4 +478,72 @@ TEST(RxClickKeeps, AStationFartherFromTheClickOnFirstNeverKeepsTheCarrier)
     for (const Case &c : cases)
         theirs += Judge({c.scene}, {c.click}, 12241, 2).theirs;
     EXPECT_EQ(theirs, "");
+}
+
+TEST(RxClickKeeps, AWeakStationBetweenTwoStrongOnesKeepsItsClick)
+{
+    // A weak station (-6 dB) between two 6-10 dB stronger ones 45 and 50
+    // Hz away, clicked exactly on it: both neighbours on the air first, or
+    // one of them coming on in the middle of the over, the stronger one on
+    // either side. Their beats fill the loop's correction and the window
+    // shows the weak one only as the dip between two humps: such a click
+    // was seen to lose three quarters of the over where the AFC off read
+    // it; the click reader keeps it now, and this keeps it so.
+    const std::vector<Scene> scenes = {
+        Bpsk({{45.0, 10.0, 0.3}, {-50.0, 10.0, 0.6}}, -6.0),
+        Bpsk({{-45.0, 10.0, 0.3}, {50.0, 6.0, 0.6}}, -6.0),
+        Bpsk({{50.0, 10.0, 0.3}, {-45.0, 8.0, 9.0}}, -6.0),
+        Bpsk({{-50.0, 7.0, 0.3}, {45.0, 10.0, 11.0}}, -6.0),
+    };
+    for (size_t i = 0; i < scenes.size(); i++) {
+        const Judged j = Judge({scenes[i]}, {0.0}, 12251, 3);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "scene " << i << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
+TEST(RxClickKeeps, AStationComingOnAtTheClickKeepsTheCarrierBeforeItReads)
+{
+    // Clicked on a station (a fraction of a hertz off, as a click lands)
+    // beside a station 6-9 dB stronger 37-43 Hz away on the air first: a
+    // second into the over the block spectrum read its idle tilted 2-5 Hz
+    // towards the neighbour, before the plain reader at the click had the
+    // second and a half it reads over, and the capture slid the carrier
+    // there; the over's first words were lost where the AFC off read them.
+    // Every block from a second into the over on that nothing reads at the
+    // click yet refuses a move 2.5 Hz towards the neighbour. Clicked 5-8 Hz
+    // off the station (its nearest signal), the capture may still go onto
+    // the station.
+    struct Case {
+        double offset, level, snr;
+    };
+    for (const Case c :
+         {Case{-37.0, 9.0, -2.0}, Case{-43.0, 6.0, 3.0}, Case{40.0, 9.0, 3.0}, Case{43.0, 6.0, -2.0}})
+        for (unsigned seed : {12291u, 12292u}) {
+            Scene s = Bpsk({{c.offset, c.level, 0.3}}, c.snr);
+            s.lead = 1.5;
+            s.dial = c.offset > 0.0 ? 0.3 : -0.3;
+            const double toward = c.offset > 0.0 ? 1.0 : -1.0;
+            const std::vector<double> audio = Record(s, seed);
+            for (double click : {0.0, -5.0 * toward, -8.0 * toward}) {
+                CRxStandalone rx;
+                rx.m_Rx.m_SQLevel = 300;
+                rx.Open(kBpsk31, kStation + click, 0.0, 170.0, 1);
+                const double station = kStation + s.dial;
+                std::string wrong;
+                for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                    rx.Feed(audio.data() + at,
+                            std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                    const double t = static_cast<double>(at) / kalvitest::kRate;
+                    if (t < s.lead + 1.0 || t >= s.lead + 5.0 || rx.m_Rx.m_pDem->m_AtClick.m_ReadAt != 0.0)
+                        continue;
+                    const bool off = click == 0.0 ? stg::ClickAllows(rx.m_Rx, station + 2.5 * toward)
+                                                  : !stg::ClickAllows(rx.m_Rx, station);
+                    if (off)
+                        wrong += " " + std::to_string(t).substr(0, 4) + " s";
+                }
+                EXPECT_EQ(wrong, "") << "neighbour " << c.offset << " Hz " << c.level << " dB, station "
+                                     << c.snr << " dB, seed " << seed << ", click " << click;
+            }
+        }
 }

@@ -43,10 +43,33 @@ void KeepAtClick(CRxSet &rx)
     }
 }
 
+namespace
+{
+
+// A station coming on at the click that does not read there yet: its line
+// rising within the keep of the click, steadier than what stands where
+// the capture would move the carrier (`hz`), which lies further off.
+bool RisingAtClick(const CRxSet &rx, double hz)
+{
+    const CClickReader &click = rx.m_pDem->m_AtClick;
+    if (std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) > kClick.keepHz)
+        return false;
+    double quality = 0.0, offset = 0.0, line = 0.0, centre = 0.0;
+    click.Measure(kClick.reachHz + kClick.searchMarginHz, quality, offset, line, centre, false);
+    return quality >= kClick.earlyQuality && line <= kClick.lineShare && std::fabs(offset) <= kClick.keepHz &&
+           std::fabs(centre - offset) <= kClick.centreHz &&
+           std::fabs(hz - rx.m_SetFreq - offset) > kClick.keepHz &&
+           click.QualityAt(hz - rx.m_SetFreq) < kClick.earlyShare * quality;
+}
+
+} // namespace
+
 bool ClickAllows(const CRxSet &rx, double hz)
 {
     const double at = rx.m_pDem->m_AtClick.m_ReadAt;
-    return at == 0.0 || std::fabs(hz - at) <= kClick.keepHz;
+    if (at == 0.0)
+        return !RisingAtClick(rx, hz);
+    return std::fabs(hz - at) <= kClick.keepHz;
 }
 
 } // namespace stg

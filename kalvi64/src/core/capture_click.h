@@ -18,7 +18,8 @@ namespace stg
 void KeepAtClick(CRxSet &rx);
 
 // Whether the carrier may go to hz: no signal reads at the click, or hz
-// lies within a slide of where it reads.
+// lies within a slide of where it reads. Nor, while none reads yet, off a
+// station coming on at the click whose line already stands out there.
 bool ClickAllows(const CRxSet &rx, double hz);
 
 } // namespace stg

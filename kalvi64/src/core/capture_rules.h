@@ -284,6 +284,20 @@ struct ClickTable {
     // way, and a lone station 20 Hz off read two blocks in a row as one at
     // the click now and then.
     int backBlocks = 5;
+    // Before a station coming on at the click reads there (a second and a
+    // half of it, its idle's side lines and its neighbours' products
+    // beside its line first gone), the line it rises to stands this
+    // steady (0-1) within the keep of the click, no lone unmodulated line
+    // and as strong either side, and where the capture would move the
+    // carrier less than this share of it: the capture does not move the
+    // carrier off it. A stronger station 35-45 Hz away tilted the block
+    // spectrum's reading of the over's idle 2-5 Hz its way a second into
+    // the over, where the line at the click already stood at 0.5-0.9 and
+    // at the capture's place at 0.1-0.2; noise and neighbours stand at
+    // 0.3-0.6 over the span, and a station the capture moves onto 4 Hz or
+    // more off the click stands at its own place as high as at the click.
+    double earlyQuality = 0.45;
+    double earlyShare = 0.5;
 };
 inline constexpr ClickTable kClick{};
 

@@ -76,7 +76,8 @@ void CClickReader::Do(double d)
     m_Filled = std::min(m_Filled + 1, m_Squared.size());
 }
 
-void CClickReader::Measure(double reach, double &quality, double &offset, double &line, double &centre) const
+void CClickReader::Measure(double reach, double &quality, double &offset, double &line, double &centre,
+                           bool sides) const
 {
     centre = 0.0;
     quality = 0.0;
@@ -126,8 +127,8 @@ void CClickReader::Measure(double reach, double &quality, double &offset, double
     for (size_t k = 0; k < n; k++)
         wide[k] = h[k] * m_Wide[(m_Next + k) % n];
     const double own = lineIn(wide, 2.0 * offset);
-    if (std::max(lineIn(wide, 2.0 * offset + m_Speed), lineIn(wide, 2.0 * offset - m_Speed)) >
-        kSideShare * own) {
+    if (sides && std::max(lineIn(wide, 2.0 * offset + m_Speed), lineIn(wide, 2.0 * offset - m_Speed)) >
+                     kSideShare * own) {
         quality = 0.0;
         return;
     }
@@ -146,4 +147,22 @@ void CClickReader::Measure(double reach, double &quality, double &offset, double
     for (size_t k = 0; k + 1 < n; k++)
         pairs += std::conj(m_Plain[(m_Next + k) % n]) * m_Plain[(m_Next + k + 1) % n];
     centre = std::arg(pairs) * m_Rate / (2.0 * std::numbers::pi);
+}
+
+double CClickReader::QualityAt(double offset) const
+{
+    const size_t n = m_Squared.size();
+    if (m_Filled < n || n == 0)
+        return 0.0;
+    const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi * 2.0 * offset / m_Rate);
+    std::complex<double> turn{1.0, 0.0}, sum{};
+    double total = 0.0;
+    for (size_t k = 0; k < n; k++) {
+        const double h = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (k + 0.5) / n);
+        const std::complex<double> w = h * m_Squared[(m_Next + k) % n];
+        total += std::abs(w);
+        sum += w * turn;
+        turn *= step;
+    }
+    return total > 0.0 ? std::abs(sum) / total : 0.0;
 }

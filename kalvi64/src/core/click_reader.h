@@ -32,7 +32,15 @@ class CClickReader
     // a signal at the click is as strong either side of its middle, a
     // station 15-20 Hz off shows only its near side (whose square shows a
     // line a few hertz from the click too).
-    void Measure(double reach, double &quality, double &offset, double &line, double &centre) const;
+    // `sides` false leaves out the refusal of a line with lines a symbol
+    // rate either side of it standing out (a station 15-20 Hz off shows
+    // one), which also refuses an idle at the click and, in a crowd, a
+    // station whose neighbours' products stand there.
+    void Measure(double reach, double &quality, double &offset, double &line, double &centre,
+                 bool sides = true) const;
+    // How steady the squared line stands (0-1) at `offset` Hz from the
+    // click over the last second and a half, whatever stands beside it.
+    double QualityAt(double offset) const;
 
     double Freq() const { return m_Hz; }
     // Reads nothing until started again.
