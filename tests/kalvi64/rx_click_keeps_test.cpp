@@ -525,3 +525,28 @@ TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation
         EXPECT_LE(j.worstCer, 0.05) << j.worst;
     }
 }
+
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneKeepsTheIdleItFound)
+{
+    // A clean over at 0 dB clicked 20 Hz above its lowest tone, with half
+    // a second of noise before it: the idle was found and the carrier put
+    // on it, then the first tones of the over's data, each alone and
+    // strong for a block or two as the idle ended, were taken for the idle
+    // in turn, and the over was read three tones off.
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K. The quick brown fox jumps over the lazy dog "
+                             "0123456789. Name Juan, QTH Madrid, rig 100 W into a dipole. SK\n";
+    for (const unsigned seed : {901u, 902u}) {
+        kalvitest::SignalShape shape;
+        shape.carrier = kStation - 20.0;
+        shape.leadSeconds = 0.0;
+        shape.tailSeconds = 0.0;
+        shape.amplitude = 8000.0;
+        shape.preambleBits = 32;
+        shape.postambleBits = 120;
+        const std::vector<double> audio =
+            kalvitest::AfterNoise(kalvitest::Mfsk16Signal(text, shape), shape, 0.5, 0.0, seed);
+        const double off = kalvitest::AlignedCer(text, Read(audio, kMfsk16, shape.carrier, 0, 0));
+        const std::string got = Read(audio, kMfsk16, kStation, 0, 1);
+        EXPECT_LE(kalvitest::AlignedCer(text, got), off + 0.02) << "seed " << seed << " [" << got << "]";
+    }
+}

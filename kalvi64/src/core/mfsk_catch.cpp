@@ -152,15 +152,17 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
 }
 
 // Whether the line at bin k (before this block is kept) is a PSK station's
-// carrier where its text begins: in one of the last blocks its idle stood
-// half a PSK idle's width either side, the two lines as strong as this one.
+// carrier where its text begins: in one of the blocks kept its idle stood
+// half a PSK idle's width either side, the two lines as strong as this one
+// (a BPSK31 station's text began a second before the over's idle, and its
+// carrier stood stronger than the idle).
 bool PskTextStarts(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k)
 {
     const int level = SpectrumLevel(sp[k], p.logScale);
     const int half = static_cast<int>(std::lround(0.5 * kMfsk.pskPairHz * p.fftSize / p.fftRate));
     if (k - half < 1 || k + half > p.bins - 2)
         return false;
-    for (size_t b = 0; b < kMfsk.idleBlocks + 1; b++) {
+    for (size_t b = 0; b < kMfsk.beforeBlocks; b++) {
         const int *was = LevelsBefore(rx, p, b);
         const auto line = [&](int at) { return std::max({was[at - 1], was[at], was[at + 1]}); };
         if (level - line(k - half) < kMfsk.idleLone && level - line(k + half) < kMfsk.idleLone)
