@@ -547,3 +547,76 @@ TEST(RxClickKeeps, AStationComingOnAtTheClickKeepsTheCarrierBeforeItReads)
             }
         }
 }
+
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneBesideAPskStationReadsAsTheClickOnIt)
+{
+    // Clicked 10-18 Hz off the lowest tone, a PSK station on the air first
+    // among the tones or just above the highest, 1-8 dB stronger: the idle
+    // leading the over stood no clearer than that station's lines over the
+    // rest of the set, or than its idle line beside the idle's place, and
+    // was never taken for the idle: the whole over was read a tone off
+    // where the click on the lowest tone read it whole.
+    struct Case {
+        Other other;
+        double click;
+    };
+    const Case cases[] = {{{117.0, 2.0, 1.4}, -11.0},
+                          {{195.0, 1.0, 1.5}, 13.0},
+                          {{86.0, 7.0, 1.1}, -14.0},
+                          {{270.0, 4.0, 0.4, true}, 18.0},
+                          {{281.0, 8.0, 0.2}, -16.0}};
+    for (const Case &c : cases) {
+        const Judged j = Judge({Mfsk({c.other}, 0.0)}, {c.click}, 12401, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    }
+}
+
+TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation)
+{
+    // Clicked on the lowest tone: a BPSK31 or QPSK31 station 27-33 Hz
+    // below it coming on a second before the over, whose idle's upper line
+    // the frequency control took for one of the over's own tones and moved
+    // onto, the over then read 12 Hz off; and a BPSK31 station 8 dB
+    // stronger coming on among the tones late in the over, which pulled
+    // the decoder's measurement 2 Hz its way from then on.
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead;
+    };
+    const Case cases[] = {{{{102.0, 4.8, 0.8}, {-28.0, 6.5, 1.4}}, 2.1, 2.7},
+                          {{{-27.0, 6.1, 0.5, true}}, 3.7, 1.6},
+                          {{{-33.0, 5.6, 1.0, true}}, 4.7, 1.3},
+                          {{{148.0, 7.7, 14.5}, {260.0, 6.3, 0.2}}, -2.9, 1.5}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk(c.others, c.snr);
+        s.lead = c.lead;
+        const Judged j = Judge({s}, {0.0}, 12411, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+        EXPECT_LE(j.worstCer, 0.05) << j.worst;
+    }
+}
+
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneKeepsTheIdleItFound)
+{
+    // A clean over at 0 dB clicked 20 Hz above its lowest tone, with half
+    // a second of noise before it: the idle was found and the carrier put
+    // on it, then the first tones of the over's data, each alone and
+    // strong for a block or two as the idle ended, were taken for the idle
+    // in turn, and the over was read three tones off.
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ PSE K. The quick brown fox jumps over the lazy dog "
+                             "0123456789. Name Juan, QTH Madrid, rig 100 W into a dipole. SK\n";
+    for (const unsigned seed : {901u, 902u}) {
+        kalvitest::SignalShape shape;
+        shape.carrier = kStation - 20.0;
+        shape.leadSeconds = 0.0;
+        shape.tailSeconds = 0.0;
+        shape.amplitude = 8000.0;
+        shape.preambleBits = 32;
+        shape.postambleBits = 120;
+        const std::vector<double> audio =
+            kalvitest::AfterNoise(kalvitest::Mfsk16Signal(text, shape), shape, 0.5, 0.0, seed);
+        const double off = kalvitest::AlignedCer(text, Read(audio, kMfsk16, shape.carrier, 0, 0));
+        const std::string got = Read(audio, kMfsk16, kStation, 0, 1);
+        EXPECT_LE(kalvitest::AlignedCer(text, got), off + 0.02) << "seed " << seed << " [" << got << "]";
+    }
+}

@@ -453,6 +453,15 @@ struct MfskTable {
     // station's text has stood its centre rises and falls by less. A weak
     // idle (-13 dB) rises 8 dB or so over noise's peaks.
     int idleRise = 600;
+    // Blocks in a row a line has stood as strong (within idleLone) that
+    // make it another station's, on the air before the over or among the
+    // tones, to the idle search and the frequency control: half a second; a
+    // data tone stands in three blocks in a row one time in two hundred.
+    std::size_t stoodBlocks = 3;
+    // Hz between the two lines of a PSK station's idle (BPSK31, QPSK31):
+    // two lines as strong this far apart (within idleOverTones) are such a
+    // station's, never the one tone of an MFSK idle.
+    double pskPairHz = 31.25;
     // Blocks in a row the idle must stand at one place: a data tone holds
     // one place for a symbol (64 ms), an idle for a second.
     std::size_t idleBlocks = 2;

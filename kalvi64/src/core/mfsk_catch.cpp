@@ -105,6 +105,72 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
     return 4 * missed <= each && used >= each && most <= kMfsk.dataSpread * each;
 }
 
+// What makes a line another station's (OtherStationsLine): it stood as
+// strong in each of the last kMfsk.stoodBlocks blocks (the clicked
+// station's data tones come and go), and also in the oldest block kept (on
+// the air before the over: a weak idle stands too, but came on since); or
+// it is one of two lines as strong a PSK idle's width apart with less
+// between them (a BPSK31 or QPSK31 station's idle).
+enum Theirs : unsigned { kStood = 1, kOnBefore = 2, kPaired = 4 };
+
+// Whether the line at bin k is another station's by any of the `ways`
+// (Theirs), and well over the band's mean level `floor`. The blocks
+// before count from `kept` blocks back (0: this block not yet kept).
+bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, int floor, size_t kept,
+                       unsigned ways)
+{
+    if (k < 1 || k > p.bins - 2)
+        return false;
+    const int level = SpectrumLevel(sp[k], p.logScale);
+    if (level - floor < kMfsk.idleOverNoise)
+        return false;
+    const auto stoodIn = [&](size_t b) {
+        const int *was = LevelsBefore(rx, p, b);
+        return level - std::max({was[k - 1], was[k], was[k + 1]}) < kMfsk.idleLone;
+    };
+    bool stood = (ways & kStood) && (!(ways & kOnBefore) || stoodIn(kMfsk.beforeBlocks - 1));
+    for (size_t b = kept; b < kept + kMfsk.stoodBlocks && stood; b++)
+        stood = stoodIn(b);
+    if (stood || !(ways & kPaired))
+        return stood;
+    const int apart = static_cast<int>(std::lround(kMfsk.pskPairHz * p.fftSize / p.fftRate));
+    const auto around = [&](int at) {
+        int v = 0;
+        for (int j = std::max(at - 1, 0); j <= std::min(at + 1, p.bins - 1); j++)
+            v = std::max(v, SpectrumLevel(sp[j], p.logScale));
+        return v;
+    };
+    for (const int side : {-1, 1}) {
+        const int pair = k + side * apart;
+        if (pair < 1 || pair > p.bins - 2)
+            continue;
+        const int between = SpectrumLevel(sp[k + side * apart / 2], p.logScale);
+        if (std::abs(level - around(pair)) < kMfsk.idleOverTones && level - between >= kMfsk.idleOverTones)
+            return true;
+    }
+    return false;
+}
+
+// Whether the line at bin k (before this block is kept) is a PSK station's
+// carrier where its text begins: in one of the blocks kept its idle stood
+// half a PSK idle's width either side, the two lines as strong as this one
+// (a BPSK31 station's text began a second before the over's idle, and its
+// carrier stood stronger than the idle).
+bool PskTextStarts(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k)
+{
+    const int level = SpectrumLevel(sp[k], p.logScale);
+    const int half = static_cast<int>(std::lround(0.5 * kMfsk.pskPairHz * p.fftSize / p.fftRate));
+    if (k - half < 1 || k + half > p.bins - 2)
+        return false;
+    for (size_t b = 0; b < kMfsk.beforeBlocks; b++) {
+        const int *was = LevelsBefore(rx, p, b);
+        const auto line = [&](int at) { return std::max({was[at - 1], was[at], was[at + 1]}); };
+        if (level - line(k - half) < kMfsk.idleLone && level - line(k + half) < kMfsk.idleLone)
+            return true;
+    }
+    return false;
+}
+
 // Moves the carrier to hz at once, the frequency control starting from there.
 void MoveCarrierTo(CRxSet &rx, double hz)
 {
@@ -166,8 +232,9 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
     // A peak outside the tone set tells where the set really is (shown
     // with the AFC off).
     int g = 0;
-    bool edge = false; // and it may move the carrier
-    int onto = 0;      // where the set's edge moves at once, the station's tone beside it
+    bool edge = false;  // and it may move the carrier
+    int onto = 0;       // where the set's edge moves at once, the station's tone beside it
+    bool among = false; // another station stands among the tones
     if (hi > lo) {
 
         int peak = lo;
@@ -201,6 +268,14 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
         rx.m_MfskBesideHigh = (rx.m_MfskBesideHigh << 1) | strong(setHi + 1, hi);
         rx.m_MfskFarLow = (rx.m_MfskFarLow << 1) | strong(setLo - far, setLo - near);
         rx.m_MfskFarHigh = (rx.m_MfskFarHigh << 1) | strong(setHi + near, setHi + far);
+        // A line that has stood among the tones in the last blocks is
+        // another station's: the clicked one's tones come and go with its
+        // data, and only its idle, on the tone the set puts it, stands.
+        const bool known = rx.m_MfskBefore.size() == kMfsk.beforeBlocks * static_cast<size_t>(p.bins);
+        const int idleBin = Bin(!p.rxCenterMfsk ? f : rx.m_Mode == 7 ? f + 0.5 * w : f - 0.5 * w, p);
+        for (int k = std::max(setLo, 1); known && k <= std::min(setHi, p.bins - 2) && !among; k++)
+            among = std::abs(k - idleBin) > 2 &&
+                    OtherStationsLine(rx, sp, p, k, SpectrumLevel(avg, p.logScale), 1, kStood);
         if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfsk.peakOverAverage) {
             double pos = peak;
             if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
@@ -256,7 +331,13 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 const unsigned beyond = up ? rx.m_MfskFarHigh : rx.m_MfskFarLow;
                 const Place was = PlaceBefore(rx, sp, p, peak);
                 const bool hops = SetHops(rx, sp, p, setLo, setHi);
-                edge = std::abs(g - f) <= kMfsk.edgeMoveHz &&
+                // Nor is it another station's line (its idle, or one that
+                // stood before): beside a BPSK31 station coming on 28 Hz
+                // below the set, the carrier moved onto its upper idle line
+                // before the over and read it 12 Hz off.
+                const bool theirs =
+                    known && OtherStationsLine(rx, sp, p, peak, SpectrumLevel(avg, p.logScale), 1, kPaired);
+                edge = std::abs(g - f) <= kMfsk.edgeMoveHz && !theirs &&
                        std::popcount(seen & 0xFFu) < kMfsk.besideSteady &&
                        std::popcount(beyond & 0xFFu) < kMfsk.besideSteady && !louder && !reads &&
                        rx.m_MfskHeld == 0 && signal && (was == Place::ComesAndGoes || hops);
@@ -293,7 +374,11 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             const double reach = kMfsk.readReach * dem.m_MFSKBaud;
             to = std::clamp(to, rx.m_MfskReadAt - reach, rx.m_MfskReadAt + reach);
         }
-        if (correcting && reads && std::lround(to) != carrier)
+        // Nor while another station stands among the tones: coming on
+        // there 8 dB stronger in the middle of the over, it pulled the
+        // measurement 2 Hz its way, and a weak over lost a sixth of its
+        // text from then on.
+        if (correcting && reads && !among && std::lround(to) != carrier)
             dem.SetCarrierFreq(static_cast<double>(std::lround(to)));
     } else if (g && (!correcting || edge)) {
         // A peak beside the tones moves the carrier only as one of the
@@ -321,6 +406,8 @@ namespace
 bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 {
     CDEMFSK &dem = *rx.m_pDem;
+    if (rx.m_MfskIdleHeld > 0)
+        rx.m_MfskIdleHeld--;
     // A stream the decoder reads is where it is: a tone its data holds for
     // a few symbols would look like an idle.
     if (dem.m_pMFSK->m_UsedMetric >= kMfsk.idleMetric) {
@@ -352,10 +439,31 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         rx.m_MfskIdleBlocks = 0;
         return false;
     }
-    int peak = lo;
-    for (int k = lo; k <= hi; k++)
-        if (sp[k] > sp[peak])
+    // Another station's lines are no idle, nor do they stand for the
+    // clicked station's data: a line that has stood as strong in each of
+    // the last blocks (a PSK station on the air before the over), or one of
+    // two as strong a PSK idle's width apart. Stronger than the idle within
+    // the search (a BPSK31 station 30-45 Hz from it), or among the tones,
+    // they hid it, and an over clicked 10-20 Hz off was read a tone off.
+    const bool known = rx.m_MfskBefore.size() == kMfsk.beforeBlocks * static_cast<size_t>(p.bins);
+    long long band = 0;
+    const int bandLo = std::max(lo - below, 0), bandHi = std::min(hi + above, p.bins - 1);
+    for (int k = bandLo; k <= bandHi; k++)
+        band += sp[k];
+    const int floor = SpectrumLevel(static_cast<int>(band / (bandHi - bandLo + 1)), p.logScale);
+    const auto other = [&](int k, unsigned ways) {
+        return known && OtherStationsLine(rx, sp, p, k, floor, 0, ways);
+    };
+    int peak = -1;
+    for (int k = lo; k <= hi; k++) {
+        const bool tracked = rx.m_MfskIdleBlocks > 0 && std::abs(k - rx.m_MfskIdleBin) <= 1;
+        if ((peak < 0 || sp[k] > sp[peak]) && (tracked || !other(k, kStood | kOnBefore | kPaired)))
             peak = k;
+    }
+    if (peak < 0) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
     // Lone: nothing else there as strong (the tones of an over's data, a
     // BPSK31 station's idle, two lines 31 Hz apart, or its text, a hump as
     // wide), and well over the band around it.
@@ -369,7 +477,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
             near = std::max(near, sp[k]);
             sum += sp[k];
             count++;
-        } else {
+        } else if (!other(k, kStood | kPaired)) {
             far = std::max(far, sp[k]);
         }
     }
@@ -380,8 +488,6 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     bool lone = overBand && overTones && level - SpectrumLevel(near, p.logScale) >= kMfsk.idleLone;
     // How much a bin rose over the most it held in the blocks before the
     // last (the idle's first block is the last one when it has stood two).
-    const size_t bins = static_cast<size_t>(p.bins);
-    const bool known = rx.m_MfskBefore.size() == kMfsk.beforeBlocks * bins;
     const auto rise = [&](int k) {
         int was = std::numeric_limits<int>::min();
         for (size_t b = kMfsk.idleBlocks + 1; b < kMfsk.beforeBlocks; b++) {
@@ -412,6 +518,10 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         lone = rise(peak) >= kMfsk.idleOverNoise && others < kMfsk.idleOverNoise &&
                level - close >= kMfsk.idleLone;
     }
+    // Nor the carrier of a PSK station whose text begins between the two
+    // lines of its idle: it comes on as an idle does, alone and strong.
+    if (lone && known && PskTextStarts(rx, sp, p, peak))
+        lone = false;
     // A tone held for a whole block falls off within a bin either side: a
     // line whose skirt two bins out stands nearly as high is a PSK
     // station's text (its centre, a hump 60 Hz wide), taken for the idle
@@ -446,7 +556,15 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
         pos = peak + 0.5 * (a - b) / (a + b);
     }
     const double d = pos * p.fftRate / p.fftSize - idle;
-    rx.m_MfskHeld = kMfsk.heldBlocks;
+    // Once on an idle, the carrier takes no line half a tone spacing or
+    // more from it for the idle: as the idle ends, the first tones of the
+    // over's data stand alone and strong for a block or two, and the over
+    // was read three tones off.
+    if (rx.m_MfskIdleHeld > 0 && std::fabs(d) >= 0.5 * dem.m_MFSKBaud) {
+        rx.m_MfskIdleBlocks = 0;
+        return false;
+    }
+    rx.m_MfskHeld = rx.m_MfskIdleHeld = kMfsk.heldBlocks;
     if (std::fabs(d) < kMfsk.idleMoveHz)
         return false;
     MoveCarrierTo(rx, dem.m_Carrier + d);

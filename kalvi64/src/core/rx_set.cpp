@@ -172,7 +172,7 @@ void CRxSet::SetMode(int mode)
     m_MfskBesideLow = m_MfskBesideHigh = 0xFFu;
     m_MfskFarLow = m_MfskFarHigh = 0u;
     m_MfskBefore.clear();
-    m_MfskHeld = 0;
+    m_MfskHeld = m_MfskIdleHeld = 0;
     m_MfskReadAt = 0.0;
     m_AgreeCount = 0;
     m_CentreWait = 0;

@@ -146,7 +146,8 @@ class CRxSet
     unsigned m_MfskFarHigh = 0u;       // and above
     std::vector<int> m_MfskBefore;     // MFSK: each spectrum bin's level in the last few blocks
     size_t m_MfskBeforeAt = 0;         // where the newest of them lies
-    int m_MfskHeld = 0; // blocks left that the carrier counts as held on a tone (the idle, a tone read)
+    int m_MfskHeld = 0;     // blocks left that the carrier counts as held on a tone (the idle, a tone read)
+    int m_MfskIdleHeld = 0; // blocks left that the carrier stays with the idle it was found on
     double m_MfskReadAt = 0.0; // MFSK: carrier at which the decoder first read the stream well (0: none)
     int m_LastTiming = kNoTiming;
     int m_FreqErrHold = 0;
