@@ -620,3 +620,29 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneKeepsTheIdleItFound)
         EXPECT_LE(kalvitest::AlignedCer(text, got), off + 0.02) << "seed " << seed << " [" << got << "]";
     }
 }
+
+TEST(RxClickKeeps, AnOffClickBesideStrongerStationsReadsAsTheClickOnTheStation)
+{
+    // Clicked 5-11 Hz off a station with idle, its nearest signal, beside
+    // stations as strong to 5 dB stronger 26-49 Hz from it on the air
+    // first, on either side of the click: the block spectrum read the
+    // station and its stronger neighbour as one hump, the capture left the
+    // carrier where the click put it (or took it between the two), and the
+    // loop, 4-10 Hz off the station, never read it: four fifths of the over
+    // lost where the click on the station read it whole.
+    struct Case {
+        double click;
+        Scene scene;
+    };
+    const std::vector<Case> cases = {
+        {5.0, Bpsk({{-26.0, 4.0, 0.5}}, 4.0)},
+        {-5.0, Bpsk({{-36.0, 5.0, 0.5}, {29.0, 0.0, 0.3}}, 3.0)},
+        {-11.0, Bpsk({{-49.0, 2.0, 1.0}}, 0.0)},
+    };
+    for (const Case &c : cases) {
+        const Judged on = Judge({c.scene}, {0.0}, 12251, 2);
+        const Judged off = Judge({c.scene}, {c.click}, 12251, 2);
+        EXPECT_LE(off.Cer(), on.Cer() + 0.02) << "click " << c.click << ": " << off.worst;
+        EXPECT_EQ(off.theirs, "");
+    }
+}

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
+#include "core/capture_reach.h"
 #include "core/capture_rules.h"
 #include "core/idle_pair.h"
 #include "core/rx_set.h"
@@ -12,6 +14,10 @@
 
 namespace
 {
+
+using stg::FineLine;
+using stg::kBpsk;
+using stg::kQpsk;
 
 // Whether the band itself shows a signal's data about a carrier at hz
 // (Hz from its middle): a BPSK signal's spectrum is the same either side
@@ -32,29 +38,11 @@ bool Balanced(const std::vector<double> &plain, double binHz, double hz, double 
     return std::max(side[0], side[1]) <= stg::kBpsk.carrierBalance * std::min(side[0], side[1]);
 }
 
-} // namespace
-
-namespace stg
+// The carriers `band` squared shows now, Hz from the click (its idles'
+// middles among them); false while it is not filled yet. `products`: not
+// those midway between two lines of the band itself either.
+bool CarriersShown(const CRxSet &rx, const CFineBand &band, std::vector<double> &carriers, bool products)
 {
-
-void BpskCarriersFeed(CRxSet &rx, const StgFFTParams &p)
-{
-    CFineBand &band = rx.m_BpskCarriers.band;
-    if (p.samples == nullptr || p.tx == 1)
-        return;
-    if (!band.Running() || band.Centre() != rx.m_SetFreq)
-        band.Start(rx.m_SetFreq, p.fftRate);
-    band.Feed(p.samples, p.sampleCount);
-}
-
-bool BpskCarrierNearest(CRxSet &rx, double &hz)
-{
-    BpskCarriers &seen = rx.m_BpskCarriers;
-    const CFineBand &band = seen.band;
-    // Only for a carrier still at the click: once moved or held, the
-    // capture's own rules keep it.
-    if (std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) > kBpsk.slideHz)
-        return false;
     std::vector<double> power, plain;
     double binHz = 0.0;
     if (!band.SquaredSpectrum(power, binHz) || !band.Spectrum(plain, binHz))
@@ -65,10 +53,10 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
     // symbol rate), and as lines in the band itself, where a carrier's data
     // puts none; two stations idling at once put a line between their
     // carriers (their product is steady too).
-    std::vector<FineLine> lines = FineLines(power, binHz);
+    std::vector<FineLine> lines = stg::FineLines(power, binHz);
     for (FineLine &k : lines)
         k.hz /= 2.0;
-    const std::vector<FineLine> idle = FineLines(plain, binHz);
+    const std::vector<FineLine> idle = stg::FineLines(plain, binHz);
     const double tolerance = kBpsk.carrierAgreeHz;
     const auto at = [&](const std::vector<FineLine> &in, double hz) {
         return std::any_of(in.begin(), in.end(),
@@ -86,6 +74,11 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
                 idles.push_back({(a.hz + b.hz) / 2.0, std::max(a.power, b.power)});
     std::vector<FineLine> known = lines;
     known.insert(known.end(), idles.begin(), idles.end());
+    // Two stations idling at once put a line midway between a line of
+    // each (one 31 and one 36 Hz from the click put one 18 Hz from it,
+    // nearer than either).
+    if (products)
+        known.insert(known.end(), idle.begin(), idle.end());
     // A line midway between two others (not its own idle's two lines) is
     // their product.
     const auto between = [&](const FineLine &m) {
@@ -102,7 +95,7 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
     std::sort(lines.begin(), lines.end(),
               [](const FineLine &a, const FineLine &b) { return a.power > b.power; });
     std::vector<FineLine> found;
-    std::vector<double> carriers;
+    carriers.clear();
     for (const FineLine &k : lines) {
         const bool side = std::any_of(found.begin(), found.end(), [&](const FineLine &c) {
             return std::fabs(std::fabs(c.hz - k.hz) - rx.m_Speed / 2.0) <= tolerance &&
@@ -116,6 +109,38 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
     for (const FineLine &k : idles)
         if (!at(found, k.hz))
             carriers.push_back(k.hz);
+    return true;
+}
+
+} // namespace
+
+namespace stg
+{
+
+void BpskCarriersFeed(CRxSet &rx, const StgFFTParams &p)
+{
+    CFineBand &band = rx.m_BpskCarriers.band;
+    if (p.samples == nullptr || p.tx == 1)
+        return;
+    if (!band.Running() || band.Centre() != rx.m_SetFreq)
+        band.Start(rx.m_SetFreq, p.fftRate);
+    band.Feed(p.samples, p.sampleCount);
+    CFineBand &longer = rx.m_BpskCarriers.longBand;
+    if (!longer.Running() || longer.Centre() != rx.m_SetFreq)
+        longer.Start(rx.m_SetFreq, p.fftRate, kNearestCarrier.windowSeconds);
+    longer.Feed(p.samples, p.sampleCount);
+}
+
+bool BpskCarrierNearest(CRxSet &rx, double &hz)
+{
+    BpskCarriers &seen = rx.m_BpskCarriers;
+    // Only for a carrier still at the click: once moved or held, the
+    // capture's own rules keep it.
+    if (std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) > kBpsk.slideHz)
+        return false;
+    std::vector<double> carriers;
+    if (!CarriersShown(rx, seen.band, carriers, false))
+        return false;
     // A carrier stands where it stood blocks before: a station sweeping
     // across the band does not (one coming down through the click at 2.5
     // Hz/s, named as it passed the station, took the carrier), and the
@@ -168,6 +193,62 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
         return false;
     hz = rx.m_SetFreq + *nearest;
     return carriers.size() >= 2;
+}
+
+bool BpskTakeNearest(CRxSet &rx)
+{
+    BpskCarriers &seen = rx.m_BpskCarriers;
+    std::vector<double> now;
+    if (!CarriersShown(rx, seen.longBand, now, true))
+        now.clear();
+    seen.shown.push_back(now);
+    if (seen.shown.size() > static_cast<size_t>(kNearestCarrier.blocks))
+        seen.shown.erase(seen.shown.begin());
+    CDEMFSK &dem = *rx.m_pDem;
+    // An over held (the loop locked on it) keeps its carrier by the
+    // capture's own rules, and after it the click's station has been read:
+    // what stands nearest then is a neighbour.
+    seen.overHeld = seen.overHeld || rx.m_HeldBlocks > 0;
+    if (seen.overHeld || dem.BpskLocked() || rx.m_LockedBlocks > 0 || rx.m_DriftFreq != 0.0 ||
+        seen.shown.size() < static_cast<size_t>(kNearestCarrier.blocks))
+        return false;
+    // The carriers that stood in enough of the blocks, each where it
+    // stood on average.
+    std::vector<double> standing;
+    std::vector<double> all;
+    for (const std::vector<double> &block : seen.shown)
+        all.insert(all.end(), block.begin(), block.end());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 0; i < all.size();) {
+        size_t j = i + 1;
+        while (j < all.size() && all[j] - all[j - 1] <= kBpsk.carrierAgreeHz)
+            j++;
+        const double lo = all[i], hi = all[j - 1];
+        const auto in =
+            std::count_if(seen.shown.begin(), seen.shown.end(), [&](const std::vector<double> &b) {
+                return std::any_of(b.begin(), b.end(), [&](double c) { return c >= lo && c <= hi; });
+            });
+        if (in >= kNearestCarrier.standBlocks)
+            standing.push_back(std::accumulate(all.begin() + static_cast<std::ptrdiff_t>(i),
+                                               all.begin() + static_cast<std::ptrdiff_t>(j), 0.0) /
+                               static_cast<double>(j - i));
+        i = j;
+    }
+    if (standing.size() < 2)
+        return false;
+    std::sort(standing.begin(), standing.end(),
+              [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const double to = rx.m_SetFreq + standing[0];
+    if (std::fabs(standing[1]) - std::fabs(standing[0]) < kNearestCarrier.nearerHz ||
+        std::fabs(standing[0]) > kNearestCarrier.reachHz ||
+        std::fabs(dem.m_Carrier - to) <= kNearestCarrier.offHz ||
+        (rx.m_OtherStation != 0.0 && std::fabs(to - rx.m_OtherStation) <= rx.m_Speed / 2.0))
+        return false;
+    JumpBpskCarrier(rx, to);
+    // The others stand beside it: the capture does not take the carrier
+    // further than a slide off it for one of them.
+    rx.m_NeighbourBlocks = kReach.neighbourBlocks;
+    return true;
 }
 
 } // namespace stg

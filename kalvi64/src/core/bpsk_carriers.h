@@ -24,12 +24,22 @@ struct BpskCarriers {
     int missed = 0;    // blocks since
     // The carriers the last blocks showed, Hz from the click, oldest first.
     std::vector<std::vector<double>> before;
+    // The same band read over a longer window, the carriers it showed in
+    // each of the last blocks, for the carrier nearest the click among
+    // others (BpskTakeNearest), and whether an over has been held since
+    // the click.
+    CFineBand longBand;
+    std::vector<std::vector<double>> shown;
+    bool overHeld = false;
     void Reset()
     {
         band.Stop();
+        longBand.Stop();
         last = 0.0;
         missed = 0;
         before.clear();
+        shown.clear();
+        overHeld = false;
     }
 };
 
@@ -47,5 +57,11 @@ void BpskCarriersFeed(CRxSet &rx, const StgFFTParams &p);
 // or is not filled yet. True when it named that carrier among others the
 // band shows apart from it.
 bool BpskCarrierNearest(CRxSet &rx, double &hz);
+
+// Puts a carrier that no over holds yet onto the carrier the squared band
+// has shown nearest the click these last blocks, among others it shows
+// further off: the click names the nearer station, whatever the block
+// spectrum makes of their humps. True when it moved the carrier.
+bool BpskTakeNearest(CRxSet &rx);
 
 } // namespace stg

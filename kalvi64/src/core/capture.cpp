@@ -63,6 +63,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     if (bpsk) {
         BpskCarriersFeed(rx, p);
         e = BpskCaptureFreq(rx, sp, p, f);
+        if (BpskTakeNearest(rx))
+            return false;
     }
     double c = bpsk ? e.hz : (qpsk ? QpskCaptureFreq(sp, p, rx, f) : CaptureFreq(sp, p, rx, f));
     // Of data or an idle named among others, the carrier nearest the click

@@ -301,6 +301,37 @@ struct ClickTable {
 };
 inline constexpr ClickTable kClick{};
 
+// BPSK: the carrier the squared band shows nearest the click, among others
+// (BpskTakeNearest), taken while no over is held.
+struct NearestCarrierTable {
+    // Seconds of the band its squared spectrum reads: twice the carrier
+    // search's, so a line stands twice as high over the spread of what
+    // beats with it (a station 5 dB under a neighbour 36 Hz from it, and
+    // that neighbour's data times its own, stood 12 dB under the line over
+    // 0.75 s, where lines are taken from 13 dB).
+    double windowSeconds = 1.5;
+    // Blocks (1.5 s) whose carriers are weighed, and in how many of them a
+    // carrier must have stood (within kBpsk.carrierAgreeHz) to count: a
+    // station 4 dB under a neighbour 26 Hz away stood out of the
+    // neighbour's spread in the squared band one block in three, the
+    // neighbour every block; noise stands there no two blocks alike.
+    int blocks = 8;
+    int standBlocks = 3;
+    // Hz the nearest must lie nearer the click than every other counted:
+    // a carrier line's top scatters by a tenth, two stations a click lies
+    // between as near to either are not told apart by it.
+    double nearerHz = 3.0;
+    // Hz from the click the nearest may lie: a click lands 20 Hz off a
+    // station at the most and its line scatters by a tenth; a neighbour 25
+    // Hz from a station clicked on it lies beyond (before the station came
+    // on it stood nearest, and took the carrier).
+    double reachHz = 21.0;
+    // Hz off it the carrier must be for the move: nearer, the loop pulls
+    // in by itself (from 0.2 Hz; a line's place scatters by a tenth).
+    double offHz = 1.0;
+};
+inline constexpr NearestCarrierTable kNearestCarrier{};
+
 // QPSK: BPSK's search for the signal, the decoder's reading, and for fast
 // rates the centre of power of a signal as wide as its neighbours lie.
 struct QpskTable {

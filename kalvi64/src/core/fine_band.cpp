@@ -42,7 +42,7 @@ void Transform(std::vector<Complex> &a, const std::vector<Complex> &twiddle)
 
 } // namespace
 
-void CFineBand::Start(double centre, double rate)
+void CFineBand::Start(double centre, double rate, double seconds)
 {
     m_Centre = centre;
     // Decimated to four times the span: what folds into the span lies
@@ -70,7 +70,7 @@ void CFineBand::Start(double centre, double rate)
     const double angle = -2.0 * std::numbers::pi * centre / rate;
     m_Step = Complex(std::cos(angle), std::sin(angle));
     m_Phase = 0;
-    const size_t n = static_cast<size_t>(std::lround(kWindowSeconds * m_OutRate));
+    const size_t n = static_cast<size_t>(std::lround(seconds * m_OutRate));
     m_Out.assign(n, Complex());
     m_OutAt = m_OutCount = 0;
     m_Window.resize(n);

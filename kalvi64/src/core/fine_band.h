@@ -12,8 +12,8 @@ class CFineBand
 {
   public:
     // Follows the band of +-kSpan Hz around `centre` of input sampled at
-    // `rate` Hz, from no samples on.
-    void Start(double centre, double rate);
+    // `rate` Hz, from no samples on; its spectra read the last `seconds`.
+    void Start(double centre, double rate, double seconds = kWindowSeconds);
     // Frees its buffers; Running() is false until started again.
     void Stop();
     bool Running() const { return m_Decimation > 0; }
@@ -22,7 +22,7 @@ class CFineBand
     void Feed(const double *x, int n);
 
     // Power at offsets from the centre up to kSpan either side, bin i at
-    // (i - (size - 1) / 2) * binHz Hz, of the last kWindowSeconds of input;
+    // (i - (size - 1) / 2) * binHz Hz, of the last window of input;
     // false until that much came in.
     bool Spectrum(std::vector<double> &power, double &binHz) const;
 
@@ -32,7 +32,7 @@ class CFineBand
     bool SquaredSpectrum(std::vector<double> &power, double &binHz) const;
 
     static constexpr double kSpan = 110.0;         // Hz either side of the centre that the spectrum holds
-    static constexpr double kWindowSeconds = 0.75; // of input a spectrum reads
+    static constexpr double kWindowSeconds = 0.75; // of input a spectrum reads, unless started otherwise
 
   private:
     bool Transformed(bool squared, std::vector<double> &power, double &binHz) const;
