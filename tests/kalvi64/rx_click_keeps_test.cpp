@@ -414,15 +414,18 @@ TEST(RxClickKeeps, AnOnClickStaysOnTheStationItReadsBesideStationsOnFirst)
 TEST(RxClickKeeps, AQpsk31ClickHalfItsRateAboveAStationBesideAnotherReadsIt)
 {
     // An equal QPSK31 station 28-32 Hz below the wanted one, on the air
-    // first; clicked 15 Hz above the wanted station, its nearest signal,
+    // first; clicked 10-20 Hz above the wanted station, its nearest signal,
     // the carrier sat on its idle's upper line, half the symbol rate off:
     // the decoder read the idle and the text as code (each bit inverted),
     // the window read the two stations as one signal between them, and the
-    // over went by as garbage or, the squelch shut, as nothing at all.
+    // over went by as garbage or, the squelch shut, as nothing at all. The
+    // idle's lower line lay under the other station's data, and the fine
+    // spectrum showed only its upper one; the carrier went on to the one
+    // signal the window made of the two, or stayed held on the upper line.
     std::vector<Scene> scenes;
     for (double offset : {-28.0, -30.0, -32.0})
         scenes.push_back(Qpsk31({{offset, 0.0, 0.2, true}}, 5.0));
-    const Judged j = Judge(scenes, {15.0}, 50000, 3);
+    const Judged j = Judge(scenes, {10.0, 15.0, 20.0}, 50000, 3);
     EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
     EXPECT_EQ(j.theirs, "");
 }
@@ -645,4 +648,38 @@ TEST(RxClickKeeps, AnOffClickBesideStrongerStationsReadsAsTheClickOnTheStation)
         EXPECT_LE(off.Cer(), on.Cer() + 0.02) << "click " << c.click << ": " << off.worst;
         EXPECT_EQ(off.theirs, "");
     }
+}
+
+TEST(RxClickKeeps, AQpsk31OffClickReadsAsTheClickOnTheStationBesideStationsFartherOut)
+{
+    // A weak QPSK31 over between BPSK31 stations 44-45 Hz either side, on
+    // the air first, clicked 13 Hz off: its idle's line nearer the click
+    // stood alone in the fine spectrum (the other under a neighbour's
+    // data), the window read the over with a neighbour as one signal, and
+    // the carrier went between them: a quarter to three quarters of the
+    // over lost where the click on the station read it whole.
+    const Judged j = Judge({Qpsk31({{-45.0, 1.6, 1.0}, {44.0, 2.3, 0.6}}, -3.0)}, {-13.0}, 60000, 4);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
+
+TEST(RxClickKeeps, AQpsk31OffClickNeverPrintsTheStationItLeft)
+{
+    // Clicked 7-8 Hz off a QPSK31 station, away from the station, with
+    // another QPSK31 station 25 Hz beyond the click on the air first (as
+    // strong or 6 dB stronger): the carrier took that one, the only
+    // signal within reach, and left it for the clicked station once it
+    // came on; what the decoder had read of the other station and not yet
+    // given out (held while the squelch was shut, or still in its
+    // trellis) was printed ahead of the clicked over: its call or its
+    // last word.
+    struct Case {
+        double click;
+        Other other;
+    };
+    std::string theirs;
+    for (const Case &c : {Case{7.0, {32.0, 3.0, 0.2, true}}, Case{-7.0, {-32.0, 3.0, 0.2, true}},
+                          Case{-8.0, {-33.0, 6.0, 0.2, true}}})
+        theirs += Judge({Qpsk31({c.other}, 0.0)}, {c.click}, 61000, 4).theirs;
+    EXPECT_EQ(theirs, "");
 }

@@ -248,6 +248,15 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // towards the signal nearest the click, which lies between).
     if (qpsk && !nearest && rx.m_NeighbourSide * (est - rx.m_pDem->m_Carrier) > 0.0)
         return false;
+    // Nor, at 31.25 Bd, further from the click than a station its idle
+    // named (the idle search in the fine spectrum) while the carrier is
+    // still on it and it is remembered: the window read that station and
+    // an equal one 30 Hz beyond it as one signal between them, and the
+    // carrier left the station for it.
+    if (qpsk && rx.m_Speed < kQpsk.earlyTrackBaud && rx.m_NearestBlocks > 0 &&
+        std::fabs(rx.m_pDem->m_Carrier - rx.m_IdleSearch.named) <= rx.m_Speed / 4.0 &&
+        std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq))
+        return false;
     // Nor, while a station seen moving is within reach, further than a
     // slide, nor towards where it is now.
     if (bpsk && rx.m_DriftFreq != 0.0 &&

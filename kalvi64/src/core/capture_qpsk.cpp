@@ -71,6 +71,10 @@ double QpskCaptureFreq(const int *sp, const StgFFTParams &p, CRxSet &rx, int f)
     if (atClick && dec.ReadsWell())
         rx.m_ReadAtClick++;
     if (rx.m_Speed < kQpsk.earlyTrackBaud) {
+        // A station the idle search named is remembered until the decoder
+        // has read it well for a while or lost it.
+        if (rx.m_NearestBlocks > 0 && !dec.ReadsWell())
+            rx.m_NearestBlocks--;
         // Off another mode's signal, only the signal beside it nearer the click.
         if (ReadsAnotherMode(rx))
             return nearest;

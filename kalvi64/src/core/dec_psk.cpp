@@ -135,6 +135,8 @@ void CDecPSK::Reset()
     ClearSyncBins();
     m_RingW = m_RingR = m_RingCount = 0;
     m_HeldCount = m_Holding = 0;
+    m_DropSymbols = 0;
+    m_DropWord = false;
     m_ClockLocked = 0;
     m_SyncFollow = 0;
     m_LastSQ = m_BlockSeen = 0;
@@ -376,9 +378,13 @@ void CDecPSK::DecideSymbol(int squelchOpen)
     const uint32_t before = m_BitReg;
     m_BitReg = (m_BitReg << 1) | static_cast<uint32_t>(m_Bit);
     TextShape();
+    if (m_DropSymbols > 0)
+        m_DropSymbols--;
     if (m_BitReg & 3u)
         return;
-    if (squelchOpen) {
+    const bool dropped = m_DropWord;
+    m_DropWord = m_DropWord && m_DropSymbols > 0;
+    if (squelchOpen && !dropped) {
         const uint32_t word = (before >> 1) & 0x3FFFFFFFu;
         Word(word ? g_VariCode.Decode(word) : -1);
     }
@@ -657,6 +663,15 @@ void CDecPSK::Put(int code)
     m_Ring[m_RingW] = code;
     m_RingW = (m_RingW + 1) % kRingSize;
     m_RingCount++;
+}
+
+void CDecPSK::DropWords()
+{
+    m_RingR = m_RingW;
+    m_RingCount = 0;
+    m_HeldCount = 0;
+    m_DropSymbols = CViterbiQPSK::kDepth;
+    m_DropWord = true;
 }
 
 int CDecPSK::GetData()

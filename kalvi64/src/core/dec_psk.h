@@ -124,6 +124,10 @@ class CDecPSK
     void RetimeAfterBlock() { m_BlockSeen = 0; }
     // The oldest queued code index, or -1 when none waits.
     int GetData();
+    // Drops the words decoded and not given out yet (queued, or held
+    // until the symbols read as code), and those the trellis's delay still
+    // gives out of the signal before, up to the first word framed after it.
+    void DropWords();
     // The measured clock error in ppm; 0 until a clock measurement closed.
     int GetClockError() const;
     // 1 while the frequency measurement has settled on a steady signal:
@@ -232,6 +236,10 @@ class CDecPSK
     int m_RingW = 0;
     int m_RingR = 0;
     int m_RingCount = 0;
+    // After DropWords: symbols the trellis still gives out of the signal
+    // left, and whether the word framed across them is still to drop.
+    int m_DropSymbols = 0;
+    bool m_DropWord = false;
     int m_Mirror = 0; // 1 for qpsk-L
     // 1 while the squelch gates (the front end sets it): the words framed
     // after it opens wait until the symbols read as code, and are dropped

@@ -790,6 +790,12 @@ void CDEMFSK::DropTentative()
 {
     m_Tentative = false;
     m_TentativeChars.resize(m_TentativeReady);
+    // QPSK's words decoded before its symbols read as code wait in its
+    // decoder, not yet held with the carrier: they are the station left too (a
+    // QPSK31 station 25 Hz from the click, on the air first, had its call
+    // printed ahead of the clicked over once the squelch opened on it).
+    if (m_QPSK)
+        m_DecPSK.DropWords();
 }
 
 int CDEMFSK::GetData()

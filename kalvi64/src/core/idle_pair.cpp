@@ -17,6 +17,18 @@ namespace
 // resolution.
 constexpr double kLineTolerance = 0.5 / CFineBand::kWindowSeconds;
 
+// The median of the fine spectrum's bins within `local` of bin i (those in
+// the spectrum), which a line's top there is judged against.
+double LocalMedian(const std::vector<double> &power, int i, int local)
+{
+    const int n = static_cast<int>(power.size());
+    std::vector<double> around(power.begin() + std::max(0, i - local),
+                               power.begin() + std::min(n, i + local + 1));
+    std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
+                     around.end());
+    return around[around.size() / 2];
+}
+
 } // namespace
 
 namespace stg
@@ -28,16 +40,11 @@ std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz)
     const int n = static_cast<int>(power.size());
     const int local = std::max(2, static_cast<int>(kQpsk.lineLocalHz / binHz));
     const double mid = (n - 1) / 2.0;
-    std::vector<double> around;
     for (int i = 1; i < n - 1; i++) {
         const double v = power[static_cast<size_t>(i)];
         if (v <= power[static_cast<size_t>(i - 1)] || v < power[static_cast<size_t>(i + 1)])
             continue;
-        around.assign(power.begin() + std::max(0, i - local), power.begin() + std::min(n, i + local + 1));
-        std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
-                         around.end());
-        const double median = around[around.size() / 2];
-        if (v < kQpsk.lineOverLocal * median)
+        if (v < kQpsk.lineOverLocal * LocalMedian(power, i, local))
             continue;
         // The top's place between bins, from the parabola through the
         // logarithms of the three (a window's line is near Gaussian there).
@@ -85,6 +92,58 @@ double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach
     return centre;
 }
 
+double LoneIdleLine(const std::vector<FineLine> &lines, const std::vector<double> &power, double binHz,
+                    double spacing, double reach, bool &found)
+{
+    found = false;
+    const double tolerance = kLineTolerance;
+    const auto lineAt = [&](double hz) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const FineLine &k) { return std::fabs(k.hz - hz) <= tolerance; });
+    };
+    const int n = static_cast<int>(power.size());
+    const double mid = (n - 1) / 2.0;
+    const int local = std::max(2, static_cast<int>(kQpsk.lineLocalHz / binHz));
+    // The median FineLines judges a line at hz against; 0 beyond the band.
+    const auto medianAt = [&](double hz) {
+        const int i = static_cast<int>(std::lround(hz / binHz + mid));
+        return i - local < 0 || i + local >= n ? 0.0 : LocalMedian(power, i, local);
+    };
+    // The one line standing near the click: beside another, either may
+    // be a neighbour's (a click on a station whose upper line lay under a
+    // neighbour's data took that neighbour's lower line for a lone one).
+    const auto near = std::count_if(lines.begin(), lines.end(),
+                                    [&](const FineLine &k) { return std::fabs(k.hz) <= reach + spacing; });
+    if (near != 1)
+        return 0.0;
+    double centre = 0.0;
+    int lone = 0;
+    for (const FineLine &a : lines)
+        for (const double side : {-1.0, 1.0}) {
+            // The partner hidden on `side`, the quiet one opposite.
+            const double c = a.hz + side * spacing / 2.0;
+            if (std::fabs(c) > reach || std::fabs(a.hz) >= std::fabs(c))
+                continue;
+            if (lineAt(a.hz + side * spacing) || lineAt(a.hz - side * spacing) || lineAt(c) ||
+                lineAt(a.hz - side * spacing / 2.0))
+                continue;
+            const double hidden = medianAt(a.hz + side * spacing);
+            const double quiet = medianAt(a.hz - side * spacing);
+            // A partner the pair's likeness allows would have stood out of
+            // the quiet side; one as strong as the line does not out of
+            // the neighbour's data.
+            if (hidden <= 0.0 || quiet <= 0.0 || a.power < kQpsk.pairAlike * kQpsk.lineOverLocal * quiet ||
+                a.power >= kQpsk.lineOverLocal * hidden)
+                continue;
+            centre = c;
+            lone++;
+        }
+    if (lone != 1)
+        return 0.0;
+    found = true;
+    return centre;
+}
+
 bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
 {
     IdleSearch &search = rx.m_IdleSearch;
@@ -127,7 +186,9 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
         return false;
     const std::vector<FineLine> lines = FineLines(power, binHz);
     bool found = false;
-    const double c = IdlePair(lines, rx.m_Speed, reach, found);
+    double c = IdlePair(lines, rx.m_Speed, reach, found);
+    if (!found && rx.m_Speed < kQpsk.earlyTrackBaud)
+        c = LoneIdleLine(lines, power, binHz, rx.m_Speed, reach, found);
     const double tolerance = kLineTolerance;
     // One of the pair's lines standing at the same place in the other block.
     const auto stood = [&](const std::vector<double> &other, double centre) {
@@ -164,8 +225,13 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     if (away <= rx.m_Speed / 16.0 + tolerance || (reads && away <= rx.m_Speed / 8.0 + tolerance))
         return false;
     // At 31.25 Bd nor beyond the reach of an over the capture holds: that
-    // idle is another station's, come on inside the over's width.
-    if (rx.m_Speed < kQpsk.earlyTrackBaud && !WithinHeld(rx, f))
+    // idle is another station's, come on inside the over's width. Unless
+    // the carrier sits on one of this idle's lines, within the decoder's
+    // own pull: the over held there is this station read half the symbol
+    // rate off (a click 20 Hz above a station beside an equal one 30 Hz
+    // below held its idle's upper line and lost the over).
+    const bool onItsLine = std::fabs(away - rx.m_Speed / 2.0) <= rx.m_Speed / 8.0 + tolerance;
+    if (rx.m_Speed < kQpsk.earlyTrackBaud && !WithinHeld(rx, f) && !onItsLine)
         return false;
     const double from = dem.m_Carrier;
     dem.SetCarrierFreq(f);
@@ -179,6 +245,7 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // nearest the click.
     rx.m_NearestBlocks = kReach.neighbourBlocks;
     search.Reset();
+    search.named = f;
     return true;
 }
 

@@ -34,6 +34,15 @@ std::vector<FineLine> FineLines(const std::vector<double> &power, double binHz);
 // apart); its centre, or 0 (none, or more than one) as `found` false.
 double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach, bool &found);
 
+// An idle with one line standing: its partner `spacing` Hz away on one side
+// would have stood out of the quiet spectrum there, and on the other side
+// lies under a neighbour's data, which hides it. Only a line nearer 0 (the
+// click) than the idle's centre, within `reach` Hz of 0: the click lies
+// beside the station on the side of the line it sees. Its centre, or 0
+// (none, or more than one) as `found` false.
+double LoneIdleLine(const std::vector<FineLine> &lines, const std::vector<double> &power, double binHz,
+                    double spacing, double reach, bool &found);
+
 // What the search for that idle keeps from block to block.
 struct IdleSearch {
     CFineBand band;            // around the click, while the carrier is there
@@ -43,6 +52,9 @@ struct IdleSearch {
     // The carrier has left the click by the decoder's own quarter or eighth
     // turns alone, and the decoder does not read a signal where they took it.
     bool turned = false;
+    // Where the last idle found moved the carrier (Hz): the station it
+    // named (kept through Reset; remembered while m_NearestBlocks lasts).
+    double named = 0.0;
     void Reset()
     {
         lines.clear();
