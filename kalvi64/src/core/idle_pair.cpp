@@ -165,7 +165,7 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
         return false;
     // At 31.25 Bd nor beyond the reach of an over the capture holds: that
     // idle is another station's, come on inside the over's width.
-    if (rx.m_Speed < kQpsk.earlyTrackBaud && !WithinHeld(rx, f))
+    if (rx.m_Speed < kQpsk.earlyTrackBaud && (!WithinHeld(rx, f) || !QpskKeepAllows(rx, f)))
         return false;
     const double from = dem.m_Carrier;
     dem.SetCarrierFreq(f);
