@@ -265,18 +265,19 @@ bool ClickedOnStation(const CRxSet &rx)
 // While the decoder reads the station well at the click and measures it
 // there within a hertz, its tracking waits; once it has so read it for a
 // few seconds (not a signal half the symbol rate off), the carrier is put
-// back on the click and stays, whatever its neighbours do (a road that
-// moved it all the same ends the keep).
+// back on the click and stays, whatever its neighbours do. A road that
+// moved it all the same ends the keep, and so do bits that then show no
+// text: a click half the symbol rate off a station read its text, each bit
+// inverted, as well as at its carrier until their shape told (a few
+// seconds into the over).
 void KeepQpskAtClick(CRxSet &rx)
 {
     CDEMFSK &dem = *rx.m_pDem;
     const CDecPSK &dec = dem.m_DecPSK;
     const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= kQpsk.clickNearHz;
-    if (dem.m_QpskKeep != 0.0) {
-        if (dem.m_Carrier != dem.m_QpskKeep)
-            dem.m_QpskKeep = 0.0;
+    if (dem.m_QpskKeep != 0.0 && dem.m_Carrier == dem.m_QpskKeep && !dec.ReadsHalfOff())
         return;
-    }
+    dem.m_QpskKeep = 0.0;
     const bool reads =
         atClick && dec.ReadsWell() && !dec.ReadsHalfOff() && std::fabs(dec.m_AfcAvg) < kQpsk.clickWaitHz;
     dem.m_QpskWait = reads;

@@ -591,7 +591,7 @@ void CDecPSK::TextShape()
         // read before an over make runs of 1 bits too, and such a run
         // before a station came on at the click named its idle, read at
         // its carrier, a signal half the symbol rate off.
-        if (m_OneRun > kLongestRun && ReadsWell())
+        if (m_OneRun > kLongestRun && ReadsCodeClearly())
             m_NoTextSymbols = kQualitySymbols;
     } else {
         m_OneRun = 0;
