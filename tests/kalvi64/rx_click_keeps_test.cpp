@@ -683,3 +683,29 @@ TEST(RxClickKeeps, AQpsk31OffClickNeverPrintsTheStationItLeft)
         theirs += Judge({Qpsk31({c.other}, 0.0)}, {c.click}, 61000, 4).theirs;
     EXPECT_EQ(theirs, "");
 }
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsAsTheAfcOffBesideItsNeighbours)
+{
+    // Clicked on a QPSK31 station with BPSK31 stations 29-44 Hz away, 4-10
+    // dB stronger, on the air first or coming on in the middle of the over.
+    // Its decoder's tracking followed the neighbours' beats in its
+    // measurement, a tenth of a hertz at a time, and garbled words the AFC
+    // off read; a run of 1 bits read from the band before the over named
+    // the station's own idle a signal half the symbol rate off, and the
+    // carrier was turned 15.6 Hz off it for the whole over. Each geometry
+    // judged on seeds of its own.
+    struct Case {
+        Scene scene;
+        unsigned first;
+    };
+    const Case cases[] = {
+        {Qpsk31({{31.0, 7.4, 6.1}}, 1.1), 12404},
+        {Qpsk31({{-29.0, 6.0, 5.0}}, -2.0), 12406},
+        {Qpsk31({{31.0, 4.4, 1.2}, {-44.0, 9.7, 0.1}}, -0.6), 12401},
+    };
+    for (const Case &c : cases) {
+        const Judged j = Judge({c.scene}, {0.0}, c.first, 3);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

@@ -266,7 +266,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // jump of the loop's frequency: a jump breaks the word under way, and
     // with a short preamble that is the first word.
     // Nor further than a slide from a signal that reads at the click.
-    if (bpsk && !ClickAllows(rx, est))
+    if ((bpsk && !ClickAllows(rx, est)) || (qpsk && !QpskKeepAllows(rx, est)))
         return false;
     const double from = rx.m_pDem->m_Carrier;
     if (bpsk && d <= kBpsk.slideHz) {

@@ -183,7 +183,8 @@ bool QpskTurn(CRxSet &rx, double est)
     const double toward = est - rx.m_pDem->m_Carrier;
     const double away = std::fabs(toward);
     const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 4.0, toward);
-    if (!dec.TurnWanted() || away < rx.m_Speed / 8.0 || away > 3.0 * rx.m_Speed / 8.0 || !WithinHeld(rx, f))
+    if (!dec.TurnWanted() || away < rx.m_Speed / 8.0 || away > 3.0 * rx.m_Speed / 8.0 || !WithinHeld(rx, f) ||
+        !QpskKeepAllows(rx, f))
         return false;
     dec.TakeTurn();
     MoveByTurn(rx, f);
@@ -205,7 +206,7 @@ bool QpskEighth(CRxSet &rx, double est)
     const double toward = est - rx.m_pDem->m_Carrier;
     const double f = rx.m_pDem->m_Carrier + step;
     if ((std::fabs(toward) >= rx.m_Speed / 16.0 && toward * step < 0.0) || !WithinReach(rx, f) ||
-        !WithinHeld(rx, f))
+        !WithinHeld(rx, f) || !QpskKeepAllows(rx, f))
         return false;
     dec.TakeEighth(side);
     MoveByTurn(rx, f);
@@ -226,7 +227,7 @@ bool QpskHalfTurn(CRxSet &rx, double est)
     const double toward = est - rx.m_pDem->m_Carrier;
     const double f = rx.m_pDem->m_Carrier + std::copysign(rx.m_Speed / 2.0, toward);
     if (rx.m_Speed >= kQpsk.earlyTrackBaud || !CarrierAtClick(rx) || !dec.ReadsHalfOff() || est == 0.0 ||
-        std::fabs(toward) < rx.m_Speed / 8.0 || !WithinReach(rx, f))
+        std::fabs(toward) < rx.m_Speed / 8.0 || !WithinReach(rx, f) || !QpskKeepAllows(rx, f))
         return false;
     rx.m_HeldFreq = 0.0;
     rx.m_HeldBlocks = 0;
@@ -259,6 +260,42 @@ bool CarrierAtClick(const CRxSet &rx)
 bool ClickedOnStation(const CRxSet &rx)
 {
     return rx.m_ReadAtClick >= rx.m_HalfRateSeen + kQpsk.readAtClickBlocks;
+}
+
+// Clicked on a QPSK31 station beside others, the AFC read worse than the
+// AFC off: the decoder's tracking followed the neighbours' beats in its
+// measurement a fraction of a hertz at a time, the capture's roads took
+// the carrier towards them, and either cost words the fixed carrier read.
+// While the decoder reads the station well at the click and measures it
+// there within a hertz, its tracking waits; once it has so read it for a
+// few seconds (not a signal half the symbol rate off), the carrier is put
+// back on the click and stays, whatever its neighbours do. A road that
+// moved it all the same ends the keep, and so do bits that then show no
+// text: a click half the symbol rate off a station read its text, each bit
+// inverted, as well as at its carrier until their shape told (a few
+// seconds into the over).
+void KeepQpskAtClick(CRxSet &rx)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    const CDecPSK &dec = dem.m_DecPSK;
+    const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= kQpsk.clickNearHz;
+    if (dem.m_QpskKeep != 0.0 && dem.m_Carrier == dem.m_QpskKeep && !dec.ReadsHalfOff())
+        return;
+    dem.m_QpskKeep = 0.0;
+    const bool reads =
+        atClick && dec.ReadsWell() && !dec.ReadsHalfOff() && std::fabs(dec.m_AfcAvg) < kQpsk.clickWaitHz;
+    dem.m_QpskWait = reads;
+    dem.m_QpskReadRun = reads ? dem.m_QpskReadRun + 1 : 0;
+    if (dem.m_QpskReadRun >= kQpsk.keepBlocks && ClickedOnStation(rx)) {
+        dem.TrackQpskTo(rx.m_SetFreq);
+        dem.m_QpskKeep = rx.m_SetFreq;
+    }
+}
+
+bool QpskKeepAllows(const CRxSet &rx, double hz)
+{
+    const double keep = rx.m_pDem->m_QpskKeep;
+    return keep == 0.0 || hz == keep;
 }
 
 } // namespace stg

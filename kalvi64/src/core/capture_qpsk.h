@@ -24,5 +24,10 @@ bool CarrierAtClick(const CRxSet &rx);
 // The decoder has read a signal at the click for longer than the capture
 // has seen one half the symbol rate off it there: the station was clicked on.
 bool ClickedOnStation(const CRxSet &rx);
+// QPSK31's click kept: once the decoder has read the station with the
+// carrier still where the channel was set, it stays there (one block's part).
+void KeepQpskAtClick(CRxSet &rx);
+// Whether the carrier may go to hz: not off a station so kept.
+bool QpskKeepAllows(const CRxSet &rx, double hz);
 
 } // namespace stg

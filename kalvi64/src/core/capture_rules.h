@@ -390,6 +390,23 @@ struct QpskTable {
     // names the nearer one): a quarter, as the two signals read as one, a
     // station 25 Hz beyond a click 10 Hz off the over, lie 2-3 Hz nearer.
     double heldNearer = 0.25;
+    // Hz the decoder's measured error must reach before its tracking moves
+    // a carrier still where the channel was set: a QPSK31 station clicked
+    // on lies within a hertz of the click, one further off is pulled in as
+    // before. (Once the station reads there the carrier stays: neighbours
+    // 25-30 Hz away bias that measurement by up to three hertz, and the
+    // tracking so walked, even a tenth of a hertz at a time, garbled words
+    // the AFC off read.)
+    double clickWaitHz = 1.0;
+    // Hz from the click a carrier still counts as at it: before its reading
+    // settles the decoder's tracking moves it by hundredths of a hertz a
+    // symbol.
+    double clickNearHz = 0.1;
+    // Blocks in a row (three seconds) the decoder must read a station so
+    // before the carrier is kept there: a click half the symbol rate off a
+    // station reads its idle and first words as well as at its carrier,
+    // until its bits show no text.
+    int keepBlocks = 16;
 };
 inline constexpr QpskTable kQpsk{};
 

@@ -593,7 +593,11 @@ void CDecPSK::TextShape()
         m_ZeroRun = 0;
         if (++m_OneRun == 3)
             m_NoTextVote -= m_NoTextVote * kNoTextAvg;
-        if (m_OneRun > kLongestRun)
+        // Only while the symbols read as code: noise and the neighbours
+        // read before an over make runs of 1 bits too, and such a run
+        // before a station came on at the click named its idle, read at
+        // its carrier, a signal half the symbol rate off.
+        if (m_OneRun > kLongestRun && ReadsCodeClearly())
             m_NoTextSymbols = kQualitySymbols;
     } else {
         m_OneRun = 0;

@@ -122,6 +122,8 @@ class CDEMFSK
     // After the QPSK decoder decided a symbol: the front end's tracking
     // carrier and the decoder's own carrier agree on the channel carrier.
     void DoQPSKTrack();
+    // QPSK: the carrier taken to f as the decoder's own tracking takes it.
+    void TrackQpskTo(double f);
 
     double m_d = 0.0;          // band-pass output
     double m_Mix = 0.0;        // mixer output (phase detector)
@@ -152,6 +154,9 @@ class CDEMFSK
     bool m_BpskStill = false;   // BPSK: a station sweeps by, the AFC makes no averaged steps
     CClickReader m_AtClick;     // BPSK: the channel read with its carrier fixed where it was set
     double m_BpskKeep = 0.0;    // BPSK: a signal reads there, the AFC keeps within a slide of it (0: none)
+    double m_QpskKeep = 0.0;    // QPSK31: clicked on its station, the carrier stays there (0: none)
+    bool m_QpskWait = false;    // QPSK31: a station reads at the click, the tracking waits for a clear error
+    int m_QpskReadRun = 0;      // QPSK31: blocks in a row the decoder read well there
     // BPSK: the level control's gain, weighed as the matched filter weighs
     // the samples it reads a symbol from.
     CRaisedCosineFilter m_MatchGain;

@@ -178,12 +178,22 @@ void CDEMFSK::DoQPSKTrack()
     m_MeasFreq = f;
     if (!m_AfcTrack)
         return;
+    // Clicked on its station, the decoder reads it as the AFC off does: its
+    // measurement, biased by the neighbours' beats, moves a carrier at the
+    // click only when clearly off, and none once the station reads there.
+    if (m_QpskKeep != 0.0 || (m_QpskWait && std::fabs(m_DecPSK.m_AfcAvg) < stg::kQpsk.clickWaitHz))
+        return;
     // Not beyond the reach of the over the capture holds: a station coming
     // on inside its width draws the measurement its way, a little each
     // symbol, until the other's text is read. (A carrier set elsewhere, a
     // click, is not the held over's.)
     if (m_HeldCarrier != 0.0 && std::fabs(m_Carrier - m_HeldCarrier) <= m_HeldReach)
         f = std::clamp(f, m_HeldCarrier - m_HeldReach, m_HeldCarrier + m_HeldReach);
+    TrackQpskTo(f);
+}
+
+void CDEMFSK::TrackQpskTo(double f)
+{
     m_Carrier = f;
     m_QpskTrack = m_QpskMeas = f;
     m_DecPSK.SetCarrierFreq(f);

@@ -231,7 +231,8 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // rate off (a click 20 Hz above a station beside an equal one 30 Hz
     // below held its idle's upper line and lost the over).
     const bool onItsLine = std::fabs(away - rx.m_Speed / 2.0) <= rx.m_Speed / 8.0 + tolerance;
-    if (rx.m_Speed < kQpsk.earlyTrackBaud && !WithinHeld(rx, f) && !onItsLine)
+    // Nor while the click keeps the carrier on the station it reads there.
+    if (rx.m_Speed < kQpsk.earlyTrackBaud && ((!WithinHeld(rx, f) && !onItsLine) || !QpskKeepAllows(rx, f)))
         return false;
     const double from = dem.m_Carrier;
     dem.SetCarrierFreq(f);

@@ -226,6 +226,12 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         return;
     CDEMFSK &dem = *rx.m_pDem;
     dem.m_DecPSK.BlockRead();
+    // QPSK31's click kept, before any road here may move the carrier.
+    if (IsQPSK(rx.m_Mode) && rx.m_Speed < kQpsk.earlyTrackBaud && dem.m_AfcTrack && p.afcWidth != 0 &&
+        p.tx != 1)
+        KeepQpskAtClick(rx);
+    else
+        dem.m_QpskWait = false;
     // A QPSK station's idle, told among its neighbours' by a finer
     // spectrum than this block's, moves the carrier before anything here
     // reads the block around it.
@@ -498,7 +504,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                          (rx.m_OtherStation != 0.0 && (rx.m_OtherStation - f) * (rx.m_AvgAFC - f) > 0) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
                          (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
-                         !WithinHeld(rx, f + step));
+                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
