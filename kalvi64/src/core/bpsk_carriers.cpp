@@ -47,14 +47,10 @@ void BpskCarriersFeed(CRxSet &rx, const StgFFTParams &p)
     band.Feed(p.samples, p.sampleCount);
 }
 
-bool BpskCarrierNearest(CRxSet &rx, double &hz)
+bool BpskCarrierLines(const CRxSet &rx, std::vector<double> &carriers)
 {
-    BpskCarriers &seen = rx.m_BpskCarriers;
-    const CFineBand &band = seen.band;
-    // Only for a carrier still at the click: once moved or held, the
-    // capture's own rules keep it.
-    if (std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) > kBpsk.slideHz)
-        return false;
+    carriers.clear();
+    const CFineBand &band = rx.m_BpskCarriers.band;
     std::vector<double> power, plain;
     double binHz = 0.0;
     if (!band.SquaredSpectrum(power, binHz) || !band.Spectrum(plain, binHz))
@@ -102,7 +98,6 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
     std::sort(lines.begin(), lines.end(),
               [](const FineLine &a, const FineLine &b) { return a.power > b.power; });
     std::vector<FineLine> found;
-    std::vector<double> carriers;
     for (const FineLine &k : lines) {
         const bool side = std::any_of(found.begin(), found.end(), [&](const FineLine &c) {
             return std::fabs(std::fabs(c.hz - k.hz) - rx.m_Speed / 2.0) <= tolerance &&
@@ -116,6 +111,19 @@ bool BpskCarrierNearest(CRxSet &rx, double &hz)
     for (const FineLine &k : idles)
         if (!at(found, k.hz))
             carriers.push_back(k.hz);
+    return true;
+}
+
+bool BpskCarrierNearest(CRxSet &rx, double &hz)
+{
+    BpskCarriers &seen = rx.m_BpskCarriers;
+    // Only for a carrier still at the click: once moved or held, the
+    // capture's own rules keep it.
+    if (std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq) > kBpsk.slideHz)
+        return false;
+    std::vector<double> carriers;
+    if (!BpskCarrierLines(rx, carriers))
+        return false;
     // A carrier stands where it stood blocks before: a station sweeping
     // across the band does not (one coming down through the click at 2.5
     // Hz/s, named as it passed the station, took the carrier), and the
