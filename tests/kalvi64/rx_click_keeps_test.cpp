@@ -487,16 +487,22 @@ TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationReadsAsTheClickOnIt)
     // them, the loop never pulled in and the over went by as garbage
     // where the click on the station read it whole. Placed on the
     // station's own carrier, it reads as that click but for what went by
-    // while the carrier was found (its first call at the most).
+    // while the carrier was found (its first call at the most), and no
+    // word of a station further from the click.
     struct Case {
         double click;
         Other other;
         double snr, lead;
     };
     const Case cases[] = {
-        {-11.0, {-41.0, 1.0, 0.0}, 3.0, 2.6}, {12.0, {35.0, 1.5, 1.8, true}, -2.0, 2.6},
-        {-10.0, {30.0, 5.0, 0.9}, 0.0, 1.1},  {5.0, {44.0, 1.5, 0.2}, -2.0, 3.0},
+        {-11.0, {-41.0, 1.0, 0.0}, 3.0, 2.6},
+        {12.0, {35.0, 1.5, 1.8, true}, -2.0, 2.6},
+        {-10.0, {30.0, 5.0, 0.9}, 0.0, 1.1},
+        {5.0, {44.0, 1.5, 0.2}, -2.0, 3.0},
         {14.0, {-32.0, 6.0, 0.1}, -2.0, 1.6},
+        // A station 6.5 dB stronger 19 Hz beyond the click, on first: no
+        // word of it either.
+        {-12.0, {-31.0, 6.5, 0.3}, 0.0, 2.0},
     };
     const std::string &sent = kalvitest::kWantedText;
     for (const Case &c : cases)
