@@ -709,3 +709,48 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsAsTheAfcOffBesideItsNeighbours)
         EXPECT_EQ(j.theirs, "");
     }
 }
+
+TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationReadsAsTheClickOnIt)
+{
+    // An over sent from its first bit shows no idle's two lines, and its
+    // data's hump, merged with a neighbour's 30-45 Hz away, placed it only
+    // within several hertz (or between the two): clicked 5-16 Hz off the
+    // station, on either side, the carrier stayed off it or went between
+    // them, the loop never pulled in and the over went by as garbage
+    // where the click on the station read it whole. Placed on the
+    // station's own carrier, it reads as that click but for what went by
+    // while the carrier was found (its first call at the most), and no
+    // word of a station further from the click.
+    struct Case {
+        double click;
+        Other other;
+        double snr, lead;
+    };
+    const Case cases[] = {
+        {-11.0, {-41.0, 1.0, 0.0}, 3.0, 2.6},
+        {12.0, {35.0, 1.5, 1.8, true}, -2.0, 2.6},
+        {-10.0, {30.0, 5.0, 0.9}, 0.0, 1.1},
+        {5.0, {44.0, 1.5, 0.2}, -2.0, 3.0},
+        {14.0, {-32.0, 6.0, 0.1}, -2.0, 1.6},
+        // A station 6.5 dB stronger 19 Hz beyond the click, on first: no
+        // word of it either.
+        {-12.0, {-31.0, 6.5, 0.3}, 0.0, 2.0},
+    };
+    const std::string &sent = kalvitest::kWantedText;
+    for (const Case &c : cases)
+        for (unsigned seed : {12401u, 12402u}) {
+            Scene s = Bpsk({c.other}, c.snr);
+            s.preamble = 0;
+            s.lead = c.lead;
+            const std::vector<double> audio = Record(s, seed);
+            for (int sq : {0, 300}) {
+                const std::string on = Read(audio, kBpsk31, kStation, sq, 1);
+                const std::string off = Read(audio, kBpsk31, kStation + c.click, sq, 1);
+                EXPECT_LE(kalvitest::AlignedCer(sent, off), kalvitest::AlignedCer(sent, on) + 0.10)
+                    << "seed " << seed << " click " << c.click << " other " << c.other.offset << " sq " << sq
+                    << ": on [" << on << "] off [" << off << "]";
+                EXPECT_EQ(TheirWords(off), "")
+                    << "seed " << seed << " click " << c.click << " [" << off << "]";
+            }
+        }
+}

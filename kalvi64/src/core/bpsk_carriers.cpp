@@ -131,6 +131,11 @@ void BpskCarriersFeed(CRxSet &rx, const StgFFTParams &p)
     longer.Feed(p.samples, p.sampleCount);
 }
 
+bool BpskCarrierLines(const CRxSet &rx, std::vector<double> &carriers)
+{
+    return CarriersShown(rx, rx.m_BpskCarriers.band, carriers, false);
+}
+
 bool BpskCarrierNearest(CRxSet &rx, double &hz)
 {
     BpskCarriers &seen = rx.m_BpskCarriers;

@@ -31,6 +31,8 @@ struct BpskCarriers {
     CFineBand longBand;
     std::vector<std::vector<double>> shown;
     bool overHeld = false;
+    // The carriers of the last blocks the line step read, oldest first.
+    std::vector<std::vector<double>> lines;
     void Reset()
     {
         band.Stop();
@@ -40,11 +42,18 @@ struct BpskCarriers {
         before.clear();
         shown.clear();
         overHeld = false;
+        lines.clear();
     }
 };
 
 // Follows the block's samples around where the channel was set.
 void BpskCarriersFeed(CRxSet &rx, const StgFFTParams &p);
+
+// The carriers the band shows now, Hz from the click: the squared band's
+// lines that are no idle's side line, no product of two others and have
+// the data of a signal on both sides, and the middles of the idles the
+// band itself shows. False while the band is not filled yet.
+bool BpskCarrierLines(const CRxSet &rx, std::vector<double> &carriers);
 
 // Where the BPSK capture moves a carrier still at the click, `hz` (what
 // the window read, off the click), as the carriers show it: the carrier

@@ -332,6 +332,34 @@ struct NearestCarrierTable {
 };
 inline constexpr NearestCarrierTable kNearestCarrier{};
 
+// BPSK: the carrier placed on the squared band's line (capture_line).
+struct LineTable {
+    // Of the last blocks (0.75 s), how many a line must stand in at one
+    // place (kBpsk.carrierSteadyHz): a neighbour's beat or noise's top
+    // stands once, a station's carrier for as long as it sends, though a
+    // weak one's beside a strong neighbour's spread missed one block in
+    // two.
+    int steadyBlocks = 4;
+    int seenBlocks = 2;
+    // Hz from the click a line may lie to be taken: a click lands within
+    // the hump of the station it names; a line further off may be a
+    // neighbour's that stood before the clicked station came on (one 17-27
+    // Hz from the click, 5-8 dB stronger, taken and held, kept the carrier
+    // from a station coming on 10 Hz from the click, and its text was
+    // printed). Further off the capture's own search stays on its own.
+    double reachHz = 16.0;
+    // Hz off the line the carrier must be for the step to move it: nearer,
+    // the loop and its frequency control pull in by themselves, and each
+    // move restarts them (moved by the line's scatter of a tenth or two,
+    // an over clicked on its station lost its first words).
+    double placeHz = 1.0;
+    // Hz nearer the click than a carrier held tentatively the line must be
+    // to take it: the carrier's own line scatters by a tenth, and a station
+    // 25 Hz beyond the clicked one lies farther by far more.
+    double nearerHz = 3.0;
+};
+inline constexpr LineTable kLine{};
+
 // QPSK: BPSK's search for the signal, the decoder's reading, and for fast
 // rates the centre of power of a signal as wide as its neighbours lie.
 struct QpskTable {

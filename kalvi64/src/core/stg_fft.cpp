@@ -8,6 +8,7 @@
 #include "core/capture.h"
 #include "core/capture_bpsk.h"
 #include "core/capture_click.h"
+#include "core/capture_line.h"
 #include "core/capture_qpsk.h"
 #include "core/capture_rtty.h"
 #include "core/capture_rules.h"
@@ -332,6 +333,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         // signal, so nothing read off frequency is printed.
         KeepAtClick(rx);
         const bool pending = CaptureCarrier(rx, sp, p, f, open);
+        PlaceOnCarrierLine(rx);
         if (open && !old && pending && rx.m_CaptureShut < kBpsk.squelchShutBlocks) {
             open = 0;
             rx.m_CaptureShut++;
