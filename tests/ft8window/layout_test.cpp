@@ -222,10 +222,19 @@ TEST_F(Ft8Test, StatusTextsAreReadWholeAtTheDefaultSize)
         {w.LabelFreqInfo, QStringLiteral("CAT desconectado: abre Configurar CAT y pulsa Conectar")},
     };
     for (const auto &[etiqueta, texto] : casos) {
-        w.LabelPTT->setText(QStringLiteral("PTT: VOX - revisa Configurar CAT"));
-        etiqueta->setText(texto);
-        QCoreApplication::processEvents();
-        w.grab(); // painted as on the screen
+        const QString ptt = QStringLiteral("PTT: VOX - revisa Configurar CAT");
+        // The window's own timers write these lines too, and on a loaded
+        // machine one may run while the case is painted: the case is then
+        // set again, so that it is judged on its own text.
+        for (int intento = 0; intento < 10; intento++) {
+            w.LabelPTT->setText(ptt);
+            etiqueta->setText(texto);
+            QCoreApplication::processEvents();
+            w.grab(); // painted as on the screen
+            if (etiqueta->text() == texto && w.LabelPTT->text() == ptt)
+                break;
+        }
+        ASSERT_EQ(etiqueta->text(), texto) << etiqueta->objectName().toStdString();
         const bool cabe =
             etiqueta->fontMetrics().horizontalAdvance(texto) <= etiqueta->contentsRect().width();
         // Whole on the window, or shown ending in an ellipsis with the whole
@@ -236,7 +245,7 @@ TEST_F(Ft8Test, StatusTextsAreReadWholeAtTheDefaultSize)
             ASSERT_TRUE(e) << etiqueta->objectName().toStdString();
             EXPECT_TRUE(e->TextoVisible().endsWith(QChar(0x2026))) << e->TextoVisible().toStdString();
         } else {
-            EXPECT_TRUE(etiqueta->toolTip().isEmpty());
+            EXPECT_TRUE(etiqueta->toolTip().isEmpty()) << etiqueta->objectName().toStdString();
         }
     }
     // The Sincro line at its longest is read whole, also where the font is
