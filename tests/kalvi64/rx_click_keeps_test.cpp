@@ -754,3 +754,77 @@ TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationReadsAsTheClickOnIt)
             }
         }
 }
+
+namespace
+{
+
+// A QPSK31 station at -2.5 dB sending no idle, or at +3.6 dB after 24
+// bits of idle, beside one other station, clicked on it; each geometry on
+// a seed of its own, the readings pooled.
+struct OnClick {
+    Other other;
+    unsigned seed;
+};
+
+Judged PooledOnClicks(std::initializer_list<OnClick> cases, bool idle)
+{
+    Judged all;
+    for (const OnClick &c : cases) {
+        Scene s = Qpsk31({c.other}, idle ? 3.6 : -2.5);
+        s.preamble = idle ? 24 : 0;
+        s.lead = idle ? 2.6 : 2.7;
+        const Judged j = Judge({s}, {0.0}, c.seed, 1);
+        all.cer += j.cer;
+        all.reference += j.reference;
+        all.reads += j.reads;
+        all.theirs += j.theirs;
+        if (j.worstCer > all.worstCer) {
+            all.worstCer = j.worstCer;
+            all.worst = j.worst;
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(RxClickKeeps, AQpsk31OverWithNoIdleKeepsAClickOnItsStation)
+{
+    // A QPSK31 over sent from its first bit, clicked on its station, beside
+    // a BPSK31 or QPSK31 station 30-33 Hz away, as strong to 5 dB
+    // stronger, that came on a moment before it. No idle names the
+    // station, and its decoder, beside the other's data, did not read it
+    // well for seconds: the block spectrum read the two as one hump
+    // between them, the carrier went there and the over was lost (80-90 %)
+    // where the AFC off read it. A signal's data is as strong either side
+    // of its carrier, the middle of two is not.
+    const Judged j = PooledOnClicks({{{-33.0, 2.0, 2.6}, 12504},
+                                     {{-33.0, 2.0, 2.6, true}, 12504},
+                                     {{33.0, 5.0, 2.6}, 12501},
+                                     {{33.0, 5.0, 2.6}, 12503},
+                                     {{33.0, 5.0, 2.6, true}, 12501},
+                                     {{30.0, 2.0, 2.6, true}, 12501},
+                                     {{30.0, 2.0, 2.6, true}, 12502},
+                                     {{30.0, 5.0, 2.6}, 12505}},
+                                    false);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
+
+TEST(RxClickKeeps, AQpsk31ClickOnItsIdleKeepsTheStationBesideABpsk31StationOnFirst)
+{
+    // Clicked on a QPSK31 station whose over starts with its idle, beside
+    // a BPSK31 station 36 Hz away, 4-6 dB stronger, on the air first: the
+    // band-centre step, its centre pulled toward the other, took the
+    // carrier off the station before its decoder read it well, and a fifth
+    // to two fifths of the over were lost where the AFC off read it whole.
+    // Its idle at the click names it, as an idle the carrier is moved onto
+    // does.
+    const Judged j = PooledOnClicks({{{-36.0, 3.7, 1.8}, 12532},
+                                     {{-36.0, 3.7, 1.8}, 12534},
+                                     {{-36.0, 3.7, 1.8}, 12536},
+                                     {{36.0, 6.0, 1.8}, 12532}},
+                                    true);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}

@@ -268,6 +268,14 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // Nor further than a slide from a signal that reads at the click.
     if ((bpsk && !ClickAllows(rx, est)) || (qpsk && !QpskKeepAllows(rx, est)))
         return false;
+    // Nor, at 31.25 Bd, a carrier still at the click further than a slide
+    // to a place the fine band does not show as a signal's middle: the
+    // block spectrum reads a station and a neighbour 30 Hz from it as one
+    // hump between them (the clicked over sent no idle to name it, and its
+    // decoder, beside the other's data, did not read it well for seconds).
+    if (qpsk && rx.m_Speed < kQpsk.earlyTrackBaud && CarrierAtClick(rx) &&
+        std::fabs(est - rx.m_SetFreq) > kBpsk.slideHz && !QpskHumpAbout(rx, est))
+        return false;
     const double from = rx.m_pDem->m_Carrier;
     if (bpsk && d <= kBpsk.slideHz) {
         rx.m_pDem->SlideBpskCarrier(est);

@@ -1,10 +1,13 @@
 // QPSK's side of the carrier capture.
 #include "core/capture_qpsk.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/capture_bpsk.h"
 #include "core/capture_reach.h"
+#include "core/idle_pair.h"
 #include "core/rx_set.h"
 
 namespace
@@ -296,6 +299,24 @@ bool QpskKeepAllows(const CRxSet &rx, double hz)
 {
     const double keep = rx.m_pDem->m_QpskKeep;
     return keep == 0.0 || hz == keep;
+}
+
+bool QpskHumpAbout(const CRxSet &rx, double hz)
+{
+    const CFineBand &band = rx.m_IdleSearch.band;
+    std::vector<double> power;
+    double binHz = 0.0;
+    if (band.Centre() != rx.m_SetFreq || !band.Spectrum(power, binHz))
+        return true;
+    const double mid = (static_cast<double>(power.size()) - 1.0) / 2.0;
+    const double at = hz - rx.m_SetFreq;
+    double side[2] = {0.0, 0.0};
+    for (size_t i = 0; i < power.size(); i++) {
+        const double x = (static_cast<double>(i) - mid) * binHz - at;
+        if (std::fabs(x) >= kQpsk.humpInner * rx.m_Speed && std::fabs(x) <= kQpsk.humpOuter * rx.m_Speed)
+            side[x > 0.0 ? 1 : 0] += power[i];
+    }
+    return std::max(side[0], side[1]) <= kQpsk.humpBalance * std::min(side[0], side[1]);
 }
 
 } // namespace stg

@@ -435,6 +435,18 @@ struct QpskTable {
     // station reads its idle and first words as well as at its carrier,
     // until its bits show no text.
     int keepBlocks = 16;
+    // Of the symbol rate, the stretches either side of a place whose power
+    // the fine band weighs (a signal's data lights them alike about its
+    // carrier), and how much stronger one side may be than the other (6
+    // dB: noise over 0.75 s and a neighbour's skirt tilt a station's hump
+    // by less) for the capture to move a carrier still at the click there.
+    // A QPSK31 station clicked on, sending no idle, and a station 30-33 Hz
+    // away come on a moment before it were read in the block spectrum as
+    // one hump, its middle 20-26 Hz from the click where the two sides
+    // stood 10 dB and more apart: the carrier went there and lost the over.
+    double humpInner = 0.1;
+    double humpOuter = 0.4;
+    double humpBalance = 4.0;
 };
 inline constexpr QpskTable kQpsk{};
 

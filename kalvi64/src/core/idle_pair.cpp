@@ -222,8 +222,18 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     const double away = std::fabs(f - dem.m_Carrier);
     const CDecPSK &dec = dem.m_DecPSK;
     const bool reads = dec.ReadsWell() || dec.EighthWanted() != 0;
-    if (away <= rx.m_Speed / 16.0 + tolerance || (reads && away <= rx.m_Speed / 8.0 + tolerance))
+    if (away <= rx.m_Speed / 16.0 + tolerance || (reads && away <= rx.m_Speed / 8.0 + tolerance)) {
+        // At 31.25 Bd an idle at the click names the station there as one
+        // it moved onto does: the band-centre step and the capture do not
+        // take the carrier further from the click meanwhile (a BPSK31
+        // station 36 Hz away, on the air first, pulled the band's centre
+        // its way before the decoder read the station well).
+        if (rx.m_Speed < kQpsk.earlyTrackBaud && CarrierAtClick(rx)) {
+            rx.m_NearestBlocks = kReach.neighbourBlocks;
+            search.named = f;
+        }
         return false;
+    }
     // At 31.25 Bd nor beyond the reach of an over the capture holds: that
     // idle is another station's, come on inside the over's width. Unless
     // the carrier sits on one of this idle's lines, within the decoder's

@@ -500,13 +500,17 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // coming on beside it pulls the centre its way. Nor
                     // towards a station the capture left for a signal
                     // nearer the click: it pulls the centre its way too.
+                    // Nor, at 31.25 Bd, off a station an idle named while
+                    // the carrier is still on it and it is remembered.
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
                         (!WithinReach(rx, rx.m_AvgAFC) ||
                          (rx.m_OtherStation != 0.0 && (rx.m_OtherStation - f) * (rx.m_AvgAFC - f) > 0) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
                          (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
-                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step));
+                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step) ||
+                         (!fast && rx.m_NearestBlocks > 0 &&
+                          std::fabs(f - rx.m_IdleSearch.named) <= rx.m_Speed / 4.0));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
