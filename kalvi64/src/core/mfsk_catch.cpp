@@ -455,12 +455,22 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
                                level(j) - l > -kMfsk.idleLone &&
                                std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz);
         // Or, the other line lost in a stronger station's hump, the place
-        // it would be rose as this line came on.
+        // it would be rose as this line came on (3 dB over the two blocks
+        // before it first stood): a station coming on 33 Hz below the set
+        // just before the over took an on-click onto its near line. A hump
+        // that stood there before, even one come on a second earlier, does
+        // not rise with the idle.
         for (const int side : {-1, 1}) {
             const int j =
                 static_cast<int>(std::lround((at(k) + side * kMfsk.pskPairHz) * p.fftSize / p.fftRate));
-            paired = paired || (j >= 2 && j <= p.bins - 3 && level(j) - l > -kMfsk.idleLone &&
-                                rise(j) >= kMfsk.idleRise);
+            if (j < 2 || j > p.bins - 3 || level(j) - l <= -kMfsk.idleLone)
+                continue;
+            // Against the two blocks before this line first stood.
+            const size_t since = tracked ? static_cast<size_t>(rx.m_MfskIdleBlocks) : 0;
+            int was = std::numeric_limits<int>::min();
+            for (size_t b = since; b < since + 2 && b < kMfsk.beforeBlocks; b++)
+                was = std::max(was, LevelsBefore(rx, p, b)[j]);
+            paired = paired || level(j) - was >= kMfsk.idleOverTones;
         }
         if (paired)
             continue;
