@@ -221,3 +221,53 @@ TEST(RxMfskBusy, EightTonesAreReadBesideABpsk31Station)
         EXPECT_LE(cer / reads, 0.05) << baud << " Bd";
     }
 }
+
+TEST(RxMfskBusy, AnOffClickBesideAStrongerPskStationIsPlacedFromTheIdle)
+{
+    // A BPSK31 station 5-10 dB stronger 31-46 Hz below the lowest tone, on
+    // the air two seconds before the over and sending text as its idle
+    // comes: the strongest line in the idle's search was that station's
+    // hump, which stands nowhere alone, so the idle beside it was never
+    // taken, and a click 8-18 Hz off (toward that station or away from it)
+    // was read a tone off, the whole over or until the decoder's tones
+    // moved the set (41-73 % lost, pooled), where the click on the station
+    // read it whole.
+    // Each click, pooled over two recordings and both readers, reads as the
+    // click on the station does.
+    struct Case {
+        const char *name;
+        double wantedOff; // Hz the lowest tone lies from the click
+        double below;     // the BPSK31 station, from the lowest tone
+        double levelDb;   // over the wanted station
+    };
+    const Case cases[] = {
+        {"click 18 Hz below, BPSK31 +6 dB 46 Hz below the tones", 18.0, -46.0, 6.0},
+        {"click 8 Hz below, BPSK31 +7 dB 38 Hz below the tones", 8.0, -38.0, 7.0},
+        {"click 10 Hz below, BPSK31 +10 dB 33 Hz below the tones", 10.0, -33.0, 10.0},
+        {"click 18 Hz above, BPSK31 +7 dB 31 Hz below the tones", -18.0, -31.0, 7.0},
+        {"click 16 Hz above, BPSK31 +5 dB 40 Hz below the tones", -16.0, -40.0, 5.0},
+    };
+    for (const Case &k : cases) {
+        double cer = 0.0;
+        int reads = 0;
+        for (unsigned seed : {4401u, 4402u}) {
+            kalvitest::MfskBusyCase c;
+            c.wantedOff = k.wantedOff;
+            c.snrDb = 0.0;
+            // On the air 2.2 s before the over, its text from 1.6 s on.
+            c.leadSeconds = 2.5;
+            c.others.push_back({true, k.below, k.levelDb, kalvitest::kBandTexts[1], 0.3});
+            const std::vector<double> audio = kalvitest::MfskBusyBand(c, seed);
+            for (int window : {0, 1}) {
+                const Read r = ReadMfsk(audio, kalvitest::kMfskWanted + k.wantedOff,
+                                        window ? kWindowSquelch : 0, 0.0, 0.0);
+                const std::string where = std::string(k.name) + ", seed " + std::to_string(seed) +
+                                          (window ? ", the window" : ", kalvi-rx");
+                cer += kalvitest::AlignedCer(kalvitest::kWantedText, r.text);
+                reads++;
+                EXPECT_FALSE(kalvitest::BandTextPrinted(r.text)) << where << ": " << r.text;
+            }
+        }
+        EXPECT_LE(cer / reads, 0.02) << k.name;
+    }
+}

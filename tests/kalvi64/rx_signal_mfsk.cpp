@@ -212,7 +212,7 @@ std::vector<double> MfskBusyBand(const MfskBusyCase &c, unsigned seed)
 {
     SignalShape w;
     w.carrier = kMfskWanted + c.wantedOff;
-    w.leadSeconds = 1.0;
+    w.leadSeconds = c.leadSeconds;
     w.tailSeconds = 1.0;
     w.postambleBits = 120;
     std::vector<double> audio = Mfsk16Signal(kWantedText, w);

@@ -52,6 +52,7 @@ struct MfskBandStation {
 struct MfskBusyCase {
     double wantedOff = 0.0;
     double snrDb = -5.0;
+    double leadSeconds = 1.0; // before the wanted over
     std::vector<MfskBandStation> others;
 };
 inline constexpr double kMfskWanted = 1000.0;

@@ -533,6 +533,10 @@ struct MfskTable {
     // tone held for a block falls off within a bin, the centre of a PSK
     // station's text (a hump 60 Hz wide) stands 1-4 dB over them.
     int idleSkirt = 650;
+    // Or over its bins two out on one side (12 dB), beside another
+    // station's hump that holds up the other: a tone held for a block
+    // falls 20 dB and more there, a PSK hump's shoulder by a few.
+    int idleFreeSkirt = 1300;
     // At the search's outermost bin, over the bin beyond (3 dB): nearer,
     // the line may lie beyond the search (a hump's shoulder just outside).
     int idleEdge = 330;
@@ -550,6 +554,13 @@ struct MfskTable {
     // two lines as strong this far apart (within idleOverTones) are such a
     // station's, never the one tone of an MFSK idle.
     double pskPairHz = 31.25;
+    // Hz two peaks' distance, each placed between its bins, may differ
+    // from that and still be such a pair (to the idle search's narrow
+    // lines): a block's lines place within a hertz or so, and an MFSK idle
+    // 28 Hz from the near line of a PSK station's idle, or 26 Hz from the
+    // centre of its text, is no pair of it; 3 Hz took such idles for
+    // pairs on the tuning seeds.
+    double pskPairNearHz = 2.0;
     // Blocks in a row the idle must stand at one place: a data tone holds
     // one place for a symbol (64 ms), an idle for a second.
     std::size_t idleBlocks = 2;

@@ -403,6 +403,88 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
 namespace
 {
 
+// The strongest line in bins [lo, hi] that may be an MFSK idle beside
+// another station's hump: it falls off within a bin either side as a tone
+// held for a block does (the centre of a PSK station's text does not), or
+// steeply on one side where the hump holds up the other; it came on where
+// nothing as strong stood (the bin kept as the idle last block need not),
+// it stands over the band's mean level `floor` and over the set's other
+// tones beyond the lone reach (below/above: bins looked at either side),
+// and it is no other station's line nor one of a PSK idle's two; -1: none.
+template <typename Rise>
+int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int lo, int hi, int below,
+                   int above, int floor, const Rise &rise)
+{
+    const int reach = stg::Bin(kMfsk.idleLoneHz, p);
+    const auto level = [&](int k) { return SpectrumLevel(sp[std::clamp(k, 0, p.bins - 1)], p.logScale); };
+    int best = -1;
+    for (int k = std::max(lo, 2); k <= std::min(hi, p.bins - 3); k++) {
+        if (sp[k] < sp[k - 1] || sp[k] < sp[k + 1] || (best >= 0 && sp[k] <= sp[best]))
+            continue;
+        const int l = level(k);
+        const int skirt = std::min(l - level(k - 2), l - level(k + 2));
+        const int free = std::max(l - level(k - 2), l - level(k + 2));
+        if (l - floor < kMfsk.idleOverNoise || (skirt < kMfsk.idleSkirt && free < kMfsk.idleFreeSkirt))
+            continue;
+        const bool tracked = rx.m_MfskIdleBlocks > 0 && std::abs(k - rx.m_MfskIdleBin) <= 1;
+        if (!tracked && (rise(k) < kMfsk.idleRise ||
+                         OtherStationsLine(rx, sp, p, k, floor, 0, kStood | kOnBefore | kPaired)))
+            continue;
+        // Nor one of a PSK idle's two lines: another peak as strong or
+        // stronger a PSK idle's width away (a station coming on beside the
+        // set before the over, before its lines have stood long; its other
+        // line may stand on a stronger station's hump, the hump's peak then
+        // where the line is). Placed between bins: the two lines lie 5 or
+        // 6 bins apart, as may an idle and the near line of a PSK station's
+        // idle 28 Hz from it, or the centre of a station's text 26 Hz away.
+        const auto at = [&](int j) {
+            double pos = j;
+            if (sp[j - 1] < sp[j] && sp[j + 1] < sp[j]) {
+                const double a = sp[j] - sp[j - 1];
+                const double b = sp[j] - sp[j + 1];
+                pos = j + 0.5 * (a - b) / (a + b);
+            }
+            return pos * p.fftRate / p.fftSize;
+        };
+        const int apart = static_cast<int>(std::lround(kMfsk.pskPairHz * p.fftSize / p.fftRate));
+        bool paired = false;
+        for (const int side : {-1, 1})
+            for (int j = k + side * apart - 1; j <= k + side * apart + 1; j++)
+                paired =
+                    paired || (j >= 2 && j <= p.bins - 3 && sp[j] >= sp[j - 1] && sp[j] >= sp[j + 1] &&
+                               level(j) - l > -kMfsk.idleLone &&
+                               std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz);
+        // Or, the other line lost in a stronger station's hump, the place
+        // it would be rose as this line came on (3 dB over the two blocks
+        // before it first stood): a station coming on 33 Hz below the set
+        // just before the over took an on-click onto its near line. A hump
+        // that stood there before, even one come on a second earlier, does
+        // not rise with the idle.
+        for (const int side : {-1, 1}) {
+            const int j =
+                static_cast<int>(std::lround((at(k) + side * kMfsk.pskPairHz) * p.fftSize / p.fftRate));
+            if (j < 2 || j > p.bins - 3 || level(j) - l <= -kMfsk.idleLone)
+                continue;
+            // Against the two blocks before this line first stood.
+            const size_t since = tracked ? static_cast<size_t>(rx.m_MfskIdleBlocks) : 0;
+            int was = std::numeric_limits<int>::min();
+            for (size_t b = since; b < since + 2 && b < kMfsk.beforeBlocks; b++)
+                was = std::max(was, LevelsBefore(rx, p, b)[j]);
+            paired = paired || level(j) - was >= kMfsk.idleOverTones;
+        }
+        if (paired)
+            continue;
+        int far = 0;
+        for (int j = std::max(k - below, 0); j <= std::min(k + above, p.bins - 1); j++)
+            if (std::abs(j - k) > reach && !OtherStationsLine(rx, sp, p, j, floor, 0, kStood | kPaired))
+                far = std::max(far, sp[j]);
+        if (l - SpectrumLevel(far, p.logScale) < kMfsk.idleOverTones || PskTextStarts(rx, sp, p, k))
+            continue;
+        best = k;
+    }
+    return best;
+}
+
 bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
 {
     CDEMFSK &dem = *rx.m_pDem;
@@ -534,6 +616,19 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     if (std::min(under(peak - 2), under(peak + 2)) < kMfsk.idleSkirt ||
         (peak == lo && under(peak - 1) < kMfsk.idleEdge) || (peak == hi && under(peak + 1) < kMfsk.idleEdge))
         lone = false;
+    // Beside a stronger PSK station sending text the strongest line in the
+    // search is that station's hump, and an idle 20-30 Hz from its carrier
+    // was never looked at: the over was read a tone off throughout. An
+    // idle is also the strongest line there as narrow as a held tone,
+    // come on where nothing as strong stood, over the set's other tones
+    // and no other station's line.
+    if (!lone && known) {
+        const int line = NarrowIdleLine(rx, sp, p, lo, hi, below, above, floor, rise);
+        if (line >= 0) {
+            peak = line;
+            lone = true;
+        }
+    }
     if (!lone) {
         // A tone that keeps its place over the band is still the idle it
         // was: beside stations sending text, whose humps rise and fall, a
