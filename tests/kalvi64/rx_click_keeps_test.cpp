@@ -828,3 +828,36 @@ TEST(RxClickKeeps, AQpsk31ClickOnItsIdleKeepsTheStationBesideABpsk31StationOnFir
     EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
     EXPECT_EQ(j.theirs, "");
 }
+
+TEST(RxClickKeeps, NoWordOfAStationFartherFromTheClickThanTheClickedOneIsPrinted)
+{
+    // Clicked 5-12 Hz off a station, its nearest signal, beside a station
+    // 4-9 dB stronger 19-22 Hz beyond the click: the carrier went to the
+    // farther one (the only signal within reach before the clicked over
+    // began, its idle coming on in the middle of the over, or from between
+    // the station and a third one read as one hump), held it tentatively
+    // while the clicked station stood nearer the click (on the air first,
+    // or coming on beside it), and printed its calls. QPSK31 and BPSK31,
+    // with and without the over's idle.
+    struct Case {
+        int mode;
+        double click, snr, lead;
+        int preamble;
+        std::vector<Other> others;
+    };
+    const Case cases[] = {
+        {kQpsk, 9.0, -2.7, 1.7, 32, {{-27.0, 5.4, 0.5}, {31.0, 6.4, 0.7, true}}},
+        {kQpsk, 5.0, -0.1, 2.0, 32, {{-34.0, 7.0, 0.1}, {26.0, 9.1, 7.4, true}}},
+        {kQpsk, 6.0, -2.4, 1.7, 0, {{26.0, 5.8, 0.1, true}, {-34.0, 2.9, 5.1}}},
+        {kBpsk31, -12.0, 3.8, 2.4, 0, {{-31.0, 6.5, 1.6}, {26.0, 2.1, 1.8}}},
+    };
+    std::string theirs;
+    for (const Case &c : cases) {
+        Scene s = Bpsk(c.others, c.snr);
+        s.mode = c.mode;
+        s.lead = c.lead;
+        s.preamble = c.preamble;
+        theirs += Judge({s}, {c.click}, 62000, 2).theirs;
+    }
+    EXPECT_EQ(theirs, "");
+}

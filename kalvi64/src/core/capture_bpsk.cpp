@@ -20,6 +20,7 @@ using stg::Bin;
 using stg::kBpsk;
 using stg::kQpsk;
 using stg::kReach;
+using stg::NearerTopReading;
 using stg::SpectrumPower;
 
 // Position of a spectral line whose strongest bin is i, in bins, from the
@@ -450,10 +451,11 @@ double NearestWideSignal(const std::vector<double> &power, double noise, double 
 // image leaves uneven).
 struct Beside {
     double centre = 0.0;
-    double excess = 0.0;      // the hump of what stands over the mirror image, over the noise
-    double outer = 0.0;       // its outer half against the mirror image there
-    double nearer = 0.0;      // what stands over it nearer the click (NearerPower)
-    bool nearerClear = false; // and whether as a signal's would
+    double excess = 0.0;       // the hump of what stands over the mirror image, over the noise
+    double outer = 0.0;        // its outer half against the mirror image there
+    double nearer = 0.0;       // what stands over it nearer the click (NearerPower)
+    bool nearerClear = false;  // and whether as a signal's would
+    stg::NearerTopReading top; // the top of what stands over it there
 };
 Beside SignalBeside(const std::vector<double> &power, int first, double carrier, double click, double noise,
                     double sep)
@@ -478,6 +480,7 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
     Beside best;
     stg::NearerPower(power, rest, mirror, first, carrier, click, side, noise, sep, best.nearer,
                      best.nearerClear);
+    stg::NearerTop(power, rest, first, carrier, click, side, noise, sep, best.top);
     const int h = static_cast<int>(std::ceil(sep / 2.0));
     std::vector<double> hump(static_cast<size_t>(count), -1.0);
     for (int k = h; k + h < count; k++) {
@@ -561,7 +564,8 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
         else if (std::fabs(centre - x) > 1.0)
             continue;
         if (nearer(centre))
-            best = {centre, v / noise, image > 0.0 ? own / image : 0.0, best.nearer, best.nearerClear};
+            best = {centre,      v / noise,        image > 0.0 ? own / image : 0.0,
+                    best.nearer, best.nearerClear, best.top};
     }
     return best;
 }
@@ -631,11 +635,41 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     // station's beyond it): back to the click, or where the block before put it.
     const bool placed =
         b.excess >= kBpsk.besideOver && (b.outer >= kBpsk.besideOuter || b.excess >= kBpsk.besideClear);
-    const double hz = placed ? b.centre * binHz : rx.m_BesideAt != 0.0 ? rx.m_BesideAt : rx.m_SetFreq;
     if (rx.m_TentativeBlocks == kBpsk.tentativeBlocks || rx.m_NearerFirst < 0.0)
         rx.m_NearerFirst = b.nearer;
-    if (placed || (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerFirst >= 0.0 &&
-                   b.nearer >= kBpsk.nearerRise * rx.m_NearerFirst)) {
+    // Nearer the click than the held width leaves room for, a signal's own
+    // top: one that tops inside those bins (its middle lies there), or that
+    // has come on since the carrier was held (its top risen from the least
+    // it was, and what stands there at all with it: as the carrier slides a
+    // fraction of a bin, the image may cancel a neighbour's steady skirt
+    // there for a block or two; not at the end by the carrier, where the
+    // held signal's own skirt rises as its over begins), standing clearly
+    // over the noise, not far
+    // under the held signal and not as high as it (a strong neighbour's
+    // skirt beyond the click beside a weak held station). It takes the
+    // carrier where it tops.
+    const NearerTopReading &t = b.top;
+    if (rx.m_TentativeBlocks == kBpsk.tentativeBlocks)
+        rx.m_TentativeExtra = 0;
+    if (rx.m_TentativeBlocks == kBpsk.tentativeBlocks || rx.m_NearerLow < 0.0) {
+        rx.m_NearerLow = t.top;
+        rx.m_NearerRawLow = t.raw;
+    } else if (t.top >= 0.0) {
+        rx.m_NearerLow = std::min(rx.m_NearerLow, t.top);
+        rx.m_NearerRawLow = std::min(rx.m_NearerRawLow, t.raw);
+    }
+    const bool risen = rx.m_NearerLow >= 0.0 && !t.byCarrier && t.top >= kBpsk.nearerRise * rx.m_NearerLow &&
+                       t.raw >= kBpsk.nearerRawRise * rx.m_NearerRawLow;
+    const bool topped = !placed && t.top >= kBpsk.nearerTop && t.top >= kBpsk.topShare * t.held &&
+                        t.top <= kBpsk.topUnderHeld * t.held &&
+                        (t.top >= kBpsk.topOverEnds * t.ends || risen);
+    const double hz = placed                 ? b.centre * binHz
+                      : topped               ? t.at * binHz
+                      : rx.m_BesideAt != 0.0 ? rx.m_BesideAt
+                                             : rx.m_SetFreq;
+    if (placed || topped ||
+        (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerFirst >= 0.0 &&
+         b.nearer >= kBpsk.nearerRise * rx.m_NearerFirst)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
             const double from = JumpBpskCarrier(rx, hz);
             // The station it leaves stays beside the one it takes: the
@@ -650,6 +684,16 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
         rx.m_BesideMissed = 0;
     } else if (++rx.m_BesideMissed > 1) {
         rx.m_BesideAt = 0.0;
+    }
+    // What was held is not given out while a signal nearer the click,
+    // seen in this block, awaits the next to confirm it: a few blocks more
+    // (the clicked station coming on nearer the click showed in the last
+    // two blocks of the look-ahead, placed differently by its top and its
+    // hump, and the farther station's text was printed).
+    if (rx.m_TentativeBlocks == 1 && rx.m_BesideAt != 0.0 && rx.m_BesideMissed == 0 &&
+        rx.m_TentativeExtra < kBpsk.tentativeExtraBlocks) {
+        rx.m_TentativeExtra++;
+        return false;
     }
     if (--rx.m_TentativeBlocks == 0)
         dem.ReleaseTentative();

@@ -32,4 +32,38 @@ void NearerPower(const std::vector<double> &power, const std::vector<double> &re
     clear = nearer >= 0.0 && there >= kBpsk.besideOuter * image && nearer * noise >= kBpsk.nearerShare * held;
 }
 
+void NearerTop(const std::vector<double> &power, const std::vector<double> &rest, int first, double carrier,
+               double click, double side, double noise, double sep, NearerTopReading &out)
+{
+    out = {};
+    const double away = std::fabs(carrier - click);
+    std::vector<double> bins, at;
+    for (size_t k = 0; k < rest.size(); k++) {
+        const double pos = first + static_cast<double>(k);
+        if (std::fabs(pos - carrier) <= sep / 2.0 + 1.0)
+            out.held = std::max(out.held, (power[k] - noise) / noise);
+        if (rest[k] < 0.0 || (pos - carrier) * side < sep / 2.0 + 1.0 ||
+            std::fabs(pos - click) > away - kBpsk.nearerBins)
+            continue;
+        bins.push_back(rest[k] / noise);
+        at.push_back(pos);
+        out.raw = std::max(out.raw, power[k] / noise);
+    }
+    if (bins.size() < 2) {
+        out.raw = 0.0;
+        return;
+    }
+    const size_t top = static_cast<size_t>(std::max_element(bins.begin(), bins.end()) - bins.begin());
+    out.top = bins[top];
+    out.ends = std::max(bins.front(), bins.back());
+    out.byCarrier = top == (side > 0.0 ? 0 : bins.size() - 1);
+    // Its middle: the centre of what stands there about the top.
+    double weight = 0.0, moment = 0.0;
+    for (size_t i = top > 0 ? top - 1 : 0; i <= std::min(bins.size() - 1, top + 1); i++) {
+        weight += bins[i];
+        moment += bins[i] * at[i];
+    }
+    out.at = weight > 0.0 ? moment / weight : at[top];
+}
+
 } // namespace stg

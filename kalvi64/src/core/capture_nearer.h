@@ -19,4 +19,25 @@ void NearerPower(const std::vector<double> &power, const std::vector<double> &re
                  const std::vector<double> &mirror, int first, double carrier, double click, double side,
                  double noise, double sep, double &nearer, bool &clear);
 
+// Of what stands over the mirror image in the bins nearer the click than
+// the carrier, clear of the held signal's own width (as NearerPower reads
+// them, from a width of two bins): the top (`top`, in noise powers; -1
+// where the bins leave under two), its middle (`at`, in bins: the centre
+// of what stands there about it) and the higher of the two ends
+// (`ends`): the end by the carrier holds what of the held signal's own
+// skirt its image does not cancel, the far end the near side of a signal
+// beyond the click. A signal whose middle lies nearer the click than the
+// carrier tops inside, above both. `held`: the held signal's strongest
+// bin over the noise, in noise powers.
+struct NearerTopReading {
+    double top = -1.0;
+    double at = 0.0;
+    double ends = 0.0;
+    double held = 0.0;
+    double raw = 0.0;       // the strongest of those bins, its power in noise powers (image and all)
+    bool byCarrier = false; // the top is the end by the carrier
+};
+void NearerTop(const std::vector<double> &power, const std::vector<double> &rest, int first, double carrier,
+               double click, double side, double noise, double sep, NearerTopReading &out);
+
 } // namespace stg

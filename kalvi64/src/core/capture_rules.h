@@ -157,6 +157,10 @@ struct BpskTable {
     // more) and the blocks that show a signal nearer the click beside it
     // fit within.
     int tentativeBlocks = 16;
+    // Blocks it may go on while a signal nearer the click seen in the last
+    // block awaits the next to confirm it (two blocks agree, a block or
+    // two may miss).
+    int tentativeExtraBlocks = 3;
     // Of the symbol rate: how far from the held carrier a signal nearer the
     // click is sought (two stations closer are one hump), and bins nearer
     // the click than the carrier it must lie: half a bin (2.7 Hz), as the
@@ -197,6 +201,33 @@ struct BpskTable {
     // 10 dB stronger 30 Hz beyond the click, on from the start, puts its
     // near side there all along.
     double nearerRise = 4.0;
+    // The top of what stands over the image in those bins (in noise
+    // powers, over one bin: 15, which a noise bin averaged over the three
+    // blocks practically never reaches; the clicked station coming on or
+    // standing there topped at 17-110) and how far over the higher of
+    // their two ends it stands when it has not risen since (1.2: the held
+    // signal's own skirt falls from the end by the carrier, a signal's
+    // beyond the click from the far end, each a few decibels a bin; the
+    // clicked station's middle inside stood 1.4-4 times over them).
+    double nearerTop = 15.0;
+    double topOverEnds = 1.2;
+    // How far what stands in those bins at all (the held signal's own
+    // skirt with it) must have risen with that top to be a signal come on
+    // (1.5: a station 3 dB under the held one coming on raised it 3.6
+    // times; a neighbour's steady skirt the image cancelled for two blocks
+    // kept it within a tenth).
+    double nearerRawRise = 1.5;
+    // And this share of the held signal's strongest bin (12 dB under it):
+    // the clicked station 4-9 dB under the one held stood at 0.1-0.4 of it
+    // there, the held station's own skirt as its over began (its image
+    // not cancelling it) at 0.06-0.07, a clean lone station's at 0.0005.
+    double topShare = 0.07;
+    // And at most this share of it (6 dB under it): the clicked station
+    // nearer the click beside a stronger station held stood at 0.1-0.4 of
+    // the held one's strongest bin, the skirt of a station 8-10 dB stronger
+    // beyond the click beside a weak station held (-5 dB, the right one) at
+    // 0.8-3.
+    double topUnderHeld = 0.5;
     // Hz two blocks' centres of it may differ by and agree: a data hump's
     // centre in two signals' beats moves by a bin or so.
     double besideAgreeHz = 8.0;

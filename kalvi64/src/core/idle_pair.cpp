@@ -244,6 +244,10 @@ bool QpskIdlePull(CRxSet &rx, const StgFFTParams &p)
     // Nor while the click keeps the carrier on the station it reads there.
     if (rx.m_Speed < kQpsk.earlyTrackBaud && ((!WithinHeld(rx, f) && !onItsLine) || !QpskKeepAllows(rx, f)))
         return false;
+    // Nor onto a station the capture has left for a signal nearer the
+    // click: its idle names that station again.
+    if (rx.m_OtherStation != 0.0 && std::fabs(f - rx.m_OtherStation) <= rx.m_Speed / 2.0)
+        return false;
     const double from = dem.m_Carrier;
     dem.SetCarrierFreq(f);
     CarrierMoved(rx, f);

@@ -110,9 +110,12 @@ class CRxSet
     int m_TentativeBlocks = 0;
     double m_BesideAt = 0.0;
     int m_BesideMissed = 0;
-    double m_NearerFirst = 0.0;      // what stood nearer the click in its first block with room (-1 before)
-    double m_OtherStation = 0.0;     // PSK capture: a station it left for one nearer the click, 0 for none
-    int m_ReadBadlyBlocks = 0;       // QPSK capture: blocks in a row its decoder read badly off the click
+    double m_NearerFirst = 0.0;  // what stood nearer the click in its first block with room (-1 before)
+    double m_NearerLow = -1.0;   // the least top over the image there since the carrier was held (-1: none)
+    double m_NearerRawLow = 0.0; // and the least that stood there at all
+    int m_TentativeExtra = 0;    // blocks the look-ahead went on for a signal nearer the click
+    double m_OtherStation = 0.0; // PSK capture: a station it left for one nearer the click, 0 for none
+    int m_ReadBadlyBlocks = 0;   // QPSK capture: blocks in a row its decoder read badly off the click
     std::vector<double> m_RttyPower; // RTTY capture: each bin's power averaged over the last blocks
     int m_RttyBlocks = 0;            // RTTY capture: blocks averaged so far
     double m_RttyCapture = 0.0;      // RTTY capture: the last block's pair, 0 without one
