@@ -710,6 +710,37 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsAsTheAfcOffBesideItsNeighbours)
     }
 }
 
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsAsTheAfcOffBesideAStrongerStationOnFirst)
+{
+    // Clicked on a QPSK31 station with a QPSK31 station 4-9 dB stronger
+    // 28-36 Hz away on the air first, above or below it (a BPSK31 one coming on 47 Hz away in
+    // the middle of the over too). Before the station came on the idle
+    // search or the capture took the neighbour's idle, and the carrier came
+    // back to a few tenths of a hertz from the click, where the decoder's
+    // tracking, biased by the neighbour's beats, walked it a hertz or two
+    // off while the idle still read badly: the keep, which waits for the
+    // decoder to read at the click, never came, and the over read 8-14
+    // points worse than the AFC off. Each geometry on three seeds.
+    // The station's carrier lies `dial` Hz from the click (a click to the
+    // hertz), its over starts `lead` s into the recording.
+    const auto station = [](std::vector<Other> others, double snr, double dial, double lead) {
+        Scene s = Qpsk31(std::move(others), snr);
+        s.dial = dial;
+        s.lead = lead;
+        return s;
+    };
+    const Scene scenes[] = {
+        station({{33.0, 8.0, 0.5, true}}, -1.0, 0.0, 1.9),
+        station({{36.0, 9.1, 1.6, true}, {47.0, 4.2, 10.3}}, -2.5, 0.0, 1.9),
+        station({{-28.0, 4.0, 0.5, true}}, 2.0, 0.2, 2.0),
+    };
+    for (const Scene &s : scenes) {
+        const Judged j = Judge({s}, {0.0}, 12601, 3);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationReadsAsTheClickOnIt)
 {
     // An over sent from its first bit shows no idle's two lines, and its

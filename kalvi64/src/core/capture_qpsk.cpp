@@ -265,6 +265,40 @@ bool ClickedOnStation(const CRxSet &rx)
     return rx.m_ReadAtClick >= rx.m_HalfRateSeen + kQpsk.readAtClickBlocks;
 }
 
+namespace
+{
+
+// An over the capture holds beyond the decoder's own pull from the click:
+// the station read there is the one clicked near, and a station coming on
+// half the symbol rate from the click reads there as well as at its own
+// carrier until its bits show no text (taken back to the click, the
+// carrier then went on to that station and printed its text).
+bool HeldAway(const CRxSet &rx)
+{
+    return rx.m_HeldBlocks > 0 && std::fabs(rx.m_HeldFreq - rx.m_SetFreq) > rx.m_Speed / 8.0;
+}
+
+// The carrier back onto the click, kept there.
+void ReturnQpskToClick(CRxSet &rx)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    if (std::fabs(dem.m_Carrier - rx.m_SetFreq) < rx.m_Speed / 8.0) {
+        // Within the decoder's own pull: the same signal, its reading
+        // carries on.
+        dem.TrackQpskTo(rx.m_SetFreq);
+    } else {
+        // Another signal: what the carrier read there is not the station's.
+        if (dem.Tentative())
+            dem.DropTentative();
+        rx.m_TentativeBlocks = 0;
+        dem.SetCarrierFreq(rx.m_SetFreq);
+        CarrierMoved(rx, rx.m_SetFreq);
+    }
+    dem.m_QpskKeep = rx.m_SetFreq;
+}
+
+} // namespace
+
 // Clicked on a QPSK31 station beside others, the AFC read worse than the
 // AFC off: the decoder's tracking followed the neighbours' beats in its
 // measurement a fraction of a hertz at a time, the capture's roads took
@@ -277,14 +311,55 @@ bool ClickedOnStation(const CRxSet &rx)
 // text: a click half the symbol rate off a station read its text, each bit
 // inverted, as well as at its carrier until their shape told (a few
 // seconds into the over).
+// The keep needed the carrier still within a tenth of a hertz of the click
+// when the decoder came to read there, and among neighbours it seldom was:
+// before the station came on the idle search or the capture took a
+// neighbour's idle 25-27 Hz away, and the carrier came back a few tenths
+// of a hertz to 17 Hz from the click; or the decoder's tracking, biased by
+// the neighbours' beats, walked it one or two hertz off while the idle
+// still read badly. There it read 10-45 points worse than the AFC off,
+// which read at the click all along. So the channel is also read with its
+// carrier fixed at the click, as with the AFC off: once that reading has
+// read a station well, with text, for as long as the keep waits, and the
+// carrier's own decoder reads badly where the carrier went, the carrier
+// goes back to the click and is kept there.
 void KeepQpskAtClick(CRxSet &rx)
 {
     CDEMFSK &dem = *rx.m_pDem;
     const CDecPSK &dec = dem.m_DecPSK;
+    if (dem.m_QpskAtClick.Freq() != rx.m_SetFreq) {
+        dem.m_QpskAtClick.Start(rx.m_SetFreq, dem.m_SampleFreq, rx.m_Speed, dem.m_BpfTaps, dec.m_Mirror);
+        dem.m_QpskRefRun = 0;
+    }
     const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= kQpsk.clickNearHz;
+    // The reading at the click: a station read there well, with text (not
+    // one half the symbol rate off, each bit inverted).
+    const CDecPSK &ref = dem.m_QpskAtClick.Decoder();
+    const bool refReads = ref.ReadsWell() && !ref.ReadsNoText();
+    dem.m_QpskRefRun = refReads ? dem.m_QpskRefRun + 1 : 0;
     if (dem.m_QpskKeep != 0.0 && dem.m_Carrier == dem.m_QpskKeep && !dec.ReadsHalfOff())
         return;
     dem.m_QpskKeep = 0.0;
+    // Not from a carrier whose decoder has not read long enough where it
+    // is to tell, nor from one half the symbol rate from the click: the
+    // reading at the click is then the carrier's own signal, each bit
+    // inverted, until its bits show no text (a click 16 Hz off a station
+    // was taken back off it). A carrier whose decoder reads well is left
+    // only for a reading at the click that reads better and measures its
+    // station within a hertz of the click: a station's idle reads as well
+    // a few hertz off, and a click 2.5 Hz off a station, taken back there
+    // as the carrier was pulled in, lost its text. One that does not read
+    // is taken back whatever that measurement says, which the neighbours'
+    // beats bias by up to three and a half hertz.
+    const bool judged = dec.m_QualitySymbols >= CDecPSK::kQualitySymbols;
+    const bool halfOff =
+        std::fabs(std::fabs(dem.m_Carrier - rx.m_SetFreq) - rx.m_Speed / 2.0) <= rx.m_Speed / 8.0;
+    if (!atClick && !halfOff && judged && dem.m_QpskRefRun >= kQpsk.keepBlocks && !HeldAway(rx) &&
+        (!dec.ReadsWell() || dec.ReadsNoText() ||
+         (dec.ReadCost() > ref.ReadCost() && std::fabs(ref.m_AfcAvg) < kQpsk.clickWaitHz))) {
+        ReturnQpskToClick(rx);
+        return;
+    }
     const bool reads =
         atClick && dec.ReadsWell() && !dec.ReadsHalfOff() && std::fabs(dec.m_AfcAvg) < kQpsk.clickWaitHz;
     dem.m_QpskWait = reads;

@@ -25,7 +25,9 @@ bool CarrierAtClick(const CRxSet &rx);
 // has seen one half the symbol rate off it there: the station was clicked on.
 bool ClickedOnStation(const CRxSet &rx);
 // QPSK31's click kept: once the decoder has read the station with the
-// carrier still where the channel was set, it stays there (one block's part).
+// carrier still where the channel was set, or the channel read with its
+// carrier fixed there has read it better than the carrier's own decoder
+// reads where the carrier went, it stays there (one block's part).
 void KeepQpskAtClick(CRxSet &rx);
 // Whether the carrier may go to hz: not off a station so kept.
 bool QpskKeepAllows(const CRxSet &rx, double hz);

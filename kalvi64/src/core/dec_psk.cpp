@@ -573,6 +573,11 @@ int CDecPSK::ReadsWell() const
                                                                                                          : 0;
 }
 
+double CDecPSK::ReadCost() const
+{
+    return m_QualitySymbols >= kQualitySymbols && m_SymCost > 0.0 ? m_PathCost / m_SymCost : 1.0;
+}
+
 int CDecPSK::ReadsHalfOff() const
 {
     return ReadsWell() && ReadsNoText() ? 1 : 0;

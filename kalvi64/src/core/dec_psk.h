@@ -139,6 +139,9 @@ class CDecPSK
     // 1 while the symbols decode as a code word sequence at the carrier:
     // the decoder reads a signal there.
     int ReadsWell() const;
+    // What the trellis's best path costs against the unlikelier changes
+    // (as ReadsWell weighs it); 1 until enough symbols were read.
+    double ReadCost() const;
     // 1 while they decode as code but not as VariCode text: the signal
     // lies half the symbol rate from the carrier.
     int ReadsHalfOff() const;

@@ -26,6 +26,7 @@
 #include "core/iir.h"
 #include "core/iir_tank.h"
 #include "core/phasex.h"
+#include "core/qpsk_click.h"
 #include "core/rx_hold.h"
 #include "core/vco.h"
 
@@ -154,8 +155,10 @@ class CDEMFSK
     bool m_BpskStill = false;   // BPSK: a station sweeps by, the AFC makes no averaged steps
     CClickReader m_AtClick;     // BPSK: the channel read with its carrier fixed where it was set
     double m_BpskKeep = 0.0;    // BPSK: a signal reads there, the AFC keeps within a slide of it (0: none)
+    CQpskAtClick m_QpskAtClick; // QPSK31: the channel read with its carrier fixed where it was set
     double m_QpskKeep = 0.0;    // QPSK31: clicked on its station, the carrier stays there (0: none)
     bool m_QpskWait = false;    // QPSK31: a station reads at the click, the tracking waits for a clear error
+    int m_QpskRefRun = 0;       // QPSK31: blocks in a row the reader at the click read well
     int m_QpskReadRun = 0;      // QPSK31: blocks in a row the decoder read well there
     // BPSK: the level control's gain, weighed as the matched filter weighs
     // the samples it reads a symbol from.

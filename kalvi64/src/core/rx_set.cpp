@@ -226,6 +226,7 @@ void CRxSet::SetCarrierFreq(double hz)
     if (m_pDem) {
         m_pDem->DropTentative();
         m_pDem->m_AtClick.Stop();
+        m_pDem->m_QpskAtClick.Stop();
         m_pDem->m_BpskKeep = 0.0;
     }
     m_FAVG.Reset(m_CarrierFreq);

@@ -229,10 +229,12 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     dem.m_DecPSK.BlockRead();
     // QPSK31's click kept, before any road here may move the carrier.
     if (IsQPSK(rx.m_Mode) && rx.m_Speed < kQpsk.earlyTrackBaud && dem.m_AfcTrack && p.afcWidth != 0 &&
-        p.tx != 1)
+        p.tx != 1) {
         KeepQpskAtClick(rx);
-    else
+    } else {
         dem.m_QpskWait = false;
+        dem.m_QpskAtClick.Stop();
+    }
     // A QPSK station's idle, told among its neighbours' by a finer
     // spectrum than this block's, moves the carrier before anything here
     // reads the block around it.
