@@ -253,8 +253,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // still on it and it is remembered: the window read that station and
     // an equal one 30 Hz beyond it as one signal between them, and the
     // carrier left the station for it.
-    if (qpsk && rx.m_Speed < kQpsk.earlyTrackBaud && rx.m_NearestBlocks > 0 &&
-        std::fabs(rx.m_pDem->m_Carrier - rx.m_IdleSearch.named) <= rx.m_Speed / 4.0 &&
+    if (qpsk && OnNamedStation(rx, rx.m_pDem->m_Carrier) &&
         std::fabs(est - rx.m_SetFreq) > std::fabs(rx.m_pDem->m_Carrier - rx.m_SetFreq))
         return false;
     // Nor, while a station seen moving is within reach, further than a
@@ -277,15 +276,13 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
         std::fabs(est - rx.m_SetFreq) > kBpsk.slideHz && !QpskHumpAbout(rx, est))
         return false;
     const double from = rx.m_pDem->m_Carrier;
-    if (bpsk && d <= kBpsk.slideHz) {
-        rx.m_pDem->SlideBpskCarrier(est);
+    if (bpsk) {
+        MoveBpskCarrier(rx, est);
     } else {
         rx.m_pDem->SetCarrierFreq(est);
-        if (bpsk)
-            rx.m_pDem->m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
+        CarrierMoved(rx, est);
+        CarrierPlaced(rx, from, est);
     }
-    CarrierMoved(rx, est);
-    CarrierPlaced(rx, from, est);
     if (otherMode) {
         rx.m_OtherStation = from;
         rx.m_ReadBadlyBlocks = 0;

@@ -80,13 +80,7 @@ void PlaceOnCarrierLine(CRxSet &rx)
     // An over held keeps its carrier near where it was held.
     if (!tentative && rx.m_HeldBlocks > 0 && std::fabs(to - rx.m_HeldFreq) > kBpsk.slideHz)
         return;
-    if (std::fabs(to - from) <= kBpsk.slideHz) {
-        dem.SlideBpskCarrier(to);
-        CarrierMoved(rx, to);
-        CarrierPlaced(rx, from, to);
-    } else {
-        JumpBpskCarrier(rx, to);
-    }
+    MoveBpskCarrier(rx, to);
 }
 
 } // namespace stg

@@ -376,6 +376,12 @@ bool QpskKeepAllows(const CRxSet &rx, double hz)
     return keep == 0.0 || hz == keep;
 }
 
+bool OnNamedStation(const CRxSet &rx, double carrier)
+{
+    return rx.m_Speed < kQpsk.earlyTrackBaud && rx.m_NearestBlocks > 0 &&
+           std::fabs(carrier - rx.m_IdleSearch.named) <= rx.m_Speed / 4.0;
+}
+
 bool QpskHumpAbout(const CRxSet &rx, double hz)
 {
     const CFineBand &band = rx.m_IdleSearch.band;

@@ -31,6 +31,9 @@ bool ClickedOnStation(const CRxSet &rx);
 void KeepQpskAtClick(CRxSet &rx);
 // Whether the carrier may go to hz: not off a station so kept.
 bool QpskKeepAllows(const CRxSet &rx, double hz);
+// QPSK31: the carrier (Hz) is on the station an idle named, while that
+// station is remembered.
+bool OnNamedStation(const CRxSet &rx, double carrier);
 // Whether the band around the click, as the idle search's fine spectrum
 // reads it now, is as strong either side of hz (Hz) as a signal's data is
 // about its carrier; true while that spectrum is not read.

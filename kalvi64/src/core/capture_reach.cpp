@@ -129,4 +129,17 @@ double JumpBpskCarrier(CRxSet &rx, double to)
     return from;
 }
 
+void MoveBpskCarrier(CRxSet &rx, double to)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    if (std::fabs(to - dem.m_Carrier) > kBpsk.slideHz) {
+        JumpBpskCarrier(rx, to);
+        return;
+    }
+    const double from = dem.m_Carrier;
+    dem.SlideBpskCarrier(to);
+    CarrierMoved(rx, to);
+    CarrierPlaced(rx, from, to);
+}
+
 } // namespace stg

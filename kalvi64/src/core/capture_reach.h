@@ -48,5 +48,8 @@ void CarrierPlaced(CRxSet &rx, double from, double to);
 // the loop's jump are let pass, and the capture and the frequency control
 // start again from there. Returns where the carrier was.
 double JumpBpskCarrier(CRxSet &rx, double to);
+// Moves a BPSK carrier to `to`: slid under the loop within a slide of
+// where it is, jumped further.
+void MoveBpskCarrier(CRxSet &rx, double to);
 
 } // namespace stg

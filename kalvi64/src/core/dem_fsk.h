@@ -125,6 +125,12 @@ class CDEMFSK
     void DoQPSKTrack();
     // QPSK: the carrier taken to f as the decoder's own tracking takes it.
     void TrackQpskTo(double f);
+    // QPSK31: no click kept, nor any reading there counted towards one.
+    void EndQpskKeep()
+    {
+        m_QpskKeep = 0.0;
+        m_QpskReadRun = 0;
+    }
 
     double m_d = 0.0;          // band-pass output
     double m_Mix = 0.0;        // mixer output (phase detector)

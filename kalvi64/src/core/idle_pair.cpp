@@ -29,6 +29,14 @@ double LocalMedian(const std::vector<double> &power, int i, int local)
     return around[around.size() / 2];
 }
 
+// Whether one of the lines stands at hz, within the fine spectrum's
+// resolution.
+bool LineAt(const std::vector<stg::FineLine> &lines, double hz)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const stg::FineLine &k) { return std::fabs(k.hz - hz) <= kLineTolerance; });
+}
+
 } // namespace
 
 namespace stg
@@ -61,10 +69,7 @@ double IdlePair(const std::vector<FineLine> &lines, double spacing, double reach
 {
     found = false;
     const double tolerance = kLineTolerance;
-    const auto lineAt = [&](double hz) {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const FineLine &k) { return std::fabs(k.hz - hz) <= tolerance; });
-    };
+    const auto lineAt = [&](double hz) { return LineAt(lines, hz); };
     double centre = 0.0;
     int pairs = 0;
     for (size_t i = 0; i < lines.size(); i++)
@@ -96,11 +101,7 @@ double LoneIdleLine(const std::vector<FineLine> &lines, const std::vector<double
                     double spacing, double reach, bool &found)
 {
     found = false;
-    const double tolerance = kLineTolerance;
-    const auto lineAt = [&](double hz) {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const FineLine &k) { return std::fabs(k.hz - hz) <= tolerance; });
-    };
+    const auto lineAt = [&](double hz) { return LineAt(lines, hz); };
     const int n = static_cast<int>(power.size());
     const double mid = (n - 1) / 2.0;
     const int local = std::max(2, static_cast<int>(kQpsk.lineLocalHz / binHz));

@@ -105,6 +105,24 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
     return 4 * missed <= each && used >= each && most <= kMfsk.dataSpread * each;
 }
 
+// Where the line whose strongest bin is k lies between bins, from the fall
+// to the bins either side of it (k itself unless both fall).
+double PeakPosition(const int *sp, int k)
+{
+    if (sp[k - 1] < sp[k] && sp[k + 1] < sp[k]) {
+        const double a = sp[k] - sp[k - 1];
+        const double b = sp[k] - sp[k + 1];
+        return k + 0.5 * (a - b) / (a + b);
+    }
+    return k;
+}
+
+// PSK idle's two lines apart, in bins.
+int PskPairBins(const StgFFTParams &p)
+{
+    return static_cast<int>(std::lround(kMfsk.pskPairHz * p.fftSize / p.fftRate));
+}
+
 // What makes a line another station's (OtherStationsLine): it stood as
 // strong in each of the last kMfsk.stoodBlocks blocks (the clicked
 // station's data tones come and go), and also in the oldest block kept (on
@@ -133,7 +151,7 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
         stood = stoodIn(b);
     if (stood || !(ways & kPaired))
         return stood;
-    const int apart = static_cast<int>(std::lround(kMfsk.pskPairHz * p.fftSize / p.fftRate));
+    const int apart = PskPairBins(p);
     const auto around = [&](int at) {
         int v = 0;
         for (int j = std::max(at - 1, 0); j <= std::min(at + 1, p.bins - 1); j++)
@@ -277,12 +295,7 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
             among = std::abs(k - idleBin) > 2 &&
                     OtherStationsLine(rx, sp, p, k, SpectrumLevel(avg, p.logScale), 1, kStood);
         if (SpectrumLevel(sp[peak], p.logScale) - SpectrumLevel(avg, p.logScale) >= kMfsk.peakOverAverage) {
-            double pos = peak;
-            if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
-                const double a = sp[peak] - sp[peak - 1];
-                const double b = sp[peak] - sp[peak + 1];
-                pos = peak + 0.5 * (a - b) / (a + b);
-            }
+            const double pos = PeakPosition(sp, peak);
             const int peakHz = static_cast<int>(pos * p.fftRate / p.fftSize + 0.5);
 
             if (p.rxCenterMfsk) {
@@ -437,16 +450,8 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         // where the line is). Placed between bins: the two lines lie 5 or
         // 6 bins apart, as may an idle and the near line of a PSK station's
         // idle 28 Hz from it, or the centre of a station's text 26 Hz away.
-        const auto at = [&](int j) {
-            double pos = j;
-            if (sp[j - 1] < sp[j] && sp[j + 1] < sp[j]) {
-                const double a = sp[j] - sp[j - 1];
-                const double b = sp[j] - sp[j + 1];
-                pos = j + 0.5 * (a - b) / (a + b);
-            }
-            return pos * p.fftRate / p.fftSize;
-        };
-        const int apart = static_cast<int>(std::lround(kMfsk.pskPairHz * p.fftSize / p.fftRate));
+        const auto at = [&](int j) { return PeakPosition(sp, j) * p.fftRate / p.fftSize; };
+        const int apart = PskPairBins(p);
         bool paired = false;
         for (const int side : {-1, 1})
             for (int j = k + side * apart - 1; j <= k + side * apart + 1; j++)
@@ -644,13 +649,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     rx.m_MfskIdleBin = peak;
     if (rx.m_MfskIdleBlocks < static_cast<int>(kMfsk.idleBlocks))
         return false;
-    double pos = peak;
-    if (sp[peak - 1] < sp[peak] && sp[peak + 1] < sp[peak]) {
-        const double a = sp[peak] - sp[peak - 1];
-        const double b = sp[peak] - sp[peak + 1];
-        pos = peak + 0.5 * (a - b) / (a + b);
-    }
-    const double d = pos * p.fftRate / p.fftSize - idle;
+    const double d = PeakPosition(sp, peak) * p.fftRate / p.fftSize - idle;
     // Once on an idle, the carrier takes no line half a tone spacing or
     // more from it for the idle: as the idle ends, the first tones of the
     // over's data stand alone and strong for a block or two, and the over

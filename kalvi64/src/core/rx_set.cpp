@@ -184,8 +184,7 @@ void CRxSet::SetMode(int mode)
     if (m_pDem) {
         m_pDem->m_Mode = mode;
         m_pDem->Create();
-        m_pDem->m_QpskKeep = 0.0;
-        m_pDem->m_QpskReadRun = 0;
+        m_pDem->EndQpskKeep();
         m_FAVG.Create(IsMFSK(mode) ? 4 : 8);
         m_FAVG.Reset(m_pDem->m_Carrier);
         m_pDem->SetCollect(m_CollectType, CollectLength());
@@ -204,10 +203,8 @@ void CRxSet::SetCarrierFreq(double hz)
     m_NearestBlocks = 0;
     m_ReadAtClick = 0;
     m_HalfRateSeen = 0;
-    if (m_pDem) {
-        m_pDem->m_QpskKeep = 0.0;
-        m_pDem->m_QpskReadRun = 0;
-    }
+    if (m_pDem)
+        m_pDem->EndQpskKeep();
     m_IdleSearch.Reset();
     m_BpskCarriers.Reset();
     m_CaptureTrack.clear();

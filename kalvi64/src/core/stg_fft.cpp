@@ -510,9 +510,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                          (rx.m_OtherStation != 0.0 && (rx.m_OtherStation - f) * (rx.m_AvgAFC - f) > 0) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
                          (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
-                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step) ||
-                         (!fast && rx.m_NearestBlocks > 0 &&
-                          std::fabs(f - rx.m_IdleSearch.named) <= rx.m_Speed / 4.0));
+                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step) || OnNamedStation(rx, f));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
