@@ -132,6 +132,18 @@ struct Judged {
     double worstCer = -1.0;
     double Cer() const { return reads ? cer / reads : 0.0; }
     double Reference() const { return reads ? reference / reads : 0.0; }
+    // Another set's readings pooled with these.
+    void Pool(const Judged &j)
+    {
+        cer += j.cer;
+        reference += j.reference;
+        reads += j.reads;
+        theirs += j.theirs;
+        if (j.worstCer > worstCer) {
+            worstCer = j.worstCer;
+            worst = j.worst;
+        }
+    }
 };
 
 // Reads each scene on each seed clicked `clicks` Hz from the station (its
@@ -804,15 +816,7 @@ Judged PooledOnClicks(std::initializer_list<OnClick> cases, bool idle)
         Scene s = Qpsk31({c.other}, idle ? 3.6 : -2.5);
         s.preamble = idle ? 24 : 0;
         s.lead = idle ? 2.6 : 2.7;
-        const Judged j = Judge({s}, {0.0}, c.seed, 1);
-        all.cer += j.cer;
-        all.reference += j.reference;
-        all.reads += j.reads;
-        all.theirs += j.theirs;
-        if (j.worstCer > all.worstCer) {
-            all.worstCer = j.worstCer;
-            all.worst = j.worst;
-        }
+        all.Pool(Judge({s}, {0.0}, c.seed, 1));
     }
     return all;
 }
@@ -891,4 +895,35 @@ TEST(RxClickKeeps, NoWordOfAStationFartherFromTheClickThanTheClickedOneIsPrinted
         theirs += Judge({s}, {c.click}, 62000, 2).theirs;
     }
     EXPECT_EQ(theirs, "");
+}
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationComesBackFromHalfItsRateOff)
+{
+    // Clicked on a QPSK31 station beside a BPSK31 or QPSK31 station 26-27
+    // Hz away and a BPSK31 one 46-48 Hz away on the same side, on the air
+    // before the over. A neighbour's idle took the carrier before the
+    // station came on, and it came back onto the station's idle's other
+    // line, half the symbol rate off the click: there its decoder read the
+    // station with every bit inverted, code with no text, and the window
+    // printed garbage for the whole over (80 %) where the AFC off read it.
+    // Each geometry on a seed of its own, the readings pooled.
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, 72000},
+        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 72005},
+        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 70007},
+        {{{27.0, 3.8, 0.7, true}, {48.0, 3.0, 1.4}}, 0.0, 2.1, 72003},
+    };
+    Judged all;
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.lead = c.lead;
+        all.Pool(Judge({s}, {0.0}, c.seed, 1));
+    }
+    EXPECT_LE(all.Cer(), all.Reference() + 0.02) << all.worst;
+    EXPECT_EQ(all.theirs, "");
 }

@@ -351,12 +351,28 @@ void KeepQpskAtClick(CRxSet &rx)
     // as the carrier was pulled in, lost its text. One that does not read
     // is taken back whatever that measurement says, which the neighbours'
     // beats bias by up to three and a half hertz.
+    // Half the rate off, the carrier stays only while its own decoder reads
+    // text there: one that reads no code, or code with no text, prints
+    // nothing of a station while the reading at the click reads one with
+    // text (held away it stays all the same: the reading at the click is
+    // then a station coming on half the rate off it as often). And a carrier half the symbol rate from the
+    // click that reads code with no text reads a station half the rate
+    // from it, each bit inverted: the one at the click (or one as far
+    // beyond the carrier, farther from the click), and goes back to the
+    // click by that alone, unless the reading there is the inverted one. Among neighbours a click on a QPSK31
+    // station lost the whole over so: before the station came on a neighbour's idle took the carrier away,
+    // and it came back on the station's idle's other line, half the rate off the click, where it read the
+    // station inverted (its band-pass, centred away from the neighbours, cleaner than the one at the click)
+    // while the AFC off read it at the click.
     const bool judged = dec.m_QualitySymbols >= CDecPSK::kQualitySymbols;
+    const bool readsText = dec.ReadsWell() && !dec.ReadsNoText();
     const bool halfOff =
         std::fabs(std::fabs(dem.m_Carrier - rx.m_SetFreq) - rx.m_Speed / 2.0) <= rx.m_Speed / 8.0;
-    if (!atClick && !halfOff && judged && dem.m_QpskRefRun >= kQpsk.keepBlocks && !HeldAway(rx) &&
-        (!dec.ReadsWell() || dec.ReadsNoText() ||
-         (dec.ReadCost() > ref.ReadCost() && std::fabs(ref.m_AfcAvg) < kQpsk.clickWaitHz))) {
+    const bool inverted = halfOff && dec.ReadsHalfOff() && !ref.ReadsNoText();
+    if (!atClick && judged &&
+        (inverted || (dem.m_QpskRefRun >= kQpsk.keepBlocks && !HeldAway(rx) &&
+                      (!readsText || (!halfOff && dec.ReadCost() > ref.ReadCost() &&
+                                      std::fabs(ref.m_AfcAvg) < kQpsk.clickWaitHz))))) {
         ReturnQpskToClick(rx);
         return;
     }
