@@ -5,7 +5,12 @@
 //   1. one engine with channel 0 (BPSK31);
 //   2. one engine with all nine channels on;
 //   3. three one-channel engines together, as the digital modes window runs
-//      them.
+//      them;
+//   4. one engine with channel 0 in QPSK31 reading a QPSK31 transmission:
+//      with the AFC on a QPSK31 channel also reads the channel at the click
+//      with a second decoder, so its cost is shown beside BPSK31's.
+// Every channel is clicked on the transmission's carrier, as an operator
+// clicks on the station.
 // Printed: seconds of input per second of processor time, the cost of one
 // 2048-sample receive block, and the share of one core the case takes in
 // real time (one block every 2048 / 11025 s). Target: three one-channel
@@ -37,7 +42,11 @@ struct Idle {
     int left;
 };
 
-void MakeRecording(const std::string &file, double seconds)
+constexpr int kBpsk31 = 3;
+constexpr int kQpsk31 = 10;
+constexpr int kCarrierHz = 1750; // where an engine transmits unless told
+
+void MakeRecording(const std::string &file, double seconds, int mode)
 {
     void *p = Kalvi64_Create();
     Idle idle{static_cast<int>(seconds * 31.25 / 12)};
@@ -51,7 +60,7 @@ void MakeRecording(const std::string &file, double seconds)
     };
     Kalvi64_SetCallbacks(p, &cb);
     Kalvi64_SetSoundFiles(p, "", file.c_str());
-    Kalvi64_SetMode(p, 0, 3);
+    Kalvi64_SetMode(p, 0, mode);
     Kalvi64_SetActive(p, 1);
     Kalvi64_SetReqRX(p, 1);
     Kalvi64_SetTX(p, 1);
@@ -65,18 +74,20 @@ struct Result {
     double cpu;
 };
 
-Result Run(const std::string &file, int engines, int channels, int blocks)
+Result Run(const std::string &file, int mode, int engines, int channels, int blocks)
 {
     std::vector<void *> e;
     for (int i = 0; i < engines; i++) {
         void *p = Kalvi64_Create();
         Kalvi64_SetSoundFiles(p, file.c_str(), "");
-        Kalvi64_SetMode(p, 0, 3);
+        Kalvi64_SetMode(p, 0, mode);
         Kalvi64_SetActive(p, 1);
         for (int ch = 1; ch < channels; ch++) {
-            Kalvi64_SetMode(p, ch, 3);
+            Kalvi64_SetMode(p, ch, mode);
             Kalvi64_SetRXEnabled(p, ch, 1);
         }
+        for (int ch = 0; ch < channels; ch++)
+            Kalvi64_SetRxCarrier(p, ch, kCarrierHz);
         e.push_back(p);
     }
     const double start = CpuSeconds();
@@ -98,24 +109,26 @@ int main(int argc, char **argv)
     if (!mkdtemp(dir.data()))
         return 1;
     setenv("ORV_HOME", dir.c_str(), 1);
-    const std::string file = dir + "/bpsk31.wav";
-    MakeRecording(file, seconds);
+    const std::string bpsk = dir + "/bpsk31.wav";
+    const std::string qpsk = dir + "/qpsk31.wav";
+    MakeRecording(bpsk, seconds, kBpsk31);
+    MakeRecording(qpsk, seconds, kQpsk31);
     const int blocks = static_cast<int>(seconds / kBlockSeconds);
 
-    std::printf("Kalvi64, %.0f s of BPSK31 input per engine (%d blocks of 2048 samples)\n\n", seconds,
-                blocks);
-    std::printf("%-32s %16s %14s %14s\n", "case", "input s / cpu s", "ms per block", "core share");
+    std::printf("Kalvi64, %.0f s of input per engine (%d blocks of 2048 samples)\n\n", seconds, blocks);
+    std::printf("%-34s %16s %14s %14s\n", "case", "input s / cpu s", "ms per block", "core share");
     struct Case {
         const char *name;
-        int engines, channels;
+        int mode, engines, channels;
     };
-    const Case cases[] = {{"one engine, channel 0", 1, 1},
-                          {"one engine, 9 channels", 1, 9},
-                          {"three engines, channel 0", 3, 1}};
+    const Case cases[] = {{"BPSK31, one engine, channel 0", kBpsk31, 1, 1},
+                          {"BPSK31, one engine, 9 channels", kBpsk31, 1, 9},
+                          {"BPSK31, three engines, channel 0", kBpsk31, 3, 1},
+                          {"QPSK31, one engine, channel 0", kQpsk31, 1, 1}};
     for (const Case &c : cases) {
-        const Result r = Run(file, c.engines, c.channels, blocks);
+        const Result r = Run(c.mode == kQpsk31 ? qpsk : bpsk, c.mode, c.engines, c.channels, blocks);
         const double perBlock = r.cpu / blocks / c.engines;
-        std::printf("%-32s %16.1f %14.3f %13.2f%%\n", c.name, r.inputSeconds * c.engines / r.cpu,
+        std::printf("%-34s %16.1f %14.3f %13.2f%%\n", c.name, r.inputSeconds * c.engines / r.cpu,
                     perBlock * 1000.0, 100.0 * r.cpu / r.inputSeconds);
     }
     std::printf("\ntarget: three one-channel engines under 10%% of one core\n");
