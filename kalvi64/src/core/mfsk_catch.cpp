@@ -124,13 +124,16 @@ int PskPairBins(const StgFFTParams &p)
 }
 
 // Whether the line at bin j came on with the line at bin k (`kept` as in
-// OtherStationsLine): over the two blocks before k first stood as strong as
-// now, j stood lower by kMfsk.idleOverTones at least. A PSK idle's two lines
-// come on together; a line that stood there before (the centre of a PSK
-// station's text, 31 Hz from an MFSK idle that came on beside it, or a
-// line of its idle that came on a second before) is no pair of the new one,
-// and the over's idle was taken for a PSK station's. Before the blocks kept
-// it cannot tell, and counts it as come on with it.
+// OtherStationsLine): over the two blocks before the last one in which k
+// stood weaker than now (by kMfsk.idleLone), j stood lower by
+// kMfsk.idleOverTones at least. A PSK idle's two lines come on together; a
+// line that stood there before (the centre of a PSK station's text, 31 Hz
+// from an MFSK idle that came on beside it, or a line of its idle that came
+// on a second before) is no pair of the new one, and the over's idle was
+// taken for a PSK station's. The last block k stood weaker in may hold both
+// lines' start in part, one already as strong as now, and is not looked
+// at: a PSK station's line taken for an idle moved an on-click 28 Hz off.
+// Before the blocks kept it cannot tell, and counts it as come on with it.
 bool CameOnWith(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, int j, size_t kept)
 {
     if (k < 1 || k > p.bins - 2 || j < 1 || j > p.bins - 2)
@@ -140,12 +143,12 @@ bool CameOnWith(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, i
         return std::max({was[at - 1], was[at], was[at + 1]});
     };
     const int lk = SpectrumLevel(sp[k], p.logScale);
-    size_t first = kept;
-    while (first < kMfsk.beforeBlocks && lk - most(first, k) < kMfsk.idleLone)
-        first++;
-    if (first + 2 > kMfsk.beforeBlocks)
+    size_t weaker = kept;
+    while (weaker < kMfsk.beforeBlocks && lk - most(weaker, k) < kMfsk.idleLone)
+        weaker++;
+    if (weaker + 3 > kMfsk.beforeBlocks)
         return true;
-    return SpectrumLevel(sp[j], p.logScale) - std::max(most(first, j), most(first + 1, j)) >=
+    return SpectrumLevel(sp[j], p.logScale) - std::max(most(weaker + 1, j), most(weaker + 2, j)) >=
            kMfsk.idleOverTones;
 }
 
