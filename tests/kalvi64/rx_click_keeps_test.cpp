@@ -586,6 +586,37 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneBesideAPskStationReadsAsTheClick
     }
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationOnFirst)
+{
+    // Clicked 12-19 Hz off the lowest tone, a PSK station on the air a
+    // second or more before the over 31-38 Hz below it, or one 9 dB
+    // stronger 30 Hz beyond the highest tone whose text began just before
+    // the over's idle: the idle was taken for one of a PSK idle's two lines
+    // (the centre of the first station's text, or its idle's near line,
+    // stood 31 Hz from it), or it stood no clearer than the second
+    // station's text, counted among the set's tones, and the over was read
+    // a tone off (13-43 % lost, pooled) where the click on the lowest tone
+    // read it whole.
+    constexpr double kHighest = 15 * 15.625;
+    struct Case {
+        std::vector<Other> others;
+        double click, snr, lead;
+        int preamble; // idle bits before the over's text
+    };
+    const Case cases[] = {{{{-31.0, 2.0, 0.7, true}}, 19.0, -1.0, 2.2, 22},
+                          {{{kHighest + 30.0, 9.5, 0.4}}, 15.0, 3.0, 1.6, 18},
+                          {{{-38.0, 1.0, 0.8}}, -12.0, 4.0, 1.9, 24}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk(c.others, c.snr);
+        s.lead = c.lead;
+        s.preamble = c.preamble;
+        const Judged j = Judge({s}, {c.click}, 12431, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02)
+            << "click " << c.click << ", idle " << c.preamble << " bits: " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation)
 {
     // Clicked on the lowest tone: a BPSK31 or QPSK31 station 27-33 Hz

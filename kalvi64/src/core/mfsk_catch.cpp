@@ -123,6 +123,35 @@ int PskPairBins(const StgFFTParams &p)
     return static_cast<int>(std::lround(kMfsk.pskPairHz * p.fftSize / p.fftRate));
 }
 
+// Whether the line at bin j came on with the line at bin k (`kept` as in
+// OtherStationsLine): over the two blocks before the last one in which k
+// stood weaker than now (by kMfsk.idleLone), j stood lower by
+// kMfsk.idleOverTones at least. A PSK idle's two lines come on together; a
+// line that stood there before (the centre of a PSK station's text, 31 Hz
+// from an MFSK idle that came on beside it, or a line of its idle that came
+// on a second before) is no pair of the new one, and the over's idle was
+// taken for a PSK station's. The last block k stood weaker in may hold both
+// lines' start in part, one already as strong as now, and is not looked
+// at: a PSK station's line taken for an idle moved an on-click 28 Hz off.
+// Before the blocks kept it cannot tell, and counts it as come on with it.
+bool CameOnWith(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, int j, size_t kept)
+{
+    if (k < 1 || k > p.bins - 2 || j < 1 || j > p.bins - 2)
+        return true;
+    const auto most = [&](size_t back, int at) {
+        const int *was = LevelsBefore(rx, p, back);
+        return std::max({was[at - 1], was[at], was[at + 1]});
+    };
+    const int lk = SpectrumLevel(sp[k], p.logScale);
+    size_t weaker = kept;
+    while (weaker < kMfsk.beforeBlocks && lk - most(weaker, k) < kMfsk.idleLone)
+        weaker++;
+    if (weaker + 3 > kMfsk.beforeBlocks)
+        return true;
+    return SpectrumLevel(sp[j], p.logScale) - std::max(most(weaker + 1, j), most(weaker + 2, j)) >=
+           kMfsk.idleOverTones;
+}
+
 // What makes a line another station's (OtherStationsLine): it stood as
 // strong in each of the last kMfsk.stoodBlocks blocks (the clicked
 // station's data tones come and go), and also in the oldest block kept (on
@@ -163,7 +192,8 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
         if (pair < 1 || pair > p.bins - 2)
             continue;
         const int between = SpectrumLevel(sp[k + side * apart / 2], p.logScale);
-        if (std::abs(level - around(pair)) < kMfsk.idleOverTones && level - between >= kMfsk.idleOverTones)
+        if (std::abs(level - around(pair)) < kMfsk.idleOverTones && level - between >= kMfsk.idleOverTones &&
+            CameOnWith(rx, sp, p, k, pair, kept))
             return true;
     }
     return false;
@@ -422,11 +452,12 @@ namespace
 // steeply on one side where the hump holds up the other; it came on where
 // nothing as strong stood (the bin kept as the idle last block need not),
 // it stands over the band's mean level `floor` and over the set's other
-// tones beyond the lone reach (below/above: bins looked at either side),
+// tones beyond the lone reach (below/above: bins looked at either side, no
+// farther than `tones`, the set's span and a tone spacing beyond),
 // and it is no other station's line nor one of a PSK idle's two; -1: none.
 template <typename Rise>
 int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int lo, int hi, int below,
-                   int above, int floor, const Rise &rise)
+                   int above, int tones, int floor, const Rise &rise)
 {
     const int reach = stg::Bin(kMfsk.idleLoneHz, p);
     const auto level = [&](int k) { return SpectrumLevel(sp[std::clamp(k, 0, p.bins - 1)], p.logScale); };
@@ -458,7 +489,8 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
                 paired =
                     paired || (j >= 2 && j <= p.bins - 3 && sp[j] >= sp[j - 1] && sp[j] >= sp[j + 1] &&
                                level(j) - l > -kMfsk.idleLone &&
-                               std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz);
+                               std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz &&
+                               CameOnWith(rx, sp, p, k, j, 0));
         // Or, the other line lost in a stronger station's hump, the place
         // it would be rose as this line came on (3 dB over the two blocks
         // before it first stood): a station coming on 33 Hz below the set
@@ -479,8 +511,13 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         }
         if (paired)
             continue;
+        // No farther than the set's tones reach from the line: a PSK
+        // station 30 Hz beyond the highest tone whose text began a block
+        // before the idle (its line not yet stood long) is no tone of the
+        // set, and standing stronger than the idle it hid it.
         int far = 0;
-        for (int j = std::max(k - below, 0); j <= std::min(k + above, p.bins - 1); j++)
+        for (int j = std::max(k - std::min(below, tones), 0);
+             j <= std::min(k + std::min(above, tones), p.bins - 1); j++)
             if (std::abs(j - k) > reach && !OtherStationsLine(rx, sp, p, j, floor, 0, kStood | kPaired))
                 far = std::max(far, sp[j]);
         if (l - SpectrumLevel(far, p.logScale) < kMfsk.idleOverTones || PskTextStarts(rx, sp, p, k))
@@ -628,7 +665,8 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // come on where nothing as strong stood, over the set's other tones
     // and no other station's line.
     if (!lone && known) {
-        const int line = NarrowIdleLine(rx, sp, p, lo, hi, below, above, floor, rise);
+        const int line =
+            NarrowIdleLine(rx, sp, p, lo, hi, below, above, Bin(w + dem.m_MFSKBaud, p), floor, rise);
         if (line >= 0) {
             peak = line;
             lone = true;
