@@ -77,6 +77,7 @@ void CDEMFSK::Create()
     m_CharBits = 0;
     m_SqRaw = m_SqLate = 0;
     m_SqSince = 0.0;
+    m_BpskGiven = false;
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
@@ -547,8 +548,10 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     }
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
-    if (!m_QPSK && IsBPSK(m_Mode))
+    if (!m_QPSK && IsBPSK(m_Mode)) {
         m_AtClick.Do(d);
+        KeepBpsk(d);
+    }
     if (!m_QPSK && IsBPSK(m_Mode) && m_BpskHoldUnread)
         return TentativeOut(DoBpskHeld(d, squelch, clock));
     if (!m_QPSK) {
@@ -601,6 +604,8 @@ int CDEMFSK::DoBpskHeld(double d, int squelch, int clock)
         m_Dec.DropUnconfirmed();
     }
     m_Dec.m_Shut = open ? 0 : 1;
+    if (!open)
+        m_BpskGiven = false;
     int r = m_Dec.Do(y, m_Lock, clock);
     if (m_Dec.m_ZeroRun >= kBpskHeld.idleBits || (!open && !BpskLocked())) {
         // Idle, or a loop that holds no signal: what was framed while the
@@ -772,6 +777,8 @@ int CDEMFSK::TentativeOut(int r)
         m_TentativeOut = false;
         r = 1;
     }
+    if (r)
+        m_BpskGiven = true;
     return r;
 }
 
