@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/capture_rules.h"
 #include "core/dsp_types.h"
 #include "core/filter_design.h"
 #include "core/mfsk_params.h"
@@ -77,7 +78,7 @@ void CDEMFSK::Create()
     m_CharBits = 0;
     m_SqRaw = m_SqLate = 0;
     m_SqSince = 0.0;
-    m_BpskGiven = false;
+    m_BpskGiven.clear();
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
@@ -604,8 +605,6 @@ int CDEMFSK::DoBpskHeld(double d, int squelch, int clock)
         m_Dec.DropUnconfirmed();
     }
     m_Dec.m_Shut = open ? 0 : 1;
-    if (!open)
-        m_BpskGiven = false;
     int r = m_Dec.Do(y, m_Lock, clock);
     if (m_Dec.m_ZeroRun >= kBpskHeld.idleBits || (!open && !BpskLocked())) {
         // Idle, or a loop that holds no signal: what was framed while the
@@ -777,8 +776,6 @@ int CDEMFSK::TentativeOut(int r)
         m_TentativeOut = false;
         r = 1;
     }
-    if (r)
-        m_BpskGiven = true;
     return r;
 }
 
@@ -807,6 +804,18 @@ void CDEMFSK::DropTentative()
 }
 
 int CDEMFSK::GetData()
+{
+    const int c = TakeData();
+    if (c != -1 && IsBPSK(m_Mode) && !m_QPSK) {
+        // Only those read from the samples kept are looked at.
+        const int64_t kept = static_cast<int64_t>(m_BpskKept.size());
+        std::erase_if(m_BpskGiven, [&](const BpskGiven &g) { return g.at <= m_SampleCount - kept; });
+        m_BpskGiven.push_back({m_SampleCount, m_Carrier});
+    }
+    return c;
+}
+
+int CDEMFSK::TakeData()
 {
     if (m_TentativeRead < m_TentativeReady) {
         const int c = m_TentativeChars[m_TentativeRead++];

@@ -322,12 +322,19 @@ class CDEMFSK
     std::vector<double> m_BpskKept;
     size_t m_BpskKeptAt = 0;    // where the next sample goes
     size_t m_BpskKeptCount = 0; // samples kept so far
-    // The carrier was moved to where it is now: reads the kept samples
-    // again from there, the loop, symbol clock and decoder started afresh,
-    // their words held as the squelch holds them, while nothing of the over
-    // has been given out yet. True when it did.
+    // The carrier jumped to where it is now: reads the kept samples again
+    // from there, the loop, symbol clock and decoder started afresh, their
+    // words held as the squelch holds them, unless the over idles there
+    // (nothing of its text has gone by) or something read there from those
+    // samples has been given out. True when it did.
     bool ReplayBpsk(int clock);
-    bool m_BpskGiven = false; // something was given out since the squelch last opened
+    // The characters given out of late: when (m_SampleCount) and the
+    // carrier they were read at.
+    struct BpskGiven {
+        int64_t at;
+        double carrier;
+    };
+    std::vector<BpskGiven> m_BpskGiven;
     // BPSK: the squelch as the decoder sees it, as late as the decisions.
     int m_SqRaw = 0;
     int m_SqLate = 0;
@@ -338,6 +345,9 @@ class CDEMFSK
     // carrier freshly set finds them.
     void KeepBpsk(double d);
     void RestartBpsk();
+    // The kept samples' last stretch shows an idle at the carrier.
+    bool IdlesAtCarrier() const;
+    int TakeData();
     static constexpr double kTankBW = 60.0; // Hz, tone resonators (the scope's traces)
 
     int DoRTTY(double d, int squelch, int clock);

@@ -8,6 +8,7 @@
 // squelch opens, judged as the over's first words always are.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/capture_rules.h"
 #include "core/dem_fsk.h"
@@ -27,6 +28,31 @@ void CDEMFSK::KeepBpsk(double d)
     m_BpskKept[m_BpskKeptAt] = d;
     m_BpskKeptAt = (m_BpskKeptAt + 1) % size;
     m_BpskKeptCount = std::min(m_BpskKeptCount + 1, size);
+}
+
+bool CDEMFSK::IdlesAtCarrier() const
+{
+    // An idle's reversals put their power into two lines half the symbol
+    // rate either side of the carrier and none at it; data is strongest
+    // at the carrier. Each read over the last samples kept.
+    const size_t size = m_BpskKept.size();
+    const size_t n =
+        std::min(m_BpskKeptCount, static_cast<size_t>(stg::kBpsk.replayIdleSeconds * m_SampleFreq));
+    if (n == 0)
+        return false;
+    double power[3] = {};
+    const double offsets[3] = {-m_Speed / 2.0, 0.0, m_Speed / 2.0};
+    for (int k = 0; k < 3; k++) {
+        const double w = 2.0 * std::numbers::pi * (m_Carrier + offsets[k]) / m_SampleFreq;
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < n; i++) {
+            const double x = m_BpskKept[(m_BpskKeptAt + size - n + i) % size];
+            re += x * std::cos(w * static_cast<double>(i));
+            im -= x * std::sin(w * static_cast<double>(i));
+        }
+        power[k] = re * re + im * im;
+    }
+    return power[0] + power[2] > stg::kBpsk.replayIdleLines * power[1];
 }
 
 void CDEMFSK::RestartBpsk()
@@ -52,9 +78,19 @@ void CDEMFSK::RestartBpsk()
 
 bool CDEMFSK::ReplayBpsk(int clock)
 {
-    // Only while the squelch gates and nothing has been given out since it
-    // opened: nothing read before is printed, and nothing twice.
-    if (m_QPSK || !IsBPSK(m_Mode) || m_pShared || !m_BpskHoldUnread || m_BpskGiven || m_BpskKeptCount == 0)
+    // Only while the squelch gates, and where nothing read from the kept
+    // samples at the carrier's new place (within a slide of it) has been
+    // given out: nothing is printed twice. What was given out read further
+    // off (noise framed off the signal, its first symbols garbled, a
+    // neighbour's) the samples read again at the new place do not give
+    // out again.
+    if (m_QPSK || !IsBPSK(m_Mode) || m_pShared || !m_BpskHoldUnread || m_BpskKeptCount == 0)
+        return false;
+    const int64_t from = m_SampleCount - static_cast<int64_t>(m_BpskKeptCount);
+    for (const BpskGiven &g : m_BpskGiven)
+        if (g.at > from && std::fabs(g.carrier - m_Carrier) <= stg::kBpsk.slideHz)
+            return false;
+    if (IdlesAtCarrier())
         return false;
     RestartBpsk();
     const int sqRaw = m_SqRaw, sqLate = m_SqLate;
@@ -62,11 +98,14 @@ bool CDEMFSK::ReplayBpsk(int clock)
     const size_t size = m_BpskKept.size();
     const size_t first = (m_BpskKeptAt + size - m_BpskKeptCount) % size;
     m_SampleCount -= static_cast<int64_t>(m_BpskKeptCount);
+
     for (size_t i = 0; i < m_BpskKeptCount; i++) {
+        m_AfcOn = m_PskNarrow >= 1.0 ? 1 : 0;
         if (DoBpskHeld(m_BpskKept[(first + i) % size], 0, clock))
             while (m_Dec.GetData() != -1) {
             }
     }
+    m_AfcOn = 0;
     m_SqRaw = sqRaw;
     m_SqLate = sqLate;
     m_SqSince = sqSince;
