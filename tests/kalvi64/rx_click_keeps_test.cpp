@@ -897,11 +897,11 @@ TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationKeepsItsFirstWordInTheWin
 {
     // An over sent from its first bit, clicked 7-18 Hz off its station:
     // its carrier is placed on the station half a second or more into the
-    // over, and the window, whose squelch had not yet given out a word of
-    // it, printed it from there on ("Q DE EA4XYZ", "e  DE"), where the
-    // click on the station read its first call. Read again from before
-    // its start once the carrier is placed, it keeps that call, and no
-    // word of a station further from the click is printed.
+    // over, and the window printed it from there on ("Q DE EA4XYZ", "e
+    // DE", a character or two read off it first), where the click on the
+    // station read its first call. Read again from before its start once
+    // the carrier is placed, it keeps that call, and no word of a station
+    // further from the click is printed, nor anything of it twice.
     struct Case {
         double click;
         std::vector<Other> others;
@@ -912,6 +912,7 @@ TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationKeepsItsFirstWordInTheWin
         {-9.0, {{49.0, 8.8, 16.1}}, 1.0, 2.1},
         {7.0, {{49.0, 8.6, 10.8, true}, {-44.0, 8.3, 12.4}}, -2.0, 1.3},
         {-16.0, {{49.0, 8.1, 2.4}}, -2.0, 2.7},
+        {17.0, {{49.0, 4.7, 2.2}}, -0.5, 2.4},
     };
     const std::string first = "Q CQ DE EA4XYZ";
     for (const Case &c : cases)
@@ -926,6 +927,9 @@ TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationKeepsItsFirstWordInTheWin
             const std::string off = Read(audio, kBpsk31, kStation + c.click, 300, 1);
             EXPECT_NE(off.find(first), std::string::npos)
                 << "seed " << seed << " click " << c.click << ": on [" << on << "] off [" << off << "]";
+            // Read again, nothing of it is printed twice.
+            EXPECT_EQ(off.find("EA4XYZ EA4XYZ"), off.rfind("EA4XYZ EA4XYZ"))
+                << "seed " << seed << " [" << off << "]";
             EXPECT_EQ(TheirWords(off), "") << "seed " << seed << " click " << c.click << " [" << off << "]";
         }
 }
