@@ -79,6 +79,7 @@ void CDEMFSK::Create()
     m_SqRaw = m_SqLate = 0;
     m_SqSince = 0.0;
     m_BpskGiven.clear();
+    m_BpskKeptCount = 0; // samples read for another mode or rate are not read again
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
