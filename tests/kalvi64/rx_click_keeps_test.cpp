@@ -958,3 +958,44 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationComesBackFromHalfItsRateOff)
     EXPECT_LE(all.Cer(), all.Reference() + 0.02) << all.worst;
     EXPECT_EQ(all.theirs, "");
 }
+
+TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationKeepsItsFirstWordInTheWindow)
+{
+    // An over sent from its first bit, clicked 7-18 Hz off its station:
+    // its carrier is placed on the station half a second or more into the
+    // over, and the window printed it from there on ("Q DE EA4XYZ", "e
+    // DE", a character or two read off it first), where the click on the
+    // station read its first call. Read again from before its start once
+    // the carrier is placed, it keeps that call, and no word of a station
+    // further from the click is printed, nor anything of it twice.
+    struct Case {
+        double click;
+        std::vector<Other> others;
+        double snr, lead;
+    };
+    const Case cases[] = {
+        {-18.0, {{41.0, 6.4, 13.5}}, -2.0, 1.7},
+        {-9.0, {{49.0, 8.8, 16.1}}, 1.0, 2.1},
+        {7.0, {{49.0, 8.6, 10.8, true}, {-44.0, 8.3, 12.4}}, -2.0, 1.3},
+        {-16.0, {{49.0, 8.1, 2.4}}, -2.0, 2.7},
+        {17.0, {{49.0, 4.7, 2.2}}, -0.5, 2.4},
+    };
+    const std::string first = "Q CQ DE EA4XYZ";
+    for (const Case &c : cases)
+        for (unsigned seed : {12801u, 12802u}) {
+            Scene s = Bpsk(c.others, c.snr);
+            s.preamble = 0;
+            s.lead = c.lead;
+            const std::vector<double> audio = Record(s, seed);
+            const std::string on = Read(audio, kBpsk31, kStation, 300, 1);
+            if (on.find(first) == std::string::npos)
+                continue; // the click on the station did not read it either
+            const std::string off = Read(audio, kBpsk31, kStation + c.click, 300, 1);
+            EXPECT_NE(off.find(first), std::string::npos)
+                << "seed " << seed << " click " << c.click << ": on [" << on << "] off [" << off << "]";
+            // Read again, nothing of it is printed twice.
+            EXPECT_EQ(off.find("EA4XYZ EA4XYZ"), off.rfind("EA4XYZ EA4XYZ"))
+                << "seed " << seed << " [" << off << "]";
+            EXPECT_EQ(TheirWords(off), "") << "seed " << seed << " click " << c.click << " [" << off << "]";
+        }
+}

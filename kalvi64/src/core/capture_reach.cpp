@@ -123,7 +123,10 @@ double JumpBpskCarrier(CRxSet &rx, double to)
     CDEMFSK &dem = *rx.m_pDem;
     const double from = dem.m_Carrier;
     dem.SetCarrierFreq(to);
-    dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
+    // Read again from before the over's start where nothing of it was
+    // given out yet; otherwise the jump's stray bits are let pass.
+    if (!dem.ReplayBpsk(rx.m_ClockTrack))
+        dem.m_Dec.SkipFraming(kBpsk.settleBits + CBpskSequence::kDepth);
     CarrierMoved(rx, to);
     CarrierPlaced(rx, from, to);
     return from;

@@ -111,6 +111,22 @@ struct BpskTable {
     // Bits the decoder lets pass after the carrier jumped: the loop's jump
     // reads as a stray bit, in noise a few.
     int settleBits = 8;
+    // Seconds of the channel kept to be read again once the carrier jumps
+    // onto a signal before the squelch has opened on it: an over that
+    // sends no idle has its carrier placed half a second to a second into
+    // its first word, and the squelch looks back as far for the words it
+    // holds (kBpskHeld.seconds).
+    double replaySeconds = 2.0;
+    // Seconds at the end of the samples kept, and how much more power the
+    // idle's two lines hold there than the carrier, that say the over is
+    // still idling where the carrier jumped to: nothing of its text has
+    // gone by, and it is not read again (the loop pulls in on the idle as
+    // it always did). Half a second is sixteen symbols, lines two hertz
+    // wide; an idle put a hundred times and more into the lines, data
+    // beside a stronger neighbour, whose skirt lights one of them, up to
+    // thirty times.
+    double replayIdleSeconds = 0.5;
+    double replayIdleLines = 50.0;
     // Blocks the loop is locked that say it reads a signal (one alone says
     // nothing: noise locks it one block in hundreds), and the most the
     // count keeps so that a loose block or two does not undo it.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/capture_rules.h"
 #include "core/dsp_types.h"
 #include "core/filter_design.h"
 #include "core/mfsk_params.h"
@@ -77,6 +78,8 @@ void CDEMFSK::Create()
     m_CharBits = 0;
     m_SqRaw = m_SqLate = 0;
     m_SqSince = 0.0;
+    m_BpskGiven.clear();
+    m_BpskKeptCount = 0; // samples read for another mode or rate are not read again
     m_MFSK = IsMFSK(m_Mode);
     m_QPSK = IsQPSK(m_Mode);
     m_ToneDet = m_Shift > m_Speed ? 1 : 0;
@@ -547,8 +550,10 @@ int CDEMFSK::Do(double d, int squelch, int clock)
     }
     if (!m_QPSK && (m_Mode == 5 || m_Mode == 6))
         return DoRTTY(d, squelch, clock);
-    if (!m_QPSK && IsBPSK(m_Mode))
+    if (!m_QPSK && IsBPSK(m_Mode)) {
         m_AtClick.Do(d);
+        KeepBpsk(d);
+    }
     if (!m_QPSK && IsBPSK(m_Mode) && m_BpskHoldUnread)
         return TentativeOut(DoBpskHeld(d, squelch, clock));
     if (!m_QPSK) {
@@ -800,6 +805,18 @@ void CDEMFSK::DropTentative()
 }
 
 int CDEMFSK::GetData()
+{
+    const int c = TakeData();
+    if (c != -1 && IsBPSK(m_Mode) && !m_QPSK) {
+        // Only those read from the samples kept are looked at.
+        const int64_t kept = static_cast<int64_t>(m_BpskKept.size());
+        std::erase_if(m_BpskGiven, [&](const BpskGiven &g) { return g.at <= m_SampleCount - kept; });
+        m_BpskGiven.push_back({m_SampleCount, m_Carrier});
+    }
+    return c;
+}
+
+int CDEMFSK::TakeData()
 {
     if (m_TentativeRead < m_TentativeReady) {
         const int c = m_TentativeChars[m_TentativeRead++];

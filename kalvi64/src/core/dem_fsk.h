@@ -314,12 +314,40 @@ class CDEMFSK
     // control, which lifts noise alone to a signal's level.
     int m_BpskHoldUnread = 0;
     double m_BpskOpenLevel = 0.0; // the signal's bit level when the squelch opened
+    // BPSK: the channel's last samples (the band-pass's input), kept so
+    // that an over the capture found off the click is read again from its
+    // start at the carrier it was placed on: a station that sends its text
+    // from its first bit shows no idle, and its carrier is placed only once
+    // its data has stood a while, half a second or more into its first word.
+    std::vector<double> m_BpskKept;
+    size_t m_BpskKeptAt = 0;    // where the next sample goes
+    size_t m_BpskKeptCount = 0; // samples kept so far
+    // The carrier jumped to where it is now: reads the kept samples again
+    // from there, the loop, symbol clock and decoder started afresh, their
+    // words held as the squelch holds them, unless the over idles there
+    // (nothing of its text has gone by) or something read there from those
+    // samples has been given out. True when it did.
+    bool ReplayBpsk(int clock);
+    // The characters given out of late: when (m_SampleCount) and the
+    // carrier they were read at.
+    struct BpskGiven {
+        int64_t at;
+        double carrier;
+    };
+    std::vector<BpskGiven> m_BpskGiven;
     // BPSK: the squelch as the decoder sees it, as late as the decisions.
     int m_SqRaw = 0;
     int m_SqLate = 0;
     double m_SqSince = 0.0;
 
   private:
+    // BPSK: d kept for ReplayBpsk; the loop, symbol clock and decoder as a
+    // carrier freshly set finds them.
+    void KeepBpsk(double d);
+    void RestartBpsk();
+    // The kept samples' last stretch shows an idle at the carrier.
+    bool IdlesAtCarrier() const;
+    int TakeData();
     static constexpr double kTankBW = 60.0; // Hz, tone resonators (the scope's traces)
 
     int DoRTTY(double d, int squelch, int clock);
