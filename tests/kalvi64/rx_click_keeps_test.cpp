@@ -999,3 +999,39 @@ TEST(RxClickKeeps, AnOverWithNoIdleClickedOffItsStationKeepsItsFirstWordInTheWin
             EXPECT_EQ(TheirWords(off), "") << "seed " << seed << " click " << c.click << " [" << off << "]";
         }
 }
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsItsFirstWordsBesideANeighbourOnFirst)
+{
+    // Clicked on a QPSK31 station (its carrier half a hertz from the click
+    // at most) beside BPSK31 stations 26-46 Hz away, below, above or either
+    // side, on the air before the over. A neighbour's idle took the carrier
+    // before the station came on; when it did, the carrier went onto one
+    // of its idle's two lines, half the symbol rate off the click, where
+    // the decoder read it inverted (code with no text) until the click's
+    // own reading took it back seconds later: the first words were lost,
+    // 10-25 points over the AFC off. The station's two lines standing
+    // about the click name it there. Each geometry on seeds of its own,
+    // the readings pooled.
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead, dial;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, -0.5, 73003},
+        {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, -0.5, 73009},
+        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 0.5, 73006},
+        {{{-26.0, 2.0, 0.7}, {40.0, 2.0, 0.7}}, 1.0, 2.5, 0.2, 73001},
+        {{{-26.0, 2.0, 0.7}, {40.0, 2.0, 0.7}}, 1.0, 2.5, 0.2, 73004},
+        {{{-26.0, 2.0, 0.7}, {40.0, 2.0, 0.7}}, 1.0, 2.5, 0.2, 73009},
+    };
+    Judged all;
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.lead = c.lead;
+        s.dial = c.dial;
+        all.Pool(Judge({s}, {0.0}, c.seed, 1));
+    }
+    EXPECT_LE(all.Cer(), all.Reference() + 0.02) << all.worst;
+    EXPECT_EQ(all.theirs, "");
+}

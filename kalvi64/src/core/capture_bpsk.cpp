@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/capture_nearer.h"
+#include "core/capture_qpsk.h"
 #include "core/capture_reach.h"
 #include "core/capture_rules.h"
+#include "core/modes.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
@@ -663,6 +665,13 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     const bool topped = !placed && t.top >= kBpsk.nearerTop && t.top >= kBpsk.topShare * t.held &&
                         t.top <= kBpsk.topUnderHeld * t.held &&
                         (t.top >= kBpsk.topOverEnds * t.ends || risen);
+    // QPSK31: a top that is one of the two lines of an idle about the
+    // click is that idle's, and the station is where it was clicked: the
+    // carrier goes back there and stays, as once the station reads there.
+    if (topped && IsQPSK(rx.m_Mode) && IdlePairAbout(wide, first, t.at, rx.m_SetFreq / binHz, noise, sep)) {
+        QpskBackToClick(rx);
+        return true;
+    }
     const double hz = placed                 ? b.centre * binHz
                       : topped               ? t.at * binHz
                       : rx.m_BesideAt != 0.0 ? rx.m_BesideAt

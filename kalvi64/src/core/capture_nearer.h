@@ -40,4 +40,11 @@ struct NearerTopReading {
 void NearerTop(const std::vector<double> &power, const std::vector<double> &rest, int first, double carrier,
                double click, double side, double noise, double sep, NearerTopReading &out);
 
+// Whether the line at `at` (bins), half a symbol rate from the click, is
+// one of the two lines of an idle about the click: the other stands a
+// symbol rate (`sep`) from it on the click's other side, over the noise
+// and alike in power. `power` holds bins from `first` on.
+bool IdlePairAbout(const std::vector<double> &power, int first, double at, double click, double noise,
+                   double sep);
+
 } // namespace stg

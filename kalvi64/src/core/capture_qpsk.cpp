@@ -386,6 +386,11 @@ void KeepQpskAtClick(CRxSet &rx)
     }
 }
 
+void QpskBackToClick(CRxSet &rx)
+{
+    ReturnQpskToClick(rx);
+}
+
 bool QpskKeepAllows(const CRxSet &rx, double hz)
 {
     const double keep = rx.m_pDem->m_QpskKeep;

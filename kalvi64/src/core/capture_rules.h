@@ -494,6 +494,20 @@ struct QpskTable {
     double humpInner = 0.1;
     double humpOuter = 0.4;
     double humpBalance = 4.0;
+    // Of the symbol rate: how near half the symbol rate from the click a
+    // signal's top nearer the click than a tentative carrier must stand,
+    // with a line alike the symbol rate from it on the click's other side,
+    // to be read as one of the two lines of an idle the click lies on: the
+    // carrier then goes back to the click and stays. A QPSK31 station
+    // clicked on, coming on beside a neighbour whose idle had taken the
+    // carrier, showed its upper line as that top, 15.6 Hz off; the carrier
+    // went there and read the station inverted, no text, for its first
+    // words (a few seconds, until the click's own reading took it back).
+    // A click 12-20 Hz off a station has its nearer line by the click and
+    // the pair's middle 12 Hz or more away: no pair about it. A tenth (3.1
+    // Hz) spans where a station's top line lies when the click is within
+    // a couple of hertz of its carrier.
+    double pairAboutClick = 0.1;
 };
 inline constexpr QpskTable kQpsk{};
 
