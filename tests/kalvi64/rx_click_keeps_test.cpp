@@ -1035,3 +1035,36 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsItsFirstWordsBesideANeighbourOnF
     EXPECT_LE(all.Cer(), all.Reference() + 0.02) << all.worst;
     EXPECT_EQ(all.theirs, "");
 }
+
+TEST(RxClickKeeps, AnOnClickBesideStrongerStationsReadsNoReadingWorseThanTheAfcOff)
+{
+    // Clicked on a station (up to half a hertz off it, as a click lands)
+    // beside stations 1-9 dB stronger 27-45 Hz away, on the air first:
+    // within the loop's own pull the AFC still moved the carrier, to the
+    // loop's averaged correction or to the line the click reader read it
+    // on, and each step shifted or restarted the loop by what the
+    // neighbours' beats put there; before the station read at the click
+    // the averaged correction alone took the carrier a hertz off it. Now
+    // and then a reading lost several points more than the AFC off on the
+    // same recording. Every reading, not their average.
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead, dial, ppm;
+    };
+    const Case cases[] = {
+        {{{-36.0, 9.3, 0.6, true}, {-27.0, 6.8, 0.6}}, 1.3, 1.8, 0.0, 50.0},
+        {{{30.0, 9.0, 1.0}, {-36.0, 6.0, 0.3, true}}, 2.0, 2.2, 0.3, 120.0},
+        {{{-27.0, 7.5, 0.1}, {40.0, 8.0, 0.6}}, 1.5, 1.9, -0.2, -40.0},
+        {{{30.0, 1.1, 0.7, true}, {-37.0, 7.3, 0.1}}, -2.0, 1.3, 0.2, 0.0},
+        {{{-37.0, 4.1, 1.0}, {44.0, 7.4, 0.4, true}}, 0.1, 1.5, -0.4, 0.0},
+    };
+    for (const Case &c : cases) {
+        Scene s = Bpsk(c.others, c.snr);
+        s.lead = c.lead;
+        s.dial = c.dial;
+        s.ppm = c.ppm;
+        const Judged j = Judge({s}, {0.0}, 12501, 6);
+        EXPECT_LE(j.worstCer, 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

@@ -63,6 +63,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     if (bpsk) {
         BpskCarriersFeed(rx, p);
         e = BpskCaptureFreq(rx, sp, p, f);
+        rx.m_pDem->m_BpskCrowd = e.others ? kReach.neighbourBlocks : std::max(rx.m_pDem->m_BpskCrowd - 1, 0);
         if (BpskTakeNearest(rx))
             return false;
     }
@@ -180,7 +181,7 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
          std::fabs(previous - prior) > kReach.agreeHz))
         return pending;
     // BPSK's latest estimate has read the most of the signal.
-    const double est = bpsk ? c : (c + previous) / 2.0;
+    double est = bpsk ? c : (c + previous) / 2.0;
     // A signal further off shows only its near side in the window: the
     // search by agreeing blocks brings it in.
     double minStep =
@@ -265,7 +266,15 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // jump of the loop's frequency: a jump breaks the word under way, and
     // with a short preamble that is the first word.
     // Nor further than a slide from a signal that reads at the click.
-    if ((bpsk && !ClickAllows(rx, est)) || (qpsk && !QpskKeepAllows(rx, est)))
+    // An idle named nearest the click goes onto its own line, if it
+    // stands there as a station does.
+    if (bpsk && !ClickAllows(rx, est)) {
+        const double line = e.idle && e.strong && e.nearest ? IdleLineBesideRising(rx, est) : 0.0;
+        if (line == 0.0)
+            return false;
+        est = line;
+    }
+    if (qpsk && !QpskKeepAllows(rx, est))
         return false;
     // Nor, at 31.25 Bd, a carrier still at the click further than a slide
     // to a place the fine band does not show as a signal's middle: the

@@ -22,4 +22,10 @@ void KeepAtClick(CRxSet &rx);
 // station coming on at the click whose line already stands out there.
 bool ClickAllows(const CRxSet &rx, double hz);
 
+// Where a move ClickAllows refused for a line rising at the click may go
+// after all, hz being an idle named nearest the click: onto that idle's
+// own line, within the keep of hz, where it stands as steady as the
+// capture's place must. 0 for nowhere (or a signal reads at the click).
+double IdleLineBesideRising(const CRxSet &rx, double hz);
+
 } // namespace stg

@@ -318,7 +318,11 @@ struct ClickTable {
     double keepHz = 1.5;
     // Hz off where it reads a carrier the loop does not hold yet is put
     // there: the loop pulled in from 0.2 Hz off and not from 0.8; the
-    // reading scatters by a tenth or two.
+    // reading scatters by a tenth or two. A line read nearer the click
+    // than this is within the loop's own pull of it: the carrier stays on
+    // the click and the loop alone holds the station, as with the AFC off
+    // (moved to the reading's scatter or the loop's correction, beside
+    // stronger stations it read worse than the AFC off).
     double placeHz = 0.3;
     // Blocks in a row that must so read before the carrier is kept there
     // (one alone may be a neighbour's beat), and blocks it is kept after
@@ -343,8 +347,20 @@ struct ClickTable {
     // at the capture's place at 0.1-0.2; noise and neighbours stand at
     // 0.3-0.6 over the span, and a station the capture moves onto 4 Hz or
     // more off the click stands at its own place as high as at the click.
+    // Once that line stands as steady as a signal that reads (readQuality)
+    // readBlocks blocks in a row within placeHz of one place, the frequency
+    // control keeps a carrier within the keep of it there too, as where a
+    // signal reads: the loop's averaged correction took it 0.6 Hz off a
+    // weak station between two strong ones before it read, and the first
+    // call was lost. Noise stands so steady a block now and then, never
+    // twice in a row at one place.
     double earlyQuality = 0.45;
     double earlyShare = 0.5;
+    // Hz between the places the squared line's steadiness is read at when
+    // an idle's own line is sought near where the block spectrum placed
+    // it: the line is a fraction of a hertz wide, and the loop pulls in
+    // from a tenth or two off it.
+    double lineStepHz = 0.05;
 };
 inline constexpr ClickTable kClick{};
 

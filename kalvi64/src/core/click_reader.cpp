@@ -52,8 +52,8 @@ void CClickReader::Start(double hz, double sampleFreq, double speed)
     m_Wide.assign(m_Squared.size(), {});
     m_Next = 0;
     m_Filled = 0;
-    m_ReadRun = m_KeepBlocks = 0;
-    m_ReadAt = 0.0;
+    m_ReadRun = m_KeepBlocks = m_EarlyRun = 0;
+    m_ReadAt = m_EarlyAt = m_EarlyQuality = 0.0;
 }
 
 void CClickReader::Do(double d)

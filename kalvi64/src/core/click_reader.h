@@ -52,6 +52,11 @@ class CClickReader
     int m_ReadRun = 0;
     int m_KeepBlocks = 0;
     double m_ReadAt = 0.0;
+    // While none reads there: the line a station coming on at the click
+    // rises to, where it stands (Hz, 0 for none) and how steady (0-1).
+    double m_EarlyAt = 0.0;
+    double m_EarlyQuality = 0.0;
+    int m_EarlyRun = 0; // blocks in a row it stood as steady as a signal that reads, at one place
 
   private:
     struct Boxcar {

@@ -117,8 +117,14 @@ class CDEMFSK
     // the two tone filters measure.
     void DoAFCTones();
     void DoAFCPSK(double d);
-    // BPSK: f, kept within a slide of where a signal reads at the click.
+    // BPSK: the line the click reader shows the station on: where a signal
+    // reads at the click, or, before one does, the line rising there while
+    // the carrier is within a slide of it; 0 for none.
+    double BpskLine() const;
+    // BPSK: f, kept within a slide of that line.
     double KeptBpsk(double f) const;
+    // BPSK: the carrier to f, where the station reads.
+    void HoldBpskAt(double f);
     void DoAFCQPSK(double d);
     // After the QPSK decoder decided a symbol: the front end's tracking
     // carrier and the decoder's own carrier agree on the channel carrier.
@@ -162,6 +168,9 @@ class CDEMFSK
     CClickReader m_AtClick;     // BPSK: the channel read with its carrier fixed where it was set
     double m_BpskKeep = 0.0;    // BPSK: a signal reads there, the AFC keeps within a slide of it (0: none)
     CQpskAtClick m_QpskAtClick; // QPSK31: the channel read with its carrier fixed where it was set
+    int m_BpskCrowd = 0;        // BPSK: blocks the window still remembers other signals beside
+    double m_BpskRising = 0.0;  // BPSK: this block, a line rises there (0: none)
+    double m_BpskEarly = 0.0;   // BPSK: none reads there yet, a station's line stands steady there (0: none)
     double m_QpskKeep = 0.0;    // QPSK31: clicked on its station, the carrier stays there (0: none)
     bool m_QpskWait = false;    // QPSK31: a station reads at the click, the tracking waits for a clear error
     int m_QpskRefRun = 0;       // QPSK31: blocks in a row the reader at the click read well

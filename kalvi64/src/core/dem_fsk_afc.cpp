@@ -14,6 +14,8 @@ namespace
 {
 
 constexpr int kPullInBlocks = 52; // blocks after a carrier change without averaging
+// Hz from the click a BPSK carrier held there may lie unmoved (rounding).
+constexpr double kAtClickHz = 0.01;
 
 } // namespace
 
@@ -109,6 +111,36 @@ void CDEMFSK::DoAFCPSK(double d)
     m_MeasFreq = m_Carrier + a * m_Speed / 2.0;
     if (!m_AfcTrack)
         return;
+    // Clicked on the station, within the loop's own pull of it: the carrier
+    // stays at the click and the loop's integrator alone holds the signal,
+    // as with the AFC off; read further off the click, the carrier goes
+    // once to where it reads and stays there. Steps to the loop's
+    // correction, or to the line's own scatter of a tenth or two, each
+    // shifted the loop's reference by what the neighbours' beats put
+    // there, and beside stations 6-9 dB stronger 27-36 Hz away the over
+    // read worse than with the AFC off.
+    // Beside other signals only: alone in the band the steps kept the
+    // loop centred, and the over read a dB deeper than with the AFC off.
+    const double line = BpskLine();
+    const double click = m_AtClick.Freq();
+    const bool crowd = m_BpskCrowd > 0;
+    if (crowd && line != 0.0) {
+        const bool onClick = std::fabs(line - click) < stg::kClick.placeHz;
+        const double at = onClick ? click : line;
+        if (std::fabs(m_Carrier - at) <= stg::kClick.keepHz) {
+            if (std::fabs(m_Carrier - at) >= (onClick ? kAtClickHz : stg::kClick.placeHz))
+                HoldBpskAt(at);
+            return;
+        }
+    } else if (crowd && line == 0.0 && m_BpskRising != 0.0 &&
+               std::fabs(m_BpskRising - click) < stg::kClick.placeHz &&
+               std::fabs(m_Carrier - click) < kAtClickHz) {
+        // A line rising at the click before it reads there: the averaged
+        // correction, all neighbours' beats while the station comes on,
+        // took the carrier a hertz off a weak station between two strong
+        // ones, and its first words were lost where the AFC off read them.
+        return;
+    }
     // While the narrowed loop holds the signal the carrier takes over what
     // its integrator holds, without a jump of the loop's frequency. Stepped
     // to the loop's averaged correction instead, it moved by whatever the
@@ -128,13 +160,14 @@ void CDEMFSK::DoAFCPSK(double d)
     // only so far from where the carrier was set, captured or last held.
     if (m_BpskStill)
         return;
-    // While a signal reads at the click, the carrier goes where it reads
-    // instead: the average holds the neighbours' beats too, and walked
-    // the carrier off it to where the loop never pulled in.
-    const double f = m_BpskKeep != 0.0 ? m_BpskKeep
-                                       : std::clamp(m_MeasFreq, m_BpskHome - stg::kBpsk.afcReachHz,
-                                                    m_BpskHome + stg::kBpsk.afcReachHz);
-    if (std::fabs(f - m_Carrier) < (m_BpskKeep != 0.0 ? stg::kClick.placeHz : stg::kBpsk.afcStepHz))
+    // While a signal reads at the click, or its line rises there, the
+    // carrier goes where it stands instead: the average holds the
+    // neighbours' beats too, and walked the carrier off it to where the
+    // loop never pulled in.
+    const double f = line != 0.0 ? line
+                                 : std::clamp(m_MeasFreq, m_BpskHome - stg::kBpsk.afcReachHz,
+                                              m_BpskHome + stg::kBpsk.afcReachHz);
+    if (std::fabs(f - m_Carrier) < (line != 0.0 ? stg::kClick.placeHz : stg::kBpsk.afcStepHz))
         return;
     m_Carrier = f;
     RetuneLoop(m_Carrier, m_Speed / 2.0);
@@ -143,13 +176,46 @@ void CDEMFSK::DoAFCPSK(double d)
     m_Favg.Reset();
 }
 
+double CDEMFSK::BpskLine() const
+{
+    if (m_BpskKeep != 0.0)
+        return m_BpskKeep;
+    // A line rising at the click is the station's only while the carrier
+    // is still near it: one the capture took onto a station 4-20 Hz off
+    // the click stays there.
+    if (m_BpskEarly != 0.0 && std::fabs(m_Carrier - m_BpskEarly) <= stg::kClick.keepHz)
+        return m_BpskEarly;
+    return 0.0;
+}
+
+void CDEMFSK::HoldBpskAt(double f)
+{
+    if (m_PskNarrow >= 1.0) {
+        // The loop holds the signal: without a jump of its frequency.
+        const double gain = m_DevFactor * m_AfcScale;
+        if (gain > 0.0)
+            m_PskInt -= (f - m_Carrier) / gain;
+        PlaceBpskCarrier(f);
+        return;
+    }
+    // It does not yet: it pulls in afresh there, as clicked there. Kept at
+    // its frequency, it held a carrier the averaged correction had taken a
+    // hertz off, and pulled in seconds later than the AFC off.
+    m_Carrier = f;
+    RetuneLoop(m_Carrier, m_Speed / 2.0);
+    PlaceBpskCarrier(f);
+    m_Disc = 0.0;
+    m_Favg.Reset();
+}
+
 double CDEMFSK::KeptBpsk(double f) const
 {
     // A signal reads at the click: the loop follows it as far as its own
     // pull, not after a neighbour's beats.
-    if (m_BpskKeep == 0.0)
+    const double line = BpskLine();
+    if (line == 0.0)
         return f;
-    return std::clamp(f, m_BpskKeep - stg::kClick.keepHz, m_BpskKeep + stg::kClick.keepHz);
+    return std::clamp(f, line - stg::kClick.keepHz, line + stg::kClick.keepHz);
 }
 
 void CDEMFSK::DoAFCQPSK(double d)
