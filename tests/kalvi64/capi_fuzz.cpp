@@ -309,6 +309,11 @@ long long FuzzCApi(uint32_t seed, double seconds, const std::string &folder)
     }
     for (Slot &s : f.slots)
         Kalvi64_Destroy(s.p);
+    // The single-tone flag and the sound card are the process's, not an
+    // engine's: left as the fuzz last set them, every engine made after it
+    // in this process ended its PSK overs another way.
+    Kalvi64_SetSendSingleTone(nullptr, 0);
+    SetSoundCardFactory(nullptr);
     return calls;
 }
 
