@@ -852,6 +852,26 @@ Judged PooledOnClicks(std::initializer_list<OnClick> cases, bool idle)
     return all;
 }
 
+// A QPSK31 station clicked on (its carrier `dial` Hz from the click) beside
+// stations on the air before it, each geometry on a seed of its own.
+struct QpskBeside {
+    std::vector<Other> others;
+    double snr, lead, dial;
+    unsigned seed;
+};
+
+Judged PooledQpsk31(std::initializer_list<QpskBeside> cases)
+{
+    Judged all;
+    for (const QpskBeside &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.lead = c.lead;
+        s.dial = c.dial;
+        all.Pool(Judge({s}, {0.0}, c.seed, 1));
+    }
+    return all;
+}
+
 } // namespace
 
 TEST(RxClickKeeps, AQpsk31OverWithNoIdleKeepsAClickOnItsStation)
@@ -938,23 +958,12 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationComesBackFromHalfItsRateOff)
     // station with every bit inverted, code with no text, and the window
     // printed garbage for the whole over (80 %) where the AFC off read it.
     // Each geometry on a seed of its own, the readings pooled.
-    struct Case {
-        std::vector<Other> others;
-        double snr, lead;
-        unsigned seed;
-    };
-    const Case cases[] = {
-        {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, 72000},
-        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 72005},
-        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 70007},
-        {{{27.0, 3.8, 0.7, true}, {48.0, 3.0, 1.4}}, 0.0, 2.1, 72003},
-    };
-    Judged all;
-    for (const Case &c : cases) {
-        Scene s = Qpsk31(c.others, c.snr);
-        s.lead = c.lead;
-        all.Pool(Judge({s}, {0.0}, c.seed, 1));
-    }
+    const Judged all = PooledQpsk31({
+        {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, 0.0, 72000},
+        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 0.0, 72005},
+        {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 0.0, 70007},
+        {{{27.0, 3.8, 0.7, true}, {48.0, 3.0, 1.4}}, 0.0, 2.1, 0.0, 72003},
+    });
     EXPECT_LE(all.Cer(), all.Reference() + 0.02) << all.worst;
     EXPECT_EQ(all.theirs, "");
 }
@@ -1012,26 +1021,14 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsItsFirstWordsBesideANeighbourOnF
     // 10-25 points over the AFC off. The station's two lines standing
     // about the click name it there. Each geometry on seeds of its own,
     // the readings pooled.
-    struct Case {
-        std::vector<Other> others;
-        double snr, lead, dial;
-        unsigned seed;
-    };
-    const Case cases[] = {
+    const Judged all = PooledQpsk31({
         {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, -0.5, 73003},
         {{{-46.0, 0.2, 0.7}, {-26.0, 2.2, 0.7}}, -2.7, 2.3, -0.5, 73009},
         {{{46.0, 0.2, 0.7}, {26.0, 2.2, 0.7}}, -2.7, 2.3, 0.5, 73006},
         {{{-26.0, 2.0, 0.7}, {40.0, 2.0, 0.7}}, 1.0, 2.5, 0.2, 73001},
         {{{-26.0, 2.0, 0.7}, {40.0, 2.0, 0.7}}, 1.0, 2.5, 0.2, 73004},
         {{{-26.0, 2.0, 0.7}, {40.0, 2.0, 0.7}}, 1.0, 2.5, 0.2, 73009},
-    };
-    Judged all;
-    for (const Case &c : cases) {
-        Scene s = Qpsk31(c.others, c.snr);
-        s.lead = c.lead;
-        s.dial = c.dial;
-        all.Pool(Judge({s}, {0.0}, c.seed, 1));
-    }
+    });
     EXPECT_LE(all.Cer(), all.Reference() + 0.02) << all.worst;
     EXPECT_EQ(all.theirs, "");
 }
