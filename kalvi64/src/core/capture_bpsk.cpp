@@ -506,11 +506,7 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
             continue;
         const double at = LinePosition(power, j, noise);
         const auto partner = [&](double dir) {
-            const int other = static_cast<int>(std::lround(at + dir * sep));
-            double v = 0.0;
-            for (int i = std::max(0, other - 1); i <= std::min(count - 1, other + 1); i++)
-                v = std::max(v, power[static_cast<size_t>(i)]);
-            return v >= kBpsk.lineOverNoise * noise;
+            return stg::StrongestNear(power, at + dir * sep) >= kBpsk.lineOverNoise * noise;
         };
         // A partner further out makes it the inner line of an idle beyond
         // (a station whose near line lies a symbol rate from the held
@@ -669,7 +665,7 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     // click is that idle's, and the station is where it was clicked: the
     // carrier goes back there and stays, as once the station reads there.
     if (topped && IsQPSK(rx.m_Mode) && IdlePairAbout(wide, first, t.at, rx.m_SetFreq / binHz, noise, sep)) {
-        QpskBackToClick(rx);
+        ReturnQpskToClick(rx);
         return true;
     }
     const double hz = placed                 ? b.centre * binHz

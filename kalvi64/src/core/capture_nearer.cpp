@@ -66,22 +66,24 @@ void NearerTop(const std::vector<double> &power, const std::vector<double> &rest
     out.at = weight > 0.0 ? moment / weight : at[top];
 }
 
+double StrongestNear(const std::vector<double> &power, double x)
+{
+    const int count = static_cast<int>(power.size());
+    const int c = static_cast<int>(std::lround(x));
+    double v = 0.0;
+    for (int k = std::max(0, c - 1); k <= std::min(count - 1, c + 1); k++)
+        v = std::max(v, power[static_cast<size_t>(k)]);
+    return v;
+}
+
 bool IdlePairAbout(const std::vector<double> &power, int first, double at, double click, double noise,
                    double sep)
 {
     const double off = at - click;
     if (std::fabs(std::fabs(off) - sep / 2.0) > kQpsk.pairAboutClick * sep)
         return false;
-    const int count = static_cast<int>(power.size());
-    // The strongest bin within a bin of x (an index); 0 beyond the window.
-    const auto line = [&](double x) {
-        const int c = static_cast<int>(std::lround(x));
-        double v = 0.0;
-        for (int k = std::max(0, c - 1); k <= std::min(count - 1, c + 1); k++)
-            v = std::max(v, power[static_cast<size_t>(k)]);
-        return v;
-    };
-    const double a = line(at - first), b = line(at - first - (off > 0.0 ? sep : -sep));
+    const double a = StrongestNear(power, at - first);
+    const double b = StrongestNear(power, at - first - (off > 0.0 ? sep : -sep));
     return b >= kBpsk.lineOverNoise * noise && a > 0.0 && std::max(a, b) <= kQpsk.pairAlike * std::min(a, b);
 }
 

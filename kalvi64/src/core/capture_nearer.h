@@ -40,6 +40,9 @@ struct NearerTopReading {
 void NearerTop(const std::vector<double> &power, const std::vector<double> &rest, int first, double carrier,
                double click, double side, double noise, double sep, NearerTopReading &out);
 
+// The strongest of `power` within a bin of index x (rounded); 0 beyond it.
+double StrongestNear(const std::vector<double> &power, double x);
+
 // Whether the line at `at` (bins), half a symbol rate from the click, is
 // one of the two lines of an idle about the click: the other stands a
 // symbol rate (`sep`) from it on the click's other side, over the noise

@@ -278,7 +278,8 @@ bool HeldAway(const CRxSet &rx)
     return rx.m_HeldBlocks > 0 && std::fabs(rx.m_HeldFreq - rx.m_SetFreq) > rx.m_Speed / 8.0;
 }
 
-// The carrier back onto the click, kept there.
+} // namespace
+
 void ReturnQpskToClick(CRxSet &rx)
 {
     CDEMFSK &dem = *rx.m_pDem;
@@ -296,8 +297,6 @@ void ReturnQpskToClick(CRxSet &rx)
     }
     dem.m_QpskKeep = rx.m_SetFreq;
 }
-
-} // namespace
 
 // Clicked on a QPSK31 station beside others, the AFC read worse than the
 // AFC off: the decoder's tracking followed the neighbours' beats in its
@@ -341,29 +340,28 @@ void KeepQpskAtClick(CRxSet &rx)
         return;
     dem.m_QpskKeep = 0.0;
     // Not from a carrier whose decoder has not read long enough where it
-    // is to tell, nor from one half the symbol rate from the click: the
+    // is to tell. A carrier whose decoder reads text well is left only for
+    // a reading at the click that reads better and measures its station
+    // within a hertz of the click: a station's idle reads as well a few
+    // hertz off, and a click 2.5 Hz off a station, taken back there as the
+    // carrier was pulled in, lost its text. One that does not read text is
+    // taken back whatever that measurement says (the neighbours' beats bias
+    // it by up to three and a half hertz) once the reading at the click has
+    // read a station with text as long as the keep waits; but not from an
+    // over held away from the click, where the reading at the click is as
+    // often a station coming on half the symbol rate from it.
+    // Half the symbol rate off the click, a carrier reading text stays: the
     // reading at the click is then the carrier's own signal, each bit
-    // inverted, until its bits show no text (a click 16 Hz off a station
-    // was taken back off it). A carrier whose decoder reads well is left
-    // only for a reading at the click that reads better and measures its
-    // station within a hertz of the click: a station's idle reads as well
-    // a few hertz off, and a click 2.5 Hz off a station, taken back there
-    // as the carrier was pulled in, lost its text. One that does not read
-    // is taken back whatever that measurement says, which the neighbours'
-    // beats bias by up to three and a half hertz.
-    // Half the rate off, the carrier stays only while its own decoder reads
-    // text there: one that reads no code, or code with no text, prints
-    // nothing of a station while the reading at the click reads one with
-    // text (held away it stays all the same: the reading at the click is
-    // then a station coming on half the rate off it as often). And a carrier half the symbol rate from the
-    // click that reads code with no text reads a station half the rate
-    // from it, each bit inverted: the one at the click (or one as far
-    // beyond the carrier, farther from the click), and goes back to the
-    // click by that alone, unless the reading there is the inverted one. Among neighbours a click on a QPSK31
-    // station lost the whole over so: before the station came on a neighbour's idle took the carrier away,
-    // and it came back on the station's idle's other line, half the rate off the click, where it read the
-    // station inverted (its band-pass, centred away from the neighbours, cleaner than the one at the click)
-    // while the AFC off read it at the click.
+    // inverted (a click 16 Hz off a station was taken back off it). One
+    // reading code with no text reads a station half the rate from it the
+    // same way, the one at the click, and goes back there by that alone,
+    // unless the reading at the click is itself the inverted one. Among
+    // neighbours a click on a QPSK31 station lost the whole over so: a
+    // neighbour's idle took the carrier before the station came on, and it
+    // came back on the station's idle's other line, where it read the
+    // station inverted (its band-pass, centred away from the neighbours,
+    // cleaner than the one at the click) while the AFC off read it at the
+    // click.
     const bool judged = dec.m_QualitySymbols >= CDecPSK::kQualitySymbols;
     const bool readsText = dec.ReadsWell() && !dec.ReadsNoText();
     const bool halfOff =
@@ -384,11 +382,6 @@ void KeepQpskAtClick(CRxSet &rx)
         dem.TrackQpskTo(rx.m_SetFreq);
         dem.m_QpskKeep = rx.m_SetFreq;
     }
-}
-
-void QpskBackToClick(CRxSet &rx)
-{
-    ReturnQpskToClick(rx);
 }
 
 bool QpskKeepAllows(const CRxSet &rx, double hz)

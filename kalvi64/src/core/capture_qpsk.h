@@ -30,7 +30,7 @@ bool ClickedOnStation(const CRxSet &rx);
 // reads where the carrier went, it stays there (one block's part).
 void KeepQpskAtClick(CRxSet &rx);
 // The carrier back onto the click and kept there: the station is there.
-void QpskBackToClick(CRxSet &rx);
+void ReturnQpskToClick(CRxSet &rx);
 // Whether the carrier may go to hz: not off a station so kept.
 bool QpskKeepAllows(const CRxSet &rx, double hz);
 // QPSK31: the carrier (Hz) is on the station an idle named, while that

@@ -514,11 +514,16 @@ bool CDEMFSK::BpskLocked() const
 
 void CDEMFSK::SlideBpskCarrier(double f)
 {
+    ShiftBpskCarrier(f);
+    m_BlockCount = 0;
+}
+
+void CDEMFSK::ShiftBpskCarrier(double f)
+{
     const double gain = m_DevFactor * m_AfcScale;
     if (gain > 0.0)
         m_PskInt -= (f - m_Carrier) / gain;
     PlaceBpskCarrier(f);
-    m_BlockCount = 0;
 }
 
 double CDEMFSK::QpskPhaseError(double i, double q)

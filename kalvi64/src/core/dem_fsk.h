@@ -82,7 +82,8 @@ class CDEMFSK
     void SetCarrierFreq(double f);
     // BPSK: the carrier moved to f without a jump of the loop's frequency:
     // its integrator gives up what the carrier takes over and lets go of
-    // the rest as the loop pulls in.
+    // the rest as the loop pulls in. A carrier change: the averaged
+    // correction waits for the loop again.
     void SlideBpskCarrier(double f);
     // BPSK: the loop is locked on a signal at the carrier, as the symbols' matched
     // filter sees it (a station beside it hardly shows there).
@@ -121,6 +122,8 @@ class CDEMFSK
     // reads at the click, or, before one does, the line rising there while
     // the carrier is within a slide of it; 0 for none.
     double BpskLine() const;
+    // BPSK: no line the click reader showed is kept any more.
+    void ForgetBpskLines() { m_BpskKeep = m_BpskEarly = m_BpskRising = 0.0; }
     // BPSK: f, kept within a slide of that line.
     double KeptBpsk(double f) const;
     // BPSK: the carrier to f, where the station reads.
@@ -372,6 +375,9 @@ class CDEMFSK
     void RetuneLoop(double f, double scale);
     // BPSK's carrier, its home and the loop's free frequency to f.
     void PlaceBpskCarrier(double f);
+    // BPSK: the carrier to f, its integrator giving up the difference, so
+    // that the loop's frequency does not jump.
+    void ShiftBpskCarrier(double f);
     void RetuneTones();
     void SetMFSKCarrier();
     double BpskLoopError(double i, double q, double along, double across);

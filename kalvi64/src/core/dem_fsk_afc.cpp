@@ -191,11 +191,9 @@ double CDEMFSK::BpskLine() const
 void CDEMFSK::HoldBpskAt(double f)
 {
     if (m_PskNarrow >= 1.0) {
-        // The loop holds the signal: without a jump of its frequency.
-        const double gain = m_DevFactor * m_AfcScale;
-        if (gain > 0.0)
-            m_PskInt -= (f - m_Carrier) / gain;
-        PlaceBpskCarrier(f);
+        // The loop holds the signal: without a jump of its frequency, nor a
+        // wait of the averaged correction as after a carrier change.
+        ShiftBpskCarrier(f);
         return;
     }
     // It does not yet: it pulls in afresh there, as clicked there. Kept at

@@ -93,7 +93,9 @@ bool CDEMFSK::ReplayBpsk(int clock)
     if (IdlesAtCarrier())
         return false;
     RestartBpsk();
-    const int sqRaw = m_SqRaw, sqLate = m_SqLate;
+    // The engine's squelch and AFC switch, as the replay found them: the
+    // replay sets its own.
+    const int sqRaw = m_SqRaw, sqLate = m_SqLate, afcOn = m_AfcOn;
     const double sqSince = m_SqSince;
     const size_t size = m_BpskKept.size();
     const size_t first = (m_BpskKeptAt + size - m_BpskKeptCount) % size;
@@ -105,7 +107,7 @@ bool CDEMFSK::ReplayBpsk(int clock)
             while (m_Dec.GetData() != -1) {
             }
     }
-    m_AfcOn = 0;
+    m_AfcOn = afcOn;
     m_SqRaw = sqRaw;
     m_SqLate = sqLate;
     m_SqSince = sqSince;

@@ -34,6 +34,12 @@ const int *LevelsBefore(const CRxSet &rx, const StgFFTParams &p, size_t back)
     return rx.m_MfskBefore.data() + at * static_cast<size_t>(p.bins);
 }
 
+// The strongest of a block's levels within a bin of `at` (1 to bins - 2).
+int StrongestAround(const int *levels, int at)
+{
+    return std::max({levels[at - 1], levels[at], levels[at + 1]});
+}
+
 Place PlaceBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int peak)
 {
     const size_t bins = static_cast<size_t>(p.bins);
@@ -43,8 +49,7 @@ Place PlaceBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int pe
     bool showed = false, went = false;
     // Oldest first; the newest kept is this block.
     for (size_t b = kMfsk.beforeBlocks - 1; b >= 1; b--) {
-        const int *was = LevelsBefore(rx, p, b);
-        if (level - std::max({was[peak - 1], was[peak], was[peak + 1]}) < kMfsk.idleLone)
+        if (level - StrongestAround(LevelsBefore(rx, p, b), peak) < kMfsk.idleLone)
             showed = true;
         else if (showed)
             went = true;
@@ -138,10 +143,7 @@ bool CameOnWith(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, i
 {
     if (k < 1 || k > p.bins - 2 || j < 1 || j > p.bins - 2)
         return true;
-    const auto most = [&](size_t back, int at) {
-        const int *was = LevelsBefore(rx, p, back);
-        return std::max({was[at - 1], was[at], was[at + 1]});
-    };
+    const auto most = [&](size_t back, int at) { return StrongestAround(LevelsBefore(rx, p, back), at); };
     const int lk = SpectrumLevel(sp[k], p.logScale);
     size_t weaker = kept;
     while (weaker < kMfsk.beforeBlocks && lk - most(weaker, k) < kMfsk.idleLone)
@@ -172,8 +174,7 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
     if (level - floor < kMfsk.idleOverNoise)
         return false;
     const auto stoodIn = [&](size_t b) {
-        const int *was = LevelsBefore(rx, p, b);
-        return level - std::max({was[k - 1], was[k], was[k + 1]}) < kMfsk.idleLone;
+        return level - StrongestAround(LevelsBefore(rx, p, b), k) < kMfsk.idleLone;
     };
     bool stood = (ways & kStood) && (!(ways & kOnBefore) || stoodIn(kMfsk.beforeBlocks - 1));
     for (size_t b = kept; b < kept + kMfsk.stoodBlocks && stood; b++)
@@ -212,8 +213,8 @@ bool PskTextStarts(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k
         return false;
     for (size_t b = 0; b < kMfsk.beforeBlocks; b++) {
         const int *was = LevelsBefore(rx, p, b);
-        const auto line = [&](int at) { return std::max({was[at - 1], was[at], was[at + 1]}); };
-        if (level - line(k - half) < kMfsk.idleLone && level - line(k + half) < kMfsk.idleLone)
+        if (level - StrongestAround(was, k - half) < kMfsk.idleLone &&
+            level - StrongestAround(was, k + half) < kMfsk.idleLone)
             return true;
     }
     return false;

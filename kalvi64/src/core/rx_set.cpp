@@ -224,7 +224,7 @@ void CRxSet::SetCarrierFreq(double hz)
         m_pDem->DropTentative();
         m_pDem->m_AtClick.Stop();
         m_pDem->m_QpskAtClick.Stop();
-        m_pDem->m_BpskKeep = m_pDem->m_BpskEarly = m_pDem->m_BpskRising = 0.0;
+        m_pDem->ForgetBpskLines();
         m_pDem->m_BpskCrowd = 0;
     }
     m_FAVG.Reset(m_CarrierFreq);

@@ -343,7 +343,7 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
             rx.m_CaptureShut = 0;
         }
     } else {
-        dem.m_BpskKeep = dem.m_BpskEarly = dem.m_BpskRising = 0.0;
+        dem.ForgetBpskLines();
     }
     rx.m_SQ = open;
     dem.m_HeldCarrier = IsQPSK(rx.m_Mode) && rx.m_HeldBlocks > 0 ? rx.m_HeldFreq : 0.0;
