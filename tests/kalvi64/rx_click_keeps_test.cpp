@@ -1065,3 +1065,41 @@ TEST(RxClickKeeps, AnOnClickBesideStrongerStationsReadsNoReadingWorseThanTheAfcO
         EXPECT_EQ(j.theirs, "");
     }
 }
+
+TEST(RxClickKeeps, AQpsk31OverWithNoIdleClickedAQuarterOfItsRateOffReadsItBesideStrongerStations)
+{
+    // A QPSK31 over sent from its first bit, clicked 6-10 Hz off its
+    // station (about a quarter of its symbol rate) on either side, beside
+    // BPSK31 stations 3-9 dB stronger 43-50 Hz from it: the block spectrum
+    // showed no signal within reach of the click, or only a neighbour
+    // beyond it, and the capture left the carrier at the click, where the
+    // decoder read the station a quarter of the rate off as code but no
+    // text: three quarters of the over and more went by as garbage where
+    // the click on the station read it whole. The decoder cannot tell on
+    // which side the station lies, and a wrong first guess costs the first
+    // words; the rest of the over is read, and no word of a neighbour.
+    struct Case {
+        double click, snr, lead;
+        std::vector<Other> others;
+    };
+    const Case cases[] = {
+        {-7.0, 2.8, 1.2, {{43.0, 7.6, 0.9}, {49.0, 0.5, 5.2, true}}},
+        {10.0, -2.9, 2.7, {{-45.0, 7.2, 2.5}, {49.0, 6.5, 8.7}}},
+        {-9.0, 1.8, 2.1, {{-50.0, 3.5, 0.0}}},
+        {6.0, -1.0, 1.8, {{43.0, 6.9, 0.5}, {-43.0, 9.2, 9.8}}},
+    };
+    Judged on, off;
+    unsigned seed = 62001;
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.preamble = 0;
+        s.lead = c.lead;
+        const Judged here = Judge({s}, {c.click}, seed, 2);
+        EXPECT_LT(here.Cer(), 0.5) << "click " << c.click << ": " << here.worst;
+        EXPECT_EQ(here.theirs, "");
+        off.Pool(here);
+        on.Pool(Judge({s}, {0.0}, seed, 2));
+        seed += 2;
+    }
+    EXPECT_LE(off.Cer(), on.Cer() + 0.25) << off.worst;
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/bpsk_carriers.h"
+#include "core/capture_blind.h"
 #include "core/capture_bpsk.h"
 #include "core/capture_click.h"
 #include "core/capture_qpsk.h"
@@ -128,6 +129,10 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     const bool fast = qpsk && rx.m_Speed >= kQpsk.earlyTrackBaud;
     const bool towardsOther = fast && rx.m_NeighbourSide * (c - rx.m_pDem->m_Carrier) > 0.0;
     const bool named = fast && rx.m_NearestBlocks > 0;
+    // A turn the decoder at the click asks for where the capture has no
+    // estimate to say which way, and the way back from a wrong one.
+    if (qpsk && (QpskBlindBack(rx) || QpskBlindTurn(rx, c)))
+        return false;
     if (qpsk && QpskHalfTurn(rx, c))
         return false;
     if (qpsk && open && c != 0.0 && within && rx.m_NearestRun == 0 && !towardsOther &&

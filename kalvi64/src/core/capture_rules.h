@@ -524,6 +524,25 @@ struct QpskTable {
     // Hz) spans where a station's top line lies when the click is within
     // a couple of hertz of its carrier.
     double pairAboutClick = 0.1;
+    // Blocks in a row (1.9 s) the decoder at the click must read a signal
+    // a quarter of the symbol rate off, with no estimate of the capture's
+    // to place it, before the carrier turns that way on the fourth-power
+    // spectrum's guess: clicked on a station beside two others, their beats
+    // asked for the turn for a second before the station came on, and the
+    // carrier went a quarter off it (once the station is on, the decoder
+    // reads it at the click and asks no more). And the half width (Hz)
+    // about four times the offset where that spectrum's line is weighed:
+    // the fine band's bins are a third of a hertz, and the line spreads as
+    // the station's clock and the window's edges smear it.
+    int blindBlocks = 10;
+    double blindLineHz = 1.5;
+    // Blocks (6 s) after such a turn within which the decoder must read
+    // there the inverted reading that sends the carrier across, or text,
+    // before the carrier goes back to the click: a station half the symbol
+    // rate off reads as code at once and shows its bits no text only three
+    // to four seconds later (a shorter trial took that reading for the
+    // station's and kept the carrier on the wrong side).
+    int blindTrialBlocks = 32;
 };
 inline constexpr QpskTable kQpsk{};
 

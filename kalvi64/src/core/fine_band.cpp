@@ -134,15 +134,20 @@ void CFineBand::Feed(const double *x, int n)
 
 bool CFineBand::Spectrum(std::vector<double> &power, double &binHz) const
 {
-    return Transformed(false, power, binHz);
+    return Transformed(1, power, binHz);
 }
 
 bool CFineBand::SquaredSpectrum(std::vector<double> &power, double &binHz) const
 {
-    return Transformed(true, power, binHz);
+    return Transformed(2, power, binHz);
 }
 
-bool CFineBand::Transformed(bool squared, std::vector<double> &power, double &binHz) const
+bool CFineBand::FourthSpectrum(std::vector<double> &power, double &binHz) const
+{
+    return Transformed(4, power, binHz);
+}
+
+bool CFineBand::Transformed(int raised, std::vector<double> &power, double &binHz) const
 {
     if (!Running() || m_OutCount < m_Out.size())
         return false;
@@ -150,7 +155,8 @@ bool CFineBand::Transformed(bool squared, std::vector<double> &power, double &bi
     std::vector<Complex> a(size);
     for (size_t i = 0; i < n; i++) {
         const Complex x = m_Out[(m_OutAt + i) % n];
-        a[i] = m_Window[i] * (squared ? Times(x, x) : x);
+        const Complex x2 = raised >= 2 ? Times(x, x) : x;
+        a[i] = m_Window[i] * (raised == 4 ? Times(x2, x2) : x2);
     }
     Transform(a, m_Twiddle);
     binHz = m_OutRate / static_cast<double>(size);

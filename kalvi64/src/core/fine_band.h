@@ -31,11 +31,16 @@ class CFineBand
     // from the centre, whatever it sends.
     bool SquaredSpectrum(std::vector<double> &power, double &binHz) const;
 
+    // The same of the input to the fourth power: a QPSK signal's phase
+    // turns by quarter turns only, and so raised it is a steady line at
+    // four times its offset from the centre, whatever it sends.
+    bool FourthSpectrum(std::vector<double> &power, double &binHz) const;
+
     static constexpr double kSpan = 110.0;         // Hz either side of the centre that the spectrum holds
     static constexpr double kWindowSeconds = 0.75; // of input a spectrum reads, unless started otherwise
 
   private:
-    bool Transformed(bool squared, std::vector<double> &power, double &binHz) const;
+    bool Transformed(int raised, std::vector<double> &power, double &binHz) const;
 
     double m_Centre = 0.0;
     int m_Decimation = 0; // input samples per decimated one, 0 when stopped
