@@ -1103,3 +1103,23 @@ TEST(RxClickKeeps, AQpsk31OverWithNoIdleClickedAQuarterOfItsRateOffReadsItBeside
     }
     EXPECT_LE(off.Cer(), on.Cer() + 0.25) << off.worst;
 }
+
+TEST(RxClickKeeps, AWeakStationBetweenTwoIdlingStrongOnesNeverGivesTheirWordsToAClickOffIt)
+{
+    // A station 10 dB under two others 28-29 Hz either side of it, both on
+    // the air a second before its over, clicked 8 Hz off it either side:
+    // before the over the nearer neighbour is the only signal within
+    // reach and takes the carrier tentatively while both neighbours still
+    // idle. The far one's idle line lit the bins nearer the click then;
+    // measured against that, the clicked station coming on there never
+    // stood out, and the neighbour's calls were printed for the whole over.
+    const Scene s = [] {
+        Scene b = Bpsk({{29.0, 9.5, 1.1}, {-28.0, 9.5, 1.1}}, -0.6);
+        b.lead = 1.9;
+        return b;
+    }();
+    std::string theirs;
+    for (unsigned seed : {62100u, 62102u})
+        theirs += Judge({s}, {8.0, -8.0}, seed, 1).theirs;
+    EXPECT_EQ(theirs, "");
+}

@@ -633,8 +633,14 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
     // station's beyond it): back to the click, or where the block before put it.
     const bool placed =
         b.excess >= kBpsk.besideOver && (b.outer >= kBpsk.besideOuter || b.excess >= kBpsk.besideClear);
-    if (rx.m_TentativeBlocks == kBpsk.tentativeBlocks || rx.m_NearerFirst < 0.0)
-        rx.m_NearerFirst = b.nearer;
+    // What stood nearer the click before a signal came on there: the least
+    // since the carrier was held (a neighbour beyond the click, on the air
+    // before the over, still idling as the carrier is taken, lights those
+    // bins with its line, and its data then stands far lower there).
+    if (rx.m_TentativeBlocks == kBpsk.tentativeBlocks || rx.m_NearerLeast < 0.0)
+        rx.m_NearerLeast = b.nearer;
+    else if (b.nearer >= 0.0)
+        rx.m_NearerLeast = std::min(rx.m_NearerLeast, b.nearer);
     // Nearer the click than the held width leaves room for, a signal's own
     // top: one that tops inside those bins (its middle lies there), or that
     // has come on since the carrier was held (its top risen from the least
@@ -673,8 +679,8 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
                       : rx.m_BesideAt != 0.0 ? rx.m_BesideAt
                                              : rx.m_SetFreq;
     if (placed || topped ||
-        (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerFirst >= 0.0 &&
-         b.nearer >= kBpsk.nearerRise * rx.m_NearerFirst)) {
+        (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerLeast >= 0.0 &&
+         b.nearer >= kBpsk.nearerRise * rx.m_NearerLeast)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
             const double from = JumpBpskCarrier(rx, hz);
             // The station it leaves stays beside the one it takes: the

@@ -212,10 +212,11 @@ struct BpskTable {
     // stronger put a tenth of it there, a lone held station's own skirt,
     // the loop a hertz or two off its middle, a hundredth or less.
     double nearerShare = 0.03;
-    // And this many times what stood there in the first block the carrier
-    // was held tentatively (6 dB): a signal that came on since. A station
-    // 10 dB stronger 30 Hz beyond the click, on from the start, puts its
-    // near side there all along.
+    // And this many times the least that stood there since the carrier was
+    // held tentatively (6 dB): a signal that came on since. A station 10
+    // dB stronger 30 Hz beyond the click, on from the start, puts its near
+    // side there all along; its idle's line, as the carrier is taken, two
+    // to six times what its data puts there afterwards.
     double nearerRise = 4.0;
     // The top of what stands over the image in those bins (in noise
     // powers, over one bin: 15, which a noise bin averaged over the three

@@ -120,7 +120,7 @@ class CRxSet
     int m_TentativeBlocks = 0;
     double m_BesideAt = 0.0;
     int m_BesideMissed = 0;
-    double m_NearerFirst = 0.0;  // what stood nearer the click in its first block with room (-1 before)
+    double m_NearerLeast = 0.0;  // the least that stood nearer the click since then (-1: no room)
     double m_NearerLow = -1.0;   // the least top over the image there since the carrier was held (-1: none)
     double m_NearerRawLow = 0.0; // and the least that stood there at all
     int m_TentativeExtra = 0;    // blocks the look-ahead went on for a signal nearer the click
