@@ -638,6 +638,11 @@ struct MfskTable {
     // centre of its text, is no pair of it; 3 Hz took such idles for
     // pairs on the tuning seeds.
     double pskPairNearHz = 2.0;
+    // Blocks a line may come up after a line beside it and still be the
+    // other line of a PSK idle with it: the two come on together, within a
+    // block as a block's start cuts them; a PSK station's text that began
+    // 31 Hz from an idle already on came up four blocks after it.
+    int pairLateBlocks = 1;
     // Blocks in a row the idle must stand at one place: a data tone holds
     // one place for a symbol (64 ms), an idle for a second.
     std::size_t idleBlocks = 2;
