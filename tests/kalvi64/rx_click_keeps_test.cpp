@@ -633,6 +633,27 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleAsAPskStationBelowBe
     EXPECT_EQ(j.theirs, "");
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskLineComingOnWithIt)
+{
+    // A BPSK31 station 41 Hz below the lowest tone, 3 dB stronger, coming
+    // on 0.1-0.2 s before the over: its idle's near line lies 26 Hz from
+    // the over's idle and came on with it, and the idle was taken for one
+    // of a PSK idle's two lines. Clicked 8-15 Hz off on either side the
+    // over was read a tone off (15-83 % lost) where the click on the
+    // lowest tone read it whole.
+    struct Case {
+        double start, click;
+    };
+    const Case cases[] = {{1.3, -15.0}, {1.2, -12.0}, {1.3, 8.0}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk({{-41.0, 3.0, c.start}}, 4.0);
+        s.lead = 1.4;
+        const Judged j = Judge({s}, {c.click}, 12471, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "click " << c.click << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation)
 {
     // Clicked on the lowest tone: a BPSK31 or QPSK31 station 27-33 Hz

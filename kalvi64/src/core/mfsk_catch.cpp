@@ -209,6 +209,20 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
         if (pair < 1 || pair > p.bins - 2)
             continue;
         const int between = SpectrumLevel(sp[k + side * apart / 2], p.logScale);
+        // Asked of a line that may be the over's idle (kOnBefore), two
+        // lines that stand clear, each placed between its bins, must lie a
+        // PSK idle's width apart: the near idle line of a BPSK31 station
+        // 41 Hz below the set lies 26 Hz from the idle and came on with it,
+        // and an over clicked 8-15 Hz off was read a tone off.
+        int m = pair;
+        for (int j = pair - 1; j <= pair + 1; j++)
+            if (sp[j] > sp[m])
+                m = j;
+        const bool lines = (ways & kOnBefore) && m >= 2 && m <= p.bins - 3 && sp[m] >= sp[m - 1] &&
+                           sp[m] >= sp[m + 1] && sp[k] >= sp[k - 1] && sp[k] >= sp[k + 1];
+        const double hz = std::fabs(PeakPosition(sp, m) - PeakPosition(sp, k)) * p.fftRate / p.fftSize;
+        if (lines && std::fabs(hz - kMfsk.pskPairHz) >= kMfsk.pairApartHz)
+            continue;
         if (std::abs(level - around(pair)) < kMfsk.idleOverTones && level - between >= kMfsk.idleOverTones &&
             CameOnWith(rx, sp, p, k, pair, kept))
             return true;
