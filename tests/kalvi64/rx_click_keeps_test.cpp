@@ -617,6 +617,43 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationOnF
     }
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleAsAPskStationBelowBeginsItsText)
+{
+    // Clicked 9-12 Hz below the lowest tone, toward two BPSK31 stations 28
+    // and 31 Hz below it, as strong or a little stronger, the nearer on the
+    // air just before the over: its text began while the over's idle
+    // stood, its hump came up 31 Hz from the idle blocks after the idle
+    // itself, and the idle was taken for one of a PSK idle's two lines. The
+    // set stayed half a tone off and the whole over was read a tone off
+    // (85 % lost) where the click on the lowest tone read it whole.
+    Scene s = Mfsk({{-28.0, 0.7, 0.1}, {-31.0, 2.0, 0.9}}, 2.8);
+    s.lead = 1.0;
+    const Judged j = Judge({s}, {-9.0, -12.0}, 12461, 2);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
+
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskLineComingOnWithIt)
+{
+    // A BPSK31 station 41 Hz below the lowest tone, 3 dB stronger, coming
+    // on 0.1-0.2 s before the over: its idle's near line lies 26 Hz from
+    // the over's idle and came on with it, and the idle was taken for one
+    // of a PSK idle's two lines. Clicked 8-15 Hz off on either side the
+    // over was read a tone off (15-83 % lost) where the click on the
+    // lowest tone read it whole.
+    struct Case {
+        double start, click;
+    };
+    const Case cases[] = {{1.3, -15.0}, {1.2, -12.0}, {1.3, 8.0}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk({{-41.0, 3.0, c.start}}, 4.0);
+        s.lead = 1.4;
+        const Judged j = Judge({s}, {c.click}, 12471, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "click " << c.click << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation)
 {
     // Clicked on the lowest tone: a BPSK31 or QPSK31 station 27-33 Hz

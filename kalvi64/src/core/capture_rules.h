@@ -658,6 +658,19 @@ struct MfskTable {
     // centre of its text, is no pair of it; 3 Hz took such idles for
     // pairs on the tuning seeds.
     double pskPairNearHz = 2.0;
+    // Hz two clear lines' distance, each placed between its bins, may
+    // differ from pskPairHz and still be a PSK idle's two lines, when the
+    // idle search asks whether a line is another station's: 2 Hz let a
+    // BPSK31 station's idle line, its other line placed farther off under
+    // the hump of the station's text, pass for the over's idle and moved an
+    // on-click 13 Hz off; the near line of a station 41 Hz below the set
+    // lies 5 Hz off it.
+    double pairApartHz = 4.0;
+    // Blocks a line may come up after a line beside it and still be the
+    // other line of a PSK idle with it: the two come on together, within a
+    // block as a block's start cuts them; a PSK station's text that began
+    // 31 Hz from an idle already on came up four blocks after it.
+    int pairLateBlocks = 1;
     // Blocks in a row the idle must stand at one place: a data tone holds
     // one place for a symbol (64 ms), an idle for a second.
     std::size_t idleBlocks = 2;

@@ -154,6 +154,22 @@ bool CameOnWith(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, i
            kMfsk.idleOverTones;
 }
 
+// How many blocks ago the level at bin k (`around`: the strongest within a
+// bin of it) first stood kMfsk.idleOverTones over what it held in the
+// oldest block kept: 1 the newest kept, and so on; 0 not before this block.
+int CameUpAgo(const CRxSet &rx, const StgFFTParams &p, int k, bool around)
+{
+    const auto at = [&](size_t b) {
+        const int *l = LevelsBefore(rx, p, b);
+        return around ? StrongestAround(l, k) : l[k];
+    };
+    const int base = at(kMfsk.beforeBlocks - 1);
+    for (size_t b = kMfsk.beforeBlocks - 1; b-- > 0;)
+        if (at(b) - base >= kMfsk.idleOverTones)
+            return static_cast<int>(b) + 1;
+    return 0;
+}
+
 // What makes a line another station's (OtherStationsLine): it stood as
 // strong in each of the last kMfsk.stoodBlocks blocks (the clicked
 // station's data tones come and go), and also in the oldest block kept (on
@@ -193,6 +209,20 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
         if (pair < 1 || pair > p.bins - 2)
             continue;
         const int between = SpectrumLevel(sp[k + side * apart / 2], p.logScale);
+        // Asked of a line that may be the over's idle (kOnBefore), two
+        // lines that stand clear, each placed between its bins, must lie a
+        // PSK idle's width apart: the near idle line of a BPSK31 station
+        // 41 Hz below the set lies 26 Hz from the idle and came on with it,
+        // and an over clicked 8-15 Hz off was read a tone off.
+        int m = pair;
+        for (int j = pair - 1; j <= pair + 1; j++)
+            if (sp[j] > sp[m])
+                m = j;
+        const bool lines = (ways & kOnBefore) && m >= 2 && m <= p.bins - 3 && sp[m] >= sp[m - 1] &&
+                           sp[m] >= sp[m + 1] && sp[k] >= sp[k - 1] && sp[k] >= sp[k + 1];
+        const double hz = std::fabs(PeakPosition(sp, m) - PeakPosition(sp, k)) * p.fftRate / p.fftSize;
+        if (lines && std::fabs(hz - kMfsk.pskPairHz) >= kMfsk.pairApartHz)
+            continue;
         if (std::abs(level - around(pair)) < kMfsk.idleOverTones && level - between >= kMfsk.idleOverTones &&
             CameOnWith(rx, sp, p, k, pair, kept))
             return true;
@@ -497,18 +527,24 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         // before it first stood): a station coming on 33 Hz below the set
         // just before the over took an on-click onto its near line. A hump
         // that stood there before, even one come on a second earlier, does
-        // not rise with the idle.
+        // not rise with the idle, nor does a PSK station's text that
+        // begins 31 Hz from an idle already on: its hump came up blocks
+        // after the line, and an over clicked 10 Hz off was read a tone off.
         for (const int side : {-1, 1}) {
             const int j =
                 static_cast<int>(std::lround((at(k) + side * kMfsk.pskPairHz) * p.fftSize / p.fftRate));
-            if (j < 2 || j > p.bins - 3 || level(j) - l <= -kMfsk.idleLone)
+            if (j < 2 || j > p.bins - 3 || level(j) - l <= -kMfsk.idleLone ||
+                CameUpAgo(rx, p, j, false) + kMfsk.pairLateBlocks < CameUpAgo(rx, p, k, true))
                 continue;
-            // Against the two blocks before this line first stood.
+            // Against the two blocks before this line first stood, as it
+            // stands now and as it stood in the first block the line was
+            // taken for the idle.
             const size_t since = tracked ? static_cast<size_t>(rx.m_MfskIdleBlocks) : 0;
             int was = std::numeric_limits<int>::min();
             for (size_t b = since; b < since + 2 && b < kMfsk.beforeBlocks; b++)
                 was = std::max(was, LevelsBefore(rx, p, b)[j]);
-            paired = paired || level(j) - was >= kMfsk.idleOverTones;
+            const int then = since > 0 ? std::min(level(j), LevelsBefore(rx, p, since - 1)[j]) : level(j);
+            paired = paired || then - was >= kMfsk.idleOverTones;
         }
         if (paired)
             continue;
