@@ -708,7 +708,16 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // more from it for the idle: as the idle ends, the first tones of the
     // over's data stand alone and strong for a block or two, and the over
     // was read three tones off.
-    if (rx.m_MfskIdleHeld > 0 && std::fabs(d) >= 0.5 * dem.m_MFSKBaud) {
+    // Unless the line is where the set as clicked puts its idle and the
+    // line the carrier is held on still stands, as another station's does
+    // and an idle that ended does not: before the over, the upper idle
+    // line of a BPSK31 station 26 Hz below the set, blurred by a QPSK31
+    // station's beside it, was taken for the idle, and a click on the
+    // lowest tone was held 12 Hz off it through the whole over.
+    const bool atClick =
+        std::fabs(PeakPosition(sp, peak) * p.fftRate / p.fftSize - clicked) < kMfsk.idleMoveHz;
+    const bool heldStands = known && OtherStationsLine(rx, sp, p, Bin(idle, p), floor, 0, kStood);
+    if (rx.m_MfskIdleHeld > 0 && std::fabs(d) >= 0.5 * dem.m_MFSKBaud && !(atClick && heldStands)) {
         rx.m_MfskIdleBlocks = 0;
         return false;
     }
