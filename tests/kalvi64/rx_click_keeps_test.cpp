@@ -679,6 +679,39 @@ TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation
     }
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneStaysThereBesideAPskLineAtTheSetsEdge)
+{
+    // Clicked on the lowest tone, with a PSK line standing just outside
+    // the set: a QPSK31 station 9-10 dB stronger coming on 26 Hz below it
+    // in the middle of the over, which won the decoder's symbols for the
+    // lowest tone until the carrier was moved half a tone spacing onto its
+    // line; BPSK31 and QPSK31 stations 25-31 Hz below it on the air two
+    // seconds before the over, whose idle lines, one beside the other,
+    // were taken for the over's idle and held the carrier 12 Hz off the
+    // click when the over's own idle came; and a weak over beside a
+    // BPSK31 station on first among its
+    // tones, whose own lowest tone, placed a hertz below the click, moved
+    // the carrier there for good (the station among the tones holds the
+    // decoder's measurement that would bring it back).
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead;
+    };
+    const Case cases[] = {{{{-26.0, 9.8, 14.0, true}, {262.0, 7.6, 1.1}}, 5.2, 2.3},
+                          {{{-27.0, 9.0, 10.0, true}}, 3.0, 2.0},
+                          {{{-26.0, 4.4, 0.5}, {-31.0, 3.1, 0.9, true}}, 4.6, 2.9},
+                          {{{-25.0, 4.0, 0.4}, {-30.0, 3.5, 0.8, true}}, 3.0, 2.5},
+                          {{{39.0, 3.2, 0.7}}, -3.6, 1.7},
+                          {{{41.0, 4.0, 0.5}}, -4.0, 1.5}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk(c.others, c.snr);
+        s.lead = c.lead;
+        const Judged j = Judge({s}, {0.0}, 12471, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.01) << j.worst;
+        EXPECT_LE(j.worstCer, 0.02) << j.worst;
+    }
+}
+
 TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneKeepsTheIdleItFound)
 {
     // A clean over at 0 dB clicked 20 Hz above its lowest tone, with half

@@ -688,8 +688,11 @@ struct MfskTable {
     int heldBlocks = 16;
     // Places in the set whose tones make its data: an idle holds one.
     int hopPlaces = 2;
-    // Hz off the idle must be for the carrier to move (a fifth of a tone
-    // spacing; nearer, the decoder's own AFC pulls it in).
+    // Hz off the idle, or a peak beside the set off its edge, must be for
+    // the carrier to move (a fifth of a tone spacing; nearer, the decoder's
+    // own AFC pulls it in, and the peak is the edge tone itself, placed
+    // between bins no closer); and a line nearer than this to where the
+    // set as clicked puts its idle lies at the click.
     double idleMoveHz = 3.0;
     // Fraction of a tone spacing the carrier may move from where the
     // decoder first read the stream well (2 Hz in MFSK16): a station

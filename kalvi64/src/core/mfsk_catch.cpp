@@ -411,12 +411,27 @@ void DoAFCMFSK(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int corr
                 // before the over and read it 12 Hz off.
                 const bool theirs =
                     known && OtherStationsLine(rx, sp, p, peak, SpectrumLevel(avg, p.logScale), 1, kPaired);
-                edge = std::abs(g - f) <= kMfsk.edgeMoveHz && !theirs &&
-                       std::popcount(seen & 0xFFu) < kMfsk.besideSteady &&
-                       std::popcount(beyond & 0xFFu) < kMfsk.besideSteady && !louder && !reads &&
+                // Another station steady beside the set, block after block,
+                // where the search reaches, is never one of its tones,
+                // whether the decoder reads or not: a QPSK31 station 9.8 dB
+                // stronger coming on 26 Hz below the lowest tone won the
+                // decoder's symbols for that tone, the tones read then left
+                // the highest out, and the carrier went half a tone spacing
+                // onto the station's line. (Farther out a steady station
+                // stops only the move before the decoder reads: beside a
+                // BPSK31 station 45 Hz out, the set read a tone off still
+                // found the station's own lowest tone.)
+                const bool steady = std::popcount(seen & 0xFFu) >= kMfsk.besideSteady;
+                // Nor does a peak within a few hertz of the set's edge move
+                // it: that is the edge tone itself, placed between bins no
+                // closer, and the decoder's own measurement does better (a
+                // weak over read 1 Hz off beside a station among its tones,
+                // which holds that measurement, lost a fortieth of its text).
+                const bool moves = std::abs(g - f) >= kMfsk.idleMoveHz &&
+                                   std::abs(g - f) <= kMfsk.edgeMoveHz && !louder && !steady;
+                edge = moves && !theirs && std::popcount(beyond & 0xFFu) < kMfsk.besideSteady && !reads &&
                        rx.m_MfskHeld == 0 && signal && (was == Place::ComesAndGoes || hops);
-                if (edge ||
-                    (reads && !louder && std::abs(g - f) <= kMfsk.edgeMoveHz && SetMissesEdge(dem, up)))
+                if (edge || (moves && reads && SetMissesEdge(dem, up)))
                     onto = g;
             }
         }
@@ -729,7 +744,16 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // more from it for the idle: as the idle ends, the first tones of the
     // over's data stand alone and strong for a block or two, and the over
     // was read three tones off.
-    if (rx.m_MfskIdleHeld > 0 && std::fabs(d) >= 0.5 * dem.m_MFSKBaud) {
+    // Unless the line is where the set as clicked puts its idle and the
+    // line the carrier is held on still stands, as another station's does
+    // and an idle that ended does not: before the over, the upper idle
+    // line of a BPSK31 station 26 Hz below the set, blurred by a QPSK31
+    // station's beside it, was taken for the idle, and a click on the
+    // lowest tone was held 12 Hz off it through the whole over.
+    const bool atClick =
+        std::fabs(PeakPosition(sp, peak) * p.fftRate / p.fftSize - clicked) < kMfsk.idleMoveHz;
+    const bool heldStands = known && OtherStationsLine(rx, sp, p, Bin(idle, p), floor, 0, kStood);
+    if (rx.m_MfskIdleHeld > 0 && std::fabs(d) >= 0.5 * dem.m_MFSKBaud && !(atClick && heldStands)) {
         rx.m_MfskIdleBlocks = 0;
         return false;
     }
