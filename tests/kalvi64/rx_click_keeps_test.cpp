@@ -1193,3 +1193,40 @@ TEST(RxClickKeeps, AWeakStationBetweenTwoIdlingStrongOnesNeverGivesTheirWordsToA
         theirs += Judge({s}, {8.0, -8.0}, seed, 1).theirs;
     EXPECT_EQ(theirs, "");
 }
+
+TEST(RxClickKeeps, ABpsk31ClickAThirdOfAHertzOffItsStationKeepsTheCarrierStill)
+{
+    // A click lands to the whole hertz, so a station clicked on may lie a
+    // third of a hertz off it. Beside a station 9 dB stronger 32 Hz away
+    // (and a weak one 45 Hz the other side) the line read at the click
+    // scattered an eighth of a hertz either side of where the carrier
+    // stays on the click rather than go to the line: the carrier went to
+    // the line, back to the click and to the line again, seven to
+    // seventeen times an over, the loop restarting each time (beside such
+    // stations an over read 4 points worse than with the AFC off). Read as
+    // the window reads, the station above the click and below it, the
+    // strong station on either side; each geometry on three seeds.
+    for (double dial : {-0.32, 0.3})
+        for (double side : {-1.0, 1.0})
+            for (unsigned seed = 12701; seed < 12704; seed++) {
+                Scene s = Bpsk({{side * 45.0, 0.5, 0.0}, {-side * 32.0, 9.0, 0.9}}, 3.0);
+                s.dial = dial;
+                s.lead = 1.1;
+                const std::vector<double> audio = Record(s, seed);
+                CRxStandalone rx;
+                rx.m_Rx.m_SQLevel = 300;
+                rx.Open(kBpsk31, kStation, 0.0, 170.0, 1);
+                int back = 0;
+                double was = kStation;
+                for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+                    rx.Feed(audio.data() + at,
+                            std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+                    const double now = rx.m_Rx.m_pDem->m_Carrier;
+                    if (now != was && now == kStation)
+                        back++;
+                    was = now;
+                }
+                EXPECT_LE(back, 3) << "dial " << dial << " neighbour 32 Hz " << (side > 0 ? "below" : "above")
+                                   << " seed " << seed;
+            }
+}

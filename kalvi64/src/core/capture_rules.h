@@ -325,6 +325,11 @@ struct ClickTable {
     // (moved to the reading's scatter or the loop's correction, beside
     // stronger stations it read worse than the AFC off).
     double placeHz = 0.3;
+    // Hz a new reading must lie from where the signal was last read to
+    // move it: the reading steps by an eighth of a hertz and scatters by a
+    // step either side of a steady line beside stronger stations; two
+    // steps is a line that moved.
+    double readScatterHz = 0.2;
     // Blocks in a row that must so read before the carrier is kept there
     // (one alone may be a neighbour's beat), and blocks it is kept after
     // the last such block: a BPSK over sends its carrier without a gap,
