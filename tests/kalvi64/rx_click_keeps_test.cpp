@@ -654,6 +654,30 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskLineComing
     }
 }
 
+namespace
+{
+
+struct MfskBeside {
+    std::vector<Other> others;
+    double snr, lead;
+};
+
+// Each MFSK16 over clicked on its lowest tone reads within slack of the AFC
+// off clicked there, and no reading of it loses more than worst.
+void ExpectOnLowestToneAsAfcOff(const std::vector<MfskBeside> &cases, unsigned seed, double slack,
+                                double worst)
+{
+    for (const MfskBeside &c : cases) {
+        Scene s = Mfsk(c.others, c.snr);
+        s.lead = c.lead;
+        const Judged j = Judge({s}, {0.0}, seed, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + slack) << j.worst;
+        EXPECT_LE(j.worstCer, worst) << j.worst;
+    }
+}
+
+} // namespace
+
 TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation)
 {
     // Clicked on the lowest tone: a BPSK31 or QPSK31 station 27-33 Hz
@@ -662,21 +686,11 @@ TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneReadsAsTheAfcOffBesideAPskStation
     // onto, the over then read 12 Hz off; and a BPSK31 station 8 dB
     // stronger coming on among the tones late in the over, which pulled
     // the decoder's measurement 2 Hz its way from then on.
-    struct Case {
-        std::vector<Other> others;
-        double snr, lead;
-    };
-    const Case cases[] = {{{{102.0, 4.8, 0.8}, {-28.0, 6.5, 1.4}}, 2.1, 2.7},
-                          {{{-27.0, 6.1, 0.5, true}}, 3.7, 1.6},
-                          {{{-33.0, 5.6, 1.0, true}}, 4.7, 1.3},
-                          {{{148.0, 7.7, 14.5}, {260.0, 6.3, 0.2}}, -2.9, 1.5}};
-    for (const Case &c : cases) {
-        Scene s = Mfsk(c.others, c.snr);
-        s.lead = c.lead;
-        const Judged j = Judge({s}, {0.0}, 12411, 2);
-        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
-        EXPECT_LE(j.worstCer, 0.05) << j.worst;
-    }
+    ExpectOnLowestToneAsAfcOff({{{{102.0, 4.8, 0.8}, {-28.0, 6.5, 1.4}}, 2.1, 2.7},
+                                {{{-27.0, 6.1, 0.5, true}}, 3.7, 1.6},
+                                {{{-33.0, 5.6, 1.0, true}}, 4.7, 1.3},
+                                {{{148.0, 7.7, 14.5}, {260.0, 6.3, 0.2}}, -2.9, 1.5}},
+                               12411, 0.02, 0.05);
 }
 
 TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneStaysThereBesideAPskLineAtTheSetsEdge)
@@ -693,23 +707,13 @@ TEST(RxClickKeeps, AnMfsk16ClickOnItsLowestToneStaysThereBesideAPskLineAtTheSets
     // tones, whose own lowest tone, placed a hertz below the click, moved
     // the carrier there for good (the station among the tones holds the
     // decoder's measurement that would bring it back).
-    struct Case {
-        std::vector<Other> others;
-        double snr, lead;
-    };
-    const Case cases[] = {{{{-26.0, 9.8, 14.0, true}, {262.0, 7.6, 1.1}}, 5.2, 2.3},
-                          {{{-27.0, 9.0, 10.0, true}}, 3.0, 2.0},
-                          {{{-26.0, 4.4, 0.5}, {-31.0, 3.1, 0.9, true}}, 4.6, 2.9},
-                          {{{-25.0, 4.0, 0.4}, {-30.0, 3.5, 0.8, true}}, 3.0, 2.5},
-                          {{{39.0, 3.2, 0.7}}, -3.6, 1.7},
-                          {{{41.0, 4.0, 0.5}}, -4.0, 1.5}};
-    for (const Case &c : cases) {
-        Scene s = Mfsk(c.others, c.snr);
-        s.lead = c.lead;
-        const Judged j = Judge({s}, {0.0}, 12471, 2);
-        EXPECT_LE(j.Cer(), j.Reference() + 0.01) << j.worst;
-        EXPECT_LE(j.worstCer, 0.02) << j.worst;
-    }
+    ExpectOnLowestToneAsAfcOff({{{{-26.0, 9.8, 14.0, true}, {262.0, 7.6, 1.1}}, 5.2, 2.3},
+                                {{{-27.0, 9.0, 10.0, true}}, 3.0, 2.0},
+                                {{{-26.0, 4.4, 0.5}, {-31.0, 3.1, 0.9, true}}, 4.6, 2.9},
+                                {{{-25.0, 4.0, 0.4}, {-30.0, 3.5, 0.8, true}}, 3.0, 2.5},
+                                {{{39.0, 3.2, 0.7}}, -3.6, 1.7},
+                                {{{41.0, 4.0, 0.5}}, -4.0, 1.5}},
+                               12471, 0.01, 0.02);
 }
 
 TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneKeepsTheIdleItFound)

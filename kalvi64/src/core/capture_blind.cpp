@@ -25,14 +25,6 @@ double FourthAbout(const std::vector<double> &power, double binHz, double hz)
     return sum;
 }
 
-void MoveBlind(CRxSet &rx, double f)
-{
-    const bool turned = stg::CarrierAtClick(rx) || rx.m_IdleSearch.turned;
-    rx.m_pDem->SetCarrierFreq(f);
-    stg::CarrierMoved(rx, f);
-    rx.m_IdleSearch.turned = turned;
-}
-
 } // namespace
 
 namespace stg
@@ -83,7 +75,7 @@ bool QpskBlindTurn(CRxSet &rx, double est)
     if (!WithinReach(rx, f) || !WithinHeld(rx, f) || !QpskKeepAllows(rx, f))
         return false;
     dec.TakeTurn();
-    MoveBlind(rx, f);
+    MoveByTurn(rx, f);
     rx.m_BlindAt = f;
     rx.m_BlindRun = 0;
     rx.m_BlindUp = rx.m_BlindDown = rx.m_BlindHere = 0.0;
@@ -112,7 +104,7 @@ bool QpskBlindBack(CRxSet &rx)
         rx.m_BlindTries = 2;
         if (!WithinReach(rx, f) || !QpskKeepAllows(rx, f))
             return false;
-        MoveBlind(rx, f);
+        MoveByTurn(rx, f);
         return true;
     }
     // Nor text nor the inverted reading for as long as a turn takes to
@@ -127,7 +119,7 @@ bool QpskBlindBack(CRxSet &rx)
     // off take a few seconds to show none): the turn found the station.
     if ((dec.ReadsWell() && !dec.ReadsNoText()) || !QpskKeepAllows(rx, rx.m_SetFreq))
         return false;
-    MoveBlind(rx, rx.m_SetFreq);
+    MoveByTurn(rx, rx.m_SetFreq);
     return true;
 }
 

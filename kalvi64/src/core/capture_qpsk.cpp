@@ -35,21 +35,18 @@ bool HalfRateOff(const CRxSet &rx, double hz)
            std::fabs(std::fabs(hz - rx.m_pDem->m_Carrier) - half) <= rx.m_Speed / 8.0;
 }
 
-// The carrier moves to f by one of the decoder's own turns. The idle
-// search goes on from the click while only such turns have taken the
-// carrier off it.
-void MoveByTurn(CRxSet &rx, double f)
-{
-    const bool turned = stg::CarrierAtClick(rx) || rx.m_IdleSearch.turned;
-    rx.m_pDem->SetCarrierFreq(f);
-    stg::CarrierMoved(rx, f);
-    rx.m_IdleSearch.turned = turned;
-}
-
 } // namespace
 
 namespace stg
 {
+
+void MoveByTurn(CRxSet &rx, double f)
+{
+    const bool turned = CarrierAtClick(rx) || rx.m_IdleSearch.turned;
+    rx.m_pDem->SetCarrierFreq(f);
+    CarrierMoved(rx, f);
+    rx.m_IdleSearch.turned = turned;
+}
 
 // QPSK's estimate: the window a symbol rate wider must show the same signal.
 // A station just beyond the capture's reach shows only its near side (or

@@ -18,6 +18,10 @@ bool QpskTurn(CRxSet &rx, double est);
 bool QpskEighth(CRxSet &rx, double est);
 bool QpskHalfTurn(CRxSet &rx, double est);
 void QpskNoteOther(CRxSet &rx, double c);
+// The carrier moves to f (Hz) by one of the decoder's own turns, or by a
+// turn tried for it. The idle search goes on from the click while only
+// such turns have taken the carrier off it.
+void MoveByTurn(CRxSet &rx, double f);
 // The carrier is still where the channel was set (the decoder's own
 // tracking aside).
 bool CarrierAtClick(const CRxSet &rx);
