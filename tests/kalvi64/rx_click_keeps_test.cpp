@@ -1234,3 +1234,32 @@ TEST(RxClickKeeps, ABpsk31ClickAThirdOfAHertzOffItsStationKeepsTheCarrierStill)
                                    << " seed " << seed;
             }
 }
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationWaitsOutItsNeighboursBeatsAsItComesOn)
+{
+    // Clicked on a QPSK31 station a few tenths of a hertz off its carrier,
+    // beside a BPSK31 station 8-9 dB stronger 34-35 Hz away on the air
+    // first (and a weak one 36 Hz the other side). As the station came on
+    // its decoder measured it three hertz and more off, the neighbour's
+    // beats in that measurement, and its tracking walked the carrier
+    // half a hertz off before the keep took it back: the first words read
+    // worse than with the AFC off. Each geometry on seeds of its own, the
+    // readings pooled.
+    struct Case {
+        std::vector<Other> others;
+        double snr, dial, lead;
+        unsigned first, seeds;
+    };
+    const Case cases[] = {
+        {{{-35.0, 8.6, 1.3}, {36.0, 1.1, 1.8}}, 6.0, -0.4, 1.9, 12711, 4},
+        {{{34.0, 9.0, 0.2}}, 8.0, -0.4, 2.0, 12711, 2},
+    };
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.dial = c.dial;
+        s.lead = c.lead;
+        const Judged j = Judge({s}, {0.0}, c.first, c.seeds);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

@@ -9,6 +9,7 @@
 #include "core/capture_reach.h"
 #include "core/idle_pair.h"
 #include "core/rx_set.h"
+#include "core/spectrum_bins.h"
 
 namespace
 {
@@ -326,6 +327,8 @@ void KeepQpskAtClick(CRxSet &rx)
     if (dem.m_QpskAtClick.Freq() != rx.m_SetFreq) {
         dem.m_QpskAtClick.Start(rx.m_SetFreq, dem.m_SampleFreq, rx.m_Speed, dem.m_BpfTaps, dec.m_Mirror);
         dem.m_QpskRefRun = 0;
+        dem.m_QpskCrowd = 0;
+        dem.m_QpskCrowdPower.clear();
     }
     const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= kQpsk.clickNearHz;
     // The reading at the click: a station read there well, with text (not
@@ -371,14 +374,103 @@ void KeepQpskAtClick(CRxSet &rx)
         ReturnQpskToClick(rx);
         return;
     }
-    const bool reads =
-        atClick && dec.ReadsWell() && !dec.ReadsHalfOff() && std::fabs(dec.m_AfcAvg) < kQpsk.clickWaitHz;
-    dem.m_QpskWait = reads;
-    dem.m_QpskReadRun = reads ? dem.m_QpskReadRun + 1 : 0;
+    // Beside other stations their beats bias the measurement by up to three
+    // and a half hertz while the station comes on, and its first clear
+    // error, read before the neighbours' beats averaged out, walked the
+    // carrier off a station the AFC off read at the click: words were lost
+    // until the keep took it back. Alone it is the station's own offset (a
+    // sender's clock off by a thousandth), which the tracking follows.
+    // Among them the wait also outlasts a block or two that read less than
+    // well (never badly): the tracking, let go there, walked the carrier a
+    // tenth of a hertz at a time while the carrier still counted as at the
+    // click, where nothing takes it back. Only a measurement within the
+    // click's own wait counts towards the keep: one biased three hertz off
+    // kept the carrier there for a station half a hertz off and read worse.
+    dem.m_QpskWaitHz = dem.m_QpskCrowd > 0 ? kQpsk.crowdWaitHz : kQpsk.clickWaitHz;
+    const bool near = std::fabs(dec.m_AfcAvg) < dem.m_QpskWaitHz;
+    const bool reads = atClick && dec.ReadsWell() && !dec.ReadsHalfOff() && near;
+    const bool still =
+        dem.m_QpskCrowd > 0 && dem.m_QpskWait && atClick && !dec.ReadsBadly() && !dec.ReadsHalfOff() && near;
+    dem.m_QpskWait = reads || still;
+    dem.m_QpskReadRun = reads && std::fabs(dec.m_AfcAvg) < kQpsk.clickWaitHz ? dem.m_QpskReadRun + 1 : 0;
     if (dem.m_QpskReadRun >= kQpsk.keepBlocks && ClickedOnStation(rx)) {
         dem.TrackQpskTo(rx.m_SetFreq);
         dem.m_QpskKeep = rx.m_SetFreq;
     }
+}
+
+void NoteQpskCrowd(CRxSet &rx, const int *sp, const StgFFTParams &p)
+{
+    CDEMFSK &dem = *rx.m_pDem;
+    const int lo = std::max(Bin(rx.m_SetFreq - kQpsk.crowdSpanHz, p), 0);
+    const int hi = std::min(Bin(rx.m_SetFreq + kQpsk.crowdSpanHz, p), p.bins - 1);
+    if (hi - lo < 8) {
+        dem.m_QpskCrowd = 0;
+        dem.m_QpskCrowdPower.clear();
+        return;
+    }
+    // The spectrum around the click averaged over a few blocks: one block
+    // of a station's data shows its sidebands lopsided by chance.
+    std::vector<double> &power = dem.m_QpskCrowdPower;
+    const size_t n = static_cast<size_t>(hi - lo + 1);
+    const bool fresh = power.size() != n || dem.m_QpskCrowdFrom != lo;
+    if (fresh) {
+        power.assign(n, 0.0);
+        dem.m_QpskCrowdFrom = lo;
+    }
+    for (size_t i = 0; i < n; i++) {
+        const double v = SpectrumPower(sp[lo + static_cast<int>(i)], p.logScale);
+        power[i] = fresh ? v : power[i] + (v - power[i]) / kQpsk.crowdAverage;
+    }
+    // The band's noise: the median of the bins around the click, which a
+    // station or two among them barely moves.
+    std::vector<double> sorted = power;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(n / 2), sorted.end());
+    const double noise = sorted[n / 2];
+    // The station's own middle: the centroid of the power about the carrier
+    // out to the station's idle lines (a click lands to the whole hertz, a
+    // bin is five; a bin's middle lies half a bin above its start).
+    const double perBin = static_cast<double>(p.fftRate) / p.fftSize;
+    const double carrier = dem.m_Carrier / perBin - 0.5 - lo;
+    double sum = 0.0, moment = 0.0;
+    for (size_t i = 0; i < n; i++) {
+        if (std::fabs(static_cast<double>(i) - carrier) * perBin > kQpsk.crowdNearHz)
+            continue;
+        const double v = std::max(power[i] - noise, 0.0);
+        sum += v;
+        moment += v * static_cast<double>(i);
+    }
+    const double middle = sum > 0.0 ? moment / sum : carrier;
+    const auto at = [&](double bin) {
+        if (bin <= 0.0 || bin >= static_cast<double>(n - 1))
+            return noise;
+        const size_t k = static_cast<size_t>(bin);
+        const double f = bin - static_cast<double>(k);
+        return power[k] * (1.0 - f) + power[k + 1] * f;
+    };
+    double centre = 0.0;
+    for (size_t i = 0; i < n; i++)
+        if (std::fabs(static_cast<double>(i) - middle) * perBin <= kQpsk.crowdInnerHz)
+            centre = std::max(centre, power[i]);
+    // Another station beside the click: a line or hump 22-60 Hz from the
+    // station's middle that stands over the noise, and either outdoes the
+    // station itself or outdoes its own mirror image across the station's
+    // middle by far. A station's own sidebands are as strong either side of
+    // it and weaker than its middle, however clean the band.
+    bool others = false;
+    for (size_t i = 0; i < n && !others; i++) {
+        const double away = std::fabs(static_cast<double>(i) - middle) * perBin;
+        if (away < kQpsk.crowdNearHz || away > kQpsk.crowdFarHz)
+            continue;
+        const double v = power[i];
+        // The mirror's strongest within a bin: the middle is known to a bin,
+        // and a station's skirt falls ten decibels a bin there.
+        const double m = 2.0 * middle - static_cast<double>(i);
+        const double mirror = std::max({at(m - 1.0), at(m), at(m + 1.0)});
+        others = v >= kQpsk.crowdOverNoise * noise && v >= kQpsk.crowdShare * centre &&
+                 (v >= centre || v >= kQpsk.crowdMirror * mirror);
+    }
+    dem.m_QpskCrowd = others ? kReach.neighbourBlocks : std::max(dem.m_QpskCrowd - 1, 0);
 }
 
 bool QpskKeepAllows(const CRxSet &rx, double hz)

@@ -33,6 +33,9 @@ bool ClickedOnStation(const CRxSet &rx);
 // carrier fixed there has read it better than the carrier's own decoder
 // reads where the carrier went, it stays there (one block's part).
 void KeepQpskAtClick(CRxSet &rx);
+// QPSK31: whether the block spectrum shows another station beside the
+// click, remembered for a while (one block's part).
+void NoteQpskCrowd(CRxSet &rx, const int *sp, const StgFFTParams &p);
 // The carrier back onto the click and kept there: the station is there.
 void ReturnQpskToClick(CRxSet &rx);
 // Whether the carrier may go to hz: not off a station so kept.

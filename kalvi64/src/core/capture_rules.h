@@ -495,6 +495,47 @@ struct QpskTable {
     // tracking so walked, even a tenth of a hertz at a time, garbled words
     // the AFC off read.)
     double clickWaitHz = 1.0;
+    // Hz of that error the tracking waits for instead while the band shows
+    // other stations beside the click: their beats bias the measurement by
+    // up to three and a half hertz as the station comes on (the decoder's
+    // own pull is an eighth of the symbol rate, 3.9 Hz). A station clicked
+    // on within a hertz was walked half a hertz off and back, and its first
+    // words read worse than with the AFC off.
+    double crowdWaitHz = 3.5;
+    // Where the block spectrum is read for other stations, in Hz from the
+    // middle of the station at the carrier (the centroid of the power within
+    // crowdNearHz of the carrier, which takes in both lines of its idle):
+    // the station's own strongest bin within crowdInnerHz, a neighbour from
+    // crowdNearHz to crowdFarHz (the 25-50 Hz a busy band puts them at), the
+    // noise as the median over crowdSpanHz either side of the click. A
+    // neighbour's bin stands crowdOverNoise over that noise (10 dB: a bin of
+    // noise alone tops it about once in a thousand) and no more than 10 dB
+    // (crowdShare) under the station's strongest bin. (A lone station
+    // clicked 12-20 Hz off, the carrier not on it yet, reads as a crowd too:
+    // the wait only holds a carrier still at the click whose decoder reads
+    // well there.)
+    double crowdInnerHz = 10.0;
+    double crowdNearHz = 22.0;
+    double crowdFarHz = 60.0;
+    double crowdSpanHz = 200.0;
+    double crowdOverNoise = 10.0;
+    double crowdShare = 0.1;
+    // How many times its mirror image across the station's middle a bin
+    // beside the station stands, or else it is the station's own sideband
+    // (6 dB): a lone station's spectrum, averaged over a few blocks, is
+    // alike either side of its middle, even in a clean band where its
+    // sidebands stand far over the noise (they tripped the check without
+    // this, and a clean station clicked 2 Hz off was held there, 9 % of
+    // its text lost). A neighbour stands over the station's skirt at that
+    // distance by far more; the mirror is read as its strongest within a
+    // bin, since the middle is known to about a bin and the skirt falls ten
+    // decibels a bin there. A bin as strong as the station's own strongest
+    // is another station whatever its mirror (neighbours alike either side).
+    double crowdMirror = 4.0;
+    // Blocks the spectrum the crowd is read from is averaged over (about a
+    // second and a half): one block of data shows the sidebands lopsided by
+    // chance.
+    double crowdAverage = 8.0;
     // Hz from the click a carrier still counts as at it: before its reading
     // settles the decoder's tracking moves it by hundredths of a hertz a
     // symbol.

@@ -176,8 +176,12 @@ class CDEMFSK
     double m_BpskEarly = 0.0;   // BPSK: none reads there yet, a station's line stands steady there (0: none)
     double m_QpskKeep = 0.0;    // QPSK31: clicked on its station, the carrier stays there (0: none)
     bool m_QpskWait = false;    // QPSK31: a station reads at the click, the tracking waits for a clear error
-    int m_QpskRefRun = 0;       // QPSK31: blocks in a row the reader at the click read well
-    int m_QpskReadRun = 0;      // QPSK31: blocks in a row the decoder read well there
+    double m_QpskWaitHz = 0.0;  // QPSK31: the error (Hz) that tracking waits for while it does
+    int m_QpskCrowd = 0;        // QPSK31: blocks the band still shows other stations beside the click
+    std::vector<double> m_QpskCrowdPower; // QPSK31: the spectrum around the click, averaged over blocks
+    int m_QpskCrowdFrom = 0;              // QPSK31: its first bin
+    int m_QpskRefRun = 0;                 // QPSK31: blocks in a row the reader at the click read well
+    int m_QpskReadRun = 0;                // QPSK31: blocks in a row the decoder read well there
     // BPSK: the level control's gain, weighed as the matched filter weighs
     // the samples it reads a symbol from.
     CRaisedCosineFilter m_MatchGain;

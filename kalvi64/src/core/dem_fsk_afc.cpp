@@ -245,7 +245,7 @@ void CDEMFSK::DoQPSKTrack()
     // Clicked on its station, the decoder reads it as the AFC off does: its
     // measurement, biased by the neighbours' beats, moves a carrier at the
     // click only when clearly off, and none once the station reads there.
-    if (m_QpskKeep != 0.0 || (m_QpskWait && std::fabs(m_DecPSK.m_AfcAvg) < stg::kQpsk.clickWaitHz))
+    if (m_QpskKeep != 0.0 || (m_QpskWait && std::fabs(m_DecPSK.m_AfcAvg) < m_QpskWaitHz))
         return;
     // Not beyond the reach of the over the capture holds: a station coming
     // on inside its width draws the measurement its way, a little each

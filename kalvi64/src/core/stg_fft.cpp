@@ -231,8 +231,10 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
     if (IsQPSK(rx.m_Mode) && rx.m_Speed < kQpsk.earlyTrackBaud && dem.m_AfcTrack && p.afcWidth != 0 &&
         p.tx != 1) {
         KeepQpskAtClick(rx);
+        NoteQpskCrowd(rx, sp, p);
     } else {
         dem.m_QpskWait = false;
+        dem.m_QpskCrowd = 0;
         dem.m_QpskAtClick.Stop();
     }
     // A QPSK station's idle, told among its neighbours' by a finer
