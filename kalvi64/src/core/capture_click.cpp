@@ -22,18 +22,22 @@ void KeepAtClick(CRxSet &rx)
         std::fabs(centre - offset) <= kClick.centreHz) {
         if (++click.m_ReadRun >= kClick.readBlocks) {
             click.m_KeepBlocks = kClick.keepBlocks;
-            // Beside other signals, where it reads stays put while the
-            // reading only scatters about it: a line a third of a hertz
+            // Beside other signals, where it reads only creeps toward a
+            // reading that scatters about it: a line a third of a hertz
             // off the click read on either side of the place the carrier
             // stays on the click, and the carrier went to the line, back
             // to the click and to the line again block after block, the
             // loop restarting each time, and the over read worse than with
-            // the AFC off. Alone, the reading follows a station drifting
-            // step by step.
+            // the AFC off. Held at its first reading instead, a weak
+            // station's first scatter kept the carrier a fifth of a hertz
+            // off it for the whole over. Alone, the reading follows a
+            // station drifting step by step.
             const double read = rx.m_SetFreq + offset;
             if (click.m_ReadAt == 0.0 || dem.m_BpskCrowd == 0 ||
                 std::fabs(read - click.m_ReadAt) >= kClick.readScatterHz)
                 click.m_ReadAt = read;
+            else
+                click.m_ReadAt += kClick.readFollow * (read - click.m_ReadAt);
         }
     } else {
         click.m_ReadRun = 0;

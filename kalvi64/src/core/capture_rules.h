@@ -330,6 +330,12 @@ struct ClickTable {
     // step either side of a steady line beside stronger stations; two
     // steps is a line that moved.
     double readScatterHz = 0.2;
+    // Share of the way a reading within that scatter moves where the
+    // signal was read, each block: an eighth averages the scatter over a
+    // couple of seconds (a sixteenth left a weak station's first scattered
+    // reading in place for its first words; a quarter let the carrier go
+    // to and fro again).
+    double readFollow = 0.125;
     // Blocks in a row that must so read before the carrier is kept there
     // (one alone may be a neighbour's beat), and blocks it is kept after
     // the last such block: a BPSK over sends its carrier without a gap,
