@@ -44,15 +44,16 @@ namespace stg
 // text), and the carrier then goes across to the other side.
 bool QpskBlindTurn(CRxSet &rx, double est)
 {
+    BlindTurn &t = rx.m_Blind;
     CDecPSK &dec = rx.m_pDem->m_DecPSK;
     const double carrier = rx.m_pDem->m_Carrier;
     const bool usable =
         est != 0.0 && WithinReach(rx, est) && std::fabs(est - carrier) <= 3.0 * rx.m_Speed / 8.0;
     const bool wanted =
         rx.m_Speed < kQpsk.earlyTrackBaud && CarrierAtClick(rx) && dec.TurnWanted() && !usable;
-    rx.m_BlindRun = wanted ? rx.m_BlindRun + 1 : 0;
+    t.run = wanted ? t.run + 1 : 0;
     if (!wanted) {
-        rx.m_BlindUp = rx.m_BlindDown = rx.m_BlindHere = 0.0;
+        t.ForgetLine();
         return false;
     }
     // The line is weak beside neighbours: its side is weighed over the
@@ -62,46 +63,46 @@ bool QpskBlindTurn(CRxSet &rx, double est)
     double binHz = 0.0;
     if (band.Centre() == rx.m_SetFreq && band.FourthSpectrum(power, binHz)) {
         const double at = carrier - rx.m_SetFreq;
-        rx.m_BlindUp += FourthAbout(power, binHz, 4.0 * (at + rx.m_Speed / 4.0));
-        rx.m_BlindDown += FourthAbout(power, binHz, 4.0 * (at - rx.m_Speed / 4.0));
-        rx.m_BlindHere += FourthAbout(power, binHz, 4.0 * at);
+        t.up += FourthAbout(power, binHz, 4.0 * (at + rx.m_Speed / 4.0));
+        t.down += FourthAbout(power, binHz, 4.0 * (at - rx.m_Speed / 4.0));
+        t.here += FourthAbout(power, binHz, 4.0 * at);
     }
-    if (rx.m_BlindRun < kQpsk.blindBlocks || rx.m_BlindTries >= 2 ||
-        std::max(rx.m_BlindUp, rx.m_BlindDown) <= rx.m_BlindHere)
+    if (t.run < kQpsk.blindBlocks || t.tries >= 2 || std::max(t.up, t.down) <= t.here)
         return false;
     // A side tried already and left is not tried again.
-    const int side = rx.m_BlindTries > 0 ? -rx.m_BlindSide : rx.m_BlindUp >= rx.m_BlindDown ? 1 : -1;
+    const int side = t.tries > 0 ? -t.side : t.up >= t.down ? 1 : -1;
     const double f = carrier + side * rx.m_Speed / 4.0;
     if (!WithinReach(rx, f) || !WithinHeld(rx, f) || !QpskKeepAllows(rx, f))
         return false;
     dec.TakeTurn();
     MoveByTurn(rx, f);
-    rx.m_BlindAt = f;
-    rx.m_BlindRun = 0;
-    rx.m_BlindUp = rx.m_BlindDown = rx.m_BlindHere = 0.0;
-    rx.m_BlindTrial = 0;
-    rx.m_BlindSide = side;
-    rx.m_BlindTries++;
+    t.at = f;
+    t.run = 0;
+    t.ForgetLine();
+    t.trial = 0;
+    t.side = side;
+    t.tries++;
     return true;
 }
 
 bool QpskBlindBack(CRxSet &rx)
 {
-    if (rx.m_BlindAt == 0.0)
+    BlindTurn &t = rx.m_Blind;
+    if (t.at == 0.0)
         return false;
     CDecPSK &dec = rx.m_pDem->m_DecPSK;
     const double carrier = rx.m_pDem->m_Carrier;
     // Moved on since: the carrier is the capture's again.
-    if (std::fabs(carrier - rx.m_BlindAt) > rx.m_Speed / 8.0) {
-        rx.m_BlindAt = 0.0;
+    if (std::fabs(carrier - t.at) > rx.m_Speed / 8.0) {
+        t.at = 0.0;
         return false;
     }
     if (dec.ReadsHalfOff()) {
         // Half the symbol rate back from where the turn went, across the
         // carrier it turned from.
-        const double f = rx.m_BlindAt - rx.m_BlindSide * rx.m_Speed / 2.0;
-        rx.m_BlindAt = 0.0;
-        rx.m_BlindTries = 2;
+        const double f = t.at - t.side * rx.m_Speed / 2.0;
+        t.at = 0.0;
+        t.tries = 2;
         if (!WithinReach(rx, f) || !QpskKeepAllows(rx, f))
             return false;
         MoveByTurn(rx, f);
@@ -112,9 +113,9 @@ bool QpskBlindBack(CRxSet &rx)
     // (clicked on a station whose neighbours' beats asked for the turn
     // before it came on, the carrier went a quarter off it and stayed
     // there). The carrier goes back to the click.
-    if (++rx.m_BlindTrial < kQpsk.blindTrialBlocks)
+    if (++t.trial < kQpsk.blindTrialBlocks)
         return false;
-    rx.m_BlindAt = 0.0;
+    t.at = 0.0;
     // Read as text there (the bits of a signal read half the symbol rate
     // off take a few seconds to show none): the turn found the station.
     if ((dec.ReadsWell() && !dec.ReadsNoText()) || !QpskKeepAllows(rx, rx.m_SetFreq))

@@ -177,10 +177,7 @@ void CRxSet::SetMode(int mode)
     m_AgreeCount = 0;
     m_CentreWait = 0;
     m_NearestRun = m_NearestBlocks = m_ReadAtClick = m_HalfRateSeen = 0;
-    m_BlindRun = 0;
-    m_BlindAt = 0.0;
-    m_BlindTrial = m_BlindSide = m_BlindTries = 0;
-    m_BlindUp = m_BlindDown = m_BlindHere = 0.0;
+    m_Blind = {};
     m_IdleSearch.Reset();
     m_BpskCarriers.Reset();
     m_CentreSeen = 0;
@@ -207,10 +204,7 @@ void CRxSet::SetCarrierFreq(double hz)
     m_NearestBlocks = 0;
     m_ReadAtClick = 0;
     m_HalfRateSeen = 0;
-    m_BlindRun = 0;
-    m_BlindAt = 0.0;
-    m_BlindTrial = m_BlindSide = m_BlindTries = 0;
-    m_BlindUp = m_BlindDown = m_BlindHere = 0.0;
+    m_Blind = {};
     if (m_pDem)
         m_pDem->EndQpskKeep();
     m_IdleSearch.Reset();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/bpsk_carriers.h"
+#include "core/capture_blind.h"
 #include "core/dem_fsk.h"
 #include "core/favg.h"
 #include "core/idle_pair.h"
@@ -93,16 +94,7 @@ class CRxSet
     int m_NearestBlocks = 0; // QPSK capture: blocks it still remembers that signal among neighbours
     int m_ReadAtClick = 0;   // QPSK: blocks the decoder read a signal well where the channel was set
     int m_HalfRateSeen = 0;  // QPSK: blocks the capture saw a signal half the symbol rate off it there
-    // QPSK31's turn off the click that the capture could not place: blocks in
-    // a row the decoder at the click asked for it; the fourth-power line either
-    // side of the carrier and at it over that run; where the turn took the
-    // carrier (0: none on trial) and blocks since; its side; turns taken.
-    int m_BlindRun = 0;
-    double m_BlindUp = 0.0, m_BlindDown = 0.0, m_BlindHere = 0.0;
-    double m_BlindAt = 0.0;
-    int m_BlindTrial = 0;
-    int m_BlindSide = 0;
-    int m_BlindTries = 0;
+    stg::BlindTurn m_Blind;  // QPSK31: its turn off the click the capture could not place
     stg::IdleSearch m_IdleSearch;      // QPSK31/63: a station's idle sought near the click
     stg::BpskCarriers m_BpskCarriers;  // BPSK capture: the stations' carriers near the click
     std::vector<int> m_CaptureSpectra; // BPSK capture: the spectra of the blocks before, oldest first
