@@ -654,6 +654,38 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskLineComing
     }
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationBelowItOnFirst)
+{
+    // Clicked 12-17 Hz above the lowest tone, away from a BPSK31 station
+    // 29-31 Hz below it, 3-6 dB stronger, on the air a second before the
+    // over: the station's text began as the over's idle came on, the
+    // centre of its hump rose 31 Hz from the idle with it, and the idle was
+    // taken for one of a PSK idle's two lines; the set stayed a tone off
+    // and the over's first part was lost (23-42 %). And one beside a BPSK31
+    // station 26 Hz below and a QPSK31 station 31 Hz below, on the air two
+    // seconds before the over: their idles' upper lines, one blurred by
+    // the other, were taken for the idle before the over, and held the
+    // carrier off the over's own idle when it came, the whole over lost.
+    struct Case {
+        std::vector<Other> others;
+        double click, snr, lead;
+        int preamble; // idle bits before the over's text
+    };
+    const Case cases[] = {{{{-31.0, 3.0, 1.0}}, 17.0, 2.0, 2.0, 22},
+                          {{{-31.0, 6.0, 1.0}}, 12.0, 2.0, 2.0, 16},
+                          {{{-29.0, 6.0, 1.0}}, 17.0, 2.0, 2.0, 22},
+                          {{{-29.0, 3.0, 0.9}}, 12.0, 2.0, 2.0, 16},
+                          {{{-26.0, 4.4, 0.5}, {-31.0, 3.1, 0.9, true}}, 12.0, 4.6, 2.9, 32}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk(c.others, c.snr);
+        s.lead = c.lead;
+        s.preamble = c.preamble;
+        const Judged j = Judge({s}, {c.click}, 12491, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "click " << c.click << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 namespace
 {
 

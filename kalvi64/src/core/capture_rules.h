@@ -744,7 +744,8 @@ struct MfskTable {
     // the carrier to move (a fifth of a tone spacing; nearer, the decoder's
     // own AFC pulls it in, and the peak is the edge tone itself, placed
     // between bins no closer); and a line nearer than this to where the
-    // set as clicked puts its idle lies at the click.
+    // set as clicked puts its idle lies at the click, as does one nearer
+    // there by this much than the idle the carrier is held on.
     double idleMoveHz = 3.0;
     // Fraction of a tone spacing the carrier may move from where the
     // decoder first read the stream well (2 Hz in MFSK16): a station

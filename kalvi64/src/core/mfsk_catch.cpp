@@ -527,6 +527,12 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         // where the line is). Placed between bins: the two lines lie 5 or
         // 6 bins apart, as may an idle and the near line of a PSK station's
         // idle 28 Hz from it, or the centre of a station's text 26 Hz away.
+        // Neither way is the other line the carrier of a PSK station whose
+        // idle stood either side of it and whose text now begins: a BPSK31
+        // station on the air a second before the over, 29-31 Hz below the
+        // lowest tone, began its text as the idle came on, its hump's
+        // centre rose 31 Hz from the idle with it, and an over clicked
+        // 12-20 Hz above that tone lost its first part or all of it.
         const auto at = [&](int j) { return PeakPosition(sp, j) * p.fftRate / p.fftSize; };
         const int apart = PskPairBins(p);
         bool paired = false;
@@ -536,7 +542,7 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
                     paired || (j >= 2 && j <= p.bins - 3 && sp[j] >= sp[j - 1] && sp[j] >= sp[j + 1] &&
                                level(j) - l > -kMfsk.idleLone &&
                                std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz &&
-                               CameOnWith(rx, sp, p, k, j, 0));
+                               CameOnWith(rx, sp, p, k, j, 0) && !PskTextStarts(rx, sp, p, j));
         // Or, the other line lost in a stronger station's hump, the place
         // it would be rose as this line came on (3 dB over the two blocks
         // before it first stood): a station coming on 33 Hz below the set
@@ -549,7 +555,8 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
             const int j =
                 static_cast<int>(std::lround((at(k) + side * kMfsk.pskPairHz) * p.fftSize / p.fftRate));
             if (j < 2 || j > p.bins - 3 || level(j) - l <= -kMfsk.idleLone ||
-                CameUpAgo(rx, p, j, false) + kMfsk.pairLateBlocks < CameUpAgo(rx, p, k, true))
+                CameUpAgo(rx, p, j, false) + kMfsk.pairLateBlocks < CameUpAgo(rx, p, k, true) ||
+                PskTextStarts(rx, sp, p, j))
                 continue;
             // Against the two blocks before this line first stood, as it
             // stands now and as it stood in the first block the line was
@@ -744,14 +751,18 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     // more from it for the idle: as the idle ends, the first tones of the
     // over's data stand alone and strong for a block or two, and the over
     // was read three tones off.
-    // Unless the line is where the set as clicked puts its idle and the
+    // Unless the line is where the set as clicked puts its idle, or nearer
+    // there than the idle the carrier is held on (by idleMoveHz), and the
     // line the carrier is held on still stands, as another station's does
     // and an idle that ended does not: before the over, the upper idle
     // line of a BPSK31 station 26 Hz below the set, blurred by a QPSK31
     // station's beside it, was taken for the idle, and a click on the
-    // lowest tone was held 12 Hz off it through the whole over.
-    const bool atClick =
-        std::fabs(PeakPosition(sp, peak) * p.fftRate / p.fftSize - clicked) < kMfsk.idleMoveHz;
+    // lowest tone was held 12 Hz off it through the whole over; clicked 12
+    // Hz above that tone, the over's idle lay nearer the click than that
+    // line but not at it, and the over was read a tone off.
+    const double lineHz = PeakPosition(sp, peak) * p.fftRate / p.fftSize;
+    const bool atClick = std::fabs(lineHz - clicked) < kMfsk.idleMoveHz ||
+                         std::fabs(lineHz - clicked) + kMfsk.idleMoveHz <= std::fabs(idle - clicked);
     const bool heldStands = known && OtherStationsLine(rx, sp, p, Bin(idle, p), floor, 0, kStood);
     if (rx.m_MfskIdleHeld > 0 && std::fabs(d) >= 0.5 * dem.m_MFSKBaud && !(atClick && heldStands)) {
         rx.m_MfskIdleBlocks = 0;
