@@ -686,6 +686,29 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationBel
     }
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationComingOnJustBefore)
+{
+    // Clicked 10-15 Hz above the lowest tone, a BPSK31 or QPSK31 station 8
+    // dB stronger 46 Hz below it coming on at most 0.2 s before the over:
+    // that station's upper idle line, 30 Hz from the over's idle and come
+    // on with it, was taken for the idle's partner in a PSK idle, though
+    // its own partner stood 31 Hz beyond it; the idle was never caught and
+    // the over's first part was read a tone off.
+    struct Case {
+        double before; // s the station comes on before the over
+        bool qpsk;
+        double click;
+    };
+    const Case cases[] = {{0.2, true, 10.0}, {0.2, false, 10.0}, {0.0, true, 15.0}, {0.0, false, 15.0}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk({{-46.0, 8.0, 1.2 - c.before, c.qpsk}}, 3.0);
+        s.lead = 1.2;
+        const Judged j = Judge({s}, {c.click}, 12501, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "click " << c.click << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 namespace
 {
 

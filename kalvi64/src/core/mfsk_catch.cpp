@@ -533,16 +533,31 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         // lowest tone, began its text as the idle came on, its hump's
         // centre rose 31 Hz from the idle with it, and an over clicked
         // 12-20 Hz above that tone lost its first part or all of it.
+        // Nor is it the line of a PSK idle whose other line stands beyond
+        // it, as strong and with less between (it has its pair): a QPSK31
+        // station coming on 46 Hz below the set just before the over has
+        // its upper line 30 Hz from the idle, and an over clicked 10-15 Hz
+        // above its lowest tone was read a tone off.
         const auto at = [&](int j) { return PeakPosition(sp, j) * p.fftRate / p.fftSize; };
         const int apart = PskPairBins(p);
+        const auto pairedBeyond = [&](int j) {
+            const int side = j > k ? 1 : -1;
+            for (int m = j + side * apart - 1; m <= j + side * apart + 1; m++)
+                if (m >= 2 && m <= p.bins - 3 && sp[m] >= sp[m - 1] && sp[m] >= sp[m + 1] &&
+                    std::abs(level(m) - level(j)) < kMfsk.idleOverTones &&
+                    std::min(level(j), level(m)) - level((j + m) / 2) >= kMfsk.idleOverTones &&
+                    std::fabs(std::fabs(at(m) - at(j)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz)
+                    return true;
+            return false;
+        };
         bool paired = false;
         for (const int side : {-1, 1})
             for (int j = k + side * apart - 1; j <= k + side * apart + 1; j++)
-                paired =
-                    paired || (j >= 2 && j <= p.bins - 3 && sp[j] >= sp[j - 1] && sp[j] >= sp[j + 1] &&
-                               level(j) - l > -kMfsk.idleLone &&
-                               std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz &&
-                               CameOnWith(rx, sp, p, k, j, 0) && !PskTextStarts(rx, sp, p, j));
+                paired = paired ||
+                         (j >= 2 && j <= p.bins - 3 && sp[j] >= sp[j - 1] && sp[j] >= sp[j + 1] &&
+                          level(j) - l > -kMfsk.idleLone &&
+                          std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz &&
+                          CameOnWith(rx, sp, p, k, j, 0) && !PskTextStarts(rx, sp, p, j) && !pairedBeyond(j));
         // Or, the other line lost in a stronger station's hump, the place
         // it would be rose as this line came on (3 dB over the two blocks
         // before it first stood): a station coming on 33 Hz below the set
