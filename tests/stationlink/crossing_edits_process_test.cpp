@@ -33,13 +33,13 @@ class EdicionesCruzadas : public ::testing::Test
             ASSERT_TRUE(nodetest::EnTodas({&a, &b, &c}, call, 1)) << nodetest::Informe(c);
     }
     // The value of `columna` in the contact of `call` on every station is
-    // the master's, and stays so.
-    bool ComoElMaestro(const QString &call, int columna)
+    // the master's (`valor` when given), and stays so.
+    bool ComoElMaestro(const QString &call, int columna, const QString &valor = {})
     {
         auto iguales = [&] {
             const QString v = a.Filas(call).value(0).value(columna);
-            return !v.isEmpty() && b.Filas(call).value(0).value(columna) == v &&
-                   c.Filas(call).value(0).value(columna) == v;
+            return !v.isEmpty() && (valor.isEmpty() || v == valor) &&
+                   b.Filas(call).value(0).value(columna) == v && c.Filas(call).value(0).value(columna) == v;
         };
         if (!nodetest::Esperar(iguales, 30000))
             return false;
@@ -64,12 +64,20 @@ class EdicionesCruzadas : public ::testing::Test
 
 TEST_F(EdicionesCruzadas, EndWithTheMastersOrderOnEveryStation)
 {
-    // Comments at the master and at a slave in the same moment.
+    // Comments at the master and at a slave in the same moment. Every
+    // station can hold the first of them for a moment before the master
+    // has ordered the second (a slave in its resync holds the master's
+    // messages, and its book shows the older comment for seconds on a
+    // loaded machine): what every station ends with is the comment of the
+    // last edit the master applied.
+    const int ordenadas = a.EdicionesAplicadas();
     AlMismoTiempo(
         {{&a, Cambio("EA5CRU", "COMMENT", "DESDE A")}, {&b, Cambio("EA5CRU", "COMMENT", "DESDE B")}});
-    EXPECT_TRUE(ComoElMaestro("EA5CRU", kColComentarios)) << nodetest::Informe(b);
-    EXPECT_TRUE(
-        QStringList({"DESDE A", "DESDE B"}).contains(a.Filas("EA5CRU").value(0).value(kColComentarios)));
+    ASSERT_TRUE(nodetest::Esperar([&] { return a.EdicionesAplicadas() >= ordenadas + 2; }, 30000))
+        << nodetest::Informe(a);
+    const QString ultimo = a.CampoUltimaEdicion("COMMENT");
+    EXPECT_TRUE(QStringList({"DESDE A", "DESDE B"}).contains(ultimo)) << nodetest::Informe(a);
+    EXPECT_TRUE(ComoElMaestro("EA5CRU", kColComentarios, ultimo)) << nodetest::Informe(b);
 
     // Calls changed at two slaves; a call changed at a slave while the
     // master deletes the contact.

@@ -168,6 +168,23 @@ struct Estacion {
     bool BuzonVacio() const { return orvtest::ReadAll(home.file("sync_cola.dat")).trimmed().isEmpty(); }
     // How many resyncs have ended so far.
     int Resyncs() const { return int(TrazaContactos().count(QStringLiteral("resync completado"))); }
+    // How many edits (its own, another program's or another station's) the
+    // station has applied so far.
+    int EdicionesAplicadas() const { return int(TrazaContactos().count(QStringLiteral("EDITAR aplicado"))); }
+    // The field `etiqueta` of the last edit the station applied, upper-cased
+    // as the link reads fields, from the message its contact trace shows it
+    // received just before; empty when there is none.
+    QString CampoUltimaEdicion(const QString &etiqueta) const
+    {
+        QString recibida, aplicada;
+        for (const QString &l : TrazaContactos().split(u'\n')) {
+            if (l.contains(QStringLiteral("[RX]")) && l.contains(QStringLiteral("cmd=EDITAR")))
+                recibida = l.mid(l.indexOf(QStringLiteral("texto=")) + 6);
+            else if (l.contains(QStringLiteral("EDITAR aplicado")))
+                aplicada = recibida;
+        }
+        return TCamposLeidos(aplicada.toUpper()).Valor(etiqueta);
+    }
 };
 
 // The contacts the tests send: 20M SSB on 2024/03/06 at 12:00, by callsign.
