@@ -1253,6 +1253,36 @@ TEST(RxClickKeeps, AWeakStationBetweenTwoIdlingStrongOnesNeverGivesTheirWordsToA
     EXPECT_EQ(theirs, "");
 }
 
+TEST(RxClickKeeps, AnOnClickKeepsTheLoopOnItsStationWhileItIsThere)
+{
+    // Clicked on a station (a few tenths of a hertz off it, as a click
+    // lands) beside others: while nothing read at the click yet, or while a
+    // station coming on 28 Hz away hid the clicked one for a moment, the
+    // loop's averaged correction, all the neighbours' beats, walked the
+    // carrier up to a hertz off the station the loop was pulling in; then
+    // the carrier was taken back and the loop restarted. A loop holding
+    // the over whose lock a neighbour's beats loosened for a moment was
+    // restarted too. Now and then a reading lost up to 19 points more than
+    // the AFC off on the same recording. Every reading, not their average.
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead, dial;
+    };
+    const Case cases[] = {
+        {{{-28.0, 6.5, 7.5, true}, {49.0, 5.0, 0.3}}, -3.1, 2.9, 0.4},
+        {{{42.0, 1.5, 1.5}, {-30.0, 7.8, 1.7}}, -0.2, 2.4, 0.1},
+        {{{-30.0, 8.7, 1.1}}, -0.2, 1.7, 0.3},
+    };
+    for (const Case &c : cases) {
+        Scene s = Bpsk(c.others, c.snr);
+        s.lead = c.lead;
+        s.dial = c.dial;
+        const Judged j = Judge({s}, {0.0}, 12801, 8);
+        EXPECT_LE(j.worstCer, 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 TEST(RxClickKeeps, ABpsk31ClickAThirdOfAHertzOffItsStationKeepsTheCarrierStill)
 {
     // A click lands to the whole hertz, so a station clicked on may lie a

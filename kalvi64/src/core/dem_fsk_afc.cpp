@@ -160,6 +160,15 @@ void CDEMFSK::DoAFCPSK(double d)
     // only so far from where the carrier was set, captured or last held.
     if (m_BpskStill)
         return;
+    // Beside other signals, only while something reads at the click or its
+    // line rises there: with nothing read there the average is all the
+    // neighbours' beats. It walked a carrier the loop was pulling in a
+    // station with a hertz off it, before the station read at the click or
+    // while a station coming on 28 Hz away hid it for a moment; the
+    // carrier was then taken back and the loop restarted, and the over
+    // read worse than with the AFC off.
+    if (crowd && line == 0.0)
+        return;
     // While a signal reads at the click, or its line rises there, the
     // carrier goes where it stands instead: the average holds the
     // neighbours' beats too, and walked the carrier off it to where the
@@ -196,6 +205,13 @@ void CDEMFSK::HoldBpskAt(double f)
         ShiftBpskCarrier(f);
         return;
     }
+    // Its lock loosened for a moment while it still holds the over (a
+    // station coming on 25 Hz away, its beats as it came on): the carrier
+    // waits for the loop to narrow again and then goes without a jump.
+    // Restarted there, the loop threw away the over it held and, pulling
+    // in afresh beside the newcomer, lost words the AFC off read.
+    if (BpskLocked())
+        return;
     // It does not yet: it pulls in afresh there, as clicked there. Kept at
     // its frequency, it held a carrier the averaged correction had taken a
     // hertz off, and pulled in seconds later than the AFC off.
