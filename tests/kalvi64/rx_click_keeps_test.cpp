@@ -1350,3 +1350,66 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationWaitsOutItsNeighboursBeatsAsItComesOn
         EXPECT_EQ(j.theirs, "");
     }
 }
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationStaysOnItBesideAStrongerQpsk31StationComingOnJustBefore)
+{
+    // Clicked on a QPSK31 station a few tenths of a hertz off its carrier,
+    // a QPSK31 station 9 dB stronger 37 Hz away coming on a moment before
+    // it (and a BPSK31 station 43 Hz the other side coming on in the
+    // middle of the over). The decoder did not yet read the station well
+    // while it came on, so its tracking did not wait: biased by the
+    // neighbour's beats it walked the carrier a few tenths of a hertz off
+    // the click, where nothing took it back until the keep, and the first
+    // words read worse than the AFC off. Each geometry on seeds of its
+    // own, the readings pooled.
+    struct Case {
+        std::vector<Other> others;
+        double dial;
+        unsigned first, seeds;
+    };
+    const Case cases[] = {
+        {{{-37.0, 9.4, 2.7, true}}, 0.4, 60002, 4},
+        {{{-37.0, 9.4, 2.7, true}, {43.0, 4.3, 13.6}}, 0.4, 60003, 2},
+        {{{37.0, 9.4, 2.7, true}, {-43.0, 4.3, 13.6}}, -0.4, 60003, 2},
+    };
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, 2.1);
+        s.dial = c.dial;
+        s.lead = 2.8;
+        const Judged j = Judge({s}, {0.0}, c.first, c.seeds);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationGoesBackToTheClickFromANeighboursIdleOnFirst)
+{
+    // Clicked on a QPSK31 over sent with no idle, a tenth of a hertz off its
+    // carrier, beside a BPSK31 station 2.5 dB stronger 27 Hz away on the
+    // air first (below or above it; one 9 dB stronger 47 Hz below coming on
+    // in the middle of the over too). Before the station came on the idle
+    // search took the neighbour's idle; as the station came on the carrier
+    // went back to where the block spectrum placed it beside the
+    // neighbour's data, 3.3 Hz off the click, and stayed there until the
+    // keep took it back a dozen seconds later: the over read worse than the
+    // AFC off. Each geometry on seeds of its own, the readings pooled.
+    struct Case {
+        std::vector<Other> others;
+        double snr, dial;
+        unsigned first, seeds;
+    };
+    const Case cases[] = {
+        {{{-27.0, 2.5, 0.7}}, -2.0, 0.1, 60006, 2},
+        {{{27.0, 2.5, 0.7}}, -2.0, -0.1, 60007, 1},
+        {{{-27.0, 2.5, 0.7}, {-47.0, 8.9, 9.4}}, -2.9, 0.1, 60007, 1},
+    };
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.dial = c.dial;
+        s.lead = 1.4;
+        s.preamble = 0;
+        const Judged j = Judge({s}, {0.0}, c.first, c.seeds);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

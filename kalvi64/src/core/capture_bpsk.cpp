@@ -682,7 +682,7 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
         (b.nearerClear && b.nearer >= kBpsk.nearerOver && rx.m_NearerLeast >= 0.0 &&
          b.nearer >= kBpsk.nearerRise * rx.m_NearerLeast)) {
         if (rx.m_BesideAt != 0.0 && std::fabs(hz - rx.m_BesideAt) <= kBpsk.besideAgreeHz) {
-            const double from = JumpBpskCarrier(rx, hz);
+            const double from = JumpBpskCarrier(rx, QpskBackTo(rx, hz));
             // The station it leaves stays beside the one it takes: the
             // capture does not go back to it, nor holds its over.
             rx.m_NeighbourBlocks = kReach.neighbourBlocks;

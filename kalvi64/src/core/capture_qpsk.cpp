@@ -8,6 +8,7 @@
 #include "core/capture_bpsk.h"
 #include "core/capture_reach.h"
 #include "core/idle_pair.h"
+#include "core/modes.h"
 #include "core/rx_set.h"
 #include "core/spectrum_bins.h"
 
@@ -380,17 +381,26 @@ void KeepQpskAtClick(CRxSet &rx)
     // carrier off a station the AFC off read at the click: words were lost
     // until the keep took it back. Alone it is the station's own offset (a
     // sender's clock off by a thousandth), which the tracking follows.
-    // Among them the wait also outlasts a block or two that read less than
-    // well (never badly): the tracking, let go there, walked the carrier a
-    // tenth of a hertz at a time while the carrier still counted as at the
-    // click, where nothing takes it back. Only a measurement within the
-    // click's own wait counts towards the keep: one biased three hertz off
-    // kept the carrier there for a station half a hertz off and read worse.
+    // Among them the wait also holds while the decoder reads less than well
+    // (never badly), before it has first read well as after: the tracking,
+    // let go there, walked the carrier a tenth of a hertz at a time while
+    // the carrier still counted as at the click, where nothing takes it
+    // back (a station clicked on beside a stronger one on first, the
+    // carrier back at the click from that one's idle, was walked one to
+    // four hertz off as it came on, and read 5-18 points worse than the AFC
+    // off for the rest of the over). A click a few hertz off a station
+    // reads badly once its decoder has read enough to tell, and is pulled
+    // in; nor does it hold a decoder that reads a signal a quarter or an
+    // eighth of the symbol rate off (a station with no idle clicked 6-10 Hz
+    // off, which the turns take the carrier to). Only a measurement within
+    // the click's own wait counts towards the keep: one biased three hertz
+    // off kept the carrier there for a station half a hertz off and read
+    // worse.
     dem.m_QpskWaitHz = dem.m_QpskCrowd > 0 ? kQpsk.crowdWaitHz : kQpsk.clickWaitHz;
     const bool near = std::fabs(dec.m_AfcAvg) < dem.m_QpskWaitHz;
     const bool reads = atClick && dec.ReadsWell() && !dec.ReadsHalfOff() && near;
-    const bool still =
-        dem.m_QpskCrowd > 0 && dem.m_QpskWait && atClick && !dec.ReadsBadly() && !dec.ReadsHalfOff() && near;
+    const bool still = dem.m_QpskCrowd > 0 && atClick && !dec.ReadsBadly() && !dec.ReadsHalfOff() &&
+                       !dec.TurnWanted() && !dec.EighthWanted() && near;
     dem.m_QpskWait = reads || still;
     dem.m_QpskReadRun = reads && std::fabs(dec.m_AfcAvg) < kQpsk.clickWaitHz ? dem.m_QpskReadRun + 1 : 0;
     if (dem.m_QpskReadRun >= kQpsk.keepBlocks && ClickedOnStation(rx)) {
@@ -471,6 +481,12 @@ void NoteQpskCrowd(CRxSet &rx, const int *sp, const StgFFTParams &p)
                  (v >= centre || v >= kQpsk.crowdMirror * mirror);
     }
     dem.m_QpskCrowd = others ? kReach.neighbourBlocks : std::max(dem.m_QpskCrowd - 1, 0);
+}
+
+double QpskBackTo(const CRxSet &rx, double hz)
+{
+    const bool near = std::fabs(hz - rx.m_SetFreq) <= kQpsk.backToClick * rx.m_Speed;
+    return IsQPSK(rx.m_Mode) && rx.m_Speed < kQpsk.earlyTrackBaud && near ? rx.m_SetFreq : hz;
 }
 
 bool QpskKeepAllows(const CRxSet &rx, double hz)

@@ -40,6 +40,10 @@ void NoteQpskCrowd(CRxSet &rx, const int *sp, const StgFFTParams &p);
 void ReturnQpskToClick(CRxSet &rx);
 // Whether the carrier may go to hz: not off a station so kept.
 bool QpskKeepAllows(const CRxSet &rx, double hz);
+// Where a carrier taken off the click goes back to when a signal nearer
+// the click shows at hz (Hz): QPSK31's click, when hz lies within the
+// decoder's own pull of it; else hz.
+double QpskBackTo(const CRxSet &rx, double hz);
 // QPSK31: the carrier (Hz) is on the station an idle named, while that
 // station is remembered.
 bool OnNamedStation(const CRxSet &rx, double carrier);

@@ -508,6 +508,17 @@ struct QpskTable {
     // on within a hertz was walked half a hertz off and back, and its first
     // words read worse than with the AFC off.
     double crowdWaitHz = 3.5;
+    // Of the symbol rate: how near the click the block spectrum must place a
+    // signal nearer the click than a carrier taken off it for the carrier to
+    // go back to the click itself, not to that place. That spectrum places
+    // a signal to its bin (5.4 Hz) at best, and beside a neighbour's data it
+    // put a station clicked on 2.8-3.6 Hz or a few tenths from the click,
+    // after the neighbour's idle had taken the carrier before the station
+    // came on: the carrier stayed there, or the tracking walked it on, and
+    // the over read worse than the AFC off. Within an eighth (3.9 Hz, what
+    // the decoder's own tracking pulls in) the click is as good a place as
+    // that estimate; a station clicked 5 Hz off was lost from the click.
+    double backToClick = 0.125;
     // Where the block spectrum is read for other stations, in Hz from the
     // middle of the station at the carrier (the centroid of the power within
     // crowdNearHz of the carrier, which takes in both lines of its idle):
