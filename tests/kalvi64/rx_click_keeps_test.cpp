@@ -1251,6 +1251,50 @@ TEST(RxClickKeeps, AWeakStationBetweenTwoIdlingStrongOnesNeverGivesTheirWordsToA
     for (unsigned seed : {62100u, 62102u})
         theirs += Judge({s}, {8.0, -8.0}, seed, 1).theirs;
     EXPECT_EQ(theirs, "");
+    // The same band clicked 6-12 Hz off the station either side, the
+    // neighbours on the air from the start or a second before the over:
+    // the carrier, taken by the neighbour on the click's side (17-23 Hz
+    // from the click), was not moved, as the station's hump lies mostly
+    // beyond the click or under the held neighbour's own width, and coming
+    // on there it barely rose in the few bins the capture searched; what
+    // the neighbour sent was given out once the look-ahead ended. The station reads as garbage
+    // there with the AFC off too: nothing, or garbage, is right.
+    struct Case {
+        double start, click;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {1.1, 12.0, 62101}, {0.2, -10.0, 62111}, {1.1, 12.0, 62010},  {1.1, -10.0, 62008},
+        {1.1, -8.0, 62000}, {1.1, -6.0, 62002},  {0.2, -10.0, 62005}, {0.2, -6.0, 62001},
+    };
+    for (const Case &c : cases) {
+        Scene b = Bpsk({{29.0, 9.5, c.start}, {-28.0, 9.5, c.start}}, -0.6);
+        b.lead = 1.9;
+        EXPECT_EQ(Judge({b}, {c.click}, c.seed, 1).theirs, "");
+    }
+}
+
+TEST(RxClickKeeps, AStrongNeighboursSkirtBeyondTheClickNeverWithholdsTheStationTheCarrierHolds)
+{
+    // A station clicked 21 Hz below it, a QPSK31 station 9.4 dB stronger
+    // on the air first 30 Hz below the click (its middle beyond the
+    // carrier's mirror about the click): the carrier went onto the station
+    // and held it tentatively. As the neighbour's data swelled, its skirt
+    // rose by a third within the few bins between the click and that
+    // mirror, its top a bin or two short of their end, and read as a
+    // station come on nearer the click, what the carrier held was withheld:
+    // the over was lost (84-99 % garbage) where the click on the station
+    // reads it whole.
+    const Scene s = [] {
+        Scene b = Bpsk({{-51.0, 9.4, 0.1, true}}, 0.7);
+        b.lead = 1.4;
+        return b;
+    }();
+    Judged j;
+    for (unsigned seed : {63002u, 63006u})
+        j.Pool(Judge({s}, {-21.0}, seed, 1));
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
 }
 
 TEST(RxClickKeeps, AnOnClickKeepsTheLoopOnItsStationWhileItIsThere)

@@ -458,6 +458,7 @@ struct Beside {
     double nearer = 0.0;       // what stands over it nearer the click (NearerPower)
     bool nearerClear = false;  // and whether as a signal's would
     stg::NearerTopReading top; // the top of what stands over it there
+    std::vector<double> rest;  // what stands over the mirror image, bin by bin (-1: none)
 };
 Beside SignalBeside(const std::vector<double> &power, int first, double carrier, double click, double noise,
                     double sep)
@@ -562,9 +563,10 @@ Beside SignalBeside(const std::vector<double> &power, int first, double carrier,
         else if (std::fabs(centre - x) > 1.0)
             continue;
         if (nearer(centre))
-            best = {centre,      v / noise,        image > 0.0 ? own / image : 0.0,
-                    best.nearer, best.nearerClear, best.top};
+            best = {centre,   v / noise, image > 0.0 ? own / image : 0.0, best.nearer, best.nearerClear,
+                    best.top, {}};
     }
+    best.rest = std::move(rest);
     return best;
 }
 
@@ -706,6 +708,10 @@ bool TentativeBlock(CRxSet &rx, const std::vector<double> &wide, int first, doub
         rx.m_TentativeExtra++;
         return false;
     }
+    // A signal come on nearer the click that the capture cannot place:
+    // nothing held is given out.
+    if (IsBPSK(rx.m_Mode) && WithholdFarther(rx, wide, b.rest, first, noise, sep, binHz))
+        return false;
     if (--rx.m_TentativeBlocks == 0)
         dem.ReleaseTentative();
     return false;

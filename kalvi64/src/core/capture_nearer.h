@@ -2,7 +2,10 @@
 // where the search by humps cannot place it.
 #pragma once
 
+#include <map>
 #include <vector>
+
+class CRxSet;
 
 namespace stg
 {
@@ -39,6 +42,25 @@ struct NearerTopReading {
 };
 void NearerTop(const std::vector<double> &power, const std::vector<double> &rest, int first, double carrier,
                double click, double side, double noise, double sep, NearerTopReading &out);
+
+// What has come on, since the carrier was held, where the middle of a
+// signal nearer the click than the carrier may lie clear of the held
+// signal (from the distance a search beside it starts at to the carrier's
+// mirror about the click): what stands over the mirror image there above
+// the least each bin showed before (`least`, by bin, kept from block to
+// block), summed in noise powers; 0 when it rose most in the farthest bin
+// or by little against what stood there before (a signal beyond, its
+// skirt reaching in), -1 where there are no such bins to read.
+double NearerCame(const std::vector<double> &rest, int first, double carrier, double click, double noise,
+                  double sep, std::map<int, double> &least);
+
+// One block of a BPSK carrier held tentatively off the click (`power` and
+// `rest` as above, from bin `first`): once a signal has come on where one nearer the
+// click than the carrier has its middle (NearerCame), nothing the carrier
+// holds is given out while it stays there. True when the look-ahead does
+// not count this block down.
+bool WithholdFarther(CRxSet &rx, const std::vector<double> &power, const std::vector<double> &rest, int first,
+                     double noise, double sep, double binHz);
 
 // The strongest of `power` within a bin of index x (rounded); 0 beyond it.
 double StrongestNear(const std::vector<double> &power, double x);

@@ -110,9 +110,12 @@ void CarrierPlaced(CRxSet &rx, double from, double to)
         if (dem.Tentative())
             dem.ReleaseTentative();
         rx.m_TentativeBlocks = 0;
+        rx.m_FartherHeld = false;
         return;
     }
     rx.m_TentativeBlocks = kBpsk.tentativeBlocks;
+    rx.m_FartherHeld = false;
+    rx.m_CameLeast.clear();
     rx.m_BesideAt = 0.0;
     rx.m_BesideMissed = 0;
     dem.HoldTentative();

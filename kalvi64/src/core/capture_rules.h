@@ -245,6 +245,27 @@ struct BpskTable {
     // beyond the click beside a weak station held (-5 dB, the right one) at
     // 0.8-3.
     double topUnderHeld = 0.5;
+    // What has come on, since a carrier was held tentatively, where a
+    // signal nearer the click than the carrier has its middle (over the
+    // image and over the least each bin showed since, summed over those
+    // bins in noise powers): 15, where a lone held station's over starting
+    // left a few (each bin's least is its lowest noise), and a station 10
+    // dB under the held neighbour coming on there summed 30-600. Then what
+    // that carrier holds is not given out; half of it as the look-ahead
+    // ends lets it go on a few blocks.
+    double cameOver = 15.0;
+    // And this share of the held signal's power over the noise (23 dB
+    // under it): that station stood at 0.017 of the neighbour held and
+    // more, a clean over after digital silence, held a few hertz off its
+    // middle, left 0.0004-0.0006 of itself there.
+    double cameShare = 0.005;
+    // And this share of what stood there before it (the least each of
+    // those bins showed since the carrier was held, summed): a station 10
+    // dB under the held neighbour coming on there summed 1-12 times what
+    // stood, where a neighbour 9 dB over the held station, its middle 10 Hz
+    // beyond the mirror, rose by a third of its own skirt already standing
+    // there as its data swelled, and withheld the station read right.
+    double cameOverStood = 0.6;
     // Hz two blocks' centres of it may differ by and agree: a data hump's
     // centre in two signals' beats moves by a bin or so.
     double besideAgreeHz = 8.0;

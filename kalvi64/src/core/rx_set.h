@@ -6,6 +6,7 @@
 // Every change of a setting is pushed into the demodulator, which rebuilds.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,9 @@ class CRxSet
     double m_NearerLow = -1.0;   // the least top over the image there since the carrier was held (-1: none)
     double m_NearerRawLow = 0.0; // and the least that stood there at all
     int m_TentativeExtra = 0;    // blocks the look-ahead went on for a signal nearer the click
+    std::map<int, double>
+        m_CameLeast;             // bin by bin, the least that stood where a nearer signal's middle may lie
+    bool m_FartherHeld = false;  // a signal came on nearer the click: what the carrier holds is not given out
     double m_OtherStation = 0.0; // PSK capture: a station it left for one nearer the click, 0 for none
     int m_ReadBadlyBlocks = 0;   // QPSK capture: blocks in a row its decoder read badly off the click
     std::vector<double> m_RttyPower; // RTTY capture: each bin's power averaged over the last blocks
