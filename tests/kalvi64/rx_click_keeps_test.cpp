@@ -1366,6 +1366,20 @@ TEST(RxClickKeeps, ABpsk31ClickAThirdOfAHertzOffItsStationKeepsTheCarrierStill)
             }
 }
 
+namespace
+{
+
+// Clicked on the station, on `seeds` seeds from `first` pooled: no worse
+// than the same reader with the AFC off, and no word of a neighbour.
+void ExpectOnClickAsAfcOff(const Scene &s, unsigned first, unsigned seeds)
+{
+    const Judged j = Judge({s}, {0.0}, first, seeds);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
+
+} // namespace
+
 TEST(RxClickKeeps, AQpsk31ClickOnTheStationWaitsOutItsNeighboursBeatsAsItComesOn)
 {
     // Clicked on a QPSK31 station a few tenths of a hertz off its carrier,
@@ -1389,9 +1403,7 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationWaitsOutItsNeighboursBeatsAsItComesOn
         Scene s = Qpsk31(c.others, c.snr);
         s.dial = c.dial;
         s.lead = c.lead;
-        const Judged j = Judge({s}, {0.0}, c.first, c.seeds);
-        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
-        EXPECT_EQ(j.theirs, "");
+        ExpectOnClickAsAfcOff(s, c.first, c.seeds);
     }
 }
 
@@ -1420,9 +1432,7 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationStaysOnItBesideAStrongerQpsk31Station
         Scene s = Qpsk31(c.others, 2.1);
         s.dial = c.dial;
         s.lead = 2.8;
-        const Judged j = Judge({s}, {0.0}, c.first, c.seeds);
-        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
-        EXPECT_EQ(j.theirs, "");
+        ExpectOnClickAsAfcOff(s, c.first, c.seeds);
     }
 }
 
@@ -1452,8 +1462,6 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationGoesBackToTheClickFromANeighboursIdle
         s.dial = c.dial;
         s.lead = 1.4;
         s.preamble = 0;
-        const Judged j = Judge({s}, {0.0}, c.first, c.seeds);
-        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
-        EXPECT_EQ(j.theirs, "");
+        ExpectOnClickAsAfcOff(s, c.first, c.seeds);
     }
 }
