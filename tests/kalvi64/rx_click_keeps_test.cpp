@@ -1465,3 +1465,63 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationGoesBackToTheClickFromANeighboursIdle
         ExpectOnClickAsAfcOff(s, c.first, c.seeds);
     }
 }
+
+namespace
+{
+
+// How far (Hz) the carrier went from the wanted QPSK31 station towards its
+// one neighbour while the station's over was on the air, clicked on it with
+// the squelch at `squelch`.
+double QpskWalkTowardsTheNeighbour(const Scene &s, const std::vector<double> &audio, int squelch)
+{
+    const double towards = s.others[0].offset > 0.0 ? 1.0 : -1.0;
+    const size_t from = static_cast<size_t>(s.lead * kalvitest::kRate);
+    const size_t to = audio.size() - static_cast<size_t>(s.tail * kalvitest::kRate);
+    CRxStandalone rx;
+    rx.m_Rx.m_SQLevel = squelch;
+    rx.Open(kQpsk, kStation, 31.25, 170.0, 1);
+    double walk = 0.0;
+    for (size_t at = 0; at < audio.size(); at += CRxStandalone::kBlockSize) {
+        rx.Feed(audio.data() + at, std::min<size_t>(CRxStandalone::kBlockSize, audio.size() - at));
+        if (at >= from && at < to)
+            walk = std::max(walk, (rx.m_Rx.m_pDem->m_Carrier - kStation - s.dial) * towards);
+    }
+    return walk;
+}
+
+// A weak QPSK31 station clicked on, a few tenths of a hertz off its
+// carrier, a BPSK31 station 5-8 dB stronger 29.5-32.5 Hz from it on the air
+// first; the wanted station at -1.5 to +1.5 dB, its lead drawn too.
+Scene DrawBesideStronger(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const auto uni = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    const double side = rng() % 2 ? 1.0 : -1.0;
+    const Other other{side * uni(29.5, 32.5), uni(5.0, 8.0), uni(0.0, 0.5)};
+    Scene s = Qpsk31({other}, uni(-1.5, 1.5));
+    s.dial = -side * uni(0.0, 0.5);
+    s.lead = uni(1.0, 1.5);
+    return s;
+}
+
+} // namespace
+
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationIsNotSteppedTowardsTheBandsCentreWhileItReads)
+{
+    // Clicked on a weak QPSK31 station beside a stronger BPSK31 station 30
+    // Hz away on the air first. The decoder read the station at the click,
+    // not well (the neighbour's beats cost it) but far from badly, while
+    // the band's centre lay 6 Hz or more towards the neighbour and the
+    // capture saw the neighbour beyond that centre: the band-centre step took
+    // the neighbour for the signal it goes to and stepped the carrier 3-4 Hz
+    // off the station, where the over read worse than the AFC off. The
+    // decoder's own tracking keeps within a hertz of the station.
+    for (const unsigned seed : {67156u, 67170u}) {
+        const Scene s = DrawBesideStronger(seed);
+        const std::vector<double> audio = Record(s, seed);
+        for (int sq : {0, 300})
+            EXPECT_LT(QpskWalkTowardsTheNeighbour(s, audio, sq), 2.0) << "seed " << seed << " sq " << sq;
+    }
+}

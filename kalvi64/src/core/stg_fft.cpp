@@ -521,18 +521,26 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // stronger 40 Hz away pulled the band's centre towards
                     // itself, before the over or when it came on in the
                     // middle, and the step took the carrier off the clicked
-                    // station to where the decoder read neither.
+                    // station to where the decoder read neither. A signal
+                    // seen beyond the centre counts only while the decoder
+                    // reads the carrier badly: while it still reads some
+                    // code there (a weak station beside a stronger one) the
+                    // carrier is on that station, the signal seen beyond is
+                    // the neighbour pulling the centre, and the step took
+                    // the carrier off a station the AFC off read better.
                     const double seen = rx.m_CaptureFreq;
+                    const bool readsPoorly = dem.m_DecPSK.ReadCost() > CDecPSK::kReadsBadly;
+                    const bool seenAtCentre = seen != 0.0 && std::fabs(seen - rx.m_AvgAFC) <= small;
                     if (d < small || d >= limit || far || rx.m_CentreWait > 0) {
                         rx.m_AgreeCount = 0;
                         rx.m_CentreSeen = 0;
                     } else {
                         if (seen != 0.0 && WithinReach(rx, seen) &&
-                            (seen - f) * (rx.m_AvgAFC > f ? 1 : -1) >= small &&
-                            (std::fabs(seen - rx.m_AvgAFC) <= small || !dem.m_DecPSK.ReadsWell()))
+                            (seen - f) * (rx.m_AvgAFC > f ? 1 : -1) >= small && (seenAtCentre || readsPoorly))
                             rx.m_CentreSeen = 1;
                         if (++rx.m_AgreeCount >= (IsPSK(rx.m_Mode) ? 6 : 8) &&
-                            (rx.m_CentreSeen || !IsQPSK(rx.m_Mode) || fast)) {
+                            (!IsQPSK(rx.m_Mode) || fast ||
+                             (rx.m_CentreSeen && (readsPoorly || seenAtCentre)))) {
                             dem.SetCarrierFreq(f + static_cast<int>(step));
                             rx.m_IdleSearch.turned = false;
                         }
