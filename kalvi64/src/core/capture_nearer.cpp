@@ -68,12 +68,11 @@ void NearerTop(const std::vector<double> &power, const std::vector<double> &rest
 }
 
 double NearerCame(const std::vector<double> &rest, int first, double carrier, double click, double noise,
-                  double sep, std::map<int, double> &least, int &nearerRuns)
+                  double sep, std::map<int, double> &least)
 {
     const double away = std::fabs(carrier - click);
     const double side = click > carrier ? 1.0 : -1.0;
-    double came = -1.0, stood = 0.0, top = -1.0, topX = 0.0, farX = 0.0, topLevel = 0.0, farLevel = 0.0;
-    int bins = 0;
+    double came = -1.0, stood = 0.0, top = -1.0, topX = 0.0, farX = 0.0;
     for (size_t k = 0; k < rest.size(); k++) {
         const double x = (first + static_cast<double>(k) - carrier) * side;
         if (rest[k] < 0.0 || x < kBpsk.besideRates * sep || x > 2.0 * away)
@@ -88,35 +87,14 @@ double NearerCame(const std::vector<double> &rest, int first, double carrier, do
         if (rise > top) {
             top = rise;
             topX = x;
-            topLevel = rest[k];
         }
-        if (x > farX) {
-            farX = x;
-            farLevel = rest[k];
-        }
-        bins++;
+        farX = std::max(farX, x);
     }
     // Rising most in the two bins at the far end, toward the carrier's
     // mirror about the click: the skirt of a signal beyond it, not one
     // nearer the click (a station 40 Hz beyond the held one, on first,
     // going from its idle to data, rose there, its top slipping a bin in).
-    // Where only two bins lie there (the carrier 15-17 Hz from the click),
-    // only the farther: the station between two strong ones, clicked 12 Hz
-    // off it, rose most in the nearer one and was never seen. The nearer
-    // must then stand over the farther too: a station 20 Hz beyond the
-    // click, on first, lights the farther most, and going from its idle
-    // to data widens into the nearer, which rises most.
-    const bool twoBins = bins <= 2;
-    if (came > 0.0 && (topX >= farX - (twoBins ? 0.0 : 1.0) || (twoBins && topLevel <= farLevel))) {
-        nearerRuns = 0;
-        return 0.0;
-    }
-    // There, a block alone is not enough: a strong station coming on
-    // beyond the mirror splashes its first block over both bins, more in
-    // the nearer, and rises most in the farther from the next block on;
-    // the station between, clicked off it, keeps its top nearer.
-    nearerRuns = came > 0.0 && twoBins ? nearerRuns + 1 : 0;
-    if (nearerRuns == 1)
+    if (came > 0.0 && topX >= farX - 1.0)
         return 0.0;
     // Little against what already stood there: a strong neighbour's skirt
     // reaching in from beyond the mirror, its middle there, swelling and
@@ -153,8 +131,8 @@ bool WithholdFarther(CRxSet &rx, const std::vector<double> &power, const std::ve
     // width, no search nearer the click placed it, and the neighbour's
     // calls were printed for the whole over.
     CDEMFSK &dem = *rx.m_pDem;
-    const double came = NearerCame(rest, first, dem.m_Carrier / binHz, rx.m_SetFreq / binHz, noise, sep,
-                                   rx.m_CameLeast, rx.m_NearerRuns);
+    const double came =
+        NearerCame(rest, first, dem.m_Carrier / binHz, rx.m_SetFreq / binHz, noise, sep, rx.m_CameLeast);
     // Against the held signal, not only the noise: a clean over after
     // digital silence, held a little off its middle, leaves a residue
     // many times a noise floor that is hardly there.

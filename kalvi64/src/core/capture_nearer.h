@@ -50,12 +50,9 @@ void NearerTop(const std::vector<double> &power, const std::vector<double> &rest
 // the least each bin showed before (`least`, by bin, kept from block to
 // block), summed in noise powers; 0 when it rose most in the farthest bin
 // or by little against what stood there before (a signal beyond, its
-// skirt reaching in), or, where only two bins lie there, in the nearer for
-// one block alone (`nearerRuns`, the blocks in a row it did, kept from
-// block to block) or in the nearer while the farther stands higher, -1
-// where there are no such bins to read.
+// skirt reaching in), -1 where there are no such bins to read.
 double NearerCame(const std::vector<double> &rest, int first, double carrier, double click, double noise,
-                  double sep, std::map<int, double> &least, int &nearerRuns);
+                  double sep, std::map<int, double> &least);
 
 // One block of a BPSK carrier held tentatively off the click (`power` and
 // `rest` as above, from bin `first`): once a signal has come on where one nearer the

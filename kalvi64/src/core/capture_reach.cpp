@@ -116,7 +116,6 @@ void CarrierPlaced(CRxSet &rx, double from, double to)
     rx.m_TentativeBlocks = kBpsk.tentativeBlocks;
     rx.m_FartherHeld = false;
     rx.m_CameLeast.clear();
-    rx.m_NearerRuns = 0;
     rx.m_BesideAt = 0.0;
     rx.m_BesideMissed = 0;
     dem.HoldTentative();

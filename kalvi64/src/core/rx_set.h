@@ -119,7 +119,6 @@ class CRxSet
     int m_TentativeExtra = 0;    // blocks the look-ahead went on for a signal nearer the click
     std::map<int, double>
         m_CameLeast;             // bin by bin, the least that stood where a nearer signal's middle may lie
-    int m_NearerRuns = 0;        // blocks in a row it rose most in the nearer of only two bins there
     bool m_FartherHeld = false;  // a signal came on nearer the click: what the carrier holds is not given out
     double m_OtherStation = 0.0; // PSK capture: a station it left for one nearer the click, 0 for none
     int m_ReadBadlyBlocks = 0;   // QPSK capture: blocks in a row its decoder read badly off the click
