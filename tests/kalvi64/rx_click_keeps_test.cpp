@@ -1162,6 +1162,28 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationReadsItsFirstWordsBesideANeighbourOnF
     EXPECT_EQ(all.theirs, "");
 }
 
+namespace
+{
+
+// Clicked on the station, on `seeds` seeds from `first` pooled: no worse
+// than the same reader with the AFC off, and no word of a neighbour.
+void ExpectOnClickAsAfcOff(const Scene &s, unsigned first, unsigned seeds)
+{
+    const Judged j = Judge({s}, {0.0}, first, seeds);
+    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
+
+// As above, but every reading on its own, not their average.
+void ExpectEveryOnClickAsAfcOff(const Scene &s, unsigned first, unsigned seeds)
+{
+    const Judged j = Judge({s}, {0.0}, first, seeds);
+    EXPECT_LE(j.worstCer, 0.02) << j.worst;
+    EXPECT_EQ(j.theirs, "");
+}
+
+} // namespace
+
 TEST(RxClickKeeps, AnOnClickBesideStrongerStationsReadsNoReadingWorseThanTheAfcOff)
 {
     // Clicked on a station (up to half a hertz off it, as a click lands)
@@ -1189,9 +1211,7 @@ TEST(RxClickKeeps, AnOnClickBesideStrongerStationsReadsNoReadingWorseThanTheAfcO
         s.lead = c.lead;
         s.dial = c.dial;
         s.ppm = c.ppm;
-        const Judged j = Judge({s}, {0.0}, 12501, 6);
-        EXPECT_LE(j.worstCer, 0.02) << j.worst;
-        EXPECT_EQ(j.theirs, "");
+        ExpectEveryOnClickAsAfcOff(s, 12501, 6);
     }
 }
 
@@ -1321,9 +1341,7 @@ TEST(RxClickKeeps, AnOnClickKeepsTheLoopOnItsStationWhileItIsThere)
         Scene s = Bpsk(c.others, c.snr);
         s.lead = c.lead;
         s.dial = c.dial;
-        const Judged j = Judge({s}, {0.0}, 12801, 8);
-        EXPECT_LE(j.worstCer, 0.02) << j.worst;
-        EXPECT_EQ(j.theirs, "");
+        ExpectEveryOnClickAsAfcOff(s, 12801, 8);
     }
 }
 
@@ -1365,20 +1383,6 @@ TEST(RxClickKeeps, ABpsk31ClickAThirdOfAHertzOffItsStationKeepsTheCarrierStill)
                                    << " seed " << seed;
             }
 }
-
-namespace
-{
-
-// Clicked on the station, on `seeds` seeds from `first` pooled: no worse
-// than the same reader with the AFC off, and no word of a neighbour.
-void ExpectOnClickAsAfcOff(const Scene &s, unsigned first, unsigned seeds)
-{
-    const Judged j = Judge({s}, {0.0}, first, seeds);
-    EXPECT_LE(j.Cer(), j.Reference() + 0.02) << j.worst;
-    EXPECT_EQ(j.theirs, "");
-}
-
-} // namespace
 
 TEST(RxClickKeeps, AQpsk31ClickOnTheStationWaitsOutItsNeighboursBeatsAsItComesOn)
 {
