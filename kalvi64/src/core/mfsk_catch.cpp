@@ -110,6 +110,13 @@ bool SetMissesEdge(const CDEMFSK &dem, bool lowest)
     return 4 * missed <= each && used >= each && most <= kMfsk.dataSpread * each;
 }
 
+// Bin k stands at least as high as the bins either side of it, and far
+// enough from the band's ends for a line's skirt to be read (two bins).
+bool LinePeak(const int *sp, const StgFFTParams &p, int k)
+{
+    return k >= 2 && k <= p.bins - 3 && sp[k] >= sp[k - 1] && sp[k] >= sp[k + 1];
+}
+
 // Where the line whose strongest bin is k lies between bins, from the fall
 // to the bins either side of it (k itself unless both fall).
 double PeakPosition(const int *sp, int k)
@@ -218,8 +225,8 @@ bool OtherStationsLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, i
         for (int j = pair - 1; j <= pair + 1; j++)
             if (sp[j] > sp[m])
                 m = j;
-        const bool lines = (ways & kOnBefore) && m >= 2 && m <= p.bins - 3 && sp[m] >= sp[m - 1] &&
-                           sp[m] >= sp[m + 1] && sp[k] >= sp[k - 1] && sp[k] >= sp[k + 1];
+        const bool lines =
+            (ways & kOnBefore) && LinePeak(sp, p, m) && sp[k] >= sp[k - 1] && sp[k] >= sp[k + 1];
         const double hz = std::fabs(PeakPosition(sp, m) - PeakPosition(sp, k)) * p.fftRate / p.fftSize;
         if (lines && std::fabs(hz - kMfsk.pskPairHz) >= kMfsk.pairApartHz)
             continue;
@@ -543,8 +550,7 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         const auto pairedBeyond = [&](int j) {
             const int side = j > k ? 1 : -1;
             for (int m = j + side * apart - 1; m <= j + side * apart + 1; m++)
-                if (m >= 2 && m <= p.bins - 3 && sp[m] >= sp[m - 1] && sp[m] >= sp[m + 1] &&
-                    std::abs(level(m) - level(j)) < kMfsk.idleOverTones &&
+                if (LinePeak(sp, p, m) && std::abs(level(m) - level(j)) < kMfsk.idleOverTones &&
                     std::min(level(j), level(m)) - level((j + m) / 2) >= kMfsk.idleOverTones &&
                     std::fabs(std::fabs(at(m) - at(j)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz)
                     return true;
@@ -554,8 +560,7 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         for (const int side : {-1, 1})
             for (int j = k + side * apart - 1; j <= k + side * apart + 1; j++)
                 paired = paired ||
-                         (j >= 2 && j <= p.bins - 3 && sp[j] >= sp[j - 1] && sp[j] >= sp[j + 1] &&
-                          level(j) - l > -kMfsk.idleLone &&
+                         (LinePeak(sp, p, j) && level(j) - l > -kMfsk.idleLone &&
                           std::fabs(std::fabs(at(j) - at(k)) - kMfsk.pskPairHz) < kMfsk.pskPairNearHz &&
                           CameOnWith(rx, sp, p, k, j, 0) && !PskTextStarts(rx, sp, p, j) && !pairedBeyond(j));
         // Or, the other line lost in a stronger station's hump, the place

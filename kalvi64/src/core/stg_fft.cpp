@@ -528,6 +528,8 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // carrier is on that station, the signal seen beyond is
                     // the neighbour pulling the centre, and the step took
                     // the carrier off a station the AFC off read better.
+                    // Read poorly is also not yet read enough to tell (not
+                    // ReadsBadly, which waits): an off-click reads nothing.
                     const double seen = rx.m_CaptureFreq;
                     const bool readsPoorly = dem.m_DecPSK.ReadCost() > CDecPSK::kReadsBadly;
                     const bool seenAtCentre = seen != 0.0 && std::fabs(seen - rx.m_AvgAFC) <= small;
