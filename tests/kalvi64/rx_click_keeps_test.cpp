@@ -709,6 +709,33 @@ TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationCom
     }
 }
 
+TEST(RxClickKeeps, AnMfsk16ClickOffItsLowestToneFindsTheIdleBesideAPskStationsTextAmongItsTones)
+{
+    // Clicked 8-10 Hz above the lowest tone, a BPSK31 station 6-8 dB
+    // stronger between two of the set's tones 100-200 Hz up, on the air a
+    // second before the over: its text began as the over's short idle came
+    // on, and the hump of that text, stronger than the idle and not yet
+    // stood long, passed for one of the set's own tones standing over it.
+    // The idle was never caught and the whole over was read a tone off
+    // (85-92 % lost) where the click on the lowest tone read it whole.
+    struct Case {
+        double offset, level, start, click;
+        unsigned seed;
+    };
+    const Case cases[] = {{101.6, 6.0, 1.6, 10.0, 12511},
+                          {195.3, 6.0, 1.6, 10.0, 12512},
+                          {195.3, 8.0, 1.4, 8.0, 12512},
+                          {195.3, 8.0, 1.6, 10.0, 12511}};
+    for (const Case &c : cases) {
+        Scene s = Mfsk({{c.offset, c.level, c.start}}, 5.0);
+        s.lead = 2.7;
+        s.preamble = 20;
+        const Judged j = Judge({s}, {c.click}, c.seed, 1);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.02) << "click " << c.click << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}
+
 namespace
 {
 

@@ -707,12 +707,15 @@ struct MfskTable {
     // The idle over the band round it (7 dB), over anything else within
     // idleLoneHz (6 dB) and over the rest of the set (3 dB): one tone
     // standing clearly, as an idle does and a data tone for a symbol does not.
+    // A hump among the tones that stood idleOverNoise over the band before
+    // the idle came on is another station's text, not the over's data.
     int idleOverNoise = 750;
     int idleLone = 650;
     int idleOverTones = 330;
     // Level units a line must stand over its own bins two out (6 dB): a
     // tone held for a block falls off within a bin, the centre of a PSK
-    // station's text (a hump 60 Hz wide) stands 1-4 dB over them.
+    // station's text (a hump 60 Hz wide) stands 1-4 dB over them. The same
+    // two tell a hump among the set's tones from one of them.
     int idleSkirt = 650;
     // Or over its bins two out on one side (12 dB), beside another
     // station's hump that holds up the other: a tone held for a block

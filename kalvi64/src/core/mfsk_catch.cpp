@@ -117,6 +117,27 @@ bool LinePeak(const int *sp, const StgFFTParams &p, int k)
     return k >= 2 && k <= p.bins - 3 && sp[k] >= sp[k - 1] && sp[k] >= sp[k + 1];
 }
 
+// Whether bin k holds another station's text rather than a tone of the
+// set: it is no tone held for a block (one falls off within a bin either
+// side, kMfsk.idleSkirt two bins out, or steeply on one side,
+// kMfsk.idleFreeSkirt, where another signal holds up the other), but a
+// PSK station's hump 60 Hz wide, and something stood there, well over the
+// band's mean level `floor`, in the block `since` blocks back (before the
+// idle looked at first stood): the over's own data comes on after its
+// idle. Before the blocks kept it cannot tell, and counts it as a tone.
+bool HumpBefore(const CRxSet &rx, const int *sp, const StgFFTParams &p, int k, int floor, size_t since)
+{
+    if (k < 1 || k > p.bins - 2 || since >= kMfsk.beforeBlocks ||
+        rx.m_MfskBefore.size() != kMfsk.beforeBlocks * static_cast<size_t>(p.bins))
+        return false;
+    const auto level = [&](int j) { return SpectrumLevel(sp[std::clamp(j, 0, p.bins - 1)], p.logScale); };
+    const int l = level(k);
+    const int lower = l - level(k - 2), upper = l - level(k + 2);
+    if (std::min(lower, upper) >= kMfsk.idleSkirt || std::max(lower, upper) >= kMfsk.idleFreeSkirt)
+        return false;
+    return StrongestAround(LevelsBefore(rx, p, since), k) - floor >= kMfsk.idleOverNoise;
+}
+
 // Where the line whose strongest bin is k lies between bins, from the fall
 // to the bins either side of it (k itself unless both fall).
 double PeakPosition(const int *sp, int k)
@@ -597,7 +618,8 @@ int NarrowIdleLine(const CRxSet &rx, const int *sp, const StgFFTParams &p, int l
         int far = 0;
         for (int j = std::max(k - std::min(below, tones), 0);
              j <= std::min(k + std::min(above, tones), p.bins - 1); j++)
-            if (std::abs(j - k) > reach && !OtherStationsLine(rx, sp, p, j, floor, 0, kStood | kPaired))
+            if (std::abs(j - k) > reach && !OtherStationsLine(rx, sp, p, j, floor, 0, kStood | kPaired) &&
+                !HumpBefore(rx, sp, p, j, floor, tracked ? static_cast<size_t>(rx.m_MfskIdleBlocks) : 0))
                 far = std::max(far, sp[j]);
         if (l - SpectrumLevel(far, p.logScale) < kMfsk.idleOverTones || PskTextStarts(rx, sp, p, k))
             continue;
@@ -669,7 +691,14 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
     }
     // Lone: nothing else there as strong (the tones of an over's data, a
     // BPSK31 station's idle, two lines 31 Hz apart, or its text, a hump as
-    // wide), and well over the band around it.
+    // wide), and well over the band around it. Among the tones, a PSK
+    // station's text that stood before the idle is not one of them: a
+    // BPSK31 station 100-200 Hz up whose text began as a short idle came
+    // on stood over the idle, not yet stood long enough to be known as
+    // another station's, and an over clicked 8-10 Hz off was read a tone
+    // off throughout.
+    const bool tracked = rx.m_MfskIdleBlocks > 0 && std::abs(peak - rx.m_MfskIdleBin) <= 1;
+    const size_t since = tracked ? static_cast<size_t>(rx.m_MfskIdleBlocks) : 0;
     int near = 0, far = 0;
     long long sum = 0;
     int count = 0;
@@ -680,7 +709,7 @@ bool CatchIdle(CRxSet &rx, const int *sp, const StgFFTParams &p, int f)
             near = std::max(near, sp[k]);
             sum += sp[k];
             count++;
-        } else if (!other(k, kStood | kPaired)) {
+        } else if (!other(k, kStood | kPaired) && !HumpBefore(rx, sp, p, k, floor, since)) {
             far = std::max(far, sp[k]);
         }
     }
