@@ -1528,6 +1528,37 @@ TEST(RxClickKeeps, AQpsk31OverWithNoIdleIsNotTakenBetweenItsStationAndANeighbour
     }
 }
 
+TEST(RxClickKeeps, AQpsk31ClickOnTheStationPrintsItBesideAStrongerBpsk31StationOnFirst)
+{
+    // Clicked on a QPSK31 station near 0 dB beside a BPSK31 station 6-10 dB
+    // stronger 26-27 Hz away, on the air before the over (one over sent
+    // with no idle). The squelch opened on the neighbour; its idle took
+    // the carrier until its data read as another mode's, and the carrier
+    // came back to the click after the station's idle had gone by. The
+    // words held since the squelch opened wait for the symbols to read as
+    // code, and the station's data beside the neighbour never read so: the
+    // window printed nothing for the whole over, where the AFC off, reading
+    // at the click all along, let them out and printed the over (most of
+    // it garbled). Each geometry on seeds of its own, the readings pooled.
+    struct Case {
+        std::vector<Other> others;
+        double snr, lead;
+        int preamble;
+        unsigned first, seeds;
+    };
+    const Case cases[] = {
+        {{{-27.0, 9.5, 0.1}}, -1.6, 1.2, 32, 74001, 6},
+        {{{26.0, 6.3, 0.2}}, 1.0, 2.0, 32, 74002, 5},
+        {{{-27.0, 8.1, 0.2}}, 2.0, 1.1, 0, 74002, 3},
+    };
+    for (const Case &c : cases) {
+        Scene s = Qpsk31(c.others, c.snr);
+        s.lead = c.lead;
+        s.preamble = c.preamble;
+        ExpectOnClickAsAfcOff(s, c.first, c.seeds);
+    }
+}
+
 namespace
 {
 

@@ -328,9 +328,11 @@ void KeepQpskAtClick(CRxSet &rx)
     if (dem.m_QpskAtClick.Freq() != rx.m_SetFreq) {
         dem.m_QpskAtClick.Start(rx.m_SetFreq, dem.m_SampleFreq, rx.m_Speed, dem.m_BpfTaps, dec.m_Mirror);
         dem.m_QpskRefRun = 0;
+        dem.m_QpskBack = false;
         dem.m_QpskCrowd = 0;
         dem.m_QpskCrowdPower.clear();
     }
+    dem.ReadQpskAtClick();
     const bool atClick = std::fabs(dem.m_Carrier - rx.m_SetFreq) <= kQpsk.clickNearHz;
     // The reading at the click: a station read there well, with text (not
     // one half the symbol rate off, each bit inverted).

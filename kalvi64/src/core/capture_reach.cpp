@@ -111,6 +111,12 @@ void CarrierPlaced(CRxSet &rx, double from, double to)
             dem.ReleaseTentative();
         rx.m_TentativeBlocks = 0;
         rx.m_FartherHeld = false;
+        // Back from another signal (further than the decoder's own pull):
+        // what was read at the click meanwhile carries on.
+        if (IsQPSK(rx.m_Mode) && std::fabs(to - from) > rx.m_Speed / 8.0) {
+            dem.m_QpskBack = true;
+            dem.ReadQpskAtClick();
+        }
         return;
     }
     rx.m_TentativeBlocks = kBpsk.tentativeBlocks;

@@ -674,6 +674,17 @@ void CDecPSK::Put(int code)
     m_RingCount++;
 }
 
+void CDecPSK::ReadAs(const CDecPSK &other)
+{
+    const int holdUnread = m_HoldUnread;
+    const int captureRun = m_CaptureRun;
+    const int captureSettle = m_CaptureSettle;
+    *this = other;
+    m_HoldUnread = holdUnread;
+    m_CaptureRun = captureRun;
+    m_CaptureSettle = captureSettle;
+}
+
 void CDecPSK::DropWords()
 {
     m_RingR = m_RingW;

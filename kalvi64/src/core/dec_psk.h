@@ -104,7 +104,6 @@ class CDecPSK
 
     CDecPSK();
     CDecPSK(const CDecPSK &) = delete;
-    CDecPSK &operator=(const CDecPSK &) = delete;
 
     void SetSampleFreq(double hz);
     void SetSpeed(double baud);
@@ -128,6 +127,13 @@ class CDecPSK
     // until the symbols read as code), and those the trellis's delay still
     // gives out of the signal before, up to the first word framed after it.
     void DropWords();
+    // 1 from the squelch opening until the words framed since come out:
+    // nothing has been given out since it opened.
+    int Holding() const { return m_Holding; }
+    // Carries on as `other` reads (a decoder at the same carrier): its
+    // symbols, timing, measurements, the words it holds or queues. What
+    // the squelch and the capture set here stays.
+    void ReadAs(const CDecPSK &other);
     // The measured clock error in ppm; 0 until a clock measurement closed.
     int GetClockError() const;
     // 1 while the frequency measurement has settled on a steady signal:
@@ -254,6 +260,9 @@ class CDecPSK
     double m_SampleFreq = 5512.5;
 
   private:
+    // Only ReadAs copies a whole decoder (its filters copy their delay lines).
+    CDecPSK &operator=(const CDecPSK &) = default;
+
     // The four changes' costs of the last four symbols turned back by
     // 'turn' radians a symbol (0: as they are); the best change's metric.
     double SymbolCosts(double turn, double *cost) const;

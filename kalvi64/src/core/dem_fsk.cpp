@@ -567,7 +567,7 @@ int CDEMFSK::Do(double d, int squelch, int clock)
             m_Dec.m_Gain = m_BpskSeq.OutGain();
         return TentativeOut(m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock));
     }
-    m_QpskAtClick.Do(d, clock);
+    m_QpskAtClick.Do(d, squelch, clock, m_DecPSK.m_HoldUnread, m_DecPSK.Holding() != 0);
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
     if (r) {

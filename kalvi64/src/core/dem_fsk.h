@@ -134,6 +134,13 @@ class CDEMFSK
     void DoQPSKTrack();
     // QPSK: the carrier taken to f as the decoder's own tracking takes it.
     void TrackQpskTo(double f);
+    // QPSK31, the carrier brought back to the click from another signal
+    // (m_QpskBack) and still there: the decoder carries on as the reading at
+    // the click reads, once that reading has let out words the decoder,
+    // which has given out nothing since the squelch opened, still holds.
+    // Each block until it does, or the carrier leaves, or the decoder lets
+    // its own words out.
+    void ReadQpskAtClick();
     // QPSK31: no click kept, nor any reading there counted towards one.
     void EndQpskKeep()
     {
@@ -175,6 +182,7 @@ class CDEMFSK
     double m_BpskRising = 0.0;  // BPSK: this block, a line rises there (0: none)
     double m_BpskEarly = 0.0;   // BPSK: none reads there yet, a station's line stands steady there (0: none)
     double m_QpskKeep = 0.0;    // QPSK31: clicked on its station, the carrier stays there (0: none)
+    bool m_QpskBack = false;    // QPSK31: back at the click from another signal, see ReadQpskAtClick
     bool m_QpskWait = false;    // QPSK31: a station reads at the click, the tracking waits for a clear error
     double m_QpskWaitHz = 0.0;  // QPSK31: the error (Hz) that tracking waits for while it does
     int m_QpskCrowd = 0;        // QPSK31: blocks the band still shows other stations beside the click

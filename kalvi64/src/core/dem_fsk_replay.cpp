@@ -76,6 +76,40 @@ void CDEMFSK::RestartBpsk()
     m_Mix = m_Disc = 0.0;
 }
 
+void CDEMFSK::ReadQpskAtClick()
+{
+    // The carrier left the click for a signal the capture took for the
+    // station (a stronger neighbour 25-28 Hz away, on the air first, whose
+    // idle looks like a QPSK idle) and came back once that signal's data
+    // read as another mode's. Meanwhile the station's idle went by, whose
+    // reading lets out the words held since the squelch opened; restarted
+    // at the click, the decoder read the station's data beside the
+    // neighbour only as well as noise reads, never well enough to let them
+    // out, and the window printed nothing for the whole over where the AFC
+    // off printed it. The reading at the click, the same band-pass and
+    // decoder fixed there under the same squelch, has read all along as
+    // the AFC off reads: once it has let its words out, the decoder takes
+    // it over, with the words it has framed since. Not before the decoder,
+    // restarted at the click, has read as long as its own reading takes to
+    // tell (a station whose idle it still caught reads as code there, and
+    // the words it lets out are its own); nor once it has given anything
+    // out since the squelch opened (nothing is printed twice), nor once
+    // the carrier has gone further than the decoder's own pull (another
+    // signal).
+    if (!m_QpskBack)
+        return;
+    const double click = m_QpskAtClick.Freq();
+    if (!m_QPSK || click == 0.0 || std::fabs(m_Carrier - click) >= m_Speed / 8.0 || !m_DecPSK.Holding()) {
+        m_QpskBack = false;
+        return;
+    }
+    if (m_QpskAtClick.Decoder().Holding() || m_DecPSK.m_QualitySymbols < CDecPSK::kQualitySymbols)
+        return;
+    TrackQpskTo(click);
+    m_DecPSK.ReadAs(m_QpskAtClick.Decoder());
+    m_QpskBack = false;
+}
+
 bool CDEMFSK::ReplayBpsk(int clock)
 {
     // Only while the squelch gates, and where nothing read from the kept

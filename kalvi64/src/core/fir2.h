@@ -13,6 +13,11 @@
 class CFIR2
 {
   public:
+    CFIR2() = default;
+    // A copy reads its own delay line: the window pointer is moved onto it.
+    CFIR2(const CFIR2 &other) { *this = other; }
+    CFIR2 &operator=(const CFIR2 &other);
+
     // Storage only: the delay line is reallocated (and cleared) when the tap
     // count changes, otherwise kept; the coefficients are left as they are.
     void Create(int tap, double fs);

@@ -10,6 +10,11 @@
 class CFIRX
 {
   public:
+    CFIRX() = default;
+    // A copy reads its own delay line: the window pointer is moved onto it.
+    CFIRX(const CFIRX &other) { *this = other; }
+    CFIRX &operator=(const CFIRX &other);
+
     // Reallocates (and clears) the delay line only when the tap count changes.
     void Create(int tap, int kind, double fs, double fcl, double fch, double att, double gain);
     void Clear();

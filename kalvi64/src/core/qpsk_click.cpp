@@ -23,11 +23,14 @@ void CQpskAtClick::Start(double hz, double sampleFreq, double speed, int taps, i
     m_Dec.SetSpeed(speed);
 }
 
-void CQpskAtClick::Do(double d, int clockTracking)
+void CQpskAtClick::Do(double d, int squelch, int clockTracking, int holdUnread, bool keepWords)
 {
     if (m_Hz == 0.0)
         return;
-    m_Dec.Do(m_BPF.Do(d), 0, clockTracking);
+    m_Dec.m_HoldUnread = holdUnread;
+    m_Dec.Do(m_BPF.Do(d), squelch, clockTracking);
+    if (keepWords)
+        return;
     while (m_Dec.GetData() >= 0) {
     }
 }
