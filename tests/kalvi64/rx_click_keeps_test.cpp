@@ -1618,3 +1618,29 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationIsNotSteppedTowardsTheBandsCentreWhil
             EXPECT_LT(QpskWalkTowardsTheNeighbour(s, audio, sq), 2.0) << "seed " << seed << " sq " << sq;
     }
 }
+
+TEST(RxClickKeeps, AQpsk31OffClickFindsTheStationBesideStrongerOnesTheSpectrumReadsAsOne)
+{
+    // Clicked 12-14 Hz off a weak QPSK31 station with idle, its nearest
+    // signal, beside stations 7-10 dB stronger 43-48 Hz from it on the air
+    // first (BPSK31, or QPSK31 and BPSK31): the block spectrum never
+    // placed the station, its idle's lines were not told from the
+    // neighbours', and the carrier stayed at the click, where nothing
+    // reads: four fifths of the over lost where the AFC off clicked on
+    // the station read it whole. Found, the over reads but for the words
+    // sent while the readers beside the click tell where it is.
+    struct Case {
+        double click;
+        Scene scene;
+    };
+    const std::vector<Case> cases = {
+        {13.0, Qpsk31({{43.0, 8.0, 0.3, true}, {-48.0, 9.0, 0.5}}, -4.0)},
+        {-12.0, Qpsk31({{43.0, 9.0, 0.5}, {-45.0, 7.0, 0.3}}, -3.0)},
+        {14.0, Qpsk31({{43.0, 10.0, 0.5}}, -3.0)},
+    };
+    for (const Case &c : cases) {
+        const Judged j = Judge({c.scene}, {c.click}, 63000, 2);
+        EXPECT_LE(j.Cer(), j.Reference() + 0.1) << "click " << c.click << ": " << j.worst;
+        EXPECT_EQ(j.theirs, "");
+    }
+}

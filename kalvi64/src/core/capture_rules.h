@@ -646,6 +646,25 @@ struct QpskTable {
     // to four seconds later (a shorter trial took that reading for the
     // station's and kept the carrier on the wrong side).
     int blindTrialBlocks = 32;
+    // QPSK31's readers fixed about the click: how far apart (of the symbol
+    // rate: a twelfth, 2.6 Hz, leaves a station at most 1.3 Hz from one,
+    // where a fixed carrier reads it as well as on it), how many either
+    // side (six reach half the symbol rate, 15.6 Hz: eight, to 20.8 Hz,
+    // read a stronger QPSK31 station 19-22 Hz beyond a click 5-6 Hz off a
+    // station it garbled, or that came on before it, and printed its
+    // text), and
+    // the blocks in a row (a second and a half) one must read text before
+    // the carrier goes to it: a station's idle reads as code at any of
+    // them, its text only near it.
+    double probeStep = 1.0 / 12.0;
+    int probeCount = 6;
+    int probeBlocks = 8;
+    double probeCost = 0.05;
+    // Blocks in a row (six seconds) the channel must read text, at the
+    // carrier or at the click, before the readers are done with: twice
+    // what a click half the symbol rate off a station takes to show its
+    // reading inverted.
+    int probeSettled = 32;
 };
 inline constexpr QpskTable kQpsk{};
 

@@ -560,7 +560,7 @@ void CDecPSK::RestartQuality()
 {
     m_PathCost = m_SymCost = 0.0;
     m_QualitySymbols = 0;
-    m_OneRun = m_ZeroRun = m_NoTextSymbols = 0;
+    m_OneRun = m_ZeroRun = m_NoTextSymbols = m_TextSymbols = 0;
     m_NoTextVote = 0.0;
     m_TurnViterbi = m_EighthViterbi[0] = m_EighthViterbi[1] = m_Viterbi;
     m_TurnPathCost = m_FastPathCost = m_FastSymCost = 0.0;
@@ -592,6 +592,8 @@ void CDecPSK::TextShape()
     // idle as one endless run of 1 bits.
     if (m_NoTextSymbols > 0)
         m_NoTextSymbols--;
+    if (m_TextSymbols > 0)
+        m_TextSymbols--;
     if (m_Bit) {
         if (m_ZeroRun >= 3 && m_ZeroRun <= kShortGap)
             m_NoTextVote += (1.0 - m_NoTextVote) * kNoTextAvg;
@@ -605,6 +607,10 @@ void CDecPSK::TextShape()
         if (m_OneRun > kLongestRun && ReadsCodeClearly())
             m_NoTextSymbols = kQualitySymbols;
     } else {
+        // A word's run of three 1 bits or more, ended: text read at its
+        // carrier (an idle read there holds no 1 bits at all).
+        if (m_OneRun >= 3 && m_OneRun <= kLongestRun)
+            m_TextSymbols = kQualitySymbols;
         m_OneRun = 0;
         m_ZeroRun++;
     }

@@ -160,6 +160,10 @@ class CDecPSK
     // of 0 bits where text has runs of 1 bits, or a run of 1 bits far
     // longer than any word.
     int ReadsNoText() const;
+    // 1 while the bits read lately hold a word's run of three 1 bits or
+    // more, as VariCode text read at its carrier does: an idle holds none,
+    // nor does text read half the symbol rate off.
+    int ShowsText() const { return m_TextSymbols > 0 ? 1 : 0; }
     // 1 while the symbols read well with the carrier a quarter of the
     // symbol rate away, and not at the carrier.
     int TurnWanted() const;
@@ -235,6 +239,7 @@ class CDecPSK
     int m_ZeroRun = 0;         // and 0 bits
     double m_NoTextVote = 0.0; // short runs of 0 bits against runs of three 1 bits, averaged
     int m_NoTextSymbols = 0;   // symbols the last run of 1 bits no text holds still counts
+    int m_TextSymbols = 0;     // symbols the last word's run of 1 bits still counts
     int m_CaptureRun = 0;      // the front end's spectrum capture: agreeing block pairs in a row
     int m_CaptureSettle = 0;   // and symbols it lets the decoder pull in after a move
     int m_AfcSymbols = 0;      // symbols measured since it restarted, up to kAfcAcquire + kAfcSettle

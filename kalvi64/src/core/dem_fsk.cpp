@@ -568,6 +568,7 @@ int CDEMFSK::Do(double d, int squelch, int clock)
         return TentativeOut(m_Dec.Do(y, (IsBPSK(m_Mode) ? BpskSquelch(squelch) : squelch) && m_Lock, clock));
     }
     m_QpskAtClick.Do(d, squelch, clock, m_DecPSK.m_HoldUnread, m_DecPSK.Holding() != 0);
+    m_QpskProbes.Do(d, clock);
     Do(d);
     const int r = m_DecPSK.Do(m_d, squelch, clock);
     if (r) {

@@ -27,6 +27,7 @@
 #include "core/iir_tank.h"
 #include "core/phasex.h"
 #include "core/qpsk_click.h"
+#include "core/qpsk_probes.h"
 #include "core/rx_hold.h"
 #include "core/vco.h"
 
@@ -178,6 +179,7 @@ class CDEMFSK
     CClickReader m_AtClick;     // BPSK: the channel read with its carrier fixed where it was set
     double m_BpskKeep = 0.0;    // BPSK: a signal reads there, the AFC keeps within a slide of it (0: none)
     CQpskAtClick m_QpskAtClick; // QPSK31: the channel read with its carrier fixed where it was set
+    CQpskProbes m_QpskProbes;   // QPSK31: the channel read with carriers fixed about that click
     int m_BpskCrowd = 0;        // BPSK: blocks the window still remembers other signals beside
     double m_BpskRising = 0.0;  // BPSK: this block, a line rises there (0: none)
     double m_BpskEarly = 0.0;   // BPSK: none reads there yet, a station's line stands steady there (0: none)

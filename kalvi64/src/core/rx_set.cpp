@@ -226,6 +226,7 @@ void CRxSet::SetCarrierFreq(double hz)
         m_pDem->DropTentative();
         m_pDem->m_AtClick.Stop();
         m_pDem->m_QpskAtClick.Stop();
+        m_pDem->m_QpskProbes.Stop();
         m_pDem->ForgetBpskLines();
         m_pDem->m_BpskCrowd = 0;
     }

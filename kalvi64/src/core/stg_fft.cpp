@@ -9,6 +9,7 @@
 #include "core/capture_bpsk.h"
 #include "core/capture_click.h"
 #include "core/capture_line.h"
+#include "core/capture_probe.h"
 #include "core/capture_qpsk.h"
 #include "core/capture_rtty.h"
 #include "core/capture_rules.h"
@@ -232,10 +233,12 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
         p.tx != 1) {
         KeepQpskAtClick(rx);
         NoteQpskCrowd(rx, sp, p);
+        QpskProbePull(rx);
     } else {
         dem.m_QpskWait = false;
         dem.m_QpskCrowd = 0;
         dem.m_QpskAtClick.Stop();
+        dem.m_QpskProbes.Stop();
     }
     // A QPSK station's idle, told among its neighbours' by a finer
     // spectrum than this block's, moves the carrier before anything here
