@@ -118,20 +118,6 @@ void CFIR2::CreateSamp(int tap, double fs, const double *samp, int att)
         m_H[tap - j] = m_H[j];
 }
 
-CFIR2 &CFIR2::operator=(const CFIR2 &other)
-{
-    if (this == &other)
-        return *this;
-    m_Tap = other.m_Tap;
-    m_TapHalf = other.m_TapHalf;
-    m_Z = other.m_Z;
-    m_H = other.m_H;
-    m_pZP = other.m_pZP ? m_Z.data() + (other.m_pZP - other.m_Z.data()) : nullptr;
-    m_W = other.m_W;
-    m_fs = other.m_fs;
-    return *this;
-}
-
 void CFIR2::Delete()
 {
     m_Z.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dsp_types.h"
+#include "core/fir_copy.h"
 
 class CFIR2
 {
@@ -16,7 +17,7 @@ class CFIR2
     CFIR2() = default;
     // A copy reads its own delay line: the window pointer is moved onto it.
     CFIR2(const CFIR2 &other) { *this = other; }
-    CFIR2 &operator=(const CFIR2 &other);
+    CFIR2 &operator=(const CFIR2 &other) { return CopyFir(*this, other); }
 
     // Storage only: the delay line is reallocated (and cleared) when the tap
     // count changes, otherwise kept; the coefficients are left as they are.

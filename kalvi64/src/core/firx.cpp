@@ -31,20 +31,6 @@ void CFIRX::Create(int tap, int kind, double fs, double fcl, double fch, double 
     MakeFilter(m_H.data(), &fir);
 }
 
-CFIRX &CFIRX::operator=(const CFIRX &other)
-{
-    if (this == &other)
-        return *this;
-    m_Tap = other.m_Tap;
-    m_TapHalf = other.m_TapHalf;
-    m_Z = other.m_Z;
-    m_H = other.m_H;
-    m_pZP = other.m_pZP ? m_Z.data() + (other.m_pZP - other.m_Z.data()) : nullptr;
-    m_W = other.m_W;
-    m_fs = other.m_fs;
-    return *this;
-}
-
 void CFIRX::Clear()
 {
     std::fill(m_Z.begin(), m_Z.end(), CLX());

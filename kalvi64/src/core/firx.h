@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dsp_types.h"
+#include "core/fir_copy.h"
 
 class CFIRX
 {
@@ -13,7 +14,7 @@ class CFIRX
     CFIRX() = default;
     // A copy reads its own delay line: the window pointer is moved onto it.
     CFIRX(const CFIRX &other) { *this = other; }
-    CFIRX &operator=(const CFIRX &other);
+    CFIRX &operator=(const CFIRX &other) { return CopyFir(*this, other); }
 
     // Reallocates (and clears) the delay line only when the tap count changes.
     void Create(int tap, int kind, double fs, double fcl, double fch, double att, double gain);
