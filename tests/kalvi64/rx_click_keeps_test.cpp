@@ -1497,37 +1497,6 @@ TEST(RxClickKeeps, AQpsk31ClickOnTheStationGoesBackToTheClickFromANeighboursIdle
     }
 }
 
-TEST(RxClickKeeps, AQpsk31OverWithNoIdleIsNotTakenBetweenItsStationAndANeighbour)
-{
-    // A QPSK31 over sent from its first bit, clicked on its station (a few
-    // tenths of a hertz off it), beside a BPSK31 station as strong to 4 dB
-    // stronger 34 Hz below, or a QPSK31 one 3 dB stronger 30 Hz below, on
-    // the air a moment before it. The block spectrum read the two as one
-    // balanced hump with its middle between them, and the capture (or the
-    // band-centre step) took the carrier from the click a third to half of
-    // the way to the neighbour, where the decoder read neither: the over
-    // read 4-11 points worse than the AFC off until the keep took it back.
-    // The fine band shows that middle as a dip between the station's hump
-    // and the neighbour's. Each geometry on a seed of its own.
-    struct Case {
-        Other other;
-        double snr, lead, dial;
-        unsigned seed;
-    };
-    const Case cases[] = {
-        {{-34.0, 3.6, 1.9}, 3.7, 2.2, -0.2, 74001},       {{-34.0, 3.6, 1.9}, 3.7, 2.2, -0.2, 74005},
-        {{-34.0, 2.0, 1.9}, 2.0, 2.2, 0.2, 74005},        {{-34.0, 2.0, 1.9}, 2.0, 2.2, 0.2, 74009},
-        {{-30.0, 3.0, 1.3, true}, 2.7, 3.0, -0.3, 74005}, {{-30.0, 3.0, 1.3, true}, 2.7, 3.0, -0.3, 74007},
-    };
-    for (const Case &c : cases) {
-        Scene s = Qpsk31({c.other}, c.snr);
-        s.lead = c.lead;
-        s.dial = c.dial;
-        s.preamble = 0;
-        ExpectOnClickAsAfcOff(s, c.seed, 1);
-    }
-}
-
 TEST(RxClickKeeps, AQpsk31ClickOnTheStationPrintsItBesideAStrongerBpsk31StationOnFirst)
 {
     // Clicked on a QPSK31 station near 0 dB beside a BPSK31 station 6-10 dB

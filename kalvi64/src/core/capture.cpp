@@ -286,11 +286,8 @@ bool CaptureCarrier(CRxSet &rx, const int *sp, const StgFFTParams &p, int f, int
     // block spectrum reads a station and a neighbour 30 Hz from it as one
     // hump between them (the clicked over sent no idle to name it, and its
     // decoder, beside the other's data, did not read it well for seconds).
-    // Nor there when the fine band shows that place as a dip between a
-    // hump at the click and one beyond it: the station clicked on and a
-    // neighbour, read as one signal between them.
     if (qpsk && rx.m_Speed < kQpsk.earlyTrackBaud && CarrierAtClick(rx) &&
-        std::fabs(est - rx.m_SetFreq) > kBpsk.slideHz && (!QpskHumpAbout(rx, est) || QpskDipBetween(rx, est)))
+        std::fabs(est - rx.m_SetFreq) > kBpsk.slideHz && !QpskHumpAbout(rx, est))
         return false;
     const double from = rx.m_pDem->m_Carrier;
     if (bpsk) {

@@ -521,31 +521,4 @@ bool QpskHumpAbout(const CRxSet &rx, double hz)
     return std::max(side[0], side[1]) <= kQpsk.humpBalance * std::min(side[0], side[1]);
 }
 
-bool QpskDipBetween(const CRxSet &rx, double hz)
-{
-    const double carrier = rx.m_pDem->m_Carrier;
-    const CFineBand &band = rx.m_IdleSearch.band;
-    std::vector<double> power;
-    double binHz = 0.0;
-    if (std::fabs(hz - carrier) < kQpsk.dipMoveHz || band.Centre() != rx.m_SetFreq ||
-        !band.Spectrum(power, binHz))
-        return false;
-    std::vector<double> sorted = power;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-    const double noise = sorted[sorted.size() / 2];
-    const double mid = (static_cast<double>(power.size()) - 1.0) / 2.0;
-    const auto about = [&](double at) {
-        double sum = 0.0;
-        int n = 0;
-        for (size_t i = 0; i < power.size(); i++)
-            if (std::fabs((static_cast<double>(i) - mid) * binHz - (at - rx.m_SetFreq)) <= kQpsk.dipSpanHz) {
-                sum += power[i];
-                n++;
-            }
-        return n > 0 ? sum / n : 0.0;
-    };
-    const double there = about(hz);
-    return there > kQpsk.dipOverNoise * noise && there < about(carrier) && there < about(2.0 * hz - carrier);
-}
-
 } // namespace stg

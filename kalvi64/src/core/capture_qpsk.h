@@ -52,8 +52,4 @@ bool OnNamedStation(const CRxSet &rx, double carrier);
 // about its carrier; true while that spectrum is not read.
 bool QpskHumpAbout(const CRxSet &rx, double hz);
 
-// Whether the fine band shows hz as a dip between a hump about the carrier
-// and one as far beyond hz (two signals read as one hump between them).
-bool QpskDipBetween(const CRxSet &rx, double hz);
-
 } // namespace stg

@@ -595,24 +595,6 @@ struct QpskTable {
     double humpInner = 0.1;
     double humpOuter = 0.4;
     double humpBalance = 4.0;
-    // A place the capture (or the band-centre step) would take a carrier
-    // still at the click towards, that the fine band shows as a dip
-    // between two humps: one about the click and one as far beyond that
-    // place (Hz either side a place's power is averaged over, the least
-    // distance (Hz) such a dip is sought at, and the power over the band's
-    // median, noise, the place must hold). A QPSK31 station clicked on,
-    // sending data, and a station 27-34 Hz away were read in the block
-    // spectrum as one balanced hump between them, 9-21 Hz from the click:
-    // the carrier went there, read neither, and lost seconds of an over
-    // the AFC off read. A station's data peaks at its carrier, so a click
-    // 7-20 Hz off one finds it no weaker there than either side; two
-    // stations 25 Hz apart or more leave their dip 9 Hz or further from
-    // each (the stronger draws the middle its way). An idle's two lines
-    // leave the noise alone between them: a place at it (2 noise powers or
-    // less) is an idle's middle, not a dip.
-    double dipSpanHz = 3.0;
-    double dipMoveHz = 9.0;
-    double dipOverNoise = 2.0;
     // Of the symbol rate: how near half the symbol rate from the click a
     // signal's top nearer the click than a tentative carrier must stand,
     // with a line alike the symbol rate from it on the click's other side,

@@ -508,21 +508,14 @@ void CalcStgFFT(CRxSet &rx, const int *sp, const StgFFTParams &p)
                     // towards a station the capture left for a signal
                     // nearer the click: it pulls the centre its way too.
                     // Nor, at 31.25 Bd, off a station an idle named while
-                    // the carrier is still on it and it is remembered; nor
-                    // off the click towards a centre the fine band shows as
-                    // a dip between a hump at the click and one beyond (the
-                    // station clicked on and a neighbour: the step took a
-                    // carrier the decoder read the station at a third of the
-                    // way to the neighbour, where it read neither).
+                    // the carrier is still on it and it is remembered.
                     const bool far =
                         IsQPSK(rx.m_Mode) &&
                         (!WithinReach(rx, rx.m_AvgAFC) ||
                          (rx.m_OtherStation != 0.0 && (rx.m_OtherStation - f) * (rx.m_AvgAFC - f) > 0) ||
                          (fast && (rx.m_NearestBlocks > 0 || rx.m_NeighbourSide * (rx.m_AvgAFC - f) > 0)) ||
                          (rx.m_HeldBlocks > 0 && std::fabs(rx.m_AvgAFC - rx.m_HeldFreq) > rx.m_Speed / 2.0) ||
-                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step) ||
-                         OnNamedStation(rx, f) ||
-                         (!fast && CarrierAtClick(rx) && QpskDipBetween(rx, rx.m_AvgAFC)));
+                         !WithinHeld(rx, f + step) || !QpskKeepAllows(rx, f + step) || OnNamedStation(rx, f));
                     // At 31.25 Bd, nor before the capture, which knows the
                     // signal's shape, has seen one within its reach on the
                     // side the step goes, since the blocks began to agree
