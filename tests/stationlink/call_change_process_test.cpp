@@ -122,12 +122,20 @@ TEST_F(LlamadaCambiada, ChangesMadeApartReachTheContactTheMasterRenamed)
     EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA7APY", 0, -1, {}, 60000)) << nodetest::Informe(a);
     EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA7APR", 1));
 
-    // The master deletes a contact while a slave edits it: the master
-    // refuses the edit and passes it on to nobody.
+    // The master deletes a contact while a slave edits it: the edit is
+    // refused and passed on to nobody. The master refuses it when it comes
+    // after the deletion; when the deletion reaches the slave before the
+    // slave has taken its program's edit (a loaded machine runs them in
+    // either order), the slave refuses it itself and sends nothing.
     AlMismoTiempo({{&a, nodetest::MensajeBorrar("EA7APR")}, {&b, Cambio("EA7APR", "COMMENT", "TARDE")}});
     EXPECT_TRUE(nodetest::EnTodas({&a, &b, &c}, "EA7APR", 0)) << nodetest::Informe(b);
-    ASSERT_TRUE(nodetest::Esperar([&] { return a.TrazaContactos().contains("EDITAR rechazado"); }, 20000))
-        << nodetest::Informe(a);
+    ASSERT_TRUE(nodetest::Esperar(
+        [&] {
+            return a.TrazaContactos().contains("EDITAR rechazado") ||
+                   b.TrazaContactos().contains("EDITAR rechazado");
+        },
+        20000))
+        << nodetest::Informe(a) << nodetest::Informe(b);
     QThread::msleep(3000);
     EXPECT_FALSE(c.TrazaContactos().contains("EDITAR rechazado")) << nodetest::Informe(c);
 
